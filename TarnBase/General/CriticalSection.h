@@ -1,0 +1,20 @@
+#pragma once
+// TCriticalSection: the everyday recursive lock, a thin class over a Windows
+// critical section taken from the C run-time heap (never the library
+// allocator, which itself locks with one of these).
+#include "Platform/Win32/windows.h"
+#include "TarnBase/General/Error.h"
+
+class TCriticalSection {
+public:
+    TCriticalSection();
+    virtual ~TCriticalSection();
+    TCriticalSection(const TCriticalSection&) = delete;
+    TCriticalSection& operator=(const TCriticalSection&) = delete;
+
+    virtual TError Release();
+    virtual TError Lock();
+
+private:
+    CRITICAL_SECTION* mSection;
+};
