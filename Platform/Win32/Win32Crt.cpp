@@ -4,23 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
-int _stricmp(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int ca = std::tolower(static_cast<unsigned char>(*a));
-        int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0) return ca - cb;
-    }
-}
+// The C library's own case-insensitive comparisons lower-case both sides
+// with the current locale, as the Windows routines do.
+int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
 
-int _strnicmp(const char* a, const char* b, size_t count) {
-    for (; count > 0; --count, ++a, ++b) {
-        int ca = std::tolower(static_cast<unsigned char>(*a));
-        int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0) return ca - cb;
-    }
-    return 0;
-}
+int _strnicmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
 
 char* _strlwr(char* text) {
     for (char* p = text; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
@@ -34,15 +24,13 @@ char* _strupr(char* text) {
 
 int _vsnprintf(char* buffer, size_t count, const char* format, va_list args) {
     if (count == 0) return -1;
+    // Usually the text fits: one pass writes it straight into the buffer.
     va_list copy;
     va_copy(copy, args);
-    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    int needed = std::vsnprintf(buffer, count, format, copy);
     va_end(copy);
     if (needed < 0) return -1;
-    if (static_cast<size_t>(needed) < count) {
-        std::vsnprintf(buffer, count, format, args);
-        return needed;
-    }
+    if (static_cast<size_t>(needed) < count) return needed;
     // Too long: write the first count bytes without a terminator.
     char* whole = new char[static_cast<size_t>(needed) + 1];
     std::vsnprintf(whole, static_cast<size_t>(needed) + 1, format, args);

@@ -23,6 +23,14 @@ typedef DWORD* LPDWORD;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
+typedef uintptr_t DWORD_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
+
+// Handles shared by several slices (windows, modules and instances).
+typedef void* HWND;
+typedef void* HINSTANCE;
+typedef HINSTANCE HMODULE;
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,0 +1,267 @@
+#include "Platform/Win32/Win32File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "Platform/Win32/Win32Error.h"
+#include "Platform/Win32/Win32Handle.h"
+#include "Platform/Win32/Win32Path.h"
+
+namespace {
+
+struct Win32FileObject : Win32KernelObject {
+    explicit Win32FileObject(int descriptor) : fd(descriptor) {}
+    ~Win32FileObject() override { ::close(fd); }
+    int fd;
+};
+
+std::atomic<DWORD> gSectorSize{0};
+
+Win32FileObject* AsFile(HANDLE handle) {
+    if (!handle || handle == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    auto* file = dynamic_cast<Win32FileObject*>(static_cast<Win32KernelObject*>(handle));
+    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    default: return ERROR_INVALID_PARAMETER;
+    }
+}
+
+ULONGLONG ToFileTime(const struct timespec& t) { return Win32FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
+
+void Store(ULONGLONG value, LPFILETIME out) {
+    if (!out) return;
+    out->dwLowDateTime = static_cast<DWORD>(value);
+    out->dwHighDateTime = static_cast<DWORD>(value >> 32);
+}
+
+struct timespec ToTimespec(const FILETIME* t) {
+    struct timespec out;
+    if (!t) {
+        out.tv_sec = 0;
+        out.tv_nsec = UTIME_OMIT;
+        return out;
+    }
+    ULONGLONG v = (static_cast<ULONGLONG>(t->dwHighDateTime) << 32) | t->dwLowDateTime;
+    LONGLONG s;
+    LONG ns;
+    Win32FileTimeToUnix(v, &s, &ns);
+    out.tv_sec = static_cast<time_t>(s);
+    out.tv_nsec = ns;
+    return out;
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile) {
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path = Win32ResolvePath(fileName);
+    bool reading = desiredAccess & GENERIC_READ;
+    bool writing = desiredAccess & GENERIC_WRITE;
+    struct stat st;
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    bool isDirectory = exists && S_ISDIR(st.st_mode);
+    if (isDirectory && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (exists && writing && !(st.st_mode & S_IWUSR)) {
+        SetLastError(ERROR_ACCESS_DENIED); // read-only
+        return INVALID_HANDLE_VALUE;
+    }
+    int flags = O_CLOEXEC;
+    if (isDirectory)
+        flags |= O_RDONLY | O_DIRECTORY;
+    else if (reading && writing)
+        flags |= O_RDWR;
+    else if (writing)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if (isDirectory) flags &= ~(O_CREAT | O_TRUNC | O_EXCL);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : ERROR_SUCCESS);
+    return static_cast<Win32KernelObject*>(new Win32FileObject(fd));
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+    if (read) *read = 0;
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
+                                                   overlapped->Offset)
+                              : -1;
+    DWORD total = 0;
+    while (total < toRead) {
+        ssize_t got = overlapped ? ::pread(f->fd, static_cast<char*>(buffer) + total, toRead - total, offset + total)
+                                 : ::read(f->fd, static_cast<char*>(buffer) + total, toRead - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            if (read) *read = total;
+            return FALSE;
+        }
+        if (got == 0) break;
+        total += static_cast<DWORD>(got);
+    }
+    if (read) *read = total;
+    if (overlapped) overlapped->InternalHigh = total;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (written) *written = 0;
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
+                                                   overlapped->Offset)
+                              : -1;
+    DWORD total = 0;
+    while (total < toWrite) {
+        const char* from = static_cast<const char*>(buffer) + total;
+        ssize_t put = overlapped ? ::pwrite(f->fd, from, toWrite - total, offset + total)
+                                 : ::write(f->fd, from, toWrite - total);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            if (written) *written = total;
+            return FALSE;
+        }
+        total += static_cast<DWORD>(put);
+    }
+    if (written) *written = total;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {
+    Win32FileObject* f = AsFile(file);
+    if (!f) return INVALID_SET_FILE_POINTER;
+    int64_t move = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                                       static_cast<uint32_t>(distance))
+                                : static_cast<int64_t>(distance);
+    int whence = moveMethod == FILE_CURRENT ? SEEK_CUR : (moveMethod == FILE_END ? SEEK_END : SEEK_SET);
+    off_t pos = ::lseek(f->fd, static_cast<off_t>(move), whence);
+    if (pos < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(pos);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+    Win32FileObject* f = AsFile(file);
+    struct stat st;
+    if (!f || ::fstat(f->fd, &st) != 0) return INVALID_FILE_SIZE;
+    if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+    return static_cast<DWORD>(st.st_size);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f->fd, pos) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    return ::fsync(f->fd) == 0 || errno == EINVAL ? TRUE : FALSE;
+}
+
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    struct statx sx;
+    if (::statx(f->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return FALSE;
+    auto conv = [](const struct statx_timestamp& t) {
+        struct timespec ts;
+        ts.tv_sec = t.tv_sec;
+        ts.tv_nsec = t.tv_nsec;
+        return ToFileTime(ts);
+    };
+    Store(conv((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime), creation);
+    Store(conv(sx.stx_atime), lastAccess);
+    Store(conv(sx.stx_mtime), lastWrite);
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
+    Win32FileObject* f = AsFile(file);
+    if (!f) return FALSE;
+    struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    if (::futimens(f->fd, times) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceA(LPCSTR rootPath, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                       LPDWORD freeClusters, LPDWORD totalClusters) {
+    // Like Windows, only a root (a drive root or a path from the top) names a
+    // volume; a relative path fails.
+    bool root = rootPath && ((rootPath[0] && rootPath[1] == ':') || rootPath[0] == '\\' || rootPath[0] == '/');
+    std::string path = root ? Win32ResolvePath(rootPath) : std::string();
+    struct statvfs vfs;
+    if (path.empty() || ::statvfs(path.c_str(), &vfs) != 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    DWORD sector = gSectorSize.load();
+    if (sector == 0) sector = 512;
+    DWORD cluster = static_cast<DWORD>(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
+    DWORD perCluster = cluster >= sector ? cluster / sector : 1;
+    if (sectorsPerCluster) *sectorsPerCluster = perCluster;
+    if (bytesPerSector) *bytesPerSector = sector;
+    if (freeClusters) *freeClusters = static_cast<DWORD>(vfs.f_bavail > 0xFFFFFFFFull ? 0xFFFFFFFFull : vfs.f_bavail);
+    if (totalClusters) *totalClusters = static_cast<DWORD>(vfs.f_blocks > 0xFFFFFFFFull ? 0xFFFFFFFFull : vfs.f_blocks);
+    return TRUE;
+}
+
+void Win32SetSectorSize(DWORD bytesPerSector) { gSectorSize = bytesPerSector; }

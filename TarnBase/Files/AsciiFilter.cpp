@@ -1,0 +1,593 @@
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TarnBase/General/Time.h"
+
+namespace {
+
+constexpr int kTokenSize = 64;
+constexpr int kLineSize = 256;
+constexpr int kMaxKeywords = 32;
+constexpr const char* kIntSet = "-0123456789";
+constexpr const char* kUnsignedSet = "0123456789";
+constexpr const char* kDoubleSet = "-+.eE0123456789";
+constexpr const char* kHexSet = "-0123456789aAbBcCdDeEfF";
+
+// atoi without its undefined overflow: the value wraps to 32 bits.
+int32_t TokenToInt(const char* token) {
+    long long value = std::strtoll(token, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(value)));
+}
+
+bool StartsWith(const char* line, const char* keyword) {
+    return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
+}
+
+} // namespace
+
+const char* const TAsciiInFilter::kWhiteSpace = " \t\n\r";
+const char* const TAsciiOutFilter::ms_pszDelimEmpty = "";
+const char* const TAsciiOutFilter::ms_pszDelimComma = ",";
+
+// --- TAsciiInFilter: characters ---
+
+bool TAsciiInFilter::Open(TFileObj* inner) {
+    if (!ReadFilterOpenValid(inner)) return HandleOpenFailed(inner);
+    AttachTo(inner, FlagReadable);
+    mLookahead = false;
+    mLineNumber = 1;
+    return true;
+}
+
+int TAsciiInFilter::LowLevelRead(void* dst, int count) {
+    if (!mInnerFile || count <= 0) return 0;
+    int got = mInnerFile->Read(dst, count);
+    const char* bytes = static_cast<const char*>(dst);
+    for (int i = 0; i < got; ++i)
+        if (bytes[i] == '\n') ++mLineNumber;
+    return got;
+}
+
+bool TAsciiInFilter::Fetch() {
+    char c;
+    if (LowLevelRead(&c, 1) != 1) return false;
+    mCurrent = c;
+    mLookahead = true;
+    return true;
+}
+
+bool TAsciiInFilter::Peek() { return mLookahead || Fetch(); }
+
+int TAsciiInFilter::Read(void* dst, int count) {
+    if (count <= 0) return 0;
+    if (!mLookahead) return LowLevelRead(dst, count);
+    static_cast<char*>(dst)[0] = mCurrent;
+    Consume();
+    return 1 + LowLevelRead(static_cast<char*>(dst) + 1, count - 1);
+}
+
+const TFileObj::TFileName& TAsciiInFilter::GetFileName() {
+    if (mInnerFile)
+        mFileName = mInnerFile->GetFileName();
+    else
+        mFileName = "";
+    return mFileName;
+}
+
+bool TAsciiInFilter::CharInSet(char c, const char* set) {
+    if (!set || c == 0) return false;
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
+void TAsciiInFilter::EatAll(const char* set) {
+    if (!set || !*set) return;
+    while (Peek() && CharInSet(mCurrent, set)) Consume();
+}
+
+void TAsciiInFilter::ExtractInSet(char* dst, const char* set) {
+    EatWhite();
+    int n = 0;
+    if (Peek()) {
+        dst[n++] = mCurrent; // the first character is taken whatever it is
+        Consume();
+        while (n < kTokenSize - 1 && Fetch() && CharInSet(mCurrent, set)) {
+            dst[n++] = mCurrent;
+            Consume();
+        }
+    }
+    dst[n] = 0;
+}
+
+int TAsciiInFilter::DoRead(char* dst, int count, const char* terminators, bool* truncated) {
+    if (truncated) *truncated = false;
+    if (count <= 0) return 0;
+    dst[0] = 0;
+    if (!Peek()) return 0;
+    int stored = 0;
+    bool filled = false;
+    for (;;) {
+        if (CharInSet(mCurrent, terminators)) {
+            Consume();
+            break;
+        }
+        if (stored == count - 1) {
+            filled = true; // the character that did not fit is lost
+            Consume();
+            break;
+        }
+        dst[stored++] = mCurrent;
+        Consume();
+        if (!Fetch()) break;
+    }
+    dst[stored] = 0;
+    if (truncated) *truncated = filled;
+    return stored;
+}
+
+int TAsciiInFilter::GetLine(char* dst, int count, char terminator, bool* truncated) {
+    char terminators[2] = {terminator, 0};
+    int n = DoRead(dst, count, terminators, truncated);
+    if ((terminator == '\n' || terminator == '\r') && n > 0 && (dst[n - 1] == '\r' || dst[n - 1] == '\n'))
+        dst[--n] = 0;
+    return n;
+}
+
+int TAsciiInFilter::ReadChars(char* dst, int count, bool* truncated) {
+    EatWhite();
+    return DoRead(dst, count, mWhiteSpace, truncated);
+}
+
+void TAsciiInFilter::ReadHexInt(int& value) {
+    char token[kTokenSize];
+    ExtractInSet(token, kHexSet);
+    unsigned int parsed = 0;
+    if (std::sscanf(token, "%x", &parsed) == 1) value = static_cast<int>(parsed);
+    else value = 0;
+}
+
+int TAsciiInFilter::SeekKeyword(char* buffer, bool anywhere, bool examineBuffer, int count,
+                                const char* const* keywords) {
+    auto match = [&](const char* line) {
+        for (int i = 0; i < count; ++i) {
+            if (!keywords[i]) continue;
+            if (anywhere ? std::strstr(line, keywords[i]) != nullptr : StartsWith(line, keywords[i])) return i;
+        }
+        return -1;
+    };
+    if (examineBuffer) {
+        int found = match(buffer);
+        if (found >= 0) return found;
+    }
+    for (;;) {
+        bool read = Peek();
+        GetLine(buffer, kLineSize, '\n', nullptr);
+        int found = match(buffer);
+        if (found >= 0) return found;
+        if (!read || !Peek()) return -1;
+    }
+}
+
+int TAsciiInFilter::SeekString(char* buffer, int count, ...) {
+    const char* keywords[kMaxKeywords] = {};
+    if (count > kMaxKeywords) count = kMaxKeywords;
+    if (count < 0) count = 0;
+    va_list args;
+    va_start(args, count);
+    for (int i = 0; i < count; ++i) keywords[i] = va_arg(args, const char*);
+    va_end(args);
+    return SeekKeyword(buffer, false, false, count, keywords);
+}
+
+int TAsciiInFilter::SeekStringLine(char* buffer, int count, ...) {
+    const char* keywords[kMaxKeywords] = {};
+    if (count > kMaxKeywords) count = kMaxKeywords;
+    if (count < 0) count = 0;
+    va_list args;
+    va_start(args, count);
+    for (int i = 0; i < count; ++i) keywords[i] = va_arg(args, const char*);
+    va_end(args);
+    return SeekKeyword(buffer, true, true, count, keywords);
+}
+
+// --- TAsciiInFilter: typed values ---
+
+int64_t TAsciiInFilter::ReadInteger() {
+    char token[kTokenSize];
+    ExtractInSet(token, kIntSet);
+    return TokenToInt(token);
+}
+
+double TAsciiInFilter::ReadDouble() {
+    char token[kTokenSize];
+    ExtractInSet(token, kDoubleSet);
+    return std::atof(token);
+}
+
+void TAsciiInFilter::ReadFloats(float* values, int count) {
+    for (int i = 0; i < count; ++i) values[i] = static_cast<float>(ReadDouble());
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(int& value) {
+    value = static_cast<int>(ReadInteger());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(unsigned int& value) {
+    char token[kTokenSize];
+    ExtractInSet(token, kUnsignedSet);
+    value = static_cast<unsigned int>(TokenToInt(token));
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(short& value) {
+    value = static_cast<short>(ReadInteger());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(unsigned short& value) {
+    value = static_cast<unsigned short>(ReadInteger());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(int64_t& value) {
+    value = ReadInteger();
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(uint64_t& value) {
+    value = static_cast<uint64_t>(ReadInteger());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(bool& value) {
+    value = ReadInteger() == 1;
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(char& value) {
+    Read(&value, 1);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(signed char& value) {
+    Read(&value, 1);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(unsigned char& value) {
+    Read(&value, 1);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(double& value) {
+    value = ReadDouble();
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(float& value) {
+    value = static_cast<float>(ReadDouble());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) {
+    EatWhite();
+    char buffer[kLineSize];
+    char terminators[2] = {mAppendChar, 0};
+    int n = DoRead(buffer, kLineSize, terminators, nullptr);
+    if ((mAppendChar == '\r' || mAppendChar == '\n') && n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n'))
+        buffer[--n] = 0;
+    value = buffer;
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TTime& value) {
+    value = TTime(ReadInteger());
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TVector2& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TVector3& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TVector4& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TQuaternion& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TMatrix2& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TMatrix3& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TMatrix4& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TMatrix43& value) {
+    int n = 0;
+    float* f = TypedIOFloats(value, n);
+    ReadFloats(f, n);
+    return *this;
+}
+
+TIOTypedInput& TAsciiInFilter::operator>>(TIOBinaryBlock& block) {
+    int format = 0;
+    unsigned int size = 0;
+    *this >> format >> size;
+    // The bytes are gathered first, so a size that the text does not back up
+    // never reaches the allocator.
+    std::vector<unsigned char> bytes;
+    while (bytes.size() < size) {
+        EatWhite();
+        if (!Peek()) break;
+        char token[kTokenSize];
+        ExtractInSet(token, kHexSet);
+        unsigned int group = 0;
+        if (std::sscanf(token, "%x", &group) != 1) break;
+        for (int shift = 24; shift >= 0 && bytes.size() < size; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(group >> shift));
+    }
+    if (bytes.size() < size) {
+        SetBad(); // the block's data ends early
+        block.mData = nullptr;
+        block.mSize = 0;
+        return *this;
+    }
+    block.mSize = size;
+    block.mData = size ? GetAllocatorInstance().Alloc(size) : nullptr;
+    if (size) std::memcpy(block.mData, bytes.data(), size);
+    return *this;
+}
+
+// --- TAsciiOutFilter ---
+
+bool TAsciiOutFilter::Open(TFileObj* inner) {
+    if (!WriteFilterOpenValid(inner)) return HandleOpenFailed(inner);
+    AttachTo(inner, FlagWriteable);
+    mLastChar = 0;
+    return true;
+}
+
+bool TAsciiOutFilter::Write(const void* src, int count) {
+    return Write_WithLocalProcessing(static_cast<const char*>(src), count);
+}
+
+bool TAsciiOutFilter::Write_WithLocalProcessing(const char* data, int count) {
+    if (!mInnerFile || count < 0) return false;
+    if (count == 0) return true;
+    if (!mWindowsLineEndings && mLinePrefix.IsEmpty()) {
+        mLastChar = data[count - 1];
+        return mInnerFile->Write(data, count);
+    }
+    bool ok = true;
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        if (data[i] != '\n') continue;
+        char before = i > 0 ? data[i - 1] : mLastChar;
+        if (before == '\r') continue;
+        if (i > start) ok = mInnerFile->Write(data + start, i - start) && ok;
+        ok = mInnerFile->Write("\r\n", 2) && ok;
+        if (!mLinePrefix.IsEmpty()) ok = mInnerFile->Write(mLinePrefix.GetData(), mLinePrefix.GetLength()) && ok;
+        start = i + 1;
+    }
+    if (count > start) ok = mInnerFile->Write(data + start, count - start) && ok;
+    mLastChar = data[count - 1];
+    return ok;
+}
+
+TAsciiOutFilter& TAsciiOutFilter::PutScratch() {
+    if (mAppendChar != kNoAppendChar) mScratch.Append(mAppendChar);
+    Write_WithLocalProcessing(mScratch.GetData(), mScratch.GetLength());
+    return *this;
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const char* text) {
+    mScratch = text ? text : "";
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) {
+    mScratch = value;
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(char value) {
+    char text[2] = {value, mAppendChar};
+    Write_WithLocalProcessing(text, mAppendChar != kNoAppendChar ? 2 : 1);
+    return *this;
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(signed char value) { return *this << static_cast<char>(value); }
+TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned char value) { return *this << static_cast<char>(value); }
+TIOTypedOutput& TAsciiOutFilter::operator<<(bool value) { return *this << (value ? '1' : '0'); }
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(short value) {
+    mScratch.SPrintf("%d", value);
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned short value) {
+    mScratch.SPrintf("%u", value);
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(int value) {
+    mScratch.SPrintf("%d", value);
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(unsigned int value) {
+    mScratch.SPrintf("%u", value);
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(int64_t value) {
+    mScratch.SPrintf("%d", static_cast<int>(static_cast<int32_t>(value))); // the low 32 bits
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(uint64_t value) {
+    mScratch.SPrintf("%u", static_cast<unsigned int>(value)); // the low 32 bits
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(float value) {
+    mScratch.SPrintf("%f", static_cast<double>(value));
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(double value) {
+    mScratch.SPrintf("%g", value);
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(TTime value) { return *this << static_cast<int64_t>(value.GetInt64MicroSeconds()); }
+
+TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
+    mScratch = "";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) mScratch.Append(mDelimiter ? mDelimiter : "");
+        char number[64];
+        std::snprintf(number, sizeof number, "%f", static_cast<double>(values[i]));
+        mScratch.Append(number);
+    }
+    return PutScratch();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector2& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TVector2&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector3& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TVector3&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector4& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TVector4&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TQuaternion& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TQuaternion&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix2& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TMatrix2&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix3& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TMatrix3&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix4& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TMatrix4&>(value), n);
+    return WriteFloats(f, n);
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix43& value) {
+    int n = 0;
+    const float* f = TypedIOFloats(const_cast<TMatrix43&>(value), n);
+    return WriteFloats(f, n);
+}
+
+void TAsciiOutFilter::WriteTabs(int count) {
+    if (count <= 0) return;
+    std::string tabs(static_cast<size_t>(count), '\t');
+    *this << tabs.c_str();
+}
+
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TIOBinaryBlock& block) {
+    WriteTabs(block.mIndent);
+    *this << static_cast<int>(mBinaryBlockFormat) << "\r\n";
+    WriteTabs(block.mIndent);
+    *this << static_cast<unsigned int>(block.mSize) << "\r\n";
+    WriteTabs(block.mIndent);
+    for (uint32_t i = 0; i < block.mSize; i += 4) {
+        char group[9];
+        unsigned char b[4] = {0, 0, 0, 0};
+        for (uint32_t k = 0; k < 4 && i + k < block.mSize; ++k) b[k] = block.mData[i + k];
+        std::snprintf(group, sizeof group, "%.2x%.2x%.2x%.2x", b[0], b[1], b[2], b[3]);
+        *this << static_cast<const char*>(group);
+        bool more = i + 4 < block.mSize;
+        if ((i + 4) % 16 == 0) {
+            *this << "\r\n";
+            if (more) WriteTabs(block.mIndent);
+        } else if (more) {
+            *this << " ";
+        }
+    }
+    *this << "\r\n";
+    return *this;
+}
+
+TAsciiOutFilter& TAsciiOutFilter::SPrintf(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    *this << static_cast<const char*>(buffer);
+    return *this;
+}
+
+void TAsciiOutFilter::WriteHexInt(int value) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%x", static_cast<unsigned int>(value));
+    Write_WithLocalProcessing(text, n);
+}
+
+void TAsciiOutFilter::WriteString(TStringInt<TDynamicStringAllocationStrategy>& text) {
+    if (mAppendChar != kNoAppendChar) text.Append(mAppendChar);
+    Write_WithLocalProcessing(text.GetData(), text.GetLength());
+}

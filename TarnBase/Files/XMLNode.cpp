@@ -1,0 +1,200 @@
+#include "TarnBase/Files/XMLNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Win32/Win32Crt.h"
+#include "TarnBase/Files/FileError.h"
+#include "TarnBase/Files/FileObj.h"
+#include "TarnBase/Files/XMLFile.h"
+
+namespace {
+// Binary records nest one level per tag; deeper data is refused, so that a
+// broken or hostile file cannot exhaust the stack.
+constexpr int kMaxBinaryDepth = 512;
+thread_local int tBinaryDepth = 0;
+
+struct TDepthGuard {
+    TDepthGuard() { ++tBinaryDepth; }
+    ~TDepthGuard() { --tBinaryDepth; }
+};
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsValidName(const char* name) {
+    if (!name || !*name) return false;
+    for (const char* p = name; *p; ++p) {
+        if (IsWhite(*p) || std::strchr("<=>./*+", *p)) return false;
+    }
+    return true;
+}
+
+void Fail(TFileObj* file, const char* what) { ReportFileErrorAtByte(file->GetFileName(), file->GetPos(), what); }
+
+bool ReadByte(TFileObj* file, unsigned char& byte) {
+    if (file->Read(&byte, 1) == 1) return true;
+    Fail(file, "unexpected end of XML binary data");
+    return false;
+}
+
+// A zero-ended string; the end of the data before the zero is an error.
+bool ReadString(TFileObj* file, TXMLNode::TString& text) {
+    char chunk[256];
+    int used = 0;
+    text = "";
+    for (;;) {
+        unsigned char byte = 0;
+        if (!ReadByte(file, byte)) return false;
+        if (used == static_cast<int>(sizeof(chunk)) - 1 || byte == 0) {
+            chunk[used] = 0;
+            text.Append(chunk);
+            used = 0;
+        }
+        if (byte == 0) return true;
+        chunk[used++] = static_cast<char>(byte);
+    }
+}
+
+// Counts are one signed byte: 1 to 127 entries, anything else none.
+int CountOf(unsigned char byte) { return byte >= 1 && byte <= 127 ? byte : 0; }
+
+bool WriteString(TFileObj* file, const char* text) {
+    return file->Write(text, static_cast<int>(std::strlen(text) + 1));
+}
+
+bool WriteByte(TFileObj* file, unsigned char byte) { return file->Write(&byte, 1); }
+} // namespace
+
+TXMLTag::~TXMLTag() {
+    for (TXMLNode* child : mChildren) delete child;
+}
+
+void TXMLTag::RemoveChild(TXMLNode* child) {
+    auto found = std::find(mChildren.begin(), mChildren.end(), child);
+    if (found != mChildren.end()) mChildren.erase(found);
+}
+
+const TXMLNode::TString* TXMLTag::GetAttrVal(const char* name) const {
+    for (const TXMLAttr& attr : mAttrs) {
+        if (std::strcmp(attr.mName->GetData(), name) == 0) return attr.mValue;
+    }
+    return nullptr;
+}
+
+TXMLTag* TXMLTag::RecurseTo(const char* name) {
+    if (mName && _stricmp(mName->GetData(), name) == 0) return this;
+    for (TXMLNode* child : mChildren) {
+        if (child->GetType() != XMLNodeTag) break;
+        if (TXMLTag* found = static_cast<TXMLTag*>(child)->RecurseTo(name)) return found;
+    }
+    return nullptr;
+}
+
+void TXMLTag::DebugOutput(TString* out) {
+    out->Append(mName ? mName->GetData() : "");
+    int number = 1;
+    for (const TXMLAttr& attr : mAttrs) {
+        out->Append("( Attr[").Append(number++).Append("]: Name = \"").Append(attr.mName->GetData());
+        out->Append("\", Value = \"").Append(attr.mValue->GetData()).Append("\" ) ");
+    }
+}
+
+// A tag without children is written "<Name/>", except the root: an empty
+// element cannot be a document's root, so the root is always given an end
+// tag.
+void TXMLTag::OutputXML(TString* out, TString& indent) {
+    out->Append(indent).Append("<").Append(mName->GetData());
+    for (const TXMLAttr& attr : mAttrs) {
+        out->Append(" ").Append(attr.mName->GetData()).Append("=\"").Append(attr.mValue->GetData()).Append("\"");
+    }
+    if (mChildren.empty()) {
+        if (mParent) {
+            out->Append("/>\n");
+        } else {
+            out->Append("></").Append(mName->GetData()).Append(">\n");
+        }
+        return;
+    }
+    out->Append(">\n");
+    TString deeper(indent);
+    deeper.Append("\t");
+    for (TXMLNode* child : mChildren) child->OutputXML(out, deeper);
+    out->Append(indent).Append("</").Append(mName->GetData()).Append(">\n");
+}
+
+bool TXMLTag::IsWritableAsText() const {
+    if (!mName || !IsValidName(mName->GetData())) return false;
+    for (const TXMLAttr& attr : mAttrs) {
+        if (!IsValidName(attr.mName->GetData()) || std::strchr(attr.mValue->GetData(), '"')) return false;
+    }
+    for (TXMLNode* child : mChildren) {
+        if (child->GetType() == XMLNodeTag) {
+            if (!static_cast<TXMLTag*>(child)->IsWritableAsText()) return false;
+            continue;
+        }
+        const TString& text = static_cast<TXMLText*>(child)->GetText();
+        if (std::strchr(text.GetData(), '<')) return false;
+        if (std::all_of(text.begin(), text.end(), IsWhite)) return false; // would read back as nothing
+    }
+    return true;
+}
+
+bool TXMLTag::LoadSubBinary(TFileObj* file, TXMLFile* document) {
+    TDepthGuard guard;
+    if (tBinaryDepth > kMaxBinaryDepth) {
+        Fail(file, "XML binary data nested too deeply");
+        return false;
+    }
+    TString text;
+    if (!ReadString(file, text)) return false;
+    mName = document->GetDict()->Insert(text);
+    unsigned char count = 0;
+    if (!ReadByte(file, count)) return false;
+    for (int i = 0; i < CountOf(count); ++i) {
+        TXMLAttr attr;
+        if (!ReadString(file, text)) return false;
+        attr.mName = document->GetDict()->Insert(text);
+        if (!ReadString(file, text)) return false;
+        attr.mValue = document->GetDict()->Insert(text);
+        mAttrs.push_back(attr);
+    }
+    if (!ReadByte(file, count)) return false;
+    for (int i = 0; i < CountOf(count); ++i) {
+        unsigned char marker = 0;
+        if (!ReadByte(file, marker)) return false;
+        TXMLNode* child = nullptr;
+        if (marker == kXMLTagRecord) {
+            child = new TXMLTag;
+        } else if (marker == kXMLTextRecord) {
+            child = new TXMLText;
+        } else {
+            Fail(file, "unknown XML binary record");
+            return false;
+        }
+        mChildren.push_back(child); // owned from here, also when its record is broken
+        if (!child->LoadSubBinary(file, document)) return false;
+    }
+    return true;
+}
+
+bool TXMLTag::SaveSubBinary(TFileObj* file) {
+    if (mAttrs.size() > kXMLMaxBinaryCount || mChildren.size() > kXMLMaxBinaryCount) return false;
+    if (!WriteByte(file, kXMLTagRecord) || !WriteString(file, mName ? mName->GetData() : "")) return false;
+    if (!WriteByte(file, static_cast<unsigned char>(mAttrs.size()))) return false;
+    for (const TXMLAttr& attr : mAttrs) {
+        if (!WriteString(file, attr.mName->GetData()) || !WriteString(file, attr.mValue->GetData())) return false;
+    }
+    if (!WriteByte(file, static_cast<unsigned char>(mChildren.size()))) return false;
+    for (TXMLNode* child : mChildren) {
+        if (!child->SaveSubBinary(file)) return false;
+    }
+    return true;
+}
+
+bool TXMLText::LoadSubBinary(TFileObj* file, TXMLFile* document) { return ReadString(file, mText); }
+
+bool TXMLText::SaveSubBinary(TFileObj* file) {
+    return WriteByte(file, kXMLTextRecord) && WriteString(file, mText.GetData());
+}
+
+void TXMLText::OutputXML(TString* out, TString& indent) { out->Append(indent).Append(mText).Append("\n"); }

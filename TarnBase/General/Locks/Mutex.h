@@ -1,0 +1,32 @@
+#pragma once
+// TMutex: a named, process-wide mutex (a Windows named mutex).
+#include "TarnBase/General/Error.h"
+#include "TarnBase/General/StringInt.h"
+
+#include "Platform/Win32/Win32Types.h"
+
+class TMutex {
+public:
+    explicit TMutex(const TStringInt<TDynamicStringAllocationStrategy>& name);
+    ~TMutex();
+    TMutex(const TMutex&) = delete;
+    TMutex& operator=(const TMutex&) = delete;
+
+    // Waits without limit; an abandoned mutex counts as taken.
+    TError Lock();
+    TError TryLock(bool& taken);
+    // 0x10000 when the caller does not own the mutex.
+    TError Release();
+    // locked: another thread owns it. The caller's own ownership is left as
+    // it was.
+    TError IsLocked(bool& locked);
+
+    const TStringInt<TDynamicStringAllocationStrategy>& GetName() const { return mName; }
+    // Whether the name existed already when this mutex was created.
+    bool AlreadyExisted() const { return mAlreadyExisted; }
+
+private:
+    TStringInt<TDynamicStringAllocationStrategy> mName;
+    HANDLE mHandle;
+    bool mAlreadyExisted;
+};

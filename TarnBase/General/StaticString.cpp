@@ -1,0 +1,7 @@
+#include "TarnBase/General/StaticString.h"
+#include "TarnBase/General/StringInt.h"
+
+int TStaticString::FindSubstring(const char* pattern, int start, bool caseSensitive) const {
+    TStringInt<TDynamicStringAllocationStrategy> copy(mText);
+    return copy.FindSubstring(pattern, start, caseSensitive);
+}

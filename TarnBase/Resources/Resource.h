@@ -1,0 +1,113 @@
+#pragma once
+// TResource: the base of everything the resource manager loads. A resource
+// carries its identifier (StrToID of its name), the bank entry it came from,
+// a 16-bit reference count and its asynchronous load state. Users never
+// delete a resource: they release it, and the last release has its factory
+// destroy it.
+#include <cstdint>
+
+#include "TarnBase/General/Error.h"
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/General/LibContainers.h"
+
+class TFileObj;
+class TResourceFactory;
+class TResourceBank_I;
+class TResourceBankEntry_I;
+class TDynamicStringAllocationStrategy;
+template <class TStrategy> class TStringInt;
+
+// The low four bits of a resource's state byte.
+enum TAsyncStateFlags : uint8_t {
+    AsyncStateNone = 0,      // never queued, or taken back out of the queue
+    AsyncStateQueued = 1,    // waiting in the importer's queue
+    AsyncStateImporting = 2, // being imported
+    AsyncStateLoaded = 3,    // fully loaded, synchronously or not
+};
+
+// One dependency reported by GetDependencies; kind 1 is recorded in the
+// compiled file's header.
+struct TDependency {
+    uint32_t mID;
+    int32_t mKind;
+};
+
+class TResource : public TBaseAllocator {
+public:
+    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+
+    TResource();
+    TResource(const TResource& other) = default;
+    TResource& operator=(const TResource& other) = default;
+
+    // Virtual operations, in slot order.
+    virtual ~TResource();
+    virtual TError LoadAscii(TFileObj* file) = 0;
+    virtual TError SaveAscii(TFileObj* file);
+    virtual TError LoadBinary(TFileObj* file) = 0;
+    virtual TError SaveBinary(TFileObj* file) = 0;
+    virtual TError ConvertFrom(TResource* other);
+    virtual bool IsValidVersion(uint32_t version, bool ascii) = 0;
+    virtual TResourceFactory* GetFactory() = 0;
+    virtual void GetDependencies(TLibVector<TDependency>& dependencies);
+
+    TResource* AcquireRef(const char* tag = nullptr) {
+        ++mRefCount;
+        return this;
+    }
+    // Drops one reference; returns null once the resource was destroyed.
+    TResource* ReleaseRef(const char* tag = nullptr);
+    uint32_t GetRefCount() const { return mRefCount; }
+
+    uint32_t GetID() const { return mID; }
+    uint32_t GetLoadedVersion() const { return mLoadedVersion; }
+    TAsyncStateFlags GetAsyncState() const { return static_cast<TAsyncStateFlags>(mState & kAsyncMask); }
+    void SetChanged(bool changed) {
+        mState = changed ? static_cast<uint8_t>(mState | kChangedBit) : static_cast<uint8_t>(mState & ~kChangedBit);
+    }
+    bool HasChanged() const { return (mState & kChangedBit) != 0; }
+    // The bank lets go of the object: no identifier, no entry.
+    void Orphan() {
+        mID = 0;
+        mEntry = nullptr;
+    }
+
+    TResourceBank_I* GetBank() const;
+    TResourceBankEntry_I* GetBankEntry() const { return mEntry; }
+    TResourceBankEntry_I* GetResourceListEntry() const { return mEntry; }
+    const TName& GetTag() const;
+    TName GetResourceLocation() const;
+
+    static uint32_t StrToID(const char* name);
+
+private:
+    // The bank, its entries, the importer and the manager attach objects and
+    // move their load state; nobody else does.
+    friend class TResourceBank;
+    friend class TResourceBankEntry;
+    friend class TAsyncImporter;
+    friend class TResourceManager;
+    friend class TResourceTestAccess;
+
+    void Attach(uint32_t id, TResourceBankEntry_I* entry) {
+        mID = id;
+        mEntry = entry;
+    }
+    // Stores the whole state byte: the changed flag is cleared as well.
+    // Meant for the banks and the importer only.
+    void SetAsyncState(TAsyncStateFlags state) { mState = static_cast<uint8_t>(state); }
+    void SetLoadedVersion(uint8_t version) { mLoadedVersion = version; }
+
+    static uint32_t HashFNV32(const char* name);
+    static uint64_t HashFNV64(const char* name);
+    static uint32_t MorvikHash(const char* name);
+
+    static constexpr uint8_t kAsyncMask = 0x0F;
+    static constexpr uint8_t kChangedBit = 0x10;
+
+    uint32_t mID;
+    TResourceBankEntry_I* mEntry;
+    uint16_t mRefCount;
+    uint8_t mLoadedVersion;
+    uint8_t mState;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Small helpers of the file-format tests: text in a memory file, the bytes
+// a memory file holds, and a capture of the debug output.
+#include <string>
+#include <vector>
+
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/MemoryFile.h"
+
+// A memory file holding `text`, open for reading.
+class TMemoryText {
+public:
+    explicit TMemoryText(const std::string& text) {
+        mFile.Open(TFileObj::FlagWriteable, 0);
+        if (!text.empty()) mFile.Write(text.data(), static_cast<int>(text.size()));
+        mFile.Close();
+        mFile.Open(TFileObj::FlagReadable, 0);
+    }
+    TManagedFileBuf* operator->() { return &mFile; }
+    TManagedFileBuf* Get() { return &mFile; }
+
+private:
+    TManagedFileBuf mFile;
+};
+
+// A memory file open for writing; Text() gives what was written.
+class TMemorySink {
+public:
+    TMemorySink() { mFile.Open(TFileObj::FlagWriteable, 0); }
+    TManagedFileBuf* Get() { return &mFile; }
+    std::string Text() { return std::string(reinterpret_cast<const char*>(mFile.GetBuffer()), static_cast<size_t>(mFile.Length())); }
+    // Reopens the written bytes for reading.
+    TManagedFileBuf* Reread() {
+        mFile.Close();
+        mFile.Open(TFileObj::FlagReadable, 0);
+        return &mFile;
+    }
+
+private:
+    TManagedFileBuf mFile;
+};
+
+// Collects the debug output while it lives.
+class TDebugCapture : public TFormatDebugCopy {
+public:
+    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
+    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
+    void OutputFDString(const char* text) override { mText += text; }
+    const std::string& Text() const { return mText; }
+
+private:
+    std::string mText;
+};

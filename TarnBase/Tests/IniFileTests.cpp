@@ -1,0 +1,204 @@
+#include "TarnBase/Files/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "TarnBase/Files/RealFile.h"
+#include "TarnBase/Tests/FileTestSupport.h"
+
+namespace {
+typedef TIniFile::TString TString;
+
+// Loads `text` into `ini` through a memory file.
+void Load(TIniFile& ini, const std::string& text) {
+    TMemoryText file(text);
+    ASSERT_TRUE(ini.LoadAscii(file.Get()));
+}
+
+std::string Saved(TIniFile& ini) {
+    TMemorySink sink;
+    EXPECT_TRUE(ini.SaveAscii(sink.Get()));
+    return sink.Text();
+}
+} // namespace
+
+TEST(TIniFile, LookupsFoldCaseAndTakeTheFirstEntry) {
+    TIniFile ini;
+    Load(ini, "top=1\n[Sound]\nVolume=80\nvolume=20\nName = Bob\n [Indented]\nafter=3\n[Other]\nk=v\n");
+    EXPECT_EQ(ini.GetIniInt("SOUND", "VOLUME", 5), 80);
+    EXPECT_EQ(ini.GetIniInt("Sound", "Missing", 5), 5);
+    EXPECT_EQ(ini.GetIniInt("Nowhere", "Volume", 7), 7);
+
+    TString value("untouched");
+    EXPECT_FALSE(ini.GetIniString("Sound", "Name", value));
+    EXPECT_STREQ(value, "untouched");
+    EXPECT_TRUE(ini.GetIniString("Sound", "Name ", value));
+    EXPECT_STREQ(value, " Bob");
+    // A header that does not start in the first column is no section: its
+    // entries belong to the section before.
+    EXPECT_TRUE(ini.GetIniString("sound", "after", value));
+    EXPECT_STREQ(value, "3");
+    // Lines before the first header belong to no section.
+    EXPECT_FALSE(ini.GetIniString("", "top", value));
+
+    ini.GetIniString("Other", "nope", "fallback", value);
+    EXPECT_STREQ(value, "fallback");
+}
+
+TEST(TIniFile, BrokenHeaderEndsTheKeyScanButIsNoSection) {
+    TIniFile ini;
+    Load(ini, "[A]\nx=1\n[Broken\ny=2\n");
+    TString value;
+    EXPECT_TRUE(ini.GetIniString("A", "x", value));
+    EXPECT_FALSE(ini.GetIniString("A", "y", value));
+    EXPECT_FALSE(ini.GetIniString("Broken", "y", value));
+    EXPECT_STREQ(ini.GetNextSection(), nullptr); // only [A] is a section
+}
+
+TEST(TIniFile, CharBufferLookupPadsAndMayLeaveNoTerminator) {
+    TIniFile ini;
+    Load(ini, "[S]\nk=abcdef\n");
+    char buffer[6];
+    std::memset(buffer, 'x', sizeof(buffer));
+    ini.GetIniString("S", "k", "d", buffer, 4);
+    EXPECT_EQ(std::string(buffer, 6), std::string("abcdxx"));
+    ini.GetIniString("S", "none", "d", buffer, 4);
+    EXPECT_EQ(std::string(buffer, 4), std::string("d\0\0\0", 4));
+}
+
+TEST(TIniFile, NextSectionFollowsTheLastLookup) {
+    TIniFile ini;
+    Load(ini, "[One]\n[Two]\n[Three]\nk=1\n[Four]\n");
+    EXPECT_STREQ(ini.GetNextSection(), "One");
+    EXPECT_EQ(ini.GetIniInt("three", "k", 0), 1);
+    EXPECT_STREQ(ini.GetNextSection(), "Four");
+    EXPECT_EQ(ini.GetNextSection(), nullptr);
+    EXPECT_EQ(ini.GetNextSection(), nullptr);
+}
+
+TEST(TIniFile, WritesInsertBeforeTheNextHeaderAndAppendNewSections) {
+    TIniFile ini;
+    Load(ini, "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n");
+    EXPECT_TRUE(ini.WriteIniString("a", "new", "x"));
+    EXPECT_TRUE(ini.WriteIniString("A", "A", "changed"));
+    TString value;
+    EXPECT_TRUE(ini.GetIniString("B", "b", value)); // B's record moved one line on
+    EXPECT_STREQ(value, "2");
+    EXPECT_TRUE(ini.WriteIniString("C", "c", "3"));
+    EXPECT_EQ(Saved(ini), "[A]\nA=changed\nnew=x\n\n[B]\nb=2\n\n[C]\nc=3\n");
+}
+
+TEST(TIniFile, WritesThatWouldNotReadBackAreRefused) {
+    TIniFile ini;
+    Load(ini, "[S]\nk=v\n");
+    struct Case { const char* section; const char* key; const char* value; } cases[] = {
+        {"S", "k", "two\nlines"}, {"S", "k", "cr\r"}, {"S", "a=b", "v"}, {"S", "[k", "v"}, {"S\n", "k", "v"},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(ini.WriteIniString(c.section, c.key, c.value)) << c.key;
+    std::string longName(300, 'n');
+    EXPECT_FALSE(ini.WriteIniString(longName.c_str(), "k", "v"));
+    std::string longValue(5000, 'v');
+    EXPECT_FALSE(ini.WriteIniString("S", "k", longValue.c_str()));
+    ini.AppendLine("a\nb");
+    ini.ResetPos();
+    ini.SetCurrentLine("x\ny");
+    EXPECT_EQ(Saved(ini), "[S]\nk=v\n");
+}
+
+TEST(TIniFile, OverlongLinesFailTheLoadNamingFileAndLine) {
+    TDebugCapture capture;
+    TIniFile ini;
+    TMemoryText file("[S]\nok=1\nlong=" + std::string(5000, 'x') + "\n");
+    EXPECT_FALSE(ini.LoadAscii(file.Get()));
+    EXPECT_NE(capture.Text().find("Error in ManagedFileBuf at line 3"), std::string::npos) << capture.Text();
+    EXPECT_EQ(ini.GetNumLines(), 0);
+
+    TIniFile longest; // 4094 characters is still a line
+    Load(longest, "k=" + std::string(4092, 'y') + "\n");
+    EXPECT_EQ(std::strlen(longest.GetLine(0)), 4094u);
+}
+
+TEST(TIniFile, SectionNamesTooLongForTheRecordAreReportedNotIndexed) {
+    TDebugCapture capture;
+    TIniFile ini;
+    Load(ini, "[" + std::string(300, 's') + "]\nk=1\n[B]\nb=2\n");
+    EXPECT_NE(capture.Text().find("at line 1"), std::string::npos) << capture.Text();
+    EXPECT_EQ(ini.GetIniInt("B", "b", 0), 2);
+    EXPECT_EQ(ini.GetNumLines(), 4); // the lines are kept for writing back
+}
+
+TEST(TIniFile, RenameAndPrune) {
+    TIniFile ini;
+    Load(ini, "lead\n[Keep]\nk=1\n[Drop]\nd=2\n[Also]\na=3\n");
+    ini.RenameSection("KEEP", "Kept");
+    EXPECT_EQ(ini.GetPos(), 1);
+    EXPECT_EQ(ini.GetIniInt("kept", "k", 0), 1);
+    ini.RemoveUnneededSections("kept,ALSO");
+    EXPECT_EQ(Saved(ini), "lead\n\n[Kept]\nk=1\n\n[Also]\na=3\n");
+    EXPECT_EQ(ini.GetIniInt("Also", "a", 0), 3);
+    EXPECT_EQ(ini.GetIniInt("Drop", "d", 0), 0);
+}
+
+TEST(TIniFile, VersionsAndSecondLoad) {
+    TIniFile ini;
+    Load(ini, "[S]\n");
+    EXPECT_TRUE(ini.IsValidVersion(1, true));
+    EXPECT_FALSE(ini.IsValidVersion(0, false));
+    EXPECT_TRUE(ini.IsValidVersion(1, false));
+    TIniFile::AcceptVersion(0, 1);
+    EXPECT_FALSE(ini.IsValidVersion(1, true));
+    EXPECT_TRUE(ini.IsValidVersion(0, true));
+    TMemoryText again("[T]\n");
+    EXPECT_FALSE(ini.LoadAscii(again.Get())); // loaded once already
+    EXPECT_FALSE(TIniFile::GotVersion);        // a load outside a bank resets the versions
+}
+
+TEST(TIniFile, BinaryFormRoundTrips) {
+    TIniFile ini;
+    Load(ini, "[Audio]\nVolume=80\nNote line\n[Video]\nWidth=1024\n");
+    TMemorySink sink;
+    ASSERT_TRUE(ini.SaveBinary(sink.Get()));
+    EXPECT_EQ(sink.Text().find("Volume"), std::string::npos); // deflated
+    TIniFile back;
+    ASSERT_TRUE(back.LoadBinary(sink.Reread()));
+    EXPECT_EQ(Saved(back), Saved(ini));
+    EXPECT_EQ(back.GetIniInt("video", "width", 0), 1024);
+}
+
+TEST(TIniFile, SaveWritesTheNamedFile) {
+    std::string path = testing::TempDir() + "inifile_save.ini";
+    TIniFile ini;
+    EXPECT_FALSE(ini.Save()); // neither loaded nor named
+    ini.SetFilename(path.c_str());
+    EXPECT_TRUE(ini.WriteIniString("S", "k", "v"));
+    ASSERT_TRUE(ini.Save());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[S]\nk=v\n");
+
+    TRealFile file;
+    ASSERT_TRUE(file.Open(TString(path.c_str()), TFileObj::FlagReadable));
+    TIniFile back;
+    EXPECT_TRUE(back.LoadAscii(&file));
+    file.Close();
+    TString value;
+    EXPECT_TRUE(back.GetIniString("s", "K", value));
+    EXPECT_STREQ(value, "v");
+}
+
+TEST(TIniFile, FactoryAnswers) {
+    TResourceFactory& factory = TIniFile::mFactory;
+    EXPECT_EQ(factory.GetTypeID(), TResource::StrToID("TIniFile"));
+    EXPECT_STREQ(factory.GetTypeName(), "TIniFile");
+    EXPECT_EQ(factory.GetVersion(true), 0);
+    EXPECT_EQ(factory.GetVersion(false), 1);
+    EXPECT_TRUE(factory.HasAsciiForm());
+    EXPECT_FALSE(factory.IsCompilable());
+    TResource* made = factory.Create();
+    EXPECT_EQ(made->GetFactory(), &factory);
+    EXPECT_EQ(made->ReleaseRef(), nullptr);
+}

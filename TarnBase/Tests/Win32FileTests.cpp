@@ -1,0 +1,144 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Tests/FileTestHelpers.h"
+
+namespace {
+
+std::vector<std::string> Scan(const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (FindNextFileA(find, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    FindClose(find);
+    return names;
+}
+
+} // namespace
+
+TEST(Win32ResolvePath, FindsComponentsWithoutRegardToCase) {
+    TScratchDir dir;
+    dir.WriteFile("data/sub/file.txt", "x");
+    EXPECT_EQ(Win32ResolvePath((dir.Path() + "\\DATA\\Sub\\File.TXT").c_str()), dir / "data/sub/file.txt");
+    // Missing components are kept as written; a trailing separator stays.
+    EXPECT_EQ(Win32ResolvePath((dir.Path() + "\\Data\\New\\").c_str()), dir / "data/New/");
+}
+
+TEST(Win32ResolvePath, PrefersTheExactNameThenTheFirstInByteOrder) {
+    TScratchDir dir;
+    dir.WriteFile("abc", "1");
+    dir.WriteFile("ABC", "2");
+    dir.WriteFile("Abc", "3");
+    EXPECT_EQ(Win32ResolvePath((dir.Path() + "/Abc").c_str()), dir / "Abc");
+    EXPECT_EQ(Win32ResolvePath((dir.Path() + "/aBC").c_str()), dir / "ABC");
+}
+
+TEST(Win32ResolvePath, MapsDriveLettersToTheirRoots) {
+    TScratchDir dir;
+    dir.WriteFile("Game/Data.bin", "x");
+    Win32SetDriveRoot('c', dir.Path().c_str());
+    EXPECT_EQ(Win32ResolvePath("C:\\game\\DATA.BIN"), dir / "Game/Data.bin");
+    EXPECT_EQ(Win32ResolvePath("c:/"), dir.Path() + "/");
+    Win32SetDriveRoot('C', nullptr);
+}
+
+TEST(Win32Find, ScansSortedWithDotEntriesFirst) {
+    TScratchDir dir;
+    for (const char* name : {"b.txt", "A.txt", "c.dat", "!first"}) dir.WriteFile(name, "");
+    std::filesystem::create_directory(dir / "Sub");
+    std::vector<std::string> all = {".", "..", "!first", "A.txt", "Sub", "b.txt", "c.dat"};
+    EXPECT_EQ(Scan(dir.Path() + "\\*.*"), all);
+    EXPECT_EQ(Scan(dir.Path() + "\\*"), all);
+    EXPECT_EQ(Scan(dir.Path() + "\\*.TXT"), (std::vector<std::string>{"A.txt", "b.txt"}));
+    EXPECT_EQ(Scan(dir.Path() + "\\?.dat"), (std::vector<std::string>{"c.dat"}));
+    EXPECT_TRUE(Scan(dir.Path() + "\\*.none").empty());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Win32Wildcard, MatchesLikeWindows) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "noext", true}, {"*.txt", "A.TXT", true}, {"a?c", "abc", true}, {"a?c", "ac", false},
+        {"*b*", "abc", true},   {"*.txt", "a.txt.bak", false}, {"x*y*z", "xaybz", true}, {"", "a", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Win32MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(Win32File, ReadOnlyFilesRefuseWritesAndDeletion) {
+    TScratchDir dir;
+    dir.WriteFile("ro.txt", "data");
+    std::string name = dir / "RO.TXT";
+    ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileA(name.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFileA(name.c_str()));
+    EXPECT_EQ(GetFileAttributesA(name.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Win32File, HandlesReadWriteSeekAndSize) {
+    TScratchDir dir;
+    std::string name = dir / "f.bin";
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "hello", 5, &n, nullptr));
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(SetFilePointer(h, 1, nullptr, FILE_BEGIN), 1u);
+    char buf[8] = {};
+    EXPECT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "ello");
+    EXPECT_TRUE(ReadFile(h, buf, 8, &n, nullptr)); // at the end: success, nothing read
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+    SetFilePointer(h, 2, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(SetEndOfFile(h));
+    EXPECT_EQ(GetFileSize(h, nullptr), 2u);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(CreateFileA((dir / "missing").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Win32File, SymbolicLinksAreRemovedNotFollowed) {
+    TScratchDir dir;
+    dir.WriteFile("target/keep.txt", "x");
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+    DWORD attributes = GetFileAttributesA((dir / "link").c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(RemoveDirectoryA((dir / "link").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "target/keep.txt"));
+}
+
+TEST(Win32FileTime, CalendarConversionsRoundTrip) {
+    SYSTEMTIME st{2004, 5, 0, 17, 13, 45, 2, 123};
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
+    SYSTEMTIME back;
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+    EXPECT_EQ(back.wYear, 2004);
+    EXPECT_EQ(back.wMonth, 5);
+    EXPECT_EQ(back.wDay, 17);
+    EXPECT_EQ(back.wDayOfWeek, 1); // a Monday
+    EXPECT_EQ(back.wMilliseconds, 123);
+    SYSTEMTIME bad{2003, 2, 0, 29, 0, 0, 0, 0};
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
+    FILETIME top{0, 0x80000000u};
+    EXPECT_FALSE(FileTimeToSystemTime(&top, &back));
+}
