@@ -1,6 +1,8 @@
 // Program entry of the game.
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/Game/Startup.h"
+
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    return 0;
+    TDravexProgram program;
+    return program.Run(DravexStartup::JoinCommandLine(argc, argv));
 }

@@ -9,6 +9,7 @@
 #include "Platform/Win32/Win32Timer.h"
 #include "Platform/Win32/Win32Thread.h"
 #include "Platform/Win32/Win32System.h"
+#include "Platform/Win32/Win32Registry.h"
 #include "Platform/Win32/Win32Crt.h"
 #include "Platform/Win32/Win32Text.h"
 #include "Platform/Win32/Win32Error.h"
@@ -22,3 +23,4 @@
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32Dialog.h"
 #include "Platform/Win32/Win32Com.h"
+#include "Platform/Win32/Win32Exception.h"

@@ -99,16 +99,16 @@ void TXMLTag::DebugOutput(TString* out) {
     }
 }
 
-// A tag without children is written "<Name/>", except the root: an empty
-// element cannot be a document's root, so the root is always given an end
-// tag.
+// A tag without children is written "<Name/>", except the root (the tag
+// written without indent): an empty element cannot be a document's root, so
+// the root is always given an end tag.
 void TXMLTag::OutputXML(TString* out, TString& indent) {
     out->Append(indent).Append("<").Append(mName->GetData());
     for (const TXMLAttr& attr : mAttrs) {
         out->Append(" ").Append(attr.mName->GetData()).Append("=\"").Append(attr.mValue->GetData()).Append("\"");
     }
     if (mChildren.empty()) {
-        if (mParent) {
+        if (!indent.IsEmpty()) {
             out->Append("/>\n");
         } else {
             out->Append("></").Append(mName->GetData()).Append(">\n");

@@ -6,7 +6,16 @@
 namespace {
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsNameChar(char c) { return c != 0 && !IsWhite(c) && !std::strchr("<=>./*+", c); }
+// Every character but white space, "<=>./*+" and the zero byte.
+struct TNameChars {
+    bool mIs[256];
+    TNameChars() {
+        for (int c = 0; c < 256; ++c) mIs[c] = c != 0 && !IsWhite(static_cast<char>(c)) && !std::strchr("<=>./*+", c);
+    }
+};
+const TNameChars kNameChars;
+
+bool IsNameChar(char c) { return kNameChars.mIs[static_cast<unsigned char>(c)]; }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -74,7 +83,9 @@ void TXMLParser::ResetParseIndex(const TMark& mark) {
 }
 
 bool TXMLParser::ParseEatWhite() {
-    while (!AtEnd() && IsWhite(Current())) IncParse();
+    while (mPos < mLength && IsWhite(mText[mPos])) {
+        if (++mPos < mLength && mText[mPos] == '\n') ++mLine;
+    }
     if (!AtEnd()) return true;
     ReportError("Unexpected EOF");
     ReportError("EOF on eating whitespace - possible incomplete file");
@@ -98,7 +109,8 @@ bool TXMLParser::ParseXMLTagNameChar() const { return !AtEnd() && IsNameChar(Cur
 
 bool TXMLParser::ParseXMLName(std::string_view& name) {
     int start = mPos;
-    while (ParseXMLTagNameChar()) IncParse();
+    while (mPos < mLength && IsNameChar(mText[mPos])) ++mPos; // a name holds no line feed
+    if (mPos < mLength && mText[mPos] == '\n') ++mLine;
     name = std::string_view(mText + start, static_cast<size_t>(mPos - start));
     return mPos > start;
 }
@@ -208,9 +220,10 @@ bool TXMLParser::ParseXMLComment() {
     return true;
 }
 
-TXMLTag* TXMLParser::MakeTag(std::string_view name) {
+// The node's line is the line its start tag begins on.
+TXMLTag* TXMLParser::MakeTag(std::string_view name, int line) {
     TXMLTag* tag = new TXMLTag;
-    tag->SetLineNo(mLine);
+    tag->SetLineNo(line);
     tag->SetName(mDict->Insert(name));
     for (const TXMLAttr& attr : mPendingAttrs) tag->PushAttr(attr);
     mPendingAttrs.clear();
@@ -240,7 +253,7 @@ bool TXMLParser::ParseXMLTag() {
     if (ok && mCurrent && Current() == '/') {
         IncParse();
         if (Expect('>')) {
-            MakeTag(name);
+            MakeTag(name, start.mLine);
             return true;
         }
     } else if (ok && Expect('>')) {
@@ -260,7 +273,7 @@ bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
     }
     ++mDepth;
     TXMLTag* parent = mCurrent;
-    TXMLTag* tag = MakeTag(name);
+    TXMLTag* tag = MakeTag(name, start.mLine);
     mCurrent = tag;
     ParseXMLContent();
     ParseEatWhite();
@@ -305,6 +318,7 @@ bool TXMLParser::ParseXMLCloseTag(std::string_view& name) {
 void TXMLParser::ParseContentText() {
     if (AtEnd() || Current() == '<') return;
     int start = mPos;
+    int line = mLine;
     const void* open = std::memchr(mText + mPos, '<', static_cast<size_t>(mLength - mPos));
     int end = open ? static_cast<int>(static_cast<const char*>(open) - mText) : mLength;
     mLine += static_cast<int>(std::count(mText + mPos + 1, mText + std::min(end + 1, mLength), '\n'));
@@ -320,7 +334,7 @@ void TXMLParser::ParseContentText() {
     TString copy;
     copy.CopyDataToBuffer(text.data(), static_cast<int>(text.size()));
     node->SetText(copy);
-    node->SetLineNo(mLine);
+    node->SetLineNo(line);
     node->SetParent(mCurrent);
     mCurrent->PushChild(node);
 }

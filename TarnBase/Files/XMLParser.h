@@ -59,7 +59,7 @@ private:
     TMark Mark() const { return {mPos, mLine}; }
     void ResetParseIndex(const TMark& mark);
     void ReportError(const char* what);
-    TXMLTag* MakeTag(std::string_view name);
+    TXMLTag* MakeTag(std::string_view name, int line);
     bool AtEnd() const { return mPos >= mLength; }
     char Current() const { return mPos < mLength ? mText[mPos] : 0; }
 

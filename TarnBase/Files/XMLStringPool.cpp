@@ -9,11 +9,16 @@ size_t TXMLStringPool::Hash::operator()(std::string_view text) const {
     return hash;
 }
 
-// Node-based storage: a stored text never moves, so its address stays valid.
 const TXMLStringPool::TString* TXMLStringPool::Insert(std::string_view text) {
-    auto found = mTexts.find(text);
-    if (found != mTexts.end()) return &*found;
-    TString copy;
+    auto found = mIndex.find(text);
+    if (found != mIndex.end()) return found->second;
+    TString& copy = mTexts.emplace_back();
     copy.CopyDataToBuffer(text.data(), static_cast<int>(text.size()));
-    return &*mTexts.emplace(std::move(copy)).first;
+    mIndex.emplace(std::string_view(copy.GetData(), text.size()), &copy);
+    return &copy;
+}
+
+void TXMLStringPool::Clear() {
+    mIndex.clear();
+    mTexts.clear();
 }

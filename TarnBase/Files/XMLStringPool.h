@@ -4,8 +4,9 @@
 // stable pointer to the stored copy, the same pointer for equal texts
 // (compared case-sensitively). The copies live until Clear or destruction.
 #include <cstddef>
+#include <deque>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
@@ -20,24 +21,18 @@ public:
 
     const TString* Insert(std::string_view text);
     const TString* Insert(const TString& text) { return Insert(std::string_view(text.GetData())); }
-    void Clear() { mTexts.clear(); }
+    void Clear();
     size_t GetCount() const { return mTexts.size(); }
 
 private:
     struct Hash {
-        using is_transparent = void;
         size_t operator()(std::string_view text) const;
-        size_t operator()(const TString& text) const { return (*this)(std::string_view(text.GetData())); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return View(a) == View(b);
-        }
-        static std::string_view View(std::string_view text) { return text; }
-        static std::string_view View(const TString& text) { return std::string_view(text.GetData()); }
     };
 
-    std::unordered_set<TString, Hash, Equal, TLibSTLAllocator<TString>> mTexts;
+    // The stored texts never move (a deque grows at its end without moving
+    // its elements); the index is keyed by views of their characters.
+    std::deque<TString, TLibSTLAllocator<TString>> mTexts;
+    std::unordered_map<std::string_view, const TString*, Hash, std::equal_to<std::string_view>,
+                       TLibSTLAllocator<std::pair<const std::string_view, const TString*>>>
+        mIndex;
 };

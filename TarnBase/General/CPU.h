@@ -130,6 +130,7 @@ public:
     // Test seams: the source of CPUID answers (null: the processor), and a
     // way back to the state before any identification.
     static void SetSource(TCPUSource* source);
+    static TCPUSource& GetSource();
     static void ResetIdentification();
 
     static bool m_bInitialised;

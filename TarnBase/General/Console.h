@@ -54,3 +54,6 @@ public:
 protected:
     TCVarBase(const char* name, const char* help) : TCCmd(name, help) {}
 };
+
+// The variable template and its text conversions come with the console.
+#include "TarnBase/General/ConsoleVar.h"

@@ -5,6 +5,7 @@
 // Byte and bit draws come from a small bit buffer that saved generator
 // states do not hold.
 #include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,6 +53,7 @@ public:
         long double span = static_cast<long double>(hi) - lo;
         return static_cast<float>(lo + static_cast<long double>(iRand32()) * span * kOOWordL);
     }
+    float fRandRange(const TVector2& range) { return fRandRange(range.x, range.y); }
 
     // Box-Muller, cosine half only: two words per call, nothing kept.
     float Gauss(float mean, float sd) {
@@ -60,6 +62,31 @@ public:
         float s = static_cast<float>(r * sd);
         double u2 = iRand32();
         return static_cast<float>(std::cos(u2 * kTwoPi * kOOWord) * s + mean);
+    }
+
+    // Vectors.
+    TVector2 RandV2_Square() {
+        float x = Signed(iRand32());
+        float y = Signed(iRand32());
+        return TVector2(x, y);
+    }
+    TVector2 RandV2_Circle() {
+        double theta = static_cast<double>(iRand32()) * kTwoPi * kOOWord;
+        return TVector2(static_cast<float>(std::sin(theta)), static_cast<float>(std::cos(theta)));
+    }
+    TVector3 RandV3_Cube() {
+        float x = Signed(iRand32());
+        float y = Signed(iRand32());
+        float z = Signed(iRand32());
+        return TVector3(x, y, z);
+    }
+    // z is uniform in [-1, 1), which spreads the directions evenly.
+    TVector3 RandV3_Sphere() {
+        float phi = static_cast<float>(static_cast<double>(iRand32()) * kTwoPi * kOOWord);
+        double theta = std::acos(static_cast<double>(iRand32()) * kOOWord * 2.0 - 1.0);
+        double st = std::sin(theta);
+        return TVector3(static_cast<float>(st * std::sin(phi)), static_cast<float>(st * std::cos(phi)),
+                        static_cast<float>(std::cos(theta)));
     }
 
     // Arrays.

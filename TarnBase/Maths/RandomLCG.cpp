@@ -1,6 +1,7 @@
 #include "TarnBase/Maths/RandomLCG.h"
 
 #include "TarnBase/General/Time.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <cmath>
 
@@ -127,4 +128,16 @@ float TLCGRand::GetBiasedRandom(float a, float b, float c, float d) {
     return static_cast<float>(SolveNewton(t0, target,
                                           [&](double t) { return RandomFunc(t, a, b, c, d); },
                                           [&](double t) { return RandomFuncDeriv(t, a, b, c, d); }));
+}
+
+// The Newton solve runs on the curve parameter u from 0.5 with the y values
+// as weights; the result is the curve's x at that u.
+float TLCGRand::GetBiasedRandom(float y0, const TVector2& p1, const TVector2& p2, float y3) {
+    float t0 = GetFraction();
+    float target = t0 * static_cast<float>(RandomFunc(1.0, y0, p1.y, p2.y, y3));
+    double u = SolveNewton(0.5, target,
+                           [&](double t) { return RandomFunc(t, y0, p1.y, p2.y, y3); },
+                           [&](double t) { return RandomFuncDeriv(t, y0, p1.y, p2.y, y3); });
+    double v = 1.0 - u;
+    return static_cast<float>(3.0 * p1.x * u * v * v + 3.0 * p2.x * u * u * v + u * u * u);
 }

@@ -5,7 +5,7 @@
 // values in [0, 1) whose density follows a line or a Bezier curve.
 #include "TarnBase/Maths/RandomGenerator.h"
 
-struct TVector2;
+class TVector2;
 
 class TLCGRand : public TRandomGenerator {
 public:

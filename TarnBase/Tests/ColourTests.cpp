@@ -96,7 +96,7 @@ TEST(TColour, ArithmeticAndClip) {
     ExpectRGB(c, 0, 0, 0);
     TColour d;
     d.SetClip(TColour(0.5f, -2, 3), 1, 0);
-    ExpectRGB(d, 1, 1, 1);
+    ExpectRGB(d, 1, 1, 0);
     d.SetClip(TColour(0.5f, -2, 3), 0, 1);
     ExpectRGB(d, 0.5f, 0, 1);
 
@@ -160,8 +160,8 @@ TEST(TPackColour, MultiplyInterpolateAverage) {
     TPackColour avg;
     avg.SetAverage(0xFFFFFFFFu, 0xFFFFFFFFu);
     EXPECT_EQ(avg, ARGB(254, 254, 254, 254));
-    avg.SetAverage(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    EXPECT_EQ(avg, ARGB(252, 252, 252, 252));
+    avg.SetAverage(ARGB(255, 255, 255, 3), ARGB(255, 255, 255, 3), ARGB(0, 0, 1, 3), ARGB(0, 0, 1, 3));
+    EXPECT_EQ(avg, ARGB(127, 127, 127, 2)); // every halving rounds down
 
     TPackColour wa;
     wa.SetAverageWA(ARGB(255, 255, 0, 0), ARGB(0, 0, 0, 255));

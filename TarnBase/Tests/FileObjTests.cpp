@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,4 +231,13 @@ TEST(TRealFile, OpensMixedCaseBackslashNamesOnTheDisk) {
     EXPECT_EQ(file.GetFileName(), "C:\\DATA\\Sub\\File.TXT");
     file.Close();
     Win32SetDriveRoot('C', nullptr);
+
+    // Relative to the current directory as well.
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    bool opened = file.Open("DATA\\Sub\\File.TXT", 2);
+    std::filesystem::current_path(old);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(file.Read(out, 8), 5);
+    file.Close();
 }

@@ -202,3 +202,61 @@ TEST(TIniFile, FactoryAnswers) {
     EXPECT_EQ(made->GetFactory(), &factory);
     EXPECT_EQ(made->ReleaseRef(), nullptr);
 }
+
+#include "TarnBase/Files/IniFileScanner.h"
+
+TEST(TIniFileScanner, SectionsAndEntries) {
+    TMemoryText file("lead=0\n[Audio]\n  Key =  12.5  \nnote\n=skipped\n[Video]\nWidth=1024\n[Last]\n");
+    TIniFileScanner scanner;
+    ASSERT_TRUE(scanner.Open(file.Get()));
+    TString section;
+    ASSERT_TRUE(scanner.SeekNextSection(section));
+    EXPECT_STREQ(section, "Audio");
+    TIniFileScanner::TIniNameValuePair pair;
+    ASSERT_TRUE(scanner.GetNextEntry(pair));
+    EXPECT_STREQ(pair.mName, "  Key");
+    EXPECT_STREQ(pair.mValue, "12.5  ");
+    EXPECT_EQ(pair.mIntValue, 12);
+    EXPECT_FLOAT_EQ(pair.mFloatValue, 12.5f);
+    EXPECT_TRUE(scanner.GetNextEntry(pair)); // "=skipped" leaves the pair as it was
+    EXPECT_STREQ(pair.mName, "  Key");
+    EXPECT_FALSE(scanner.GetNextEntry(pair)); // stops at [Video], which stays to be read
+    ASSERT_TRUE(scanner.SeekNextSection(section));
+    EXPECT_STREQ(section, "Video");
+    EXPECT_FALSE(scanner.SeekNextSection(section)); // a header on the last line is not reported
+
+    EXPECT_TRUE(scanner.GetEntry("VIDEO", "width", pair));
+    EXPECT_EQ(pair.mIntValue, 1024);
+    EXPECT_FALSE(scanner.GetEntry("Audio", "Key", pair)); // the name keeps its leading blanks
+    EXPECT_FALSE(scanner.SeekSection("Missing"));
+    scanner.CloseLayer();
+}
+
+TEST(TIniFileScanner, OddHeaderLines) {
+    TMemoryText file("Path=a]b\n[NoClose\n]x\nk=v\n");
+    TIniFileScanner scanner;
+    ASSERT_TRUE(scanner.Open(file.Get()));
+    TString section;
+    ASSERT_TRUE(scanner.SeekNextSection(section));
+    EXPECT_STREQ(section, "ath=a");
+    ASSERT_TRUE(scanner.SeekNextSection(section));
+    EXPECT_STREQ(section, "NoClose");
+    ASSERT_TRUE(scanner.SeekNextSection(section));
+    EXPECT_STREQ(section, "");
+    scanner.CloseLayer();
+}
+
+TEST(TIniFileScanner, OpensFilesByName) {
+    std::string path = testing::TempDir() + "scanner_open.ini";
+    {
+        std::ofstream out(path);
+        out << "[S]\r\nName=Rock\r\n[T]\r\n";
+    }
+    TIniFileScanner scanner;
+    EXPECT_FALSE(scanner.Open(TString((path + ".missing").c_str())));
+    ASSERT_TRUE(scanner.Open(TString(path.c_str())));
+    TIniFileScanner::TIniNameValuePair pair;
+    ASSERT_TRUE(scanner.GetEntry("s", "NAME", pair));
+    EXPECT_STREQ(pair.mValue, "Rock");
+    scanner.Close();
+}

@@ -2,6 +2,7 @@
 #include "TarnBase/Maths/RandomIsaac.h"
 #include "TarnBase/Maths/RandomLCG.h"
 #include "TarnBase/Maths/RandomMersenne.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,9 @@ TEST(TLCGRand, BiasedDraws) {
         EXPECT_NEAR(g.GetBiasedRandom(2.0f, 2.0f, 2.0f), t, 1e-4f);
         g.SetSeed(seed);
         EXPECT_NEAR(g.GetBiasedRandom(1.0f, 1.0f, 1.0f, 1.0f), t, 1e-4f);
+        // A straight curve x(u) = u with flat weights: t0 again.
+        g.SetSeed(seed);
+        EXPECT_NEAR(g.GetBiasedRandom(1.0f, TVector2(1.0f / 3, 1.0f), TVector2(2.0f / 3, 1.0f), 1.0f), t, 1e-4f);
         // Quadratic (0, 0, 1) has F(t) = t^3 / 3: the draw is the cube root of t0.
         g.SetSeed(seed);
         if (t > 0.05f) {

@@ -23,6 +23,10 @@ TEST(TEncodingManager, FindsEncodingsByNameAndId) {
     for (unsigned char id : {0, 1, 2}) EXPECT_EQ(m.GetEncoding(id)->GetID(), id);
     EXPECT_EQ(m.GetEncoding(static_cast<unsigned char>(3)), nullptr);
     EXPECT_EQ(m.GetDefaultEncoding()->GetID(), 2);
+
+    TEncodingManager local; // owns and frees its own encodings
+    EXPECT_NE(local.GetEncoding(static_cast<unsigned char>(2)), m.GetEncoding(static_cast<unsigned char>(2)));
+    EXPECT_EQ(local.GetDefaultEncoding()->GetID(), 2);
 }
 
 TEST(TEncodingManager, DefaultEncodingDrivesBothDirections) {

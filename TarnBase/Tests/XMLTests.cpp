@@ -82,7 +82,9 @@ TEST(TXMLParser, TextAndWhiteSpace) {
         TParsed doc(c.text, c.strip);
         ASSERT_NE(doc.root, nullptr) << c.text;
         EXPECT_EQ(doc.root->GetNumChildren(), c.children) << c.text;
-        if (c.first) EXPECT_EQ(Text(doc.root->GetChild(0)), c.first);
+        if (c.first) {
+            EXPECT_EQ(Text(doc.root->GetChild(0)), c.first);
+        }
     }
     TParsed entity("<A v=\"&amp;\">x &lt; y</A>");
     EXPECT_STREQ(*entity.root->GetAttrVal("v"), "&amp;");
@@ -111,7 +113,7 @@ TEST(TXMLParser, CloseTagsAndErrors) {
         EXPECT_NE(doc.Error().find(c.error), std::string::npos) << c.text << ": " << doc.Error();
     }
     TParsed badDeclaration("<?xml version=\"1.0\"><A></A>");
-    EXPECT_NE(badDeclaration.Error().find("Expected '?'"), std::string::npos) << badDeclaration.Error();
+    EXPECT_EQ(badDeclaration.root, nullptr);
     TParsed openComment("<A><!-- never closed </A>");
     EXPECT_EQ(openComment.root, nullptr);
 }

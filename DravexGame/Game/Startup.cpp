@@ -1,0 +1,74 @@
+#include "DravexGame/Game/Startup.h"
+
+#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/Win32Error.h"
+#include "Platform/Win32/Win32Handle.h"
+#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/Win32Thread.h"
+#include "TarnBase/General/CommandLine.h"
+
+#include <cstring>
+
+namespace DravexStartup {
+
+const char* const kInstanceMutexName = "RunDravex";
+const char* const kDefaultConfigFile = "../dynamicresources/config/concept.cfg";
+const char* const kAlreadyRunningText = "Warning: Already running Dravex - allow another instance?";
+const char* const kErrorCaption = "Dravex Error";
+
+namespace {
+HANDLE g_instanceMutex = nullptr;
+} // namespace
+
+bool AllowThisInstance() {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
+    if (!mutex) return true;
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    if (!existed) return true;
+    return MessageBoxA(nullptr, kAlreadyRunningText, kErrorCaption, MB_ICONWARNING | MB_YESNO) == IDYES;
+}
+
+void AcquireInstanceMutex() {
+    if (!g_instanceMutex) g_instanceMutex = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
+}
+
+void ReleaseInstanceMutex() {
+    if (!g_instanceMutex) return;
+    ReleaseMutex(g_instanceMutex);
+    CloseHandle(g_instanceMutex);
+    g_instanceMutex = nullptr;
+}
+
+HANDLE GetInstanceMutex() { return g_instanceMutex; }
+
+TString JoinCommandLine(int argc, char** argv) {
+    TString line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line.Append(' ');
+        bool quote = !argv[i][0] || std::strchr(argv[i], ' ');
+        if (quote) line.Append('"');
+        line.Append(argv[i]);
+        if (quote) line.Append('"');
+    }
+    return line;
+}
+
+TString GetConfigFileName(const char* commandLine) {
+    TString name(kDefaultConfigFile);
+    TCommandLine parsed;
+    parsed.Parse(commandLine, '-', " \t");
+    for (int i = 0; i < parsed.GetNumArgs(); ++i) {
+        const TCommandLineArg& arg = parsed.GetArg(i);
+        if (arg.m_Name == "-config" && !arg.m_Values.empty()) {
+            name = arg.m_Values[0];
+            break;
+        }
+    }
+    char absolute[MAX_PATH * 4];
+    if (_fullpath(absolute, name, sizeof(absolute))) name = absolute;
+    return name;
+}
+
+} // namespace DravexStartup

@@ -1,0 +1,194 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/General/Time.h"
+#include "TarnBase/Maths/Vector.h"
+
+namespace {
+
+class TTextInTest : public ::testing::Test {
+protected:
+    // Opens the reader on `text`.
+    void Load(const std::string& text) {
+        if (mIn.IsOpen()) mIn.Close(); // closes the file too
+        ASSERT_TRUE(mFile.Open(4, 0));
+        mFile.Write(text.data(), static_cast<int>(text.size()));
+        mFile.Close();
+        ASSERT_TRUE(mFile.Open(2, 0));
+        ASSERT_TRUE(mIn.Open(&mFile));
+    }
+    char NextChar() {
+        char c = 0;
+        mIn >> c;
+        return c;
+    }
+    TManagedFileBuf mFile;
+    TAsciiInFilter mIn;
+};
+
+class TTextOutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mFile.Open(4, 0));
+        ASSERT_TRUE(mOut.Open(&mFile));
+    }
+    std::string Text() {
+        return std::string(reinterpret_cast<const char*>(mFile.GetBuffer()), static_cast<size_t>(mFile.Length()));
+    }
+    TManagedFileBuf mFile;
+    TAsciiOutFilter mOut;
+};
+
+} // namespace
+
+TEST_F(TTextInTest, IntegersSkipWhiteSpaceAndStopAtOtherCharacters) {
+    Load("  12 -7\nabc");
+    int a = 0, b = 0, c = 5;
+    mIn >> a >> b;
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, -7);
+    mIn >> c;
+    EXPECT_EQ(c, 0); // "a" is no number
+    EXPECT_EQ(NextChar(), 'b');
+    EXPECT_EQ(mIn.GetLineNumber(), 2);
+    int end = 9;
+    mIn >> c >> end >> end; // runs off the end: empty tokens read as 0
+    EXPECT_EQ(end, 0);
+}
+
+TEST_F(TTextInTest, BoolsDoublesAndLookahead) {
+    Load("1 2 true 1.5e3,");
+    bool x = false, y = true, z = true;
+    mIn >> x >> y >> z;
+    EXPECT_TRUE(x);
+    EXPECT_FALSE(y);
+    EXPECT_FALSE(z);
+    Load("1.5e3,");
+    double d = 0;
+    mIn >> d;
+    EXPECT_DOUBLE_EQ(d, 1500.0);
+    EXPECT_EQ(NextChar(), ',');
+}
+
+TEST_F(TTextInTest, GetLineDropsLineEndsAndReportsTruncation) {
+    Load("ab\r\nc");
+    char buf[16];
+    bool truncated = true;
+    EXPECT_EQ(mIn.GetLine(buf, 16, '\n', &truncated), 2);
+    EXPECT_STREQ(buf, "ab");
+    EXPECT_FALSE(truncated);
+    EXPECT_EQ(mIn.GetLine(buf, 16, '\n', &truncated), 1);
+    EXPECT_STREQ(buf, "c");
+    EXPECT_EQ(mIn.GetLine(buf, 16, '\n', &truncated), 0);
+
+    Load("0123456789\nnext\n");
+    EXPECT_EQ(mIn.GetLine(buf, 4, '\n', &truncated), 3);
+    EXPECT_STREQ(buf, "012");
+    EXPECT_TRUE(truncated);
+    EXPECT_EQ(mIn.GetLine(buf, 16, '\n', &truncated), 6); // the '3' was lost
+    EXPECT_STREQ(buf, "456789");
+}
+
+TEST_F(TTextInTest, StringsWordsAndHex) {
+    Load("  first line\nsecond  word ff -1A");
+    TStringInt<TDynamicStringAllocationStrategy> s;
+    mIn.SetAppendChar('\n');
+    mIn >> s;
+    EXPECT_EQ(s, "first line");
+    char word[16];
+    EXPECT_EQ(mIn.ReadChars(word, 16, nullptr), 6);
+    EXPECT_STREQ(word, "second");
+    mIn.ReadCharsInl(word, 16);
+    EXPECT_STREQ(word, "word");
+    int hex = 0;
+    mIn.ReadHexInt(hex);
+    EXPECT_EQ(hex, 0xff);
+}
+
+TEST_F(TTextInTest, SeekStringFindsKeywordsAtLineStarts) {
+    Load("alpha\nbeta x\n gamma\ndelta here\n");
+    char buffer[256];
+    EXPECT_EQ(mIn.SeekString(buffer, 2, "gamma", "delta"), 1);
+    EXPECT_STREQ(buffer, "delta here");
+    Load("one\ntwo\n");
+    EXPECT_EQ(mIn.SeekString(buffer, 1, "three"), -1);
+    Load("aaa\nbb key cc\nlast key");
+    buffer[0] = 0;
+    EXPECT_EQ(mIn.SeekStringLine(buffer, 1, "key"), 0);
+    EXPECT_STREQ(buffer, "bb key cc");
+    EXPECT_EQ(mIn.SeekStringLine(buffer, 1, "zzz"), -1);
+}
+
+TEST_F(TTextInTest, LongTokensAreCutNotOverrun) {
+    Load(std::string(200, '7') + " 5");
+    // 200 digits come as tokens of at most 63 characters; then the 5.
+    int pieces = 0, value = 0;
+    for (; pieces < 10 && value != 5; ++pieces) mIn >> value;
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(pieces, 5);
+}
+
+TEST_F(TTextOutTest, TypedItemsAndTheAppendCharacter) {
+    mOut.SetAppendChar(' ');
+    mOut << 5;
+    mOut.SetAppendChar(TAsciiOutFilter::kNoAppendChar);
+    mOut << true << static_cast<unsigned int>(7) << 'x' << 1.5 << 2.0f << static_cast<int64_t>(-3);
+    EXPECT_EQ(Text(), "5 17x1.52.000000-3");
+}
+
+TEST_F(TTextOutTest, WindowsLineEndingsAndPrefix) {
+    mOut.SetWindowsStyleLineEndings(true);
+    mOut << "a\nb";
+    mOut << "\r\n";
+    mOut.SetLinePrefix("> ");
+    mOut << "c\nd";
+    EXPECT_EQ(Text(), "a\r\nb\r\nc\r\n> d");
+}
+
+TEST_F(TTextOutTest, VectorsUseTheDelimiter) {
+    mOut.SetDelimiter(" ");
+    mOut << TVector3(1, 2, 3);
+    EXPECT_EQ(Text(), "1.000000 2.000000 3.000000");
+}
+
+TEST_F(TTextOutTest, BinaryBlocksRoundTripThroughText) {
+    unsigned char six[6] = {1, 2, 3, 4, 5, 6};
+    TIOBinaryBlock block;
+    block.mData = six;
+    block.mSize = 6;
+    mOut << block << 99;
+    EXPECT_EQ(Text(), "1\r\n6\r\n01020304 05060000\r\n99");
+
+    mFile.Close();
+    ASSERT_TRUE(mFile.Open(2, 0));
+    TAsciiInFilter in;
+    ASSERT_TRUE(in.Open(&mFile));
+    TIOBinaryBlock back;
+    int next = 0;
+    in >> back >> next;
+    ASSERT_EQ(back.mSize, 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.mData), 6), std::string(reinterpret_cast<char*>(six), 6));
+    EXPECT_EQ(next, 99);
+    GetAllocatorInstance().Unalloc(back.mData);
+}
+
+TEST_F(TTextOutTest, SixteenByteBlockEndsWithAnEmptyLine) {
+    unsigned char bytes[16] = {};
+    TIOBinaryBlock block;
+    block.mData = bytes;
+    block.mSize = 16;
+    mOut << block;
+    EXPECT_EQ(Text(), "1\r\n16\r\n00000000 00000000 00000000 00000000\r\n\r\n");
+}
+
+TEST_F(TTextInTest, ABlockWhoseSizeTheDataDoesNotBackIsBad) {
+    Load("1\r\n4000000000\r\n01020304\r\n");
+    TIOBinaryBlock block;
+    mIn >> block;
+    EXPECT_TRUE(mIn.IsBad());
+    EXPECT_EQ(block.mData, nullptr);
+    EXPECT_EQ(block.mSize, 0u);
+}

@@ -1,0 +1,95 @@
+// The Windows stand-in's kernel objects, as the lock classes rely on them.
+#include "Platform/Win32/windows.h"
+#include "Platform/Win32/Win32Error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Win32Wait, AnyAllAndTimeouts) {
+    HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE automatic = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 2, nullptr);
+    HANDLE both[2] = {manual, automatic};
+
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 1), DWORD(WAIT_TIMEOUT));
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), DWORD(WAIT_TIMEOUT)); // all: manual still clear
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), DWORD(WAIT_OBJECT_0 + 1));
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), DWORD(WAIT_TIMEOUT)); // reset by the wait
+    SetEvent(manual);
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, INFINITE), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), DWORD(WAIT_OBJECT_0)); // a manual event stays set
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), DWORD(WAIT_TIMEOUT));
+
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), DWORD(WAIT_TIMEOUT));
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 2, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr)); // past the maximum
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_TOO_MANY_POSTS));
+
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), DWORD(WAIT_FAILED));
+    EXPECT_EQ(CreateSemaphoreA(nullptr, 3, 2, nullptr), nullptr);
+    for (HANDLE h : {manual, automatic, semaphore}) CloseHandle(h);
+}
+
+TEST(Win32Mutex, RecursiveOwnershipAndNames) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "DravexWin32MutexTest");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), DWORD(WAIT_OBJECT_0)); // the owner again
+    HANDLE same = CreateMutexA(nullptr, TRUE, "DravexWin32MutexTest");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(ReleaseMutex(same)); // one object: two levels held
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_OWNER));
+    CloseHandle(same);
+    CloseHandle(mutex);
+    HANDLE fresh = CreateMutexA(nullptr, FALSE, "DravexWin32MutexTest");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS)); // the name went with its last handle
+    CloseHandle(fresh);
+}
+
+DWORD ExitWithParameter(LPVOID parameter) { return DWORD(reinterpret_cast<uintptr_t>(parameter)); }
+
+TEST(Win32Thread, CreateSuspendedRunsAfterResume) {
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, ExitWithParameter, reinterpret_cast<LPVOID>(uintptr_t(7)),
+                                 CREATE_SUSPENDED, &id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadId(thread), id);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+    EXPECT_EQ(WaitForSingleObject(thread, 0), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), DWORD(WAIT_OBJECT_0));
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(thread);
+    EXPECT_NE(GetCurrentThreadId(), id);
+}
+
+TEST(Win32System, ComputerNameBufferIsChecked) {
+    char small[2];
+    DWORD size = sizeof small;
+    char name[64];
+    DWORD full = sizeof name;
+    ASSERT_TRUE(GetComputerNameA(name, &full));
+    if (full >= sizeof small) {
+        EXPECT_FALSE(GetComputerNameA(small, &size));
+        EXPECT_EQ(size, full + 1);
+    }
+    OSVERSIONINFOA version = {};
+    EXPECT_FALSE(GetVersionExA(&version)); // the size field must be set
+    version.dwOSVersionInfoSize = sizeof version;
+    EXPECT_TRUE(GetVersionExA(&version));
+    EXPECT_EQ(version.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
+}
+
+} // namespace
