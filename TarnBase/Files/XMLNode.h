@@ -78,6 +78,7 @@ public:
     TXMLAttr* GetAttr(int index) { return &mAttrs[static_cast<size_t>(index)]; }
     void PushChild(TXMLNode* child) { mChildren.push_back(child); }
     void PushAttr(const TXMLAttr& attr) { mAttrs.push_back(attr); }
+    void ReserveAttrs(int count) { mAttrs.reserve(static_cast<size_t>(count)); }
     // Takes the child out of the list without deleting it.
     void RemoveChild(TXMLNode* child);
     // The value of the first attribute of exactly that name, or null.

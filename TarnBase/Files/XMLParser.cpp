@@ -225,6 +225,7 @@ TXMLTag* TXMLParser::MakeTag(std::string_view name, int line) {
     TXMLTag* tag = new TXMLTag;
     tag->SetLineNo(line);
     tag->SetName(mDict->Insert(name));
+    tag->ReserveAttrs(static_cast<int>(mPendingAttrs.size()));
     for (const TXMLAttr& attr : mPendingAttrs) tag->PushAttr(attr);
     mPendingAttrs.clear();
     tag->SetParent(mCurrent);

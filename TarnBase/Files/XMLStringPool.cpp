@@ -1,13 +1,9 @@
 #include "TarnBase/Files/XMLStringPool.h"
 
-size_t TXMLStringPool::Hash::operator()(std::string_view text) const {
-    uint32_t hash = 0x811c9dc5u;
-    for (unsigned char c : text) {
-        hash *= 16777619u;
-        hash ^= c;
-    }
-    return hash;
-}
+#include <functional>
+
+// Only a bucket index: the standard hash reads eight bytes at a time.
+size_t TXMLStringPool::Hash::operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 
 const TXMLStringPool::TString* TXMLStringPool::Insert(std::string_view text) {
     auto found = mIndex.find(text);

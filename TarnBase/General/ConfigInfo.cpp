@@ -243,6 +243,10 @@ void TConfigInfo::ParseColour(const TString& text, float colour[3]) {
 }
 
 void TConfigInfo::OpenDebugLog(const TString& fileName) {
+    if (m_pDebugLogger) { // read a second time: the new log replaces the old
+        GetFormatDebugCopies().RemoveCopy(m_pDebugLogger);
+        delete m_pDebugLogger;
+    }
     TString header = TDebugLogger::MakeHeader(m_pConfigFile->GetName());
     m_pDebugLogger = new TDebugLogger(fileName, &header, true, false);
     GetFormatDebugCopies().AddCopy(m_pDebugLogger);

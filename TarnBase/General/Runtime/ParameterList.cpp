@@ -1,67 +1,144 @@
 #include "TarnBase/General/Runtime/ParameterList.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include <boost/tokenizer.hpp>
+
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
 
-void TParameterList::AddParameter(const TText& name, const TText& value, TParameterSubstituter*) {
-    mPairs.push_back(TPair{name, value});
+namespace {
+typedef TParameterList::TString TString;
+typedef boost::tokenizer<boost::char_separator<char>> TTokenizer;
+
+const char* const kTrimSet = " \t\r\n";
+
+TString Trimmed(const std::string& piece) {
+    TString text(piece.c_str());
+    text.Trim(kTrimSet);
+    return text;
 }
 
-bool TParameterList::RemoveParameter(const TText& name) {
-    for (auto it = mPairs.begin(); it != mPairs.end(); ++it) {
-        if (it->mName == name) {
+// A text filter with no separator of its own cannot give back what it was
+// given; the list's text form then separates its items with line breaks.
+constexpr char kItemSeparator = '\n';
+} // namespace
+
+// --- TParameterSubstituter ---
+
+bool TParameterSubstituter::SetSubstitution(const TString& name, const TString& text) {
+    if (name.IsEmpty()) return false;
+    mSubstitutions[name] = text;
+    return true;
+}
+
+bool TParameterSubstituter::Apply(TString& text) const {
+    TString result(text);
+    for (int replacements = 0;; ++replacements) {
+        const TLibMap<TString, TString>::value_type* hit = nullptr;
+        int position = -1;
+        for (const auto& entry : mSubstitutions) {
+            position = result.FindSubstring(entry.first);
+            if (position >= 0) {
+                hit = &entry;
+                break;
+            }
+        }
+        if (!hit) break;
+        if (replacements >= kMaxReplacements || result.GetLength() > kMaxLength) {
+            TString message;
+            message.SPrintf("TParameterSubstituter: substituting \"%s\" does not end (\"%s\" keeps coming back)\n",
+                            text.GetData(), hit->first.GetData());
+            OutputDebugStringA(message);
+            return false;
+        }
+        result.ReplaceSubstring(position, hit->first.GetLength(), hit->second.GetData());
+    }
+    text = result;
+    return true;
+}
+
+// --- TParameterList ---
+
+void TParameterList::AddParameter(const TString& name, const TString& value, TParameterSubstituter* substituter) {
+    TString copy(value);
+    if (substituter) substituter->Apply(copy);
+    mPairs.emplace_back(name, copy);
+}
+
+bool TParameterList::RemoveParameter(const TString& name) {
+    for (auto it = mPairs.begin(); it != mPairs.end(); ++it)
+        if (it->first == name) {
             mPairs.erase(it);
             return true;
         }
-    }
     return false;
 }
 
-TParameterList::TText* TParameterList::GetParameter(int index, TText& name) {
-    if (index < 0) index = 0;
-    if (index >= GetParameterCount()) return nullptr;
-    name = mPairs[index].mName;
+TString* TParameterList::GetParameter(const TString& name) {
+    for (TPair& pair : mPairs)
+        if (pair.first == name) return &pair.second;
+    return nullptr;
+}
+
+const TParameterList::TPair* TParameterList::FindNoCase(const char* name) const {
+    for (const TPair& pair : mPairs)
+        if (_stricmp(pair.first, name ? name : "") == 0) return &pair;
+    return nullptr;
+}
+
+const TString* TParameterList::GetParameter(const TString& name) const {
+    const TPair* pair = FindNoCase(name);
+    return pair ? &pair->second : nullptr;
+}
+
+TString* TParameterList::GetParameter(uint32_t id) {
+    for (TPair& pair : mPairs)
+        if (TResource::StrToID(pair.first) == id) return &pair.second;
+    return nullptr;
+}
+
+const TString* TParameterList::GetParameter(uint32_t id) const {
+    return const_cast<TParameterList*>(this)->GetParameter(id);
+}
+
+TString* TParameterList::GetParameter(int index, TString& name) {
+    if (mPairs.empty() || index >= static_cast<int>(mPairs.size())) return nullptr;
+    name = mPairs[index <= 0 ? 0 : static_cast<size_t>(index)].first;
     return GetParameter(name);
 }
 
-TParameterList::TText* TParameterList::GetParameter(const TText& name) {
-    for (TPair& pair : mPairs)
-        if (pair.mName == name) return &pair.mValue;
-    return nullptr;
+const TString* TParameterList::GetParameter(int index, TString& name) const {
+    if (mPairs.empty() || index >= static_cast<int>(mPairs.size())) return nullptr;
+    name = mPairs[index <= 0 ? 0 : static_cast<size_t>(index)].first;
+    return GetParameter(static_cast<const TString&>(name));
 }
 
-const TParameterList::TText* TParameterList::GetParameter(const TText& name) const {
+TString TParameterList::GetCheckedParameter(const TString& name, const TString& defaultValue, bool) const {
     for (const TPair& pair : mPairs)
-        if (pair.mName.Compare(name, false) == 0) return &pair.mValue;
-    return nullptr;
+        if (pair.first == name) return pair.second;
+    return defaultValue;
 }
 
 bool TParameterList::GetBoolParameter(const char* name, bool defaultValue) const {
-    const TText* value = GetParameter(TText(name));
-    return value ? value->Compare("true", false) == 0 : defaultValue;
+    const TPair* pair = FindNoCase(name);
+    return pair ? _stricmp(pair->second, "true") == 0 : defaultValue;
 }
 
-int TParameterList::GetIntegerParameter(const char* name, int defaultValue) const {
-    const TText* value = GetParameter(TText(name));
-    return (value && CheckNumeric(*value)) ? std::atoi(*value) : defaultValue;
-}
-
-float TParameterList::GetFloatParameter(const char* name, float defaultValue) const {
-    const TText* value = GetParameter(TText(name));
-    return (value && CheckNumeric(*value)) ? static_cast<float>(std::atof(*value)) : defaultValue;
-}
-
-bool TParameterList::CheckNumeric(const char* text) {
-    int dots = 0, minus = 0;
-    bool digit = false;
+bool TParameterList::CheckNumeric(const char* text) const {
+    bool point = false, minus = false, digit = false;
     for (const char* p = text; *p; ++p) {
         if (*p >= '0' && *p <= '9') {
             digit = true;
         } else if (*p == '.') {
-            if (++dots > 1) return false;
+            if (point) return false;
+            point = true;
         } else if (*p == '-') {
-            if (++minus > 1 || digit) return false;
+            if (minus || digit) return false;
+            minus = true;
         } else {
             return false;
         }
@@ -69,34 +146,71 @@ bool TParameterList::CheckNumeric(const char* text) {
     return true;
 }
 
+int TParameterList::GetIntegerParameter(const char* name, int defaultValue) const {
+    const TPair* pair = FindNoCase(name);
+    return pair && CheckNumeric(pair->second) ? std::atoi(pair->second) : defaultValue;
+}
+
+float TParameterList::GetFloatParameter(const char* name, float defaultValue) const {
+    const TPair* pair = FindNoCase(name);
+    return pair && CheckNumeric(pair->second) ? static_cast<float>(std::atof(pair->second)) : defaultValue;
+}
+
+int TParameterList::AddParametersFromString(const char* text) {
+    if (!text) return 0;
+    std::string all(text);
+    int lines = 0;
+    TTokenizer lineTokens(all, boost::char_separator<char>("\n\r"));
+    for (const std::string& line : lineTokens) {
+        ++lines;
+        if (line[0] == '#' || line[0] == '-') continue;
+        TTokenizer pieces(line, boost::char_separator<char>("="));
+        auto piece = pieces.begin();
+        if (piece == pieces.end()) continue; // a line of "=" only: nothing to name
+        TString name = Trimmed(*piece);
+        ++piece;
+        TString value = piece == pieces.end() ? TString("true") : Trimmed(*piece);
+        mPairs.emplace_back(name, value);
+    }
+    return lines;
+}
+
+void TParameterList::ReadAscii(TAsciiInFilter& in) {
+    char previous = in.SetAppendChar(kItemSeparator);
+    if (previous != TAsciiInFilter::kNoAppendChar) in.SetAppendChar(previous);
+    unsigned int count = 0;
+    in >> count;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (in.AtEOF() || in.IsBad()) {
+            in.SetBad(); // fewer pairs than the count says
+            break;
+        }
+        TString name, value;
+        in >> name >> value;
+        mPairs.emplace_back(name, value);
+    }
+    in.SetAppendChar(previous);
+}
+
+void TParameterList::WriteAscii(TAsciiOutFilter& out) const {
+    char previous = out.SetAppendChar(kItemSeparator);
+    if (previous != TAsciiOutFilter::kNoAppendChar) out.SetAppendChar(previous);
+    out << static_cast<unsigned int>(mPairs.size());
+    for (const TPair& pair : mPairs) out << pair.first << pair.second;
+    out.SetAppendChar(previous);
+}
+
 uint32_t TParameterList::GetHash() const {
     uint32_t hash = 0x811c9dc5u;
-    auto mix = [&hash](const TText& text) {
-        for (const char* p = text; *p; ++p) {
+    auto mix = [&hash](const TString& text) {
+        for (const char* p = text.GetData(); *p; ++p) {
             hash *= 16777619u;
             hash ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
         }
     };
     for (const TPair& pair : mPairs) {
-        mix(pair.mName);
-        mix(pair.mValue);
+        mix(pair.first);
+        mix(pair.second);
     }
     return hash;
-}
-
-void TParameterList::WriteAscii(TAsciiOutFilter& out) const {
-    out << static_cast<unsigned int>(mPairs.size());
-    for (const TPair& pair : mPairs) out << pair.mName << pair.mValue;
-}
-
-void TParameterList::ReadAscii(TAsciiInFilter& in) {
-    unsigned int count = 0;
-    in >> count;
-    for (unsigned int i = 0; i < count && !in.IsBad(); ++i) {
-        TText name, value;
-        in >> name >> value;
-        // A count larger than the pairs present ends at the end of the file.
-        if (name.IsEmpty() && value.IsEmpty() && in.AtEOF()) break;
-        mPairs.push_back(TPair{name, value});
-    }
 }

@@ -118,9 +118,9 @@ public:                                                                         
     uint32_t GetClassID() const override { return CLASS_ID; }                                       \
     const char* GetClassNameA() const override { return CLASS_NAME; }                               \
     const char* GetClassName() const { return GetClassNameA(); }                                    \
-    TClassIDObject::TString GetClassHeaderFile() const override;                                    \
+    TStringInt<TDynamicStringAllocationStrategy> GetClassHeaderFile() const override;                                    \
     bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); }     \
-    TClassIDObject::TString GetClassDerivation() const override;                                    \
+    TStringInt<TDynamicStringAllocationStrategy> GetClassDerivation() const override;                                    \
     void* GetAPI(uint32_t classID) const override;                                                  \
                                                                                                     \
 private:
@@ -141,20 +141,20 @@ private:
 
 // A class whose bases carry no class ID.
 #define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                   \
-    TClassIDObject::TString Class::GetClassHeaderFile() const { return Header; }                    \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
     bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                \
-    TClassIDObject::TString Class::GetClassDerivation() const { return #Class; }                    \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const { return #Class; }                    \
     void* Class::GetAPI(uint32_t classID) const {                                                   \
         return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr;                            \
     }
 
 // A class with one base that carries an ID: "Base->...->Class".
 #define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                           \
-    TClassIDObject::TString Class::GetClassHeaderFile() const { return Header; }                    \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
     bool Class::IsClassDerivedFrom(uint32_t classID) {                                              \
         return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                            \
     }                                                                                               \
-    TClassIDObject::TString Class::GetClassDerivation() const {                                     \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                                     \
         return Base::GetClassDerivation().Plus("->").Plus(#Class);                                  \
     }                                                                                               \
     void* Class::GetAPI(uint32_t classID) const {                                                   \
@@ -164,13 +164,13 @@ private:
 
 // A class with two bases that carry IDs: "[ first | second ] -> Class".
 #define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                   \
-    TClassIDObject::TString Class::GetClassHeaderFile() const { return Header; }                    \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
     bool Class::IsClassDerivedFrom(uint32_t classID) {                                              \
         return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                         \
                Base2::IsClassDerivedFrom(classID);                                                  \
     }                                                                                               \
-    TClassIDObject::TString Class::GetClassDerivation() const {                                     \
-        TClassIDObject::TString text;                                                               \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                                     \
+        TStringInt<TDynamicStringAllocationStrategy> text;                                                               \
         text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                    \
                      Base2::GetClassDerivation().GetData(), #Class);                                \
         return text;                                                                                \

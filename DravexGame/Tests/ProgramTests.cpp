@@ -1,0 +1,149 @@
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/Game/Startup.h"
+
+#include "Platform/Win32/Win32Handle.h"
+#include "Platform/Win32/Win32Message.h"
+#include "Platform/Win32/Win32Thread.h"
+#include "TarnBase/General/ConfigInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dravexgame.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    // A configuration whose debug log goes to <dir>/temp/debug.log.
+    std::string WriteConfig(const std::string& extra = "") {
+        std::string file = mDir + "/concept.cfg";
+        std::ofstream(file) << "[Debug]\nDebug output path=" << mDir << "/temp/\nDebug output log file=debug.log\n"
+                            << "Frames to run=5\n"
+                            << extra;
+        return file;
+    }
+    std::string ReadLog() {
+        std::ifstream in(mDir + "/temp/debug.log", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string mDir;
+};
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "the log does not end in a complete line";
+    return lines;
+}
+
+// Runs a shell command; its output (both streams) and exit status.
+std::pair<std::string, int> Shell(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pipe ? pclose(pipe) : -1;
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string GameExecutable() { return (fs::read_symlink("/proc/self/exe").parent_path() / "DravexGame").string(); }
+
+} // namespace
+
+TEST_F(ProgramTest, RunsConfiguredFramesWritesLogAndShutsDown) {
+    std::string config = WriteConfig("[Graphics]\nVertexCacheSize=8\n");
+    std::string commandLine = "-config " + config + " --cfg Debug \"Frames to run\" 3";
+    TDravexProgram program;
+    EXPECT_EQ(program.Run(commandLine.c_str()), 0);
+    EXPECT_EQ(program.GetFramesRun(), 3);
+    EXPECT_EQ(TConfigInfo::Config, nullptr);
+    EXPECT_EQ(DravexStartup::GetInstanceMutex(), nullptr);
+    EXPECT_FALSE(GetWindowSystem().IsInitialised());
+
+    std::vector<std::string> lines = SplitCrLf(ReadLog());
+    ASSERT_GE(lines.size(), 3u);
+    std::regex header("Running (.+) built at (.+) with config Command line \\+ (.+)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, header)) << lines[0];
+    EXPECT_EQ(match[3].str(), config);
+    EXPECT_EQ(lines[1], "Output is  flushed.");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Main loop ended after 3 frames"), lines.end());
+    EXPECT_EQ(lines.back(), "Shutting down");
+}
+
+TEST_F(ProgramTest, ZeroFramesRunsUntilTheWindowCloses) {
+    std::string config = WriteConfig("");
+    std::string commandLine = "-config " + config + " --cfg Debug \"Frames to run\" 0";
+    Win32ResetMessageQueue();
+    PostQuitMessage(0); // the close arrives with the first pump
+    TDravexProgram program;
+    EXPECT_EQ(program.Run(commandLine.c_str()), 0);
+    EXPECT_EQ(program.GetFramesRun(), 0);
+    Win32ResetMessageQueue();
+}
+
+TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {
+    std::string exe = GameExecutable();
+    if (!fs::exists(exe)) GTEST_SKIP() << "the game program is not built beside the tests";
+    std::string config = WriteConfig("");
+    // This process plays the running first instance.
+    HANDLE held = CreateMutexA(nullptr, TRUE, DravexStartup::kInstanceMutexName);
+    ASSERT_NE(held, nullptr);
+
+    std::string run = "cd " + mDir + " && DRAVEX_MESSAGEBOX_ANSWER=";
+    std::string args = " -config " + config;
+    auto [refused, refusedStatus] = Shell(run + "IDNO " + exe + args);
+    EXPECT_EQ(refusedStatus, 0);
+    EXPECT_NE(refused.find("Dravex Error: Warning: Already running Dravex - allow another instance?"),
+              std::string::npos)
+        << refused;
+    EXPECT_FALSE(fs::exists(mDir + "/temp/debug.log"));
+
+    auto [allowed, allowedStatus] = Shell(run + "IDYES " + exe + args);
+    EXPECT_EQ(allowedStatus, 0);
+    EXPECT_NE(allowed.find("Warning: Already running Dravex - allow another instance?"), std::string::npos);
+    std::vector<std::string> lines = SplitCrLf(ReadLog());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Main loop ended after 5 frames"), lines.end());
+
+    ReleaseMutex(held);
+    CloseHandle(held);
+}
+
+TEST(SampleData, ConfigurationReadsCleanly) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    std::string file = std::string(source) + "/data/dynamicresources/config/concept.cfg";
+    TIniConfigFile config{TConfigFile::TString(file.c_str())};
+    EXPECT_STREQ(config.GetName().GetData(), file.c_str());
+    EXPECT_EQ(config.GetNumBadLines(), 0);
+    TConfigFile::TString value;
+    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("Debug output path"), value));
+    EXPECT_STREQ(value.GetData(), "../temp/");
+    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("Frames to run"), value));
+    EXPECT_GT(std::atoi(value), 0);
+}
