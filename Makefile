@@ -4,7 +4,8 @@
 # A second run with nothing changed only checks packages and asks ninja.
 
 PACKAGES := cmake ninja-build g++ make ccache libgtest-dev libgmock-dev \
-            libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev
+            libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev \
+            unixodbc-dev odbcinst libsqliteodbc
 JOBS     ?= $(shell nproc)
 RUN_DIR  := build/release
 TEST_DIR := build/test

@@ -38,6 +38,14 @@ std::shared_ptr<TApcQueue> QueueOf(DWORD threadId) {
     return queue;
 }
 
+// The thread's queue once one was made for it; null otherwise.
+std::shared_ptr<TApcQueue> FindQueue(DWORD threadId) {
+    TApcRegistry& registry = Apcs();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto found = registry.queues.find(threadId);
+    return found == registry.queues.end() ? nullptr : found->second;
+}
+
 bool Enqueue(DWORD threadId, PAPCFUNC function, ULONG_PTR parameter) {
     if (threadId == 0 || !function) return false;
     std::shared_ptr<TApcQueue> queue = QueueOf(threadId);
@@ -150,7 +158,11 @@ DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
         Sleep(milliseconds);
         return 0;
     }
-    std::shared_ptr<TApcQueue> queue = QueueOf(GetCurrentThreadId());
+    // A zero-length poll of a thread nobody ever queued to needs no queue:
+    // status polls from many threads then cost nothing.
+    std::shared_ptr<TApcQueue> queue = FindQueue(GetCurrentThreadId());
+    if (!queue && milliseconds == 0) return 0;
+    if (!queue) queue = QueueOf(GetCurrentThreadId());
     if (DeliverApcs(*queue) > 0) return WAIT_IO_COMPLETION;
     if (WaitForSingleObject(queue->pending, milliseconds) != WAIT_OBJECT_0) return 0;
     DeliverApcs(*queue);

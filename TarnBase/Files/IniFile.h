@@ -75,7 +75,8 @@ public:
 
     TError Save();
     void SetFilename(const char* name);
-    const char* GetFilename() const { return mFilename; }
+    // The name given to SetFilename; empty until then.
+    const char* GetFilename() const { return mFilename ? mFilename : ""; }
     void FreeMemory();
 
     int GetNumLines() const { return static_cast<int>(mLines.size()); }

@@ -201,7 +201,7 @@ bool TPackedFileStorage::ReadDirectory() {
         uint64_t offset = GetU64(block.data() + pos + 4);
         TFileTime time(GetU64(block.data() + pos + 12));
         pos += 20;
-        if (offset < kHeaderSize || offset + size > directoryOffset) {
+        if (offset < kHeaderSize || offset > directoryOffset || size > directoryOffset - offset) {
             TPath what;
             what.SPrintf("entry %u \"%s\" claims %u bytes at offset %llu, outside the %llu data bytes of the file",
                          i, path.begin(), size, static_cast<unsigned long long>(offset),

@@ -39,8 +39,7 @@ TError TResource::ConvertFrom(TResource* other) { return kErrFail; }
 void TResource::GetDependencies(TLibVector<TDependency>& dependencies) {}
 
 TResource* TResource::ReleaseRef(const char* tag) {
-    --mRefCount;
-    if (mRefCount != 0) return this;
+    if (std::atomic_ref<uint16_t>(mRefCount).fetch_sub(1) != 1) return this;
     if (mEntry) {
         if (TResourceBank_I* bank = mEntry->GetBank()) bank->DetachResource(mID);
     }

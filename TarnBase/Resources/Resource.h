@@ -4,6 +4,7 @@
 // a 16-bit reference count and its asynchronous load state. Users never
 // delete a resource: they release it, and the last release has its factory
 // destroy it.
+#include <atomic>
 #include <cstdint>
 
 #include "TarnBase/General/Error.h"
@@ -51,21 +52,28 @@ public:
     virtual TResourceFactory* GetFactory() = 0;
     virtual void GetDependencies(TLibVector<TDependency>& dependencies);
 
+    // The count and the state byte are read and changed atomically: the
+    // importer thread releases its reference and moves the state while the
+    // game thread polls the state and takes references of its own.
     TResource* AcquireRef(const char* tag = nullptr) {
-        ++mRefCount;
+        std::atomic_ref<uint16_t>(mRefCount).fetch_add(1);
         return this;
     }
     // Drops one reference; returns null once the resource was destroyed.
     TResource* ReleaseRef(const char* tag = nullptr);
-    uint32_t GetRefCount() const { return mRefCount; }
+    uint32_t GetRefCount() const { return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(mRefCount)).load(); }
 
     uint32_t GetID() const { return mID; }
     uint32_t GetLoadedVersion() const { return mLoadedVersion; }
-    TAsyncStateFlags GetAsyncState() const { return static_cast<TAsyncStateFlags>(mState & kAsyncMask); }
+    TAsyncStateFlags GetAsyncState() const { return static_cast<TAsyncStateFlags>(State() & kAsyncMask); }
     void SetChanged(bool changed) {
-        mState = changed ? static_cast<uint8_t>(mState | kChangedBit) : static_cast<uint8_t>(mState & ~kChangedBit);
+        std::atomic_ref<uint8_t> state(mState);
+        if (changed)
+            state.fetch_or(kChangedBit);
+        else
+            state.fetch_and(static_cast<uint8_t>(~kChangedBit));
     }
-    bool HasChanged() const { return (mState & kChangedBit) != 0; }
+    bool HasChanged() const { return (State() & kChangedBit) != 0; }
     // The bank lets go of the object: no identifier, no entry.
     void Orphan() {
         mID = 0;
@@ -95,7 +103,8 @@ private:
     }
     // Stores the whole state byte: the changed flag is cleared as well.
     // Meant for the banks and the importer only.
-    void SetAsyncState(TAsyncStateFlags state) { mState = static_cast<uint8_t>(state); }
+    void SetAsyncState(TAsyncStateFlags state) { std::atomic_ref<uint8_t>(mState).store(static_cast<uint8_t>(state)); }
+    uint8_t State() const { return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(mState)).load(); }
     void SetLoadedVersion(uint8_t version) { mLoadedVersion = version; }
 
     static uint32_t HashFNV32(const char* name);

@@ -55,6 +55,7 @@ TResourceBank::TResourceBank(TResourceManager_I* manager) : mManager(manager) {
 
 TResourceBank::~TResourceBank() {
     Close();
+    ClearEntries(); // entries inserted while no storage was open
     for (TParameterList* list : mParameterLists) delete list;
     if (mOwnsRuleSet) delete mRuleSet;
 }
@@ -504,7 +505,16 @@ TError TResourceBank::LoadList(TFileObj* file) {
         TResourceEntryInfo info(this);
         TName entryWhere;
         entryWhere.SPrintf("%s entry %u", where.begin(), i);
-        if (!info.ReadAscii(in, entryWhere)) continue;
+        bool usable = info.ReadAscii(in, entryWhere);
+        if (in.IsBad()) {
+            TName what;
+            what.SPrintf("resource list entry %u is cut short; list ignored", i);
+            ReportFileError(where, in.GetLineNumber(), what);
+            ClearEntries();
+            in.CloseLayer();
+            return kErrFail;
+        }
+        if (!usable) continue;
         if (!Entry(info.GetID())) mEntries[info.GetID()] = new TResourceBankEntry(info, nullptr);
     }
     in.CloseLayer();

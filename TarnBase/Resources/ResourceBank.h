@@ -87,6 +87,21 @@ public:
     uint32_t GetSignature() const { return mSignature; }
     const TFileTime& GetRuleTime() const { return mRuleTime; }
 
+    // Import and compilation (ResourceImport.cpp). GetResource returns the
+    // entry's object with a reference (none with ResourceLoadNoReference),
+    // making and importing it, or queueing it with ResourceLoadAsync.
+    TResource* GetResource(uint32_t id, int flags);
+    TError ImportResource(TResource* resource);
+    TError LoadResourceFile(TResourceStorage_I* storage, uint32_t pathHash, TResource* resource, bool compiled,
+                            bool recordDependencies);
+    bool PrepareResourceFile(TFileObj* file, TResourceBankEntry_I* entry, bool compiled, bool& binarySource,
+                             uint32_t& version);
+    // Writes the compiled file, or with toSource the source file.
+    TError CompileResource(TResourceBankEntry_I* entry, bool toSource);
+    TError ExportResource(uint32_t id);
+    static bool CopyStorageFile(TResourceStorage_I* from, const TName& fromPath, TResourceStorage_I* to,
+                                const TName& toPath);
+
     // The list file's text form (reads refuse old versions and damaged lists).
     TError LoadList(TFileObj* file);
     bool WriteList(TFileObj* file);
@@ -106,6 +121,11 @@ private:
     TResourceStorage_I* CompiledStorageOf(TResourceBankEntry* entry) const;
     bool ReadCompiledHeader(TResourceBankEntry* entry);
     bool OutOfDate(int reason, TResourceBankEntry* entry, TResourceBankEntry_I* dependency);
+    TError ImportConverted(TResource* resource, TResourceBankEntry* entry, int mode, const TName& from,
+                           TResourceStorage_I* storage, uint32_t pathHash, bool autocompile);
+    TError WriteResourceFile(TFileObj* file, TResourceBankEntry* entry, TResource* resource, bool toSource,
+                             bool binarySource);
+    void ResetAllDependencyChecks();
 
     TResourceManager_I* mManager;
     TName mListName;

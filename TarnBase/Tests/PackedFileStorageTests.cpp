@@ -171,7 +171,8 @@ TEST_F(PackedFileStorageTest, ReadingAFileOfAWritableArchiveWritesItBack) {
     EXPECT_TRUE(archive.IsCompactionNeeded());
     TFileObj* readWrite = archive.OpenFile(TPath("f"), TFileObj::FlagReadable | TFileObj::FlagWriteable);
     ASSERT_NE(readWrite, nullptr);
-    ASSERT_TRUE(readWrite->Seek(0, TFileObj::SeekEnd));
+    char existing[4];
+    ASSERT_EQ(readWrite->Read(existing, 4), 4);
     ASSERT_TRUE(readWrite->Write("+more", 5));
     archive.CloseFile(readWrite);
     ASSERT_TRUE(archive.Close());
@@ -201,7 +202,7 @@ TEST_F(PackedFileStorageTest, DamagedArchivesAreRefusedWithAnError) {
         {"size wraps", magic + U32(2) + U64(20) + "abcd" + U32(1) + entry + U32(0xFFFFFFFF) + U64(0xFFFFFFFF00000010ull) + U64(0),
          "claims 4294967295 bytes"},
         {"path without end", magic + U32(2) + U64(16) + U32(1) + "nameeeeeeeeeeeeeeeeeeeeeeeeeee", "path runs past"},
-        {"entry cut short", magic + U32(2) + U64(16) + U32(1) + "name" + std::string(1, '\0') + U32(1) + U64(16) + "xxxxxxxxxx",
+        {"entry cut short", magic + U32(2) + U64(16) + U32(1) + "namenamena" + std::string(1, '\0') + U32(1) + U64(16) + "xx",
          "cut short"},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 //           without regard to case and in any order; "//" starts a comment.
 // Objects made from either form by class name are made only when the class
 // named derives from TParameters.
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
 
@@ -144,13 +145,14 @@ public:
     static void Read(const TString& text, TLibVector<int>& values);
     static void Write(TString& text, const TLibList<float>& values);
     static void Read(const TString& text, TLibList<float>& values);
-    template <class T>
+    // Lists of parameter sets, each item in its string form.
+    template <std::derived_from<TParameters> T>
     static void Write(TString& text, TLibVector<T>& values);
-    template <class T>
+    template <std::derived_from<TParameters> T>
     static void Read(const TString& text, TLibVector<T>& values);
-    template <class T>
+    template <std::derived_from<TParameters> T>
     static void Write(TString& text, TLibList<T>& values);
-    template <class T>
+    template <std::derived_from<TParameters> T>
     static void Read(const TString& text, TLibList<T>& values);
 
 protected:
@@ -244,29 +246,36 @@ void TParameters::ReadListItems(const TString& text, F item) {
     for (int i = 0; i < count; ++i) {
         int next = previous + 2 <= length ? text.FindAny(";}", previous + 2) : -1;
         if (next < 0) return;
-        TString itemText(begin + previous + 1, static_cast<unsigned int>(next - previous));
+        // The item without the layout the writer puts around it ("\n\t"
+        // before, "\n" before the closing brace) and without its separator,
+        // so that no value of the item's last parameter carries them.
+        int first = previous + 1, last = next;
+        if (first < last && begin[first] == '\n') ++first;
+        if (first < last && begin[first] == '\t') ++first;
+        if (begin[next] == '}' && last > first && begin[last - 1] == '\n') --last;
+        TString itemText(begin + first, static_cast<unsigned int>(last - first));
         item(i, itemText);
         previous = next;
     }
 }
 
-template <class T>
+template <std::derived_from<TParameters> T>
 void TParameters::Write(TString& text, TLibVector<T>& values) {
     WriteListItems(text, values, [](TString& out, T& value) { value.SaveString(out); });
 }
 
-template <class T>
+template <std::derived_from<TParameters> T>
 void TParameters::Read(const TString& text, TLibVector<T>& values) {
     values.resize(static_cast<size_t>(ListCount(text)));
     ReadListItems(text, [&](int i, const TString& item) { values[static_cast<size_t>(i)].LoadStringA(item); });
 }
 
-template <class T>
+template <std::derived_from<TParameters> T>
 void TParameters::Write(TString& text, TLibList<T>& values) {
     WriteListItems(text, values, [](TString& out, T& value) { value.SaveString(out); });
 }
 
-template <class T>
+template <std::derived_from<TParameters> T>
 void TParameters::Read(const TString& text, TLibList<T>& values) {
     values.clear();
     ReadListItems(text, [&](int, const TString& item) {

@@ -114,14 +114,16 @@ void TRootContainerFile::DeleteTemporary() {
 void TRootContainerFile::Abandon() {
     if (mOpen) CloseStack();
     mOpen = false;
+    mFinished = false;
     DeleteTemporary();
 }
 
-bool TRootContainerFile::Commit() {
+bool TRootContainerFile::Finish() {
+    mFinished = false;
     if (!mOpen) return false;
     if (!mWriting) {
         mOpen = false;
-        return CloseStack();
+        return mFinished = CloseStack();
     }
     // Everything the top layers hold goes to the disk file before its length
     // is taken: the compressed stream is finished here.
@@ -133,19 +135,25 @@ bool TRootContainerFile::Commit() {
     if (!CloseStack()) ok = false;
     mOpen = false;
     uint32_t onDisk = 0;
-    if (ok && (!tnfs::FileSize(mTemporaryName, onDisk) || onDisk != static_cast<uint32_t>(written))) {
-        Report(mFileName, "the temporary file does not hold what was written");
-        ok = false;
-    } else if (!ok) {
+    if (!ok) {
         Report(mFileName, "writing failed; the file was left as it was");
-    }
-    if (ok && !MoveFileExA(mTemporaryName, mFileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Report(mFileName, "cannot replace the file (read-only?); it was left as it was");
+    } else if (!tnfs::FileSize(mTemporaryName, onDisk) || onDisk != static_cast<uint32_t>(written)) {
+        Report(mFileName, "the temporary file does not hold what was written; the file was left as it was");
         ok = false;
     }
-    if (ok)
-        mTemporaryName = TString();
-    else
+    if (!ok) DeleteTemporary();
+    return mFinished = ok;
+}
+
+bool TRootContainerFile::Replace() {
+    if (!mFinished) return false;
+    mFinished = false;
+    if (!mWriting) return true;
+    if (!MoveFileExA(mTemporaryName, mFileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Report(mFileName, "cannot replace the file (is it read-only?); it was left as it was");
         DeleteTemporary();
-    return ok;
+        return false;
+    }
+    mTemporaryName = TString();
+    return true;
 }

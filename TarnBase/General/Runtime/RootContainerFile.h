@@ -35,7 +35,11 @@ public:
     // Reading: closes the stack. Writing: closes it, checks the temporary
     // file and moves it over the target. False (reported) when any of it
     // failed; the target is then unchanged.
-    bool Commit();
+    bool Commit() { return Finish() && Replace(); }
+    // The two halves of Commit, so that several files can all be finished
+    // before any replaces its target. After a failed Finish, Replace fails.
+    bool Finish();
+    bool Replace();
     // Closes the stack; a temporary file is deleted.
     void Abandon();
 
@@ -54,6 +58,7 @@ private:
     bool mWriting = false;
     int mForm = 0;
     bool mOpen = false;
+    bool mFinished = false;
     TRealFile mFile;
     std::unique_ptr<TAsciiInFilter> mTextIn;
     std::unique_ptr<TAsciiOutFilter> mTextOut;

@@ -60,17 +60,17 @@ private:
     uint32_t mID;
 };
 
-#define DECLARE_RUNTIME_CLASS(Class)                                                        \
-public:                                                                                     \
-    static TRuntimeClass Class##Class;                                                      \
-    static TRuntimeClass* GetRuntimeClassStatic() { return &Class##Class; }                 \
-    TRuntimeClass* GetRuntimeClass() const override { return &Class##Class; }               \
-                                                                                            \
+#define DECLARE_RUNTIME_CLASS(Name)                                          \
+public:                                                                      \
+    static TRuntimeClass Class##Name;                                        \
+    static TRuntimeClass* GetRuntimeClassStatic() { return &Class##Name; }   \
+    TRuntimeClass* GetRuntimeClass() const override { return &Class##Name; } \
+                                                                             \
 private:
 
-#define IMPLEMENT_RUNTIME_CLASS(Class, Parent)                                              \
-    TRuntimeClass Class::Class##Class(#Class, Parent::GetRuntimeClassStatic(),              \
-                                      []() -> TRootObject* { return new Class; });
+#define IMPLEMENT_RUNTIME_CLASS(Name, Parent)                                     \
+    TRuntimeClass Name::Class##Name(#Name, Parent::GetRuntimeClassStatic(),       \
+                                      []() -> TRootObject* { return new Name; });
 
-#define IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Class, Parent)                                     \
-    TRuntimeClass Class::Class##Class(#Class, Parent::GetRuntimeClassStatic(), nullptr);
+#define IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Name, Parent)                                \
+    TRuntimeClass Name::Class##Name(#Name, Parent::GetRuntimeClassStatic(), nullptr);

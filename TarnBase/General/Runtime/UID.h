@@ -13,8 +13,10 @@
 //   class TFoo : public TBar { DECLARE_CLASS_ID(TFoo) ... };
 //   IMPLEMENT_CLASS_ID(TFoo)                                   // or IMPLEMENT_ABSTRACT_CLASS_ID
 //   IMPLEMENT_CLASS_DERIVATION_1(TFoo, TBar, "TarnBase/.../Foo.h")
-// (IMPLEMENT_CLASS_DERIVATION for a class whose bases carry no ID,
-// IMPLEMENT_CLASS_DERIVATION_2 for a class with two such bases.)
+// (IMPLEMENT_CLASS_DERIVATION for a class whose bases carry no ID, which
+// then derives from TClassIDObject; IMPLEMENT_CLASS_DERIVATION_2 for a class
+// with two such bases.) CLASS_ID is set during static initialisation: read
+// it from code that runs after that, not from another static's constructor.
 #include <cstdint>
 
 #include "TarnBase/General/LibAllocator.h"
@@ -108,77 +110,78 @@ public:
 
 // --- Declaring and implementing class IDs ---
 
-#define DECLARE_CLASS_ID(Class)                                                                     \
-public:                                                                                             \
-    static const uint32_t CLASS_ID;                                                                 \
-    static const TClassNameHolder CLASS_NAME;                                                       \
-    static void* CreateClassInstance();                                                             \
-    static bool IsClassDerivedFrom(uint32_t classID);                                               \
-    static void* GetClassAPI(void* object, uint32_t classID);                                       \
-    uint32_t GetClassID() const override { return CLASS_ID; }                                       \
-    const char* GetClassNameA() const override { return CLASS_NAME; }                               \
-    const char* GetClassName() const { return GetClassNameA(); }                                    \
-    TStringInt<TDynamicStringAllocationStrategy> GetClassHeaderFile() const override;                                    \
-    bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); }     \
-    TStringInt<TDynamicStringAllocationStrategy> GetClassDerivation() const override;                                    \
-    void* GetAPI(uint32_t classID) const override;                                                  \
-                                                                                                    \
+#define DECLARE_CLASS_ID(Class)                                                                 \
+public:                                                                                         \
+    static const uint32_t CLASS_ID;                                                             \
+    static const TClassNameHolder CLASS_NAME;                                                   \
+    [[maybe_unused]] static void* CreateClassInstance();                                        \
+    static bool IsClassDerivedFrom(uint32_t classID);                                           \
+    static void* GetClassAPI(void* object, uint32_t classID);                                   \
+    uint32_t GetClassID() const override { return CLASS_ID; }                                   \
+    const char* GetClassNameA() const override { return CLASS_NAME; }                           \
+    const char* GetClassName() const { return GetClassNameA(); }                                \
+    TStringInt<TDynamicStringAllocationStrategy> GetClassHeaderFile() const override;           \
+    bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); } \
+    TStringInt<TDynamicStringAllocationStrategy> GetClassDerivation() const override;           \
+    void* GetAPI(uint32_t classID) const override;                                              \
+                                                                                                \
 private:
 
-#define TARN_IMPLEMENT_CLASS_STATICS(Class, CreatorBody)                                            \
-    const uint32_t Class::CLASS_ID = TClassIDFactory::MakeClassID(&Class::CLASS_ID);                \
-    void* Class::CreateClassInstance() { CreatorBody }                                              \
-    void* Class::GetClassAPI(void* object, uint32_t classID) {                                      \
-        return static_cast<Class*>(object)->GetAPI(classID);                                        \
-    }                                                                                               \
-    const TClassNameHolder Class::CLASS_NAME(#Class, Class::CLASS_ID, &Class::CreateClassInstance,  \
+#define TARN_IMPLEMENT_CLASS_STATICS(Class, CreatorBody, Creator)                              \
+    const uint32_t Class::CLASS_ID = TClassIDFactory::MakeClassID(&Class::CLASS_ID);           \
+    void* Class::CreateClassInstance() { CreatorBody }                                         \
+    void* Class::GetClassAPI(void* object, uint32_t classID) {                                 \
+        return static_cast<Class*>(object)->GetAPI(classID);                                   \
+    }                                                                                          \
+    const TClassNameHolder Class::CLASS_NAME(#Class, Class::CLASS_ID, Creator,                 \
                                              &Class::IsClassDerivedFrom, &Class::GetClassAPI);
 
 // A class that can be created by ID or name (default constructor, library heap).
-#define IMPLEMENT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return new Class;)
-// An interface or abstract base: its creator gives null.
-#define IMPLEMENT_ABSTRACT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return nullptr;)
+#define IMPLEMENT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return new Class;, &Class::CreateClassInstance)
+// An interface or abstract base: registered without a creator, so creating
+// it gives null and the class list marks it abstract.
+#define IMPLEMENT_ABSTRACT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return nullptr;, nullptr)
 
 // A class whose bases carry no class ID.
-#define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                   \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
-    bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const { return #Class; }                    \
-    void* Class::GetAPI(uint32_t classID) const {                                                   \
-        return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr;                            \
+#define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                     \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                  \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const { return #Class; } \
+    void* Class::GetAPI(uint32_t classID) const {                                                     \
+        return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr;                              \
     }
 
 // A class with one base that carries an ID: "Base->...->Class".
-#define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                           \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
-    bool Class::IsClassDerivedFrom(uint32_t classID) {                                              \
-        return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                            \
-    }                                                                                               \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                                     \
-        return Base::GetClassDerivation().Plus("->").Plus(#Class);                                  \
-    }                                                                                               \
-    void* Class::GetAPI(uint32_t classID) const {                                                   \
-        if (classID == CLASS_ID) return const_cast<Class*>(this);                                   \
-        return Base::GetAPI(classID);                                                               \
+#define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                             \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
+        return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                              \
+    }                                                                                                 \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                  \
+        return Base::GetClassDerivation().Plus("->").Plus(#Class);                                    \
+    }                                                                                                 \
+    void* Class::GetAPI(uint32_t classID) const {                                                     \
+        if (classID == CLASS_ID) return const_cast<Class*>(this);                                     \
+        return Base::GetAPI(classID);                                                                 \
     }
 
 // A class with two bases that carry IDs: "[ first | second ] -> Class".
-#define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                   \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; }                    \
-    bool Class::IsClassDerivedFrom(uint32_t classID) {                                              \
-        return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                         \
-               Base2::IsClassDerivedFrom(classID);                                                  \
-    }                                                                                               \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                                     \
-        TStringInt<TDynamicStringAllocationStrategy> text;                                                               \
-        text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                    \
-                     Base2::GetClassDerivation().GetData(), #Class);                                \
-        return text;                                                                                \
-    }                                                                                               \
-    void* Class::GetAPI(uint32_t classID) const {                                                   \
-        if (classID == CLASS_ID) return const_cast<Class*>(this);                                   \
-        if (Base1::IsClassDerivedFrom(classID)) return Base1::GetAPI(classID);                      \
-        return Base2::GetAPI(classID);                                                              \
+#define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                     \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
+        return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                           \
+               Base2::IsClassDerivedFrom(classID);                                                    \
+    }                                                                                                 \
+    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                  \
+        TStringInt<TDynamicStringAllocationStrategy> text;                                            \
+        text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                      \
+                     Base2::GetClassDerivation().GetData(), #Class);                                  \
+        return text;                                                                                  \
+    }                                                                                                 \
+    void* Class::GetAPI(uint32_t classID) const {                                                     \
+        if (classID == CLASS_ID) return const_cast<Class*>(this);                                     \
+        if (Base1::IsClassDerivedFrom(classID)) return Base1::GetAPI(classID);                        \
+        return Base2::GetAPI(classID);                                                                \
     }
 
 // An object with an identity: a 32-bit ID from one process-wide counter that
