@@ -73,22 +73,19 @@ void FindNoCase_StdSearch(benchmark::State& state) {
 }
 BENCHMARK(FindNoCase_StdSearch);
 
-void Format_TStringIntHeap(benchmark::State& state) {
-    HeapString text;
+template <class String>
+void FormatInto(benchmark::State& state) {
+    String text;
     for (auto _ : state) {
         text.SPrintf("%s_%d_%.2f", "unit", 42, 3.25);
         benchmark::DoNotOptimize(text.GetData());
     }
 }
+
+void Format_TStringIntHeap(benchmark::State& state) { FormatInto<HeapString>(state); }
 BENCHMARK(Format_TStringIntHeap);
 
-void Format_TStringIntFixed(benchmark::State& state) {
-    Fixed256 text;
-    for (auto _ : state) {
-        text.SPrintf("%s_%d_%.2f", "unit", 42, 3.25);
-        benchmark::DoNotOptimize(text.GetData());
-    }
-}
+void Format_TStringIntFixed(benchmark::State& state) { FormatInto<Fixed256>(state); }
 BENCHMARK(Format_TStringIntFixed);
 
 void Format_StdString(benchmark::State& state) {

@@ -10,6 +10,8 @@
 namespace {
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
+// The frame count stops here rather than overflow in a long run.
+constexpr int kMaxFrameCount = 0x7FFFFFFF;
 } // namespace
 
 TDravexProgram::~TDravexProgram() { Shutdown(); }
@@ -64,7 +66,7 @@ void TDravexProgram::MainLoop() {
     while (!pump.m_bQuit) {
         GetWindowSystem().ProcessWindow(&pump);
         if (pump.m_bQuit) break;
-        ++m_FramesRun;
+        if (m_FramesRun < kMaxFrameCount) ++m_FramesRun;
         if (framesLeft > 0 && --framesLeft == 0) break;
     }
     TracewellDebugPrintf("Main loop ended after %d frames\n", m_FramesRun);

@@ -5,7 +5,6 @@
 #include "Platform/Win32/Win32Handle.h"
 #include "Platform/Win32/Win32Path.h"
 #include "Platform/Win32/Win32Thread.h"
-#include "TarnBase/General/CommandLine.h"
 
 #include <cstring>
 
@@ -17,7 +16,29 @@ const char* const kAlreadyRunningText = "Warning: Already running Dravex - allow
 const char* const kErrorCaption = "Dravex Error";
 
 namespace {
+
 HANDLE g_instanceMutex = nullptr;
+
+// Words separated by blanks; double quotes keep blanks inside a word. Unlike
+// the switch parsing of TCommandLine, a word starting with '/' is an
+// ordinary word here, so an absolute path can follow "-config".
+TLibVector<TString> SplitWords(const char* text) {
+    TLibVector<TString> words;
+    if (!text) return words;
+    while (*text) {
+        while (*text == ' ') ++text;
+        if (!*text) break;
+        TString word;
+        bool quoted = false;
+        for (; *text && (quoted || *text != ' '); ++text) {
+            if (*text == '"') quoted = !quoted;
+            else word.Append(*text);
+        }
+        if (!word.IsEmpty()) words.push_back(word);
+    }
+    return words;
+}
+
 } // namespace
 
 bool AllowThisInstance() {
@@ -57,12 +78,10 @@ TString JoinCommandLine(int argc, char** argv) {
 
 TString GetConfigFileName(const char* commandLine) {
     TString name(kDefaultConfigFile);
-    TCommandLine parsed;
-    parsed.Parse(commandLine, '-', " \t");
-    for (int i = 0; i < parsed.GetNumArgs(); ++i) {
-        const TCommandLineArg& arg = parsed.GetArg(i);
-        if (arg.m_Name == "-config" && !arg.m_Values.empty()) {
-            name = arg.m_Values[0];
+    TLibVector<TString> words = SplitWords(commandLine);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "-config") {
+            name = words[i + 1];
             break;
         }
     }

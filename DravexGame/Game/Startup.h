@@ -28,8 +28,8 @@ HANDLE GetInstanceMutex();
 // blank (or nothing) is put in double quotes.
 TString JoinCommandLine(int argc, char** argv);
 
-// The first word after the switch "-config" (exactly so written), else the
-// default file; made absolute. Quotes keep blanks in the name.
+// The word after the word "-config" (exactly so written), else the default
+// file; made absolute. Words are separated by blanks; quotes keep blanks.
 TString GetConfigFileName(const char* commandLine);
 
 } // namespace DravexStartup

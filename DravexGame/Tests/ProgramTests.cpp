@@ -114,7 +114,7 @@ TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {
     HANDLE held = CreateMutexA(nullptr, TRUE, DravexStartup::kInstanceMutexName);
     ASSERT_NE(held, nullptr);
 
-    std::string run = "cd " + mDir + " && DRAVEX_MESSAGEBOX_ANSWER=";
+    std::string run = "cd " + mDir + " && timeout 120 env DRAVEX_MESSAGEBOX_ANSWER=";
     std::string args = " -config " + config;
     auto [refused, refusedStatus] = Shell(run + "IDNO " + exe + args);
     EXPECT_EQ(refusedStatus, 0);

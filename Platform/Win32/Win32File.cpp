@@ -70,6 +70,30 @@ struct timespec ToTimespec(const FILETIME* t) {
     return out;
 }
 
+// The 64-bit position an OVERLAPPED names; -1 (the file pointer) without one.
+off_t OverlappedOffset(const OVERLAPPED* overlapped) {
+    if (!overlapped) return -1;
+    return static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+}
+
+// Calls transfer(bytesDoneSoFar) until count bytes have moved, it reports the
+// end (0) or it fails; an interrupted call is repeated. total is what moved.
+template <class Transfer>
+bool TransferAll(DWORD count, DWORD& total, Transfer transfer) {
+    total = 0;
+    while (total < count) {
+        ssize_t moved = transfer(total);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            return false;
+        }
+        if (moved == 0) break;
+        total += static_cast<DWORD>(moved);
+    }
+    return true;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
@@ -126,23 +150,15 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     if (read) *read = 0;
     Win32FileObject* f = AsFile(file);
     if (!f) return FALSE;
-    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
-                                                   overlapped->Offset)
-                              : -1;
+    off_t offset = OverlappedOffset(overlapped);
+    char* to = static_cast<char*>(buffer);
     DWORD total = 0;
-    while (total < toRead) {
-        ssize_t got = overlapped ? ::pread(f->fd, static_cast<char*>(buffer) + total, toRead - total, offset + total)
-                                 : ::read(f->fd, static_cast<char*>(buffer) + total, toRead - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            SetLastError(ErrorFromErrno(errno));
-            if (read) *read = total;
-            return FALSE;
-        }
-        if (got == 0) break;
-        total += static_cast<DWORD>(got);
-    }
+    bool ok = TransferAll(toRead, total, [&](DWORD done) {
+        return overlapped ? ::pread(f->fd, to + done, toRead - done, offset + done)
+                          : ::read(f->fd, to + done, toRead - done);
+    });
     if (read) *read = total;
+    if (!ok) return FALSE;
     if (overlapped) overlapped->InternalHigh = total;
     return TRUE;
 }
@@ -151,24 +167,15 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     if (written) *written = 0;
     Win32FileObject* f = AsFile(file);
     if (!f) return FALSE;
-    off_t offset = overlapped ? static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
-                                                   overlapped->Offset)
-                              : -1;
+    off_t offset = OverlappedOffset(overlapped);
+    const char* from = static_cast<const char*>(buffer);
     DWORD total = 0;
-    while (total < toWrite) {
-        const char* from = static_cast<const char*>(buffer) + total;
-        ssize_t put = overlapped ? ::pwrite(f->fd, from, toWrite - total, offset + total)
-                                 : ::write(f->fd, from, toWrite - total);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            SetLastError(ErrorFromErrno(errno));
-            if (written) *written = total;
-            return FALSE;
-        }
-        total += static_cast<DWORD>(put);
-    }
+    bool ok = TransferAll(toWrite, total, [&](DWORD done) {
+        return overlapped ? ::pwrite(f->fd, from + done, toWrite - done, offset + done)
+                          : ::write(f->fd, from + done, toWrite - done);
+    });
     if (written) *written = total;
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {

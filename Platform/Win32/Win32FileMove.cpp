@@ -26,11 +26,20 @@ DWORD ErrorFromErrno(int error) {
     }
 }
 
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsWritableDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
+}
+
 // Makes the rename durable by flushing the directory that holds path.
 void SyncDirectoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -51,6 +60,8 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
         if (S_ISDIR(target.st_mode)) return Fail(ERROR_ACCESS_DENIED);
         if (!S_ISLNK(target.st_mode) && !(target.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
     }
+    if (!IsWritableDirectory(DirectoryOf(from)) || !IsWritableDirectory(DirectoryOf(to)))
+        return Fail(ERROR_ACCESS_DENIED);
     if (::rename(from.c_str(), to.c_str()) != 0) return Fail(ErrorFromErrno(errno));
     if (flags & MOVEFILE_WRITE_THROUGH) SyncDirectoryOf(to);
     return TRUE;

@@ -55,6 +55,21 @@ LONGLONG LocalOffsetSeconds(time_t at) {
     return local.tm_gmtoff;
 }
 
+// Moves a file time by the local zone's offset at that moment: +1 towards
+// local time, -1 back. Fails where the result would fall before 1601.
+BOOL ShiftByLocalOffset(const FILETIME* from, LPFILETIME to, int direction) {
+    if (!from || !to) return FALSE;
+    ULONGLONG v = ToUInt(from);
+    LONGLONG s;
+    LONG ns;
+    Win32FileTimeToUnix(v, &s, &ns);
+    LONGLONG shifted = static_cast<LONGLONG>(v) + direction * LocalOffsetSeconds(static_cast<time_t>(s)) *
+                                                      static_cast<LONGLONG>(kUnitsPerSecond);
+    if (shifted < 0) return FALSE;
+    FromUInt(static_cast<ULONGLONG>(shifted), to);
+    return TRUE;
+}
+
 } // namespace
 
 ULONGLONG Win32FileTimeFromUnix(LONGLONG seconds, LONG nanoseconds) {
@@ -103,29 +118,11 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME fileTime) {
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime) {
-    if (!fileTime || !localFileTime) return FALSE;
-    ULONGLONG v = ToUInt(fileTime);
-    LONGLONG s;
-    LONG ns;
-    Win32FileTimeToUnix(v, &s, &ns);
-    LONGLONG shifted = static_cast<LONGLONG>(v) + LocalOffsetSeconds(static_cast<time_t>(s)) *
-                                                      static_cast<LONGLONG>(kUnitsPerSecond);
-    if (shifted < 0) return FALSE;
-    FromUInt(static_cast<ULONGLONG>(shifted), localFileTime);
-    return TRUE;
+    return ShiftByLocalOffset(fileTime, localFileTime, +1);
 }
 
 BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime) {
-    if (!fileTime || !localFileTime) return FALSE;
-    ULONGLONG v = ToUInt(localFileTime);
-    LONGLONG s;
-    LONG ns;
-    Win32FileTimeToUnix(v, &s, &ns);
-    LONGLONG shifted = static_cast<LONGLONG>(v) - LocalOffsetSeconds(static_cast<time_t>(s)) *
-                                                      static_cast<LONGLONG>(kUnitsPerSecond);
-    if (shifted < 0) return FALSE;
-    FromUInt(static_cast<ULONGLONG>(shifted), fileTime);
-    return TRUE;
+    return ShiftByLocalOffset(localFileTime, fileTime, -1);
 }
 
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {

@@ -428,28 +428,26 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
     return event;
 }
 
-BOOL SetEvent(HANDLE handle) {
+namespace {
+
+// Signalling wakes the waiters to look again; resetting wakes nobody.
+BOOL SetEventState(HANDLE handle, bool signalled) {
     TEventObject* event = As<TEventObject>(handle);
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(KernelLock());
-    event->signalled = true;
-    KernelChanged().notify_all();
+    event->signalled = signalled;
+    if (signalled) KernelChanged().notify_all();
     return TRUE;
 }
 
-BOOL ResetEvent(HANDLE handle) {
-    TEventObject* event = As<TEventObject>(handle);
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> guard(KernelLock());
-    event->signalled = false;
-    return TRUE;
-}
+} // namespace
+
+BOOL SetEvent(HANDLE handle) { return SetEventState(handle, true); }
+
+BOOL ResetEvent(HANDLE handle) { return SetEventState(handle, false); }
 
 // ---- semaphores ----
 

@@ -29,6 +29,14 @@ bool StartsWith(const char* line, const char* keyword) {
     return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
 }
 
+// Takes up to kMaxKeywords keyword pointers from args; returns how many.
+int CollectKeywords(const char** keywords, int count, va_list args) {
+    if (count > kMaxKeywords) count = kMaxKeywords;
+    if (count < 0) count = 0;
+    for (int i = 0; i < count; ++i) keywords[i] = va_arg(args, const char*);
+    return count;
+}
+
 } // namespace
 
 const char* const TAsciiInFilter::kWhiteSpace = " \t\n\r";
@@ -177,22 +185,18 @@ int TAsciiInFilter::SeekKeyword(char* buffer, bool anywhere, bool examineBuffer,
 
 int TAsciiInFilter::SeekString(char* buffer, int count, ...) {
     const char* keywords[kMaxKeywords] = {};
-    if (count > kMaxKeywords) count = kMaxKeywords;
-    if (count < 0) count = 0;
     va_list args;
     va_start(args, count);
-    for (int i = 0; i < count; ++i) keywords[i] = va_arg(args, const char*);
+    count = CollectKeywords(keywords, count, args);
     va_end(args);
     return SeekKeyword(buffer, false, false, count, keywords);
 }
 
 int TAsciiInFilter::SeekStringLine(char* buffer, int count, ...) {
     const char* keywords[kMaxKeywords] = {};
-    if (count > kMaxKeywords) count = kMaxKeywords;
-    if (count < 0) count = 0;
     va_list args;
     va_start(args, count);
-    for (int i = 0; i < count; ++i) keywords[i] = va_arg(args, const char*);
+    count = CollectKeywords(keywords, count, args);
     va_end(args);
     return SeekKeyword(buffer, true, true, count, keywords);
 }
@@ -280,10 +284,7 @@ TIOTypedInput& TAsciiInFilter::operator>>(float& value) {
 TIOTypedInput& TAsciiInFilter::operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) {
     EatWhite();
     char buffer[kLineSize];
-    char terminators[2] = {mAppendChar, 0};
-    int n = DoRead(buffer, kLineSize, terminators, nullptr);
-    if ((mAppendChar == '\r' || mAppendChar == '\n') && n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n'))
-        buffer[--n] = 0;
+    GetLine(buffer, kLineSize, mAppendChar, nullptr);
     value = buffer;
     return *this;
 }
@@ -293,61 +294,22 @@ TIOTypedInput& TAsciiInFilter::operator>>(TTime& value) {
     return *this;
 }
 
-TIOTypedInput& TAsciiInFilter::operator>>(TVector2& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TVector3& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TVector4& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TQuaternion& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TMatrix2& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TMatrix3& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TMatrix4& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
-
-TIOTypedInput& TAsciiInFilter::operator>>(TMatrix43& value) {
-    int n = 0;
-    float* f = TypedIOFloats(value, n);
-    ReadFloats(f, n);
-    return *this;
-}
+#define TARN_READ_FLOATS(Type)                                \
+    TIOTypedInput& TAsciiInFilter::operator>>(Type& value) {  \
+        int n = 0;                                            \
+        float* f = TypedIOFloats(value, n);                   \
+        ReadFloats(f, n);                                     \
+        return *this;                                         \
+    }
+TARN_READ_FLOATS(TVector2)
+TARN_READ_FLOATS(TVector3)
+TARN_READ_FLOATS(TVector4)
+TARN_READ_FLOATS(TQuaternion)
+TARN_READ_FLOATS(TMatrix2)
+TARN_READ_FLOATS(TMatrix3)
+TARN_READ_FLOATS(TMatrix4)
+TARN_READ_FLOATS(TMatrix43)
+#undef TARN_READ_FLOATS
 
 TIOTypedInput& TAsciiInFilter::operator>>(TIOBinaryBlock& block) {
     int format = 0;
@@ -493,53 +455,21 @@ TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
     return PutScratch();
 }
 
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector2& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TVector2&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector3& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TVector3&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TVector4& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TVector4&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TQuaternion& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TQuaternion&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix2& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TMatrix2&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix3& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TMatrix3&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix4& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TMatrix4&>(value), n);
-    return WriteFloats(f, n);
-}
-
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TMatrix43& value) {
-    int n = 0;
-    const float* f = TypedIOFloats(const_cast<TMatrix43&>(value), n);
-    return WriteFloats(f, n);
-}
+#define TARN_WRITE_FLOATS(Type)                                         \
+    TIOTypedOutput& TAsciiOutFilter::operator<<(const Type& value) {    \
+        int n = 0;                                                      \
+        const float* f = TypedIOFloats(const_cast<Type&>(value), n);    \
+        return WriteFloats(f, n);                                       \
+    }
+TARN_WRITE_FLOATS(TVector2)
+TARN_WRITE_FLOATS(TVector3)
+TARN_WRITE_FLOATS(TVector4)
+TARN_WRITE_FLOATS(TQuaternion)
+TARN_WRITE_FLOATS(TMatrix2)
+TARN_WRITE_FLOATS(TMatrix3)
+TARN_WRITE_FLOATS(TMatrix4)
+TARN_WRITE_FLOATS(TMatrix43)
+#undef TARN_WRITE_FLOATS
 
 void TAsciiOutFilter::WriteTabs(int count) {
     if (count <= 0) return;

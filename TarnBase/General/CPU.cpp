@@ -1,4 +1,5 @@
 #include "TarnBase/General/CPU.h"
+#include "TarnBase/General/CPUID.h"
 
 #include "Platform/Win32/windows.h"
 
@@ -198,18 +199,6 @@ typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 TCPUSource gProcessorSource;
 TCPUSource* gSource = &gProcessorSource;
 
-struct TRegisters {
-    uint32_t eax, ebx, ecx, edx;
-};
-
-TRegisters Query(uint32_t leaf) {
-    uint32_t r[4] = {0, 0, 0, 0};
-    gSource->CPUID(leaf, r);
-    return {r[0], r[1], r[2], r[3]};
-}
-
-bool Bit(uint32_t value, int bit) { return (value >> bit) & 1; }
-
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendFormat(std::string& out, const char* format, ...) {
     char buffer[512];
@@ -219,9 +208,6 @@ void AppendFormat(std::string& out, const char* format, ...) {
     va_end(args);
     out += buffer;
 }
-
-const char* const kVendors[8] = {"GenuineIntel", "UMC UMC UMC ", "AuthenticAMD", "CyrixInstead",
-                                 "NexGenDriven", "CentaurHauls", "RiseRiseRise", "GenuineTMx86"};
 
 // ---- processor-exception guard ----
 
@@ -520,26 +506,22 @@ uint32_t TCPU::FindLogicalProcessorMask(int n) {
 }
 
 bool TCPU::CheckCPUIDHT() {
-    TRegisters vendor = Query(0);
     char text[13];
-    std::memcpy(text, &vendor.ebx, 4);
-    std::memcpy(text + 4, &vendor.edx, 4);
-    std::memcpy(text + 8, &vendor.ecx, 4);
-    text[12] = 0;
-    TRegisters leaf1 = Query(1);
+    CPUIDVendorString(text);
+    TCPUIDRegisters leaf1 = CPUIDQuery(1);
     uint32_t family = (leaf1.eax >> 8) & 0xF;
     uint32_t extendedFamily = (leaf1.eax >> 20) & 0xFF;
-    return (family == 15 || extendedFamily != 0) && std::strcmp(text, "GenuineIntel") == 0 && Bit(leaf1.edx, 28);
+    return (family == 15 || extendedFamily != 0) && std::strcmp(text, "GenuineIntel") == 0 && CPUIDBit(leaf1.edx, 28);
 }
 
 unsigned char TCPU::GetAPICPhysicalID() {
     if (!CheckCPUIDHT()) return 0xFF;
-    return (unsigned char)(Query(1).ebx >> 24);
+    return (unsigned char)(CPUIDQuery(1).ebx >> 24);
 }
 
 unsigned char TCPU::LogicalProcPerPhysicalProc() {
     if (!CheckCPUIDHT()) return 1;
-    return (unsigned char)((Query(1).ebx >> 16) & 0xFF);
+    return (unsigned char)((CPUIDQuery(1).ebx >> 16) & 0xFF);
 }
 
 void TCPU::AddAPICRecord(bool physical, uint32_t mask, unsigned char apic, unsigned char logical,
@@ -609,23 +591,19 @@ void TCPU::QuerySpeed() {
 }
 
 bool TCPU::QueryVendor() {
-    TRegisters leaf0 = Query(0);
-    std::memcpy(CPUID_VendorString, &leaf0.ebx, 4);
-    std::memcpy(CPUID_VendorString + 4, &leaf0.edx, 4);
-    std::memcpy(CPUID_VendorString + 8, &leaf0.ecx, 4);
-    CPUID_VendorString[12] = 0;
+    CPUIDVendorString(CPUID_VendorString);
     for (uint32_t i = 0; i < 8; ++i)
-        if (std::strcmp(CPUID_VendorString, kVendors[i]) == 0) Vendor = i;
+        if (std::strcmp(CPUID_VendorString, kCPUIDVendors[i]) == 0) Vendor = i;
     return Vendor != VendorNone;
 }
 
 void TCPU::QueryProbeLevels() {
-    MaxLevel = Query(0).eax;
-    MaxExtendedLevel = Query(0x80000000).eax;
+    MaxLevel = CPUIDQuery(0).eax;
+    MaxExtendedLevel = CPUIDQuery(0x80000000).eax;
 }
 
 void TCPU::QueryIntelFeatures() {
-    TRegisters leaf1 = Query(1);
+    TCPUIDRegisters leaf1 = CPUIDQuery(1);
     const struct {
         uint32_t value;
         int bit;
@@ -634,7 +612,7 @@ void TCPU::QueryIntelFeatures() {
                 {leaf1.ecx, 0, SSE3},    {leaf1.edx, 15, CMOVcc}, {leaf1.edx, 28, HTT}, {leaf1.edx, 30, IA64},
                 {leaf1.edx, 4, RDTSC},   {leaf1.edx, 9, APIC}};
     for (const auto& b : bits)
-        if (Bit(b.value, b.bit)) Features |= b.feature;
+        if (CPUIDBit(b.value, b.bit)) Features |= b.feature;
     if (Features & HTT) HTTCores = (leaf1.ebx >> 16) & 0xFF;
     if ((Features & FPU) && (Features & CMOVcc)) Features |= FCMOVcc;
     if ((Features & FPU) && (Features & SSE3)) Features |= FISTTP;
@@ -644,31 +622,22 @@ void TCPU::QueryIntelFeatures() {
 
 void TCPU::QueryAMDFeatures() {
     if (Vendor != VendorAMD || MaxExtendedLevel <= 0x80000000) return;
-    uint32_t edx = Query(0x80000001).edx;
-    if (Bit(edx, 22)) Features |= MMXPLUS;
-    if (Bit(edx, 31)) Features |= AMD3DNOW;
-    if (Bit(edx, 30)) Features |= AMD3DNOW2;
-    if (Bit(edx, 29)) Features |= AA64;
+    uint32_t edx = CPUIDQuery(0x80000001).edx;
+    if (CPUIDBit(edx, 22)) Features |= MMXPLUS;
+    if (CPUIDBit(edx, 31)) Features |= AMD3DNOW;
+    if (CPUIDBit(edx, 30)) Features |= AMD3DNOW2;
+    if (CPUIDBit(edx, 29)) Features |= AA64;
 }
 
 void TCPU::QueryCPUName() {
-    uint32_t words[12];
-    for (uint32_t i = 0; i < 3; ++i) {
-        TRegisters r = Query(0x80000002 + i);
-        words[i * 4 + 0] = r.eax;
-        words[i * 4 + 1] = r.ebx;
-        words[i * 4 + 2] = r.ecx;
-        words[i * 4 + 3] = r.edx;
-    }
-    std::memcpy(CPUID_NameString, words, 48);
-    CPUID_NameString[48] = 0;
+    CPUIDNameString(CPUID_NameString);
 }
 
 void TCPU::QueryCPUConfiguration() {
-    TRegisters r = Query(2);
+    TCPUIDRegisters r = CPUIDQuery(2);
     uint32_t calls = r.eax & 0xFF;
     for (uint32_t call = 0; call < calls; ++call) {
-        if (call > 0) r = Query(2);
+        if (call > 0) r = CPUIDQuery(2);
         const uint32_t registers[4] = {r.eax, r.ebx, r.ecx, r.edx};
         unsigned char bytes[16];
         std::memcpy(bytes, registers, 16);

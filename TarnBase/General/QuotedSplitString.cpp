@@ -72,18 +72,6 @@ bool TQuotedSplitString::SplitCSV(const char* line) {
                 state = Plain;
             }
             break;
-        case Plain:
-            if (c == 0) {
-                CloseField();
-                return true;
-            }
-            if (c == ',') {
-                CloseField();
-                state = FieldStart;
-            } else {
-                push_char(c);
-            }
-            break;
         case Quoted:
             if (c == 0) return Fail("Unterminated quote in CSV line.");
             if (c == '"')
@@ -91,6 +79,7 @@ bool TQuotedSplitString::SplitCSV(const char* line) {
             else
                 push_char(c);
             break;
+        case Plain:
         case AfterQuote:
             if (c == 0) {
                 CloseField();
@@ -99,8 +88,10 @@ bool TQuotedSplitString::SplitCSV(const char* line) {
             if (c == ',') {
                 CloseField();
                 state = FieldStart;
+            } else if (state == Plain) {
+                push_char(c);
             } else if (c == '"') {
-                push_char('"');
+                push_char('"'); // a doubled quote inside a quoted field
                 state = Quoted;
             } else {
                 return Fail("Stray quote in csv line at column %d.", i - 1);

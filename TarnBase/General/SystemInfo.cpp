@@ -1,6 +1,7 @@
 #include "TarnBase/General/SystemInfo.h"
 
 #include "TarnBase/General/CPU.h"
+#include "TarnBase/General/CPUID.h"
 
 #include "Platform/Win32/windows.h"
 #include "Platform/Win32/Win32File.h"
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct TRegisters {
-    uint32_t eax, ebx, ecx, edx;
-};
-
-TRegisters Query(uint32_t leaf) {
-    uint32_t r[4] = {0, 0, 0, 0};
-    TCPU::GetSource().CPUID(leaf, r);
-    return {r[0], r[1], r[2], r[3]};
-}
-
-bool Bit(uint32_t value, int bit) { return (value >> bit) & 1; }
 
 struct TVersionRow {
     uint32_t index;
@@ -98,51 +87,41 @@ void TSystemInfo::IdentifyVersions() {
 }
 
 TSystemInfo::VendorID TSystemInfo::GetVendorID(const char* vendor) {
-    static const char* const kVendors[8] = {"GenuineIntel", "UMC UMC UMC ", "AuthenticAMD", "CyrixInstead",
-                                            "NexGenDriven", "CentaurHauls", "RiseRiseRise", "GenuineTMx86"};
     for (int i = 0; i < 8; ++i)
-        if (std::strcmp(vendor, kVendors[i]) == 0) return VendorID(i + 1);
+        if (std::strcmp(vendor, kCPUIDVendors[i]) == 0) return VendorID(i + 1);
     return VendorUnknown;
 }
 
 void TSystemInfo::IdentifyCPU() {
-    TRegisters leaf0 = Query(0);
     char vendor[13];
-    std::memcpy(vendor, &leaf0.ebx, 4);
-    std::memcpy(vendor + 4, &leaf0.edx, 4);
-    std::memcpy(vendor + 8, &leaf0.ecx, 4);
-    vendor[12] = 0;
+    CPUIDVendorString(vendor);
     mProcessorVendor = vendor;
     mVendorID = GetVendorID(vendor);
 
-    uint32_t maxExtended = Query(0x80000000).eax;
+    uint32_t maxExtended = CPUIDQuery(0x80000000).eax;
     if ((maxExtended & 0x7FFFFFFF) >= 4) {
         char name[49];
-        for (uint32_t i = 0; i < 3; ++i) {
-            TRegisters r = Query(0x80000002 + i);
-            std::memcpy(name + i * 16, &r, 16);
-        }
-        name[48] = 0;
+        CPUIDNameString(name);
         mProcessorName = name;
     }
 
-    TRegisters leaf1 = Query(1);
+    TCPUIDRegisters leaf1 = CPUIDQuery(1);
     mFamily = int((leaf1.eax >> 8) & 0xF);
     mModel = int((leaf1.eax >> 4) & 0xF);
     mStepping = int(leaf1.eax & 0xF);
 
-    uint32_t extended = maxExtended >= 0x80000001 ? Query(0x80000001).edx : 0;
+    uint32_t extended = maxExtended >= 0x80000001 ? CPUIDQuery(0x80000001).edx : 0;
     mFeatures = 0;
-    if (Bit(leaf1.edx, 4)) mFeatures |= FeatureTSC;
-    if (Bit(leaf1.edx, 25)) mFeatures |= FeatureSSE;
-    if (Bit(leaf1.edx, 26)) mFeatures |= FeatureSSE2;
-    if (Bit(leaf1.edx, 23)) mFeatures |= FeatureMMX;
+    if (CPUIDBit(leaf1.edx, 4)) mFeatures |= FeatureTSC;
+    if (CPUIDBit(leaf1.edx, 25)) mFeatures |= FeatureSSE;
+    if (CPUIDBit(leaf1.edx, 26)) mFeatures |= FeatureSSE2;
+    if (CPUIDBit(leaf1.edx, 23)) mFeatures |= FeatureMMX;
     if (mVendorID == VendorAMD) {
-        if (Bit(extended, 31)) mFeatures |= Feature3DNow;
-        if (Bit(extended, 30)) mFeatures |= Feature3DNowExt;
-        if (Bit(extended, 22)) mFeatures |= FeatureAMDMMX;
+        if (CPUIDBit(extended, 31)) mFeatures |= Feature3DNow;
+        if (CPUIDBit(extended, 30)) mFeatures |= Feature3DNowExt;
+        if (CPUIDBit(extended, 22)) mFeatures |= FeatureAMDMMX;
     }
-    if (mVendorID == VendorCyrix && Bit(extended, 24)) mFeatures |= FeatureCyrixMMX;
+    if (mVendorID == VendorCyrix && CPUIDBit(extended, 24)) mFeatures |= FeatureCyrixMMX;
 }
 
 float TSystemInfo::GetCPUSpeedFromRegistry(int processor) {

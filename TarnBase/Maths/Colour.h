@@ -9,6 +9,16 @@
 template <class Gen> class TRandomAlgorithms;
 class TMTRand;
 
+namespace ColourDetail {
+// The two clamps differ only where lo > hi: ClipHiLast then always gives hi.
+inline float ClipLoFirst(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+inline float ClipHiLast(float x, float lo, float hi) {
+    if (x < lo) x = lo;
+    if (x > hi) x = hi;
+    return x;
+}
+} // namespace ColourDetail
+
 class TColour {
 public:
     TColour() : r(1.0f), g(1.0f), b(1.0f) {}
@@ -42,9 +52,15 @@ public:
         Set(c.r * u + d.r * t, c.g * u + d.g * t, c.b * u + d.b * t);
     }
     // Below lo gives lo, else above hi gives hi: lo wins when lo > hi.
-    void SetClip(const TColour& c, float lo, float hi) { Set(ClipLoFirst(c.r, lo, hi), ClipLoFirst(c.g, lo, hi), ClipLoFirst(c.b, lo, hi)); }
+    void SetClip(const TColour& c, float lo, float hi) {
+        using ColourDetail::ClipLoFirst;
+        Set(ClipLoFirst(c.r, lo, hi), ClipLoFirst(c.g, lo, hi), ClipLoFirst(c.b, lo, hi));
+    }
     // Raised to lo, then lowered to hi: hi wins when lo > hi.
-    void Clip(float lo, float hi) { Set(ClipHiLast(r, lo, hi), ClipHiLast(g, lo, hi), ClipHiLast(b, lo, hi)); }
+    void Clip(float lo, float hi) {
+        using ColourDetail::ClipHiLast;
+        Set(ClipHiLast(r, lo, hi), ClipHiLast(g, lo, hi), ClipHiLast(b, lo, hi));
+    }
 
     void SetFromHSV(float h, float s, float v);
     void GetHSV(float& h, float& s, float& v) const;
@@ -63,13 +79,6 @@ public:
 
     float r, g, b;
 
-private:
-    static float ClipLoFirst(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-    static float ClipHiLast(float x, float lo, float hi) {
-        if (x < lo) x = lo;
-        if (x > hi) x = hi;
-        return x;
-    }
 };
 
 class TColourAlpha {
@@ -112,9 +121,13 @@ public:
         Set(c.r * u + d.r * t, c.g * u + d.g * t, c.b * u + d.b * t, c.a * u + d.a * t);
     }
     void SetClip(const TColourAlpha& c, float lo, float hi) {
-        Set(LoFirst(c.r, lo, hi), LoFirst(c.g, lo, hi), LoFirst(c.b, lo, hi), LoFirst(c.a, lo, hi));
+        using ColourDetail::ClipLoFirst;
+        Set(ClipLoFirst(c.r, lo, hi), ClipLoFirst(c.g, lo, hi), ClipLoFirst(c.b, lo, hi), ClipLoFirst(c.a, lo, hi));
     }
-    void Clip(float lo, float hi) { Set(HiLast(r, lo, hi), HiLast(g, lo, hi), HiLast(b, lo, hi), HiLast(a, lo, hi)); }
+    void Clip(float lo, float hi) {
+        using ColourDetail::ClipHiLast;
+        Set(ClipHiLast(r, lo, hi), ClipHiLast(g, lo, hi), ClipHiLast(b, lo, hi), ClipHiLast(a, lo, hi));
+    }
 
     void Set(float red, float green, float blue, float alpha) {
         r = red;
@@ -125,13 +138,6 @@ public:
 
     float r, g, b, a;
 
-private:
-    static float LoFirst(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-    static float HiLast(float x, float lo, float hi) {
-        if (x < lo) x = lo;
-        if (x > hi) x = hi;
-        return x;
-    }
 };
 
 inline TColour::TColour(const TColourAlpha& c) : r(c.r), g(c.g), b(c.b) {}

@@ -1,12 +1,13 @@
 #pragma once
 // TMatrix2: 2x2 float matrix, row by row (element 2r+c); points are row
 // vectors, (x, y) -> (x*m0 + y*m2, x*m1 + y*m3).
+#include "TarnBase/Maths/MatrixElements.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cmath>
 #include <type_traits>
 
-class TMatrix2 {
+class TMatrix2 : public TMatrixElements<TMatrix2, 4> {
 public:
     float m[4];
 
@@ -19,18 +20,10 @@ public:
     float* operator[](int r) { return &m[2 * r]; }
     const float* operator[](int r) const { return &m[2 * r]; }
 
-    void SetAdd(const TMatrix2& a, const TMatrix2& b) { for (int i = 0; i < 4; ++i) m[i] = a.m[i] + b.m[i]; }
-    void SetAdd(const TMatrix2& a, float s) { for (int i = 0; i < 4; ++i) m[i] = a.m[i] + s; }
-    void SetSub(const TMatrix2& a, const TMatrix2& b) { for (int i = 0; i < 4; ++i) m[i] = a.m[i] - b.m[i]; }
-    void SetSub(const TMatrix2& a, float s) { for (int i = 0; i < 4; ++i) m[i] = a.m[i] - s; }
-    void SetNeg(const TMatrix2& a) { for (int i = 0; i < 4; ++i) m[i] = -a.m[i]; }
-    void SetMul(const TMatrix2& a, float s) { for (int i = 0; i < 4; ++i) m[i] = a.m[i] * s; }
-    void Add(const TMatrix2& a) { SetAdd(*this, a); }
-    void Add(float s) { SetAdd(*this, s); }
-    void Sub(const TMatrix2& a) { SetSub(*this, a); }
-    void Sub(float s) { SetSub(*this, s); }
-    void Neg() { SetNeg(*this); }
-    void Mul(float s) { SetMul(*this, s); }
+    // The element-wise SetAdd, SetSub, SetNeg, Add, Sub and Neg come from the
+    // base, with these scalar products beside the matrix ones below.
+    using TMatrixElements::SetMul;
+    using TMatrixElements::Mul;
     void PostScale(float s) { Mul(s); }
 
     float GetDet() const { return m[0] * m[3] - m[1] * m[2]; }

@@ -2,12 +2,13 @@
 // TMatrix3: 3x3 float matrix, row by row (element 3r+c). As a 3D linear map
 // row r is the image of axis r; as a homogeneous 2D transform m0 m1 / m3 m4
 // is the linear part and m6 m7 the translation.
+#include "TarnBase/Maths/MatrixElements.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cmath>
 #include <type_traits>
 
-class TMatrix3 {
+class TMatrix3 : public TMatrixCompare<TMatrix3, 9> {
 public:
     float m[9];
 
@@ -21,18 +22,11 @@ public:
     float* operator[](int r) { return &m[3 * r]; }
     const float* operator[](int r) const { return &m[3 * r]; }
 
-    void SetAdd(const TMatrix3& a, const TMatrix3& b) { for (int i = 0; i < 9; ++i) m[i] = a.m[i] + b.m[i]; }
-    void SetAdd(const TMatrix3& a, float s) { for (int i = 0; i < 9; ++i) m[i] = a.m[i] + s; }
-    void SetSub(const TMatrix3& a, const TMatrix3& b) { for (int i = 0; i < 9; ++i) m[i] = a.m[i] - b.m[i]; }
-    void SetSub(const TMatrix3& a, float s) { for (int i = 0; i < 9; ++i) m[i] = a.m[i] - s; }
-    void SetNeg(const TMatrix3& a) { for (int i = 0; i < 9; ++i) m[i] = -a.m[i]; }
-    void SetMul(const TMatrix3& a, float s) { for (int i = 0; i < 9; ++i) m[i] = a.m[i] * s; }
-    void Add(const TMatrix3& a) { SetAdd(*this, a); }
-    void Add(float s) { SetAdd(*this, s); }
-    void Sub(const TMatrix3& a) { SetSub(*this, a); }
-    void Sub(float s) { SetSub(*this, s); }
-    void Neg() { SetNeg(*this); }
-    void Mul(float s) { SetMul(*this, s); }
+    // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
+    // GetDifference come from the base, with these scalar products beside the
+    // matrix ones below.
+    using TMatrixCompare::SetMul;
+    using TMatrixCompare::Mul;
     void PostScale(float s) { Mul(s); }
 
     float GetTrace() const { return m[0] + m[4] + m[8]; }
@@ -51,16 +45,6 @@ public:
     }
     // (alpha, beta, gamma) such that MakeEuler gives this rotation back.
     TVector3 GetEuler() const;
-    bool IsEqual(const TMatrix3& a) const {
-        for (int i = 0; i < 9; ++i)
-            if (!(m[i] == a.m[i])) return false;
-        return true;
-    }
-    float GetDifference(const TMatrix3& a) const {
-        float s = 0.0f;
-        for (int i = 0; i < 9; ++i) s += (m[i] - a.m[i]) * (m[i] - a.m[i]);
-        return s;
-    }
 
     void SetMul(const TMatrix3& a, const TMatrix3& b) {
         TMatrix3 r;

@@ -17,6 +17,23 @@ void ViewAxes(const TVector3& eye, const TVector3& at, const TVector3& up, TVect
 // a / b, or 0 where b is zero: a degenerate builder argument leaves its
 // element 0 rather than spreading an infinity or a NaN.
 float SafeDiv(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+// The twelve 2x2 products of two rows of four (s[0..3] and s[4..7]) from
+// which the inverse builds the cofactors of the other two rows.
+void PairProducts(const float* s, float* t) {
+    static const int kPairs[12][2] = {{2, 7}, {3, 6}, {1, 7}, {3, 5}, {1, 6}, {2, 5},
+                                      {0, 7}, {3, 4}, {0, 6}, {2, 4}, {0, 5}, {1, 4}};
+    for (int i = 0; i < 12; ++i) t[i] = s[kPairs[i][0]] * s[kPairs[i][1]];
+}
+
+// Four cofactors of one row from the pair products t and the row r of four
+// they are combined with.
+void CofactorsFromPairs(const float* t, const float* r, float* dst) {
+    dst[0] = (t[0] * r[1] + t[3] * r[2] + t[4] * r[3]) - (t[1] * r[1] + t[2] * r[2] + t[5] * r[3]);
+    dst[1] = (t[1] * r[0] + t[6] * r[2] + t[9] * r[3]) - (t[0] * r[0] + t[7] * r[2] + t[8] * r[3]);
+    dst[2] = (t[2] * r[0] + t[7] * r[1] + t[10] * r[3]) - (t[3] * r[0] + t[6] * r[1] + t[11] * r[3]);
+    dst[3] = (t[5] * r[0] + t[8] * r[1] + t[11] * r[2]) - (t[4] * r[0] + t[9] * r[1] + t[10] * r[2]);
+}
 } // namespace
 
 TMatrix3 TMatrix4::GetRotate() const {
@@ -80,43 +97,15 @@ void TMatrix4::SetInv(const TMatrix4& a) {
         src[i + 12] = a.m[4 * i + 3];
     }
     // Cofactors of the first two rows from products of pairs of the last two.
-    t[0] = src[10] * src[15];
-    t[1] = src[11] * src[14];
-    t[2] = src[9] * src[15];
-    t[3] = src[11] * src[13];
-    t[4] = src[9] * src[14];
-    t[5] = src[10] * src[13];
-    t[6] = src[8] * src[15];
-    t[7] = src[11] * src[12];
-    t[8] = src[8] * src[14];
-    t[9] = src[10] * src[12];
-    t[10] = src[8] * src[13];
-    t[11] = src[9] * src[12];
-    dst[0] = (t[0] * src[5] + t[3] * src[6] + t[4] * src[7]) - (t[1] * src[5] + t[2] * src[6] + t[5] * src[7]);
-    dst[1] = (t[1] * src[4] + t[6] * src[6] + t[9] * src[7]) - (t[0] * src[4] + t[7] * src[6] + t[8] * src[7]);
-    dst[2] = (t[2] * src[4] + t[7] * src[5] + t[10] * src[7]) - (t[3] * src[4] + t[6] * src[5] + t[11] * src[7]);
-    dst[3] = (t[5] * src[4] + t[8] * src[5] + t[11] * src[6]) - (t[4] * src[4] + t[9] * src[5] + t[10] * src[6]);
+    PairProducts(src + 8, t);
+    CofactorsFromPairs(t, src + 4, dst);
     dst[4] = (t[1] * src[1] + t[2] * src[2] + t[5] * src[3]) - (t[0] * src[1] + t[3] * src[2] + t[4] * src[3]);
     dst[5] = (t[0] * src[0] + t[7] * src[2] + t[8] * src[3]) - (t[1] * src[0] + t[6] * src[2] + t[9] * src[3]);
     dst[6] = (t[3] * src[0] + t[6] * src[1] + t[11] * src[3]) - (t[2] * src[0] + t[7] * src[1] + t[10] * src[3]);
     dst[7] = (t[4] * src[0] + t[9] * src[1] + t[10] * src[2]) - (t[5] * src[0] + t[8] * src[1] + t[11] * src[2]);
     // Cofactors of the last two rows from products of pairs of the first two.
-    t[0] = src[2] * src[7];
-    t[1] = src[3] * src[6];
-    t[2] = src[1] * src[7];
-    t[3] = src[3] * src[5];
-    t[4] = src[1] * src[6];
-    t[5] = src[2] * src[5];
-    t[6] = src[0] * src[7];
-    t[7] = src[3] * src[4];
-    t[8] = src[0] * src[6];
-    t[9] = src[2] * src[4];
-    t[10] = src[0] * src[5];
-    t[11] = src[1] * src[4];
-    dst[8] = (t[0] * src[13] + t[3] * src[14] + t[4] * src[15]) - (t[1] * src[13] + t[2] * src[14] + t[5] * src[15]);
-    dst[9] = (t[1] * src[12] + t[6] * src[14] + t[9] * src[15]) - (t[0] * src[12] + t[7] * src[14] + t[8] * src[15]);
-    dst[10] = (t[2] * src[12] + t[7] * src[13] + t[10] * src[15]) - (t[3] * src[12] + t[6] * src[13] + t[11] * src[15]);
-    dst[11] = (t[5] * src[12] + t[8] * src[13] + t[11] * src[14]) - (t[4] * src[12] + t[9] * src[13] + t[10] * src[14]);
+    PairProducts(src, t);
+    CofactorsFromPairs(t, src + 12, dst + 8);
     dst[12] = (t[2] * src[10] + t[5] * src[11] + t[1] * src[9]) - (t[4] * src[11] + t[0] * src[9] + t[3] * src[10]);
     dst[13] = (t[8] * src[11] + t[0] * src[8] + t[7] * src[10]) - (t[6] * src[10] + t[9] * src[11] + t[1] * src[8]);
     dst[14] = (t[6] * src[9] + t[11] * src[11] + t[3] * src[8]) - (t[10] * src[11] + t[2] * src[8] + t[7] * src[9]);

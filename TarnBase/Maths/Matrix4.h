@@ -4,12 +4,13 @@
 // images of the axes in rows 0 to 2 and the translation in elements 12 to 14.
 // TMatrix43: the compact affine form, a 3x3 linear part in elements 0 to 8
 // and the translation in elements 9 to 11 (fourth column implied 0, 0, 0, 1).
+#include "TarnBase/Maths/MatrixElements.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cmath>
 #include <type_traits>
 
-class TMatrix4 {
+class TMatrix4 : public TMatrixCompare<TMatrix4, 16> {
 public:
     float m[16];
 
@@ -24,19 +25,11 @@ public:
     float* operator[](int r) { return &m[4 * r]; }
     const float* operator[](int r) const { return &m[4 * r]; }
 
-    // Element-wise arithmetic over all 16 elements.
-    void SetAdd(const TMatrix4& a, const TMatrix4& b) { for (int i = 0; i < 16; ++i) m[i] = a.m[i] + b.m[i]; }
-    void SetAdd(const TMatrix4& a, float s) { for (int i = 0; i < 16; ++i) m[i] = a.m[i] + s; }
-    void SetSub(const TMatrix4& a, const TMatrix4& b) { for (int i = 0; i < 16; ++i) m[i] = a.m[i] - b.m[i]; }
-    void SetSub(const TMatrix4& a, float s) { for (int i = 0; i < 16; ++i) m[i] = a.m[i] - s; }
-    void SetNeg(const TMatrix4& a) { for (int i = 0; i < 16; ++i) m[i] = -a.m[i]; }
-    void SetMul(const TMatrix4& a, float s) { for (int i = 0; i < 16; ++i) m[i] = a.m[i] * s; }
-    void Add(const TMatrix4& a) { SetAdd(*this, a); }
-    void Add(float s) { SetAdd(*this, s); }
-    void Sub(const TMatrix4& a) { SetSub(*this, a); }
-    void Sub(float s) { SetSub(*this, s); }
-    void Neg() { SetNeg(*this); }
-    void Mul(float s) { SetMul(*this, s); }
+    // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
+    // GetDifference come from the base, with these scalar products beside the
+    // matrix ones below.
+    using TMatrixCompare::SetMul;
+    using TMatrixCompare::Mul;
 
     TVector4 GetRow(int r) const { return TVector4(m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]); }
     TVector4 GetColumn(int c) const { return TVector4(m[c], m[c + 4], m[c + 8], m[c + 12]); }
@@ -62,16 +55,6 @@ public:
     // Near and far distances of a perspective projection; a matrix that has
     // none (m10 of 0 or 1) reports 0 for the plane it cannot give.
     void GetPlanes(float& nearPlane, float& farPlane) const;
-    bool IsEqual(const TMatrix4& a) const {
-        for (int i = 0; i < 16; ++i)
-            if (!(m[i] == a.m[i])) return false;
-        return true;
-    }
-    float GetDifference(const TMatrix4& a) const {
-        float s = 0.0f;
-        for (int i = 0; i < 16; ++i) s += (m[i] - a.m[i]) * (m[i] - a.m[i]);
-        return s;
-    }
     bool IsGoodWorldTrans() const;
     void FormatDebug() const {}
 
@@ -188,7 +171,7 @@ public:
     }
 };
 
-class TMatrix43 {
+class TMatrix43 : public TMatrixCompare<TMatrix43, 12> {
 public:
     float m[12];
 
@@ -204,18 +187,11 @@ public:
     float* operator[](int r) { return &m[3 * r]; }
     const float* operator[](int r) const { return &m[3 * r]; }
 
-    void SetAdd(const TMatrix43& a, const TMatrix43& b) { for (int i = 0; i < 12; ++i) m[i] = a.m[i] + b.m[i]; }
-    void SetAdd(const TMatrix43& a, float s) { for (int i = 0; i < 12; ++i) m[i] = a.m[i] + s; }
-    void SetSub(const TMatrix43& a, const TMatrix43& b) { for (int i = 0; i < 12; ++i) m[i] = a.m[i] - b.m[i]; }
-    void SetSub(const TMatrix43& a, float s) { for (int i = 0; i < 12; ++i) m[i] = a.m[i] - s; }
-    void SetNeg(const TMatrix43& a) { for (int i = 0; i < 12; ++i) m[i] = -a.m[i]; }
-    void SetMul(const TMatrix43& a, float s) { for (int i = 0; i < 12; ++i) m[i] = a.m[i] * s; }
-    void Add(const TMatrix43& a) { SetAdd(*this, a); }
-    void Add(float s) { SetAdd(*this, s); }
-    void Sub(const TMatrix43& a) { SetSub(*this, a); }
-    void Sub(float s) { SetSub(*this, s); }
-    void Neg() { SetNeg(*this); }
-    void Mul(float s) { SetMul(*this, s); }
+    // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
+    // GetDifference come from the base, with these scalar products beside the
+    // matrix ones below.
+    using TMatrixCompare::SetMul;
+    using TMatrixCompare::Mul;
     // All 12 elements, the translation included.
     void PostScale(float s) { Mul(s); }
 
@@ -230,16 +206,6 @@ public:
                (m[7] * m[3] - m[4] * m[6]) * m[2];
     }
     float GetMaxScale() const;
-    bool IsEqual(const TMatrix43& a) const {
-        for (int i = 0; i < 12; ++i)
-            if (!(m[i] == a.m[i])) return false;
-        return true;
-    }
-    float GetDifference(const TMatrix43& a) const {
-        float s = 0.0f;
-        for (int i = 0; i < 12; ++i) s += (m[i] - a.m[i]) * (m[i] - a.m[i]);
-        return s;
-    }
     // Writes the transpose as three rows of four floats; this is unchanged.
     void MakeTranspose(float* out) const {
         for (int c = 0; c < 3; ++c)

@@ -1,5 +1,6 @@
 #include "TarnBase/Maths/Vector.h"
 
+#include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Maths/FastFunctions.h"
 
 void TVector3::SetAverage(const TVector3* array, int n) {
@@ -82,4 +83,10 @@ void TPolar2::ComponentSubToShortestAng(const TPolar2& p) {
     float d = std::fabs(angle - p.angle);
     if (d >= kMathsPi) d -= kMathsTwoPi;
     angle = angle >= p.angle ? d : -d;
+}
+
+void TVector3::Stream(TIOAdapter& adapter) {
+    adapter.StreamFloat(x, "Component[0]");
+    adapter.StreamFloat(y, "Component[1]");
+    adapter.StreamFloat(z, "Component[2]");
 }

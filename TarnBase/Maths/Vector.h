@@ -13,6 +13,7 @@ class TMatrix2;
 class TMatrix3;
 class TMatrix4;
 class TMatrix43;
+class TIOAdapter;
 
 // Operations common to the vector classes. D is the vector class, N its
 // number of components; LaterWinsTies picks which index the extremum queries
@@ -243,6 +244,9 @@ public:
     int GetDir() const;
     void GetTriplet(TVector3* a, TVector3* b) const;
     void GetTripletRHS(TVector3* a, TVector3* b) const;
+    // x, y and z through TIOAdapter::StreamFloat, as "Component[0]" to
+    // "Component[2]", in the adapter's direction.
+    void Stream(TIOAdapter& adapter);
 
     bool GetX(float* out) const { *out = x; return true; }
     bool GetY(float* out) const { *out = y; return true; }

@@ -12,6 +12,7 @@
 #include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/Resources/ResourceConfig.h"
 #include "TarnBase/Resources/ResourceFactory.h"
+#include "TarnBase/Resources/ResourceLock.h"
 #include "TarnBase/Resources/ResourceRules.h"
 #include "TarnBase/Resources/ResourceStorage.h"
 
@@ -423,6 +424,8 @@ TResourceBankEntry* TResourceBank::InsertEntry(const TResourceEntryInfo& info, T
 }
 
 void TResourceBank::DetachResource(uint32_t id) {
+    // Reached from TResource::ReleaseRef on either thread.
+    TResourceDataGuard guard;
     TResourceBankEntry* entry = Entry(id);
     if (!entry || !entry->mResource) return;
     entry->mResource->Orphan();
@@ -711,9 +714,3 @@ TFileTime TResourceBank::GetEntryFileTime(TResourceBankEntry_I* entryI) {
     }
     return time;
 }
-
-// Copying entries between banks belongs to the import operations, which the
-// importer brings; until then a copy is refused.
-bool TResourceBank::CopyEntryFrom(TResourceBank_I*, TResourceBankEntry_I*, bool, bool, bool) { return false; }
-
-bool TResourceBank::CopyEntryAsUsed(TResourceBank_I*, TResourceBankEntry_I*, bool) { return false; }

@@ -1,14 +1,24 @@
 #pragma once
 // The lock that keeps the resource manager's and the banks' tables (bank
-// lists, entries, their loaded objects and compiled headers, storages'
-// name tables) consistent between the game thread and the importer thread
-// "AsyncImpt". The manager takes it for every operation that touches banks;
-// the importer takes it for the parts of an import that touch them and
-// lets go while the resource reads its own file. It is recursive, so a
-// resource that loads another while it is being loaded takes it again.
-#include "TarnBase/General/CriticalSection.h"
+// lists, entries and their loaded objects, compiled headers, string tables,
+// storages' name tables) consistent between the game thread and the
+// importer thread "AsyncImpt". The manager takes it for every operation
+// that touches banks, the importer for the parts of an import that touch
+// them. It is recursive: a resource that loads another while it is being
+// loaded takes it again. While a resource reads or writes its own data the
+// loading thread lets go of it completely (TResourceDataUnguard), so that
+// the other thread is not held up by a long load.
+class TResourceDataLock {
+public:
+    void Lock();
+    void Release();
+    // Lets go of every level held by the calling thread; returns the depth.
+    int ReleaseAll();
+    // Takes the lock again to the depth ReleaseAll returned.
+    void Reacquire(int depth);
+};
 
-TCriticalSection& GetResourceDataLock();
+TResourceDataLock& GetResourceDataLock();
 
 class TResourceDataGuard {
 public:
@@ -18,12 +28,13 @@ public:
     TResourceDataGuard& operator=(const TResourceDataGuard&) = delete;
 };
 
-// Lets go of the lock for a scope in which the caller holds it exactly once
-// (the importer around a resource's own load operation).
 class TResourceDataUnguard {
 public:
-    TResourceDataUnguard() { GetResourceDataLock().Release(); }
-    ~TResourceDataUnguard() { GetResourceDataLock().Lock(); }
+    TResourceDataUnguard() : mDepth(GetResourceDataLock().ReleaseAll()) {}
+    ~TResourceDataUnguard() { GetResourceDataLock().Reacquire(mDepth); }
     TResourceDataUnguard(const TResourceDataUnguard&) = delete;
     TResourceDataUnguard& operator=(const TResourceDataUnguard&) = delete;
+
+private:
+    int mDepth;
 };

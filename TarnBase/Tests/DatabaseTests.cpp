@@ -436,6 +436,13 @@ TEST_F(DatabaseTest, ChangesReachExactlyOneRowOfOneTable) {
     join.Update();
     EXPECT_EQ(CountRows("SELECT COUNT(*) AS n FROM loot"), 3);
     EXPECT_EQ(CountRows("SELECT COUNT(*) AS n FROM loot WHERE amount = 99"), 0);
+
+    // Nor do rows of a table joined with itself.
+    TRecordSet self;
+    ASSERT_EQ(mDb.Query("SELECT a.amount, b.amount FROM loot a, loot b WHERE a.item = 'gems'", self).GetCode(), 0);
+    self.SetIntValue("amount", 99);
+    self.Update();
+    EXPECT_EQ(CountRows("SELECT COUNT(*) AS n FROM loot WHERE amount = 99"), 0);
 }
 
 TEST_F(DatabaseTest, CopiesShareOneRecordSetThatOutlivesItsDatabase) {

@@ -326,6 +326,23 @@ TEST_F(TSaveFileTest, FailedSavesLeaveTheEarlierFileByteForByte) {
     EXPECT_EQ(leaves.size(), 3u);
 }
 
+TEST_F(TSaveFileTest, SaveIntoAReadOnlyDirectoryLeavesTheEarlierFile) {
+    TMap first;
+    first.SetIdentifier("Locked");
+    Add(first, 1, "first");
+    ASSERT_TRUE(first.Save(Path("locked.bin").c_str(), 0, false));
+    std::string before = mDir.ReadFile("locked.bin");
+
+    ASSERT_TRUE(SetFileAttributesA(mDir.Path().c_str(), FILE_ATTRIBUTE_READONLY));
+    Add(first, 2, "second");
+    TDebugCapture capture;
+    EXPECT_FALSE(first.Save(Path("locked.bin").c_str(), 0, false));
+    ASSERT_TRUE(SetFileAttributesA(mDir.Path().c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(mDir.ReadFile("locked.bin"), before);
+    EXPECT_EQ(Leaves(mDir), std::vector<std::string>{"locked.bin"});
+    EXPECT_NE(capture.mText.find("locked.bin"), std::string::npos);
+}
+
 TEST_F(TSaveFileTest, MultiSaveAndLoadReportProgressAndReplaceOnlyWhenAllSucceed) {
     ProgressMessages().clear();
     ReportCallback = RecordProgress;

@@ -1,10 +1,14 @@
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Maths/FastFunctions.h"
 #include "TarnBase/Maths/Vector.h"
+#include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnBase/Tests/MathsTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 TEST(TVector, NormReturnsFormerLengthOrZeroVectorBelowThreshold) {
@@ -230,4 +234,43 @@ TEST(TPolar2, ConversionsAndShortestAngle) {
         EXPECT_NEAR(x.angle, c.want, 1e-5f) << c.a << " " << c.b;
         EXPECT_FLOAT_EQ(x.length, 3.0f);
     }
+}
+
+TEST(TVector3, StreamRoundTripsAsBinaryAndAsNamedText) {
+    TVector3 v(1.5f, -2.25f, 1e-3f);
+
+    TMemorySink binary;
+    TIOAdapter writer(binary.Get(), true);
+    v.Stream(writer);
+    std::string bytes = binary.Text();
+    ASSERT_EQ(bytes.size(), 12u);
+    float raw[3];
+    std::memcpy(raw, bytes.data(), 12);
+    EXPECT_EQ(raw[0], v.x); // x, y, z in that order, as plain floats
+    EXPECT_EQ(raw[2], v.z);
+    TMemoryText binaryIn(bytes);
+    TIOAdapter reader(binaryIn.Get(), false);
+    TVector3 back(0.0f, 0.0f, 0.0f);
+    back.Stream(reader);
+    EXPECT_FALSE(reader.IsBad());
+    EXPECT_EQ(back, v);
+
+    TMemorySink text;
+    TAsciiOutFilter out;
+    ASSERT_TRUE(out.Open(text.Get()));
+    TIOAdapter textWriter(&out);
+    v.Stream(textWriter);
+    out.CloseLayer();
+    std::string lines = text.Text();
+    size_t first = lines.find("Component[0]="), second = lines.find("Component[1]="), third = lines.find("Component[2]=");
+    ASSERT_NE(third, std::string::npos) << lines;
+    EXPECT_TRUE(first < second && second < third) << lines;
+    TMemoryText textIn(lines);
+    TAsciiInFilter in;
+    ASSERT_TRUE(in.Open(textIn.Get()));
+    TIOAdapter textReader(&in);
+    TVector3 fromText(0.0f, 0.0f, 0.0f);
+    fromText.Stream(textReader);
+    EXPECT_FALSE(textReader.IsBad());
+    ExpectVec(fromText, v.x, v.y, v.z);
 }

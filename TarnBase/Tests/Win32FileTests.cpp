@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,4 +144,28 @@ TEST(Win32FileTime, CalendarConversionsRoundTrip) {
     EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
     FILETIME top{0, 0x80000000u};
     EXPECT_FALSE(FileTimeToSystemTime(&top, &back));
+}
+
+TEST(Win32FileTime, LocalShiftFollowsTheZoneBothWays) {
+    const char* saved = std::getenv("TZ");
+    std::string previous = saved ? saved : "";
+    setenv("TZ", "UTC-2", 1); // two hours east of UTC, no summer time
+    tzset();
+    SYSTEMTIME st{2004, 5, 0, 17, 13, 45, 2, 123};
+    FILETIME utc, local, back;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &utc));
+    ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+    auto units = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    EXPECT_EQ(units(local) - units(utc), 2ull * 3600 * 10000000);
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
+    EXPECT_EQ(units(back), units(utc));
+    FILETIME start{0, 0}; // 1601 local time lies before 1601 UTC here
+    EXPECT_FALSE(LocalFileTimeToFileTime(&start, &back));
+    EXPECT_FALSE(FileTimeToLocalFileTime(nullptr, &local));
+    EXPECT_FALSE(LocalFileTimeToFileTime(&local, nullptr));
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

@@ -95,6 +95,8 @@ private:
     bool AddComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
     TComponent* FindParent(TComponent* component) const;
+    void DiscardCreated();
+    bool IsAncestorOrSelf(TComponent* ancestor, TComponent* component) const;
     void CreateRecurse(TComponent* component);
     void InitialiseRecurse(TComponent* component);
     void DoInitialise(TComponent* component);
@@ -119,5 +121,7 @@ private:
     // The description files being read, outermost first: an import of one of
     // them would never end.
     TLibVector<TString> mOpenFiles;
+    // What the running LoadRootComponents made, discarded when it fails.
+    TLibVector<TComponent*> mCreatedInLoad;
     TString mLastStatsReport;
 };

@@ -58,6 +58,8 @@ class TRunTask : public TTask, public TInitialisation {
     DECLARE_CLASS_ID(TRunTask)
 
 public:
+    typedef TTask::TString TString;
+
     TRunTask() = default;
     void Process() override {}
 

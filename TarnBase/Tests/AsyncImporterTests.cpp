@@ -1,0 +1,99 @@
+#include "TarnBase/Resources/AsyncImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+
+namespace {
+using mgrtest::AsNote;
+using mgrtest::WaitUntil;
+
+uint32_t ID(const char* name) { return TResource::StrToID(name); }
+
+// The first load of "a" is held until the test lets it go, so the test
+// knows what the importer is doing while it acts.
+class AsyncImporterTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        for (const char* name : {"a", "b", "c"}) Write(name, std::string("text of ") + name);
+        ASSERT_NE(Mount(false), nullptr);
+        mgrtest::LoadHook() = [this](const std::string& tag) {
+            {
+                std::lock_guard<std::mutex> guard(mOrderLock);
+                mOrder.push_back(tag);
+            }
+            if (tag == "a") {
+                mAStarted.set_value();
+                mReleaseA.get_future().wait();
+            }
+        };
+    }
+    std::vector<std::string> Order() {
+        std::lock_guard<std::mutex> guard(mOrderLock);
+        return mOrder;
+    }
+
+    std::mutex mOrderLock;
+    std::vector<std::string> mOrder;
+    std::promise<void> mAStarted;
+    std::promise<void> mReleaseA;
+};
+} // namespace
+
+TEST_F(AsyncImporterTest, ImportsInRequestOrderAndACancelledRequestEndsInNone) {
+    TResource* a = mManager.GetResource("a", ResourceLoadAsync);
+    TResource* b = mManager.GetResource("b", ResourceLoadAsync);
+    TResource* c = mManager.GetResource("c", ResourceLoadAsync);
+    ASSERT_TRUE(a && b && c);
+    mAStarted.get_future().wait();
+
+    EXPECT_EQ(TAsyncImporter::GetCurrentAsyncResource(), ID("a"));
+    EXPECT_EQ(TAsyncImporter::IsResourceInAsyncQueue(ID("a")), nullptr); // taken by the worker
+    EXPECT_EQ(TAsyncImporter::IsResourceInAsyncQueue(ID("c")), c);
+    EXPECT_EQ(c->GetAsyncState(), AsyncStateQueued);
+    EXPECT_EQ(mManager.GetResource("c", 0), nullptr);                  // still queued
+    EXPECT_EQ(mManager.GetResource("c", ResourceLoadAsync), c);         // the queued object itself
+    c->ReleaseRef();
+    EXPECT_NE(TAsyncImporter::GetThreadID(), 0u);
+
+    TAsyncImporter::QuitAsyncRead(ID("b")); // queued: cancelled at once
+    EXPECT_EQ(b->GetAsyncState(), AsyncStateNone);
+    EXPECT_EQ(TAsyncImporter::IsResourceInAsyncQueue(ID("b")), nullptr);
+    EXPECT_FALSE(TAsyncImporter::RemoveFromQueue(ID("b")));
+
+    mReleaseA.set_value();
+    ASSERT_TRUE(WaitUntil([&] { return c->GetAsyncState() == AsyncStateLoaded; }));
+    TAsyncImporter::QuitAsyncRead(ID("c")); // neither queued nor importing any more
+    EXPECT_EQ(a->GetAsyncState(), AsyncStateLoaded);
+    EXPECT_EQ(AsNote(a)->mText, "text of a");
+    EXPECT_EQ(AsNote(c)->mText, "text of c");
+    EXPECT_EQ(Order(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(a->GetRefCount(), 1u); // the queue's reference is gone again
+    for (TResource* resource : {a, b, c}) resource->ReleaseRef();
+}
+
+TEST_F(AsyncImporterTest, QuitAsyncReadWaitsForTheImportInProgress) {
+    TResource* a = mManager.GetResource("a", ResourceLoadAsync);
+    ASSERT_NE(a, nullptr);
+    mAStarted.get_future().wait();
+    auto quit = std::async(std::launch::async, [] { TAsyncImporter::QuitAsyncRead(ID("a")); });
+    mReleaseA.set_value();
+    quit.get();
+    EXPECT_NE(TAsyncImporter::GetCurrentAsyncResource(), ID("a"));
+    ASSERT_TRUE(WaitUntil([&] { return a->GetAsyncState() == AsyncStateLoaded; }));
+    a->ReleaseRef();
+}
+
+TEST_F(AsyncImporterTest, ShutDownEndsTheWorker) {
+    mgrtest::LoadHook() = nullptr;
+    mManager.Shutdown();
+    EXPECT_EQ(TAsyncImporter::GetThreadID(), 0u);
+    mManager.Initialise();
+    EXPECT_NE(TAsyncImporter::GetThreadID(), 0u);
+}
