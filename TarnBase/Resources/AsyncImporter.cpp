@@ -66,6 +66,10 @@ void* TAsyncImporter::MainProc(void*, int) {
             std::this_thread::yield();
         }
         for (;;) {
+            // The data lock comes before the queue's, as on every path that
+            // queues from inside an import; holding it while the request is
+            // taken keeps its identifier from changing under the worker.
+            TResourceDataGuard data;
             TBankResourcePair pair;
             {
                 TQueueGuard guard;

@@ -91,8 +91,10 @@ TEST_F(ResourceManagerTest, TagRulesRewriteNamesAndNameDefaults) {
                                "TAGRULE \"gone_<*>\" default=\"placeholder\"\n"
                                "TAGRULE \"self\" default=\"SELF\"\n");
     // Initialise makes the manager's rule sets from the configuration.
+    mDir.WriteFile("types.rre", "TYPERULE \"TNote\" default=\"placeholder\"\n");
     TResourceConfig config;
     config.m_TagRuleFile = (mDir / "tags.rre").c_str();
+    config.m_TypeRuleFile = (mDir / "types.rre").c_str();
     mManager.Shutdown();
     mManager.Initialise();
     ASSERT_NE(Mount(), nullptr);
@@ -121,6 +123,10 @@ TEST_F(ResourceManagerTest, TagRulesRewriteNamesAndNameDefaults) {
     ASSERT_EQ(failures.mRecords.size(), 1u);
     EXPECT_EQ(failures.mRecords[0].mBank, nullptr);
     EXPECT_EQ(mManager.GetResource(ID("x"), 0, nullptr, nullptr), nullptr); // neither name nor type
+    TResource* byType = mManager.GetResource(ID("x"), 0, "TNote", nullptr);
+    ASSERT_NE(byType, nullptr);
+    EXPECT_EQ(AsNote(byType)->mText, "stand-in");
+    byType->ReleaseRef();
 }
 
 TEST_F(ResourceManagerTest, BanksAreUniqueAndReorderable) {
@@ -265,4 +271,30 @@ TEST_F(ResourceManagerTest, CopyingAnEntryCopiesItsFile) {
     EXPECT_EQ(mDir.ReadFile("other/epsilon.txt"), "copied");
     EXPECT_FALSE(to->CopyEntryFrom(from, entry, true, false, false)); // it can provide it already
     EXPECT_FALSE(to->CopyEntryFrom(from, entry, false, true, true));  // no compiled file to copy
+}
+
+TEST_F(ResourceManagerTest, AddingFilesAndResourcesToABank) {
+    TResourceBank* bank = Mount();
+    ASSERT_NE(bank, nullptr);
+    Write("later", "added later");
+    EXPECT_TRUE(mManager.AddFile(TName((mDir / "src/later.txt").c_str()), nullptr));
+    TResource* later = mManager.GetResource("later", 0);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(AsNote(later)->mText, "added later");
+    EXPECT_FALSE(mManager.AddFile(TName((mDir / "elsewhere/x.txt").c_str()), nullptr)); // in no bank
+    EXPECT_FALSE(mManager.AddFileToBank(bank, TName("later.png"), nullptr, nullptr));   // no rule matches
+
+    mgrtest::TNote* fresh = static_cast<mgrtest::TNote*>(mManager.CreateResource(ID("TNote")));
+    fresh->mText = "made in memory";
+    TLibVector<TResourceBankEntry_I*> entries;
+    TError result;
+    EXPECT_EQ(mManager.AddResourceToBank(result, bank, TName("fresh.txt"), fresh, &entries).GetCode(), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->GetResource(), fresh);
+    EXPECT_EQ(fresh->GetID(), ID("fresh"));
+    EXPECT_EQ(mDir.ReadFile("src/fresh.txt"), "made in memory");
+    EXPECT_EQ(mManager.GetResource("fresh", 0), fresh);
+    fresh->ReleaseRef();
+    fresh->ReleaseRef();
+    later->ReleaseRef();
 }
