@@ -1,0 +1,65 @@
+#pragma once
+// Headless stand-in for the input library's mouse and cursor position. The
+// game polls the mouse once a frame; tests script what the hardware did
+// between polls (ScriptButton, ScriptMove) and the next Poll turns it into
+// the frame's edges and movement.
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TMouse {
+public:
+    static constexpr int NumButtons = 4;
+    // Wheel movement of one notch, as the usual mouse driver reports it.
+    static constexpr int32_t DefaultWheelNotch = 120;
+
+    TMouse() = default;
+
+    // The frame's state, valid after Poll.
+    bool ButtonPressed(int button) const;  // went down this frame
+    bool ButtonDown(int button) const;     // held
+    bool ButtonReleased(int button) const; // went up this frame
+    int32_t GetDeltaX() const { return mDeltaX; }
+    int32_t GetDeltaY() const { return mDeltaY; }
+    int32_t GetDeltaWheel() const { return mDeltaWheel; }
+    int32_t GetWheelNotch() const { return mWheelNotch; }
+
+    // Starts a new frame from what was scripted since the last poll.
+    void Poll();
+
+    // Test seams: what the hardware does before the next poll.
+    void ScriptButton(int button, bool down);
+    void ScriptMove(int32_t dx, int32_t dy, int32_t dWheel);
+    void ScriptWheelNotch(int32_t notch) { mWheelNotch = notch; }
+
+private:
+    bool mHeld[NumButtons] = {};
+    bool mPressed[NumButtons] = {};
+    bool mReleased[NumButtons] = {};
+    bool mScriptedHeld[NumButtons] = {};
+    // A click shorter than a frame still counts as a press and a release.
+    bool mScriptedPressed[NumButtons] = {};
+    bool mScriptedReleased[NumButtons] = {};
+    int32_t mDeltaX = 0, mDeltaY = 0, mDeltaWheel = 0;
+    int32_t mPendingX = 0, mPendingY = 0, mPendingWheel = 0;
+    int32_t mWheelNotch = DefaultWheelNotch;
+};
+
+// The cursor position in device units (fractions of the screen, 0 to 1).
+class T2DPosition {
+public:
+    T2DPosition() = default;
+    explicit T2DPosition(const TVector2& position) : mPosition(position) {}
+
+    const TVector2& Get() const { return mPosition; }
+    // Moves the cursor; the count lets tests see that the GUI held it still.
+    void Set(const TVector2& position) {
+        mPosition = position;
+        ++mSetCount;
+    }
+    int GetSetCount() const { return mSetCount; }
+
+private:
+    TVector2 mPosition{0.0f, 0.0f};
+    int mSetCount = 0;
+};

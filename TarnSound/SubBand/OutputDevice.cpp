@@ -1,0 +1,31 @@
+#include "TarnSound/SubBand/OutputDevice.h"
+
+#include "TarnSound/SubBand/MixerEngine.h"
+#include "TarnSound/SubBand/SoundLibrary.h"
+
+TSubBandManagerOutputDevice::TSubBandManagerOutputDevice(int kind, TSubBandManager* engine)
+    : mKind(kind), mEngine(engine) {}
+
+TSubBandManagerOutputDevice::~TSubBandManagerOutputDevice() = default;
+
+void TSubBandManagerOutputDevice::SetFormat(int channels, int blockAlign, int rate, int bits, uint32_t mask) {
+    mChannels = channels;
+    mBlockAlign = blockAlign;
+    mSampleRate = rate;
+    mBitsPerSample = bits;
+    mChannelMask = mask;
+}
+
+bool TSubBandManagerOutputDevice::RenderPeriod(void* destination, int bytes) {
+    mBusy.store(true);
+    bool enabled = mEnabled.load();
+    if (enabled) {
+        mEngine->ExternalProcessing();
+        TSoundStopWatch watch;
+        mEngine->Fill(destination, bytes);
+        mTotalPeriodTime.fetch_add(watch.ElapsedMicroSeconds(), std::memory_order_relaxed);
+        mEngine->ExternalProcessing();
+    }
+    mBusy.store(false);
+    return enabled;
+}

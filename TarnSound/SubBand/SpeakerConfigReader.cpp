@@ -1,0 +1,215 @@
+#include "TarnSound/SubBand/SpeakerConfigReader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Win32/Win32Crt.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/FileError.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Files/RealFile.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The key of an entry line is everything before its first "=".
+bool LineHasKey(const char* line, const char* key) {
+    const char* equals = std::strchr(line, '=');
+    if (!equals) return false;
+    size_t length = std::strlen(key);
+    return static_cast<size_t>(equals - line) == length && _strnicmp(line, key, length) == 0;
+}
+
+bool IsHeaderOf(const char* line, const char* section) {
+    size_t length = std::strlen(line);
+    size_t nameLength = std::strlen(section);
+    return length == nameLength + 2 && line[0] == '[' && line[length - 1] == ']' &&
+           _strnicmp(line + 1, section, nameLength) == 0;
+}
+
+// The file the INI text came from: its own name, else the path the resource
+// manager has for it, else the name every layout is read from.
+TSpeakerConfigReader::TString SourceFileName(TIniFile& ini) {
+    TSpeakerConfigReader::TString name(ini.GetFilename());
+    if (name.IsEmpty() && ini.GetID() != 0) GetResourceManager().GetResourceFullPath(name, ini.GetID());
+    if (name.IsEmpty()) name = "Speakers.cfg";
+    return name;
+}
+
+// The INI object keeps no empty lines, so its line index is turned back into
+// the file's line number by reading the file the same way the loader did.
+// Without a readable file the index counts from 1.
+int SourceLineNumber(const TSpeakerConfigReader::TString& fileName, int index) {
+    TRealFile file;
+    if (!file.Open(TFileObj::TFileName(fileName.GetData()), TFileObj::FlagReadable)) return index + 1;
+    TAsciiInFilter in;
+    int result = index + 1;
+    if (in.Open(&file)) {
+        char line[TIniFile::LineBufferSize + 1];
+        int kept = 0;
+        int physical = 0;
+        while (!in.AtEOF() && !in.IsBad()) {
+            bool truncated = false;
+            int length = in.GetLine(line, sizeof(line), '\n', &truncated);
+            ++physical;
+            if (length <= 0) continue;
+            if (kept++ == index) {
+                result = physical;
+                break;
+            }
+        }
+        in.CloseLayer();
+    }
+    file.Close();
+    return result;
+}
+
+} // namespace
+
+bool ReadSpeakerNumber(const char* begin, const char* end, double& value) {
+    value = 0.0;
+    const char* p = begin;
+    while (p < end && IsBlank(*p)) ++p;
+    const char* start = p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    int digits = 0;
+    while (p < end && IsDigit(*p)) ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigit(*p)) ++p, ++digits;
+    }
+    if (digits == 0) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        if (q < end && IsDigit(*q)) {
+            while (q < end && IsDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    char text[64];
+    size_t length = static_cast<size_t>(p - start);
+    bool fits = length < sizeof(text);
+    if (fits) {
+        std::memcpy(text, start, length);
+        text[length] = 0;
+        double parsed = std::strtod(text, nullptr);
+        if (std::isfinite(parsed)) value = parsed;
+    }
+    if (p < end && (*p == 'f' || *p == 'F')) ++p;
+    while (p < end && IsBlank(*p)) ++p;
+    return fits && p == end && std::isfinite(value);
+}
+
+TSpeakerConfigReader::TSpeakerConfigReader(const char* section, TIniFile& ini)
+    : mSection(section), mIni(ini), mHeaderLine(FindHeaderLine()) {}
+
+int TSpeakerConfigReader::FindHeaderLine() const {
+    const char* current = mIni.GetLine(mIni.GetPos());
+    if (current && IsHeaderOf(current, mSection)) return mIni.GetPos();
+    for (int i = 0; i < mIni.GetNumLines(); ++i) {
+        if (IsHeaderOf(mIni.GetLine(i), mSection)) return i;
+    }
+    return -1;
+}
+
+int TSpeakerConfigReader::FindKeyLine(const char* key) const {
+    if (mHeaderLine < 0) return -1;
+    for (int i = mHeaderLine + 1; i < mIni.GetNumLines(); ++i) {
+        const char* line = mIni.GetLine(i);
+        if (line[0] == '[') break;
+        if (LineHasKey(line, key)) return i;
+    }
+    return -1;
+}
+
+void TSpeakerConfigReader::Report(const char* key, const char* what) {
+    TString fileName = SourceFileName(mIni);
+    // A missing key is reported at the section's header.
+    int index = FindKeyLine(key);
+    if (index < 0) index = mHeaderLine;
+    int line = index >= 0 ? SourceLineNumber(fileName, index) : 0;
+    char message[512];
+    std::snprintf(message, sizeof(message), "%s %s", key, what);
+    ReportFileError(fileName, line, message);
+}
+
+// Looked up from this reader's own header line rather than through the INI
+// object's section cursor, so a file shared with other readers (or visited
+// before) reads the same, and repeated sections each read their own keys.
+bool TSpeakerConfigReader::GetString(const char* key, TString& value) {
+    int line = FindKeyLine(key);
+    if (line < 0) return false;
+    value = std::strchr(mIni.GetLine(line), '=') + 1;
+    return true;
+}
+
+bool TSpeakerConfigReader::GetBool(const char* key) {
+    TString text;
+    if (!GetString(key, text) || text.IsEmpty()) return false;
+    if (text.Compare("true", false) == 0) return true;
+    if (text.Compare("false", false) != 0) Report(key, "is neither true nor false; read as false");
+    return false;
+}
+
+float TSpeakerConfigReader::GetFloat(const char* key) {
+    TString text;
+    if (!GetString(key, text)) return 0.0f;
+    double value = 0.0;
+    if (!ReadSpeakerNumber(text.begin(), text.end(), value)) {
+        char what[160];
+        std::snprintf(what, sizeof(what), "\"%.40s\" is not a number; read as %g", text.GetData(), value);
+        Report(key, what);
+    }
+    float result = static_cast<float>(value);
+    return std::isfinite(result) ? result : 0.0f;
+}
+
+int TSpeakerConfigReader::GetInt(const char* key, int defaultValue) {
+    TString text;
+    if (!GetString(key, text)) return defaultValue;
+    double value = 0.0;
+    bool whole = ReadSpeakerNumber(text.begin(), text.end(), value);
+    if (!whole || value != std::trunc(value) || std::fabs(value) > 2147483647.0) {
+        char what[160];
+        std::snprintf(what, sizeof(what), "\"%.40s\" is not a whole number; read as 0", text.GetData());
+        Report(key, what);
+        return 0;
+    }
+    return static_cast<int>(value);
+}
+
+int TSpeakerConfigReader::GetFloatList(const char* key, const char* defaultText, float* out, int max, int wanted) {
+    TString text;
+    if (!GetString(key, text)) text = defaultText;
+    const char* p = text.begin();
+    const char* end = text.end();
+    int count = 0;
+    const char* problem = nullptr;
+    while (p < end) {
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+        const char* itemEnd = comma ? comma : end;
+        double value = 0.0;
+        bool number = ReadSpeakerNumber(p, itemEnd, value);
+        bool emptyLast = !comma && !number && std::strspn(p, " \t") == static_cast<size_t>(itemEnd - p);
+        if (emptyLast) break; // a trailing comma ends the list
+        if (!number) {
+            problem = "holds an item that is not a number; the list stops there";
+            break;
+        }
+        if (count == max) {
+            problem = "holds more numbers than are read; the rest are ignored";
+            break;
+        }
+        out[count++] = static_cast<float>(value);
+        p = comma ? comma + 1 : end;
+    }
+    if (!problem && count < wanted) problem = "holds fewer numbers than expected; the missing ones are 0";
+    if (problem) Report(key, problem);
+    return count;
+}
