@@ -1,6 +1,7 @@
 #include "Platform/TarnInput/Keyboard.h"
 
-#include <cstdio>
+#include <cctype>
+#include <utility>
 
 namespace {
 
@@ -109,8 +110,8 @@ std::string TKeyboardBuffer::GetKeyName(TKey key) {
     for (const TKeyName& entry : KeyNames)
         if (entry.key == key) return entry.name;
     if (int f = FunctionKeyNumber(key)) return "F" + std::to_string(f);
-    char c = ToAscii(key, true);
-    if (c > ' ') return std::string(1, c);
+    char c = ToAscii(key, false);
+    if (c > ' ') return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     return "Key " + std::to_string(key);
 }
 

@@ -93,6 +93,16 @@ bool CreatePath(const TPath& path) {
     return CreateDirectoryA(path.GetData(), nullptr) != 0;
 }
 
+// CreatePath alone stops at the empty head of a relative path, so the
+// directory is made absolute first.
+bool CreateDirectoryOf(const TPath& file) {
+    TPath directory = path::Split(file).first;
+    if (directory.IsEmpty()) return true;
+    path::MakeAbsolute(directory);
+    CreatePath(directory);
+    return IsDirectory(directory);
+}
+
 bool SetFileTime(const TPath& path, const TFileTime& time, LTTimes which) {
     HANDLE h = CreateFileA(path.GetData(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -42,6 +42,10 @@ bool Copy(const TPath& source, const TPath& destination, bool overwrite);
 // Creates the directory and its missing parents; true when it is a directory
 // that existed or whose last level was created here (see the .cpp).
 bool CreatePath(const TPath& path);
+// Creates the directory part of a file's path (before its last separator)
+// with every missing parent, a relative one from the current directory; true
+// when that part is a directory afterwards or the path has none.
+bool CreateDirectoryOf(const TPath& file);
 bool SetFileTime(const TPath& path, const TFileTime& time, LTTimes which);
 bool SetWriteable(const TPath& path, bool writeable);
 bool SetHidden(const TPath& path, bool hidden);

@@ -5,6 +5,7 @@
 #include "Platform/Win32/Win32File.h"
 #include "Platform/Win32/Win32FileSystem.h"
 #include "Platform/Win32/Win32Path.h"
+#include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/DebugLogger.h"
 #include "TarnBase/General/SplitString.h"
 #include "TarnBase/General/WindowSystem.h"
@@ -257,7 +258,7 @@ void TConfigInfo::OpenDebugLog(const TString& fileName) {
 TConfigInfo::TString TConfigInfo::FullTempFilename(const TString& fileName) {
     TString full(Config ? Config->m_DebugOutputPath.GetData() : kDefaultDebugOutputPath);
     full.Append(fileName);
-    TDebugLogger::CreateDirectoriesFor(full);
+    tnfs::CreateDirectoryOf(full);
     return full;
 }
 

@@ -1,7 +1,7 @@
 #include "TarnBase/General/DebugLogger.h"
 
 #include "Platform/Win32/Win32File.h"
-#include "Platform/Win32/Win32FileSystem.h"
+#include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/BuildTime.h"
 
 #include <cstring>
@@ -15,7 +15,7 @@ constexpr uint32_t kModeAppend = TFileObj::FlagWriteable | TFileObj::FlagAppend;
 
 TDebugLogger::TDebugLogger(const TString& fileName, const TString* header, bool flushEachLine, bool append)
     : m_bOpen(false), m_bFlushEachLine(flushEachLine) {
-    CreateDirectoriesFor(fileName);
+    tnfs::CreateDirectoryOf(fileName);
     if (!m_File.Open(fileName, append ? kModeAppend : kModeReplace)) return;
     if (!m_Writer.Open(&m_File)) return; // a failed filter closes the file
     WriteLine(header ? header->GetData() : MakeHeader(nullptr).GetData());
@@ -52,15 +52,4 @@ TDebugLogger::TString TDebugLogger::MakeHeader(const char* configName) {
     header.SPrintf("Running %s built at %s with config %s", exePath.GetData(), buildTime.GetData(),
                    configName ? configName : "Unknown");
     return header;
-}
-
-void TDebugLogger::CreateDirectoriesFor(const char* filePath) {
-    if (!filePath) return;
-    TString path(filePath);
-    for (int i = 1; i < path.GetLength(); ++i) {
-        char c = path.GetCharacter(i);
-        if (c != '/' && c != '\\') continue;
-        TString prefix = path.Left(i);
-        if (GetFileAttributesA(prefix) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(prefix, nullptr);
-    }
 }

@@ -35,9 +35,6 @@ public:
     TString GetFilename() const { return m_Filename; }
     bool IsOpen() const { return m_bOpen; }
 
-    // Creates every missing directory of the path before its last '/' or '\'.
-    static void CreateDirectoriesFor(const char* filePath);
-
 private:
     void WriteLine(const char* text);
 

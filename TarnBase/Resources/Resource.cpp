@@ -5,23 +5,6 @@
 #include "TarnBase/Resources/ResourceFactory.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
-// The manager lives in its own source. Until one is linked in, resources
-// without an entry simply have no manager to ask (the reference is null).
-extern TResourceManager_I& GetResourceManager() __attribute__((weak));
-
-namespace {
-const TResource::TName& UnknownResourceTag() {
-    static const TResource::TName tag("<unknown resource id>");
-    return tag;
-}
-
-TResourceManager_I* LinkedManager() {
-    // A weak function that no object defined has a null address.
-    if (&GetResourceManager == nullptr) return nullptr;
-    return &GetResourceManager();
-}
-} // namespace
-
 TResource::TResource() : mID(0), mEntry(nullptr), mRefCount(1), mLoadedVersion(0), mState(0) {}
 
 // A resource deleted while its entry still points at it must not leave the
@@ -51,14 +34,10 @@ TResourceBank_I* TResource::GetBank() const { return mEntry ? mEntry->GetBank() 
 
 const TResource::TName& TResource::GetTag() const {
     if (mEntry) return mEntry->GetName();
-    if (TResourceManager_I* manager = LinkedManager()) return manager->GetResourceTag(mID);
-    return UnknownResourceTag();
+    return GetResourceManager().GetResourceTag(mID);
 }
 
 TResource::TName TResource::GetResourceLocation() const {
-    TResourceBankEntry_I* entry = mEntry;
-    if (!entry) {
-        if (TResourceManager_I* manager = LinkedManager()) entry = manager->FindBankEntry(mID, nullptr, 0);
-    }
+    TResourceBankEntry_I* entry = mEntry ? mEntry : GetResourceManager().FindBankEntry(mID, nullptr, 0);
     return entry ? entry->GetSourcePath(nullptr) : TName();
 }

@@ -76,6 +76,12 @@ TResourceManager_I& GetResourceManager() {
 
 // ---- start and end ----
 
+TResourceManager::~TResourceManager() { UnregisterDataLocator(); }
+
+void TResourceManager::UnregisterDataLocator() {
+    if (GetResourceDataLocator() == this) SetResourceDataLocator(nullptr);
+}
+
 bool TResourceManager::Initialise() {
     if (mInitialised) return true;
     TResourceConfig* config = Config();
@@ -87,6 +93,7 @@ bool TResourceManager::Initialise() {
         if (config && !config->m_TypeRuleFile.IsEmpty()) mTypeRules->LoadRuleFile(config->m_TypeRuleFile);
         mInitialised = true;
     }
+    SetResourceDataLocator(this);
     TAsyncImporter::StartUp();
     if (!config || config->GetNumResourceBanks() == 0) return false;
     for (uint32_t i = 0; i < config->GetNumResourceBanks(); ++i) {
@@ -107,6 +114,7 @@ bool TResourceManager::Initialise() {
 
 void TResourceManager::Shutdown() {
     if (!mInitialised) return;
+    UnregisterDataLocator();
     // The importer stops first, after the import in progress, so that no
     // import runs on a bank that is being deleted. It needs the data lock
     // to finish, so the lock is not held while waiting for it.

@@ -4,20 +4,25 @@
 // the banks in search order (index 0 first), and the TAGRULE and TYPERULE
 // rule sets that rewrite requested names and name fallbacks. Lookups go to
 // the first bank that can provide an identifier; the banks do the import.
+// While initialised it is also the file layer's resource data locator, so the
+// asynchronous reader and the file profiler find resources by identifier.
 #include <cstdint>
 
+#include "TarnBase/Files/ResourceDataLocation.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 class TResourceBank;
 
-class TResourceManager : public TResourceManager_I {
+class TResourceManager : public TResourceManager_I, private TResourceDataLocator_I {
 public:
+    typedef TResourceManager_I::TName TName; // the same type in both bases
+
     TResourceManager() = default;
     TResourceManager(const TResourceManager&) = delete;
     TResourceManager& operator=(const TResourceManager&) = delete;
-    ~TResourceManager() override = default;
+    ~TResourceManager() override;
 
     bool Initialise() override;
     void Shutdown() override;
@@ -92,6 +97,8 @@ private:
     // "default" rules; `depth` bounds chains of defaults.
     TResource* Lookup(uint32_t id, int flags, const char* typeName, const char* name, int depth);
     TResource* Fallback(const char* typeName, const TName& name, bool named, int flags, int depth);
+    // Withdraws this manager as the data locator, unless another took over.
+    void UnregisterDataLocator();
 
     TLibMap<uint32_t, TResourceFactory*> mFactories;
     TLibVector<TBankPlace> mBanks;

@@ -7,6 +7,7 @@
 #include "Platform/Win32/Win32FileSystem.h"
 #include "Platform/Win32/Win32Handle.h"
 #include "Platform/Win32/Win32Path.h"
+#include "TarnBase/Files/Directory.h"
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/PackedFileStorage.h"
@@ -53,17 +54,6 @@ bool CheckResourcePath(const char* path, const char* where) {
 namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Makes every missing directory above the file.
-void CreateDirectoriesFor(const char* file) {
-    std::string path(file);
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (!IsSeparator(path[i])) continue;
-        std::string part = path.substr(0, i);
-        DWORD attributes = GetFileAttributesA(part.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(part.c_str(), nullptr);
-    }
-}
-
 bool FileAttributes(const char* full, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return GetFileAttributesExA(full, GetFileExInfoStandard, &data) &&
            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -104,7 +94,7 @@ TFileObj* TDirectoryResourceStorage::OpenFile(const TPath& path, uint32_t mode) 
     if (mReadOnly && (mode & (TFileObj::FlagWriteable | TFileObj::FlagAppend))) return nullptr;
     TPath full;
     if (!FullPath(path, full)) return nullptr;
-    if (mode & TFileObj::FlagWriteable) CreateDirectoriesFor(Win32ResolvePath(full).c_str());
+    if (mode & TFileObj::FlagWriteable) tnfs::CreateDirectoryOf(full);
     TRealFile* file = new TRealFile;
     if (!file->Open(full, mode)) {
         delete file;

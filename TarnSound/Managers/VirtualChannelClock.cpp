@@ -1,18 +1,8 @@
 #include "TarnSound/Managers/VirtualChannelClock.h"
 
-#include <chrono>
+#include "TarnSound/SubBand/SoundLibrary.h"
 
-namespace {
-std::chrono::steady_clock::time_point StartOfLibrary() {
-    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    return start;
-}
-} // namespace
-
-uint32_t TVirtualChannelClock::GetFastTimeStamp() {
-    auto elapsed = std::chrono::steady_clock::now() - StartOfLibrary();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-}
+uint32_t TVirtualChannelClock::GetFastTimeStamp() { return ::GetFastTimeStamp(); }
 
 TTime TVirtualChannelClock::GetTime() { return GetTimeNow(); }
 

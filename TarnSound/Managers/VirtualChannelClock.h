@@ -10,7 +10,7 @@
 class TVirtualChannelClock {
 public:
     virtual ~TVirtualChannelClock() = default;
-    // Milliseconds since the sound library started (wraps after 49 days).
+    // GetFastTimeStamp of the sound library: milliseconds since start-up.
     virtual uint32_t GetFastTimeStamp();
     // The current time of the global timer.
     virtual TTime GetTime();

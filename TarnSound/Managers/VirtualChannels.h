@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/StringInt.h"
-#include "TarnSound/Managers/EnvelopeFollower.h"
+#include "TarnSound/SubBand/EnvelopeFollower.h"
 #include "TarnSound/Managers/VirtualChannelClock.h"
 
 // One parameter of a fade: where it is, where the fade began, where it goes.

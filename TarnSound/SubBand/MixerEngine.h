@@ -18,6 +18,7 @@
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/General/Error.h"
+#include "TarnSound/SubBand/EnvelopeFollower.h"
 #include "TarnSound/SubBand/SubBandStream.h"
 
 #include <atomic>
@@ -227,6 +228,9 @@ private:
     std::atomic<float> mOutputLevel{1.0f};
     std::atomic<float> mPlaybackSpeed{1.0f};
     std::atomic<bool> mAutoGain{false};
+    // The detector of the automatic gain, set up on its first use.
+    TEnvelopeFollower mAutoGainFollower;
+    bool mAutoGainFollowerReady = false;
     TFXReverb* mEAXOutput = nullptr;
 
     unsigned char* mIntermediate = nullptr;

@@ -1,5 +1,6 @@
 #include "TarnSound/SubBand/SpeakerConfigReader.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnSound/SubBand/SoundMaths.h"
 
 namespace {
 
@@ -94,16 +96,18 @@ bool ReadSpeakerNumber(const char* begin, const char* end, double& value) {
     }
     char text[64];
     size_t length = static_cast<size_t>(p - start);
-    bool fits = length < sizeof(text);
-    if (fits) {
+    bool inRange = false;
+    if (length < sizeof(text)) {
         std::memcpy(text, start, length);
         text[length] = 0;
         double parsed = std::strtod(text, nullptr);
-        if (std::isfinite(parsed)) value = parsed;
+        // Every value read here ends up in a float.
+        inRange = std::fabs(parsed) <= FLT_MAX;
+        if (inRange) value = parsed;
     }
     if (p < end && (*p == 'f' || *p == 'F')) ++p;
     while (p < end && IsBlank(*p)) ++p;
-    return fits && p == end && std::isfinite(value);
+    return inRange && p == end;
 }
 
 TSpeakerConfigReader::TSpeakerConfigReader(const char* section, TIniFile& ini)
@@ -187,28 +191,33 @@ int TSpeakerConfigReader::GetInt(const char* key, int defaultValue) {
 int TSpeakerConfigReader::GetFloatList(const char* key, const char* defaultText, float* out, int max, int wanted) {
     TString text;
     if (!GetString(key, text)) text = defaultText;
+    int count = ConvertCSVStringToArray(&text, out, max, 1);
+    bool finite = true;
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(out[i])) continue;
+        out[i] = 0.0f;
+        finite = false;
+    }
+    // The reading above skips what isn't a number; the check below finds the
+    // lines that held such text, so they can be reported.
     const char* p = text.begin();
     const char* end = text.end();
-    int count = 0;
+    int items = 0;
     const char* problem = nullptr;
-    while (p < end) {
+    while (p < end && !problem) {
         const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
         const char* itemEnd = comma ? comma : end;
         double value = 0.0;
         bool number = ReadSpeakerNumber(p, itemEnd, value);
-        bool emptyLast = !comma && !number && std::strspn(p, " \t") == static_cast<size_t>(itemEnd - p);
-        if (emptyLast) break; // a trailing comma ends the list
-        if (!number) {
-            problem = "holds an item that is not a number; the list stops there";
-            break;
-        }
-        if (count == max) {
+        bool blank = std::strspn(p, " \t") >= static_cast<size_t>(itemEnd - p);
+        if (!comma && blank) break; // a trailing comma ends the list
+        if (!number)
+            problem = "holds an item that is not a number";
+        else if (++items > max)
             problem = "holds more numbers than are read; the rest are ignored";
-            break;
-        }
-        out[count++] = static_cast<float>(value);
         p = comma ? comma + 1 : end;
     }
+    if (!problem && !finite) problem = "holds a number out of range; read as 0";
     if (!problem && count < wanted) problem = "holds fewer numbers than expected; the missing ones are 0";
     if (problem) Report(key, problem);
     return count;

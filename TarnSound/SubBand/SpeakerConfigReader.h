@@ -24,8 +24,9 @@ public:
     // A whole number; the default when missing, 0 when not a number.
     int GetInt(const char* key, int defaultValue);
     // Comma-separated numbers (the default text when the key is missing) into
-    // out[0..max-1]; stops at the first item that isn't a number. Returns the
-    // count read. Fewer than `wanted` numbers, or more than max, is reported.
+    // out[0..max-1] by ConvertCSVStringToArray; a number out of float range
+    // reads as 0. Returns the count read. Text that isn't a number, fewer
+    // than `wanted` numbers or more than max are reported.
     int GetFloatList(const char* key, const char* defaultText, float* out, int max, int wanted);
 
     // "Error in <file> at line <n>: <key> <what>".
@@ -42,6 +43,6 @@ private:
 
 // Decimal text: optional blanks, sign, digits with an optional fraction and
 // exponent, an optional "f" suffix and blanks. Stores the value of its
-// leading number (0 when it has none, or when that isn't finite) and returns
-// whether the whole text was such a number.
+// leading number (0 when it has none, or when that is beyond float range)
+// and returns whether the whole text was such a number in range.
 bool ReadSpeakerNumber(const char* begin, const char* end, double& value);

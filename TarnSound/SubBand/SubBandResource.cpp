@@ -145,20 +145,20 @@ bool TSubBandResource::CheckBlockTable(TFileObj* file) {
             Fail("block %u at byte %u overlaps the data before it", i, block.mOffset);
             return false;
         }
-        const uint64_t end = uint64_t(block.mOffset) + block.mByteSize;
-        if (length > 0 && end > bodyBytes)
-            {
-            Fail("block %u (bytes %u to %llu) lies past the end of the file (%llu bytes of body)", i,
-                        block.mOffset, static_cast<unsigned long long>(end),
-                        static_cast<unsigned long long>(bodyBytes));
-            return false;
-        }
         const uint64_t limit = i == 0 ? uint64_t(kMaxBlockBytes) - std::min<uint64_t>(tableEnd, kMaxBlockBytes)
                                       : kMaxBlockBytes;
         if (block.mByteSize > limit)
             {
             Fail("block %u is %u bytes long, more than a block may hold (%llu)", i, unsigned(block.mByteSize),
                         static_cast<unsigned long long>(limit));
+            return false;
+        }
+        const uint64_t end = uint64_t(block.mOffset) + block.mByteSize;
+        if (length > 0 && end > bodyBytes)
+            {
+            Fail("block %u (bytes %u to %llu) lies past the end of the file (%llu bytes of body)", i,
+                        block.mOffset, static_cast<unsigned long long>(end),
+                        static_cast<unsigned long long>(bodyBytes));
             return false;
         }
         if (uint64_t(block.mFrameCount) * MinimumFrameBits(mChannelCount) > uint64_t(block.mByteSize) * 8)

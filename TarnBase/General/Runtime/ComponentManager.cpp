@@ -14,9 +14,8 @@
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/General/Runtime/ParameterList.h"
 #include "TarnBase/General/Runtime/RootContainer.h"
+#include "TarnBase/Resources/ResourceErrorReport.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
-
-extern TResourceManager_I& GetResourceManager() __attribute__((weak));
 
 namespace {
 
@@ -53,7 +52,11 @@ void TComponentManager::SetParameterSubstituter(TParameterSubstituter* substitut
     mSubstituter = substituter ? new TParameterSubstituter(*substituter) : nullptr;
 }
 
+// Each problem goes to the resource error report (inside the load contexts
+// open at the time) and, naming the file and line, to the debug output,
+// which is all there is while the report is not started.
 void TComponentManager::Error(const char* kind, const TString& text, int line) {
+    ReportResourceError(kind, text.GetData());
     TString message;
     if (line > 0)
         message.SPrintf("%s: %s (%s line %d)\n", kind, text.GetData(), mCurrentFile.GetData(), line);
@@ -82,18 +85,17 @@ bool TComponentManager::LoadXMLMain(const TString& file, TXMLPass pass) {
     bool loaded = false;
 
     if (mUseResourceSystem) {
-        if (&GetResourceManager != nullptr) {
-            TResourceManager_I& resources = GetResourceManager();
-            TResource* resource = resources.GetResource(file, 0);
-            if (resource && resource->GetFactory() == &TXMLFile::mFactory) {
-                TXMLTag* root = static_cast<TXMLFile*>(resource)->GetRootTag();
-                if (root) LoadXMLComponents(root, pass);
-                loaded = root != nullptr;
-            }
-            if (resource) resources.ReleaseResource(resource);
+        TResourceManager_I& resources = GetResourceManager();
+        TResource* resource = resources.GetResource(file, 0);
+        if (resource && resource->GetFactory() == &TXMLFile::mFactory) {
+            TXMLTag* root = static_cast<TXMLFile*>(resource)->GetRootTag();
+            if (root) LoadXMLComponents(root, pass);
+            loaded = root != nullptr;
         }
+        if (resource) resources.ReleaseResource(resource);
     } else {
         TString fullName = mDirectoryPath.Plus(file.GetData());
+        ReportResourceStartLoad(fullName, "main");
         TRealFile source;
         TXMLFile* document = new TXMLFile;
         bool opened = source.Open(fullName, 2);
@@ -102,11 +104,14 @@ bool TComponentManager::LoadXMLMain(const TString& file, TXMLPass pass) {
             loaded = true;
         } else {
             TString text("xml file format problem");
-            if (!document->GetLastError().IsEmpty()) text.Append(": ").Append(document->GetLastError().GetData());
-            if (!opened) text = "description file not found";
+            if (!opened)
+                text.Append(": description file not found");
+            else if (!document->GetLastError().IsEmpty())
+                text.Append(": ").Append(document->GetLastError().GetData());
             mCurrentFile = fullName;
             Error("fatal", text, 0);
         }
+        ReportResourceEndLoad();
         if (opened) source.Close();
         delete document;
     }
@@ -469,6 +474,7 @@ void TComponentManager::DoInitialise(TComponent* component) {
         mCurrentFile = outer;
         return;
     }
+    ReportResourceStartLoad(component->GetPathData(), component->GetName());
     gPreInitialisation.Trigger(component->mName.GetData());
     component->mInitialising = true;
     for (size_t i = 0; i < component->mDependencies.size(); ++i) DoInitialise(component->mDependencies[i]);
@@ -484,6 +490,7 @@ void TComponentManager::DoInitialise(TComponent* component) {
     for (size_t i = 0; i < component->mChildren.size(); ++i) DoInitialise(component->mChildren[i]);
     component->mInitialising = false;
     gPostInitialisation.Trigger(component->mName.GetData());
+    ReportResourceEndLoad();
 }
 
 void TComponentManager::DoProcess(TComponent* component) {

@@ -10,10 +10,6 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
-// The manager lives in its own source; without one, files are found by the
-// name as given.
-extern TResourceManager_I& GetResourceManager() __attribute__((weak));
-
 IMPLEMENT_ABSTRACT_CLASS_ID(TParameters)
 IMPLEMENT_CLASS_DERIVATION(TParameters, "TarnBase/General/Runtime/Parameters.h")
 
@@ -62,21 +58,19 @@ class TNamedFile {
 public:
     TNamedFile(const char* name, uint32_t flags) {
         TString path(name);
-        if (&GetResourceManager != nullptr) {
-            TResourceManager_I& manager = GetResourceManager();
-            uint32_t id = TResource::StrToID(path.ExtractFileName());
-            TString location;
-            TResourceStorage_I* storage = nullptr;
-            manager.GetResourceFile(location, id, &storage);
-            if (storage && !location.IsEmpty()) {
-                mStorage = storage;
-                mFile = storage->OpenFile(location, flags);
-                return;
-            }
-            TString fullPath;
-            manager.GetResourceFullPath(fullPath, id);
-            if (!fullPath.IsEmpty()) path = fullPath;
+        TResourceManager_I& manager = GetResourceManager();
+        uint32_t id = TResource::StrToID(path.ExtractFileName());
+        TString location;
+        TResourceStorage_I* storage = nullptr;
+        manager.GetResourceFile(location, id, &storage);
+        if (storage && !location.IsEmpty()) {
+            mStorage = storage;
+            mFile = storage->OpenFile(location, flags);
+            return;
         }
+        TString fullPath;
+        manager.GetResourceFullPath(fullPath, id);
+        if (!fullPath.IsEmpty()) path = fullPath;
         if (mReal.Open(path, flags)) mFile = &mReal;
     }
     ~TNamedFile() {

@@ -11,6 +11,7 @@
 #include "TarnBase/General/Runtime/RootContainerFile.h"
 #include "TarnBase/General/Runtime/RuntimeClass.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceErrorReport.h"
 
 TRootReportCallback ReportCallback = nullptr;
 TRootTickCallback TickCallback = nullptr;
@@ -417,6 +418,7 @@ TError TRootContainer::ReadObjectData(TIOAdapter& io, TStreamState& state) {
         TError result = io.GetBinaryFile() ? object->ReadBinary(*io.GetBinaryFile())
                                            : object->ReadAscii(*io.GetTextInput());
         if (!result) {
+            ReportResourceError("format", ResourceErrorFormat("Could not read root container %s", mIdentifier.GetData()));
             ReportStreamError(io, message.SPrintf("Could not read root container %s: object record %d (UniqueID %d)",
                                                   mIdentifier.GetData(), i, id));
             return result;

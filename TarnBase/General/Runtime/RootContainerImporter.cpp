@@ -7,19 +7,8 @@
 #include "TarnBase/General/Runtime/RootMap.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
-// The manager lives in its own source; until one is linked in there is no
-// manager to import through.
-extern TResourceManager_I& GetResourceManager() __attribute__((weak));
-
 TRootContainerImporterFactory TRootContainerImporter::mFactory;
 int TRootContainerImporter::ContainerKind = 0;
-
-namespace {
-TResourceManager_I* LinkedManager() {
-    if (&GetResourceManager == nullptr) return nullptr;
-    return &GetResourceManager();
-}
-} // namespace
 
 TRootContainer* TRootContainerImporter::MakeContainer(int kind) {
     if (kind == 0) return new TRootMap;
@@ -94,8 +83,7 @@ void TRootContainerImporter::Attach(TRootContainer* container) {
 TRootContainerImporter* TRootContainerImporter::ImportRes(const TString& name, int kind) {
     ContainerKind = kind;
     if (name.IsEmpty()) return nullptr;
-    TResourceManager_I* manager = LinkedManager();
-    TResource* resource = manager ? manager->GetResource(name.GetData(), 0) : nullptr;
+    TResource* resource = GetResourceManager().GetResource(name.GetData(), 0);
     if (!resource) return nullptr;
     // Another type under the name is not an importer: it is given back.
     if (resource->GetFactory() != &mFactory) {

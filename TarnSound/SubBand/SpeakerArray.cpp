@@ -1,4 +1,4 @@
-#include "TarnSound/SubBand/Speakers.h"
+#include "TarnSound/SubBand/SpeakerArray.h"
 
 #include <algorithm>
 #include <bit>
@@ -226,27 +226,29 @@ void TSpeakerArray::GetPanResult(float* out, int count, float azimuth, float spr
     for (int c = 0; c < filled; ++c) out[c] = static_cast<float>(accumulators[c] / kPanDirections);
 }
 
-const TSpeaker* TSpeakerArray::GetSpeaker(int i) const {
-    return (i >= 0 && i < GetNumSpeakers()) ? &mSpeakers[static_cast<size_t>(i)] : nullptr;
+namespace {
+const TSpeaker* SpeakerAt(const TSpeakerArray::TSpeakerVector& speakers, int i) {
+    return (i >= 0 && static_cast<size_t>(i) < speakers.size()) ? &speakers[static_cast<size_t>(i)] : nullptr;
 }
+} // namespace
 
 float TSpeakerArray::GetSpeakerAzimuth(int i) const {
-    const TSpeaker* speaker = GetSpeaker(i);
+    const TSpeaker* speaker = SpeakerAt(mSpeakers, i);
     return speaker ? speaker->mAzimuth : 0.0f;
 }
 
 float TSpeakerArray::GetSpeakerElevation(int i) const {
-    const TSpeaker* speaker = GetSpeaker(i);
+    const TSpeaker* speaker = SpeakerAt(mSpeakers, i);
     return speaker ? speaker->mElevation : 0.0f;
 }
 
 float TSpeakerArray::GetSpeakerDistance(int i) const {
-    const TSpeaker* speaker = GetSpeaker(i);
+    const TSpeaker* speaker = SpeakerAt(mSpeakers, i);
     return speaker ? speaker->mDistance : 0.0f;
 }
 
 uint32_t TSpeakerArray::GetSpeakerChannelMask(int i) const {
-    const TSpeaker* speaker = GetSpeaker(i);
+    const TSpeaker* speaker = SpeakerAt(mSpeakers, i);
     return speaker ? speaker->mChannelMask : 0;
 }
 

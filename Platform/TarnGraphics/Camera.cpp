@@ -1,0 +1,14 @@
+#include "Platform/TarnGraphics/Camera.h"
+
+TLine TCamera::GetRay(const TVector2& devicePosition) const {
+    TMatrix4 inverse;
+    inverse.SetInv(mProjection);
+    float x = devicePosition.x * 2.0f - 1.0f;
+    float y = 1.0f - devicePosition.y * 2.0f;
+    TLine line;
+    line.mStart.Set(x, y, 0.0f);
+    line.mEnd.Set(x, y, 1.0f);
+    line.mStart.Mul(inverse);
+    line.mEnd.Mul(inverse);
+    return line;
+}

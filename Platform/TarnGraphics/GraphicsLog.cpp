@@ -1,0 +1,24 @@
+#include "Platform/TarnGraphics/GraphicsLog.h"
+
+#include <utility>
+
+TGraphicsLog& TGraphicsLog::Get() {
+    static TGraphicsLog log;
+    return log;
+}
+
+void TGraphicsLog::Record(std::string name, std::vector<float> args, uint32_t colour, const void* object) {
+    mCalls.push_back({std::move(name), std::move(args), colour, object});
+}
+
+int TGraphicsLog::Count(const std::string& name) const {
+    int n = 0;
+    for (const TGraphicsCall& call : mCalls) n += call.mName == name;
+    return n;
+}
+
+const TGraphicsCall* TGraphicsLog::Last(const std::string& name) const {
+    for (auto it = mCalls.rbegin(); it != mCalls.rend(); ++it)
+        if (it->mName == name) return &*it;
+    return nullptr;
+}

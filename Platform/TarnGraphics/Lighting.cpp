@@ -1,0 +1,15 @@
+#include "Platform/TarnGraphics/Lighting.h"
+
+#include "Platform/TarnGraphics/GraphicsLog.h"
+
+const TLightingBase* TLightingBase::ms_pActiveLighting = nullptr;
+
+void TLightingBase::SetLighting(const TLightingBase* lighting) {
+    ms_pActiveLighting = lighting;
+    TGraphicsLog::Get().Record("TLightingBase::SetLighting", {}, 0, lighting);
+}
+
+TLightingBase::~TLightingBase() {
+    // Never leave the renderer holding a destroyed lighting.
+    if (ms_pActiveLighting == this) ms_pActiveLighting = nullptr;
+}

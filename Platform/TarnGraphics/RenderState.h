@@ -1,0 +1,71 @@
+#pragma once
+// Render states and the manager that sets them on the device, remembering
+// what is set so that repeated requests cost nothing.
+#include "TarnBase/Maths/Matrix4.h"
+
+#include <cstdint>
+
+class TCamera;
+class TTexture;
+
+// A named block of device render states.
+class TRenderState {
+public:
+    explicit TRenderState(const char* name) : mName(name) {}
+    const char* GetName() const { return mName; }
+
+private:
+    const char* mName;
+};
+
+// The blocks the GUI draws with.
+extern TRenderState* AlphaNoZWriteRenderStateP;
+extern TRenderState* GuiRenderStateP;
+extern TRenderState* Sprite2DRenderStateP;
+
+// Depth comparisons (the device's values).
+enum TZCompare : uint32_t { ZCMP_NEVER = 1, ZCMP_LESS = 2, ZCMP_EQUAL = 3, ZCMP_LESSEQUAL = 4, ZCMP_ALWAYS = 8 };
+
+class TRenderStateManager {
+public:
+    static TRenderStateManager& Get();
+
+    // Device state changes made by every manager.
+    static uint32_t ms_uStateChanges;
+
+    void SetRenderState(TRenderState* state);
+    void SetCamera(TCamera* camera);
+    void SetFogEnable(int enable);
+    // 1: no culling.
+    void SetCullDir(int direction);
+    // Changes the device's depth function only when it differs from the one
+    // set last.
+    void SetZTest(uint32_t compare);
+    void SetTexture(int stage, TTexture* texture, int flags);
+    // World matrix slot n.
+    void SetWorldTransN(int n, const TMatrix4& matrix);
+
+    TRenderState* GetRenderState() const { return mRenderState; }
+    TCamera* GetCamera() const { return mCamera; }
+    int GetFogEnable() const { return mFog; }
+    int GetCullDir() const { return mCullDir; }
+    uint32_t GetZTest() const { return mZTest; }
+    TTexture* GetTexture(int stage) const;
+    const TMatrix4& GetWorldTransN(int n) const;
+    uint32_t GetStateChanges() const { return mStateChanges; }
+
+    static constexpr int NumStages = 8;
+    static constexpr int NumWorldSlots = 4;
+
+private:
+    TRenderStateManager();
+
+    TRenderState* mRenderState = nullptr;
+    TCamera* mCamera = nullptr;
+    int mFog = 0;
+    int mCullDir = 0;
+    uint32_t mZTest = ZCMP_LESSEQUAL;
+    uint32_t mStateChanges = 0;
+    TTexture* mTextures[NumStages] = {};
+    TMatrix4 mWorld[NumWorldSlots];
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The renderer, as far as the GUI uses it.
+#include "Platform/TarnGraphics/Camera.h"
+#include "Platform/TarnGraphics/Device.h"
+#include "Platform/TarnGraphics/Font.h"
+#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Platform/TarnGraphics/ImageSet.h"
+#include "Platform/TarnGraphics/Lighting.h"
+#include "Platform/TarnGraphics/RenderState.h"
+#include "Platform/TarnGraphics/Screen.h"
+#include "Platform/TarnGraphics/Sprite.h"
+#include "Platform/TarnGraphics/Text.h"
+#include "Platform/TarnGraphics/Texture.h"
+#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Platform/TarnGraphics/World2D.h"

@@ -1,0 +1,85 @@
+#include "Platform/TarnGraphics/Texture.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr char TextureName[] = "TTexture";
+class TTextureFactory : public TResourceFactoryOf<TGraphicsResourceTraits<TTexture, TextureName>> {};
+TTextureFactory TextureFactory;
+} // namespace
+
+TResourceFactory* TTexture::mFactory = &TextureFactory;
+
+TTexture::TTexture(int width, int height)
+    : mWidth(width > 0 ? width : 0), mHeight(height > 0 ? height : 0),
+      mPixels(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight), 0u) {}
+
+uint32_t TTexture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
+    return mPixels[static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)];
+}
+
+void TTexture::SetPixel(int x, int y, uint32_t colour) {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+    mPixels[static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)] = colour;
+}
+
+std::map<uint32_t, TTextureCacheNode>& TTexBank::Nodes() {
+    static std::map<uint32_t, TTextureCacheNode> nodes;
+    return nodes;
+}
+
+TTextureCacheNode* TTexBank::GetTex(uint32_t id) {
+    auto it = Nodes().find(id);
+    return it == Nodes().end() ? nullptr : &it->second;
+}
+
+void TTexBank::AddTex(uint32_t id, TTexture* texture) {
+    if (!texture) return;
+    texture->AcquireRef();
+    auto [it, added] = Nodes().try_emplace(id);
+    if (!added && it->second.mTexture) it->second.mTexture->ReleaseRef();
+    it->second = {id, texture};
+}
+
+void TTexBank::RemoveAll() {
+    for (auto& [id, node] : Nodes())
+        if (node.mTexture) node.mTexture->ReleaseRef();
+    Nodes().clear();
+}
+
+TTexture* TTextureUtils::CreateBlank(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    // A new resource starts with the one reference that goes to the caller.
+    return new TTexture(width, height);
+}
+
+void TTextureUtils::Clear(TTexture* texture, TPackColour colour) {
+    if (!texture) return;
+    for (int y = 0; y < texture->GetHeight(); ++y)
+        for (int x = 0; x < texture->GetWidth(); ++x) texture->SetPixel(x, y, colour);
+}
+
+void TTextureUtils::DrawPixel(TTexture* texture, int x, int y, TPackColour colour) {
+    if (texture) texture->SetPixel(x, y, colour);
+}
+
+void TTextureUtils::DrawLine(TTexture* texture, int x0, int y0, int x1, int y1, TPackColour colour) {
+    if (!texture) return;
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        texture->SetPixel(x0, y0, colour);
+        if (x0 == x1 && y0 == y1) return;
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}

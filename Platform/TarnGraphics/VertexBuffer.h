@@ -1,0 +1,57 @@
+#pragma once
+// Vertex formats the GUI writes, a simple vertex and index buffer, and the
+// renderer's dynamic buffers that are flushed once a pass.
+#include <cstdint>
+#include <vector>
+
+// Lit vertex of text sprites: position, packed colour, texture coordinates.
+struct TLitVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+// Transformed vertex (position with rhw, diffuse, one texture coordinate
+// set): 28 bytes.
+struct TTransVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+static_assert(sizeof(TTransVertex) == 28);
+
+class TSimpleVertexBuffer {
+public:
+    // Makes room for that many vertices and indices; the contents are kept
+    // as far as they fit.
+    void Resize(int vertices, int indices);
+    int GetNumVertices() const { return static_cast<int>(mVertices.size()); }
+    int GetNumIndices() const { return static_cast<int>(mIndices.size()); }
+
+    // Gives the vertex and index arrays for writing; false (both null) when
+    // already locked.
+    bool Lock(TLitVertex** vertices, uint16_t** indices);
+    void Unlock() { mLocked = false; }
+    bool IsLocked() const { return mLocked; }
+    // Draws the first 'quads' quads (two triangles each); nothing while locked.
+    void Render(int quads);
+
+    const std::vector<TLitVertex>& GetVertices() const { return mVertices; }
+    const std::vector<uint16_t>& GetIndices() const { return mIndices; }
+
+private:
+    std::vector<TLitVertex> mVertices;
+    std::vector<uint16_t> mIndices;
+    bool mLocked = false;
+};
+
+class TDynamicVBMgr {
+public:
+    static TDynamicVBMgr& Get();
+    // Draws and empties both dynamic buffers.
+    void Flush();
+    int GetFlushCount() const { return mFlushes; }
+
+private:
+    int mFlushes = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// T2DWorld: a flat world of 2D objects seen through a camera. GUI
+// controllers are 2D worlds; the world renders its objects before the
+// controls are drawn.
+#include "TarnBase/General/LibAllocator.h"
+
+#include <vector>
+
+class TCamera;
+
+// An object of a 2D world.
+class T2DClump : public TBaseAllocator {
+public:
+    virtual ~T2DClump() = default;
+    virtual void Render();
+};
+
+class T2DWorld {
+public:
+    // The world being rendered now (sprites look up their factory in it).
+    static T2DWorld* pCurrent2DWorld;
+
+    T2DWorld() = default;
+    T2DWorld(const T2DWorld&) = default;
+    T2DWorld& operator=(const T2DWorld&) = default;
+    virtual ~T2DWorld();
+
+    // Renders every object in the order added.
+    virtual void Render();
+
+    // An object already in the world is not added twice.
+    void AddObject(T2DClump* object);
+    void RemoveObject(T2DClump* object);
+    const std::vector<T2DClump*>& GetObjects() const { return mObjects; }
+
+    TCamera* GetCamera() const { return mCamera; }
+    void SetCamera(TCamera* camera) { mCamera = camera; }
+
+private:
+    std::vector<T2DClump*> mObjects;
+    TCamera* mCamera = nullptr;
+};
