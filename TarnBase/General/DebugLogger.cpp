@@ -1,6 +1,5 @@
 #include "TarnBase/General/DebugLogger.h"
 
-#include "Platform/Win32/Win32File.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/BuildTime.h"
 

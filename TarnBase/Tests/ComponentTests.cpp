@@ -7,6 +7,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/Resources/ResourceErrorReport.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,36 @@ TEST_F(ComponentManagerTest, BrokenOrMissingFilesFail) {
     EXPECT_FALSE(Load("rootless.xml"));
     EXPECT_NE(std::string::npos, capture.mText.find("No root component"));
     EXPECT_EQ(nullptr, mManager.GetComponent(TString("alone"))); // a failed load keeps nothing
+}
+
+// The same problems reach the resource error report, inside the load of the
+// description file or of the component being initialised.
+TEST_F(ComponentManagerTest, ProblemsGoToTheResourceErrorReport) {
+    std::string prefix = mDir.Path() + "/";
+    InitResourceReport(nullptr, prefix.c_str());
+    mDir.WriteFile("broken.xml", "<components><component name=\"x\"");
+    EXPECT_FALSE(Load("broken.xml"));
+    Write("main.xml", "<root/>" + Component("top", Children({"p1", "p2", "a", "b"})) +
+                          Component("p1", Children({"c"})) + Component("p2", Children({"c"})) + Component("c") +
+                          Component("a", "<dependencies><depend name=\"b\"/></dependencies>") +
+                          Component("b", "<dependencies><depend name=\"a\"/></dependencies>"));
+    EXPECT_TRUE(Load("main.xml"));
+    std::string page = mDir.ReadFile("ResourceErrors.html");
+    ShutdownResourceReport();
+    auto row = [](const char* kind, const std::string& text, const std::string& stack) {
+        return std::string("<td><b>") + kind + "</b></td>\r\n<td>\r\n<font class=err>" + text +
+               "</font><br>\r\n<font class=st>" + stack;
+    };
+    EXPECT_NE(page.find(row("fatal", "xml file format problem", "- while loading " + prefix + "broken.xml (main)<br>")),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(row("error", "Component c has multiple parents: p1 and p2",
+                            "- while loading " + prefix + "main.xml (main)<br>")),
+              std::string::npos);
+    EXPECT_NE(page.find(row("error", "Component a depends on itself through its dependencies",
+                            "- while loading main.xml (b)<br>\r\n- while loading main.xml (a)<br>\r\n"
+                            "- while loading main.xml (top)<br>")),
+              std::string::npos);
 }
 
 TEST_F(ComponentManagerTest, DefinesImportsAndParameters) {

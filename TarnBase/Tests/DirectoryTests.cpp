@@ -95,6 +95,19 @@ TEST(TnfsCreatePath, CreatesLevelsBelowAnExistingFirstComponent) {
     EXPECT_FALSE(std::filesystem::exists("e"));
 }
 
+TEST(TnfsCreateDirectoryOf, CreatesAFilesDirectoryChainRelativeOrAbsolute) {
+    TScratchDir dir;
+    TCurrentDir here(dir.Path());
+    EXPECT_TRUE(tnfs::CreateDirectoryOf("e/f/log.txt")); // where CreatePath("e/f") stops
+    EXPECT_TRUE(std::filesystem::is_directory("e/f"));
+    EXPECT_TRUE(tnfs::CreateDirectoryOf((dir / "g\\h/x.log").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "g/h"));
+    EXPECT_TRUE(tnfs::CreateDirectoryOf("bare.log"));
+    EXPECT_FALSE(std::filesystem::exists("bare.log"));
+    dir.WriteFile("file", "x");
+    EXPECT_FALSE(tnfs::CreateDirectoryOf("file/x.log"));
+}
+
 TEST(TDirectoryTest, DeleteAllContentsRemovesReadOnlyEntriesButNotLinkTargets) {
     TScratchDir dir;
     dir.WriteFile("top/ro.txt", "x");

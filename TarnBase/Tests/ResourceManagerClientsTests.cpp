@@ -4,6 +4,7 @@
 // files, each read from a plain directory bank.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TarnBase/Files/AsyncFileIO.h"
@@ -87,7 +88,7 @@ TEST_F(ResourceManagerClients, AsyncReadsAndProfilerFindResourcesByID) {
     EXPECT_EQ(profiler.AddFile(id, nullptr), id);
     const TFileProfiler::TFileRecord* record = profiler.GetFileRecord(id);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(std::string(record->path.GetData()), Src() + "/sound.txt");
+    EXPECT_TRUE(std::filesystem::equivalent(record->path.GetData(), Src() + "/sound.txt")) << record->path.GetData();
     EXPECT_EQ(record->size, bytes.size());
     EXPECT_FALSE(record->insideContainer);
 }
@@ -126,8 +127,8 @@ TEST_F(ResourceManagerClients, ComponentDescriptionsAndImportsLoadThroughTheMana
     ASSERT_NE(wheel, nullptr);
     EXPECT_STREQ(wheel->GetPathData().GetData(), "parts.xml");
     EXPECT_EQ(components.CountComponents(), 2);
-    EXPECT_FALSE(components.LoadRootComponents(TComponent::TString("absent.xml")));
     components.UnloadRootComponents();
+    EXPECT_FALSE(components.LoadRootComponents(TComponent::TString("absent.xml")));
 }
 
 TEST_F(ResourceManagerClients, ParameterFilesAreFoundByTheirFileName) {

@@ -15,6 +15,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceErrorReport.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnBase/Tests/RootContainerTestClasses.h"
 
@@ -251,6 +252,21 @@ TEST_F(TSaveFileTest, BadBinaryFilesFailWithAReportNamingFileAndRecord) {
         EXPECT_NE(capture.mText.find(bad.message), std::string::npos) << capture.mText;
         container.DeRegisterMe();
     }
+}
+
+TEST_F(TSaveFileTest, AnObjectRecordThatFailsToReadGoesToTheResourceErrorReport) {
+    int32_t thing = int32_t(IdOf("TRcThing"));
+    mDir.WriteFile("cut.bin", Int32(1) + Str("Cut") + Int32(1) + Int32(0) + Int32(thing) + Int32(4) + Int32(2) +
+                                  Int32(thing) + Int32(4) + Int32(1));
+    std::string prefix = mDir.Path() + "/";
+    InitResourceReport(nullptr, prefix.c_str());
+    THash container;
+    EXPECT_FALSE(container.Load(Path("cut.bin").c_str(), 0, false));
+    ShutdownResourceReport();
+    container.DeRegisterMe();
+    EXPECT_NE(mDir.ReadFile("ResourceErrors.html")
+                  .find("<td><b>format</b></td>\r\n<td>\r\n<font class=err>Could not read root container Cut</font>"),
+              std::string::npos);
 }
 
 TEST_F(TSaveFileTest, DuplicateIdAgainstExistingObjectIsRejected) {

@@ -35,7 +35,8 @@ void TBitStream::Trim() {
     if (bytes > mCapacity) return; // an overflowed position: keep what is there
     // Shrinking cannot move the data; should realloc refuse, the larger
     // buffer simply stays.
-    if (void* smaller = std::realloc(mBuffer, size_t(bytes) + kSpareBytes)) mBuffer = static_cast<unsigned char*>(smaller);
+    if (void* smaller = std::realloc(mBuffer, size_t(bytes) + kSpareBytes))
+        mBuffer = static_cast<unsigned char*>(smaller);
     mByteSize = bytes;
     mCapacity = bytes;
 }

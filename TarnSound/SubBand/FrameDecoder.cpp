@@ -32,7 +32,8 @@ struct TQuantTables {
         static const int bits[15] = {5, 7, 3, 10, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16};
         mClasses[0] = TQuantClass{0, 0, 0, false, 0.0, 0.0};
         for (int a = 1; a <= 15; ++a)
-            mClasses[a] = MakeClass(levels[a - 1], bits[a - 1], levels[a - 1] == 3 || levels[a - 1] == 5 || levels[a - 1] == 9);
+            mClasses[a] =
+                MakeClass(levels[a - 1], bits[a - 1], levels[a - 1] == 3 || levels[a - 1] == 5 || levels[a - 1] == 9);
         for (int i = 0; i < 63; ++i) mScaleFactors[i] = 2.0 * std::pow(2.0, -i / 3.0);
         mScaleFactors[63] = 1.0e-20;
         FillDigits(mDigits3[0], 3, 32, 2);
@@ -136,8 +137,7 @@ bool TSubBandDecoder::DecodeFrameSIMD(TBitReader& reader) {
 #endif
 }
 
-template <bool Simd>
-bool TSubBandDecoder::Decode(TBitReader& reader) {
+template <bool Simd> bool TSubBandDecoder::Decode(TBitReader& reader) {
     reader.mOverrun = false;
     reader.ReadBits(14);
     mFramePeak = int32_t(reader.ReadBits(7));
@@ -154,8 +154,7 @@ bool TSubBandDecoder::Decode(TBitReader& reader) {
     return good;
 }
 
-template <bool Simd>
-bool TSubBandDecoder::DecodeChannel(TBitReader& reader, int channel, const int widths[4]) {
+template <bool Simd> bool TSubBandDecoder::DecodeChannel(TBitReader& reader, int channel, const int widths[4]) {
     const uint32_t length = reader.ReadBits(14);
     const uint32_t start = reader.mPosition;
     if (reader.HasOverrun() || uint64_t(start) + length > reader.mLimit) return false;

@@ -82,6 +82,6 @@ public:
 private:
     template <bool Simd> bool Decode(TBitReader& reader);
     template <bool Simd> bool DecodeChannel(TBitReader& reader, int channel, const int widths[4]);
-    template <bool Simd> void MixBand(int channel, int band, const int32_t* codes, const TQuantClass& quant,
-                                      const double factors[3]);
+    template <bool Simd>
+    void MixBand(int channel, int band, const int32_t* codes, const TQuantClass& quant, const double factors[3]);
 };

@@ -107,8 +107,7 @@ bool TSubBandResource::ReadBlockTable(TFileObj* file) {
     TLibVector<unsigned char> table(tableBytes);
     const int got = tableBytes ? file->Read(table.data(), int(tableBytes)) : 0;
     if (got != int(tableBytes)) {
-        Fail("the block table is cut short (%d of %u bytes for %u blocks)", got < 0 ? 0 : got, tableBytes,
-             mBlockCount);
+        Fail("the block table is cut short (%d of %u bytes for %u blocks)", got < 0 ? 0 : got, tableBytes, mBlockCount);
         return false;
     }
     mBlocks.resize(mBlockCount);
@@ -129,53 +128,44 @@ bool TSubBandResource::CheckBlockTable(TFileObj* file) {
     uint64_t previousEnd = tableEnd;
     for (uint32_t i = 0; i < mBlockCount; ++i) {
         const TSubBandBlock& block = mBlocks[i];
-        if (i == 0 && block.mOffset != tableEnd)
-            {
+        if (i == 0 && block.mOffset != tableEnd) {
             Fail("block 0 starts at byte %u, not right after the block table at %u", block.mOffset, tableEnd);
             return false;
         }
-        if (block.mFirstFrame != framesSoFar)
-            {
+        if (block.mFirstFrame != framesSoFar) {
             Fail("block %u starts at frame %u, %llu expected", i, unsigned(block.mFirstFrame),
-                        static_cast<unsigned long long>(framesSoFar));
+                 static_cast<unsigned long long>(framesSoFar));
             return false;
         }
-        if (block.mOffset < previousEnd)
-            {
+        if (block.mOffset < previousEnd) {
             Fail("block %u at byte %u overlaps the data before it", i, block.mOffset);
             return false;
         }
-        const uint64_t limit = i == 0 ? uint64_t(kMaxBlockBytes) - std::min<uint64_t>(tableEnd, kMaxBlockBytes)
-                                      : kMaxBlockBytes;
-        if (block.mByteSize > limit)
-            {
+        const uint64_t limit =
+            i == 0 ? uint64_t(kMaxBlockBytes) - std::min<uint64_t>(tableEnd, kMaxBlockBytes) : kMaxBlockBytes;
+        if (block.mByteSize > limit) {
             Fail("block %u is %u bytes long, more than a block may hold (%llu)", i, unsigned(block.mByteSize),
-                        static_cast<unsigned long long>(limit));
+                 static_cast<unsigned long long>(limit));
             return false;
         }
         const uint64_t end = uint64_t(block.mOffset) + block.mByteSize;
-        if (length > 0 && end > bodyBytes)
-            {
-            Fail("block %u (bytes %u to %llu) lies past the end of the file (%llu bytes of body)", i,
-                        block.mOffset, static_cast<unsigned long long>(end),
-                        static_cast<unsigned long long>(bodyBytes));
+        if (length > 0 && end > bodyBytes) {
+            Fail("block %u (bytes %u to %llu) lies past the end of the file (%llu bytes of body)", i, block.mOffset,
+                 static_cast<unsigned long long>(end), static_cast<unsigned long long>(bodyBytes));
             return false;
         }
-        if (uint64_t(block.mFrameCount) * MinimumFrameBits(mChannelCount) > uint64_t(block.mByteSize) * 8)
-            {
-            Fail("block %u claims %u frames in %u bytes", i, unsigned(block.mFrameCount),
-                        unsigned(block.mByteSize));
+        if (uint64_t(block.mFrameCount) * MinimumFrameBits(mChannelCount) > uint64_t(block.mByteSize) * 8) {
+            Fail("block %u claims %u frames in %u bytes", i, unsigned(block.mFrameCount), unsigned(block.mByteSize));
             return false;
         }
         framesSoFar += block.mFrameCount;
         previousEnd = end;
     }
-    if (framesSoFar != mFrameCount)
-        {
-            Fail("the blocks hold %llu frames but the header counts %u",
-                    static_cast<unsigned long long>(framesSoFar), mFrameCount);
-            return false;
-        }
+    if (framesSoFar != mFrameCount) {
+        Fail("the blocks hold %llu frames but the header counts %u", static_cast<unsigned long long>(framesSoFar),
+             mFrameCount);
+        return false;
+    }
     return true;
 }
 
@@ -237,8 +227,8 @@ void CopyBits(TBitStream& block, const TBitStream& frame, uint32_t bits) {
 
 } // namespace
 
-bool WriteSubBandContainer(TFileObj* file, const TSubBandFrameBits* frames, uint32_t frameCount,
-                           uint32_t channelCount, float quality, uint32_t peakGain, TLibVector<TSubBandBlock>* tableOut) {
+bool WriteSubBandContainer(TFileObj* file, const TSubBandFrameBits* frames, uint32_t frameCount, uint32_t channelCount,
+                           float quality, uint32_t peakGain, TLibVector<TSubBandBlock>* tableOut) {
     if (frameCount > 0xFFFF || channelCount < 1 || channelCount > kMaxWaveChannels) return false;
     for (uint32_t f = 0; f < frameCount; ++f)
         if (frames[f].mBitCount > kMaxBlockBits || !frames[f].mBits ||
@@ -256,7 +246,11 @@ bool WriteSubBandContainer(TFileObj* file, const TSubBandFrameBits* frames, uint
     for (TSubBandBlock& block : blocks) block.mOffset += tableEnd;
 
     int qualityCode = int(quality * 10.0f);
-    TSubBandHeader header{kSubBandSync, frameCount, channelCount, blockCount, uint32_t(qualityCode) & 0x7F,
+    TSubBandHeader header{kSubBandSync,
+                          frameCount,
+                          channelCount,
+                          blockCount,
+                          uint32_t(qualityCode) & 0x7F,
                           peakGain > 127 ? 127 : peakGain};
     TLibVector<unsigned char> head(tableEnd);
     header.Encode(head.data());

@@ -39,8 +39,8 @@ struct TSubBandHeader {
     uint32_t mFrameCount;
     uint32_t mChannelCount; // 1..8
     uint32_t mBlockCount;
-    uint32_t mQualityCode;  // quality x 10, 7 bits
-    uint32_t mPeakGain;     // 0..127
+    uint32_t mQualityCode; // quality x 10, 7 bits
+    uint32_t mPeakGain;    // 0..127
 
     static TSubBandHeader Decode(const unsigned char bytes[kSubBandHeaderBytes]);
     void Encode(unsigned char bytes[kSubBandHeaderBytes]) const;
@@ -131,6 +131,5 @@ TLibVector<TSubBandBlock> PartitionSubBandBlocks(const TSubBandFrameBits* frames
 // Writes a whole body at the file's position: header, block table, blocks.
 // Fails, writing nothing, when a frame is longer than a block can hold or
 // there are more frames or blocks than the header can count.
-bool WriteSubBandContainer(TFileObj* file, const TSubBandFrameBits* frames, uint32_t frameCount,
-                           uint32_t channelCount, float quality, uint32_t peakGain,
-                           TLibVector<TSubBandBlock>* tableOut = nullptr);
+bool WriteSubBandContainer(TFileObj* file, const TSubBandFrameBits* frames, uint32_t frameCount, uint32_t channelCount,
+                           float quality, uint32_t peakGain, TLibVector<TSubBandBlock>* tableOut = nullptr);

@@ -11,11 +11,11 @@
 
 #include "TarnSound/SubBand/FrameBuffer.h"
 
-constexpr int kSynthSlots = kSamplesPerBand;        // 36 time slots a period
-constexpr int kVectorSize = 64;                       // one V vector
-constexpr int kHistoryVectors = 15;                   // V vectors carried over
+constexpr int kSynthSlots = kSamplesPerBand;                                // 36 time slots a period
+constexpr int kVectorSize = 64;                                             // one V vector
+constexpr int kHistoryVectors = 15;                                         // V vectors carried over
 constexpr int kVBufferSize = (kSynthSlots + kHistoryVectors) * kVectorSize; // 3264
-constexpr int kHistoryStart = kSynthSlots * kVectorSize;                     // 2304
+constexpr int kHistoryStart = kSynthSlots * kVectorSize;                    // 2304
 
 // The 512 window coefficients D of the standard's synthesis filter.
 const float* GetSynthesisWindow();

@@ -125,8 +125,8 @@ TEST(SubBandTables, GroupedCodewordsSplitIntoThreeDigits) {
     EXPECT_EQ(digits[0], -1);
     EXPECT_EQ(digits[1], -1);
     EXPECT_EQ(digits[2], -1);
-    // 5 levels: 7 + 5 x 3 + 25 x 4 = 122 gives 2, 3, 4 (less 4).
-    digits = GetGroupDigits(5, 122);
+    // 5 levels: 2 + 5 x 3 + 25 x 4 = 117 gives 2, 3, 4 (less 4).
+    digits = GetGroupDigits(5, 117);
     EXPECT_EQ(digits[0], -2);
     EXPECT_EQ(digits[1], -1);
     EXPECT_EQ(digits[2], 0);
@@ -262,7 +262,8 @@ TEST_F(SubBandDecoderTest, BothPathsMatchTheStandardOnRandomFrames) {
                 const TStandardClass& q = kStandard[band.mAllocation];
                 const bool grouped = q.levels == 3 || q.levels == 5 || q.levels == 9;
                 for (int i = 0; band.mAllocation && i < (grouped ? 12 : 36); ++i)
-                    band.mCodes.push_back(grouped ? random() % (q.levels * q.levels * q.levels) : random() % (1u << q.nb) % q.levels);
+                    band.mCodes.push_back(grouped ? random() % (q.levels * q.levels * q.levels)
+                                                  : random() % (1u << q.nb) % q.levels);
                 channel.mBands.push_back(band);
             }
             frame.mChannels.push_back(channel);

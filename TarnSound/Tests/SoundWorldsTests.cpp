@@ -87,8 +87,8 @@ TEST(TSoundListener, CrossIsUnitAndOnlySetOrMakeDeriveIt) {
     ExpectVector(listener.GetCross(), 0, 1, 0);
     EXPECT_NEAR(listener.GetListenerAngle(), 0.25f, 1e-6f);
 
-    listener.MakeCross();
-    ExpectVector(listener.GetCross(), -1, 0, 0);
+    listener.MakeCross(); // (0, 1, 0) x (0, 0, 2), normalised
+    ExpectVector(listener.GetCross(), 1, 0, 0);
     EXPECT_NEAR(listener.GetListenerAngle(), 0.25f, 1e-6f);
     listener.MakeListenerAngle();
     EXPECT_NEAR(listener.GetListenerAngle(), 0.5f, 1e-6f);

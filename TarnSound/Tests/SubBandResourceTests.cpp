@@ -21,12 +21,12 @@ struct TFrameSet {
     std::vector<std::unique_ptr<TBitStream>> mBits;
     std::vector<TSubBandFrameBits> mFrames;
 
-    void AddDecodable(int peak, int allocation = 5) {
+    void AddDecodable(int peak, int allocation = 5, int bands = 1) {
         auto bits = std::make_unique<TBitStream>();
         bits->Allocate(8192);
         TTestFrame frame;
         frame.mPeak = peak;
-        frame.mChannels.push_back(TTestChannel{{UniformBand(allocation, 3, 14)}});
+        frame.mChannels.push_back(TTestChannel{std::vector<TTestBand>(bands, UniformBand(allocation, 3, 14))});
         const uint32_t count = WriteTestFrame(*bits, frame);
         bits->Trim();
         mFrames.push_back(TSubBandFrameBits{bits.get(), count});
@@ -48,7 +48,8 @@ struct TFrameSet {
 std::string Body(const TFrameSet& set, uint32_t channels = 1, float quality = 4.0f, uint32_t peak = 90) {
     TManagedFileBuf file;
     EXPECT_TRUE(file.Open(0x4, 0));
-    EXPECT_TRUE(WriteSubBandContainer(&file, set.mFrames.data(), uint32_t(set.mFrames.size()), channels, quality, peak));
+    EXPECT_TRUE(
+        WriteSubBandContainer(&file, set.mFrames.data(), uint32_t(set.mFrames.size()), channels, quality, peak));
     return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.Length()));
 }
 
@@ -62,7 +63,11 @@ class SubBandResourceTest : public ::testing::Test {
 protected:
     // Writes the body behind a few bytes of something else, as in a bank
     // file, and loads it from there.
+    void TearDown() override {
+        if (mFile) mFile->Close();
+    }
     TError Load(const std::string& body, const std::string& leaf = "wave.sbw") {
+        TearDown();
         mPath = mDir / leaf;
         mDir.WriteFile(leaf, std::string(kPrefix, 'R') + body);
         mFile = std::make_unique<TRealFile>();
@@ -174,7 +179,7 @@ TEST_F(SubBandResourceTest, BlocksDecodeWhereTheTableSaysTheyAre) {
     // Large frames force several blocks; each block is read from the file the
     // way streams do and every frame must decode in order.
     TFrameSet set;
-    for (int i = 0; i < 60; ++i) set.AddDecodable(i, 15);
+    for (int i = 0; i < 60; ++i) set.AddDecodable(i, 15, 4);
     ASSERT_TRUE(bool(Load(Body(set))));
     ASSERT_GT(mWave->GetBlockCount(), 2u);
 
@@ -253,7 +258,7 @@ TEST(SubBandContainer, RefusesWhatTheFormatCannotHold) {
 
 TEST_F(SubBandResourceTest, BrokenFilesFailWithAnErrorNamingTheFile) {
     TFrameSet set;
-    for (int i = 0; i < 60; ++i) set.AddDecodable(i, 15);
+    for (int i = 0; i < 60; ++i) set.AddDecodable(i, 15, 4);
     const std::string good = Body(set);
     ASSERT_TRUE(bool(Load(good)));
     const uint32_t blocks = mWave->GetBlockCount();

@@ -10,8 +10,8 @@
 
 struct TTestBand {
     int mAllocation = 0;
-    int mSelection = 0;       // 0..3
-    int mIndices[3] = {0, 0, 0}; // the indices the selection sends, in order
+    int mSelection = 0;           // 0..3
+    int mIndices[3] = {0, 0, 0};  // the indices the selection sends, in order
     std::vector<uint32_t> mCodes; // 12 codewords (grouped) or 36 codes
 };
 

@@ -55,13 +55,15 @@ void TComponentManager::SetParameterSubstituter(TParameterSubstituter* substitut
 // Each problem goes to the resource error report (inside the load contexts
 // open at the time) and, naming the file and line, to the debug output,
 // which is all there is while the report is not started.
-void TComponentManager::Error(const char* kind, const TString& text, int line) {
+void TComponentManager::Error(const char* kind, const TString& text, int line, const char* detail) {
     ReportResourceError(kind, text.GetData());
+    TString described(text);
+    if (detail && *detail) described.Append(": ").Append(detail);
     TString message;
     if (line > 0)
-        message.SPrintf("%s: %s (%s line %d)\n", kind, text.GetData(), mCurrentFile.GetData(), line);
+        message.SPrintf("%s: %s (%s line %d)\n", kind, described.GetData(), mCurrentFile.GetData(), line);
     else
-        message.SPrintf("%s: %s (%s)\n", kind, text.GetData(), mCurrentFile.GetData());
+        message.SPrintf("%s: %s (%s)\n", kind, described.GetData(), mCurrentFile.GetData());
     OutputDebugStringA(message);
 }
 
@@ -103,13 +105,9 @@ bool TComponentManager::LoadXMLMain(const TString& file, TXMLPass pass) {
             LoadXMLComponents(document->GetRootTag(), pass);
             loaded = true;
         } else {
-            TString text("xml file format problem");
-            if (!opened)
-                text.Append(": description file not found");
-            else if (!document->GetLastError().IsEmpty())
-                text.Append(": ").Append(document->GetLastError().GetData());
             mCurrentFile = fullName;
-            Error("fatal", text, 0);
+            Error("fatal", TString("xml file format problem"), 0,
+                  opened ? document->GetLastError().GetData() : "description file not found");
         }
         ReportResourceEndLoad();
         if (opened) source.Close();

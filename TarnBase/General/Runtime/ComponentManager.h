@@ -105,7 +105,8 @@ private:
     int GetStateLength(TComponent* component, int type);
     void UpdateComponentIndices();
     void AddTimingStat(TComponent* component, float seconds);
-    void Error(const char* kind, const TString& text, int line);
+    // `detail`, when given, is added to the debug output only.
+    void Error(const char* kind, const TString& text, int line, const char* detail = nullptr);
 
     TDirectory mDirectory;
     TString mDirectoryPath;

@@ -418,7 +418,8 @@ TError TRootContainer::ReadObjectData(TIOAdapter& io, TStreamState& state) {
         TError result = io.GetBinaryFile() ? object->ReadBinary(*io.GetBinaryFile())
                                            : object->ReadAscii(*io.GetTextInput());
         if (!result) {
-            ReportResourceError("format", ResourceErrorFormat("Could not read root container %s", mIdentifier.GetData()));
+            const char* text = ResourceErrorFormat("Could not read root container %s", mIdentifier.GetData());
+            ReportResourceError("format", text);
             ReportStreamError(io, message.SPrintf("Could not read root container %s: object record %d (UniqueID %d)",
                                                   mIdentifier.GetData(), i, id));
             return result;

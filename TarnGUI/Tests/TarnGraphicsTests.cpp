@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "Platform/TarnGraphics/TarnGraphics.h"
+
+#include <vector>
+
+namespace {
+
+class Renderer : public testing::Test {
+protected:
+    void SetUp() override { TGraphicsLog::Get().Clear(); }
+    void TearDown() override {
+        TFont::UnregisterAll();
+        TTexBank::RemoveAll();
+        TGraphicsLog::Get().Clear();
+    }
+    TGraphicsLog& log = TGraphicsLog::Get();
+};
+
+class TNamedClump : public T2DClump {
+public:
+    explicit TNamedClump(std::vector<int>* order, int id) : mOrder(order), mId(id) {}
+    void Render() override { mOrder->push_back(mId); }
+    std::vector<int>* mOrder;
+    int mId;
+};
+
+TEST_F(Renderer, A2DWorldRendersItsObjectsInOrderAndBecomesCurrent) {
+    std::vector<int> order;
+    TNamedClump a(&order, 1), b(&order, 2);
+    TCamera camera;
+    {
+        T2DWorld world;
+        world.SetCamera(&camera);
+        world.AddObject(&a);
+        world.AddObject(&b);
+        world.AddObject(&a); // already there
+        world.Render();
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_EQ(T2DWorld::pCurrent2DWorld, &world);
+        world.RemoveObject(&a);
+        world.Render();
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 2}));
+        EXPECT_EQ(world.GetCamera(), &camera);
+    }
+    EXPECT_EQ(T2DWorld::pCurrent2DWorld, nullptr); // a destroyed world is not left current
+}
+
+TEST_F(Renderer, CameraRayRunsThroughTheDevicePosition) {
+    TCamera camera; // identity projection: device (0.75, 0.25) is x 0.5, y 0.5
+    TLine ray = camera.GetRay(TVector2(0.75f, 0.25f));
+    EXPECT_EQ(ray.mStart, TVector3(0.5f, 0.5f, 0.0f));
+    EXPECT_EQ(ray.mEnd, TVector3(0.5f, 0.5f, 1.0f));
+    TMatrix4 scale;
+    scale.MakeScale(TVector3(2.0f, 2.0f, 1.0f));
+    camera.SetProjection(scale);
+    EXPECT_EQ(camera.GetRay(TVector2(0.75f, 0.25f)).mStart, TVector3(0.25f, 0.25f, 0.0f));
+}
+
+TEST_F(Renderer, StateManagerRecordsRequestsAndSkipsUnchangedDepthTests) {
+    TRenderStateManager& rsm = TRenderStateManager::Get();
+    rsm.SetRenderState(AlphaNoZWriteRenderStateP);
+    rsm.SetFogEnable(0);
+    rsm.SetCullDir(1);
+    uint32_t before = rsm.GetStateChanges();
+    rsm.SetZTest(ZCMP_ALWAYS);
+    rsm.SetZTest(ZCMP_ALWAYS);
+    EXPECT_EQ(rsm.GetStateChanges(), before + 1);
+    EXPECT_EQ(log.Count("TRenderStateManager::SetZTest"), 1);
+    EXPECT_EQ(rsm.GetRenderState(), AlphaNoZWriteRenderStateP);
+    EXPECT_EQ(rsm.GetCullDir(), 1);
+    TMatrix4 m;
+    m.MakeTranslate(TVector3(4, 5, 6));
+    rsm.SetWorldTransN(1, m);
+    EXPECT_FLOAT_EQ(rsm.GetWorldTransN(1).m[13], 5.0f);
+    rsm.SetWorldTransN(9, m); // no such slot
+    rsm.SetTexture(-1, nullptr, 0);
+    EXPECT_EQ(log.Count("TRenderStateManager::SetWorldTransN"), 1);
+    EXPECT_EQ(log.Count("TRenderStateManager::SetTexture"), 0);
+    rsm.SetZTest(ZCMP_LESSEQUAL);
+}
+
+TEST_F(Renderer, ActiveLightingIsClearedWhenItIsDeleted) {
+    TLightData* lights = new TLightData;
+    lights->SetAmbient(TColourAlpha(1, 1, 1, 1));
+    lights->GetLight(0)->SetDiffuse(TColourAlpha(0.1f, 0.1f, 0.1f, 1));
+    EXPECT_EQ(lights->GetLight(TLightData::NumLights), nullptr);
+    TLightingBase::SetLighting(lights);
+    EXPECT_EQ(TLightingBase::ms_pActiveLighting, lights);
+    lights->Delete();
+    EXPECT_EQ(TLightingBase::ms_pActiveLighting, nullptr);
+}
+
+TEST_F(Renderer, TexturesAreDrawnIntoAndFreedWithTheirLastReference) {
+    EXPECT_EQ(TTextureUtils::CreateBlank(0, 4), nullptr);
+    TTexture* t = TTextureUtils::CreateBlank(4, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetRefCount(), 1u);
+    TTextureUtils::Clear(t, TPackColour(0xFF000000u));
+    TTextureUtils::DrawLine(t, -2, -2, 3, 3, TPackColour(0xFFFFFFFFu)); // runs in from off the texture
+    TTextureUtils::DrawPixel(t, 3, 0, TPackColour(0xFF00FF00u));
+    TTextureUtils::DrawPixel(t, 9, 9, TPackColour(0xFF00FF00u)); // outside: ignored
+    EXPECT_EQ(t->GetPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(t->GetPixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(t->GetPixel(1, 0), 0xFF000000u);
+    EXPECT_EQ(t->GetPixel(3, 0), 0xFF00FF00u);
+    EXPECT_EQ(t->GetPixel(9, 9), 0u);
+
+    TTexBank::AddTex(77, t);
+    EXPECT_EQ(t->GetRefCount(), 2u);
+    EXPECT_EQ(TTexBank::GetTex(77)->GetTexture(), t);
+    EXPECT_EQ(TTexBank::GetTex(78), nullptr);
+    EXPECT_NE(t->ReleaseRef(), nullptr); // the bank still holds it
+    TTexBank::RemoveAll();                // last reference: destroyed (the leak checker would see otherwise)
+}
+
+TEST_F(Renderer, ImageSetsFindPicturesByNameIgnoringCase) {
+    TImageSet* set = new TImageSet;
+    set->AddImage("Close", TRectangle(0, 0.5f, 0, 0.25f), 77, 16, 8);
+    int ok = set->AddImage("OK", TRectangle(0.5f, 1, 0, 0.25f), 77, 32, 8);
+    EXPECT_EQ(set->GetLabelID("ok"), ok);
+    EXPECT_EQ(set->GetImageRecord(ok).mWidth, 32);
+    EXPECT_EQ(set->GetImageRecord(ok).mTextureID, 77u);
+    EXPECT_EQ(set->GetLabelID("Cancel"), TImageSet::NotFound);
+    EXPECT_EQ(set->GetLabelID(static_cast<const char*>(nullptr)), TImageSet::NotFound);
+    EXPECT_EQ(set->GetImageRecord(TImageSet::NotFound).mWidth, 0);
+    set->ReleaseRef();
+}
+
+TEST_F(Renderer, FontsAreImportedByNameWithAReferenceAndMeasureText) {
+    TFont* font = new TFont;
+    font->SetMetrics(20, 4, 1);
+    font->SetLetter(u'A', 10, TRectangle(0, 0.1f, 0, 0.1f));
+    font->SetLetter(u'B', 12, TRectangle(0.1f, 0.2f, 0, 0.1f));
+    TFont::RegisterFont("Book20.fnt", font);
+    font->ReleaseRef(); // the table holds it now
+
+    EXPECT_EQ(TFont::ImportFont("missing.fnt"), nullptr);
+    TFont* imported = TFont::ImportFont("BOOK20.FNT");
+    ASSERT_EQ(imported, font);
+    EXPECT_EQ(font->GetRefCount(), 2u);
+    EXPECT_EQ(font->GetFontHeight(), 20);
+    EXPECT_TRUE(font->HasLetter(u'A'));
+    EXPECT_FALSE(font->HasLetter(u'C'));
+    EXPECT_EQ(font->TextWidth(u"AB"), 10 + 1 + 12);
+    EXPECT_EQ(font->TextWidth(u"ABAB", 1), 10);
+    EXPECT_EQ(font->TextWidth(u""), 0);
+    EXPECT_EQ(font->TextWidth(nullptr), 0);
+    EXPECT_FLOAT_EQ(font->TextWidthFloat(u"A"), 10.0f);
+    EXPECT_FLOAT_EQ(font->GetLetterRect(u'B').XMin, 0.1f);
+    EXPECT_EQ(font->GetLetterWidth(u'C'), 0);
+    imported->ReleaseRef();
+}
+
+class TCountingText : public TBaseText {
+public:
+    TCountingText() : TBaseText(Sprite2DRenderStateP) {}
+    void RebuildVB() override {
+        ++mRebuilds;
+        SetRequiredVBCapacity(2);
+        TLitVertex* v;
+        uint16_t* i;
+        ASSERT_TRUE(GetVertexBuffer().Lock(&v, &i));
+        v[7].colour = 0xFF00FF00u;
+        SetQuadCount(2);
+        TBaseText::RebuildVB();
+    }
+    int mRebuilds = 0;
+};
+
+TEST_F(Renderer, TextSpritesRebuildOnlyWhenFlaggedAndHoldTheirFont) {
+    TFont* font = new TFont;
+    {
+        TCountingText text;
+        text.SetFont(font);
+        EXPECT_EQ(font->GetRefCount(), 2u);
+        text.Render();
+        text.Render();
+        EXPECT_EQ(text.mRebuilds, 1);
+        EXPECT_EQ(text.GetVertexBuffer().GetNumVertices(), 8);
+        EXPECT_EQ(text.GetVertexBuffer().GetVertices()[7].colour, 0xFF00FF00u);
+        EXPECT_FALSE(text.GetVertexBuffer().IsLocked());
+        EXPECT_EQ(log.Count("TSimpleVertexBuffer::Render"), 2);
+        EXPECT_FLOAT_EQ(log.Last("TSimpleVertexBuffer::Render")->mArgs[0], 2.0f);
+        text.SetRebuild();
+        text.Render();
+        EXPECT_EQ(text.mRebuilds, 2);
+    }
+    EXPECT_EQ(font->GetRefCount(), 1u);
+    font->ReleaseRef();
+}
+
+bool CountCall(void* data) {
+    ++*static_cast<int*>(data);
+    return true;
+}
+
+TEST_F(Renderer, DeviceCallbacksRunByKindUntilUnregistered) {
+    int screenChanges = 0;
+    TDevice::RegisterCallBack(CountCall, &screenChanges, 2);
+    TDevice::FireCallBacks(1);
+    EXPECT_EQ(screenChanges, 0);
+    TDevice::FireCallBacks(2);
+    EXPECT_EQ(screenChanges, 1);
+    TDevice::UnRegisterCallBackByFunc(CountCall);
+    TDevice::FireCallBacks(2);
+    EXPECT_EQ(screenChanges, 1);
+    EXPECT_EQ(TDevice::GetNumCallBacks(), 0);
+}
+
+TEST_F(Renderer, LinesAndStripsAreRecordedAsAsked) {
+    THWLine::DrawLineScaled(TVector3(1, 2, 0), TVector3(3, 4, 0), 0x80FF0000u);
+    const TGraphicsCall* line = log.Last("THWLine::DrawLineScaled");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->mColour, 0x80FF0000u);
+    EXPECT_EQ(line->mArgs, (std::vector<float>{1, 2, 0, 3, 4, 0}));
+
+    THWVertexShaderMgr::SetFVF(0x144);
+    EXPECT_EQ(THWVertexShaderMgr::GetFVF(), 0x144u);
+    TTransVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {8, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
+                            {0, 8, 0, 1, 0xFFFFFFFFu, 0, 1}, {8, 8, 0, 1, 0xFFFFFFFFu, 1, 1}};
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    THWTriangle_DrawIndexStrip_TTransVertex(quad, 4, strip);
+    const TGraphicsCall* drawn = log.Last("THWTriangle_DrawIndexStrip_TTransVertex");
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->mArgs.size(), 20u);
+    EXPECT_FLOAT_EQ(drawn->mArgs[15], 8.0f); // vertex 3 x
+    EXPECT_FLOAT_EQ(drawn->mArgs[19], 1.0f); // vertex 3 v
+
+    TDynamicVBMgr::Get().Flush();
+    EXPECT_EQ(log.Count("TDynamicVBMgr::Flush"), 1);
+}
+
+} // namespace
