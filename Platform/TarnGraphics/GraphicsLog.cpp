@@ -8,6 +8,7 @@ TGraphicsLog& TGraphicsLog::Get() {
 }
 
 void TGraphicsLog::Record(std::string name, std::vector<float> args, uint32_t colour, const void* object) {
+    if (mCalls.size() >= MaxCalls) mCalls.erase(mCalls.begin(), mCalls.begin() + MaxCalls / 2);
     mCalls.push_back({std::move(name), std::move(args), colour, object});
 }
 

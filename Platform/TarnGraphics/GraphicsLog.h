@@ -1,6 +1,7 @@
 #pragma once
 // The headless renderer draws nothing; every call that would reach the
 // display is written here instead, in order, for tests to read.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct TGraphicsCall {
 
 class TGraphicsLog {
 public:
+    // A headless game records every frame; past this many calls the older
+    // half is dropped so that a long run does not grow without bound.
+    static constexpr size_t MaxCalls = 65536;
+
     static TGraphicsLog& Get();
 
     void Record(std::string name, std::vector<float> args = {}, uint32_t colour = 0, const void* object = nullptr);

@@ -29,3 +29,5 @@
 #include "Platform/Win32/Win32Controls.h"
 #include "Platform/Win32/Win32Com.h"
 #include "Platform/Win32/Win32Exception.h"
+#include "Platform/Win32/Win32Locale.h"
+#include "Platform/Win32/Win32FormatMessage.h"

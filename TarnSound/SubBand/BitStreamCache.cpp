@@ -100,6 +100,7 @@ uint32_t TBitStreamCache::Now() {
 }
 
 void TBitStreamCache::SetCapacity(int slotsPerUnit, int maximumSlots) {
+    Destroy(); // a new capacity takes effect at the next Allocate
     int64_t wanted = int64_t(mMemoryUnits) * (slotsPerUnit > 0 ? slotsPerUnit : 0);
     int maximum = RoundUpTo4(maximumSlots > 0x10000000 ? 0x10000000 : maximumSlots);
     int slots = RoundUpTo4(int(wanted > 0x10000000 ? 0x10000000 : wanted));
@@ -138,7 +139,7 @@ bool TBitStreamCache::Allocate() {
 }
 
 bool TBitStreamCache::AnyPending() const {
-    for (int i = 0; i < mSlotCount; ++i)
+    for (int i = 0; i < AllocatedSlots(); ++i)
         if (mSlots[i].IsPending()) return true;
     return false;
 }
@@ -152,7 +153,7 @@ void TBitStreamCache::Destroy() {
 }
 
 void TBitStreamCache::FreeSlots(bool abandon) {
-    for (int i = 0; i < mSlotCount && mSlots; ++i) {
+    for (int i = 0; i < AllocatedSlots(); ++i) {
         TEntry& slot = mSlots[i];
         if (!slot.mRequest) continue;
         if (abandon && slot.IsPending()) {
@@ -181,9 +182,13 @@ bool TBitStreamCache::OwnsSlot(const TEntry* slot) const {
     return mSlots && slot >= mSlots && slot < mSlots + mSlotCount;
 }
 
+TBitStreamCache::TEntry* TBitStreamCache::GetSlot(int index) {
+    return index >= 0 && index < AllocatedSlots() ? &mSlots[index] : nullptr;
+}
+
 TBitStreamCache::TEntry* TBitStreamCache::Find(uint32_t waveID, uint32_t blockIndex) {
     mRequests.fetch_add(1, std::memory_order_relaxed);
-    for (int i = 0; i < mSlotCount; ++i) {
+    for (int i = 0; i < AllocatedSlots(); ++i) {
         TEntry& slot = mSlots[i];
         if (slot.mWaveID == waveID && slot.mBlockIndex == blockIndex) {
             mHits.fetch_add(1, std::memory_order_relaxed);
@@ -195,7 +200,7 @@ TBitStreamCache::TEntry* TBitStreamCache::Find(uint32_t waveID, uint32_t blockIn
 
 TBitStreamCache::TEntry* TBitStreamCache::FindLeastRecent() {
     TEntry* oldest = nullptr;
-    for (int i = 0; i < mSlotCount; ++i) {
+    for (int i = 0; i < AllocatedSlots(); ++i) {
         TEntry& slot = mSlots[i];
         if (slot.GetUseCount() != 0 || slot.IsPending()) continue;
         if (!oldest || slot.GetTime() < oldest->GetTime()) oldest = &slot;

@@ -118,7 +118,8 @@ public:
     TBitStreamCache& operator=(const TBitStreamCache&) = delete;
 
     // Slots = machine memory in 128 MB units x slotsPerUnit, the maximum and
-    // both rounded up to a multiple of 4, whichever is smaller.
+    // both rounded up to a multiple of 4, whichever is smaller. Frees any
+    // slots allocated before.
     void SetCapacity(int slotsPerUnit, int maximumSlots);
     // Creates the slots, one reusable read request each, and the data buffer.
     // False (and nothing allocated) when memory or requests can't be had.
@@ -148,7 +149,8 @@ public:
     int GetMaximumSlots() const { return mMaximumSlots; }
     int GetMemoryUnits() const { return mMemoryUnits; }
     bool IsAllocated() const { return mSlots != nullptr; }
-    TEntry* GetSlot(int index) { return &mSlots[index]; }
+    // Null outside the allocated slots.
+    TEntry* GetSlot(int index);
     int GetRequests() const { return mRequests.load(std::memory_order_relaxed); }
     int GetHits() const { return mHits.load(std::memory_order_relaxed); }
     const TRefusalReport& GetLastRefusal() const { return mLastRefusal; }
@@ -166,6 +168,7 @@ public:
     void SetReader(TAsyncFileIO* reader) { mReader = reader; }
 
 private:
+    int AllocatedSlots() const { return mSlots ? mSlotCount : 0; }
     bool OwnsSlot(const TEntry* slot) const;
     bool AnyPending() const;
     bool Refuse(TEntry* slot, TRefusal reason, uint32_t waveID, int offset, int size);

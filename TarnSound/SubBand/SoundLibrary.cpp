@@ -7,6 +7,11 @@
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/Memory.h"
 
+#include "Platform/Win32/Win32Debug.h"
+#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/Win32Error.h"
+#include "Platform/Win32/Win32FormatMessage.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +70,15 @@ TSoundStopWatch::TSoundStopWatch() : mStart(TCPU::GetCycleCount()) {}
 void TSoundStopWatch::Restart() { mStart = TCPU::GetCycleCount(); }
 
 int64_t TSoundStopWatch::ElapsedMicroSeconds() const { return CyclesToMicroSeconds(TCPU::GetCycleCount() - mStart); }
+
+void FormatLastWindowsError() {
+    LPSTR text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text),
+                   0, nullptr);
+    MessageBoxA(nullptr, text ? text : "", "Error", MB_OK | MB_ICONINFORMATION);
+    LocalFree(text);
+}
 
 void OutputLongDebugString(const char* text) {
     if (!text) return;

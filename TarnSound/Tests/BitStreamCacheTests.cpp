@@ -162,6 +162,10 @@ TEST(BitStreamCacheCapacity, GrowsWithMemoryUpToTheMaximumInStepsOfFour) {
         EXPECT_EQ(cache.GetMemoryUnits(), c.units) << c.megabytes;
         EXPECT_EQ(cache.GetSlotCount(), c.slots) << c.megabytes << " " << c.perUnit;
         EXPECT_EQ(cache.GetMaximumSlots(), c.maximumSlots) << c.megabytes << " " << c.perUnit;
+        // Sized but not allocated: nothing to find.
+        EXPECT_EQ(cache.Find(0, 0), nullptr);
+        EXPECT_EQ(cache.FindLeastRecent(), nullptr);
+        EXPECT_EQ(cache.GetSlot(0), nullptr);
     }
     TMemory::m_Status = saved;
 }
@@ -181,6 +185,12 @@ TEST_F(BitStreamCache, AllocatesEmptyAlignedSlotsAndFreesThemAgain) {
     mCache.Destroy(); // twice is harmless
     ASSERT_TRUE(mCache.Allocate());
     EXPECT_EQ(mCache.GetSlotCount(), 8);
+
+    mCache.SetCapacity(4, 4); // resizing lets the old slots go
+    EXPECT_FALSE(mCache.IsAllocated());
+    ASSERT_TRUE(mCache.Allocate());
+    EXPECT_EQ(mCache.GetSlot(3)->GetData(), mCache.GetSlot(0)->GetData() + 3 * 8192);
+    EXPECT_EQ(mCache.GetSlot(4), nullptr);
 }
 
 TEST_F(BitStreamCache, ReadsABlockIntoTheSlotAndFindsIt) {

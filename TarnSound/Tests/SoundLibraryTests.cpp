@@ -8,6 +8,8 @@
 #include "TarnSound/SubBand/SoundMaths.h"
 
 #include "Platform/Win32/Win32Debug.h"
+#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/Win32Error.h"
 
 #include <cmath>
 #include <cstdint>
@@ -51,6 +53,21 @@ TEST(SoundLibraryServices, LongDebugStringsGoOutIn128CharacterPieces) {
     Win32RemoveDebugOutputHook(hook);
     EXPECT_EQ(pieces, (std::vector<size_t>{128, 128, 44}));
     EXPECT_EQ(GetProcessMemory(), 0u);
+}
+
+TEST(SoundLibraryServices, LastWindowsErrorIsShownInAMessageBox) {
+    Win32ClearMessageBoxScript();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    FormatLastWindowsError();
+    SetLastError(12345); // no text for it: an empty box, nothing else
+    FormatLastWindowsError();
+    std::vector<Win32MessageBoxCall> log = Win32MessageBoxLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].caption, "Error");
+    EXPECT_EQ(log[0].text, "The system cannot find the file specified.\r\n");
+    EXPECT_EQ(log[0].type, UINT(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(log[1].text, "");
+    Win32ClearMessageBoxScript();
 }
 
 TEST(SoundMaths, LevelsInDecibels) {

@@ -307,3 +307,19 @@ TEST_F(SubBandResourceTest, CompilingWithoutAnEncoderFails) {
     EXPECT_FALSE(bool(wave.SaveBinary(&out)));
     EXPECT_EQ(out.Length(), 0);
 }
+
+TEST(SubBandContainer, QualityIsStoredTimesTenTruncated) {
+    const struct {
+        float quality;
+        uint32_t code;
+    } cases[] = {{10.0f, 100}, {4.0f, 40}, {4.59f, 45}, {1.0f, 10}};
+    for (const auto& c : cases) {
+        TManagedFileBuf file;
+        ASSERT_TRUE(file.Open(0x4, 0));
+        ASSERT_TRUE(WriteSubBandContainer(&file, nullptr, 0, 2, c.quality, 200));
+        const TSubBandHeader header = TSubBandHeader::Decode(file.GetBuffer());
+        EXPECT_EQ(header.mQualityCode, c.code) << c.quality;
+        EXPECT_EQ(header.mPeakGain, 127u);
+        EXPECT_EQ(header.mChannelCount, 2u);
+    }
+}
