@@ -15,7 +15,13 @@ TFileObj::TFileName GetDriveString(const TFileObj::TFileName& path) { return pat
 
 // --- TRealFile ---
 
-TRealFile::~TRealFile() { FreeBuffer(); }
+// A file still open when its object goes would keep its handle for the rest
+// of the run and lose whatever a buffered write held; owners are meant to
+// close first, and when one forgets the file is closed here.
+TRealFile::~TRealFile() {
+    if (IsOpen()) Close();
+    FreeBuffer();
+}
 
 void TRealFile::FreeBuffer() {
     if (!mBuffer) return;

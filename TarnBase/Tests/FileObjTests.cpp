@@ -241,3 +241,19 @@ TEST(TRealFile, OpensMixedCaseBackslashNamesOnTheDisk) {
     EXPECT_EQ(file.Read(out, 8), 5);
     file.Close();
 }
+
+TEST(TRealFile, DestroyingAnOpenFileClosesItAndKeepsWhatWasWritten) {
+    TScratchDir dir;
+    {
+        TRealFile file;
+        ASSERT_TRUE(file.Open((dir / "left-open.txt").c_str(), 4));
+        ASSERT_TRUE(file.Write("kept", 4));
+    }
+    // The handle is gone: the file can be opened for writing again and reads whole.
+    TRealFile again;
+    ASSERT_TRUE(again.Open((dir / "left-open.txt").c_str(), 2));
+    char out[8] = {};
+    EXPECT_EQ(again.Read(out, 8), 4);
+    EXPECT_STREQ(out, "kept");
+    again.Close();
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -102,10 +103,9 @@ protected:
     // Reads done on the worker come back in queue order; a read queued
     // behind the slot's, with a higher priority number, ends after it.
     void WaitForReads() {
-        TLatchCallback marker;
-        TAsyncRequest* request = Submit(&marker, 255);
+        TLatchCallback& marker = mMarkers.emplace_back();
+        Submit(&marker, 255);
         marker.mReached.Wait();
-        (void)request;
     }
     TAsyncRequest* Submit(TLatchCallback* callback, unsigned char priority) {
         TAsyncRequest* request = mReader.NewRequest();
@@ -133,7 +133,9 @@ protected:
     TTestLocator mLocator;
     TWaveLocator* mPreviousLocator = nullptr;
     MEMORYSTATUS mSavedMemory{};
+    // Callbacks outlive the reader's worker, which may still be leaving one.
     TLatchCallback mBlocker;
+    std::list<TLatchCallback> mMarkers;
     TAsyncFileIO mReader; // outlives the cache, whose slots hold its requests
     TBitStreamCache mCache;
     std::vector<TAsyncRequest*> mOwnRequests;

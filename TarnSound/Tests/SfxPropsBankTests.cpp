@@ -10,6 +10,8 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnSound/SubBand/SubBandResource.h"
 #include "TarnSound/Tests/SfxTestHost.h"
 
 using testing::HasSubstr;
@@ -350,3 +352,65 @@ TEST(TSfxPropsBank, ResourceInterface) {
     EXPECT_FALSE(factory.HasDependencies());
 }
 } // namespace
+
+namespace {
+// Banks and waves served by the library's resource manager from a scratch
+// folder; the host keeps the records and asks the manager about waves.
+class TCollectingHost : public TSfxPropsHost {
+public:
+    TCollectingHost() { mPrevious = SetSfxPropsHost(this); }
+    ~TCollectingHost() override { SetSfxPropsHost(mPrevious); }
+    void AddProperties(const TSfxProperties& properties) override { mRecords.push_back(properties); }
+    std::vector<TSfxProperties> mRecords;
+
+private:
+    TSfxPropsHost* mPrevious = nullptr;
+};
+
+class SfxPropsBankManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        mManager.Initialise();
+        mManager.RegisterFactory(&TSfxPropsBank::mFactory);
+        mManager.RegisterFactory(&TSubBandResource::mFactory);
+        mManager.SetUseSourceResources(true);
+        mManager.SetStoreAutocompiledResources(false);
+        mDir.WriteFile("rules.rre", "PATHRULE \"./<*.spb>\" Tag=\"$1\" Type=\"TSfxPropsBank\"\n"
+                                    "PATHRULE \"./<*.sbw>\" Tag=\"$1\" Type=\"TSubBandResource\"\n");
+    }
+    void TearDown() override {
+        mManager.Shutdown();
+        mManager.UnregisterFactory(&TSfxPropsBank::mFactory);
+        mManager.UnregisterFactory(&TSubBandResource::mFactory);
+    }
+    void Mount() {
+        ASSERT_NE(mManager.AddBank(0, TString((mDir / "src").c_str()), TString((mDir / "rules.rre").c_str()), true,
+                                   TString()),
+                  nullptr);
+    }
+
+    TScratchDir mDir;
+    TResourceManager_I& mManager = GetResourceManager();
+    TCollectingHost mHost;
+};
+} // namespace
+
+TEST_F(SfxPropsBankManagerTest, BankFetchedByNameHasItsRecordsReadOnReturn) {
+    mDir.WriteFile("src/a.sbw", "");
+    const std::vector<TBlock> blocks = {TBlock{0, "1", {"waves/a.sbw", "waves/missing.sbw"}}};
+    mDir.WriteFile("src/effects.spb", BankText(15, {RecordText(15, {}, blocks), RecordText(15, {{"Class", "Door"}, {"PeakGain", "-1"}, {"Length", "-1"}})}));
+    Mount();
+    TDebugCapture capture;
+    TResource* bank = mManager.GetResource("effects.spb", 0);
+    ASSERT_NE(bank, nullptr) << capture.mText;
+    EXPECT_EQ(bank->GetFactory(), &TSfxPropsBank::mFactory);
+    ASSERT_EQ(mHost.mRecords.size(), 2u);
+    EXPECT_EQ(mHost.mRecords[1].GetClassID(), ID("Door"));
+    // Peak gain and length came from the wave resource itself.
+    EXPECT_EQ(mHost.mRecords[1].GetPeakGain(), 127u);
+    EXPECT_FLOAT_EQ(mHost.mRecords[1].GetSoundLengthFloat(), 0.0f);
+    EXPECT_EQ(mHost.mRecords[0].GetBank(0)->GetLayer(0)->mFileID, ID("a.sbw"));
+    EXPECT_THAT(capture.mText, HasSubstr("effects.spb at line 17: wave \"waves/missing.sbw\" not found"));
+    EXPECT_THAT(capture.mText, testing::Not(HasSubstr("\"waves/a.sbw\" not found")));
+    bank->ReleaseRef();
+}
