@@ -1,9 +1,9 @@
 #include "DravexGame/Game/Program.h"
 
 #include "DravexGame/Game/Startup.h"
+#include "DravexGame/System/GameConfig.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/Win32Module.h"
-#include "TarnBase/General/ConfigInfo.h"
 
 #include <cstring>
 
@@ -32,12 +32,15 @@ int TDravexProgram::Run(const char* commandLine) {
     return 0;
 }
 
-// Reads the start-up configuration, which opens the debug log.
+// Reads the game configuration, which opens the debug log, and installs it
+// as the global one.
 bool TDravexProgram::Prepare() {
     const char* commandLine = m_CommandLine.data();
     TString configFile = DravexStartup::GetConfigFileName(commandLine);
-    delete m_pConfig;
-    m_pConfig = new TConfigInfo(configFile, TString(commandLine));
+    TGameConfig* config = new TGameConfig(configFile, TString(commandLine));
+    SetGameConfig(config);
+    config->ReadConfig();
+    m_pConfig = config;
     m_pConfig->BeginSectionRead("Debug");
     m_FramesToRun = m_pConfig->ReadInt("Frames to run", "0");
     if (m_FramesToRun < 0) m_FramesToRun = 0;
@@ -77,7 +80,7 @@ void TDravexProgram::MainLoop() {
 void TDravexProgram::Shutdown() {
     if (m_pConfig) {
         TracewellDebugOutput("Shutting down\n");
-        delete m_pConfig;
+        ReleaseGameConfig();
         m_pConfig = nullptr;
     }
     if (m_bWindowCreated) {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-class TConfigInfo;
+class TGameConfig;
 
 class TDravexProgram {
 public:
@@ -37,7 +37,7 @@ private:
 
     std::vector<char> m_CommandLine; // the window system keeps a pointer into it
     TOpenWindowParameters m_WindowParameters;
-    TConfigInfo* m_pConfig = nullptr;
+    TGameConfig* m_pConfig = nullptr; // the global game configuration while it runs
     bool m_bWindowCreated = false;
     int m_FramesToRun = 0; // 0: until the window is closed
     int m_FramesRun = 0;

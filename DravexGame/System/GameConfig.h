@@ -30,8 +30,8 @@ struct TCameraConfig {
     float MaxHeight = 0.0f;
     float MinAngle = 0.0f;
     float MaxAngle = 0.0f;
-    TVector3 InitialFrom;
-    TVector3 InitialTo;
+    TVector3 InitialFrom{0.0f, 0.0f, 0.0f};
+    TVector3 InitialTo{0.0f, 0.0f, 0.0f};
 };
 
 class TGameConfig : public TConfigInfo {

@@ -38,8 +38,23 @@ std::vector<TiFunctionTrackerListener*>& Listeners() {
 uint32_t g_nextSlot = 0;
 } // namespace
 
+namespace {
+// Each thread formats into its own buffer. Messages formatted at process exit,
+// after the thread's locals are destroyed, go to one shared buffer instead.
+thread_local bool tBufferGone = false;
+struct TExpandBuffer {
+    std::string text;
+    ~TExpandBuffer() { tBufferGone = true; }
+};
+std::string& ExpandBuffer() {
+    thread_local TExpandBuffer buffer;
+    static std::string* late = new std::string;
+    return tBufferGone ? *late : buffer.text;
+}
+} // namespace
+
 char* _MorvikExpandMsg(const char* format, ...) {
-    thread_local std::string buffer;
+    std::string& buffer = ExpandBuffer();
     va_list args;
     va_start(args, format);
     buffer = format ? VFormat(format, args) : std::string();

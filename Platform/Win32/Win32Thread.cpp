@@ -47,16 +47,35 @@ struct TThreadRecord {
 
 std::atomic<DWORD> gNextThreadId{0x104};
 
+// The calling thread's record lives in a thread-local slot. Objects destroyed
+// at process exit (singletons ended by atexit) may still wait on kernel
+// objects after the main thread's locals are gone; the two plain flags below
+// outlive the slot, so such late callers get a fresh record with the thread's
+// old ID instead of reading the freed one.
+thread_local bool tSelfGone = false;
+thread_local DWORD tSelfId = 0;
+
+struct TSelfSlot {
+    std::shared_ptr<TThreadRecord> record;
+    ~TSelfSlot() { tSelfGone = true; }
+};
+
 std::shared_ptr<TThreadRecord>& SelfSlot() {
-    thread_local std::shared_ptr<TThreadRecord> self;
-    return self;
+    thread_local TSelfSlot slot;
+    return slot.record;
 }
 
 std::shared_ptr<TThreadRecord> Self() {
+    if (tSelfGone) {
+        auto late = std::make_shared<TThreadRecord>();
+        late->id = tSelfId;
+        return late;
+    }
     std::shared_ptr<TThreadRecord>& self = SelfSlot();
     if (!self) {
         self = std::make_shared<TThreadRecord>();
         self->id = gNextThreadId.fetch_add(4);
+        tSelfId = self->id;
     }
     return self;
 }
@@ -176,6 +195,7 @@ struct TStartRecord {
 void* ThreadMain(void* argument) {
     std::unique_ptr<TStartRecord> start(static_cast<TStartRecord*>(argument));
     SelfSlot() = start->record;
+    tSelfId = start->record->id;
     {
         std::unique_lock<std::mutex> guard(KernelLock());
         HonourSuspension(guard, *start->record); // CREATE_SUSPENDED
@@ -314,7 +334,7 @@ DWORD SuspendThread(HANDLE thread) {
         return 0xFFFFFFFF;
     }
     DWORD previous = DWORD(record->suspendCount++);
-    if (record == SelfSlot()) HonourSuspension(guard, *record);
+    if (!tSelfGone && record == SelfSlot()) HonourSuspension(guard, *record);
     return previous;
 }
 
@@ -359,7 +379,7 @@ int GetThreadPriority(HANDLE thread) {
 }
 
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
-    if (thread != kCurrentThread && ThreadOf(thread) != SelfSlot()) return 0;
+    if (thread != kCurrentThread && (tSelfGone || ThreadOf(thread) != SelfSlot())) return 0;
     cpu_set_t previous;
     CPU_ZERO(&previous);
     if (pthread_getaffinity_np(pthread_self(), sizeof previous, &previous) != 0) return 0;

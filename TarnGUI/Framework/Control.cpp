@@ -1,5 +1,7 @@
 #include "TarnGUI/Framework/Control.h"
 
+TStringInt<TDynamicStringAllocationStrategy> TControl::DefaultFileName("Defaults.dlg");
+
 TControl::TControl() { mFlags = FlagVisible | FlagClipped | FlagEnabled | FlagTangible; }
 
 void TControl::ShowControl(bool show) {

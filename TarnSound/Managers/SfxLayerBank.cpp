@@ -60,7 +60,7 @@ int TSfxLayerBank::ChooseWeighted(int count) const {
 int TSfxLayerBank::ChooseShuffled(int count) {
     if (mShuffleMask == 0) {
         mShuffleMask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
-        ;
+        if (count > 1) mShuffleMask &= ~(1u << mCurrentLayer);
     }
     int k = std::rand() % std::popcount(mShuffleMask) + 1;
     for (int bit = 0; bit < 32; ++bit) {

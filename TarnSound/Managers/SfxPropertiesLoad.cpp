@@ -132,6 +132,7 @@ bool TSfxProperties::Load(TAsciiInFilter& in, int version) {
     if (version >= 12 && reader.Text("EQLevels", scratch)) ReadEQLevels(scratch, *this);
     if (version >= 14) mVolumeVariance = reader.Float("VolumeVariance", mVolumeVariance);
     if (version >= 15) mBreakPoint = reader.Flag("BreakPoint");
+    if (!reader.Ok()) return false;
     VerifyProperties();
     return true;
 }

@@ -55,8 +55,10 @@ TError TSfxPropsBank::LoadAscii(TFileObj* file) {
     for (int i = 0; i < count; ++i) {
         in.EatWhite();
         TSfxProperties record;
-        if (!record.Load(in, version))
-            return in.Fail("the bank ends inside record " + std::to_string(i + 1) + " of " + std::to_string(count));
+        if (!record.Load(in, version)) {
+            const std::string which = "record " + std::to_string(i + 1) + " of " + std::to_string(count);
+            return in.Fail(in.AtEOF() ? "the bank ends inside " + which : which + " has an unreadable line");
+        }
         host.AddProperties(record);
     }
     return kErrOk;

@@ -299,6 +299,13 @@ TEST_F(SfxPropsBankTest, BadBanksFailNamingTheFileAndKeepEarlierRecords) {
         EXPECT_THAT(mReport, HasSubstr("bad.spb")) << c.what;
         EXPECT_THAT(mReport, HasSubstr(c.message)) << c.what;
     }
+    std::string longLine = BankText(15, {good, good});
+    longLine.insert(longLine.rfind("Volume="), "x=" + std::string(5000, 'y') + "\n");
+    EXPECT_EQ(Load(longLine, "bad.spb").GetCode(), 0x10000);
+    EXPECT_EQ(mHost.mRecords.size(), 1u);
+    EXPECT_THAT(mReport, HasSubstr("line longer than 4094 characters"));
+    EXPECT_THAT(mReport, HasSubstr("record 2 of 2 has an unreadable line"));
+
     std::string layers = BankText(15, {good});
     layers.replace(layers.find("Layers=1"), 8, "Layers=2000000000");
     EXPECT_EQ(Load(layers, "bad.spb").GetCode(), 0x10000);

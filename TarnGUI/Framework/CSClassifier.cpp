@@ -1,0 +1,42 @@
+#include "TarnGUI/Framework/CSClassifier.h"
+
+#include <cstring>
+
+#include "TarnGUI/Framework/Control.h"
+#include "TarnGUI/Framework/ControlSettings.h"
+
+const char* const TCSClassifier::TypeNames[eCSNumTypes] = {
+    "SimpleIcon", "AutoCollapser", "Border",     "BorderRegion", "Button",       "CheckBox",     "Collapser",
+    "ComboBox",   "Dialog",        "DialogManager", "Icon",      "ListBox",      "Menu",         "NumberField",
+    "RadioGroup", "VertScroll",    "HorizScroll", "Static",      "TextEdit",     "TrackBar",     "UVTrackBar",
+    "LineGraph",  "MenuBar",       "MenuPanel",  "SimpleButton", "FileSelector", "ColourPicker", "Control",
+};
+
+TCSClassifier::TText TCSClassifier::GetTypeName(TCSType type) {
+    if (type < 0 || type >= eCSNumTypes) return TText();
+    return TText(TypeNames[type]);
+}
+
+TCSType TCSClassifier::GetCSType(const char* name) {
+    if (!name) return eCSUnknown;
+    for (int i = 0; i < eCSNumTypes; ++i)
+        if (std::strcmp(name, TypeNames[i]) == 0) return static_cast<TCSType>(i);
+    return eCSUnknown;
+}
+
+// The settings classes of the other control types join this switch as the
+// library gains them; until then their types create nothing.
+TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
+    switch (type) {
+    case eCSControl: return new TControlSettings;
+    default: return nullptr;
+    }
+}
+
+// Likewise the control classes.
+TControl* TCSClassifier::CreateControl(TCSType type) {
+    switch (type) {
+    case eCSControl: return new TControl;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// TCSType: the settings type numbers of the classic controls; the names
+// the text uses for them are the classifier's (TCSClassifier::TypeNames).
+enum TCSType : int {
+    eCSSimpleIcon = 0,
+    eCSAutoCollapser = 1,
+    eCSBorder = 2,
+    eCSBorderRegion = 3,
+    eCSButton = 4,
+    eCSCheckBox = 5,
+    eCSCollapser = 6,
+    eCSComboBox = 7,
+    eCSDialog = 8,
+    eCSDialogManager = 9,
+    eCSIcon = 10,
+    eCSListBox = 11,
+    eCSMenu = 12,
+    eCSNumberField = 13,
+    eCSRadioGroup = 14,
+    eCSVertScroll = 15,
+    eCSHorizScroll = 16,
+    eCSStatic = 17,
+    eCSTextEdit = 18,
+    eCSTrackBar = 19,
+    eCSUVTrackBar = 20,
+    eCSLineGraph = 21,
+    eCSMenuBar = 22,
+    eCSMenuPanel = 23,
+    eCSSimpleButton = 24,
+    eCSFileSelector = 25,
+    eCSColourPicker = 26,
+    eCSControl = 27,
+    eCSNumTypes = 28,
+    // An unknown type name; as a parent type, "no parent type known".
+    eCSUnknown = 29,
+};
