@@ -1,44 +1,43 @@
 #pragma once
-// TDravexProgram: the bare program around the main loop. Run takes the
-// program from the single-instance check through its configuration, debug
-// log and main window to the message pump, and shuts everything down again
-// in the reverse order. The application object, resources and game states
-// come later and slot in between.
+// TDravexProgram: the program entry. Run takes the program from the
+// single-instance check through the start-up registrations, the window
+// system, the application object's preparation (configuration, debug log,
+// resource sources), the main window and its initialisation to the main
+// loop, and shuts everything down again in the reverse order.
+#include "TarnBase/General/FunctionTrackers.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/WindowSystem.h"
 
 #include <vector>
 
-class TGameConfig;
-
 class TDravexProgram {
 public:
     typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
-    // The window's title once the configuration is read.
+    // The window's title and icon before and after the configuration is read.
+    static constexpr const char* kStartupTitle = "Morvik Application";
     static constexpr const char* kProductName = "Dravex";
+    static constexpr int kIconResource = 155;
 
     TDravexProgram() = default;
-    ~TDravexProgram();
     TDravexProgram(const TDravexProgram&) = delete;
     TDravexProgram& operator=(const TDravexProgram&) = delete;
 
-    // The whole run; returns the exit code (0).
+    // The whole run; returns the exit code (0, whether the run was refused
+    // as a second instance or ended normally).
     int Run(const char* commandLine);
 
-    // The frames the main loop ran in the last Run.
+    // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }
 
 private:
-    bool Prepare();
-    bool OpenWindow();
-    void MainLoop();
-    void Shutdown();
+    void RegisterTrackers();
+    void UnregisterTrackers();
+    void MainLoop(class TGameApplication& application);
 
     std::vector<char> m_CommandLine; // the window system keeps a pointer into it
     TOpenWindowParameters m_WindowParameters;
-    TGameConfig* m_pConfig = nullptr; // the global game configuration while it runs
-    bool m_bWindowCreated = false;
-    int m_FramesToRun = 0; // 0: until the window is closed
+    TFunctionTimeTracker m_TimeTracker;
+    TFunctionMemoryTracker m_MemoryTracker;
     int m_FramesRun = 0;
 };

@@ -3,8 +3,41 @@
 #include "Platform/TarnGraphics/GraphicsLog.h"
 
 #include <algorithm>
+#include <cstring>
 
 uint32_t THWVertexShaderMgr::ms_uFVF = 0;
+
+IDirect3DDevice9* TDevice::GetD3DDevice() {
+    static IDirect3DDevice9 device;
+    return &device;
+}
+
+int32_t IDirect3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
+    if (state < NumStates) mStates[state] = value;
+    TGraphicsLog::Get().Record("IDirect3DDevice9::SetRenderState", {static_cast<float>(state), static_cast<float>(value)});
+    return 0;
+}
+
+int32_t IDirect3DDevice9::DrawIndexedPrimitiveUP(uint32_t primitiveType, uint32_t minVertexIndex, uint32_t numVertices,
+                                                 uint32_t primitiveCount, const void* indexData, uint32_t indexFormat,
+                                                 const void* vertexData, uint32_t stride) {
+    std::vector<float> args{static_cast<float>(primitiveType), static_cast<float>(minVertexIndex),
+                            static_cast<float>(numVertices), static_cast<float>(primitiveCount),
+                            static_cast<float>(indexFormat), static_cast<float>(stride)};
+    uint32_t colour = 0;
+    if (vertexData && indexData && stride >= 24) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(vertexData);
+        for (uint32_t i = minVertexIndex; i < minVertexIndex + numVertices; ++i) {
+            float f[4], uv[2];
+            std::memcpy(f, bytes + i * stride, sizeof f);
+            std::memcpy(uv, bytes + i * stride + stride - sizeof uv, sizeof uv);
+            if (i == minVertexIndex) std::memcpy(&colour, bytes + i * stride + sizeof f, sizeof colour);
+            args.insert(args.end(), {f[0], f[1], f[2], f[3], uv[0], uv[1]});
+        }
+    }
+    TGraphicsLog::Get().Record("IDirect3DDevice9::DrawIndexedPrimitiveUP", std::move(args), colour, vertexData);
+    return mDrawResult;
+}
 
 std::vector<TDevice::TEntry>& TDevice::Entries() {
     static std::vector<TEntry> entries;

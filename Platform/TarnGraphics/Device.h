@@ -7,8 +7,35 @@
 #include <cstdint>
 #include <vector>
 
+// Primitive types and index formats of the device.
+enum : uint32_t { D3DPT_TRIANGLELIST = 4, D3DPT_TRIANGLESTRIP = 5 };
+enum : uint32_t { D3DFMT_INDEX16 = 101 };
+enum : uint32_t { D3DRS_LIGHTING = 137 };
+
+// The Direct3D device, as far as the GUI calls it directly. Draws are
+// recorded in the graphics log: the call's numbers, then x, y, z, rhw, u and
+// v of each vertex used (u and v being the last two floats of a vertex).
+class IDirect3DDevice9 {
+public:
+    int32_t SetRenderState(uint32_t state, uint32_t value);
+    int32_t DrawIndexedPrimitiveUP(uint32_t primitiveType, uint32_t minVertexIndex, uint32_t numVertices,
+                                   uint32_t primitiveCount, const void* indexData, uint32_t indexFormat,
+                                   const void* vertexData, uint32_t stride);
+    // Test seam: what the draw call answers (0 is success).
+    void SetDrawResult(int32_t result) { mDrawResult = result; }
+    uint32_t GetRenderState(uint32_t state) const { return state < NumStates ? mStates[state] : 0; }
+
+    static constexpr uint32_t NumStates = 256;
+
+private:
+    int32_t mDrawResult = 0;
+    uint32_t mStates[NumStates] = {};
+};
+
 class TDevice {
 public:
+    static IDirect3DDevice9* GetD3DDevice();
+
     // Returns true when it handled the change.
     typedef bool (*TCallBack)(void* data);
 

@@ -14,6 +14,13 @@ public:
     virtual ~TLightingBase();
     // Destroys the lighting; it stops being the active one first.
     void Delete() { delete this; }
+
+    // Whether what is drawn under this lighting is drawn at all.
+    bool IsEnabled() const { return mEnabled; }
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
+
+private:
+    bool mEnabled = true;
 };
 
 class THWManagedLight {

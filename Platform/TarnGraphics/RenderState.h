@@ -11,11 +11,14 @@ class TTexture;
 // A named block of device render states.
 class TRenderState {
 public:
-    explicit TRenderState(const char* name) : mName(name) {}
+    explicit TRenderState(const char* name, int textureStages = 1) : mName(name), mTextureStages(textureStages) {}
     const char* GetName() const { return mName; }
+    // How many texture stages the block draws with (0: untextured).
+    int GetNumTextureStages() const { return mTextureStages; }
 
 private:
     const char* mName;
+    int mTextureStages;
 };
 
 // The blocks the GUI draws with.
@@ -54,6 +57,16 @@ public:
     const TMatrix4& GetWorldTransN(int n) const;
     uint32_t GetStateChanges() const { return mStateChanges; }
 
+    // The lighting state the manager believes the device has (on at start).
+    // Code that sets the device's lighting directly keeps it in step and
+    // counts the change.
+    bool GetCachedLighting() const { return mLighting; }
+    void SetCachedLighting(bool on) { mLighting = on; }
+    void CountStateChange() {
+        ++mStateChanges;
+        ++ms_uStateChanges;
+    }
+
     static constexpr int NumStages = 8;
     static constexpr int NumWorldSlots = 4;
 
@@ -66,6 +79,7 @@ private:
     int mCullDir = 0;
     uint32_t mZTest = ZCMP_LESSEQUAL;
     uint32_t mStateChanges = 0;
+    bool mLighting = true;
     TTexture* mTextures[NumStages] = {};
     TMatrix4 mWorld[NumWorldSlots];
 };

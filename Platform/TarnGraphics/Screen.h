@@ -1,5 +1,6 @@
 #pragma once
 // The screen: the back buffer's size and whether the device may be used.
+#include "Platform/Win32/Win32Types.h"
 #include "TarnBase/Maths/Vector.h"
 
 class TScreen {
@@ -13,6 +14,23 @@ public:
     // Test seam: the application window gaining or losing the foreground.
     static void SetActive(bool active) { ms_bActive = active; }
 
+    // The 3D device on the window. Headless there is no device to make: the
+    // screen counts as ready from Open3D until Close3D. Open3D records what
+    // it was asked for and always succeeds.
+    static bool Open3D(HWND window, int splitScreenMode, bool fullscreen);
+    static void Close3D();
+    static bool IsReady() { return ms_bReady; }
+    static HWND GetWindow() { return ms_hWindow; }
+    static bool IsFullscreen() { return ms_bFullscreen; }
+
+    // Frames are drawn while the window is in the background as well.
+    static void SetAllowInactiveDraw(bool allow) { ms_bAllowInactiveDraw = allow; }
+    static bool GetAllowInactiveDraw() { return ms_bAllowInactiveDraw; }
+
 private:
     static bool ms_bActive;
+    static bool ms_bReady;
+    static bool ms_bFullscreen;
+    static bool ms_bAllowInactiveDraw;
+    static HWND ms_hWindow;
 };

@@ -9,6 +9,7 @@
 #include "Platform/TarnGraphics/RenderState.h"
 #include "Platform/TarnGraphics/Screen.h"
 #include "Platform/TarnGraphics/Sprite.h"
+#include "Platform/TarnGraphics/SpriteFactoryBase.h"
 #include "Platform/TarnGraphics/Text.h"
 #include "Platform/TarnGraphics/Texture.h"
 #include "Platform/TarnGraphics/VertexBuffer.h"

@@ -1,6 +1,7 @@
 #include "Platform/TarnGraphics/World2D.h"
 
 #include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Platform/TarnGraphics/SpriteFactoryBase.h"
 
 #include <algorithm>
 
@@ -28,4 +29,11 @@ void T2DWorld::AddObject(T2DClump* object) {
 
 void T2DWorld::RemoveObject(T2DClump* object) {
     mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), object), mObjects.end());
+}
+
+TBaseSpriteFactory* T2DWorld::GetSpriteFactory(uint32_t factoryType) const {
+    for (T2DClump* object : mObjects)
+        if (auto* factory = dynamic_cast<TBaseSpriteFactory*>(object); factory && factory->GetFactoryType() == factoryType)
+            return factory;
+    return nullptr;
 }

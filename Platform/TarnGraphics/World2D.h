@@ -4,8 +4,10 @@
 // controls are drawn.
 #include "TarnBase/General/LibAllocator.h"
 
+#include <cstdint>
 #include <vector>
 
+class TBaseSpriteFactory;
 class TCamera;
 
 // An object of a 2D world.
@@ -36,7 +38,18 @@ public:
     TCamera* GetCamera() const { return mCamera; }
     void SetCamera(TCamera* camera) { mCamera = camera; }
 
+    // The first sprite factory of that type among the world's objects, or null.
+    TBaseSpriteFactory* GetSpriteFactory(uint32_t factoryType) const;
+
+    // Depth and rhw given to the screen-space sprites placed in this world.
+    float GetSpriteDepth() const { return mSpriteDepth; }
+    void SetSpriteDepth(float depth) { mSpriteDepth = depth; }
+    float GetSpriteW() const { return mSpriteW; }
+    void SetSpriteW(float w) { mSpriteW = w; }
+
 private:
     std::vector<T2DClump*> mObjects;
     TCamera* mCamera = nullptr;
+    float mSpriteDepth = 0.0f;
+    float mSpriteW = 1.0f;
 };

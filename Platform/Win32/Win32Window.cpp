@@ -240,6 +240,8 @@ BOOL DestroyWindow(HWND window) {
 
 BOOL IsWindow(HWND window) { return win32::WindowProcOf(window) != nullptr; }
 
+HWND GetDesktopWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x8000)); }
+
 BOOL IsWindowVisible(HWND window) {
     Desktop& desktop = TheDesktop();
     std::lock_guard<std::mutex> guard(desktop.lock);

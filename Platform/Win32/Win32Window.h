@@ -200,6 +200,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 // Sends WM_DESTROY and WM_NCDESTROY, then removes the window.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+// The desktop: a fixed handle of its own, no window of the table.
+HWND GetDesktopWindow();
 BOOL IsWindowVisible(HWND window);
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int command);

@@ -2,6 +2,7 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 
 #include "TarnSound/SubBand/AnalogueOutput.h"
+#include "TarnSound/SubBand/DirectSoundOutputDevice.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/SubBand/OutputDevice.h"
 #include "TarnSound/SubBand/Panner.h"
@@ -68,8 +69,8 @@ void TSubBandManager::AlterPlaybackSpeed(float speed) {
 }
 
 IDirectSound* TSubBandManager::GetDirectSound() const {
-    // Only the DirectSound device has one, and none is built yet.
-    return nullptr;
+    if (!mDevice || mDevice->GetKind() != TSubBandManagerOutputDevice::KindDirectSound) return nullptr;
+    return static_cast<TSubBandDeviceDirectSound*>(mDevice)->GetDirectSound();
 }
 
 void TSubBandManager::ResetVerifyFrames() { mVerifyFrames = mVerifyFramesCH = mVerifyFramesData = 0; }

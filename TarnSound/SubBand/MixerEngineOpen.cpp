@@ -5,6 +5,7 @@
 #include "TarnSound/SubBand/AlignedAlloc.h"
 #include "TarnSound/SubBand/AnalogueOutput.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
+#include "TarnSound/SubBand/DirectSoundOutputDevice.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/SubBand/NullOutputDevice.h"
 #include "TarnSound/SubBand/Panner.h"
@@ -40,8 +41,7 @@ TIniFile* TSubBandManager::GetAudioConfig() {
 }
 
 TSubBandManagerOutputDevice* TSubBandManager::CreateOutputDevice() {
-    // The DirectSound device is not built yet: until it is, the null device
-    // serves whether or not output is enabled.
+    if (IsOutputEnabled()) return new TSubBandDeviceDirectSound(this);
     return new TSubBandDeviceNULL(this);
 }
 

@@ -73,6 +73,11 @@ protected:
     // Returns whether the period was rendered.
     bool RenderPeriod(void* destination, int bytes);
     void SetFailed() { mFailed.store(true); }
+    // For devices whose period is more than one Fill: the thread raises busy
+    // before it looks at enabled, as RenderPeriod does, and adds the time
+    // of each period itself.
+    void SetBusy(bool busy) { mBusy.store(busy); }
+    void AddPeriodTime(int64_t microSeconds) { mTotalPeriodTime.fetch_add(microSeconds, std::memory_order_relaxed); }
 
 private:
     int mKind;

@@ -1,0 +1,94 @@
+#pragma once
+// TGameApplication: the program's one application object. The program entry
+// calls its operations in slot order: ApplicationPrepare (configuration and
+// resource sources), ApplicationInitialise (window-dependent services and
+// the first application state), ApplicationTick once a pass of the main
+// loop, ApplicationShutdown, DestroyLoadingTaskManager after the window is
+// gone; ForwardWindowMessage hands a window message to the window system.
+//
+// The tick runs the current application state (AppStates.h) and performs a
+// switch that anyone requested by setting the game configuration's
+// RequestedState and then StatePending. It also holds the splash backdrop
+// and at most one pending display-mode change.
+#include "DravexGame/Game/ResourceSources.h"
+#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/Win32Window.h"
+#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/System.h"
+
+#include <cstdint>
+
+// A change of display mode that waits for the game state to settle.
+struct TDisplayModeRequest {
+    int32_t Width;
+    int32_t Height;
+    bool Fullscreen;
+    bool Flag;
+};
+
+class TGameApplication {
+public:
+    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
+
+    // The first application object made becomes the global one.
+    TGameApplication();
+    virtual ~TGameApplication();
+    TGameApplication(const TGameApplication&) = delete;
+    TGameApplication& operator=(const TGameApplication&) = delete;
+
+    // Virtual operations, in slot order.
+    virtual bool ApplicationPrepare(HINSTANCE instance, const char* commandLine);
+    virtual bool ApplicationInitialise(HWND window);
+    // False when the main loop must end.
+    virtual bool ApplicationTick();
+    virtual void ApplicationShutdown();
+    virtual void DestroyLoadingTaskManager();
+    virtual LRESULT ForwardWindowMessage(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam);
+
+    // Replaces any change still pending. It is applied at the start of a
+    // tick once the game state has run four frames.
+    void RequestDisplayMode(int32_t width, int32_t height, bool fullscreen, bool flag);
+    const TDisplayModeRequest* GetPendingDisplayMode() const { return m_pDisplayMode; }
+    // How many display-mode changes were applied (there is no device to
+    // change headless; the count shows that one was).
+    int GetDisplayModesApplied() const { return m_DisplayModesApplied; }
+
+    // The full-screen backdrop of that name; an empty name shows nothing new.
+    void ShowSplashScreen(const char* backdropName);
+    void ReleaseSplashScreen();
+    // The backdrop shown last; empty when none is.
+    const TString& GetSplashBackdrop() const { return m_SplashBackdrop; }
+
+    TSystem& GetSystem() { return m_System; }
+    HINSTANCE GetInstance() const { return m_hInstance; }
+    HWND GetWindow() const { return m_hWindow; }
+    HCURSOR GetCursor() const { return m_hCursor; }
+    TResourceSources& GetResourceSources() { return m_ResourceSources; }
+
+    // The physical memory in use when the application was made.
+    static uint32_t GetStartupMemoryInUse();
+
+private:
+    void ApplyPendingDisplayMode();
+    void PerformStateSwitch();
+    void LoadIntroMovieList();
+
+    TSystem m_System;
+    HINSTANCE m_hInstance;
+    HWND m_hWindow;
+    HCURSOR m_hCursor;
+    TString m_SplashBackdrop;
+    TDisplayModeRequest* m_pDisplayMode;
+    int m_DisplayModesApplied;
+    TResourceSources m_ResourceSources;
+    bool m_bHandlerRegistered;
+};
+
+// The application object from its construction to its destruction; else null.
+TGameApplication* GetGameApplication();
+
+// The hook of the game window: -1 when the message is not handled here.
+LRESULT GameWindowProc(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam);
+
+// What a power broadcast's suspend question is answered with.
+constexpr LRESULT kBroadcastQueryDeny = 0x424D5144;

@@ -1,0 +1,216 @@
+#include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/GameTreeFixture.h"
+
+#include "Platform/TarnGraphics/Screen.h"
+#include "Platform/Win32/Win32Message.h"
+#include "Platform/Win32/Win32System.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using gametree::TGameTreeFixture;
+
+// The copyright wait's clock: each sleep moves time on by what it slept.
+DWORD g_Now = 0;
+int g_Sleeps = 0;
+DWORD FakeTickCount() { return g_Now; }
+void FakeSleep(DWORD milliseconds) {
+    g_Now += milliseconds;
+    ++g_Sleeps;
+}
+
+class GameApplicationTest : public TGameTreeFixture {
+protected:
+    void SetUp() override {
+        TGameTreeFixture::SetUp();
+        g_Now = 0xFFFFFF00; // the wait must survive the tick count wrapping
+        g_Sleeps = 0;
+        SetCopyrightClock(FakeTickCount, FakeSleep);
+    }
+    void TearDown() override {
+        TGameTreeFixture::TearDown();
+        SetCopyrightClock(nullptr, nullptr);
+    }
+    static TGameConfig& Config() { return *GetGameConfig(); }
+    static void Request(int id) {
+        Config().RequestedState = id;
+        Config().StatePending = true;
+    }
+};
+
+TEST_F(GameApplicationTest, NullStartupMountsNothingAndEntersTheNullStateAtOnce) {
+    Write("Resource/IntroMovies.txt", "movie.md\n");
+    TGameApplication& app = Prepare("[State]\nStartupState=4\n");
+    EXPECT_EQ(GetGameApplication(), &app);
+    EXPECT_EQ(GetResourceManager().GetNumBanks(), 0);
+    EXPECT_TRUE(GetIntroMovieList().empty());
+    EXPECT_EQ(Config().CurrentState, nullptr);
+
+    ASSERT_TRUE(app.ApplicationInitialise(nullptr));
+    EXPECT_EQ(Config().CurrentState, &NullState);
+    EXPECT_EQ(Config().State, 4);
+    EXPECT_TRUE(TScreen::IsReady());
+    EXPECT_TRUE(app.GetSplashBackdrop().IsEmpty()); // no loading backdrop either
+    EXPECT_TRUE(Win32MessageBoxLog().empty());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.ApplicationTick());
+
+    app.ApplicationShutdown();
+    EXPECT_EQ(GetGameConfig(), nullptr);
+    EXPECT_FALSE(TScreen::IsReady());
+}
+
+TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopyright) {
+    TGameApplication& app = Prepare("[Backdrops]\nCopyright=notice\n[Transitions]\nCopyrightScreenDuration=2\n");
+    std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed to load IntroMovies.txt!");
+    EXPECT_EQ(boxes[0].caption, "Dravex Error");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING));
+
+    ASSERT_TRUE(app.ApplicationInitialise(nullptr));
+    // The intro state passed straight on to the game state during its enter.
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(Config().State, 1);
+    EXPECT_STREQ(app.GetSplashBackdrop().GetData(), "notice");
+    EXPECT_EQ(g_Sleeps, 8); // 2 seconds in steps of 250 ms
+    EXPECT_FALSE(TScreen::GetAllowInactiveDraw());
+    EXPECT_EQ(GetGameStateFrameCounter(), 3);
+}
+
+TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {
+    Start("[Transitions]\nCopyrightScreenDuration=100000\n");
+    EXPECT_EQ(g_Sleeps, 399);
+}
+
+TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
+    Write("Resource/IntroMovies.txt", "  first.md\n\nMorvikLogo.md\r\n");
+    Prepare("[State]\nStartupState=0\n");
+    ASSERT_EQ(GetIntroMovieList().size(), 2u);
+    EXPECT_STREQ(GetIntroMovieList()[0].GetData(), "first.md");
+    EXPECT_STREQ(GetIntroMovieList()[1].GetData(), "MorvikLogo.md");
+    // Without a movie player nothing plays: the game state follows at once
+    // and the list is used up.
+    ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_TRUE(GetIntroMovieList().empty());
+    mApplication->ApplicationShutdown();
+    delete mApplication;
+    mApplication = nullptr;
+
+    Prepare("[State]\nStartupState=2\n");
+    EXPECT_TRUE(GetIntroMovieList().empty());
+    EXPECT_TRUE(Win32MessageBoxLog().empty());
+    ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(Config().State, 2);
+}
+
+TEST_F(GameApplicationTest, PendingSwitchHappensOnTheNextTickAndBadIDsAreDropped) {
+    TGameApplication& app = Start("[State]\nStartupState=1\n");
+    ASSERT_EQ(Config().CurrentState, &GameState);
+
+    Request(7);
+    EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_FALSE(Config().StatePending);
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(Config().State, 1);
+
+    Request(4);
+    EXPECT_EQ(Config().CurrentState, &GameState); // nothing before the tick
+    EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_EQ(Config().CurrentState, &NullState);
+    EXPECT_EQ(Config().State, 4);
+    EXPECT_FALSE(Config().GameTeardown); // only set while the game state is left
+
+    // Leaving and entering the game state again restarts its frame count.
+    Request(3);
+    EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(Config().State, 3);
+    EXPECT_EQ(GetGameStateFrameCounter(), 3);
+}
+
+TEST_F(GameApplicationTest, FramesToRunAndQuitEndTheLoop) {
+    TGameApplication& app = Start("[State]\nStartupState=4\n[Debug]\nFramesToRun=1\n");
+    EXPECT_FALSE(app.ApplicationTick());
+
+    Config().FramesToRun = 0;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(app.ApplicationTick());
+    Config().QuitRequested = true;
+    EXPECT_FALSE(app.ApplicationTick());
+}
+
+TEST_F(GameApplicationTest, DisplayModeWaitsForFourGameFramesAndKeepsOnlyTheLastRequest) {
+    TGameApplication& app = Start("[State]\nStartupState=1\n");
+    app.RequestDisplayMode(800, 600, false, false);
+    app.RequestDisplayMode(1280, 1024, true, false);
+    ASSERT_NE(app.GetPendingDisplayMode(), nullptr);
+    EXPECT_EQ(app.GetPendingDisplayMode()->Width, 1280);
+    EXPECT_EQ(app.GetPendingDisplayMode()->Height, 1024);
+
+    for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_EQ(GetGameStateFrameCounter(), -1);
+    EXPECT_EQ(app.GetDisplayModesApplied(), 0);
+    EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_EQ(app.GetDisplayModesApplied(), 1);
+    EXPECT_EQ(app.GetPendingDisplayMode(), nullptr);
+
+    // Outside the game state a request waits.
+    Request(4);
+    EXPECT_TRUE(app.ApplicationTick());
+    app.RequestDisplayMode(640, 480, false, false);
+    for (int frame = 0; frame < 6; ++frame) EXPECT_TRUE(app.ApplicationTick());
+    EXPECT_EQ(app.GetDisplayModesApplied(), 1);
+    EXPECT_NE(app.GetPendingDisplayMode(), nullptr);
+}
+
+TEST_F(GameApplicationTest, WindowHookDeniesSuspendAndHidesTheCursorWhenTheMouseIsExclusive) {
+    TGameApplication& app = Start("[State]\nStartupState=4\n[Mouse]\nMouse exclusive=true\n");
+    struct Case {
+        unsigned int message;
+        WPARAM wParam;
+        LRESULT expected;
+    } cases[] = {
+        {WM_POWERBROADCAST, 0, kBroadcastQueryDeny},
+        {WM_POWERBROADCAST, 4, kBroadcastQueryDeny},
+        {WM_POWERBROADCAST, 7, -1},
+        {WM_SETFOCUS, 0, -1},
+        {WM_KEYUP, 144, -1},
+        {WM_SETCURSOR, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameWindowProc(nullptr, c.message, c.wParam, 0), c.expected) << c.message << " " << c.wParam;
+    EXPECT_EQ(::GetCursor(), nullptr);
+    EXPECT_EQ(app.GetCursor(), nullptr); // exclusive: no cursor of its own
+    // Messages reach the hook through the window system while it is registered.
+    EXPECT_EQ(app.ForwardWindowMessage(nullptr, WM_POWERBROADCAST, 0, 0), kBroadcastQueryDeny);
+    app.ApplicationShutdown();
+    EXPECT_NE(app.ForwardWindowMessage(nullptr, WM_POWERBROADCAST, 0, 0), kBroadcastQueryDeny);
+}
+
+TEST_F(GameApplicationTest, CursorIsLoadedUnlessASpriteCursorIsUsed) {
+    TGameApplication& app = Start("[State]\nStartupState=4\n[Mouse]\nMouse exclusive=false\nForceSpriteCursor=false\n");
+    EXPECT_NE(app.GetCursor(), nullptr);
+    EXPECT_EQ(::GetCursor(), app.GetCursor());
+    EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), -1);
+}
+
+TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes) {
+    MEMORYSTATUS memory = {};
+    memory.dwLength = sizeof memory;
+    memory.dwTotalPhys = 0x10000000; // 256 MiB
+    memory.dwAvailPhys = 0x8000000;
+    Win32SetMemoryOverride(&memory);
+    Start("[ResourceSystem]\nMemoryCacheSize=0\n[State]\nStartupState=1\n");
+    EXPECT_EQ(Config().m_iMemoryCacheSize, 226 * 1024 * 1024);
+    Win32SetMemoryOverride(nullptr);
+}
+
+} // namespace

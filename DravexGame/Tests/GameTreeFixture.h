@@ -1,0 +1,88 @@
+#pragma once
+// A scratch copy of the game's data layout for start-up tests:
+//   <root>/bin/                          the working directory while a test runs
+//   <root>/dynamicresources/config/      concept.cfg and the three rule files
+// Tests add the resource trees they need (Resource/, AudioResource/Source/,
+// LResource/<locale>/, ResourcePAK/) before the application prepares.
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/StartupRegistrations.h"
+#include "Platform/Win32/Win32Dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace gametree {
+
+namespace fs = std::filesystem;
+
+class TGameTreeFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dravextree.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        mOldCwd = cwd;
+        fs::create_directories(mRoot + "/bin");
+        ASSERT_EQ(chdir((mRoot + "/bin").c_str()), 0);
+        const char* rule = "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n";
+        Write("dynamicresources/config/resource.rre", rule);
+        Write("dynamicresources/config/AudioResource.rre", rule);
+        Write("dynamicresources/config/Resource.rre", rule);
+        Win32ClearMessageBoxScript();
+        DravexStartup::RegisterStartupFactories();
+    }
+    void TearDown() override {
+        if (mApplication) {
+            mApplication->ApplicationShutdown();
+            delete mApplication;
+            mApplication = nullptr;
+        }
+        DravexStartup::ReleaseStartupRegistrations();
+        Win32ClearMessageBoxScript();
+        EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
+        std::error_code ignored;
+        fs::remove_all(mRoot, ignored);
+    }
+
+    void Write(const std::string& relative, const std::string& text) {
+        fs::path path = fs::path(mRoot) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void MakeDir(const std::string& relative) { fs::create_directories(fs::path(mRoot) / relative); }
+
+    // concept.cfg with the log in <root>/temp, no copyright wait and the
+    // given further lines (a later key of the same section wins).
+    std::string WriteConfig(const std::string& extra) {
+        Write("dynamicresources/config/concept.cfg",
+              "[Resources]\nResource path=../Resource/\n"
+              "[Debug]\nDebug output path=" + mRoot + "/temp/\nDebug output log file=debug.log\n"
+              "[Transitions]\nCopyrightScreenDuration=0\n" + extra);
+        return mRoot + "/dynamicresources/config/concept.cfg";
+    }
+
+    // A new application, prepared from the configuration with the extra lines.
+    TGameApplication& Prepare(const std::string& extra, const std::string& commandLine = "") {
+        std::string line = "-config " + WriteConfig(extra) + " " + commandLine;
+        mApplication = new TGameApplication;
+        EXPECT_TRUE(mApplication->ApplicationPrepare(nullptr, line.c_str()));
+        return *mApplication;
+    }
+    TGameApplication& Start(const std::string& extra, const std::string& commandLine = "") {
+        Prepare(extra, commandLine);
+        EXPECT_TRUE(mApplication->ApplicationInitialise(nullptr));
+        return *mApplication;
+    }
+
+    std::string mRoot;
+    std::string mOldCwd;
+    TGameApplication* mApplication = nullptr;
+};
+
+} // namespace gametree

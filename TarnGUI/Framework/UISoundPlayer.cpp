@@ -1,0 +1,3 @@
+#include "TarnGUI/Framework/UISoundPlayer.h"
+
+TUISoundPlayer* TUISoundPlayer::sPlayer = nullptr;
