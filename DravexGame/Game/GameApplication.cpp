@@ -186,6 +186,7 @@ void TGameApplication::ApplicationShutdown() {
     GetResourceManager().Shutdown();
     m_ResourceSources.Clear();
     ReleaseSplashScreen();
+    GetIntroMovieList().clear(); // what no intro state used up
     ReleaseGameConfig();
     if (m_bHandlerRegistered) GetWindowSystem().UnregisterMessageHandler(GameWindowProc);
     m_bHandlerRegistered = false;

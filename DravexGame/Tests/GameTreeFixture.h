@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -58,12 +60,23 @@ protected:
     void MakeDir(const std::string& relative) { fs::create_directories(fs::path(mRoot) / relative); }
 
     // concept.cfg with the log in <root>/temp, no copyright wait and the
-    // given further lines (a later key of the same section wins).
+    // given further lines; a section named again in them is merged into the
+    // one above (the file reader takes only the first of a name).
     std::string WriteConfig(const std::string& extra) {
-        Write("dynamicresources/config/concept.cfg",
-              "[Resources]\nResource path=../Resource/\n"
-              "[Debug]\nDebug output path=" + mRoot + "/temp/\nDebug output log file=debug.log\n"
-              "[Transitions]\nCopyrightScreenDuration=0\n" + extra);
+        std::map<std::string, std::string> sections = {
+            {"Resources", "Resource path=../Resource/\n"},
+            {"Debug", "Debug output path=" + mRoot + "/temp/\nDebug output log file=debug.log\n"},
+            {"Transitions", "CopyrightScreenDuration=0\n"},
+        };
+        std::istringstream lines(extra);
+        std::string line, section;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
+            else sections[section] = line + "\n" + sections[section]; // first key wins
+        }
+        std::string text;
+        for (const auto& [name, body] : sections) text += "[" + name + "]\n" + body;
+        Write("dynamicresources/config/concept.cfg", text);
         return mRoot + "/dynamicresources/config/concept.cfg";
     }
 

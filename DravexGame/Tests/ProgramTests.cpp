@@ -1,10 +1,13 @@
 #include "DravexGame/Game/Program.h"
+#include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/Startup.h"
 
 #include "Platform/Win32/Win32Handle.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32Thread.h"
+#include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ConfigInfo.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +40,8 @@ protected:
     std::string WriteConfig(const std::string& extra = "") {
         std::string file = mDir + "/concept.cfg";
         std::ofstream(file) << "[Debug]\nDebug output path=" << mDir << "/temp/\nDebug output log file=debug.log\n"
-                            << "Frames to run=5\n"
+                            << "FramesToRun=5\n"
+                            << "[Transitions]\nCopyrightScreenDuration=0\n"
                             << extra;
         return file;
     }
@@ -76,13 +80,16 @@ std::string GameExecutable() { return (fs::read_symlink("/proc/self/exe").parent
 
 TEST_F(ProgramTest, RunsConfiguredFramesWritesLogAndShutsDown) {
     std::string config = WriteConfig("[Graphics]\nVertexCacheSize=8\n");
-    std::string commandLine = "-config " + config + " --cfg Debug \"Frames to run\" 3";
+    std::string commandLine = "-config " + config + " --cfg Debug FramesToRun 3";
     TDravexProgram program;
     EXPECT_EQ(program.Run(commandLine.c_str()), 0);
     EXPECT_EQ(program.GetFramesRun(), 3);
     EXPECT_EQ(TConfigInfo::Config, nullptr);
     EXPECT_EQ(DravexStartup::GetInstanceMutex(), nullptr);
     EXPECT_FALSE(GetWindowSystem().IsInitialised());
+    EXPECT_EQ(GetGameApplication(), nullptr);
+    EXPECT_EQ(GetResourceManager().GetFactory(TIniFile::mFactory.GetTypeID()), nullptr);
+    EXPECT_EQ(GetResourceManager().GetNumBanks(), 0);
 
     std::vector<std::string> lines = SplitCrLf(ReadLog());
     ASSERT_GE(lines.size(), 3u);
@@ -97,12 +104,12 @@ TEST_F(ProgramTest, RunsConfiguredFramesWritesLogAndShutsDown) {
 
 TEST_F(ProgramTest, ZeroFramesRunsUntilTheWindowCloses) {
     std::string config = WriteConfig("");
-    std::string commandLine = "-config " + config + " --cfg Debug \"Frames to run\" 0";
+    std::string commandLine = "-config " + config + " --cfg Debug FramesToRun 0";
     Win32ResetMessageQueue();
     PostQuitMessage(0); // the close arrives with the first pump
     TDravexProgram program;
     EXPECT_EQ(program.Run(commandLine.c_str()), 0);
-    EXPECT_EQ(program.GetFramesRun(), 0);
+    EXPECT_EQ(program.GetFramesRun(), 1); // the pass that saw it still ticks
     Win32ResetMessageQueue();
 }
 
@@ -144,6 +151,6 @@ TEST(SampleData, ConfigurationReadsCleanly) {
     TConfigFile::TString value;
     ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("Debug output path"), value));
     EXPECT_STREQ(value.GetData(), "../temp/");
-    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("Frames to run"), value));
+    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("FramesToRun"), value));
     EXPECT_GT(std::atoi(value), 0);
 }

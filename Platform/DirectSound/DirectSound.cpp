@@ -41,7 +41,8 @@ HRESULT Injected(Machine& machine, DirectSoundCall call) {
     return failure.result;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+// By address: a GUID inside a packed format structure may be unaligned.
+bool SameGuid(const void* a, const void* b) { return std::memcmp(a, b, sizeof(GUID)) == 0; }
 
 bool Accepts(const DirectSoundDeviceInfo& device, const WAVEFORMATEX& format, const WAVEFORMATEXTENSIBLE* extensible,
              DWORD flags) {
@@ -50,8 +51,8 @@ bool Accepts(const DirectSoundDeviceInfo& device, const WAVEFORMATEX& format, co
     if (format.nAvgBytesPerSec != DWORD(format.nBlockAlign) * format.nSamplesPerSec) return false;
     if (extensible) {
         if (format.cbSize < 22) return false;
-        bool pcm = SameGuid(extensible->SubFormat, KSDATAFORMAT_SUBTYPE_PCM);
-        bool isFloat = SameGuid(extensible->SubFormat, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) && bits == 32;
+        bool pcm = SameGuid(&extensible->SubFormat, &KSDATAFORMAT_SUBTYPE_PCM);
+        bool isFloat = SameGuid(&extensible->SubFormat, &KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) && bits == 32;
         if (!pcm && !isFloat) return false;
     } else if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels > 2 || bits > 16) {
         return false;
@@ -258,7 +259,7 @@ HRESULT DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* directSound, IUnknown*)
     if (HRESULT failure = Injected(machine, DirectSoundCall::Create)) return failure;
     const DirectSoundDeviceInfo* found = nullptr;
     for (const DirectSoundDeviceInfo& candidate : machine.devices) {
-        if (!device || SameGuid(candidate.guid, *device)) {
+        if (!device || SameGuid(&candidate.guid, device)) {
             found = &candidate;
             break;
         }

@@ -82,8 +82,7 @@ void TSubBandStream::Start() {
 
 void TSubBandStream::Stop() {
     mPlaying.store(false);
-    Call(mReleased);
-    ClearCallbacks();
+    ReleaseCallbacks(false);
     mCurrentWave.store(0);
     mNextWave.store(0);
 }
@@ -182,6 +181,14 @@ void TSubBandStream::SetCallback_Released(TStreamCallback callback, void* contex
 
 void TSubBandStream::ClearCallbacks() {
     mPreProcess = mPostFrame = mEndOfStream = mStreamTime = mEndOfFade = mStreamEnded = mReleased = TCallback();
+}
+
+void TSubBandStream::ReleaseCallbacks(bool postFrame) {
+    TCallback released = mReleased;
+    TCallback post = postFrame ? mPostFrame : TCallback();
+    ClearCallbacks();
+    Call(released);
+    Call(post);
 }
 
 void TSubBandStream::Call(const TCallback& callback) {

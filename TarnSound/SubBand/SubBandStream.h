@@ -51,7 +51,7 @@ public:
         uint32_t mBlock = 0;
         uint32_t mValue = 0; // the block count, for the header faults
     };
-    // "wave 0x...: ..." for the report; empty for FaultNone.
+    // What went wrong, for reports; empty for FaultNone.
     static const char* FaultText(TFault fault);
 
     // 64-bit microseconds from the time-stamp counter.
@@ -186,7 +186,7 @@ public:
     uint32_t GetFrameCounter() const { return mFrameCounter; }
     float GetFrameLevel() const { return mFrameLevel; }
     bool HoldsSlot() const { return mHoldsSlot; }
-    const TSubBandBlock& GetBlock(int index) const { return mBlocks[index % kMaxBlocks]; }
+    const TSubBandBlock& GetBlock(uint32_t index) const { return mBlocks[index % kMaxBlocks]; }
     const TSubBandDecoder& GetDecoder() const { return mDecoder; }
     const TFaultReport& GetLastFault() const { return mLastFault; }
     const TStatistics& GetStatistics() const { return mStatistics; }
@@ -211,6 +211,10 @@ private:
     void ReleaseSlot();
     // The wave stops: released callback, callbacks cleared, waves none.
     void Fail(TFault fault, uint32_t value = 0);
+    // Clears every callback, then calls the released (and post-frame)
+    // callback it had: one that stops or restarts the stream from there
+    // cannot call itself again.
+    void ReleaseCallbacks(bool postFrame);
     void Call(const TCallback& callback);
     void CallTimed(const TCallback& callback);
     bool SeekPending() const { return mSeekTarget.load() != -1; }

@@ -94,9 +94,7 @@ void TSubBandStream::EndOfWave() {
         mCurrentWave.store(next);
         mNextWave.store(0);
     } else {
-        Call(mReleased);
-        Call(mPostFrame);
-        ClearCallbacks();
+        ReleaseCallbacks(true);
     }
     mPlaying.store(mLoop.load());
 }
@@ -153,9 +151,7 @@ void TSubBandStream::ResolveSeek() {
         mCurrentWave.store(next);
         mNextWave.store(0);
     } else {
-        Call(mReleased);
-        Call(mPostFrame);
-        ClearCallbacks();
+        ReleaseCallbacks(true);
     }
     mPlaying.store(mLoop.load());
     mSeekTarget.store(-1);
@@ -260,8 +256,7 @@ void TSubBandStream::ReleaseSlot() {
 void TSubBandStream::Fail(TFault fault, uint32_t value) {
     mLastFault = TFaultReport{fault, mCurrentWave.load(), mBlock, value};
     mPlaying.store(false);
-    Call(mReleased);
-    ClearCallbacks();
+    ReleaseCallbacks(false);
     ReleaseSlot();
     mCurrentWave.store(0);
     mNextWave.store(0);
@@ -287,6 +282,16 @@ float EqualPowerGain(float level) {
     int i = int(x);
     float low = FastSin_LUT[i & 255];
     return low + (FastSin_LUT[(i & 255) + 1] - low) * (x - float(i));
+}
+
+// The direction of the speaker that feeds an output channel. The array keeps
+// its speakers sorted by azimuth, so with speakers at 330 and 30 degrees its
+// first entry is the right one: taken by entry, a stereo wave's channels
+// would swap sides.
+float OutputAzimuth(const TSpeakerArray& array, int output) {
+    for (int i = 0; i < array.GetSpeakerEntryCount(); ++i)
+        if (array.GetSpeaker(i).GetOutputChannel() == output) return array.GetSpeaker(i).mAzimuth;
+    return array.GetSpeakerAzimuth(output);
 }
 
 } // namespace
@@ -336,8 +341,8 @@ void TSubBandStream::FillMatrix(const float bandGains[kSubBands], float gain, fl
         float start, step;
         const TSpeakerArray* array = mPanner->GetSpeakerArray();
         if (mPanner->GetOutputChannels() == 2 && array) {
-            float a0 = array->GetSpeakerAzimuth(0);
-            float a1 = array->GetSpeakerAzimuth(1);
+            float a0 = OutputAzimuth(*array, 0);
+            float a1 = OutputAzimuth(*array, 1);
             start = pan + a0 / 360.0f;
             step = (a1 - a0) / 360.0f;
         } else {

@@ -15,20 +15,23 @@ namespace {
 // own output; runs periods and keeps what each channel got.
 class FXReverbTest : public testing::Test {
 protected:
-    FXReverbTest() : mOutput(std::make_unique<TMultiChannelFrameBuffer>()) {
-        mReverb.Init(100.0f, 44100.0f);
-        mReverb.Build();
-        mReverb.SetOutput(mOutput.get());
+    FXReverbTest() : mOutput(std::make_unique<TMultiChannelFrameBuffer>()) { Prepare(mReverb); }
+
+    void Prepare(TFXReverb& reverb) {
+        reverb.Init(100.0f, 44100.0f);
+        reverb.Build();
+        reverb.SetOutput(mOutput.get());
     }
 
     // Runs the periods with a unit impulse at the first input sample; the
     // output of channel `channel`, all periods in a row.
-    std::vector<float> Impulse(int periods, int channel = 0) {
+    std::vector<float> Impulse(int periods, int channel = 0) { return Impulse(mReverb, periods, channel); }
+    std::vector<float> Impulse(TFXReverb& reverb, int periods, int channel) {
         std::vector<float> out;
         for (int p = 0; p < periods; ++p) {
             mOutput->ClearAll();
-            if (p == 0) mReverb.GetInputBuffer()->GetPlane()[0] = 1.0f;
-            mReverb.Process();
+            if (p == 0) reverb.GetInputBuffer()->GetPlane()[0] = 1.0f;
+            reverb.Process();
             const float* plane = mOutput->GetPlane(channel);
             out.insert(out.end(), plane, plane + kSamplesPerFrame);
         }
@@ -134,12 +137,9 @@ TEST_F(FXReverbTest, EachChannelHearsItsOwnTaps) {
     // Default taps: channel 1 is channel 0 delayed by 88 samples, also
     // across the period boundary.
     std::vector<float> zero = Impulse(3, 0);
-    mReverb.~TFXReverb();
-    new (&mReverb) TFXReverb;
-    mReverb.Init(100.0f, 44100.0f);
-    mReverb.Build();
-    mReverb.SetOutput(mOutput.get());
-    std::vector<float> one = Impulse(3, 1);
+    TFXReverb fresh;
+    Prepare(fresh);
+    std::vector<float> one = Impulse(fresh, 3, 1);
     // (The shared denormal guard may have the other sign in the second run.)
     for (size_t i = 0; i + 88 < zero.size(); ++i) ASSERT_NEAR(one[i + 88], zero[i], 1e-12f) << i;
 

@@ -38,7 +38,7 @@ private:
 
 enum class TFrameSize {
     Small, // one band: every frame of a short wave fits block 0
-    Large, // 32 bands at 16 bits: three frames to a block
+    Large, // 26 bands at 16 bits (the most a 14-bit frame length allows): four frames to a block
 };
 
 // The body of a wave of `frames` frames of `channels` channels.
@@ -52,7 +52,7 @@ inline std::string WaveBody(int frames, TFrameSize size = TFrameSize::Small, uin
         frame.mPeak = (f + 1) & 0x7F;
         TTestBand band = size == TFrameSize::Small ? UniformBand(5, 3, 14) : UniformBand(15, 3, 40000);
         for (uint32_t c = 0; c < channels; ++c)
-            frame.mChannels.push_back(TTestChannel{std::vector<TTestBand>(size == TFrameSize::Small ? 1 : 32, band)});
+            frame.mChannels.push_back(TTestChannel{std::vector<TTestBand>(size == TFrameSize::Small ? 1 : 26, band)});
         uint32_t count = WriteTestFrame(*stream, frame);
         stream->Trim();
         list.push_back(TSubBandFrameBits{stream.get(), count});

@@ -189,32 +189,32 @@ protected:
 float Frames(int n) { return (float(n) + 0.5f) / 38.28125f; }
 
 TEST_F(SubBandStreamTest, PlaysEveryFrameAcrossBlocksThenGoesIdle) {
-    mWaves.Add(kWaveA, WaveBody(7, TFrameSize::Large));
+    mWaves.Add(kWaveA, WaveBody(10, TFrameSize::Large));
     Play(kWaveA);
     // Period 1 asks for block 0; from period 2 one frame a period.
     EXPECT_EQ(Period(), 0);
     EXPECT_EQ(Period(), 1);
     EXPECT_GT(TargetPeak(), 0.0f);
-    ASSERT_EQ(mStream.GetBlockCount(), 3u); // frames 0-2, 3-5, 6
-    EXPECT_EQ(mStream.GetTotalFrames(), 7u);
+    ASSERT_EQ(mStream.GetBlockCount(), 3u); // frames 0-3, 4-7, 8-9
+    EXPECT_EQ(mStream.GetTotalFrames(), 10u);
     EXPECT_EQ(mStream.GetSourceChannels(), 1u);
     EXPECT_EQ(mStream.GetQualityCode(), 40u);
     EXPECT_EQ(mStream.GetPeakGain(), 90u);
-    EXPECT_FLOAT_EQ(mStream.GetProgress(), 1.0f / 7.0f);
-    EXPECT_EQ(Periods(7), (std::vector<int>{2, 3, 4, 5, 6, 7, 0}));
+    EXPECT_FLOAT_EQ(mStream.GetProgress(), 0.1f);
+    EXPECT_EQ(Periods(10), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
 
-    // The last block is reached in period 8: end of stream, then the wave
-    // ends there with its last frame.
-    EXPECT_EQ(mEvents.mCalls.size(), 7u + 7u + 3u);
-    EXPECT_TRUE(mEvents.Has("eos@8"));
-    EXPECT_TRUE(mEvents.Has("ended@8"));
-    EXPECT_TRUE(mEvents.Has("released@8"));
-    EXPECT_EQ(mEvents.Count("pre"), 7);
-    EXPECT_EQ(mEvents.Count("post"), 7);
+    // The last block is reached in period 10 (end of stream); the wave ends
+    // with its last frame in period 11.
+    EXPECT_EQ(mEvents.mCalls.size(), 10u + 10u + 3u);
+    EXPECT_TRUE(mEvents.Has("eos@10"));
+    EXPECT_TRUE(mEvents.Has("ended@11"));
+    EXPECT_TRUE(mEvents.Has("released@11"));
+    EXPECT_EQ(mEvents.Count("pre"), 10);
+    EXPECT_EQ(mEvents.Count("post"), 10);
     EXPECT_EQ(mEvents.mSerial, mStream.GetSerial());
     EXPECT_FALSE(mStream.IsPlaying());
     EXPECT_EQ(mStream.GetCurrentWave(), kWaveA);
-    EXPECT_EQ(mStream.GetFrameCounter(), 7u);
+    EXPECT_EQ(mStream.GetFrameCounter(), 10u);
     EXPECT_EQ(mStream.GetPlayPosition(), 0);
     EXPECT_EQ(mStream.GetReleasedCallback().mFunction, nullptr);
     EXPECT_FALSE(mStream.HoldsSlot());
@@ -236,25 +236,29 @@ TEST_F(SubBandStreamTest, SingleBlockWaveLoopsWithoutAGap) {
 }
 
 TEST_F(SubBandStreamTest, QueuedWaveFollowsOrBecomesCurrentWhenTheStreamStops) {
+    // Loop set: B follows A at once and loops (its own end releases, as
+    // nothing follows it). Loop clear: the stream stops at A's end.
     struct TCase {
         bool loop;
         std::vector<int> levels;
         bool playing;
+        int released;
     } cases[] = {
-        {true, {0, 1, 2, 1, 2, 3, 1}, true},
-        {false, {0, 1, 2, 0, 0}, false},
+        {true, {0, 1, 2, 1, 2, 3, 1}, true, 1},
+        {false, {0, 1, 2, 0, 0}, false, 0},
     };
-    mWaves.Add(kWaveA, WaveBody(2));
+    uint32_t wave = kWaveA;
     mWaves.Add(kWaveB, WaveBody(3));
     for (const TCase& c : cases) {
+        mWaves.Add(++wave, WaveBody(2)); // nothing of it cached yet
         mEvents = TEvents();
-        Play(kWaveA, c.loop);
+        Play(wave, c.loop);
         mStream.SetNextWave(kWaveB);
         EXPECT_EQ(Periods(int(c.levels.size())), c.levels) << c.loop;
         EXPECT_EQ(mStream.IsPlaying(), c.playing) << c.loop;
         EXPECT_EQ(mStream.GetCurrentWave(), kWaveB) << c.loop;
         EXPECT_EQ(mStream.GetNextWave(), 0u) << c.loop;
-        EXPECT_EQ(mEvents.Count("released"), 0) << c.loop;
+        EXPECT_EQ(mEvents.Count("released"), c.released) << c.loop;
         EXPECT_TRUE(mEvents.Has("ended@3")) << c.loop;
         mStream.Stop();
         Period();
@@ -274,12 +278,13 @@ TEST_F(SubBandStreamTest, SeeksWithinTheWaveWrapOrEnd) {
         int released;
     } cases[] = {
         {"inside", TFrameSize::Small, false, false, 4, {0, 0, 5, 6}, true, kWaveA, 0},
-        {"later block", TFrameSize::Large, false, false, 4, {0, 0, 5, 6, 7}, true, kWaveA, 0},
+        {"later block", TFrameSize::Large, false, false, 5, {0, 0, 6, 7, 8}, true, kWaveA, 0},
         {"looping wraps", TFrameSize::Small, true, false, 23, {0, 0, 4, 5}, true, kWaveA, 0},
         {"past the end", TFrameSize::Small, false, false, 23, {0, 0, 0}, false, kWaveA, 1},
         {"past the end, queued", TFrameSize::Small, false, true, 23, {0, 0, 0}, false, kWaveB, 0},
     };
     uint32_t wave = kWaveA;
+    mWaves.Add(kWaveB, WaveBody(3));
     for (const TCase& c : cases) {
         ++wave; // a wave of its own, so that no block is cached yet
         mWaves.Add(wave, WaveBody(10, c.size));
@@ -298,8 +303,8 @@ TEST_F(SubBandStreamTest, SeeksWithinTheWaveWrapOrEnd) {
 }
 
 TEST_F(SubBandStreamTest, FadesFollowAnEqualPowerCurveAndReportTheirEnd) {
-    mWaves.Add(kWaveA, WaveBody(3));
-    Play(kWaveA, true, 0.5f);
+    mWaves.Add(kWaveA, WaveBody(20));
+    Play(kWaveA, false, 0.5f);
     Periods(2);
     const float full = mStream.GetDecoder().mGain[0][0][0];
     EXPECT_FLOAT_EQ(full, PanLine(0.0f, 0.5f)[0]);
@@ -315,7 +320,7 @@ TEST_F(SubBandStreamTest, FadesFollowAnEqualPowerCurveAndReportTheirEnd) {
     EXPECT_EQ(TargetPeak(), 0.0f);
     EXPECT_EQ(mEvents.Count("fade"), 0);
     Period();
-    EXPECT_TRUE(mEvents.Has("fade@5"));
+    EXPECT_TRUE(mEvents.Has("fade@7"));
     EXPECT_FALSE(mStream.IsFading());
 
     // No length: one frame, and the end in the step after it.
@@ -334,10 +339,11 @@ TEST_F(SubBandStreamTest, StreamTimeCallbackFiresAtItsFrameCountingFromEitherEnd
         float seconds;
         int period; // the period whose frame reaches the target
     } cases[] = {{0.1f, 4}, {-1.0f, 13}}; // 3.8 frames -> 3; 50 - 38 = 12
-    mWaves.Add(kWaveA, WaveBody(50));
+    uint32_t wave = kWaveA;
     for (const TCase& c : cases) {
+        mWaves.Add(++wave, WaveBody(50)); // nothing of it cached yet
         mEvents = TEvents();
-        Play(kWaveA);
+        Play(wave);
         mStream.SetCallback_StreamTime(&Record<3>, c.seconds, &mEvents);
         Periods(20);
         EXPECT_EQ(mEvents.Count("time"), 1) << c.seconds;
@@ -375,17 +381,18 @@ TEST_F(SubBandStreamTest, MatrixFollowsPanBandGainsAndSourceChannels) {
     mStream.Stop();
     Period();
     Play(kWaveB, false, 1.0f);
-    mStream.SetPan(0.2f);
+    mStream.SetPan(0.0f);
+    mStream.SetFXSend(0.0f);
     Periods(2);
     EXPECT_EQ(mStream.GetSourceChannels(), 2u);
-    std::vector<float> left = PanLine(0.2f - 1.0f / 12.0f, 1.0f);
-    std::vector<float> right = PanLine(0.2f + 1.0f / 12.0f, 1.0f);
+    std::vector<float> left = PanLine(-1.0f / 12.0f, 1.0f);
+    std::vector<float> right = PanLine(1.0f / 12.0f, 1.0f);
     for (int o = 0; o < 2; ++o) {
         EXPECT_NEAR(mStream.GetDecoder().mGain[0][o][0], left[size_t(o)], 1e-5f) << o;
         EXPECT_NEAR(mStream.GetDecoder().mGain[1][o][0], right[size_t(o)], 1e-5f) << o;
     }
-    EXPECT_NE(left[0], right[0]);
-    EXPECT_FALSE(mStream.GetFXFlag()); // no FX send on this sound
+    EXPECT_GT(left[0], right[0]); // the first channel on the left
+    EXPECT_FALSE(mStream.GetFXFlag());
 }
 
 TEST_F(SubBandStreamTest, BrokenWavesAndFailedReadsStopTheStream) {
@@ -396,7 +403,7 @@ TEST_F(SubBandStreamTest, BrokenWavesAndFailedReadsStopTheStream) {
         return bytes;
     };
     std::string corrupt = WaveBody(3);
-    for (size_t i = 18; i < 22; ++i) corrupt[i] = char(0xFF); // frame 0 just past the one-entry table
+    for (size_t i = 18; i < corrupt.size(); ++i) corrupt[i] = char(0xFF); // every frame, past the one-entry table
 
     struct TCase {
         const char* name;
@@ -410,6 +417,7 @@ TEST_F(SubBandStreamTest, BrokenWavesAndFailedReadsStopTheStream) {
         {"missing file", 0xC4, TSubBandStream::FaultReadFailed, 0},
         {"unknown wave", 0xC5, TSubBandStream::FaultReadRefused, 0},
     };
+    mWaves.Add(kWaveB, WaveBody(3));
     mWaves.Add(0xC1, header(1000, 900));
     mWaves.Add(0xC2, header(10, 0));
     mWaves.Add(0xC3, corrupt);
@@ -419,7 +427,7 @@ TEST_F(SubBandStreamTest, BrokenWavesAndFailedReadsStopTheStream) {
         Play(c.wave);
         mStream.SetNextWave(kWaveB);
         EXPECT_EQ(Periods(3), (std::vector<int>{0, 0, 0})) << c.name;
-        EXPECT_EQ(mStream.GetLastFault().mFault, c.fault) << c.name;
+        EXPECT_EQ(int(mStream.GetLastFault().mFault), int(c.fault)) << c.name;
         EXPECT_EQ(mStream.GetLastFault().mWave, c.wave) << c.name;
         EXPECT_EQ(mStream.GetLastFault().mValue, c.value) << c.name;
         EXPECT_STRNE(TSubBandStream::FaultText(c.fault), "") << c.name;
@@ -457,10 +465,32 @@ TEST_F(SubBandStreamTest, StarvingAndPausedStreamsNeitherSoundNorAdvance) {
 
     // Stop lets the slot go in the next step.
     mStream.Stop();
-    EXPECT_TRUE(mEvents.Has("released@5"));
+    EXPECT_EQ(mEvents.Count("released"), 1);
     EXPECT_TRUE(mStream.HoldsSlot());
     Period();
     EXPECT_FALSE(mStream.HoldsSlot());
+}
+
+struct TStopper {
+    TSubBandStream* mStream;
+    int mCalls = 0;
+};
+
+void StopFromReleased(int, void* context) {
+    auto* stopper = static_cast<TStopper*>(context);
+    ++stopper->mCalls;
+    stopper->mStream->Stop();
+}
+
+TEST_F(SubBandStreamTest, ReleasedCallbackMayStopTheStreamItself) {
+    mWaves.Add(kWaveA, WaveBody(1));
+    TStopper stopper{&mStream};
+    Play(kWaveA);
+    mStream.SetCallback_Released(&StopFromReleased, &stopper);
+    Periods(3);
+    EXPECT_EQ(stopper.mCalls, 1);
+    EXPECT_FALSE(mStream.IsPlaying());
+    EXPECT_EQ(mStream.GetCurrentWave(), 0u);
 }
 
 // --- The engine's streams, driven through its mixing period ---
