@@ -8,6 +8,7 @@
 #include "Platform/Win32/Win32Crt.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
+#include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Files/ZlibFilter.h"
 
@@ -23,21 +24,6 @@ constexpr size_t kMaxWrittenSectionName = 253;
 constexpr size_t kMaxSectionName = sizeof(TIniSectionRecord::mName) - 1;
 
 bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-// The line is an entry of key: the text before its first "=" equals the key,
-// letters A to Z folded.
-bool LineHasKey(const char* line, const char* key) {
-    const char* equals = std::strchr(line, '=');
-    if (!equals) return false;
-    size_t keyLength = std::strlen(key);
-    if (static_cast<size_t>(equals - line) != keyLength) return false;
-    for (size_t i = 0; i < keyLength; ++i) {
-        if (FoldAscii(line[i]) != FoldAscii(key[i])) return false;
-    }
-    return true;
-}
 
 bool IsHeaderLine(const char* line, size_t length) { return length >= 2 && line[0] == '[' && line[length - 1] == ']'; }
 
@@ -164,7 +150,7 @@ int TIniFile::ScanSection(int section, const char* key, int* stop) const {
     for (; line < count; ++line) {
         const char* text = mLines[static_cast<size_t>(line)];
         if (text[0] == '[') break;
-        if (LineHasKey(text, key)) {
+        if (IniLineHasKey(text, key)) {
             if (stop) *stop = line;
             return line;
         }
@@ -175,7 +161,7 @@ int TIniFile::ScanSection(int section, const char* key, int* stop) const {
 
 bool TIniFile::TestForEntry(int index, const char* key) const {
     const char* line = GetLine(index);
-    return line && LineHasKey(line, key);
+    return line && IniLineHasKey(line, key);
 }
 
 void TIniFile::WriteEntry(int index, const char* key, const char* value) {

@@ -1,8 +1,8 @@
 #include "TarnBase/General/ConfigFile.h"
 
 #include "Platform/Win32/Win32Crt.h"
-#include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
+#include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/CommandLine.h"
 
@@ -49,20 +49,17 @@ TIniConfigFile::TIniConfigFile(const TString& fileName) {
     ReportBadLines(fileName);
 }
 
+// The INI object keeps every line but the empty ones, so its lines are the
+// ones to check; their numbers are those of the file.
 void TIniConfigFile::ReportBadLines(const TString& fileName) {
-    TRealFile file;
-    if (!file.Open(fileName, TFileObj::FlagReadable)) return;
-    TAsciiInFilter in;
-    if (!in.Open(&file)) return;
-    char line[TIniFile::LineBufferSize + 1];
-    for (int number = 1; !in.AtEOF() && !in.IsBad(); ++number) {
-        in.GetLine(line, sizeof(line), '\n', nullptr);
+    TIniSourceLines source(m_IniFile, fileName, true);
+    for (int i = 0; i < m_IniFile.GetNumLines(); ++i) {
+        const char* line = m_IniFile.GetLine(i);
         if (IsUnreadableLine(line)) {
-            ReportConfigLine(fileName, number, line);
+            ReportConfigLine(fileName, source.FileLine(i), line);
             ++m_NumBadLines;
         }
     }
-    in.Close();
 }
 
 bool TIniConfigFile::ReadValue(const TString& section, const TString& key, TString& value) {

@@ -586,40 +586,42 @@ TResourceStorage_I* TResourceBank::CompiledStorageOf(TResourceBankEntry* entry) 
     return entry->IsCompiledInCompiledStorage() ? mCompiledStorage : mSourceStorage;
 }
 
-bool TResourceBank::GetLoadFileID(TResourceBankEntry_I* entryI, TResourceStorage_I*& storage, uint32_t& pathHash) {
+// The compiled file when it is used and up to date (or the source is not
+// used), else the source; null when the entry loads from neither. The
+// compiled path is settled here, so its hash is known to the callers.
+TResourceBankEntry* TResourceBank::ChooseLoadFile(TResourceBankEntry_I* entryI, TResourceStorage_I*& storage,
+                                                  bool& compiled) {
     storage = nullptr;
+    compiled = false;
     TResourceBankEntry* entry = static_cast<TResourceBankEntry*>(entryI);
-    if (!entry || !mManager) return false;
-    bool compiled = false;
+    if (!entry || !mManager) return nullptr;
     if (entry->HasCompiledFile() && mManager->GetUsePrecompiledResources()) {
         storage = CompiledStorageOf(entry);
         entry->mInfo.GetCompiledPath(nullptr);
-        pathHash = entry->mInfo.mCompiledHash;
         compiled = true;
     }
+    bool chosen = compiled;
     if (entry->HasSourceFile() && mManager->GetUseSourceResources() && !(compiled && IsCompiledUpToDate(entry))) {
         storage = mSourceStorage;
-        pathHash = entry->mInfo.mSourceHash;
         compiled = false;
+        chosen = true;
     }
+    return chosen ? entry : nullptr;
+}
+
+bool TResourceBank::GetLoadFileID(TResourceBankEntry_I* entryI, TResourceStorage_I*& storage, uint32_t& pathHash) {
+    bool compiled = false;
+    TResourceBankEntry* entry = ChooseLoadFile(entryI, storage, compiled);
+    if (!entry) return false;
+    pathHash = compiled ? entry->mInfo.mCompiledHash : entry->mInfo.mSourceHash;
     return storage && compiled;
 }
 
 bool TResourceBank::GetLoadFile(TResourceBankEntry_I* entryI, TResourceStorage_I*& storage, TName& path) {
-    storage = nullptr;
-    TResourceBankEntry* entry = static_cast<TResourceBankEntry*>(entryI);
-    if (!entry || !mManager) return false;
     bool compiled = false;
-    if (entry->HasCompiledFile() && mManager->GetUsePrecompiledResources()) {
-        storage = CompiledStorageOf(entry);
-        path = entry->mInfo.GetCompiledPath(nullptr);
-        compiled = true;
-    }
-    if (entry->HasSourceFile() && mManager->GetUseSourceResources() && !(compiled && IsCompiledUpToDate(entry))) {
-        storage = mSourceStorage;
-        path = entry->GetSourcePath(nullptr);
-        compiled = false;
-    }
+    TResourceBankEntry* entry = ChooseLoadFile(entryI, storage, compiled);
+    if (!entry) return false;
+    path = compiled ? entry->mInfo.GetCompiledPath(nullptr) : entry->GetSourcePath(nullptr);
     return storage && compiled;
 }
 

@@ -119,6 +119,7 @@ private:
     TResourceBankEntry* Entry(uint32_t id) const;
     TResourceFactory* FactoryOf(const TName& type) const;
     TResourceStorage_I* CompiledStorageOf(TResourceBankEntry* entry) const;
+    TResourceBankEntry* ChooseLoadFile(TResourceBankEntry_I* entry, TResourceStorage_I*& storage, bool& compiled);
     bool ReadCompiledHeader(TResourceBankEntry* entry);
     bool OutOfDate(int reason, TResourceBankEntry* entry, TResourceBankEntry_I* dependency);
     TError ImportConverted(TResource* resource, TResourceBankEntry* entry, int mode, const TName& from,

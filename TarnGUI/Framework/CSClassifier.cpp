@@ -2,8 +2,14 @@
 
 #include <cstring>
 
+#include "TarnGUI/Framework/BorderSettings.h"
+#include "TarnGUI/Framework/ButtonSettings.h"
+#include "TarnGUI/Framework/CheckBoxSettings.h"
+#include "TarnGUI/Framework/CollapserSettings.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/IconSettings.h"
+#include "TarnGUI/Framework/RadioGroupSettings.h"
 
 const char* const TCSClassifier::TypeNames[eCSNumTypes] = {
     "SimpleIcon", "AutoCollapser", "Border",     "BorderRegion", "Button",       "CheckBox",     "Collapser",
@@ -28,6 +34,16 @@ TCSType TCSClassifier::GetCSType(const char* name) {
 // library gains them; until then their types create nothing.
 TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     switch (type) {
+    case eCSSimpleIcon: return new TCSSimpleIcon;
+    case eCSAutoCollapser: return new TCSAutoCollapser;
+    case eCSBorder: return new TCSBorder;
+    case eCSBorderRegion: return new TCSBorderRegion;
+    case eCSButton: return new TCSButton;
+    case eCSCheckBox: return new TCSCheckBox;
+    case eCSCollapser: return new TCSCollapser;
+    case eCSIcon: return new TCSIcon;
+    case eCSRadioGroup: return new TCSRadioGroup;
+    case eCSSimpleButton: return new TCSSimpleButton;
     case eCSControl: return new TControlSettings;
     default: return nullptr;
     }

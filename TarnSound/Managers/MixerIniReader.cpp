@@ -6,13 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "TarnBase/Files/FileError.h"
-#include "TarnBase/Files/RealFile.h"
 #include "TarnSound/Managers/VirtualChannels.h"
 
 namespace {
-constexpr size_t kMaxSectionName = 255;
-
 struct TField {
     const char* mName;
     char mKind; // 'i' integer, 'f' float, 'b' true/false exactly, 'p' true/false any case, 's' text
@@ -35,11 +31,6 @@ bool EqualFolded(const char* a, size_t length, const char* b) {
     return true;
 }
 
-bool IsHeader(const char* line) {
-    size_t length = std::strlen(line);
-    return length >= 2 && line[0] == '[' && line[length - 1] == ']' && length - 2 <= kMaxSectionName;
-}
-
 // The text starts with what atoi / atof take for a number.
 bool StartsWithNumber(const char* text, bool allowFraction) {
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
@@ -48,96 +39,51 @@ bool StartsWithNumber(const char* text, bool allowFraction) {
     return allowFraction && text[0] == '.' && std::isdigit(static_cast<unsigned char>(text[1]));
 }
 
-std::string WithoutCarriageReturn(const char* text) {
-    std::string line(text);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    return line;
-}
 } // namespace
 
+// Lines count as the file has them when the plain file is known.
 TMixerIniReader::TMixerIniReader(const TIniFile& ini, const TString& path)
-    : mIni(ini), mName(path.IsEmpty() ? "mixer.ini" : static_cast<const char*>(path)), mErrors(0) {
-    for (int i = 0; i < ini.GetNumLines(); ++i)
-        if (IsHeader(ini.GetLine(i))) mHeaders.push_back(i);
-    if (!path.IsEmpty()) MapLines(path);
-}
-
-// The stored lines leave out the file's blank lines; match them against the
-// file's own lines to give the numbers a reader of the file sees.
-void TMixerIniReader::MapLines(const TString& path) {
-    TRealFile file;
-    if (!file.Open(path, TFileObj::FlagReadable)) return;
-    std::string text;
-    char buffer[4096];
-    for (int got; (got = file.Read(buffer, sizeof(buffer))) > 0;) text.append(buffer, static_cast<size_t>(got));
-    file.Close();
-
-    TLibVector<std::string> fileLines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        fileLines.push_back(WithoutCarriageReturn(text.substr(start, end - start).c_str()));
-        start = end + 1;
-    }
-    size_t cursor = 0;
-    for (int i = 0; i < mIni.GetNumLines(); ++i) {
-        std::string stored = WithoutCarriageReturn(mIni.GetLine(i));
-        while (cursor < fileLines.size() && fileLines[cursor] != stored) ++cursor;
-        if (cursor == fileLines.size()) { // not the file the lines came from
-            mFileLines.clear();
-            return;
-        }
-        mFileLines.push_back(static_cast<int>(++cursor));
-    }
+    : mIni(ini), mSource(ini, path.IsEmpty() ? "mixer.ini" : static_cast<const char*>(path), !path.IsEmpty()) {
+    CollectIniHeaders(ini, mHeaders);
 }
 
 TMixerIniReader::TString TMixerIniReader::GetSectionName(int index) const {
-    const char* header = mIni.GetLine(mHeaders[static_cast<size_t>(index)]);
-    return TString(header + 1, static_cast<unsigned int>(std::strlen(header) - 2));
+    return IniHeaderName(mIni.GetLine(mHeaders[static_cast<size_t>(index)]));
 }
 
 void TMixerIniReader::GetValue(int index, const char* key, const char* defaultValue, TString& value) const {
-    size_t keyLength = std::strlen(key);
-    for (int line = mHeaders[static_cast<size_t>(index)] + 1; line < mIni.GetNumLines(); ++line) {
-        const char* text = mIni.GetLine(line);
-        if (text[0] == '[') break;
-        const char* equals = std::strchr(text, '=');
-        if (equals && EqualFolded(text, static_cast<size_t>(equals - text), key)) {
-            value = equals + 1;
-            return;
-        }
-    }
-    value = defaultValue;
-}
-
-int TMixerIniReader::FileLine(int stored) const {
-    return static_cast<size_t>(stored) < mFileLines.size() ? mFileLines[static_cast<size_t>(stored)] : stored + 1;
+    int line = FindIniKeyLine(mIni, mHeaders[static_cast<size_t>(index)], key, TIniSectionEnd::AnyBracket);
+    value = line >= 0 ? std::strchr(mIni.GetLine(line), '=') + 1 : defaultValue;
 }
 
 void TMixerIniReader::Report(int stored, const char* format, ...) {
-    char what[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(what, sizeof(what), format, args);
+    mSource.ReportFormatV(stored, format, args);
     va_end(args);
-    ReportFileError(mName, FileLine(stored), what);
-    ++mErrors;
 }
 
-void TMixerIniReader::CheckStrips(int index, int stripCount) {
+// Each line of the index-th section: one without "=" is reported, the others
+// go to check with their key and value.
+template <class TCheck> void TMixerIniReader::CheckEntries(int index, TCheck check) {
     if (index < 0 || static_cast<size_t>(index) >= mHeaders.size()) return;
-    for (int line = mHeaders[static_cast<size_t>(index)] + 1; line < mIni.GetNumLines(); ++line) {
+    int header = mHeaders[static_cast<size_t>(index)];
+    for (int line = header + 1, end = IniSectionEnd(mIni, header, TIniSectionEnd::AnyBracket); line < end; ++line) {
         const char* text = mIni.GetLine(line);
-        if (text[0] == '[') break;
         const char* equals = std::strchr(text, '=');
         if (!equals) {
             Report(line, "no \"=\" in the line; it is ignored");
             continue;
         }
         std::string key(text, static_cast<size_t>(equals - text));
-        CheckStripsLine(line, key.c_str(), equals + 1, stripCount);
+        check(line, key.c_str(), equals + 1);
     }
+}
+
+void TMixerIniReader::CheckStrips(int index, int stripCount) {
+    CheckEntries(index, [&](int line, const char* key, const char* value) {
+        CheckStripsLine(line, key, value, stripCount);
+    });
 }
 
 void TMixerIniReader::CheckStripsLine(int line, const char* key, const char* value, int stripCount) {
@@ -165,18 +111,9 @@ void TMixerIniReader::CheckStripsLine(int line, const char* key, const char* val
 }
 
 void TMixerIniReader::CheckSnapshot(int index, const TVirtualChannels& channels, int strips) {
-    if (index < 0 || static_cast<size_t>(index) >= mHeaders.size()) return;
-    for (int line = mHeaders[static_cast<size_t>(index)] + 1; line < mIni.GetNumLines(); ++line) {
-        const char* text = mIni.GetLine(line);
-        if (text[0] == '[') break;
-        const char* equals = std::strchr(text, '=');
-        if (!equals) {
-            Report(line, "no \"=\" in the line; it is ignored");
-            continue;
-        }
-        std::string key(text, static_cast<size_t>(equals - text));
-        CheckSnapshotLine(line, key.c_str(), equals + 1, channels, strips);
-    }
+    CheckEntries(index, [&](int line, const char* key, const char* value) {
+        CheckSnapshotLine(line, key, value, channels, strips);
+    });
 }
 
 // A key is <strip name>_<field>; strip names may hold "_" themselves, so

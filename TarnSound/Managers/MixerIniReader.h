@@ -14,6 +14,7 @@
 #include <cstdarg>
 
 #include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/General/LibContainers.h"
 
 class TVirtualChannels;
@@ -35,20 +36,17 @@ public:
     void CheckStrips(int index, int stripCount);
     void CheckSnapshot(int index, const TVirtualChannels& channels, int strips);
 
-    int GetErrorCount() const { return mErrors; }
+    int GetErrorCount() const { return mSource.GetErrorCount(); }
 
 private:
+    template <class TCheck> void CheckEntries(int index, TCheck check);
     void CheckStripsLine(int line, const char* key, const char* value, int stripCount);
     void CheckSnapshotLine(int line, const char* key, const char* value, const TVirtualChannels& channels,
                            int strips);
     void CheckValue(int line, const char* key, const char* value, char kind);
-    void MapLines(const TString& path);
-    int FileLine(int stored) const;
     void Report(int stored, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     const TIniFile& mIni;
-    TString mName;
-    TLibVector<int> mHeaders;   // stored index of every indexed section header
-    TLibVector<int> mFileLines; // file line of every stored line, when known
-    int mErrors;
+    TIniSourceLines mSource;
+    TLibVector<int> mHeaders; // stored index of every indexed section header
 };

@@ -421,16 +421,7 @@ bool TSubBandDeviceDirectSound::OpenThreadTimerSystem(int milliseconds) {
     return true;
 }
 
-void TSubBandDeviceDirectSound::CloseThreadTimerSystem() {
-    mRunThread.store(false);
-    if (!mThread) return;
-    // A suspended thread would never see the cleared flag.
-    for (DWORD previous = ResumeThread(mThread); previous != 0xFFFFFFFF && previous > 1;)
-        previous = ResumeThread(mThread);
-    WaitForSingleObject(mThread, INFINITE);
-    CloseHandle(mThread);
-    mThread = nullptr;
-}
+void TSubBandDeviceDirectSound::CloseThreadTimerSystem() { StopTimerThread(mRunThread, mThread); }
 
 DWORD TSubBandDeviceDirectSound::ThreadTimerProc(LPVOID device) {
     static_cast<TSubBandDeviceDirectSound*>(device)->ThreadTimerFunction();

@@ -49,16 +49,7 @@ bool TSubBandDeviceNULL::OpenThreadTimerSystem() {
     return true;
 }
 
-void TSubBandDeviceNULL::CloseThreadTimerSystem() {
-    mRunThread.store(false);
-    if (!mThread) return;
-    // A suspended thread would never see the cleared flag.
-    for (DWORD previous = ResumeThread(mThread); previous != 0xFFFFFFFF && previous > 1;)
-        previous = ResumeThread(mThread);
-    WaitForSingleObject(mThread, INFINITE);
-    CloseHandle(mThread);
-    mThread = nullptr;
-}
+void TSubBandDeviceNULL::CloseThreadTimerSystem() { StopTimerThread(mRunThread, mThread); }
 
 DWORD TSubBandDeviceNULL::ThreadTimerProc(LPVOID device) {
     static_cast<TSubBandDeviceNULL*>(device)->ThreadTimerFunction();

@@ -3,6 +3,9 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
 
+#include "Platform/Win32/Win32Handle.h"
+#include "Platform/Win32/Win32Thread.h"
+
 TSubBandManagerOutputDevice::TSubBandManagerOutputDevice(int kind, TSubBandManager* engine)
     : mKind(kind), mEngine(engine) {}
 
@@ -28,4 +31,14 @@ bool TSubBandManagerOutputDevice::RenderPeriod(void* destination, int bytes) {
     }
     mBusy.store(false);
     return enabled;
+}
+
+void TSubBandManagerOutputDevice::StopTimerThread(std::atomic<bool>& run, HANDLE& thread) {
+    run.store(false);
+    if (!thread) return;
+    // A suspended thread would never see the cleared flag.
+    for (DWORD previous = ResumeThread(thread); previous != 0xFFFFFFFF && previous > 1;) previous = ResumeThread(thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
 }

@@ -11,6 +11,8 @@
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"
 
+#include "Platform/Win32/Win32Types.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -78,6 +80,9 @@ protected:
     // of each period itself.
     void SetBusy(bool busy) { mBusy.store(busy); }
     void AddPeriodTime(int64_t microSeconds) { mTotalPeriodTime.fetch_add(microSeconds, std::memory_order_relaxed); }
+    // Clears run, lets the device's thread (suspended or not) see it, waits
+    // for it to end and closes its handle; nothing to do without one.
+    static void StopTimerThread(std::atomic<bool>& run, HANDLE& thread);
 
 private:
     int mKind;

@@ -7,6 +7,7 @@
 // has it (the INI object keeps no blank lines).
 #include <cstdint>
 
+#include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 
@@ -38,17 +39,13 @@ public:
     void CheckKeys(int header, const char* const* keys, int count);
 
     void Report(int stored, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    int GetErrorCount() const { return mErrors; }
-    const TString& GetFileName() const { return mFileName; }
+    int GetErrorCount() const { return mSource.GetErrorCount(); }
+    const TString& GetFileName() const { return mSource.GetFileName(); }
 
 private:
     int FindKeyLine(int header, const char* key) const;
-    int FileLine(int stored);
 
     TIniFile& mIni;
-    TString mFileName;
     TLibVector<int> mHeaders;
-    TLibVector<int> mFileLines; // file line of every stored line, once mapped
-    bool mMapped;
-    int mErrors;
+    TIniSourceLines mSource;
 };

@@ -6,70 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/Win32/Win32Crt.h"
-#include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/IniFile.h"
-#include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnSound/SubBand/SoundMaths.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The key of an entry line is everything before its first "=".
-bool LineHasKey(const char* line, const char* key) {
-    const char* equals = std::strchr(line, '=');
-    if (!equals) return false;
-    size_t length = std::strlen(key);
-    return static_cast<size_t>(equals - line) == length && _strnicmp(line, key, length) == 0;
-}
-
-bool IsHeaderOf(const char* line, const char* section) {
-    size_t length = std::strlen(line);
-    size_t nameLength = std::strlen(section);
-    return length == nameLength + 2 && line[0] == '[' && line[length - 1] == ']' &&
-           _strnicmp(line + 1, section, nameLength) == 0;
-}
-
-// The file the INI text came from: its own name, else the path the resource
-// manager has for it, else the name every layout is read from.
-TSpeakerConfigReader::TString SourceFileName(TIniFile& ini) {
-    TSpeakerConfigReader::TString name(ini.GetFilename());
-    if (name.IsEmpty() && ini.GetID() != 0) GetResourceManager().GetResourceFullPath(name, ini.GetID());
-    if (name.IsEmpty()) name = "Speakers.cfg";
-    return name;
-}
-
-// The INI object keeps no empty lines, so its line index is turned back into
-// the file's line number by reading the file the same way the loader did.
-// Without a readable file the index counts from 1.
-int SourceLineNumber(const TSpeakerConfigReader::TString& fileName, int index) {
-    TRealFile file;
-    if (!file.Open(TFileObj::TFileName(fileName.GetData()), TFileObj::FlagReadable)) return index + 1;
-    TAsciiInFilter in;
-    int result = index + 1;
-    if (in.Open(&file)) {
-        char line[TIniFile::LineBufferSize + 1];
-        int kept = 0;
-        int physical = 0;
-        while (!in.AtEOF() && !in.IsBad()) {
-            bool truncated = false;
-            int length = in.GetLine(line, sizeof(line), '\n', &truncated);
-            ++physical;
-            if (length <= 0) continue;
-            if (kept++ == index) {
-                result = physical;
-                break;
-            }
-        }
-        in.CloseLayer();
-    }
-    file.Close();
-    return result;
-}
 
 } // namespace
 
@@ -111,36 +55,23 @@ bool ReadSpeakerNumber(const char* begin, const char* end, double& value) {
 }
 
 TSpeakerConfigReader::TSpeakerConfigReader(const char* section, TIniFile& ini)
-    : mSection(section), mIni(ini), mHeaderLine(FindHeaderLine()) {}
-
-int TSpeakerConfigReader::FindHeaderLine() const {
-    const char* current = mIni.GetLine(mIni.GetPos());
-    if (current && IsHeaderOf(current, mSection)) return mIni.GetPos();
-    for (int i = 0; i < mIni.GetNumLines(); ++i) {
-        if (IsHeaderOf(mIni.GetLine(i), mSection)) return i;
-    }
-    return -1;
-}
+    : mIni(ini), mHeaderLine(FindIniHeader(ini, section)), mSource(ini, "Speakers.cfg") {}
 
 int TSpeakerConfigReader::FindKeyLine(const char* key) const {
-    if (mHeaderLine < 0) return -1;
-    for (int i = mHeaderLine + 1; i < mIni.GetNumLines(); ++i) {
-        const char* line = mIni.GetLine(i);
-        if (line[0] == '[') break;
-        if (LineHasKey(line, key)) return i;
-    }
-    return -1;
+    return FindIniKeyLine(mIni, mHeaderLine, key, TIniSectionEnd::AnyBracket);
 }
 
+// A missing key is reported at the section's header; lines count from the
+// file's first (0 when the section itself is missing).
 void TSpeakerConfigReader::Report(const char* key, const char* what) {
-    TString fileName = SourceFileName(mIni);
-    // A missing key is reported at the section's header.
     int index = FindKeyLine(key);
     if (index < 0) index = mHeaderLine;
-    int line = index >= 0 ? SourceLineNumber(fileName, index) : 0;
     char message[512];
     std::snprintf(message, sizeof(message), "%s %s", key, what);
-    ReportFileError(fileName, line, message);
+    if (index >= 0)
+        mSource.Report(index, message);
+    else
+        ReportFileError(mSource.GetFileName(), 0, message);
 }
 
 // Looked up from this reader's own header line rather than through the INI

@@ -3,6 +3,7 @@
 // a TIniFile (keys match without regard to case; the first entry counts). Values that don't read as what the key wants keep the lenient
 // reading layouts rely on (a broken number reads as 0) and are reported on
 // the debug output with the file and the line they stand on.
+#include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/General/StringInt.h"
 
 class TIniFile;
@@ -33,12 +34,11 @@ public:
     void Report(const char* key, const char* what);
 
 private:
-    int FindHeaderLine() const;
     int FindKeyLine(const char* key) const;
 
-    const char* mSection;
     TIniFile& mIni;
     int mHeaderLine;
+    TIniSourceLines mSource;
 };
 
 // Decimal text: optional blanks, sign, digits with an optional fraction and

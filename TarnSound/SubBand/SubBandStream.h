@@ -199,6 +199,7 @@ private:
     void Step();
     void DecodeStep();
     void EndOfWave();
+    void StartNextWave();
     void FetchBlock();
     void ResolveSeek();
     void TakeSlot(TBitStreamCacheEntry* slot);

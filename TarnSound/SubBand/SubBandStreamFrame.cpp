@@ -87,6 +87,12 @@ void TSubBandStream::DecodeStep() {
 
 void TSubBandStream::EndOfWave() {
     Call(mStreamEnded);
+    StartNextWave();
+}
+
+// Back to the start, of the queued wave when there is one; without one the
+// callbacks go and the stream plays on only when it loops.
+void TSubBandStream::StartNextWave() {
     mBlock = 0;
     mFrameIndex = 0;
     mPlayPosition = 0;
@@ -144,16 +150,7 @@ void TSubBandStream::ResolveSeek() {
         }
     }
     // Beyond the end: the wave is over.
-    mBlock = 0;
-    mFrameIndex = 0;
-    mPlayPosition = 0;
-    if (uint32_t next = mNextWave.load()) {
-        mCurrentWave.store(next);
-        mNextWave.store(0);
-    } else {
-        ReleaseCallbacks(true);
-    }
-    mPlaying.store(mLoop.load());
+    StartNextWave();
     mSeekTarget.store(-1);
 }
 

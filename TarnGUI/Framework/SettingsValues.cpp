@@ -1,0 +1,33 @@
+#include "TarnGUI/Framework/SettingsValues.h"
+
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/ConfigInfo.h"
+
+int ReadSettingsNumbers(const TSettingsText& line, float* values, int count, int start) {
+    int next = start;
+    for (int i = 0; i < count; ++i) {
+        float value;
+        if (!line.ReadNextNumber(&value, &next, next)) return i;
+        values[i] = value;
+    }
+    return count;
+}
+
+bool ReadSettingsInteger(const TSettingsText& line, int& value) {
+    int read;
+    if (!line.ReadNextNumber(&read, nullptr, 0)) return false;
+    value = read;
+    return true;
+}
+
+void WriteSettingsNumbers(TAsciiOutFilter& out, const float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i) out << ",";
+        out << values[i];
+    }
+}
+
+TSettingsText GetDefaultFontName() {
+    if (TConfigInfo::Config) return TConfigInfo::Config->m_DefaultFont;
+    return TSettingsText("Book20.fnt");
+}

@@ -1,0 +1,234 @@
+#pragma once
+// TSfxManager: the front door of the sound library and its one instance
+// SfxManager. It owns the sound-effect descriptions read from the property
+// banks, the maps that find them, the pool of playing-sound records, the
+// table of primary streams in use, and the library's other managers (the
+// mixer with its virtual channels, the reverb bank, the sound worlds). It
+// opens and closes the mixer engine.
+//
+// The game thread calls every public operation; the engine's sound thread
+// runs SfxManagerTimeCallback every 50 ms. No lock is taken: the sound thread
+// touches only the virtual channels' fades and the external callback.
+#include <cstdint>
+
+#include "Platform/Win32/Win32Types.h"
+#include "TarnBase/General/CriticalSection.h"
+#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Time.h"
+#include "TarnSound/Managers/MixerSnapshots.h"
+#include "TarnSound/Managers/SfxManagerConfig.h"
+#include "TarnSound/Managers/SfxPlayPool.h"
+#include "TarnSound/Managers/SfxProperties.h"
+#include "TarnSound/Managers/SfxPropsHost.h"
+#include "TarnSound/Managers/SoundWorlds.h"
+#include "TarnSound/SubBand/ReverbBank.h"
+#include "TarnSound/SubBand/WaveLocator.h"
+
+class TResource;
+class TResourceBank_I;
+class TIniFile;
+
+// Where a wave lies inside an archive, as the resource manager reports it.
+struct TSfxErbEntry {
+    const TSfxManagerConfig::TString* mArchiveName = nullptr; // one of the shared archive names
+    uint32_t mOffset = 0;
+    TWaveLocator::TLocation mLocation; // the same, as the bit-stream cache asks for it
+};
+
+typedef void (*TSfxRefreshCallback)();
+
+class TSfxManager {
+public:
+    typedef TSfxManagerConfig::TString TString;
+    static constexpr int kMaxChannels = 256;
+    static constexpr uint32_t kTimeCallbackInterval = 50; // ms
+
+    TSfxManager();
+    ~TSfxManager();
+    TSfxManager(const TSfxManager&) = delete;
+    TSfxManager& operator=(const TSfxManager&) = delete;
+
+    // --- Lifecycle (game thread) ---
+    void Init(const TSfxManagerOutputConfiguration& configuration);
+    void Init();
+    void SetPreferences(const TSfxManagerOutputConfiguration& configuration) { mOutput = configuration; }
+    void SetOptions(const TSfxManagerOutputConfiguration& configuration);
+    void Poll();
+    void Close();
+
+    void ReadConfiguration();
+    void ReadBanks();
+    bool ReadProperties(const TString& name);
+    void MakePropMaps();
+    void ClearPropMaps();
+    void SetupThreads();
+    void GenerateResourceLists();
+    void AddWavResourceToResourceList(uint32_t waveID);
+    void ClearResourceList();
+    const TSfxErbEntry* FindErbResource(uint32_t waveID) const;
+
+    void SetPoolSize(int size);
+    void CheckPlayPool();
+    void CheckMaxRestores();
+    void CheckCPUExtensions();
+    void EnableMusic(bool enable) { mMusicEnabled = enable; }
+
+    bool VerifyBankExists(const TString& name) const;
+    bool VerifyBankExists(uint32_t id) const;
+    bool SetTrashBankName(const TString& name);
+    void SetDefaultBankName(TString& name);
+
+    void SetDetailLevel(float detail);
+    void UpdateDetailLevel();
+    float GetDetailLevel() const { return mConfig.mDetail; }
+    void SetMasterVolume(float level);
+    float GetMasterVolume() const;
+
+    // What the engine's time callback does, on this object.
+    void TimerCallback();
+    void SetExternalRefreshCallback(TSfxRefreshCallback callback) { mRefreshCallback = callback; }
+
+    // --- Lookups ---
+    const TSfxProperties* FindByFullNameID(uint32_t id) const;
+    const TSfxProperties* FindByTripletID(uint32_t id) const;
+
+    // --- Accessors ---
+    bool IsInitialised() const { return mInitialised; }
+    bool GetPause() const { return mPaused; }
+    void SetSoundEditMode(bool on) { mSoundEditMode = on; }
+    bool GetSoundEditMode() const { return mSoundEditMode; }
+    void SetAudioResourceBank(TResourceBank_I* bank) { mAudioResourceBank = bank; }
+    TResourceBank_I* GetAudioResourceBank() const { return mAudioResourceBank; }
+    int GetNumSfx() const { return int(mProperties.size()); }
+    uint64_t GetConsumedTime_Poll() const { return mTimeInPoll; }
+    uint64_t GetConsumedTime_Play() const { return mTimeInPlay; }
+    TSfxPlayRecord* GetPlaying(int channel) const {
+        return channel >= 0 && channel < kMaxChannels ? mChannelTable[channel] : nullptr;
+    }
+    void ClearTouchProgress() { mTouchProgress = 0; }
+    int GetTouchProgress() const { return mTouchProgress; }
+    uint8_t GetUpdateCounter() const { return mUpdateCount; }
+    const TString& GetDefaultBankName() const { return mDefaultBankName; }
+    uint32_t GetDefaultBankID() const;
+    const TString& GetTrashBankName() const { return mTrashBankName; }
+    uint32_t GetTrashBankID() const { return mTrashBankID; }
+    TMixer& GetMixer() { return mMixer; }
+    TReverbBank& GetReverbBank() { return mReverbBank; }
+    TSoundWorlds& GetSoundWorlds() { return mSoundWorlds; }
+    HINSTANCE GetHMod() const { return mModule; }
+    TTime GetTimeBase() const { return mTimeBase; }
+    float GetMinimumPlayableLevel() const { return mMinimumPlayableLevel; }
+    int GetPhysicalChannelCount() const { return mPhysicalChannels; }
+    uint32_t GetPollCount() const { return mPollCount; }
+    uint32_t GetPlayCount() const { return mPlayCount; }
+    uint32_t GetInitMemory() const { return mInitMemory; }
+
+    const TSfxManagerConfig& GetConfig() const { return mConfig; }
+    const TSfxManagerOutputConfiguration& GetOutputConfiguration() const { return mOutput; }
+    const TLibVector<TString>& GetBankNames() const { return mBankNames; }
+    const TLibVector<TResource*>& GetLoadedBanks() const { return mLoadedBanks; }
+    const TLibVector<TSfxProperties>& GetProperties() const { return mProperties; }
+    TSfxPlayPool& GetPlayPool() { return mPool; }
+    int GetArchiveCount() const { return int(mArchiveNames.size()); }
+
+    // --- Members that exist for callers and do nothing ---
+    void Lock() {}
+    void Release() {}
+    void TouchAllProps() {}
+    void StopAllPlaying() {}
+    void ReloadPlayingSounds() {}
+    void CheckResourceDumps() {}
+    void CheckTouchAllProps() {}
+    void CheckVerifyBinaries() {}
+    void MarkBankContentsChanged() {}
+    void WriteUsedSoundProperties() {}
+    void RenameStripChannel() {}
+    void RefreshSoundPropDynamicInfo() {}
+    void RenameStripsAndChannels() {}
+    bool EmptyTrashBank() { return true; }
+    bool HasBankContentsChanged() const { return false; }
+    uint32_t WriteUsedWavResources() { return 0; }
+    bool WriteProperties() { return true; }
+
+private:
+    // Answers the property banks while they load.
+    class THost : public TSfxPropsHost {
+    public:
+        explicit THost(TSfxManager& owner) : mOwner(owner) {}
+        int FindVirtualChannel(uint32_t channelID) override;
+        float GetMinimumPlayableLevel() override { return mOwner.mMinimumPlayableLevel; }
+        void AddProperties(const TSfxProperties& properties) override { mOwner.mProperties.push_back(properties); }
+
+    private:
+        TSfxManager& mOwner;
+    };
+    // Tells the bit-stream cache where waves lie.
+    class TLocator : public TWaveLocator {
+    public:
+        explicit TLocator(TSfxManager& owner) : mOwner(owner) {}
+        const TLocation* FindWave(uint32_t waveID) override;
+
+    private:
+        TSfxManager& mOwner;
+    };
+
+    void InstallSeams();
+    void RemoveSeams();
+    void ReleaseBanks();
+    void ShrinkProperties();
+    void DumpStats();
+
+    TLibVector<TSfxProperties> mProperties;
+    TLibVector<TString> mBankNames;
+    TLibVector<TResource*> mLoadedBanks;
+    TLibMap<uint32_t, TSfxErbEntry> mArchiveEntries;
+    TLibVector<TString*> mArchiveNames;
+    TLibMap<uint32_t, const TSfxProperties*> mFullNameMap;
+    TLibMap<uint32_t, const TSfxProperties*> mTripletMap;
+    uint32_t mPlayCount = 0;
+    uint32_t mPollCount = 0;
+    bool mInitialised = false;
+    TTime mTimeBase;
+    int mPhysicalChannels = 0;
+    uint64_t mTimeInPoll = 0;
+    uint64_t mTimeInPlay = 0;
+    TSfxPlayRecord* mChannelTable[kMaxChannels] = {};
+    TSfxPlayRecord* mPendingCandidate = nullptr;
+    float mMinimumPlayableLevel = 0.0f;
+    int mTouchProgress = 0;
+    uint8_t mUpdateCount = 0;
+    TSfxRefreshCallback mRefreshCallback = nullptr;
+    TCriticalSection mLock; // never entered
+    TMixer mMixer;
+    TReverbBank mReverbBank;
+    TSoundWorlds mSoundWorlds;
+    uint32_t mPauseSnapshot = 0;
+    bool mPaused = false;
+    bool mSoundEditMode = true;
+    TString mDefaultBankName;
+    TString mTrashBankName;
+    uint32_t mTrashBankID = 0;
+    TResourceBank_I* mAudioResourceBank = nullptr;
+    HINSTANCE mModule = nullptr;
+    uint32_t mInitMemory = 0;
+    int mSpeakerTestStep = 0;
+    uint32_t mSpeakerTestTag = 0;
+    uint32_t mSpeakerTestNext = 0;
+    TSfxManagerConfig mConfig;
+    bool mMusicEnabled = false;
+    TSfxManagerOutputConfiguration mOutput;
+    TSfxPlayPool mPool;
+
+    THost mHost{*this};
+    TSfxPropsHost* mPreviousHost = nullptr;
+    TLocator mLocator{*this};
+    TWaveLocator* mPreviousLocator = nullptr;
+    bool mSeamsInstalled = false;
+};
+
+// Runs on the sound thread every 50 ms while the engine is open; acts on
+// SfxManager.
+void SfxManagerTimeCallback(void* context);
+
+extern TSfxManager SfxManager;
