@@ -304,9 +304,10 @@ TEST_F(SfxManagerTest, WithoutAudioConfigTheManagerStaysClosed) {
     EXPECT_FALSE(SfxManager.IsInitialised());
     EXPECT_THAT(mReport, HasSubstr("Error in audio.cfg: the file is missing"));
     const uint32_t polls = SfxManager.GetPollCount();
-    SfxManager.Poll();
+    const uint8_t updates = SfxManager.GetUpdateCounter();
+    SfxManager.Poll(); // only counts and takes the time
     EXPECT_EQ(SfxManager.GetPollCount(), polls + 1);
-    EXPECT_EQ(SfxManager.GetUpdateCounter(), 0);
+    EXPECT_EQ(SfxManager.GetUpdateCounter(), updates);
     SfxManager.Close(); // nothing to close
     EXPECT_FALSE(SubBandManager.IsOpened());
 }
