@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,8 +61,22 @@ protected:
     void WriteTiming(const std::string& stem, const std::string& text) const {
         mDir.WriteFile("DynamicResources/CodeGeneratedData/" + stem + ".ckp", text);
     }
+    // The timing file with every duration rounded to the millisecond: the
+    // loading clock counts float milliseconds since the process first read it,
+    // so a stage stepped by exactly 1.5 s can be stored as 1.500002.
     std::string ReadTiming(const std::string& stem) const {
-        return mDir.ReadFile("DynamicResources/CodeGeneratedData/" + stem + ".ckp");
+        std::string text = mDir.ReadFile("DynamicResources/CodeGeneratedData/" + stem + ".ckp");
+        const std::string key = "fDuration=";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
+            size_t start = at + key.size();
+            size_t end = text.find_first_not_of("0123456789.-", start);
+            if (end == std::string::npos) end = text.size();
+            double seconds = std::round(std::atof(text.substr(start, end - start).c_str()) * 1000.0) / 1000.0;
+            char rounded[32];
+            std::snprintf(rounded, sizeof rounded, "%.6f", seconds);
+            text.replace(start, end - start, rounded);
+        }
+        return text;
     }
     static void Advance(double seconds) { GrannyAdvanceSystemClock(seconds); }
     static float Now() { return GetLoadingTickCount() * 0.001f; }

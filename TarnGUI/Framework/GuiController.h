@@ -56,11 +56,12 @@ public:
     virtual void Initialize(TCamera* camera, const TMouse* mouse, TKeyboardBuffer* keyboardBuffer);
     using TGuiElement::Initialize;
     virtual void RenderChildren();
-    // The input passes of the frame; the base controller's passes do
-    // nothing yet.
-    virtual void ProcessGuiMouse() {}
-    virtual void ProcessGuiGamepad() {}
-    virtual uint32_t ProcessGuiKeyboard() { return 0; }
+    // The input passes of the frame, run in the order mouse, keyboard,
+    // gamepad once the mouse state holds the frame. The mouse pass is
+    // PreProcessGuiMouse then PostProcessGuiMouse; the keyboard pass answers 0.
+    virtual void ProcessGuiMouse();
+    virtual void ProcessGuiGamepad();
+    virtual uint32_t ProcessGuiKeyboard();
     virtual void Open();
     virtual void Close();
     // The text of a tooltip ID: the ID itself here; a derived controller
@@ -74,6 +75,13 @@ public:
 
     // The world's objects (the sprite factory among them), then the controls.
     void Render() override;
+
+    // The two halves of the mouse pass, for a derived pass that runs steps
+    // of its own between them. Pre: capture, the control under the mouse,
+    // mouse-button foci and the wheel; true when a control took the mouse.
+    // Post: the modal and focus requests controls left in the mouse state.
+    bool PreProcessGuiMouse();
+    void PostProcessGuiMouse();
 
     // Messages. Immediate: the controller's own handler, then the top-level
     // children until one consumes it. Queued messages are dispatched by
@@ -151,6 +159,10 @@ public:
     void SetToolTipsEnabled(bool enabled) { mToolTipsEnabled = enabled; }
 
 protected:
+    // The hit test (within the modal control when there is one), enter and
+    // leave, and tooltip timing; true when the control hit took the mouse.
+    bool ProcessMouseControl();
+
     TLibVector<TGuiMessage*> mMessages;
     TSpriteFactory* mSpriteFactory = nullptr;
     int mHandle = 0;
@@ -179,6 +191,10 @@ protected:
     bool mToolTipsEnabled = false;
 
 private:
+    TControl* HitTestMouse(TVector2& position);
+    // Fires the current table's entry, when tables exist and one is loaded.
+    void ActivateCurrentShortcut(int key, bool pressed, uint32_t modifierState);
+    void SendGamepadMessage(int button);
     void CopyFrom(const TGuiController& other);
     void FreeOwned();
     void DropSpriteFactory();
