@@ -11,6 +11,7 @@
 // stream on the sound thread. No lock is taken: the engine starts a stream
 // only once its run flag is set, which is done last.
 #include <cstdint>
+#include <memory>
 
 #include "TarnBase/General/LibContainers.h"
 #include "TarnSound/Managers/MusicHost.h"
@@ -75,7 +76,8 @@ public:
     typedef TMusicSectionDescription TDescription;
 
     explicit TMusicSection(TMusicHost* host = nullptr);
-    ~TMusicSection() = default;
+    // Streams play on, but forget this section.
+    ~TMusicSection();
     TMusicSection(const TMusicSection&) = delete;
     TMusicSection& operator=(const TMusicSection&) = delete;
 
@@ -116,20 +118,19 @@ public:
     bool GetAutoStart() const { return mAutoStart; }
     const TString& GetStartWithName() const { return mStartWithName; }
     uint32_t GetStartWithID() const { return mStartWithID; }
-    TLibVector<TDescription>& GetDescriptions() { return mDescriptions; }
+    int GetDescriptionCount() const { return int(mDescriptions.size()); }
+    TDescription* GetDescription(int index) const { return mDescriptions[size_t(index)].get(); }
     TDescription* GetCurrentDescription() const { return mCurrent; }
     TMusicHost& GetHost() const { return *mHost; }
 
     // Starts d on a fresh stream (sound or game thread).
     void StartDescription(TDescription* description);
-    // Starts the next source of d on stream; d's stream becomes it.
-    void StartSource(TDescription* description, TSubBandStream* stream);
+    // Starts the next source of d on stream, taking over fadeFrom's fade
+    // when given; d's stream becomes it.
+    void StartSource(TDescription* description, TSubBandStream* stream, const TSubBandStream* fadeFrom = nullptr);
 
 private:
     void StopCurrent();
-    // The current description ended at its due point: the sting returns,
-    // or the queued one takes over.
-    void CurrentEnded(TDescription* description);
     void ReadSegment(TIniFile& ini, const char* section);
     void ReadDescription(TIniFile& ini, const char* section, class TMusicFileLines& lines);
     void ReadSources(TDescription& d, const TString& list, TLibVector<TMusicSource>& into, class TMusicFileLines& lines,
@@ -142,7 +143,9 @@ private:
     TString mStartWithName;
     uint32_t mStartWithID = 0;
     bool mFinished = false;
-    TLibVector<TDescription> mDescriptions;
+    // Held by pointer: streams and the stack keep pointers to them across
+    // a later Read.
+    TLibVector<std::unique_ptr<TDescription>> mDescriptions;
     TLibVector<TDescription*> mStack;
     TDescription* mCurrent = nullptr;
     TDescription* mQueued = nullptr;

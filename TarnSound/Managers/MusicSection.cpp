@@ -1,0 +1,236 @@
+#include "TarnSound/Managers/MusicSection.h"
+
+#include <bit>
+#include <cstdlib>
+
+#include "TarnBase/Resources/Resource.h"
+#include "TarnSound/SubBand/SubBandStream.h"
+
+namespace {
+constexpr size_t kStackReserve = 32;
+}
+
+// --- Descriptions ---
+
+double TMusicSectionDescription::ComputeFramesPerBoundary() const {
+    if (mQuantise == 0) return 1.0;
+    return 60.0 * kFramesPerSecond * double(mQuantise) / double(mTempo);
+}
+
+int TMusicSectionDescription::ChooseSource() {
+    int n = int(mDrySources.size());
+    if (mRepeatMode != NOREPEATS) return std::rand() % n;
+    if (mUnplayedMask == 0) {
+        mUnplayedMask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+        if (n > 1 && mSourceIndex >= 0 && mSourceIndex < 32) mUnplayedMask &= ~(1u << mSourceIndex);
+    }
+    int r = std::rand() % std::popcount(mUnplayedMask);
+    uint32_t mask = mUnplayedMask;
+    for (int skip = 0; skip < r; ++skip) mask &= mask - 1; // drop the lowest set bits
+    int index = std::countr_zero(mask);
+    mUnplayedMask &= ~(1u << index);
+    return index;
+}
+
+void TMusicSectionDescription::FrameCallback(int, void* context) {
+    static_cast<TMusicSectionDescription*>(context)->FrameStep();
+}
+
+void TMusicSectionDescription::FrameStep() {
+    TMusicHost& host = mOwner->GetHost();
+    if (mStopAfterFade && mStream && !host.IsStreamFading(*mStream)) {
+        TSubBandStream* stream = mStream;
+        // Forgotten before the finish handling, which may start this very
+        // description again on a new stream.
+        mStream = nullptr;
+        mStopAfterFade = false;
+        stream->Stop();
+        mOwner->DescriptionHasFinished(this);
+    }
+    if (mStopAtEnd && mStream && !host.IsStreamPlaying(*mStream)) {
+        mStopAtEnd = false;
+        mStream = nullptr;
+        if (mOwner->GetCurrentDescription() == this) mOwner->DescriptionHasFinished(this);
+    }
+    if (!mStream) return;
+    mFrameCounter += 1.0;
+    while (mStream && mFrameCounter >= mFramesPerBoundary) {
+        bool due = mTailTime > 0.0f
+                       ? host.GetStreamPlayTime(*mStream) >= mDrySources[size_t(mSourceIndex)].mDuration - mTailTime
+                       : host.IsStreamAtStart(*mStream) && host.IsStreamPlaying(*mStream);
+        if (due && mPlaysLeft > 0) {
+            --mPlaysLeft;
+            if (TSubBandStream* next = host.FindFreeSecondaryStream()) {
+                TSubBandStream* old = mStream;
+                mOwner->StartSource(this, next, old);
+                old->ClearCallbacks();
+            }
+        } else if (due) {
+            mStream->ClearCallbacks();
+            mStream = nullptr;
+            if (mOwner->GetCurrentDescription() == this) mOwner->DescriptionHasFinished(this);
+        }
+        mFrameCounter -= mFramesPerBoundary;
+    }
+    if (mStream) {
+        mStream->SetLevel(host.GetChannelGain(mMixerChannel));
+        mStream->InvalidatePanCache();
+    }
+}
+
+// --- The section ---
+
+TMusicSection::TMusicSection(TMusicHost* host) : mHost(host ? host : &GetDefaultMusicHost()) {
+    mStack.reserve(kStackReserve);
+}
+
+TMusicSection::~TMusicSection() {
+    // A stream still calling back into a freed description would run freed
+    // code paths on the sound thread.
+    for (auto& d : mDescriptions)
+        if (d->mStream) d->mStream->ClearCallbacks();
+}
+
+TMusicSection::TDescription* TMusicSection::FindDescription(const TString& name) {
+    if (name.IsEmpty()) return nullptr;
+    return FindDescription(TResource::StrToID(name));
+}
+
+TMusicSection::TDescription* TMusicSection::FindDescription(uint32_t id) {
+    if (id == 0) return nullptr;
+    for (auto& d : mDescriptions)
+        if (d->mNameID == id) return d.get();
+    return nullptr;
+}
+
+TMusicSection::TDescription* TMusicSection::PopDescription() {
+    if (mStack.empty()) return nullptr;
+    TDescription* top = mStack.back();
+    mStack.pop_back();
+    return top;
+}
+
+void TMusicSection::StartSource(TDescription* d, TSubBandStream* stream, const TSubBandStream* fadeFrom) {
+    d->mSourceIndex = d->ChooseSource();
+    stream->Pause();
+    stream->SetWave(d->mDrySources[size_t(d->mSourceIndex)].mWaveID);
+    stream->Start();
+    stream->SetLoop(false);
+    stream->SetFadeLevel(1.0f);
+    if (fadeFrom) stream->CopyFade(*fadeFrom);
+    stream->SetLevel(mHost->GetChannelGain(d->mMixerChannel));
+    stream->InvalidatePanCache();
+    stream->ClearCallbacks();
+    stream->SetCallback_PostFrame(&TDescription::FrameCallback, d);
+    d->mStream = stream;
+    stream->SetRunning(true);
+}
+
+void TMusicSection::StartDescription(TDescription* d) {
+    if (d->mDrySources.empty()) return;
+    d->mFrameCounter = 0.0;
+    d->mFramesPerBoundary = d->ComputeFramesPerBoundary();
+    d->mStopAfterFade = d->mStopAtEnd = false;
+    d->mPlaysLeft = d->mSting ? 0 : d->mPlayCount > 0 ? d->mPlayCount - 1 : TDescription::kEndless;
+    if (d->mStream) {
+        d->mStream->ClearCallbacks();
+        d->mStream = nullptr;
+    }
+    if (TSubBandStream* stream = mHost->FindFreeSecondaryStream()) StartSource(d, stream);
+}
+
+void TMusicSection::DescriptionHasFinished(TDescription* d) {
+    if (d != mCurrent) return;
+    mFinished = true;
+    if (d->mSting) {
+        if (TDescription* back = PopDescription()) {
+            mCurrent = back;
+            StartDescription(back);
+        }
+    } else if (mQueued) {
+        mCurrent = mQueued;
+        mQueued = nullptr;
+        StartDescription(mCurrent);
+    }
+}
+
+void TMusicSection::StopCurrent() {
+    TDescription* c = mCurrent;
+    if (!c || !c->mStream) return;
+    switch (c->mStopMode) {
+    case TDescription::FADEOUT:
+        c->mStopAtEnd = false;
+        c->mStopAfterFade = true;
+        c->mStream->StartFade(0.0f, c->mFadeOutTime);
+        break;
+    case TDescription::PLAYOUT:
+    case TDescription::WETOUT:
+        c->mStopAfterFade = false;
+        c->mStopAtEnd = true;
+        c->mPlaysLeft = 0;
+        break;
+    default: {
+        TSubBandStream* stream = c->mStream;
+        stream->ClearCallbacks();
+        stream->Stop();
+        c->mStopAfterFade = c->mStopAtEnd = false;
+        c->mStream = nullptr;
+        DescriptionHasFinished(c);
+        break;
+    }
+    }
+}
+
+void TMusicSection::Play(const TString& name) {
+    if (name.IsEmpty()) return;
+    Play(FindDescription(name));
+}
+
+void TMusicSection::Play(uint32_t id) { Play(FindDescription(id)); }
+
+void TMusicSection::Play(TDescription* d) {
+    mFinished = false;
+    if (!d) {
+        if (mStartWithID == 0) return;
+        d = FindDescription(mStartWithID);
+        if (!d) return;
+    }
+    mQueued = nullptr;
+    if (d->mSting) {
+        if (mCurrent && !mCurrent->mSting && GetStackTop() != mCurrent) PushDescription(mCurrent);
+        if (mCurrent == d) return;
+        StopCurrent();
+    } else if (mCurrent && mCurrent->mSting) {
+        if (GetStackTop() == d) return;
+        PopDescription();
+        PushDescription(d);
+        return;
+    } else {
+        StopCurrent();
+    }
+    mCurrent = d;
+    if (!d->mDrySources.empty()) StartDescription(d);
+}
+
+void TMusicSection::Queue(const TString& name) { Queue(FindDescription(name)); }
+void TMusicSection::Queue(uint32_t id) { Queue(FindDescription(id)); }
+
+void TMusicSection::Queue(TDescription* d) {
+    if (!d || d->mSting) return;
+    mQueued = d;
+    if (d != mCurrent && mCurrent && mCurrent->mStream) {
+        mCurrent->mStopAfterFade = false;
+        mCurrent->mStopAtEnd = true;
+        mCurrent->mPlaysLeft = 0;
+    }
+}
+
+void TMusicSection::Stop() {
+    if (!mCurrent) return;
+    StopCurrent();
+    mQueued = nullptr;
+    if (mCurrent && mCurrent->mSting && !mStack.empty()) {
+        mCurrent = PopDescription();
+        StartDescription(mCurrent);
+    }
+}
