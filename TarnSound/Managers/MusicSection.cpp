@@ -17,17 +17,20 @@ double TMusicSectionDescription::ComputeFramesPerBoundary() const {
     return 60.0 * kFramesPerSecond * double(mQuantise) / double(mTempo);
 }
 
+// NOREPEATS: every source plays once per cycle. The source that ended the
+// last cycle keeps its place in the new one but may not open it.
 int TMusicSectionDescription::ChooseSource() {
     int n = int(mDrySources.size());
     if (mRepeatMode != NOREPEATS) return std::rand() % n;
+    uint32_t choices = mUnplayedMask;
     if (mUnplayedMask == 0) {
         mUnplayedMask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
-        if (n > 1 && mSourceIndex >= 0 && mSourceIndex < 32) mUnplayedMask &= ~(1u << mSourceIndex);
+        choices = mUnplayedMask;
+        if (n > 1 && mSourceIndex >= 0 && mSourceIndex < 32) choices &= ~(1u << mSourceIndex);
     }
-    int r = std::rand() % std::popcount(mUnplayedMask);
-    uint32_t mask = mUnplayedMask;
-    for (int skip = 0; skip < r; ++skip) mask &= mask - 1; // drop the lowest set bits
-    int index = std::countr_zero(mask);
+    int r = std::rand() % std::popcount(choices);
+    for (int skip = 0; skip < r; ++skip) choices &= choices - 1; // drop the lowest set bits
+    int index = std::countr_zero(choices);
     mUnplayedMask &= ~(1u << index);
     return index;
 }

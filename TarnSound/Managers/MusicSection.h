@@ -52,7 +52,7 @@ public:
     double mFrameCounter = 0.0;
     uint32_t mNameID = 0;
     TMusicSection* mOwner = nullptr;
-    int mSourceIndex = 0;
+    int mSourceIndex = -1; // none played yet
     uint32_t mUnplayedMask = 0;
     int mPlaysLeft = 0;
     bool mStopAfterFade = false;

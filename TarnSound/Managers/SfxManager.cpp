@@ -175,13 +175,14 @@ void TSfxManager::Close() {
 
     mInitialised = false;
     RemoveSeams();
+    // The records release their descriptions' instances: free them first.
+    mPool.FreeAll();
+    std::fill(std::begin(mChannelTable), std::end(mChannelTable), nullptr);
     mProperties.clear();
     mProperties.shrink_to_fit();
     mBankNames.clear();
     ReleaseBanks();
 
-    mPool.FreeAll();
-    std::fill(std::begin(mChannelTable), std::end(mChannelTable), nullptr);
     mPendingCandidate = nullptr;
 
     ClearResourceList();

@@ -93,6 +93,46 @@ public:
     const TSfxProperties* FindByFullNameID(uint32_t id) const;
     const TSfxProperties* FindByTripletID(uint32_t id) const;
 
+    // --- Playing (game thread). Each returns the sound's tag, 0 on failure.
+    // The plays without a position put the sound on the active listener; a
+    // flags argument of -1 takes the description's flags, a layer or bank of
+    // -1 lets the description choose.
+    uint32_t Play(const char* className, const char* subclassName, const char* categoryName);
+    uint32_t Play(const TString& className, const TString& subclassName, const TString& categoryName);
+    uint32_t Play(const char* className, const char* subclassName, const char* categoryName, const TVector3& position,
+                  float volume, float fadeIn, int flags);
+    uint32_t Play(const TString& className, const TString& subclassName, const TString& categoryName,
+                  const TVector3& position, float volume, float fadeIn, int flags);
+    uint32_t Play(uint32_t classID, uint32_t subclassID, uint32_t categoryID);
+    uint32_t Play(uint32_t classID, uint32_t subclassID, uint32_t categoryID, const TVector3& position, float volume,
+                  float fadeIn, int flags, int layer, int bank);
+    uint32_t PlayLayer(const TString& className, const TString& subclassName, const TString& categoryName, int layer,
+                       int bank);
+    uint32_t PlayLayer(uint32_t classID, uint32_t subclassID, uint32_t categoryID, int layer, int bank);
+    uint32_t Play(uint32_t fullNameID);
+    uint32_t Play(uint32_t fullNameID, const TVector3& position, float volume, float fadeIn, int flags, int layer,
+                  int bank);
+    uint32_t Play(TSfxProperties* properties);
+    uint32_t Play(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn, int flags,
+                  int layer, int bank);
+
+    // The description of a full-name ID or of three name IDs, or null.
+    TSfxProperties* GetBestProperties(uint32_t fullNameID) const;
+    TSfxProperties* GetBestProperties(uint32_t classID, uint32_t subclassID, uint32_t categoryID) const;
+
+    // --- Tags ---
+    TSfxPlayRecord* FindSfxFromTag(uint32_t tag);
+    bool IsStillPlaying(uint32_t tag) const { return IsTagAllocated(tag); }
+    bool IsTagAllocated(uint32_t tag) const;
+
+    // Works out how loud a sound is where its world's listener stands, once
+    // per update count.
+    void CalculateLevel(TSfxPlayRecord& record);
+    // Its direction from the listener (turns) and its spread.
+    void CalculatePan(TSfxPlayRecord& record) const;
+    // How much of its highs a sound loses with distance, 0 to 0.5.
+    static float CalculateHFRollOff(const TSfxPlayRecord& record);
+
     // --- Accessors ---
     bool IsInitialised() const { return mInitialised; }
     bool GetPause() const { return mPaused; }
@@ -172,6 +212,19 @@ private:
     private:
         TSfxManager& mOwner;
     };
+
+    uint32_t PlayTimed(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn, int flags,
+                       int layer, int bank);
+    uint32_t Play_Internal(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn,
+                           int flags, int layer, int bank);
+    bool StartRecord(TSfxPlayRecord& record, TSfxProperties* properties, const TVector3& position, float volume,
+                     float fadeIn, int flags, int layer, int bank, TSfxWorld* world) const;
+    void UpdateFade(TSfxPlayRecord& record, float& curve) const;
+    bool DetermineChannels(TSfxPlayRecord* record);
+    int FindFreeChannel() const;
+    void StartStream(TSfxPlayRecord* record, int channel);
+    void UpdateChannel(TSfxPlayRecord* record);
+    float PerceivedLevel(const TSfxPlayRecord& record) const;
 
     void InstallSeams();
     void RemoveSeams();

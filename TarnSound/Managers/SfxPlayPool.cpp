@@ -1,5 +1,7 @@
 #include "TarnSound/Managers/SfxPlayPool.h"
 
+#include "TarnSound/Managers/SfxProperties.h"
+
 void TSfxPlayPool::FreeStorage() {
     delete[] mRecords;
     mRecords = nullptr;
@@ -7,8 +9,10 @@ void TSfxPlayPool::FreeStorage() {
 }
 
 void TSfxPlayPool::Resize(int capacity) {
+    FreeAll();
     FreeStorage();
     if (capacity <= 0) return;
+    capacity = (capacity + 31) & ~31;
     mRecords = new TSfxPlayRecord[size_t(capacity)];
     mCapacity = capacity;
 }
@@ -28,6 +32,7 @@ TSfxPlayRecord* TSfxPlayPool::Take() {
 
 void TSfxPlayPool::Free(TSfxPlayRecord* record) {
     if (!record || !record->mUsed) return;
+    if (record->mProperties) record->mProperties->ReleaseInstance();
     *record = TSfxPlayRecord();
     --mUsed;
 }

@@ -306,12 +306,11 @@ TEST_F(MusicSectionTest, NextSourceStartsOnTheGridAfterTheTailPoint) {
     mSection.Play(TString("Grid"));
     TSubBandStream* first = StreamOf("Grid");
     mHost.mProgress[first].mPlayTime = 7.9f;
-    mHost.Frames(76); // first boundary passes before the tail point
+    mHost.Frames(77); // the first boundary (76.5625) comes before the tail point
     EXPECT_EQ(StreamOf("Grid"), first);
     mHost.mProgress[first].mPlayTime = 8.0f;
-    mHost.Frames(76); // 152 frames: the second boundary is at 153.125
+    mHost.Frames(76); // 153 frames: the second boundary is at 153.125
     EXPECT_EQ(StreamOf("Grid"), first);
-    mHost.Frame();
     mHost.Frame();
     EXPECT_NE(StreamOf("Grid"), first) << "the second boundary starts the next source";
     EXPECT_EQ(first->GetPostFrameCallback().mFunction, nullptr) << "the old source rings out alone";
@@ -379,10 +378,9 @@ TEST_F(MusicSectionTest, PlayFallsBackToTheStartWithDescription) {
 TEST_F(MusicSectionTest, PlayReportsAFinishOnlyForAnInstantStop) {
     ASSERT_TRUE(Load(kPlayList));
     mSection.Play(TString("Calm"));
-    TSubBandStream* calm = StreamOf("Calm");
     mSection.Play(TString("Walk"));
     EXPECT_TRUE(mSection.HasFinished());
-    EXPECT_FALSE(calm->IsPlaying());
+    EXPECT_EQ(StreamOf("Calm"), nullptr);
 
     mSection.Play(TString("Fight"));
     EXPECT_FALSE(mSection.HasFinished()) << "PLAYOUT ends at its next due point";
