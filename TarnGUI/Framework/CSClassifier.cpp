@@ -10,6 +10,9 @@
 #include "TarnGUI/Framework/ControlSettings.h"
 #include "TarnGUI/Framework/IconSettings.h"
 #include "TarnGUI/Framework/RadioGroupSettings.h"
+#include "TarnGUI/Framework/DialogSettings.h"
+#include "TarnGUI/Framework/TextSettings.h"
+#include "TarnGUI/Framework/ValueControlSettings.h"
 
 const char* const TCSClassifier::TypeNames[eCSNumTypes] = {
     "SimpleIcon", "AutoCollapser", "Border",     "BorderRegion", "Button",       "CheckBox",     "Collapser",
@@ -44,6 +47,14 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     case eCSIcon: return new TCSIcon;
     case eCSRadioGroup: return new TCSRadioGroup;
     case eCSSimpleButton: return new TCSSimpleButton;
+    case eCSStatic: return new TCSStatic;
+    case eCSTextEdit: return new TCSTextEdit;
+    case eCSDialog: return new TCSDialog;
+    case eCSDialogManager: return new TCSDialogManager;
+    case eCSFileSelector: return new TCSFileSelector;
+    case eCSColourPicker: return new TCSColourPicker;
+    case eCSNumberField: return new TCSNumberField;
+    case eCSLineGraph: return new TCSLineGraph;
     case eCSControl: return new TControlSettings;
     default: return nullptr;
     }

@@ -265,7 +265,7 @@ bool TCSTextEdit::Write(TAsciiOutFilter& out) {
     out << "Size=" << mSize.x << "," << mSize.y << "\n";
     WriteFrame(out);
     if (!mInitialString.IsEmpty()) out << "InitialString=" << mInitialString << "\n";
-    if (mCursorTexture.Compare(kCursorTexture, false) != 0) out << "CursorTexture=" << mCursorTexture << "\n";
+    if (mCursorTexture.Compare(kCursorTexture) != 0) out << "CursorTexture=" << mCursorTexture << "\n";
     if (mMaxCharacters != kMaxCharacters) out << "MaxCharacters=" << mMaxCharacters << "\n";
     if (mMaxLinesGiven) out << "MaxLines=" << mMaxLines << "\n";
     out << "---\n\n";

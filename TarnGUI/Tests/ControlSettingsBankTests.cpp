@@ -178,9 +178,9 @@ TEST_F(TControlSettingsBankTest, BrokenBlocksAreReportedAndSpareTheBlocksAfterTh
 TEST_F(TControlSettingsBankTest, TypeLinesWithBlankStylesAndTypesWithoutAClassYet) {
     TDebugCapture capture;
     TControlSettings::SetClassifier(&TControlSettings::LibraryClassifier);
-    Load("Type=Control, \t\nName=A\n---\nType=Dialog\nName=B\n---\n");
+    Load("Type=Control, \t\nName=A\n---\nType=Menu\nName=B\n---\n");
     EXPECT_EQ(capture.Text().find("style"), std::string::npos) << capture.Text();
-    EXPECT_NE(capture.Text().find("at line 4: no settings class for the type 'Dialog'"), std::string::npos);
+    EXPECT_NE(capture.Text().find("at line 4: no settings class for the type 'Menu'"), std::string::npos);
     EXPECT_EQ(All().size(), 1u);
 }
 

@@ -32,6 +32,7 @@ class TFXReverb;
 class TAnalogueOutput;
 class TIniFile;
 class TSubBandManagerOutputDevice;
+class TDiskStream;
 struct IDirectSound;
 
 typedef void (*TEngineCallback)(void* context);
@@ -162,6 +163,8 @@ public:
     TAnalogueOutput* GetAnalogueOutputs() const { return mAnalogueOutputs; }
     TAnalogueOutput* GetAnalogueOutput() const { return mAnalogueOutputs; }
     TSubBandManagerOutputDevice* GetOutputDevice() const { return mDevice; }
+    // The capture of the output mix to a wave file ("DiskStream"), or null.
+    TDiskStream* GetDiskStream() const { return mDiskStream; }
     TFXReverb* GetEAXOutput() const { return mEAXOutput; }
     IDirectSound* GetDirectSound() const;
     TTime GetStartTime() const { return TTime(mStartTime.load()); }
@@ -194,6 +197,7 @@ private:
                        uint64_t measure, bool& valid);
     void ConfigurePanners(const TString& mode);
     bool OpenDeviceWithFallback();
+    void StartDiskStream();
     void AdoptDeviceFormat();
     void WireStreams();
     void FreeAudioObjects();
@@ -224,6 +228,7 @@ private:
     TAnalogueOutput* mAnalogueOutputs = nullptr;
     int mAnalogueOutputCount = 0;
     TSubBandManagerOutputDevice* mDevice = nullptr;
+    TDiskStream* mDiskStream = nullptr;
 
     std::atomic<float> mOutputLevel{1.0f};
     std::atomic<float> mPlaybackSpeed{1.0f};

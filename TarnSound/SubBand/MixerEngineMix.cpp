@@ -3,6 +3,8 @@
 // device's format and the mixing period itself.
 #include "TarnSound/SubBand/MixerEngine.h"
 
+#include "TarnSound/SubBand/DiskStream.h"
+
 #include "TarnSound/SubBand/AnalogueOutput.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/SubBand/OutputDevice.h"
@@ -146,6 +148,7 @@ void TSubBandManager::Fill(void* destination, int bytes) {
             out += mIntermediateLeft;
             bytes -= mIntermediateLeft;
             Copy(mIntermediate);
+            if (mDiskStream) mDiskStream->Write(mIntermediate, mIntermediateSize);
             mIntermediatePosition = 0;
             mIntermediateLeft = mIntermediateSize;
         }

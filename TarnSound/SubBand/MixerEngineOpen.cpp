@@ -5,6 +5,7 @@
 #include "TarnSound/SubBand/AlignedAlloc.h"
 #include "TarnSound/SubBand/AnalogueOutput.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
+#include "TarnSound/SubBand/DiskStream.h"
 #include "TarnSound/SubBand/DirectSoundOutputDevice.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/SubBand/NullOutputDevice.h"
@@ -62,7 +63,12 @@ bool TSubBandManager::Configure() {
             TString capture;
             file->GetIniString(section, "DiskStream", "false", capture);
             capture.LowerCase();
-            // Capturing the mix to a wave file is not built yet; the value is read and left.
+            delete mDiskStream;
+            mDiskStream = nullptr;
+            if (capture != TString("false")) {
+                mDiskStream = new TDiskStream;
+                mDiskStream->Open(capture);
+            }
         } else if (configured) {
             continue;
         } else if (std::strcmp(section, "GenericX86") == 0 ||
@@ -276,12 +282,27 @@ bool TSubBandManager::Open() {
     mState.fetch_or(StateRunning);
     mDevice->Run();
     mState.fetch_or(StateOpened);
+    StartDiskStream();
     return true;
+}
+
+// The capture records the mix as the device plays it.
+void TSubBandManager::StartDiskStream() {
+    if (!mDiskStream) return;
+    TWavFormat format = {};
+    format.mFormatTag = 1; // integer PCM at every bit depth the engine converts to
+    format.mChannels = uint16_t(mDevice->GetChannelCount());
+    format.mSampleRate = uint32_t(mDevice->GetSampleRate());
+    format.mBitsPerSample = uint16_t(mDevice->GetBitsPerSample());
+    mDiskStream->Start(&format);
 }
 
 void TSubBandManager::Close() {
     mState.fetch_and(uint8_t(~StateRunning));
     if (mDevice) mDevice->Close(); // the sound thread has ended when this returns
+    if (mDiskStream) mDiskStream->Stop(); // its last flush finishes the file
+    delete mDiskStream;
+    mDiskStream = nullptr;
     FreeIntermediateBuffer();
     FreeAudioObjects();
     delete mDevice;
