@@ -262,3 +262,19 @@ TEST_F(EngineCaptureTest, RecordsTheConvertedMixUnderTheLowerCasedName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineCaptureTest, AnUnwritableCaptureFileLeavesTheMixerRunning) {
+    ServeAudioConfig("[Core]\nDiskStream=" + mDir + "/no/such/dir/capture.wav\n");
+    mEngine.EnableOutput(false);
+    TRenderedPeriods periods;
+    ASSERT_TRUE(mEngine.Open());
+    ASSERT_NE(mEngine.GetDiskStream(), nullptr);
+    EXPECT_FALSE(mEngine.GetDiskStream()->GetWriteResult());
+    EXPECT_TRUE(periods.Wait(2));
+    mEngine.Close();
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/no"));
+}
+
+} // namespace

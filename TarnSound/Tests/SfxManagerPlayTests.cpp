@@ -14,13 +14,19 @@
 #include "TarnSound/SubBand/SubBandResource.h"
 
 namespace {
+class TStillWorldClock : public TSoundWorldClock {
+public:
+    uint32_t GetFastTimeStamp() override { return mMilliseconds; }
+    uint32_t mMilliseconds = 0;
+};
+
 typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 typedef std::map<std::string, std::string> TFields;
 
 uint32_t ID(const char* name) { return TResource::StrToID(name); }
 
 // One record of a version 15 bank playing "a.sbw", with some fields replaced.
-std::string Record(const std::string& cls, const std::string& sub, const std::string& cat,
+std::string BankRecord(const std::string& cls, const std::string& sub, const std::string& cat,
                    const TFields& changes = {}) {
     TFields fields = {{"Volume", "0.5"},     {"IsLooped", "0"},      {"IsGUI", "0"},       {"MinRadius", "1"},
                       {"MaxRadius", "10"},   {"FalloffMode", "0"},   {"Falloff", "1"},     {"Length", "1"},
@@ -29,10 +35,17 @@ std::string Record(const std::string& cls, const std::string& sub, const std::st
     std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat + "\nVolume=" + fields["Volume"] +
                        "\nVChannel=Effects\nBanks=1\nBankMode=0\nModeWeight=1.0\n"
                        "Layers=1\nLayerMode=0\nLayerWeight=1.0\nPath=a.sbw\n";
-    for (const char* key : {"IsLooped", "IsGUI", "MinRadius", "MaxRadius", "FalloffMode", "Falloff", "Length",
-                            "PanScale", "Instances", "PeakGain", "HFRollOff"})
+    // The reader takes the keys in this order.
+    fields["IsJuggled"] = "0";
+    fields["ASR"] = "0";
+    fields["FXSendLevel"] = "0";
+    fields["EQLevels"] = "0";
+    fields["VolumeVariance"] = "0";
+    fields["BreakPoint"] = "0";
+    for (const char* key : {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff",
+                            "Length", "PanScale", "Instances", "PeakGain", "ASR", "FXSendLevel", "HFRollOff",
+                            "EQLevels", "VolumeVariance", "BreakPoint"})
         text += std::string(key) + "=" + fields[key] + "\n";
-    text += "IsJuggled=0\nASR=0\nFXSendLevel=0\nEQLevels=0\nVolumeVariance=0\nBreakPoint=0\n";
     return text;
 }
 
@@ -60,12 +73,14 @@ protected:
     }
     void TearDown() override {
         SfxManager.Close();
+        SfxManager.GetSoundWorlds().SetClock(nullptr);
         SfxManager.SetPoolSize(0);
         SubBandManager.SetPrimaryStreamsState(true);
         SubBandManager.EnableOutput(true);
         mManager.Shutdown();
         for (TResourceFactory* factory : Factories()) mManager.UnregisterFactory(factory);
         if (mTimePaused) {
+            GetGlobalTime().SetTime(mSavedTime);
             GetGlobalTime().Unpause();
         }
     }
@@ -84,6 +99,13 @@ protected:
         SfxManager.Init(mOutput);
         ASSERT_TRUE(SfxManager.IsInitialised());
         SubBandManager.SetPrimaryStreamsState(false);
+        // The active world fades in when the manager opens: finish that fade.
+        TSoundWorlds& worlds = SfxManager.GetSoundWorlds();
+        worlds.SetClock(&mWorldClock);
+        worlds.GetActiveWorld()->SetLevel(1.0f);
+        mWorldClock.mMilliseconds = 2000;
+        SfxManager.Poll();
+        ASSERT_FLOAT_EQ(worlds.GetActiveWorld()->GetLevel(), 1.0f);
         SfxManager.GetSoundWorlds().SetListener(TVector3(0, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1));
     }
     TSfxProperties* Find(const char* cls, const char* sub, const char* cat) {
@@ -97,7 +119,10 @@ protected:
     }
     // Holds the global clock at a time so that the manager's time base is known.
     void SetTime(double seconds) {
-        if (!mTimePaused) GetGlobalTime().Pause();
+        if (!mTimePaused) {
+            mSavedTime = GetGlobalTime().GetTime();
+            GetGlobalTime().Pause();
+        }
         mTimePaused = true;
         GetGlobalTime().SetTime(TTime::MakeSecondsFromFloat(seconds));
         SfxManager.Poll();
@@ -114,11 +139,13 @@ protected:
     TScratchDir mDir;
     TResourceManager_I& mManager = GetResourceManager();
     TSfxManagerOutputConfiguration mOutput;
+    TStillWorldClock mWorldClock;
     bool mTimePaused = false;
+    TTime mSavedTime;
 };
 
 TEST_F(SfxPlayTest, EveryOverloadFindsItsDescriptionAndStartsAStream) {
-    Open({Record("Weapon", "Sword", "Hit"), Record("Door", "Open", "Creak", {{"Volume", "0.25"}})});
+    Open({BankRecord("Weapon", "Sword", "Hit"), BankRecord("Door", "Open", "Creak", {{"Volume", "0.25"}})});
     EXPECT_EQ(SfxManager.FindSfxFromTag(0), nullptr);
     EXPECT_FALSE(SfxManager.IsStillPlaying(0));
 
@@ -172,7 +199,7 @@ TEST_F(SfxPlayTest, EveryOverloadFindsItsDescriptionAndStartsAStream) {
 }
 
 TEST_F(SfxPlayTest, InstanceLimitCountsVirtualSoundsToo) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Instances", "2"}})});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Instances", "2"}})});
     TSfxProperties* wind = Find("Amb", "Wind", "Loop");
     const uint32_t far = SfxManager.Play(ID("Amb"), ID("Wind"), ID("Loop"), TVector3(50, 0, 0), 1.0f, 0.0f, -1, -1, -1);
     const uint32_t near = SfxManager.Play(wind);
@@ -190,8 +217,8 @@ TEST_F(SfxPlayTest, InstanceLimitCountsVirtualSoundsToo) {
 }
 
 TEST_F(SfxPlayTest, QuietSoundsAreDroppedOrWaitAsVirtualSounds) {
-    Open({Record("Bird", "Tweet", "Short", {{"Length", "0.5"}}), Record("Bird", "Tweet", "Long", {{"Length", "2"}}),
-          Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}})});
+    Open({BankRecord("Bird", "Tweet", "Short", {{"Length", "0.5"}}), BankRecord("Bird", "Tweet", "Long", {{"Length", "2"}}),
+          BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}})});
     const TVector3 beyond(20, 0, 0); // audible radius 10
     const struct {
         const char* mCategory;
@@ -221,7 +248,7 @@ TEST_F(SfxPlayTest, QuietSoundsAreDroppedOrWaitAsVirtualSounds) {
 }
 
 TEST_F(SfxPlayTest, WithoutEvictionsALoudSoundWaitsForAStream) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}})});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}})});
     const int streams = SfxManager.GetPhysicalChannelCount();
     ASSERT_GT(streams, 0);
     const std::vector<uint32_t> playing = FillStreams(std::vector<float>(size_t(streams), 0.1f));
@@ -232,8 +259,8 @@ TEST_F(SfxPlayTest, WithoutEvictionsALoudSoundWaitsForAStream) {
 }
 
 TEST_F(SfxPlayTest, EvictionTakesTheStreamOfTheQuietestSound) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}}),
-          Record("Bird", "Tweet", "Short", {{"Length", "0.5"}, {"Volume", "1"}})},
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}}),
+          BankRecord("Bird", "Tweet", "Short", {{"Length", "0.5"}, {"Volume", "1"}})},
          "PlaytimeEvictions=true\n");
     const int streams = SfxManager.GetPhysicalChannelCount();
     ASSERT_GE(streams, 4);
@@ -263,7 +290,7 @@ TEST_F(SfxPlayTest, EvictionTakesTheStreamOfTheQuietestSound) {
 }
 
 TEST_F(SfxPlayTest, FadeInFollowsAQuarterSine) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}})});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Volume", "1"}})});
     SetTime(100.0);
     const uint32_t tag = SfxManager.Play(ID("Amb"), ID("Wind"), ID("Loop"), TVector3(0, 0, 0), 1.0f, 2.0f, -1, -1, -1);
     TSfxPlayRecord& record = Record(tag);
@@ -286,7 +313,7 @@ TEST_F(SfxPlayTest, FadeInFollowsAQuarterSine) {
 }
 
 TEST_F(SfxPlayTest, FlagsArgumentReplacesTheDescriptionsFlags) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Length", "3"}}), Record("Weapon", "Sword", "Hit")});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Length", "3"}}), BankRecord("Weapon", "Sword", "Hit")});
     SetTime(10.0);
     const uint32_t once = SfxManager.Play("Amb", "Wind", "Loop", TVector3(0, 0, 0), 1.0f, 0.0f, 0);
     const uint32_t looped = SfxManager.Play("Weapon", "Sword", "Hit", TVector3(0, 0, 0), 1.0f, 0.0f, 1);
@@ -301,8 +328,8 @@ TEST_F(SfxPlayTest, FlagsArgumentReplacesTheDescriptionsFlags) {
 }
 
 TEST_F(SfxPlayTest, PanIsTheDirectionFromTheListener) {
-    Open({Record("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"MinRadius", "2"}, {"PanScale", "0.5"}}),
-          Record("Menu", "Button", "Click", {{"IsGUI", "1"}})});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"MinRadius", "2"}, {"PanScale", "0.5"}}),
+          BankRecord("Menu", "Button", "Click", {{"IsGUI", "1"}})});
     const struct {
         TVector3 mPosition;
         float mPan;
@@ -328,16 +355,16 @@ TEST_F(SfxPlayTest, PanIsTheDirectionFromTheListener) {
 }
 
 TEST_F(SfxPlayTest, LogarithmicRollOffStartsAtOneUnitAtLeast) {
-    Open({Record("Amb", "Wind", "Loop",
+    Open({BankRecord("Amb", "Wind", "Loop",
                  {{"IsLooped", "1"}, {"Volume", "1"}, {"FalloffMode", "1"}, {"MinRadius", "0.5"}, {"Falloff", "1"}})});
     const struct {
         float mDistance;
         float mGain;
-    } cases[] = {{0.8f, 1.0f}, {1.0f, 1.0f}, {2.0f, 0.2021f}, {4.0f, 0.0408f}};
+    } cases[] = {{0.8f, 1.0f}, {1.0f, 1.0f}, {2.0f, 0.2027f}, {4.0f, 0.0411f}};
     for (const auto& c : cases) {
         const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop", TVector3(c.mDistance, 0, 0), 1.0f, 0.0f, -1);
         ASSERT_NE(tag, 0u);
-        // 10^(-ln d): 0.2021 at 2 and 0.0408 at 4, where the bit-level log is exact.
+        // 10^(-ln d): 0.2027 at 2 and 0.0411 at 4, where the bit-level log is exact.
         EXPECT_NEAR(Record(tag).mDistanceGain, c.mGain, 2e-3f) << c.mDistance;
     }
 }
