@@ -106,6 +106,9 @@ protected:
         mWorldClock.mMilliseconds = 2000;
         SfxManager.Poll();
         ASSERT_FLOAT_EQ(worlds.GetActiveWorld()->GetLevel(), 1.0f);
+        // No "mixer.ini": every virtual channel at full level.
+        for (int i = 0; i < TVirtualChannels::ChannelCount; ++i)
+            SfxManager.GetMixer().GetVirtualChannels().OverrideLevel(i, 1.0f);
         SfxManager.GetSoundWorlds().SetListener(TVector3(0, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1));
     }
     TSfxProperties* Find(const char* cls, const char* sub, const char* cat) {
@@ -188,6 +191,10 @@ TEST_F(SfxPlayTest, EveryOverloadFindsItsDescriptionAndStartsAStream) {
 
     const uint32_t door = SfxManager.Play(ID("Door-Open-Creak"), TVector3(0, 0, 0), 2.0f, 0.0f, -1, -1, -1);
     EXPECT_FLOAT_EQ(Record(door).mLevel, 0.5f); // 0.25 x volume 2
+    const int channel = Find("Door", "Open", "Creak")->GetVirtualChannelIndex();
+    SfxManager.GetMixer().GetVirtualChannels().OverrideLevel(channel, 0.5f);
+    EXPECT_FLOAT_EQ(Record(SfxManager.Play(ID("Door-Open-Creak"), TVector3(0, 0, 0), 2.0f, 0.0f, -1, -1, -1)).mLevel,
+                    0.25f);
 
     // Failures give tag 0.
     EXPECT_EQ(SfxManager.Play("Weapon", "Sword", "Miss"), 0u);
