@@ -117,6 +117,9 @@ TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {
     std::string exe = GameExecutable();
     if (!fs::exists(exe)) GTEST_SKIP() << "the game program is not built beside the tests";
     std::string config = WriteConfig("");
+    // The instance lock lives in this test's own folder, so test processes
+    // running beside this one cannot take it first; the children inherit it.
+    setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
     // This process plays the running first instance.
     HANDLE held = CreateMutexA(nullptr, TRUE, DravexStartup::kInstanceMutexName);
     ASSERT_NE(held, nullptr);
@@ -139,6 +142,7 @@ TEST_F(ProgramTest, SecondProcessAsksAndFollowsScriptedAnswer) {
 
     ReleaseMutex(held);
     CloseHandle(held);
+    unsetenv("DRAVEX_MUTEX_DIR");
 }
 
 TEST(SampleData, ConfigurationReadsCleanly) {

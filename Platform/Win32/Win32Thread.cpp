@@ -250,8 +250,11 @@ DWORD WaitFor(std::vector<TWaitable*> objects, bool waitAll, DWORD milliseconds)
     }
 }
 
+// Named mutexes are shared between processes through lock files in /tmp, or
+// in the folder DRAVEX_MUTEX_DIR names (tests give each run its own).
 std::string LockFileName(const std::string& name) {
-    std::string file = "/tmp/dravex-mutex-";
+    const char* folder = std::getenv("DRAVEX_MUTEX_DIR");
+    std::string file = std::string(folder && *folder ? folder : "/tmp") + "/dravex-mutex-";
     for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return file + ".lock";
 }

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "TarnBase/General/Autobuild/Autobuild.h"
 #include "TarnBase/General/BinaryDataFile.h"
 #include "TarnBase/General/BuildTime.h"
@@ -56,7 +57,7 @@ protected:
 
     // A file whose last write is at `when`, with the text expected for it.
     std::string MakeFile(time_t when, std::string& expected) {
-        std::string path = testing::TempDir() + "buildtime_probe.bin";
+        std::string path = testing::TempDir() + std::to_string(::getpid()) + "-buildtime_probe.bin";
         FILE* file = std::fopen(path.c_str(), "wb");
         std::fputs("x", file);
         std::fclose(file);
@@ -77,7 +78,7 @@ TEST_F(BuildTimeTest, FileTimeIsFormattedInLocalTime) {
     TString path(MakeFile(1136214245, expected).c_str()); // early January 2006
     EXPECT_STREQ(GetBuildTimeString(&path).GetData(), expected.c_str());
 
-    TString missing((testing::TempDir() + "no_such_file.exe").c_str());
+    TString missing((testing::TempDir() + std::to_string(::getpid()) + "-no_such_file.exe").c_str());
     EXPECT_STREQ(GetBuildTimeString(&missing).GetData(), "<Buildtime Unavailable>");
 }
 

@@ -1,3 +1,5 @@
+#include <string>
+#include <unistd.h>
 #include "TarnBase/Files/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +171,7 @@ TEST(TIniFile, BinaryFormRoundTrips) {
 }
 
 TEST(TIniFile, SaveWritesTheNamedFile) {
-    std::string path = testing::TempDir() + "inifile_save.ini";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-inifile_save.ini";
     TIniFile ini;
     EXPECT_FALSE(ini.Save()); // neither loaded nor named
     ini.SetFilename(path.c_str());
@@ -247,7 +249,7 @@ TEST(TIniFileScanner, OddHeaderLines) {
 }
 
 TEST(TIniFileScanner, OpensFilesByName) {
-    std::string path = testing::TempDir() + "scanner_open.ini";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-scanner_open.ini";
     {
         std::ofstream out(path);
         out << "[S]\r\nName=Rock\r\n[T]\r\n";

@@ -1,3 +1,5 @@
+#include <string>
+#include <unistd.h>
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Maths/Vector.h"
@@ -180,7 +182,7 @@ TEST(TIniKeyValue, CountedVectorsStopAtTheEndOfTheInput) {
 }
 
 TEST(TIniKeyValue, StandardStreams) {
-    std::string path = testing::TempDir() + "keyvalue_stream.txt";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-keyvalue_stream.txt";
     {
         std::ofstream out(path);
         TIniFile::WriteNextIniString("Name", "Rock", out);

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "TarnBase/General/RefCount2.h"
 #include "TarnBase/General/SimpleTemplate.h"
 
@@ -93,14 +94,14 @@ TEST(TSimpleTemplate, SetFieldsFromATable) {
 TEST(TSimpleTemplate, WritesTheFilledTextToAFile) {
     TSimpleTemplate t(TText("Name: ##Name##\nEnd\n"), nullptr, nullptr);
     t.SetField(TText("Name"), "Ann");
-    std::string path = testing::TempDir() + "simple_template_out.txt";
+    std::string path = testing::TempDir() + std::to_string(::getpid()) + "-simple_template_out.txt";
     ASSERT_TRUE(t.WriteFile(path.c_str()));
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "Name: Ann\nEnd\n");
     std::remove(path.c_str());
-    EXPECT_FALSE(t.WriteFile((testing::TempDir() + "no_such_dir_x9/out.txt").c_str()));
+    EXPECT_FALSE(t.WriteFile((testing::TempDir() + std::to_string(::getpid()) + "-no_such_dir_x9/out.txt").c_str()));
 }
 
 namespace {

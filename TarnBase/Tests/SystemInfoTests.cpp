@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/ID.h"
 #include "TarnBase/General/Memory.h"
@@ -63,7 +64,7 @@ protected:
         Win32SetMemoryOverride(&memory);
         Win32SetProcessorOverride(2, 0x3);
         SetVersion(5, 1, VER_PLATFORM_WIN32_NT);
-        registryFile = testing::TempDir() + "dravex-registry-test.ini";
+        registryFile = testing::TempDir() + std::to_string(::getpid()) + "-dravex-registry-test.ini";
         setenv("DRAVEX_REGISTRY_FILE", registryFile.c_str(), 1);
         WriteRegistry("");
     }

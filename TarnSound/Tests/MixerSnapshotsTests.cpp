@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "TarnSound/Managers/MixerSnapshots.h"
 
 #include <gmock/gmock.h>
@@ -49,7 +50,7 @@ public:
 
 class MixerTest : public testing::Test {
 protected:
-    MixerTest() : mSource(testing::TempDir() + "mixer_test.ini") {
+    MixerTest() : mSource(testing::TempDir() + std::to_string(::getpid()) + "-mixer_test.ini") {
         TMixer::ChannelStrips = 0;
         mMixer.SetSource(&mSource);
         mMixer.GetVirtualChannels().SetClock(&mClock);
