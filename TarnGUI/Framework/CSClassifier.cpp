@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/CheckBoxSettings.h"
@@ -63,6 +64,7 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
 // Likewise the control classes.
 TControl* TCSClassifier::CreateControl(TCSType type) {
     switch (type) {
+    case eCSStatic: return new TStatic;
     case eCSControl: return new TControl;
     default: return nullptr;
     }

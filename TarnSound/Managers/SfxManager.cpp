@@ -151,17 +151,19 @@ void TSfxManager::Poll() {
     SubBandManager.CheckForRestart();
     TSoundStopWatch watch;
 
-    TVirtualChannels& channels = mMixer.GetVirtualChannels();
-    if (!mPaused)
-        SubBandManager.SetSecondaryStreamsState(true);
-    else if (channels.FadeComplete())
-        SubBandManager.SetSecondaryStreamsState(false);
+    ProcessPause();
 
     ++mUpdateCount;
     {
         TSfxFloatGuard floatState;
         mSoundWorlds.Process();
-        channels.UpdatePowerCalculations();
+        mMixer.GetVirtualChannels().UpdatePowerCalculations();
+        for (int i = 0; i < mPhysicalChannels && i < kMaxChannels; ++i) UpdateChannel(i);
+        RemoveQuietChannels();
+        RemoveExpiredSounds();
+        if (EvaluatePendingSounds(false))
+            for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {
+            }
     }
     mTimeInPoll += uint64_t(watch.ElapsedMicroSeconds());
 }

@@ -133,6 +133,54 @@ public:
     // How much of its highs a sound loses with distance, 0 to 0.5.
     static float CalculateHFRollOff(const TSfxPlayRecord& record);
 
+    // --- Controlling playing sounds (game thread). A tag of no sound, tag 0
+    // or a stale tag does nothing; queries then give 0, 0.0, false or the zero
+    // vector. Each has an overload on the record itself (null: nothing).
+    void Stop(uint32_t tag);
+    void Stop(TSfxPlayRecord* record);
+    // Fades to target over seconds; seconds 0 or less stops at once. With
+    // stop, a fade that ends at exactly 0 frees the sound.
+    void StartFadeOut(uint32_t tag, float seconds, float target, bool stop);
+    void StartFadeOut(TSfxPlayRecord* record, float seconds, float target, bool stop);
+    // Ends the loop: the sound plays to its end and goes.
+    void StartPlayout(uint32_t tag);
+    void StartPlayout(TSfxPlayRecord* record);
+    void SetVolume(uint32_t tag, float volume);
+    void SetVolume(TSfxPlayRecord* record, float volume);
+    void SetPan(uint32_t tag, float turns);
+    void SetPan(TSfxPlayRecord* record, float turns);
+    void UpdatePos(uint32_t tag, const TVector3& position);
+    void UpdatePos(TSfxPlayRecord* record, const TVector3& position);
+    void GetPos(uint32_t tag, TVector3& out);
+    void GetPos(TSfxPlayRecord* record, TVector3& out);
+    float GetPlayTime(uint32_t tag);
+    float GetPlayTime(TSfxPlayRecord* record);
+    float GetPlayPosition(uint32_t tag);
+    float GetPlayPosition(TSfxPlayRecord* record);
+    float GetPlayProgress(uint32_t tag);
+    float GetPlayProgress(TSfxPlayRecord* record);
+    bool IsLooping(uint32_t tag);
+    bool IsLooping(TSfxPlayRecord* record);
+    // Moves the start time, which only the resume of a virtual sound reads.
+    void ChangeStartTime(int tag, float seconds);
+    void ChangeStartTime(TSfxPlayRecord* record, float seconds);
+    void AlterPlaybackSpeed(float speed);
+
+    // Pauses and resumes the sounds of pauseable virtual channels.
+    void SetPause(bool pause);
+    void BeginPause();
+    void EndPause();
+    void ProcessPause();
+
+    // The per-poll upkeep of one channel.
+    void UpdateChannel(int channel);
+    // Takes the streams of sounds below the minimum playable level; they stay
+    // as virtual sounds.
+    void RemoveQuietChannels();
+    // Clears the record's channel table entry and frees it; the stream is
+    // left alone.
+    void RemovePlaying(TSfxPlayRecord* record);
+
     // --- Accessors ---
     bool IsInitialised() const { return mInitialised; }
     bool GetPause() const { return mPaused; }
@@ -225,6 +273,12 @@ private:
     void StartStream(TSfxPlayRecord* record, int channel);
     void UpdateChannel(TSfxPlayRecord* record);
     float PerceivedLevel(const TSfxPlayRecord& record) const;
+    void FreeSound(TSfxPlayRecord* record);
+    bool IsPauseable(const TSfxPlayRecord& record);
+    void RemoveExpiredSounds();
+    bool EvaluatePendingSounds(bool scan);
+    TSfxPlayRecord* LoudestVirtualSound();
+    bool ResumeChannel(int channel, TSfxPlayRecord* record);
 
     void InstallSeams();
     void RemoveSeams();

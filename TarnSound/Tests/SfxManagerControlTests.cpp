@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TarnSound/Managers/SfxManager.h"
+#include "TarnSound/Managers/SfxPropsBank.h"
+#include "TarnSound/SubBand/MixerEngine.h"
+#include "TarnSound/SubBand/SubBandResource.h"
+
+// Controlling sounds once they play, on the library's manager over the null
+// device. The sound thread leaves the primary streams alone, so a stream
+// stays as the manager last left it.
+namespace {
+class TStillWorldClock : public TSoundWorldClock {
+public:
+    uint32_t GetFastTimeStamp() override { return mMilliseconds; }
+    uint32_t mMilliseconds = 0;
+};
+
+typedef TStringInt<TDynamicStringAllocationStrategy> TString;
+typedef std::map<std::string, std::string> TFields;
+
+uint32_t ID(const char* name) { return TResource::StrToID(name); }
+
+// One record of a version 15 bank playing "a.sbw", with some fields replaced.
+std::string BankRecord(const std::string& cls, const std::string& sub, const std::string& cat,
+                   const TFields& changes = {}) {
+    TFields fields = {{"Volume", "0.5"},     {"IsLooped", "0"},      {"IsGUI", "0"},       {"MinRadius", "1"},
+                      {"MaxRadius", "10"},   {"FalloffMode", "0"},   {"Falloff", "1"},     {"Length", "1"},
+                      {"Instances", "0"},    {"PeakGain", "100"},    {"HFRollOff", "1"},   {"PanScale", "1"}};
+    for (const auto& [key, value] : changes) fields[key] = value;
+    std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat + "\nVolume=" + fields["Volume"] +
+                       "\nVChannel=Effects\nBanks=1\nBankMode=0\nModeWeight=1.0\n"
+                       "Layers=1\nLayerMode=0\nLayerWeight=1.0\nPath=a.sbw\n";
+    // The reader takes the keys in this order.
+    fields["IsJuggled"] = "0";
+    fields["ASR"] = "0";
+    fields["FXSendLevel"] = "0";
+    fields["EQLevels"] = "0";
+    fields["VolumeVariance"] = "0";
+    fields["BreakPoint"] = "0";
+    for (const char* key : {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff",
+                            "Length", "PanScale", "Instances", "PeakGain", "ASR", "FXSendLevel", "HFRollOff",
+                            "EQLevels", "VolumeVariance", "BreakPoint"})
+        text += std::string(key) + "=" + fields[key] + "\n";
+    return text;
+}
+
+std::string Bank(const std::vector<std::string>& records) {
+    std::string text = "Sound effect properties\nVersion=15\nCount=" + std::to_string(records.size()) + "\n";
+    for (const std::string& record : records) text += "\n" + record;
+    return text;
+}
+
+// The library's manager on the null device over a scratch tree holding one
+// bank. The sound thread runs, but its primary streams are left alone so that
+// the streams the plays start stay as the plays left them.
+class SfxControlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        mDir.WriteFile("rules.rre", "PATHRULE \"./<*.cfg>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+                                    "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+                                    "PATHRULE \"./<*.spb>\" Tag=\"$1\" Type=\"TSfxPropsBank\"\n"
+                                    "PATHRULE \"./<*.sbw>\" Tag=\"$1\" Type=\"TSubBandResource\"\n");
+        mManager.Initialise();
+        for (TResourceFactory* factory : Factories()) mManager.RegisterFactory(factory);
+        mManager.SetUseSourceResources(true);
+        mManager.SetStoreAutocompiledResources(false);
+        mOutput.mOutputEnabled = false;
+    }
+    void TearDown() override {
+        SfxManager.Close();
+        SfxManager.GetSoundWorlds().SetClock(nullptr);
+        SfxManager.SetPoolSize(0);
+        SubBandManager.SetPrimaryStreamsState(true);
+        SubBandManager.EnableOutput(true);
+        mManager.Shutdown();
+        for (TResourceFactory* factory : Factories()) mManager.UnregisterFactory(factory);
+        if (mTimePaused) {
+            GetGlobalTime().SetTime(mSavedTime);
+            GetGlobalTime().Unpause();
+        }
+    }
+    static std::vector<TResourceFactory*> Factories() {
+        return {&TIniFile::mFactory, &TSfxPropsBank::mFactory, &TSubBandResource::mFactory};
+    }
+
+    void Open(const std::vector<std::string>& records, const std::string& audio = "") {
+        mDir.WriteFile("src/a.sbw", "");
+        mDir.WriteFile("src/audio.cfg", "[GenericX86]\nStreams=8\n[Audio]\n" + audio);
+        mDir.WriteFile("src/spb_banknames.ini", "[banks]\ncount=1\nbank00=effects.spb\n");
+        mDir.WriteFile("src/effects.spb", Bank(records));
+        ASSERT_NE(mManager.AddBank(0, TString((mDir / "src").c_str()), TString((mDir / "rules.rre").c_str()), true,
+                                   TString()),
+                  nullptr);
+        SfxManager.Init(mOutput);
+        ASSERT_TRUE(SfxManager.IsInitialised());
+        SubBandManager.SetPrimaryStreamsState(false);
+        // The active world fades in when the manager opens: finish that fade.
+        TSoundWorlds& worlds = SfxManager.GetSoundWorlds();
+        worlds.SetClock(&mWorldClock);
+        worlds.GetActiveWorld()->SetLevel(1.0f);
+        mWorldClock.mMilliseconds = 2000;
+        SfxManager.Poll();
+        ASSERT_FLOAT_EQ(worlds.GetActiveWorld()->GetLevel(), 1.0f);
+        // No "mixer.ini": every virtual channel at full level.
+        for (int i = 0; i < TVirtualChannels::ChannelCount; ++i)
+            SfxManager.GetMixer().GetVirtualChannels().OverrideLevel(i, 1.0f);
+        SfxManager.GetSoundWorlds().SetListener(TVector3(0, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1));
+    }
+    TSfxProperties* Find(const char* cls, const char* sub, const char* cat) {
+        return SfxManager.GetBestProperties(ID(cls), ID(sub), ID(cat));
+    }
+    TSfxPlayRecord& Record(uint32_t tag) {
+        TSfxPlayRecord* record = SfxManager.FindSfxFromTag(tag);
+        EXPECT_NE(record, nullptr) << "tag " << tag;
+        static TSfxPlayRecord none;
+        return record ? *record : none;
+    }
+    // Holds the global clock at a time so that the manager's time base is known.
+    void SetTime(double seconds) {
+        if (!mTimePaused) {
+            mSavedTime = GetGlobalTime().GetTime();
+            GetGlobalTime().Pause();
+        }
+        mTimePaused = true;
+        GetGlobalTime().SetTime(TTime::MakeSecondsFromFloat(seconds));
+        SfxManager.Poll();
+    }
+    TSubBandStream* StreamOf(uint32_t tag) { return SubBandManager.GetStream(Record(tag).mChannel); }
+    uint32_t PlayAt(const char* cls, const char* sub, const char* cat, const TVector3& position) {
+        return SfxManager.Play(cls, sub, cat, position, 1.0f, 0.0f, -1);
+    }
+    int EffectsChannel() { return Find("Amb", "Wind", "Loop")->GetVirtualChannelIndex(); }
+
+    TScratchDir mDir;
+    TResourceManager_I& mManager = GetResourceManager();
+    TSfxManagerOutputConfiguration mOutput;
+    TStillWorldClock mWorldClock;
+    bool mTimePaused = false;
+    TTime mSavedTime;
+};
+
+const TFields kLoop = {{"IsLooped", "1"}, {"Volume", "1"}, {"Length", "2"}};
+const TFields kShot = {{"Volume", "1"}, {"Length", "20"}};
+
+TEST_F(SfxControlTest, StopFreesTheSoundAndItsStream) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    const uint32_t near = SfxManager.Play("Amb", "Wind", "Loop");
+    const uint32_t far = PlayAt("Amb", "Wind", "Loop", TVector3(50, 0, 0));
+    const int channel = Record(near).mChannel;
+    ASSERT_GE(channel, 0);
+    ASSERT_EQ(Record(far).mChannel, -1);
+    TSubBandStream* stream = SubBandManager.GetStream(channel);
+
+    SfxManager.Stop(near);
+    EXPECT_FALSE(SfxManager.IsStillPlaying(near));
+    EXPECT_EQ(SfxManager.GetPlaying(channel), nullptr);
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_EQ(Find("Amb", "Wind", "Loop")->GetInstanceCount(), 1);
+
+    // A virtual sound goes without touching any stream.
+    const uint32_t other = SfxManager.Play("Amb", "Wind", "Loop");
+    const int otherChannel = Record(other).mChannel;
+    SfxManager.Stop(far);
+    EXPECT_FALSE(SfxManager.IsStillPlaying(far));
+    EXPECT_EQ(SfxManager.GetPlaying(otherChannel), &Record(other));
+    EXPECT_TRUE(SubBandManager.GetStream(otherChannel)->IsPlaying());
+
+    // Tag 0, stale tags and null records do nothing; queries give zeros.
+    SfxManager.Stop(uint32_t(0));
+    SfxManager.Stop(near);
+    SfxManager.Stop(static_cast<TSfxPlayRecord*>(nullptr));
+    TVector3 position(1, 2, 3);
+    SfxManager.GetPos(near, position);
+    EXPECT_EQ(position.x + position.y + position.z, 0.0f);
+    EXPECT_FALSE(SfxManager.IsLooping(near));
+    EXPECT_EQ(SfxManager.GetPlayTime(near), 0.0f);
+    EXPECT_EQ(SfxManager.GetPlayProgress(far), 0.0f);
+    EXPECT_TRUE(SfxManager.IsStillPlaying(other));
+}
+
+TEST_F(SfxControlTest, ByTagSettersReachTheRecord) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+    EXPECT_TRUE(SfxManager.IsLooping(tag));
+    SfxManager.SetVolume(tag, 0.5f);
+    SfxManager.SetPan(tag, 0.25f);
+    SfxManager.UpdatePos(tag, TVector3(3, 4, 5));
+    SfxManager.ChangeStartTime(int(tag), 2.5f);
+    TVector3 position;
+    SfxManager.GetPos(tag, position);
+    EXPECT_EQ(position.x, 3.0f);
+    EXPECT_EQ(position.z, 5.0f);
+    EXPECT_EQ(Record(tag).mVolume, 0.5f);
+    EXPECT_EQ(Record(tag).mPan, 0.25f);
+    EXPECT_NEAR((Record(tag).mStartTime - SfxManager.GetTimeBase()).GetFloatSeconds(), 2.5f, 1e-4f);
+    // The new volume and position are heard from the next poll.
+    SfxManager.Poll();
+    EXPECT_NEAR(Record(tag).mLevel, 0.5f * (1.0f - (std::sqrt(50.0f) - 1.0f) / 9.0f), 1e-4f);
+    EXPECT_NEAR(StreamOf(tag)->GetLevel(), Record(tag).mLevel, 1e-6f);
+}
+
+TEST_F(SfxControlTest, FadeOutStopsOnlyWhenItEndsAtZero) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    const struct {
+        float mSeconds;
+        float mTarget;
+        bool mStop;
+        bool mAliveAtOnce;
+        bool mAliveAfter;
+        float mGainAfter;
+    } cases[] = {
+        {1.0f, 0.0f, true, true, false, 0.0f},
+        {1.0f, 0.3f, true, true, true, 0.3f},
+        {1.0f, 0.0f, false, true, true, 0.0f},
+        {0.0f, 0.7f, false, false, false, 0.0f},
+        {-1.0f, 0.0f, true, false, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SetTime(100.0);
+        const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+        const int channel = Record(tag).mChannel;
+        ASSERT_GE(channel, 0);
+        SfxManager.StartFadeOut(tag, c.mSeconds, c.mTarget, c.mStop);
+        EXPECT_EQ(SfxManager.IsStillPlaying(tag), c.mAliveAtOnce) << c.mSeconds << " " << c.mTarget;
+        if (!c.mAliveAtOnce) {
+            EXPECT_FALSE(SubBandManager.GetStream(channel)->IsPlaying());
+            continue;
+        }
+        SetTime(100.5);
+        EXPECT_TRUE(SfxManager.IsStillPlaying(tag));
+        EXPECT_NEAR(Record(tag).mFadeGain, 1.0f + (c.mTarget - 1.0f) * 0.5f, 1e-4f);
+        SetTime(101.0); // the fade reaches its end: the sound stays until the next poll
+        SetTime(101.1);
+        EXPECT_EQ(SfxManager.IsStillPlaying(tag), c.mAliveAfter) << c.mTarget << " " << c.mStop;
+        EXPECT_EQ(SfxManager.GetPlaying(channel) != nullptr, c.mAliveAfter && c.mGainAfter > 0.0f);
+        if (c.mAliveAfter) EXPECT_NEAR(Record(tag).mFadeGain, c.mGainAfter, 1e-4f);
+        SfxManager.Stop(tag);
+    }
+}
+
+TEST_F(SfxControlTest, PlayoutEndsTheLoop) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    SetTime(10.0);
+    const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+    TSubBandStream* stream = StreamOf(tag);
+    ASSERT_TRUE(stream->GetLoop());
+    SfxManager.StartPlayout(tag);
+    EXPECT_FALSE(SfxManager.IsLooping(tag));
+    EXPECT_FALSE(stream->GetLoop());
+    EXPECT_TRUE(Record(tag).mState & TSfxPlayRecord::StatePlayingOut);
+    EXPECT_EQ(Record(tag).mEndTime, TTime::MakeSecondsFromInt(12));
+    // When the stream runs out the record goes at the next poll.
+    stream->Stop();
+    SfxManager.Poll();
+    EXPECT_FALSE(SfxManager.IsStillPlaying(tag));
+}
+
+TEST_F(SfxControlTest, PauseHoldsOnlyPauseableChannels) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+    TSubBandStream* stream = StreamOf(tag);
+    TVirtualChannels& channels = SfxManager.GetMixer().GetVirtualChannels();
+
+    channels.SetPauseable(EffectsChannel(), false);
+    SfxManager.SetPause(true);
+    EXPECT_TRUE(SfxManager.GetPause());
+    EXPECT_TRUE(stream->IsRunning());
+    SfxManager.SetPause(false);
+
+    channels.SetPauseable(EffectsChannel(), true);
+    SfxManager.BeginPause();
+    SfxManager.BeginPause();
+    EXPECT_FALSE(stream->IsRunning());
+    // Sounds started during a pause play normally.
+    const uint32_t during = SfxManager.Play("Amb", "Wind", "Loop");
+    EXPECT_TRUE(StreamOf(during)->IsRunning());
+    SfxManager.EndPause();
+    EXPECT_FALSE(SfxManager.GetPause());
+    EXPECT_TRUE(stream->IsRunning());
+    EXPECT_TRUE(StreamOf(during)->IsRunning());
+    EXPECT_FALSE(Record(tag).mState & TSfxPlayRecord::StateWasRunning);
+
+    // A stream that was already held stays held.
+    stream->SetRunning(false);
+    SfxManager.BeginPause();
+    SfxManager.EndPause();
+    EXPECT_FALSE(stream->IsRunning());
+}
+
+TEST_F(SfxControlTest, QuietSoundsGiveUpTheirStreamsAndComeBack) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop), BankRecord("Bird", "Song", "Long", kShot)});
+    SetTime(100.0);
+    const uint32_t loop = SfxManager.Play("Amb", "Wind", "Loop");
+    const uint32_t shot = SfxManager.Play("Bird", "Song", "Long");
+    const int channel = Record(shot).mChannel;
+    ASSERT_GE(channel, 0);
+
+    SfxManager.UpdatePos(shot, TVector3(50, 0, 0));
+    SetTime(108.0);
+    EXPECT_EQ(Record(shot).mChannel, -1);
+    EXPECT_EQ(SfxManager.GetPlaying(channel), nullptr);
+    EXPECT_FALSE(SubBandManager.GetStream(channel)->IsPlaying());
+    EXPECT_TRUE(SfxManager.IsStillPlaying(shot));
+    EXPECT_EQ(SfxManager.GetPlayTime(shot), 0.0f);
+
+    // Back in range at 12 s: it resumes where it would be had it never stopped.
+    SfxManager.UpdatePos(shot, TVector3(0, 0, 0));
+    SetTime(112.0);
+    ASSERT_GE(Record(shot).mChannel, 0);
+    TSubBandStream* stream = StreamOf(shot);
+    EXPECT_EQ(SfxManager.GetPlaying(Record(shot).mChannel), &Record(shot));
+    EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_TRUE(stream->IsRunning());
+    EXPECT_EQ(stream->GetCurrentWave(), ID("a.sbw"));
+    EXPECT_TRUE(SfxManager.IsStillPlaying(loop));
+}
+
+TEST_F(SfxControlTest, VirtualSoundsExpire) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop), BankRecord("Bird", "Song", "Long", kShot)});
+    SetTime(100.0);
+    const TVector3 far(50, 0, 0);
+    const uint32_t shot = PlayAt("Bird", "Song", "Long", far);
+    const uint32_t loop = PlayAt("Amb", "Wind", "Loop", far);
+    const uint32_t faded = PlayAt("Amb", "Wind", "Loop", far);
+    ASSERT_EQ(Record(shot).mChannel, -1);
+    SfxManager.StartFadeOut(faded, 0.5f, 0.0f, true);
+
+    SetTime(101.0);
+    EXPECT_FALSE(SfxManager.IsStillPlaying(faded)); // silenced loop: gone at the next pass
+    EXPECT_TRUE(SfxManager.IsStillPlaying(loop));
+    SetTime(119.9);
+    EXPECT_TRUE(SfxManager.IsStillPlaying(shot));
+    // Past its end a one-shot is never restored, even in range.
+    SfxManager.UpdatePos(shot, TVector3(0, 0, 0));
+    SetTime(120.1);
+    EXPECT_FALSE(SfxManager.IsStillPlaying(shot));
+    EXPECT_TRUE(SfxManager.IsStillPlaying(loop));
+}
+
+TEST_F(SfxControlTest, RestoresArePacedByMaxRestores) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)}, "MaxRestores=0\n");
+    const TVector3 far(50, 0, 0);
+    std::vector<uint32_t> tags;
+    for (int i = 0; i < 3; ++i) tags.push_back(PlayAt("Amb", "Wind", "Loop", far));
+    for (uint32_t tag : tags) SfxManager.UpdatePos(tag, TVector3(float(tags.size()), 0, 0));
+    SfxManager.UpdatePos(tags[2], TVector3(0, 0, 0)); // the loudest comes back first
+    for (int poll = 1; poll <= 3; ++poll) {
+        SfxManager.Poll();
+        int restored = 0;
+        for (uint32_t tag : tags) restored += Record(tag).mChannel >= 0;
+        EXPECT_EQ(restored, poll);
+        EXPECT_GE(Record(tags[2]).mChannel, 0);
+    }
+}
+
+} // namespace
