@@ -77,11 +77,13 @@ public:
     TVector3 mPosition;
     TVector2 mScale;
     TVector2 mOriginInParent;
-    bool mHidden;
-    bool mEnabled;
-    bool mWantFocus;
-    bool mAcceptKeys;
-    bool mClipped;
+    // Start as SetupDefaults leaves them, so a record read before its
+    // defaults were set never holds an unset flag.
+    bool mHidden = false;
+    bool mEnabled = true;
+    bool mWantFocus = false;
+    bool mAcceptKeys = true;
+    bool mClipped = true;
     TText mToolTipID;
 
 protected:

@@ -275,12 +275,14 @@ void TSfxManager::RemoveExpiredSounds() {
     for (uint32_t tag = 1; tag < uint32_t(mPool.GetCapacity()); ++tag) {
         TSfxPlayRecord* record = mPool.FindUsed(tag);
         if (!record || record->mChannel != -1) continue;
+        // Liveness as of this poll, so that a fade-out that ended since the
+        // last one frees its sound now rather than a poll later.
+        CalculateLevel(*record);
         const bool endless = record->mEndTime == kNoEnd;
         if ((endless && !(record->mState & TSfxPlayRecord::StateAlive)) || (!endless && record->mEndTime < mTimeBase)) {
             RemovePlaying(record);
             continue;
         }
-        CalculateLevel(*record);
         if (!(record->mPerceivedLevel > 0.0f)) continue;
         if (!mPendingCandidate || record->mPerceivedLevel > mPendingCandidate->mPerceivedLevel)
             mPendingCandidate = record;

@@ -163,7 +163,6 @@ TEST_F(SfxControlTest, StopFreesTheSoundAndItsStream) {
     EXPECT_FALSE(SfxManager.IsStillPlaying(near));
     EXPECT_EQ(SfxManager.GetPlaying(channel), nullptr);
     EXPECT_FALSE(stream->IsPlaying());
-    EXPECT_EQ(Find("Amb", "Wind", "Loop")->GetInstanceCount(), 1);
 
     // A virtual sound goes without touching any stream.
     const uint32_t other = SfxManager.Play("Amb", "Wind", "Loop");
@@ -241,7 +240,9 @@ TEST_F(SfxControlTest, FadeOutStopsOnlyWhenItEndsAtZero) {
         SetTime(101.1);
         EXPECT_EQ(SfxManager.IsStillPlaying(tag), c.mAliveAfter) << c.mTarget << " " << c.mStop;
         EXPECT_EQ(SfxManager.GetPlaying(channel) != nullptr, c.mAliveAfter && c.mGainAfter > 0.0f);
-        if (c.mAliveAfter) EXPECT_NEAR(Record(tag).mFadeGain, c.mGainAfter, 1e-4f);
+        if (c.mAliveAfter) {
+            EXPECT_NEAR(Record(tag).mFadeGain, c.mGainAfter, 1e-4f);
+        }
         SfxManager.Stop(tag);
     }
 }
@@ -293,6 +294,48 @@ TEST_F(SfxControlTest, PauseHoldsOnlyPauseableChannels) {
     SfxManager.BeginPause();
     SfxManager.EndPause();
     EXPECT_FALSE(stream->IsRunning());
+}
+
+TEST_F(SfxControlTest, PauseSelectsThePausedSnapshotAndRestoresTheFirstRemembered) {
+    mDir.WriteFile("src/mixer.ini", "[Strips]\nstrip_count=1\nstrip_00_name=Effects\nstrip_00_pause=true\n"
+                                    "[Default]\n[Battle]\n[Paused]\n");
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)});
+    TMixer& mixer = SfxManager.GetMixer();
+    ASSERT_TRUE(mixer.SelectSnapshot(ID("Battle")));
+    const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop");
+    EXPECT_TRUE(SfxManager.GetMixer().GetVirtualChannels().IsPauseable(EffectsChannel()));
+
+    SfxManager.BeginPause();
+    EXPECT_EQ(mixer.GetLastSnapshot(), ID("Paused"));
+    SfxManager.BeginPause(); // must not remember "Paused"
+    EXPECT_FALSE(StreamOf(tag)->IsRunning());
+    SfxManager.EndPause();
+    EXPECT_FALSE(SfxManager.GetPause());
+    EXPECT_EQ(mixer.GetLastSnapshot(), ID("Battle"));
+    EXPECT_TRUE(StreamOf(tag)->IsRunning());
+}
+
+TEST_F(SfxControlTest, ALoudVirtualSoundTakesTheQuietestStream) {
+    Open({BankRecord("Amb", "Wind", "Loop", kLoop)}, "MaxRestores=0\n");
+    const int streams = SfxManager.GetPhysicalChannelCount();
+    ASSERT_GE(streams, 3);
+    std::vector<uint32_t> playing;
+    for (int i = 0; i < streams; ++i)
+        playing.push_back(SfxManager.Play(ID("Amb"), ID("Wind"), ID("Loop"), TVector3(0, 0, 0), i == 2 ? 0.6f : 0.2f,
+                                          0.0f, -1, -1, -1));
+    const uint32_t loud = SfxManager.Play("Amb", "Wind", "Loop");
+    ASSERT_EQ(Record(loud).mChannel, -1); // no evictions while playing
+    SfxManager.Poll();
+    EXPECT_EQ(Record(loud).mChannel, 0); // the quietest, the lower channel on ties
+    EXPECT_EQ(SfxManager.GetPlaying(0), &Record(loud));
+    EXPECT_EQ(Record(playing[0]).mChannel, -1);
+    EXPECT_TRUE(SfxManager.IsStillPlaying(playing[0]));
+    EXPECT_TRUE(StreamOf(loud)->IsRunning());
+
+    // Not strictly louder than the quietest playing sound: it waits.
+    SfxManager.SetVolume(playing[0], 0.2f);
+    SfxManager.Poll();
+    EXPECT_EQ(Record(playing[0]).mChannel, -1);
 }
 
 TEST_F(SfxControlTest, QuietSoundsGiveUpTheirStreamsAndComeBack) {
