@@ -11,6 +11,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestSupport.h"
+#include "TarnGUI/Tests/SettingsTestSupport.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/CheckBoxSettings.h"
@@ -21,43 +22,8 @@
 
 namespace {
 
-typedef TControlSettings::TText TText;
-typedef TControlSettings::TSettingsList TList;
+using namespace settingstest;
 
-template <class T> std::unique_ptr<T> Fresh(TCSType parentType = eCSUnknown) {
-    std::unique_ptr<T> settings(new T);
-    settings->SetupDefaults(parentType);
-    return settings;
-}
-
-bool ReadText(TControlSettings& settings, const std::string& text) {
-    TMemoryText file(text);
-    TAsciiInFilter in;
-    EXPECT_TRUE(in.Open(file.Get()));
-    bool result = settings.Read(in);
-    in.CloseLayer();
-    return result;
-}
-
-std::string WriteText(TControlSettings& settings) {
-    TMemorySink sink;
-    TAsciiOutFilter out;
-    EXPECT_TRUE(out.Open(sink.Get()));
-    EXPECT_TRUE(settings.Write(out));
-    out.CloseLayer();
-    return sink.Text();
-}
-
-// The part of the written text after the common section.
-std::string OwnSections(TControlSettings& settings) {
-    std::string text = WriteText(settings);
-    size_t common = text.find("---\n");
-    return common == std::string::npos ? text : text.substr(common + 4);
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const char* const kCommon = "Name=A\n---\n";
 
 TEST(ControlTypeSettings, TypesAndTheTypesTheyAccept) {
     struct Case {

@@ -9,6 +9,7 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Tests/FileTestSupport.h"
+#include "TarnGUI/Tests/SettingsTestSupport.h"
 #include "TarnGUI/Framework/ControlSettingsBank.h"
 #include "TarnGUI/Framework/DialogSettings.h"
 #include "TarnGUI/Framework/TextSettings.h"
@@ -16,43 +17,8 @@
 
 namespace {
 
-typedef TControlSettings::TText TText;
-typedef TControlSettings::TSettingsList TList;
+using namespace settingstest;
 
-template <class T> std::unique_ptr<T> Fresh(TCSType parentType = eCSUnknown) {
-    std::unique_ptr<T> settings(new T);
-    settings->SetupDefaults(parentType);
-    return settings;
-}
-
-bool ReadText(TControlSettings& settings, const std::string& text) {
-    TMemoryText file(text);
-    TAsciiInFilter in;
-    EXPECT_TRUE(in.Open(file.Get()));
-    bool result = settings.Read(in);
-    in.CloseLayer();
-    return result;
-}
-
-std::string WriteText(TControlSettings& settings) {
-    TMemorySink sink;
-    TAsciiOutFilter out;
-    EXPECT_TRUE(out.Open(sink.Get()));
-    EXPECT_TRUE(settings.Write(out));
-    out.CloseLayer();
-    return sink.Text();
-}
-
-// The part of the written text after the common section.
-std::string OwnSections(TControlSettings& settings) {
-    std::string text = WriteText(settings);
-    size_t common = text.find("---\n");
-    return common == std::string::npos ? text : text.substr(common + 4);
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const char* const kCommon = "Name=A\n---\n";
 
 const TCSType kTypes[] = {eCSStatic,       eCSTextEdit,     eCSDialog,      eCSDialogManager,
                           eCSFileSelector, eCSColourPicker, eCSNumberField, eCSLineGraph};

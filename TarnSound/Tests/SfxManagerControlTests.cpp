@@ -12,139 +12,22 @@
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SubBandResource.h"
+#include "TarnSound/Tests/SfxManagerTestSupport.h"
 
 // Controlling sounds once they play, on the library's manager over the null
 // device. The sound thread leaves the primary streams alone, so a stream
 // stays as the manager last left it.
 namespace {
-class TStillWorldClock : public TSoundWorldClock {
-public:
-    uint32_t GetFastTimeStamp() override { return mMilliseconds; }
-    uint32_t mMilliseconds = 0;
-};
+using namespace sfxtest;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
-typedef std::map<std::string, std::string> TFields;
-
-uint32_t ID(const char* name) { return TResource::StrToID(name); }
-
-// One record of a version 15 bank playing "a.sbw", with some fields replaced.
-std::string BankRecord(const std::string& cls, const std::string& sub, const std::string& cat,
-                   const TFields& changes = {}) {
-    TFields fields = {{"Volume", "0.5"},     {"IsLooped", "0"},      {"IsGUI", "0"},       {"MinRadius", "1"},
-                      {"MaxRadius", "10"},   {"FalloffMode", "0"},   {"Falloff", "1"},     {"Length", "1"},
-                      {"Instances", "0"},    {"PeakGain", "100"},    {"HFRollOff", "1"},   {"PanScale", "1"}};
-    for (const auto& [key, value] : changes) fields[key] = value;
-    std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat + "\nVolume=" + fields["Volume"] +
-                       "\nVChannel=Effects\nBanks=1\nBankMode=0\nModeWeight=1.0\n"
-                       "Layers=1\nLayerMode=0\nLayerWeight=1.0\nPath=a.sbw\n";
-    // The reader takes the keys in this order.
-    fields["IsJuggled"] = "0";
-    fields["ASR"] = "0";
-    fields["FXSendLevel"] = "0";
-    fields["EQLevels"] = "0";
-    fields["VolumeVariance"] = "0";
-    fields["BreakPoint"] = "0";
-    for (const char* key : {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff",
-                            "Length", "PanScale", "Instances", "PeakGain", "ASR", "FXSendLevel", "HFRollOff",
-                            "EQLevels", "VolumeVariance", "BreakPoint"})
-        text += std::string(key) + "=" + fields[key] + "\n";
-    return text;
-}
-
-std::string Bank(const std::vector<std::string>& records) {
-    std::string text = "Sound effect properties\nVersion=15\nCount=" + std::to_string(records.size()) + "\n";
-    for (const std::string& record : records) text += "\n" + record;
-    return text;
-}
-
-// The library's manager on the null device over a scratch tree holding one
-// bank. The sound thread runs, but its primary streams are left alone so that
-// the streams the plays start stay as the plays left them.
-class SfxControlTest : public testing::Test {
+class SfxControlTest : public SfxManagerFixture {
 protected:
-    void SetUp() override {
-        mDir.WriteFile("rules.rre", "PATHRULE \"./<*.cfg>\" Tag=\"$1\" Type=\"TIniFile\"\n"
-                                    "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TIniFile\"\n"
-                                    "PATHRULE \"./<*.spb>\" Tag=\"$1\" Type=\"TSfxPropsBank\"\n"
-                                    "PATHRULE \"./<*.sbw>\" Tag=\"$1\" Type=\"TSubBandResource\"\n");
-        mManager.Initialise();
-        for (TResourceFactory* factory : Factories()) mManager.RegisterFactory(factory);
-        mManager.SetUseSourceResources(true);
-        mManager.SetStoreAutocompiledResources(false);
-        mOutput.mOutputEnabled = false;
-    }
-    void TearDown() override {
-        SfxManager.Close();
-        SfxManager.GetSoundWorlds().SetClock(nullptr);
-        SfxManager.SetPoolSize(0);
-        SubBandManager.SetPrimaryStreamsState(true);
-        SubBandManager.EnableOutput(true);
-        mManager.Shutdown();
-        for (TResourceFactory* factory : Factories()) mManager.UnregisterFactory(factory);
-        if (mTimePaused) {
-            GetGlobalTime().SetTime(mSavedTime);
-            GetGlobalTime().Unpause();
-        }
-    }
-    static std::vector<TResourceFactory*> Factories() {
-        return {&TIniFile::mFactory, &TSfxPropsBank::mFactory, &TSubBandResource::mFactory};
-    }
-
-    void Open(const std::vector<std::string>& records, const std::string& audio = "") {
-        mDir.WriteFile("src/a.sbw", "");
-        mDir.WriteFile("src/audio.cfg", "[GenericX86]\nStreams=8\n[Audio]\n" + audio);
-        mDir.WriteFile("src/spb_banknames.ini", "[banks]\ncount=1\nbank00=effects.spb\n");
-        mDir.WriteFile("src/effects.spb", Bank(records));
-        ASSERT_NE(mManager.AddBank(0, TString((mDir / "src").c_str()), TString((mDir / "rules.rre").c_str()), true,
-                                   TString()),
-                  nullptr);
-        SfxManager.Init(mOutput);
-        ASSERT_TRUE(SfxManager.IsInitialised());
-        SubBandManager.SetPrimaryStreamsState(false);
-        // The active world fades in when the manager opens: finish that fade.
-        TSoundWorlds& worlds = SfxManager.GetSoundWorlds();
-        worlds.SetClock(&mWorldClock);
-        worlds.GetActiveWorld()->SetLevel(1.0f);
-        mWorldClock.mMilliseconds = 2000;
-        SfxManager.Poll();
-        ASSERT_FLOAT_EQ(worlds.GetActiveWorld()->GetLevel(), 1.0f);
-        // No "mixer.ini": every virtual channel at full level.
-        for (int i = 0; i < TVirtualChannels::ChannelCount; ++i)
-            SfxManager.GetMixer().GetVirtualChannels().OverrideLevel(i, 1.0f);
-        SfxManager.GetSoundWorlds().SetListener(TVector3(0, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1));
-    }
-    TSfxProperties* Find(const char* cls, const char* sub, const char* cat) {
-        return SfxManager.GetBestProperties(ID(cls), ID(sub), ID(cat));
-    }
-    TSfxPlayRecord& Record(uint32_t tag) {
-        TSfxPlayRecord* record = SfxManager.FindSfxFromTag(tag);
-        EXPECT_NE(record, nullptr) << "tag " << tag;
-        static TSfxPlayRecord none;
-        return record ? *record : none;
-    }
-    // Holds the global clock at a time so that the manager's time base is known.
-    void SetTime(double seconds) {
-        if (!mTimePaused) {
-            mSavedTime = GetGlobalTime().GetTime();
-            GetGlobalTime().Pause();
-        }
-        mTimePaused = true;
-        GetGlobalTime().SetTime(TTime::MakeSecondsFromFloat(seconds));
-        SfxManager.Poll();
-    }
     TSubBandStream* StreamOf(uint32_t tag) { return SubBandManager.GetStream(Record(tag).mChannel); }
     uint32_t PlayAt(const char* cls, const char* sub, const char* cat, const TVector3& position) {
         return SfxManager.Play(cls, sub, cat, position, 1.0f, 0.0f, -1);
     }
     int EffectsChannel() { return Find("Amb", "Wind", "Loop")->GetVirtualChannelIndex(); }
 
-    TScratchDir mDir;
-    TResourceManager_I& mManager = GetResourceManager();
-    TSfxManagerOutputConfiguration mOutput;
-    TStillWorldClock mWorldClock;
-    bool mTimePaused = false;
-    TTime mSavedTime;
 };
 
 const TFields kLoop = {{"IsLooped", "1"}, {"Volume", "1"}, {"Length", "2"}};
