@@ -441,28 +441,12 @@ void TSubBandDeviceDirectSound::ThreadTimerFunction() {
             engine->ExternalProcessing();
         }
         SetBusy(false);
-        MeasuredSleep();
+        mSleeps.Sleep(DWORD(mPeriodMilliSeconds));
     }
     engine->SoundThreadEpilogue();
 }
 
-void TSubBandDeviceDirectSound::MeasuredSleep() {
-    TSoundStopWatch watch;
-    Sleep(DWORD(mPeriodMilliSeconds));
-    mSleepTimes[mSleepIndex].store(uint32_t(watch.ElapsedMicroSeconds()), std::memory_order_relaxed);
-    mSleepIndex = (mSleepIndex + 1) % kSleepRing;
-    if (mSleepsMeasured.load(std::memory_order_relaxed) < kSleepRing)
-        mSleepsMeasured.fetch_add(1, std::memory_order_relaxed);
-}
-
-int TSubBandDeviceDirectSound::GetRealUpdateRate() {
-    int measured = mSleepsMeasured.load(std::memory_order_relaxed);
-    if (measured == 0) return 0;
-    uint64_t sum = 0;
-    for (int i = 0; i < measured; ++i) sum += mSleepTimes[i].load(std::memory_order_relaxed);
-    uint64_t mean = sum / uint64_t(measured);
-    return mean ? int(1000000 / mean) : 0;
-}
+int TSubBandDeviceDirectSound::GetRealUpdateRate() { return mSleeps.GetRate(); }
 
 // --- Statistics ---
 

@@ -7,6 +7,7 @@
 // write and puts them into the buffer. A lost buffer is restored within the
 // period; a buffer that can't be kept playing, or stops draining, raises
 // the failed flag so that the engine rebuilds the device.
+#include "TarnSound/SubBand/SleepMeter.h"
 #include "TarnSound/SubBand/OutputDevice.h"
 
 #include "Platform/DirectSound/DirectSound.h"
@@ -82,7 +83,6 @@ struct TDirectSoundStats {
 class TSubBandDeviceDirectSound : public TSubBandManagerOutputDevice {
 public:
     typedef TSubBandManagerAudioDevice_DS TRecord;
-    static constexpr int kSleepRing = 16;
     static constexpr uint32_t kMaxPeriodsWithoutWrite = 32;
     static constexpr int kInitialBufferSize = 32768;
 
@@ -142,7 +142,6 @@ public:
 private:
     static DWORD ThreadTimerProc(LPVOID device);
     void ThreadTimerFunction();
-    void MeasuredSleep();
     void ReleaseDirectSound();
     const TDirectSoundMode* ChooseMode(const TRecord* record) const;
     void SizeBuffer(const TDirectSoundMode& mode);
@@ -169,9 +168,7 @@ private:
     HANDLE mThread = nullptr;
     std::atomic<bool> mRunThread{false};
     int mPeriodMilliSeconds = 0;
-    int mSleepIndex = 0;
-    std::atomic<uint32_t> mSleepTimes[kSleepRing] = {};
-    std::atomic<int> mSleepsMeasured{0};
+    TSleepMeter mSleeps;
 
     TDirectSoundStats mStats;
 };

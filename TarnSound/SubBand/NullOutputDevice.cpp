@@ -62,28 +62,12 @@ void TSubBandDeviceNULL::ThreadTimerFunction() {
     while (mRunThread.load()) {
         bool rendered = RenderPeriod(mPeriodBuffer, kPeriodBytes);
         if (gObserver) gObserver(mPeriodBuffer, kPeriodBytes, rendered, gObserverContext);
-        MeasuredSleep();
+        mSleeps.Sleep(kPeriodMilliSeconds);
     }
     engine->SoundThreadEpilogue();
 }
 
-void TSubBandDeviceNULL::MeasuredSleep() {
-    TSoundStopWatch watch;
-    Sleep(kPeriodMilliSeconds);
-    mSleepTimes[mSleepIndex].store(uint32_t(watch.ElapsedMicroSeconds()), std::memory_order_relaxed);
-    mSleepIndex = (mSleepIndex + 1) % kSleepRing;
-    if (mSleepsMeasured.load(std::memory_order_relaxed) < kSleepRing)
-        mSleepsMeasured.fetch_add(1, std::memory_order_relaxed);
-}
-
-int TSubBandDeviceNULL::GetRealUpdateRate() {
-    int measured = mSleepsMeasured.load(std::memory_order_relaxed);
-    if (measured == 0) return 0;
-    uint64_t sum = 0;
-    for (int i = 0; i < measured; ++i) sum += mSleepTimes[i].load(std::memory_order_relaxed);
-    uint64_t mean = sum / uint64_t(measured);
-    return mean ? int(1000000 / mean) : 0;
-}
+int TSubBandDeviceNULL::GetRealUpdateRate() { return mSleeps.GetRate(); }
 
 void TSubBandDeviceNULL::DumpPerformanceStats(TString* text, TTime elapsed) {
     const char* heading = "\nNULLSoundInterface\r\n";

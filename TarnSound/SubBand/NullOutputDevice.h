@@ -9,11 +9,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "TarnSound/SubBand/SleepMeter.h"
+
 class TSubBandDeviceNULL : public TSubBandManagerOutputDevice {
 public:
     static constexpr int kPeriodBytes = 3528; // 882 frames of 16-bit stereo
     static constexpr int kPeriodMilliSeconds = 20;
-    static constexpr int kSleepRing = 16;
 
     explicit TSubBandDeviceNULL(TSubBandManager* engine);
     ~TSubBandDeviceNULL() override;
@@ -44,12 +45,9 @@ public:
 private:
     static DWORD ThreadTimerProc(LPVOID device);
     void ThreadTimerFunction();
-    void MeasuredSleep();
 
     HANDLE mThread = nullptr;
     std::atomic<bool> mRunThread{false};
-    int mSleepIndex = 0;
-    std::atomic<uint32_t> mSleepTimes[kSleepRing] = {};
-    std::atomic<int> mSleepsMeasured{0};
+    TSleepMeter mSleeps;
     unsigned char mPeriodBuffer[kPeriodBytes];
 };
