@@ -3,7 +3,7 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
-#include "Platform/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Time.h"
 #include "TarnBase/General/Console.h"
 

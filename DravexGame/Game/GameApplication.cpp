@@ -5,7 +5,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "Platform/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/Win32Dialog.h"
 #include "Platform/Win32/Win32Message.h"

@@ -1,7 +1,7 @@
 #include "DravexGame/System/LoadingProgress.h"
 
 #include "DravexGame/System/GameConfig.h"
-#include "Platform/Granny/Granny.h"
+#include "Middleware/Granny/Granny.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
 

@@ -11,7 +11,7 @@
 // A broken line of a timing file is reported (file and line) and skipped.
 #include "DravexGame/System/CheckPoint.h"
 #include "DravexGame/System/LoadingProgress.h"
-#include "Platform/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
 

@@ -3,7 +3,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
-#include "Platform/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32System.h"
 #include "TarnBase/Resources/ResourceManager_I.h"

@@ -2,7 +2,7 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
 
-#include "Platform/Granny/Granny.h"
+#include "Middleware/Granny/Granny.h"
 #include "Platform/Win32/Win32Locale.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnBase/Tests/FileTestSupport.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform/TarnGraphics/Font.h"
-#include "Platform/TarnGraphics/RenderState.h"
-#include "Platform/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/UnicodeString.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/SpriteFactory.h"

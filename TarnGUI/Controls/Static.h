@@ -7,7 +7,7 @@
 //
 // TStaticText is the static's text sprite: it lays the caption out again
 // and writes the glyph quads whenever it is flagged for rebuilding.
-#include "Platform/TarnGraphics/Text.h"
+#include "Middleware/TarnGraphics/Text.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Rectangle.h"

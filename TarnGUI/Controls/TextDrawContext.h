@@ -3,7 +3,7 @@
 // array and write cursor, justification, clip rectangle, scale, colour, the
 // pen rectangle of the character being drawn and a per-span callback. A plain
 // value: copies are member by member.
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Rectangle.h"
 #include "TarnBase/Maths/Vector.h"

@@ -6,7 +6,7 @@
 //
 // Tab (9) and carriage return (13) are neither measured nor drawn, line feed
 // (10) ends a line and space (32) is where lines break.
-#include "Platform/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/Font.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/Maths/Rectangle.h"
 #include "TarnGUI/Controls/TextDrawContext.h"

@@ -9,7 +9,7 @@
 // Children live in a virtual 1024 x 768 space: Update scales the controller
 // so that this space fills the screen, and world units are screen pixels.
 // The controller does not own its controls.
-#include "Platform/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"

@@ -2,8 +2,8 @@
 // frame on the current controller after its mouse state has been filled.
 #include "TarnGUI/Framework/GuiController.h"
 
-#include "Platform/TarnInput/Gamepad.h"
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Gamepad.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"

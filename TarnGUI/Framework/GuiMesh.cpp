@@ -1,10 +1,10 @@
 #include "TarnGUI/Framework/GuiMesh.h"
 
-#include "Platform/TarnGraphics/Device.h"
-#include "Platform/TarnGraphics/Lighting.h"
-#include "Platform/TarnGraphics/RenderState.h"
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
 
 #include <cmath>
 

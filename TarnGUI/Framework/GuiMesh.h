@@ -5,8 +5,8 @@
 // screen matrix into pre-transformed vertices and draws them at once.
 // Every mesh of a class renders through that class's one shared array of
 // four transformed vertices, so meshes are drawn one at a time.
-#include "Platform/TarnGraphics/Sprite.h"
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Matrix4.h"

@@ -10,8 +10,8 @@
 //
 // Every class has its type code as `Type`. Types 1 to 3 are the list box's
 // own messages and live with the list box.
-#include "Platform/TarnInput/Gamepad.h"
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Gamepad.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/Maths/Vector.h"

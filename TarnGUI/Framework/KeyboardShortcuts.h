@@ -20,7 +20,7 @@
 // registered yet clears its entry.
 #include <cstdint>
 
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"

@@ -1,7 +1,7 @@
 #include "TarnGUI/Framework/MouseState.h"
 
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnInput/Mouse.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Mouse.h"
 
 namespace {
 constexpr int64_t DefaultDoubleClickMicroSeconds = 400000;

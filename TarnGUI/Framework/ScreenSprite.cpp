@@ -1,11 +1,11 @@
 #include "TarnGUI/Framework/ScreenSprite.h"
 
-#include "Platform/TarnGraphics/Camera.h"
-#include "Platform/TarnGraphics/Device.h"
-#include "Platform/TarnGraphics/RenderState.h"
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnGraphics/Texture.h"
-#include "Platform/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 

@@ -3,7 +3,7 @@
 // from a position, half-size and angle, or in the world through the camera
 // (clipped against the camera's plane). A sprite hands its quad to the sprite
 // factory of the current 2D world, or draws it at once when there is none.
-#include "Platform/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/Sprite.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "TarnGUI/Framework/ShortcutFunctions.h"
 
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/ShortcutTarget.h"
 

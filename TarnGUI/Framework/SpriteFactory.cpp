@@ -1,10 +1,10 @@
 #include "TarnGUI/Framework/SpriteFactory.h"
 
-#include "Platform/TarnGraphics/Camera.h"
-#include "Platform/TarnGraphics/Device.h"
-#include "Platform/TarnGraphics/RenderState.h"
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Matrix4.h"
 

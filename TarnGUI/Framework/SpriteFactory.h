@@ -3,9 +3,9 @@
 // pass and draws them together. Quads are written into a system-memory block;
 // consecutive quads of one render state and texture form a batch, drawn with
 // one indexed triangle list from the factory's vertex buffer in Render.
-#include "Platform/TarnGraphics/Sprite.h"
-#include "Platform/TarnGraphics/SpriteFactoryBase.h"
-#include "Platform/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/SpriteFactoryBase.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Runtime/RefCount.h"
 #include "TarnGUI/Framework/ScreenSprite.h"
 

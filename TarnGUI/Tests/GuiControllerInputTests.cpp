@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnInput/TarnInput.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/TarnInput.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnGUI/Framework/Control.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Platform/TarnGraphics/Camera.h"
-#include "Platform/TarnGraphics/GraphicsLog.h"
-#include "Platform/TarnGraphics/Lighting.h"
-#include "Platform/TarnGraphics/RenderState.h"
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnGraphics/VertexBuffer.h"
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnGUI/Framework/Control.h"

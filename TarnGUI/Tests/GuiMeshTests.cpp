@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/TarnGraphics/TarnGraphics.h"
+#include "Middleware/TarnGraphics/TarnGraphics.h"
 #include "TarnGUI/Framework/GuiMesh.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Platform/TarnGraphics/Screen.h"
-#include "Platform/TarnInput/Mouse.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/MouseState.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/TarnGraphics/TarnGraphics.h"
+#include "Middleware/TarnGraphics/TarnGraphics.h"
 #include "TarnGUI/Framework/ScreenSprite.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 

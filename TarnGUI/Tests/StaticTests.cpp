@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Platform/TarnGraphics/Font.h"
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/CSClassifier.h"
 #include "TarnGUI/Framework/GuiController.h"

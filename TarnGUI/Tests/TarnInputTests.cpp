@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/TarnInput/TarnInput.h"
+#include "Middleware/TarnInput/TarnInput.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // TImageSet: named pictures cut out of textures: for each, the UV rectangle
 // on its texture, the texture's bank ID and the picture's size in pixels.
-#include "Platform/TarnGraphics/GraphicsResource.h"
+#include "Middleware/TarnGraphics/GraphicsResource.h"
 #include "TarnBase/Maths/Rectangle.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Platform/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/Lighting.h"
 
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 const TLightingBase* TLightingBase::ms_pActiveLighting = nullptr;
 

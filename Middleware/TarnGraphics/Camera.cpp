@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Camera.h"
 
 TLine TCamera::GetRay(const TVector2& devicePosition) const {
     TMatrix4 inverse;

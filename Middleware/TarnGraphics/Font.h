@@ -2,7 +2,7 @@
 // TFont: a bitmap font: for each letter its advance width and its
 // rectangle on the font texture, plus the line height, leading and the
 // tracking added between letters. Sizes are in pixels; text is 16-bit.
-#include "Platform/TarnGraphics/GraphicsResource.h"
+#include "Middleware/TarnGraphics/GraphicsResource.h"
 #include "TarnBase/Maths/Rectangle.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 #include <utility>
 

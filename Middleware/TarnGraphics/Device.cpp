@@ -1,6 +1,6 @@
-#include "Platform/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/Device.h"
 
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 #include <algorithm>
 #include <cstring>

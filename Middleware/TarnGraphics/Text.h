@@ -2,8 +2,8 @@
 // TBaseText: a text sprite. Its owner writes glyph quads of TLitVertex into
 // the sprite's vertex buffer in RebuildVB; Render rebuilds a flagged sprite
 // first and then draws its quads.
-#include "Platform/TarnGraphics/Sprite.h"
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 
 class TFont;
 

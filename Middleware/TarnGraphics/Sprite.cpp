@@ -1,6 +1,6 @@
-#include "Platform/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/Sprite.h"
 
-#include "Platform/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/Texture.h"
 
 TSpriteTextureStage::TSpriteTextureStage(const TSpriteTextureStage& other) : mSource(other.mSource) {
     if (mSource == 0) {

@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/SpriteFactoryBase.h"
+#include "Middleware/TarnGraphics/SpriteFactoryBase.h"
 
 int32_t TBaseSpriteFactory::ms_iTotalSpritesIssued = 0;
 int32_t TBaseSpriteFactory::ms_iTotalSpritesDrawn = 0;

@@ -1,6 +1,6 @@
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 #include <cstring>
 

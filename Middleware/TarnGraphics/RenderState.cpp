@@ -1,6 +1,6 @@
-#include "Platform/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 namespace {
 TRenderState AlphaNoZWriteState("AlphaNoZWrite");

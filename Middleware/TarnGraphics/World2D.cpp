@@ -1,7 +1,7 @@
-#include "Platform/TarnGraphics/World2D.h"
+#include "Middleware/TarnGraphics/World2D.h"
 
-#include "Platform/TarnGraphics/GraphicsLog.h"
-#include "Platform/TarnGraphics/SpriteFactoryBase.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/SpriteFactoryBase.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Platform/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Keyboard.h"
 
 #include <cctype>
 #include <utility>

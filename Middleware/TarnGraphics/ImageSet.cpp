@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 
 namespace {
 constexpr char ImageSetName[] = "TImageSet";

@@ -1,4 +1,4 @@
-#include "Platform/Granny/Granny.h"
+#include "Middleware/Granny/Granny.h"
 
 #include <chrono>
 #include <mutex>

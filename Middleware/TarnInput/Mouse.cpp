@@ -1,4 +1,4 @@
-#include "Platform/TarnInput/Mouse.h"
+#include "Middleware/TarnInput/Mouse.h"
 
 namespace {
 bool ValidButton(int button) { return button >= 0 && button < TMouse::NumButtons; }

@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/Texture.h"
 
 #include <cstdlib>
 

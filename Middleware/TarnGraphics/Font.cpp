@@ -1,4 +1,4 @@
-#include "Platform/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/Font.h"
 
 namespace {
 constexpr char FontName[] = "TFont";

@@ -1,4 +1,4 @@
-#include "Platform/TarnInput/Gamepad.h"
+#include "Middleware/TarnInput/Gamepad.h"
 
 bool TGamepad::ButtonPressed(TPadButton button) const { return Valid(button) && mPressed[button]; }
 bool TGamepad::ButtonDown(TPadButton button) const { return Valid(button) && mHeld[button]; }

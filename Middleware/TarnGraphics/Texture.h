@@ -1,7 +1,7 @@
 #pragma once
 // Textures: pixel images in 0xAARRGGBB words, the bank that holds them by
 // ID, and the drawing helpers used to build textures in code.
-#include "Platform/TarnGraphics/GraphicsResource.h"
+#include "Middleware/TarnGraphics/GraphicsResource.h"
 #include "TarnBase/Maths/ColourPack.h"
 
 #include <cstdint>

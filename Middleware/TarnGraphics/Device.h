@@ -1,7 +1,7 @@
 #pragma once
 // The device: callbacks on screen changes, debug lines, the vertex format
 // in use and transformed triangle strips.
-#include "Platform/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "Platform/TarnGraphics/Text.h"
+#include "Middleware/TarnGraphics/Text.h"
 
-#include "Platform/TarnGraphics/Font.h"
-#include "Platform/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
 
 TBaseText::~TBaseText() { SetFont(nullptr); }
 

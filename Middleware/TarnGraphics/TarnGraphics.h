@@ -1,0 +1,16 @@
+#pragma once
+// The renderer, as far as the GUI uses it.
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Sprite.h"
+#include "Middleware/TarnGraphics/SpriteFactoryBase.h"
+#include "Middleware/TarnGraphics/Text.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/World2D.h"
