@@ -3,6 +3,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
+#include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32System.h"
@@ -20,10 +21,12 @@ using gametree::TGameTreeFixture;
 // The copyright wait's clock: each sleep moves time on by what it slept.
 DWORD g_Now = 0;
 int g_Sleeps = 0;
+std::string g_BackdropWhileWaiting; // the backdrop up at the last sleep
 DWORD FakeTickCount() { return g_Now; }
 void FakeSleep(DWORD milliseconds) {
     g_Now += milliseconds;
     ++g_Sleeps;
+    if (TGameApplication* app = GetGameApplication()) g_BackdropWhileWaiting = app->GetSplashBackdrop().GetData();
 }
 
 class GameApplicationTest : public TGameTreeFixture {
@@ -39,6 +42,13 @@ protected:
         SetCopyrightClock(nullptr, nullptr);
     }
     static TGameConfig& Config() { return *GetGameConfig(); }
+    // "SplashScreens.is" with one backdrop of that name.
+    void WriteSplashScreens(const char* backdrop) {
+        Write("dynamicresources/config/resource.rre",
+              "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+              "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        Write("Resource/SplashScreens.is", std::string(backdrop) + " backdrop.tga 0 0 1 1 1024 768\n");
+    }
     static void Request(int id) {
         Config().RequestedState = id;
         Config().StatePending = true;
@@ -67,6 +77,7 @@ TEST_F(GameApplicationTest, NullStartupMountsNothingAndEntersTheNullStateAtOnce)
 }
 
 TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopyright) {
+    WriteSplashScreens("notice");
     TGameApplication& app = Prepare("[Backdrops]\nCopyright=notice\n[Transitions]\nCopyrightScreenDuration=2\n");
     std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
@@ -78,15 +89,16 @@ TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopy
     // The intro state passed straight on to the game state during its enter.
     EXPECT_EQ(Config().CurrentState, &GameState);
     EXPECT_EQ(Config().State, 1);
-    EXPECT_STREQ(app.GetSplashBackdrop().GetData(), "notice");
-    EXPECT_EQ(g_Sleeps, 8); // 2 seconds in steps of 250 ms
+    EXPECT_EQ(g_BackdropWhileWaiting, "notice");
+    EXPECT_TRUE(app.GetSplashBackdrop().IsEmpty()); // the game root task let it go
+    EXPECT_EQ(g_Sleeps, 1 + 8); // the loading screen lingers, then 2 seconds in steps of 250 ms
     EXPECT_FALSE(TScreen::GetAllowInactiveDraw());
     EXPECT_EQ(GetGameStateFrameCounter(), 3);
 }
 
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {
     Start("[Transitions]\nCopyrightScreenDuration=100000\n");
-    EXPECT_EQ(g_Sleeps, 399);
+    EXPECT_EQ(g_Sleeps, 1 + 399);
 }
 
 TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
@@ -95,9 +107,12 @@ TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
     ASSERT_EQ(GetIntroMovieList().size(), 2u);
     EXPECT_STREQ(GetIntroMovieList()[0].GetData(), "first.md");
     EXPECT_STREQ(GetIntroMovieList()[1].GetData(), "MorvikLogo.md");
-    // Without a movie player nothing plays: the game state follows at once
-    // and the list is used up.
+    // Each movie lasts the decoder's set length; the last one's end enters
+    // the game state and uses the list up.
     ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    EXPECT_EQ(Config().CurrentState, &IntroMoviesState);
+    for (int frame = 0; frame < 2 * TBinkDecoder::GetMovieLength() && Config().CurrentState != &GameState; ++frame)
+        EXPECT_TRUE(mApplication->ApplicationTick());
     EXPECT_EQ(Config().CurrentState, &GameState);
     EXPECT_TRUE(GetIntroMovieList().empty());
     mApplication->ApplicationShutdown();
@@ -199,7 +214,7 @@ TEST_F(GameApplicationTest, CursorIsLoadedUnlessASpriteCursorIsUsed) {
     TGameApplication& app = Start("[State]\nStartupState=4\n[Mouse]\nMouse exclusive=false\nForceSpriteCursor=false\n");
     EXPECT_NE(app.GetCursor(), nullptr);
     EXPECT_EQ(::GetCursor(), app.GetCursor());
-    EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), -1);
+    EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), 0);
 }
 
 TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes) {
