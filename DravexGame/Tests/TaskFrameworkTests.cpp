@@ -155,3 +155,35 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
 }
 
 } // namespace
+
+#include "DravexGame/Game/SplashSprite.h"
+#include "Platform/Win32/Win32Timer.h"
+
+namespace {
+
+// Frames longer than 0.05 s count as 0.05 s, so the fade takes more frames
+// but still ends at alpha 0.
+TEST(TransitionSprite, FadesFromBlackInStepsOfAtMostAFiftiethOfASecond) {
+    Win32FreezePerformanceCounter();
+    GetRealTimeTimer().ResetFrame();
+    CreateGameTaskManager();
+    auto* fade = new THideHorribleTransitionSprite(0.5f);
+    fade->AddRef();
+    EXPECT_EQ(fade->GetSprite()->GetColour(), 0xFF000000u);
+    std::vector<uint32_t> alphas;
+    for (int frame = 0; frame < 11; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.2 * 1e9));
+        GetRealTimeTimer().Update();
+        GetGameTaskManager()->Process();
+        alphas.push_back(fade->GetSprite()->GetColour() >> 24);
+    }
+    EXPECT_EQ(alphas.front(), 229u); // 0.45 / 0.5 x 255
+    EXPECT_EQ(alphas[9], 0u);
+    EXPECT_TRUE(fade->IsFinished());
+    fade->Release();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    Win32ThawPerformanceCounter();
+}
+
+} // namespace
