@@ -51,15 +51,7 @@ void TDravexGame::Initialise() {
 
     TGameConfig* config = GetGameConfig();
     if (!config || config->StartLevel.IsEmpty()) {
-        Pending::ResetEntityIDCounter();
-        Pending::DetermineMachineSpeedTier();
-        Pending::CreatePlayers();
-        Pending::CreateEffectResources();
-        Pending::LoadAgentData();
-        Pending::CreateMinionOrderManager();
-        Pending::CreatePowerSupply();
-        Pending::CreateSelectionManager();
-        Pending::CreateEventSoundPlayer();
+        CreateSessionSystems();
         Pending::MakeNeutralPlayerLocal();
     } else {
         Pending::StartLoadingLevel(config->StartLevel.GetData());
@@ -69,6 +61,13 @@ void TDravexGame::Initialise() {
 }
 
 void TDravexGame::CreateGameSystems() {
+    CreateSessionSystems();
+    Pending::LoadATNData();
+    Pending::ResetAppliedShadowDetail();
+}
+
+// What the front end and a level both need, in this order.
+void TDravexGame::CreateSessionSystems() {
     Pending::ResetEntityIDCounter();
     Pending::DetermineMachineSpeedTier();
     Pending::CreatePlayers();
@@ -78,8 +77,6 @@ void TDravexGame::CreateGameSystems() {
     Pending::CreatePowerSupply();
     Pending::CreateSelectionManager();
     Pending::CreateEventSoundPlayer();
-    Pending::LoadATNData();
-    Pending::ResetAppliedShadowDetail();
 }
 
 void TDravexGame::StartLevelPlay() {

@@ -44,6 +44,8 @@ protected:
     ~TDravexGame() override;
 
 private:
+    void CreateSessionSystems();
+
     TTaskList* mGameTaskList = nullptr;
     TFrameTimes mTimes;
 };
