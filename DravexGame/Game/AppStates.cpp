@@ -110,6 +110,7 @@ void EnterGameStateNow() {
 }
 
 void EnterIntroMovies() {
+    RunReport("Entered the intro-movies state");
     bool started = false;
     if (!GetIntroMovieList().empty() && CutScenesEnabled()) {
         g_Intro = TIntroState();
@@ -124,7 +125,6 @@ void EnterIntroMovies() {
     }
     TScreen::SetAllowInactiveDraw(true);
     DXShell_SetAppFlag(false);
-    RunReport("Entered the intro-movies state");
     if (!started) EnterGameStateNow();
 }
 

@@ -6,6 +6,8 @@
 #include "Middleware/Granny/GrannyRuntime.h"
 #include "Middleware/TarnAI/ResponseCurveManager.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/TextResource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -44,10 +46,14 @@ class StandInResourceTest : public TGameTreeFixture {};
 TEST_F(StandInResourceTest, CurvesImageSetsAndModelFilesLoadFromText) {
     Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
                                                   "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n"
-                                                  "PATHRULE \"./<*.mi>\" Tag=\"$1\" Type=\"TModelInfo\"\n");
+                                                  "PATHRULE \"./<*.mi>\" Tag=\"$1\" Type=\"TModelInfo\"\n"
+                                                  "PATHRULE \"./<*.tex>\" Tag=\"$1\" Type=\"TTexture\"\n"
+                                                  "PATHRULE \"./<*.fnt>\" Tag=\"$1\" Type=\"TFont\"\n");
     Write("Resource/Curve.txt", "0 2\n4 0\n");
     Write("Resource/Splash.is", "# name texture u0 v0 u1 v1 width height\nLegal legal.tga 0 0.5 1 0.75 1024 768\n"
                                 "short line\n");
+    Write("Resource/Dot.tex", "size 2 2\nfill 0xFF000000\npixel 1 0 0xFFFFFFFF\n");
+    Write("Resource/Small.fnt", "metrics 10 2 1\nletter 65 6 0 6 0 10\n");
     Write("Resource/Minion.mi", "Scale 1.5\n# comment\nSkeleton minion.gr2 lod0\n");
     Prepare("[State]\nStartupState=1\n");
 
@@ -76,6 +82,18 @@ TEST_F(StandInResourceTest, CurvesImageSetsAndModelFilesLoadFromText) {
     EXPECT_EQ(model->GetValue("skeleton"), "minion.gr2 lod0");
     EXPECT_EQ(model->GetValue("missing"), "");
     model->ReleaseRef();
+
+    auto* texture = dynamic_cast<TTexture*>(GetResourceManager().GetResource("Dot.tex", 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 2);
+    EXPECT_EQ(texture->GetPixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(texture->GetPixel(1, 0), 0xFFFFFFFFu);
+    texture->ReleaseRef();
+    auto* font = dynamic_cast<TFont*>(GetResourceManager().GetResource("Small.fnt", 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetFontHeight(), 10);
+    EXPECT_EQ(font->GetLetterWidth(u'A'), 6);
+    font->ReleaseRef();
 }
 
 TEST(BinkDecoder, MoviesFinishAfterTheSetNumberOfFrames) {
