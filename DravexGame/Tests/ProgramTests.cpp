@@ -35,8 +35,12 @@ protected:
         char pattern[] = "/tmp/dravexgame.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDir = pattern;
+        // The instance lock in this test's own folder: a game running
+        // elsewhere on the machine must not make this one a second instance.
+        setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("DRAVEX_MUTEX_DIR");
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
