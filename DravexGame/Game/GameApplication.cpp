@@ -65,6 +65,11 @@ void CheckPoint(TProgressBar& bar, const char* stage) {
     RunReport("%s", stage);
 }
 
+// The loading screen's frame while long work runs inside one tick.
+void RenderLoadingFrame() {
+    if (TScreen::IsReady()) RenderFrame();
+}
+
 uint32_t AnimationCacheSize(uint32_t totalMemory) {
     if (totalMemory < 0x10000000) return 0x800000;
     if (totalMemory < 0x20000000) return 0x2000000;
@@ -179,6 +184,8 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
 
     BringWindowToTop();
     CreateLoadingTaskManager();
+    SetLoadingOverlayWorld(GetSplashWorld(true));
+    SetLoadingFrameFunction(RenderLoadingFrame);
     TProgressBar* bar = new TProgressBar;
     bar->Start("Initialisation", "InitialisationDefault");
     if (!StartServices(*config, *bar)) return false;
@@ -322,7 +329,10 @@ void TGameApplication::ApplicationShutdown() {
     m_bHandlerRegistered = false;
 }
 
-void TGameApplication::DestroyLoadingTaskManager() { ReleaseLoadingTaskManager(); }
+void TGameApplication::DestroyLoadingTaskManager() {
+    ReleaseLoadingTaskManager();
+    SetLoadingFrameFunction(nullptr);
+}
 
 LRESULT TGameApplication::ForwardWindowMessage(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam) {
     return GetWindowSystem().HandleWindowsMessage(window, message, wParam, lParam);
@@ -367,6 +377,7 @@ TSplashSprite* TGameApplication::EnsureSplashSprite() {
 }
 
 void TGameApplication::ReleaseSplashScreen() {
+    if (m_pSplashWorld && GetLoadingOverlayWorld() == m_pSplashWorld) SetLoadingOverlayWorld(nullptr);
     if (m_pSplashWorld) RemoveRenderWorld(m_pSplashWorld);
     if (m_pSplashImageSet) m_pSplashImageSet->ReleaseRef();
     m_pSplashImageSet = nullptr;
