@@ -251,15 +251,23 @@ bool TGameApplication::ApplicationTick() {
     TGameConfig* config = GetGameConfig();
     if (!config) return false;
     ApplyPendingDisplayMode();
-    granny_system_clock tickStart;
+    granny_system_clock tickStart, stamp, end;
     GrannyGetSystemSeconds(&tickStart);
     UpdateGameTimers();
     if (TScreen::IsReady()) {
+        GrannyGetSystemSeconds(&stamp);
         if (config->CurrentState && config->CurrentState->Frame) config->CurrentState->Frame();
+        GrannyGetSystemSeconds(&end);
+        m_TickTimes.StateFrame = GrannyGetSecondsElapsed(&stamp, &end);
         RenderFrame();
+        GrannyGetSystemSeconds(&stamp);
         Pending::UpdateGameAudio();
+        GrannyGetSystemSeconds(&end);
+        m_TickTimes.Audio = GrannyGetSecondsElapsed(&stamp, &end);
     }
     PerformStateSwitch();
+    GrannyGetSystemSeconds(&end);
+    m_TickTimes.Tick = GrannyGetSecondsElapsed(&tickStart, &end);
     if (config->FramesToRun > 0 && --config->FramesToRun == 0) return false;
     if (!config->QuitRequested) return true;
     Pending::StopGameAudioForExit();

@@ -73,6 +73,15 @@ public:
     // The splash sprite, made and put into the splash world when missing.
     TSplashSprite* EnsureSplashSprite();
 
+    // Seconds the last tick spent in the state's frame, in the game audio and
+    // in all (for the information overlay).
+    struct TTickTimes {
+        float StateFrame = 0.0f;
+        float Audio = 0.0f;
+        float Tick = 0.0f;
+    };
+    const TTickTimes& GetTickTimes() const { return m_TickTimes; }
+
     TSystem& GetSystem() { return m_System; }
     HINSTANCE GetInstance() const { return m_hInstance; }
     HWND GetWindow() const { return m_hWindow; }
@@ -99,6 +108,7 @@ private:
     TImageSet* m_pSplashImageSet;
     TSplashSprite* m_pSplashSprite;
     TDisplayModeRequest* m_pDisplayMode;
+    TTickTimes m_TickTimes;
     int m_DisplayModesApplied;
     TResourceSources m_ResourceSources;
     bool m_bHandlerRegistered;

@@ -3,7 +3,9 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
+#include "DravexGame/Game/PendingSystems.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32System.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,9 @@ TEST_F(GameApplicationTest, DisplayModeWaitsForFourGameFramesAndKeepsOnlyTheLast
     EXPECT_TRUE(app.ApplicationTick());
     EXPECT_EQ(app.GetDisplayModesApplied(), 1);
     EXPECT_EQ(app.GetPendingDisplayMode(), nullptr);
+    ASSERT_NE(DXShell_GetD3DApp(), nullptr);
+    EXPECT_EQ(DXShell_GetD3DApp()->GetCurrentMode(), (TDisplayMode{1280, 1024}));
+    EXPECT_TRUE(DXShell_GetAppFlag()); // the game state's third frame set it
 
     // Outside the game state a request waits.
     Request(4);
@@ -226,6 +232,25 @@ TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes
     Start("[ResourceSystem]\nMemoryCacheSize=0\n[State]\nStartupState=1\n");
     EXPECT_EQ(Config().m_iMemoryCacheSize, 226 * 1024 * 1024);
     Win32SetMemoryOverride(nullptr);
+}
+
+std::vector<std::string> g_Calls;
+void Record(const char* call) { g_Calls.push_back(call); }
+
+TEST_F(GameApplicationTest, LogoMovieStartsItsStereoSoundAndMoviesEndOnTheirOwn) {
+    Write("Resource/IntroMovies.txt", "MorvikLogo.md\n");
+    Prepare("[State]\nStartupState=0\n");
+    g_Calls.clear();
+    Pending::SetPendingTrace(Record);
+    ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    Pending::SetPendingTrace(nullptr);
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "PlaySound"), 2);
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "SetSoundPan"), 2);
+    ASSERT_NE(GetIntroDecoder(), nullptr);
+    EXPECT_TRUE(GetIntroDecoder()->IsPlaying());
+    for (int frame = 0; frame < TBinkDecoder::GetMovieLength(); ++frame) EXPECT_TRUE(mApplication->ApplicationTick());
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(GetIntroDecoder(), nullptr);
 }
 
 } // namespace
