@@ -1,5 +1,6 @@
 #include "DravexGame/Game/AppStates.h"
 
+#include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
@@ -149,12 +150,13 @@ void FrameIntroMovies() {
 }
 
 // Waits until the backdrop has been up for the configured time, counted from
-// `start`, in bounded steps. Window messages are pumped between steps so
-// that a close or a signal is not held up by the wait.
+// `start`, in bounded steps. Window messages are pumped between steps and a
+// close asked by a signal ends the wait, so neither is held up by it.
 void WaitForCopyright(DWORD start, int seconds) {
     const int64_t duration = int64_t(seconds) * 1000;
     TProcessWindowParameters pump;
     for (int step = 0; step < kMaxCopyrightWaitSteps && int64_t(DWORD(g_TickCount() - start)) < duration; ++step) {
+        if (PendingCloseSignal()) return; // the main loop closes the window next
         GetWindowSystem().ProcessWindow(&pump);
         if (pump.m_bQuit) {
             // The quit message was taken here: hand it on to the main loop.

@@ -1,5 +1,6 @@
 #include "DravexGame/Game/Program.h"
 
+#include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/SplashDialog.h"
@@ -34,17 +35,15 @@ constexpr int32_t kRequiredDirectX = 0x90002;
 constexpr const char* kRequiredDirectXText = "9b";
 constexpr const char* kDirectXPage = "https://www.microsoft.com/directx";
 
-// Set by SIGINT and SIGTERM; the main loop turns it into a close of the
-// main window, so that the normal shutdown runs.
-volatile std::sig_atomic_t g_CloseSignal = 0;
-
-extern "C" void OnCloseSignal(int signal) { g_CloseSignal = signal; }
+// SIGINT and SIGTERM ask for the main window's close, so that the normal
+// shutdown runs.
+extern "C" void OnCloseSignal(int signal) { RequestClose(signal); }
 
 // The signal handlers for the length of one run.
 class TCloseSignals {
 public:
     TCloseSignals() {
-        g_CloseSignal = 0;
+        ClearCloseRequest();
         struct sigaction action {};
         action.sa_handler = OnCloseSignal;
         sigemptyset(&action.sa_mask);
@@ -97,8 +96,6 @@ bool CheckDirectXVersion(int32_t required, const char* requiredText) {
     MessageBoxA(nullptr, text, "Dravex Fatal Error", MB_ICONERROR);
     return false;
 }
-
-void TDravexProgram::RequestCloseForTest(int signal) { OnCloseSignal(signal); }
 
 int TDravexProgram::Run(const char* commandLine) {
     SetRunReportToTerminal(m_bTerminalReport);
@@ -173,9 +170,9 @@ void TDravexProgram::MainLoop(TGameApplication& application) {
     TProcessWindowParameters pump;
     bool closeSent = false;
     while (!pump.m_bQuit) {
-        if (g_CloseSignal && !closeSent) {
+        if (PendingCloseSignal() && !closeSent) {
             // As if the user had closed the window.
-            RunReport("Signal %d: closing the main window", int(g_CloseSignal));
+            RunReport("Signal %d: closing the main window", PendingCloseSignal());
             PostMessageA(m_WindowParameters.m_hWnd, WM_CLOSE, 0, 0);
             closeSent = true;
         }

@@ -31,9 +31,7 @@ public:
     // Whether the run tells the terminal what it did (the program does;
     // tests need not).
     void SetTerminalReport(bool on) { m_bTerminalReport = on; }
-    // What SIGINT and SIGTERM do: the next main-loop pass closes the main
-    // window as the user would.
-    static void RequestCloseForTest(int signal);
+
 
     // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }

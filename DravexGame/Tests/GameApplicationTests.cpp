@@ -1,4 +1,5 @@
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,14 @@ TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopy
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {
     Start("[Transitions]\nCopyrightScreenDuration=100000\n");
     EXPECT_EQ(g_Sleeps, 1 + 399);
+}
+
+TEST_F(GameApplicationTest, CopyrightWaitEndsWhenASignalAsksToClose) {
+    RequestClose(SIGTERM);
+    Start("[Transitions]\nCopyrightScreenDuration=100000\n");
+    EXPECT_EQ(g_Sleeps, 1); // only the loading screen's linger
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    ClearCloseRequest();
 }
 
 TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
