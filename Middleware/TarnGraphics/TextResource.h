@@ -38,14 +38,8 @@ protected:
 // The answers of a text-loaded resource's factory: an ascii form without a
 // version header, no binary form.
 template <class T, const char* Name>
-struct TTextGraphicsResourceTraits {
-    typedef T TResourceClass;
-    static const char* TypeName() { return Name; }
-    static constexpr int AsciiVersion = -1;
-    static constexpr int BinaryVersion = -1;
+struct TTextGraphicsResourceTraits : TGraphicsResourceTraits<T, Name> {
     static constexpr bool AsciiVersioned = false;
-    static constexpr bool Compilable = false;
-    static constexpr bool Dependencies = false;
 };
 
 #define TARN_TEXT_RESOURCE_CLASS(Class)                                  \
