@@ -229,7 +229,8 @@ bool TGameApplication::StartServices(TGameConfig& config, TProgressBar& bar) {
     CheckPoint(bar, "Loading Entity Description Set");
     Pending::LoadEntityDescriptionSet();
 
-    if (TResource* script = GetResourceManager().GetResource("autoexecpost.con", 0)) script->ReleaseRef();
+    // The console-script resource type is player interaction's; until it is
+    // there the script's lines run here.
     ExecuteConsoleScript("autoexecpost.con");
     return true;
 }

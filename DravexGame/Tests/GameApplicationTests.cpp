@@ -7,6 +7,8 @@
 #include "DravexGame/Game/PendingSystems.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
+#include "Middleware/Granny/GrannyRuntime.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32System.h"
@@ -241,6 +243,29 @@ TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes
     Win32SetMemoryOverride(&memory);
     Start("[ResourceSystem]\nMemoryCacheSize=0\n[State]\nStartupState=1\n");
     EXPECT_EQ(Config().m_iMemoryCacheSize, 226 * 1024 * 1024);
+    EXPECT_EQ(GetCacheManager().GetSize(), 226u * 1024 * 1024);
+    EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 32u * 1024 * 1024);
+    EXPECT_EQ(GrannyGetMaximumAnimationBindingCount(), 100000);
+    EXPECT_TRUE(Win32MessageBoxLog().empty());
+    Win32SetMemoryOverride(nullptr);
+}
+
+TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
+    MEMORYSTATUS memory = {};
+    memory.dwLength = sizeof memory;
+    memory.dwTotalPhys = 0x7F00000; // 127 MiB
+    memory.dwAvailPhys = 0x1000000;
+    Win32SetMemoryOverride(&memory);
+    Write("dynamicresources/config/resource.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+    Write("Resource/Strings.txt", "APP_NAME\n<BEGIN>\nDravex\n<END>\nNOT_ENOUGH_RAM\n<BEGIN>\nToo little memory.\n<END>\n");
+    Start("[State]\nStartupState=1\n");
+    std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Too little memory.");
+    EXPECT_EQ(boxes[0].caption, "Dravex");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING | MB_SETFOREGROUND));
+    EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 8u * 1024 * 1024);
+    EXPECT_EQ(Config().CurrentState, &GameState); // start-up went on
     Win32SetMemoryOverride(nullptr);
 }
 
