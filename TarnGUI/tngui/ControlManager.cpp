@@ -1,0 +1,48 @@
+#include "TarnGUI/tngui/ControlManager.h"
+
+#include "TarnGUI/tngui/Control.h"
+
+namespace tngui {
+
+void TControlFactory_I::Destroy(TControl* control) { delete control; }
+
+TControlManager::~TControlManager() {
+    for (auto& entry : mFactories) delete entry.second;
+}
+
+void TControlManager::RegisterType(const char* typeName, TControlFactory_I* creator) {
+    TControlFactory_I*& slot = mFactories[TResource::StrToID(typeName)];
+    if (slot && slot != creator) delete slot;
+    slot = creator;
+}
+
+TControlFactory_I* TControlManager::Find(const char* typeName) const {
+    auto entry = mFactories.find(TResource::StrToID(typeName));
+    return entry == mFactories.end() ? nullptr : entry->second;
+}
+
+TControlManager& ControlManager() {
+    static TControlManager manager;
+    return manager;
+}
+
+TControl* CreateControl(const char* typeName, const char* name, TControl* parent) {
+    TControlFactory_I* creator = ControlManager().Find(typeName);
+    if (!creator) return nullptr;
+    TControl* control = creator->Create();
+    if (!control) return nullptr;
+    control->Initialise(name, parent);
+    control->SetFactory(creator);
+    return control;
+}
+
+void DestroyControl(TControl* control) {
+    if (!control) return;
+    control->Terminate();
+    if (control->Factory())
+        control->Factory()->Destroy(control);
+    else
+        delete control;
+}
+
+} // namespace tngui
