@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Gamepad.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/General/WindowSystem.h"
 #include "TarnGUI/tngui/Controller.h"
 #include "TarnGUI/tngui/ControlManager.h"
 #include "TarnGUI/tngui/Settings.h"
@@ -358,6 +362,139 @@ TEST_F(TnguiControllerTest, SafeSwitchTakesEffectAtTheNextFrame) {
     EXPECT_TRUE(other->CheckFlag(CF_Visible));
     EXPECT_FALSE(controller->CheckFlag(CF_Visible));
     EXPECT_EQ(other->Size(), TVector2(800, 600));
+}
+
+
+// A controller that counts the tool tips it is asked to show.
+class TTipController : public TController {
+public:
+    void ShowToolTip() override { ++shown; }
+    void EnableTips() {
+        SetToolTipsEnabled(true);
+        SetToolTipDelayMillis(1000);
+    }
+    int shown = 0;
+};
+
+class TnguiInputPasses : public testing::Test {
+protected:
+    void SetUp() override {
+        GetGlobalTime().Pause();
+        At(0);
+        TScreen::m_vScreenSize = TVector2(800, 600);
+        array.AddController(controller);
+        array.Initialise(&mouse, &buffer, &pointer, &world, nullptr, true);
+        array.SetCurrentGC(controller);
+        probe.Initialise("p", controller);
+        probe.SetSize(50, 50, false);
+    }
+    void TearDown() override {
+        probe.Terminate();
+        array.Terminate();
+        TGamepadManager::Get().RemoveAll();
+        GetGlobalTime().Unpause();
+    }
+    void At(int ms) { GetGlobalTime().SetTime(TTime::MakeMilliSecondsFromInt(100000 + ms)); }
+    void Frame(int ms) {
+        At(ms);
+        mouse.Poll();
+        TGamepadManager::Get().Poll();
+        array.Update();
+    }
+    void Claim(int type) {
+        old::TGuiFocusMessage claim(TGuiMessage::ClaimFocus, &probe, old::TGuiFocusMessage::TFocusType(type));
+        probe.EventHandler(&claim);
+    }
+
+    TMouse mouse;
+    TKeyboard keyboard;
+    TKeyboardBuffer buffer{&keyboard};
+    T2DPosition pointer{TVector2(0.9f, 0.9f)};
+    T2DWorld world;
+    TTipController* controller = new TTipController;
+    TControllerArray array;
+    TProbe probe;
+};
+
+TEST_F(TnguiInputPasses, KeysGoToTheKeyboardFocusOnly) {
+    TWindowSystem& windows = GetWindowSystem();
+    keyboard.KeyDown(KEY_TAB);
+    windows.HandleWindowsMessage(nullptr, WM_CHAR, 'x', 0);
+    Frame(0);
+    EXPECT_EQ(probe.Count(TGuiMessage::Key) + probe.Count(TGuiMessage::TextKey), 0);
+    Claim(0);
+    keyboard.KeyDown(KEY_RETURN);
+    windows.HandleWindowsMessage(nullptr, WM_CHAR, 'y', 0);
+    Frame(10);
+    // The buffer is read only with a focus: the Tab waited in the device.
+    EXPECT_EQ(probe.Count(TGuiMessage::Key), 2);
+    EXPECT_EQ(probe.Count(TGuiMessage::TextKey), 1); // the 'x' was dropped
+    TWindowSystem::TKeyMessage left;
+    EXPECT_FALSE(windows.DequeueKeyMessage(left));
+}
+
+TEST_F(TnguiInputPasses, AHeldDirectionRepeatsAfterTheInterval) {
+    TGamepad& pad = TGamepadManager::Get().AddGamepad();
+    Claim(2);
+    pad.ScriptButton(TGamepad::PAD_UP, true);
+    Frame(0);
+    EXPECT_EQ(probe.Count(TGuiMessage::Gamepad), 1);
+    Frame(200);
+    Frame(250);
+    EXPECT_EQ(probe.Count(TGuiMessage::Gamepad), 1);
+    Frame(251);
+    EXPECT_EQ(probe.Count(TGuiMessage::Gamepad), 2);
+    Frame(400);
+    Frame(502);
+    EXPECT_EQ(probe.Count(TGuiMessage::Gamepad), 3);
+}
+
+TEST_F(TnguiInputPasses, ToolTipsComeOncePerRest) {
+    controller->EnableTips();
+    Frame(0);
+    pointer.Set(TVector2(0.5f, 0.5f));
+    Frame(100); // the pointer moved: activity
+    Frame(1000);
+    EXPECT_EQ(controller->shown, 0);
+    Frame(1101);
+    Frame(1500);
+    Frame(3000);
+    EXPECT_EQ(controller->shown, 1);
+    pointer.Set(TVector2(0.6f, 0.5f));
+    Frame(3100);
+    Frame(4200);
+    EXPECT_EQ(controller->shown, 2);
+}
+
+// A control that adds a sibling the first time it is updated.
+class TSpawner : public TControl {
+public:
+    void Update() override {
+        ++updates;
+        if (!spawned) {
+            spawned = new TControl;
+            spawned->Initialise("spawned", Parent());
+        }
+    }
+    int updates = 0;
+    TControl* spawned = nullptr;
+};
+
+TEST(TnguiContainerUpdate, AChangeOfChildrenEndsThePass) {
+    TContainer root;
+    TSpawner first, second;
+    first.Initialise("a", &root);
+    second.Initialise("b", &root);
+    root.Update();
+    EXPECT_EQ(first.updates, 1);
+    EXPECT_EQ(second.updates, 0);
+    second.spawned = &first; // second spawns nothing
+    root.Update();
+    EXPECT_EQ(second.updates, 1);
+    first.spawned->Terminate();
+    delete first.spawned;
+    first.Terminate();
+    second.Terminate();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "TarnBase/General/WindowSystem.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 
 namespace tngui {
@@ -287,15 +288,10 @@ void TController::ProcessGuiGamepad() {
     }
 }
 
-void TController::ConvertDevicePosToScreen(TVector2* position) {
-    position->x *= TScreen::m_vScreenSize.x;
-    position->y *= TScreen::m_vScreenSize.y;
-}
+// Device and screen units are the classic controller's.
+void TController::ConvertDevicePosToScreen(TVector2* position) { TGuiController::ConvertDevicePosToScreen(position); }
 
-void TController::ConvertScreenPosToDevice(TVector2* position) {
-    position->x /= TScreen::m_vScreenSize.x;
-    position->y /= TScreen::m_vScreenSize.y;
-}
+void TController::ConvertScreenPosToDevice(TVector2* position) { TGuiController::ConvertScreenPosToDevice(position); }
 
 // The array ------------------------------------------------------------------
 
