@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/tngui/Button.h"
 #include "TarnGUI/tngui/MouseState.h"
 #include "TarnGUI/tngui/Scroll.h"
@@ -100,6 +101,32 @@ TEST_F(TnguiPictures, AnIconHalfOutsideItsParentDrawsTheVisibleHalf) {
     EXPECT_EQ(icon->WorldClipRegion().Rect().XMax, 20.0f);
     EXPECT_EQ(icon->ClippedUVRect().XMin, 0.5f);
     EXPECT_EQ(icon->ClippedUVRect().XMax, 1.0f);
+}
+
+TEST_F(TnguiPictures, AnIconQueuesOneQuadInItsBlendedColour) {
+    TIcon* icon = MakeIcon("BtnO");
+    icon->SetPosition(-20, 10);
+    root.SetBlendColour(TPackColour(0xFF808080u));
+    TSpriteFactory factory(16);
+    T2DWorld world;
+    world.SetSpriteW(0.5f);
+    root.RenderControl(nullptr, &world, &factory);
+    ASSERT_EQ(factory.GetCount(), 1);
+    const TSpriteVertex* quad = factory.GetVertexWritePosition() - 4;
+    // The whole quad, unclipped; the texture coordinates start half way.
+    EXPECT_EQ(quad[0].x, -20.5f);
+    EXPECT_EQ(quad[0].y, 9.5f);
+    EXPECT_EQ(quad[3].x, 19.5f);
+    EXPECT_EQ(quad[3].y, 29.5f);
+    EXPECT_EQ(quad[0].rhw, 0.5f);
+    EXPECT_EQ(quad[0].u, 0.5f);
+    EXPECT_EQ(quad[3].u, 1.0f);
+    // The root's colour on the icon's own (the same colour) over white.
+    EXPECT_EQ(quad[0].diffuse, 0xFF404040u);
+    EXPECT_EQ(TControl::ms_CurrentBlendColour.GetWord(), 0xFFFFFFFFu);
+    icon->Show(false);
+    root.RenderControl(nullptr, &world, &factory);
+    EXPECT_EQ(factory.GetCount(), 1);
 }
 
 TEST_F(TnguiPictures, HitsFollowTheImagesAlpha) {

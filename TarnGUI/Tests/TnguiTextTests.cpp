@@ -9,6 +9,7 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/tngui/Controller.h"
 #include "TarnGUI/tngui/Dialog.h"
 #include "TarnGUI/tngui/MouseState.h"
 #include "TarnGUI/tngui/Scroll.h"
@@ -192,6 +193,7 @@ protected:
     void SetUp() override {
         TnguiText::SetUp();
         console = Make<TEchoConsole>("Console");
+        other = Make<TControl>("Other");
         TSettingsFile file;
         file.LoadText("Type=Dialog\nName=Console\nSize=300,200\n"
                       "Type=TextEdit\nName=Input\nParent=Console\nAutoCreate\nSize=280,20\nFont=Book\n"
@@ -216,8 +218,28 @@ protected:
     }
 
     TEchoConsole* console = nullptr;
+    TControl* other = nullptr;
     TTextEdit* input = nullptr;
 };
+
+TEST_F(TnguiConsole, ShowingItTakesTheKeyFocusAndTheFront) {
+    TController controller;
+    controller.Initialise(nullptr, nullptr, nullptr, "gc", nullptr);
+    controller.Show(true);
+    root.Initialise("root", &controller);
+    console->Show(false);
+    console->Show(true);
+    EXPECT_EQ(controller.GetFocus(0), input);
+    EXPECT_EQ(root.ChildControl(root.ChildCount() - 1), console);
+    EXPECT_TRUE(input->Cursor()->CheckFlag(CF_Visible));
+    console->Show(false);
+    EXPECT_EQ(controller.GetFocus(0), nullptr);
+    EXPECT_FALSE(input->Cursor()->CheckFlag(CF_Visible));
+    root.Terminate();
+    controller.Terminate();
+    root.Initialise("root", nullptr); // off the controller before it goes
+    root.Show(true);
+}
 
 TEST_F(TnguiConsole, HistoryWalksBackAndForth) {
     ASSERT_NE(input, nullptr);
