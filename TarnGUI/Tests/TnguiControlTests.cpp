@@ -67,6 +67,45 @@ TEST(TnguiControl, SizeSnapsAndPivotPlacesTheWorldClip) {
     EXPECT_EQ(c.Position(), TVector3(10, -4, 0));
 }
 
+TEST(TnguiControl, ClippingToTheParentAnswersWhetherItCut) {
+    TContainer parent;
+    parent.SetSize(100, 100, false);
+    TControl child;
+    child.Initialise("c", &parent);
+    struct {
+        float x, y, w, h;
+        bool cut;
+        TRectangle clip;
+    } cases[] = {
+        {10, 10, 20, 20, false, TRectangle(10, 30, 10, 30)},    // inside
+        {90, 10, 20, 20, true, TRectangle(90, 100, 10, 30)},    // over the right edge
+        {0, 0, 100, 100, false, TRectangle(0, 100, 0, 100)},    // the same rectangle
+        {200, 10, 20, 20, true, TRectangle(0, 0, 0, 0)},        // apart
+        {-10, -10, 120, 120, true, TRectangle(0, 100, 0, 100)}, // around it
+    };
+    for (auto& c : cases) {
+        child.SetPosition(c.x, c.y);
+        child.SetSize(c.w, c.h, true);
+        EXPECT_EQ(child.PerformClip(), c.cut) << c.x;
+        const TRectangle& r = child.WorldClipRegion().Rect();
+        EXPECT_TRUE(r.XMin == c.clip.XMin && r.XMax == c.clip.XMax && r.YMin == c.clip.YMin && r.YMax == c.clip.YMax)
+            << c.x << ": " << r.XMin << "," << r.YMin << "," << r.XMax << "," << r.YMax;
+    }
+    child.SetFlag(CF_Clipped, false);
+    EXPECT_EQ(child.WorldClipRegion().Rect().XMin, -10.0f);
+    child.Terminate();
+}
+
+TEST(TnguiControl, MouseCoordinatesInAControlsUnits) {
+    TControl c;
+    c.SetScale(2, 2);
+    c.SetPosition(100, 50);
+    TMouseState state;
+    state.SetPosition(TVector2(120, 60));
+    old::TGuiMouseClickMessage click(&c, &state);
+    EXPECT_EQ(click.GetMouseCoord(&c), TVector2(10, 5));
+}
+
 TEST(TnguiControl, SettingsKeys) {
     TControl c;
     TSettings s;
