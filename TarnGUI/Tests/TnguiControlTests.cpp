@@ -253,8 +253,12 @@ TEST(TnguiContainer, AutoCreatedChildrenAreReplacedOnEveryApply) {
     ASSERT_EQ(root.ChildCount(), 2u);
     EXPECT_EQ(root.ChildControl(0ul), &keeper);
     EXPECT_EQ(root.ChildControl(1ul)->Name(), TText("Made"));
+    TControl flagged; // says it was auto-created, but no creator made it
+    flagged.Initialise("Flagged", &root);
+    flagged.SetFlag(CF_AutoCreated, true);
     root.Terminate();
-    EXPECT_EQ(root.ChildCount(), 1u); // only the auto-created child went
+    EXPECT_EQ(root.ChildCount(), 1u); // the auto-created ones went; the flagged one is only terminated
+    EXPECT_EQ(root.ChildControl(0ul), &keeper);
     keeper.Terminate();
 }
 

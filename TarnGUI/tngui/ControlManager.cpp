@@ -1,5 +1,6 @@
 #include "TarnGUI/tngui/ControlManager.h"
 
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnGUI/tngui/Control.h"
 
 namespace tngui {
@@ -39,10 +40,13 @@ TControl* CreateControl(const char* typeName, const char* name, TControl* parent
 void DestroyControl(TControl* control) {
     if (!control) return;
     control->Terminate();
-    if (control->Factory())
+    if (control->Factory()) {
         control->Factory()->Destroy(control);
-    else
-        delete control;
+        return;
+    }
+    // Not made by a creator (its settings merely say so): its owner frees it.
+    TracewellDebugPrintf("tngui: the control '%s' has no creator to destroy it; it is only terminated\n",
+                         control->Name().GetData());
 }
 
 } // namespace tngui

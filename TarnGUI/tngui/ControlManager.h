@@ -61,7 +61,8 @@ public:
 // Creates a control through the creator of its type, initialises it under
 // the parent and records the creator; null without a creator.
 TControl* CreateControl(const char* typeName, const char* name, TControl* parent);
-// Terminates the control and destroys it through its creator.
+// Terminates the control and destroys it through its creator; one without
+// a creator is only terminated (and reported).
 void DestroyControl(TControl* control);
 
 } // namespace tngui
