@@ -509,6 +509,38 @@ TEST_F(TnguiInputPasses, ToolTipsComeOncePerRest) {
     EXPECT_EQ(controller->shown, 2);
 }
 
+// The pointer sprite follows the hide and hold requests of the frame.
+TEST(TnguiControllerArray, PointerRequestsAreAppliedAtTheEndOfTheFrame) {
+    TScreen::m_vScreenSize = TVector2(800, 600);
+    TMouse mouse;
+    T2DPosition pointer(TVector2(0.25f, 0.5f));
+    T2DWorld world;
+    T2DClump sprite;
+    TControllerArray array;
+    auto* controller = new TController;
+    array.AddController(controller);
+    array.Initialise(&mouse, nullptr, &pointer, &world, &sprite, false);
+    array.SetCurrentGC(controller);
+    old::TMouseState& state = *controller->GetMouseState();
+    array.Update();
+    EXPECT_EQ(world.GetObjects(), std::vector<T2DClump*>{&sprite});
+    EXPECT_EQ(state.GetPosition(), TVector2(200, 300));
+
+    state.mHidePointer = true; // as a control asks during the frame
+    array.Update();
+    EXPECT_TRUE(world.GetObjects().empty());
+    EXPECT_FALSE(state.mHidePointer);
+    array.Update();
+    EXPECT_EQ(world.GetObjects(), std::vector<T2DClump*>{&sprite});
+
+    pointer.Set(TVector2(0.5f, 0.5f));
+    state.mHoldPointer = true;
+    array.Update();
+    EXPECT_EQ(pointer.Get(), TVector2(0.25f, 0.5f)); // put back where it was
+    EXPECT_TRUE(world.GetObjects().empty());
+    array.Terminate();
+}
+
 // A control that adds a sibling the first time it is updated.
 class TSpawner : public TControl {
 public:
