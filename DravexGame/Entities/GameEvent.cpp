@@ -12,8 +12,6 @@
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
 
-#include <cstdio>
-#include <cstring>
 
 TCVar<bool> DF_LogAllMessages("DF_LogAllMessages",
                               "If true, messages will be logged to the player even if he already knows about them.",
@@ -35,15 +33,10 @@ TEventID::TEventID(const char* name) {
 
 TEventID MakeGlossaryEventID(uint32_t descriptionID) {
     // The names live for the whole run, one per description asked for.
-    static TLibMap<uint32_t, char*> names;
-    char*& name = names[descriptionID];
-    if (!name) {
-        char text[64];
-        std::snprintf(text, sizeof text, "EVENT_GLOSSARY_ENTITY_%05u", descriptionID);
-        name = reinterpret_cast<char*>(GetAllocatorInstance().Alloc(uint32_t(std::strlen(text) + 1)));
-        std::memcpy(name, text, std::strlen(text) + 1);
-    }
-    return TEventID(name);
+    static TLibMap<uint32_t, TEntity::TString> names;
+    TEntity::TString& name = names[descriptionID];
+    if (name.IsEmpty()) name.SPrintf("EVENT_GLOSSARY_ENTITY_%05u", descriptionID);
+    return TEventID(name.GetData());
 }
 
 // --- TGameEvent ---

@@ -13,7 +13,9 @@
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 
@@ -68,6 +70,22 @@ public:
 private:
     TManagedFileBuf mFile;
     TAsciiOutFilter mFilter;
+};
+
+// The game timer on a frozen clock, stepped by hand from time 0.
+class TGameTimeStepper {
+public:
+    TGameTimeStepper() {
+        Win32FreezePerformanceCounter();
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+    }
+    ~TGameTimeStepper() { Win32ThawPerformanceCounter(); }
+    void Step(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetGameTimer().Update();
+    }
 };
 
 class TEntityFixture : public testing::Test {
