@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "TarnBase/General/Console.h"
 
 using namespace enttest;
 
@@ -305,6 +306,39 @@ TEST_F(EntityTest, TypeMatrixRowsFillWhenDescriptionsAreRead) {
     AddDescription(41, "SecurityCamera");
     EXPECT_EQ(EntityTypeMatrix[ET_SecurityCamera][ET_SecurityObject], 1);
     for (int t = 0; t < kEntityTypeCount; ++t) EXPECT_EQ(EntityTypeMatrix[ET_SecurityObject][t], 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> sConsole;
+void CollectConsole(const TCCmd::TText& text) { sConsole.push_back(text.GetData()); }
+
+TEST_F(EntityTest, EntCountPrintsCountsOfAPlayer) {
+    AddDescription(11, "Minion", "ObjName=Worker\n");
+    Make(11)->AddToGame(Player(1001));
+    Make(11)->AddToGame(Player(1001));
+    Make(11)->AddToGame(Player(0));
+    const TCCmd* command = TCCmd::Get("entcount");
+    ASSERT_NE(command, nullptr);
+    TCCmd::SetOutput(&CollectConsole);
+    auto run = [&](const char* arguments) {
+        sConsole.clear();
+        const_cast<TCCmd*>(command)->Execute(TCCmd::TText(arguments));
+        return sConsole;
+    };
+    EXPECT_EQ(run("Minion 1001"), (std::vector<std::string>{"2 of Minion"}));
+    EXPECT_EQ(run("minion"), (std::vector<std::string>{"1 of Minion"})) << "the local player";
+    EXPECT_EQ(run("11 1001"), (std::vector<std::string>{"2 of <MISSING> (00011_Worker)"}));
+    EXPECT_EQ(run("99999"), (std::vector<std::string>{"No entity description with ID 99999."}));
+    EXPECT_EQ(run("Spaceship"), (std::vector<std::string>{"No such entity type."}));
+    std::vector<std::string> all = run("* 1001");
+    ASSERT_EQ(all.size(), 64u);
+    EXPECT_EQ(all[20], "0 of Mission");
+    EXPECT_EQ(all[53], "0 of TransitionIsland");
+    EXPECT_EQ(run("").size(), 1u);
+    TCCmd::SetOutput(nullptr);
 }
 
 } // namespace
