@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kWhiteSpace = " \t\r\n";
-
 const char* const kKeys[] = {
     "---",          "Speed",          "Health",        "Loyalty",          "Smarts",
     "Attention",    "Endurance",      "FOVRange",      "FOVAngle",         "EvidenceRating",
@@ -49,12 +47,6 @@ int32_t FirstInteger(int32_t current) {
 }
 
 bool ValueIsTrue() { return GetKeywordLine().ReadValue().Compare("true", false) == 0; }
-
-int32_t SkinFromName(const TEntityDescription::TString& name) {
-    if (name.Compare("Jungle", false) == 0) return 0;
-    if (name.Compare("Desert", false) == 0) return 1;
-    return -1;
-}
 
 bool EntityRenderHasIcon(const TEntityDescription::TString& name);
 
@@ -161,13 +153,9 @@ void TEntBuildingBlockDescription::ReadIconBaseName(bool first) {
     if (first)
         for (TString& name : mIconBaseNames) name = "";
     TString value = GetKeywordLine().ReadValue();
-    int open = value.FindSubstring("[");
-    int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
-    TString name = value;
-    if (close >= 0) {
-        name = value.From(close + 1);
-        name.TrimLeft(kWhiteSpace);
-        int32_t skin = SkinFromName(value.Middle(open + 1, close - open - 1));
+    TString skinName, name = value;
+    if (SplitSkinValue(value, skinName, name)) {
+        int32_t skin = LayoutSkinFromName(skinName);
         if (skin >= 0) {
             mIconBaseNames[skin] = name;
             return;

@@ -20,13 +20,24 @@ TEntityDescription::TString LookUpName(TEntityNameTable* table, const TEntityDes
     return found ? TEntityDescription::TString(found->GetData()) : MakeMissingText(keyText);
 }
 
-int32_t SkinFromName(const TEntityDescription::TString& name) {
+} // namespace
+
+int32_t LayoutSkinFromName(const TEntityDescription::TString& name) {
     if (name.Compare("Jungle", false) == 0) return 0;
     if (name.Compare("Desert", false) == 0) return 1;
     return -1;
 }
 
-} // namespace
+bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription::TString& skin,
+                    TEntityDescription::TString& name) {
+    int open = value.FindSubstring("[");
+    int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
+    if (close < 0) return false;
+    skin = value.Middle(open + 1, close - open - 1);
+    name = value.From(close + 1);
+    name.TrimLeft(kWhiteSpace);
+    return true;
+}
 
 TEntityDescription::TString MakeMissingText(const TEntityDescription::TString& keyText) {
     TEntityDescription::TString text;
@@ -113,14 +124,11 @@ TError TEntityDescription::ReadAscii(TAsciiInFilter& filter) {
 void TEntityDescription::ReadFilename() {
     TString value = GetKeywordLine().ReadValue();
     TModelFile* file = new TModelFile;
-    file->mSkin = -1;
-    int open = value.FindSubstring("[");
-    int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
-    if (close >= 0) {
-        file->mSkin = SkinFromName(value.Middle(open + 1, close - open - 1));
-        file->mFileName = value.From(close + 1);
-        file->mFileName.TrimLeft(kWhiteSpace);
+    TString skin;
+    if (SplitSkinValue(value, skin, file->mFileName)) {
+        file->mSkin = LayoutSkinFromName(skin);
     } else {
+        file->mSkin = -1;
         file->mFileName = value;
     }
     mModelFiles.push_back(file);

@@ -98,5 +98,12 @@ protected:
     int32_t mType;
 };
 
+// A value "[<skin>] <name>": true when it has the brackets, with the skin
+// name between them and the name after them (leading white space removed).
+bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription::TString& skin,
+                    TEntityDescription::TString& name);
+// The layout skin of a name, ignoring case: 0 "Jungle", 1 "Desert", else -1.
+int32_t LayoutSkinFromName(const TEntityDescription::TString& name);
+
 // The text "<MISSING> (<key text>)" that stands for a name the tables lack.
 TEntityDescription::TString MakeMissingText(const TEntityDescription::TString& keyText);
