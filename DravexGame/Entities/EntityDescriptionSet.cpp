@@ -10,7 +10,10 @@
 #include "Platform/Win32/Win32Crt.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileObj.h"
+#include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/General/QuotedSplitString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,6 +25,21 @@ bool HasDescExtension(const char* name) {
     size_t length = std::strlen(name);
     return length >= 5 && _stricmp(name + length - 5, ".desc") == 0;
 }
+
+// The name tables, held while descriptions are read.
+class TNameTablesHeld {
+public:
+    TNameTablesHeld() {
+        mTextDescriptions.Read("EntTextDescs.txt");
+        mShortNames.Read("EntShortNames.txt");
+        HoldEntityNameTables(&mShortNames, &mTextDescriptions);
+    }
+    ~TNameTablesHeld() { HoldEntityNameTables(nullptr, nullptr); }
+
+private:
+    TEntityNameTable mTextDescriptions;
+    TEntityNameTable mShortNames;
+};
 
 } // namespace
 
@@ -90,13 +108,58 @@ void TEntityDescriptionSet::AddAllDescriptionFiles() {
 TEntityDescriptionSet* GetEntityDescriptions() {
     if (g_set) return g_set;
     g_set = new TEntityDescriptionSet;
-    TEntityNameTable textDescriptions, shortNames;
-    textDescriptions.Read("EntTextDescs.txt");
-    shortNames.Read("EntShortNames.txt");
-    HoldEntityNameTables(&shortNames, &textDescriptions);
+    TNameTablesHeld held;
     g_set->AddAllDescriptionFiles();
-    HoldEntityNameTables(nullptr, nullptr);
     return g_set;
+}
+
+namespace {
+
+// The description reads the lines as a file of its own.
+void ReadPatchLines(TEntityDescription* description, const std::string& lines) {
+    TManagedFileBuf file;
+    file.Open(4, 0);
+    file.Write(lines.data(), int(lines.size()));
+    file.Close();
+    file.Open(2, 0);
+    TAsciiInFilter filter;
+    if (!filter.Open(&file)) return;
+    ResetKeywordLine();
+    description->ReadAscii(filter);
+    filter.CloseLayer();
+}
+
+} // namespace
+
+int PatchEntityDescriptions(const char* tableText) {
+    if (!tableText) return 0;
+    TNameTablesHeld held;
+    TLibVector<TEntityDescription::TString> rows = TEntityDescription::TString(tableText).Split("\n");
+    TQuotedSplitString headings(TQuotedSplitString::SyntaxCSV, 256, 32);
+    TQuotedSplitString cells(TQuotedSplitString::SyntaxCSV, 256, 32);
+    int patched = 0;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        TEntityDescription::TString line = rows[row];
+        line.TrimRight("\r");
+        if (row == 0) {
+            headings.Split(line.GetData());
+            continue;
+        }
+        if (!cells.Split(line.GetData()) || cells.GetNumFields() == 0) continue;
+        TEntityDescription::TString first(cells.GetField(0));
+        if (!first.IsNumeric(0)) continue;
+        TEntityDescription* description = GetEntityDescriptions()->Find(first.GetUnsignedInteger());
+        if (!description) continue;
+        std::string lines;
+        unsigned int columns = std::min(cells.GetNumFields(), headings.GetNumFields());
+        for (unsigned int column = 1; column < columns; ++column) {
+            if (!*headings.GetField(column) || !*cells.GetField(column)) continue;
+            lines += std::string(headings.GetField(column)) + "=" + cells.GetField(column) + "\n";
+        }
+        ReadPatchLines(description, lines);
+        ++patched;
+    }
+    return patched;
 }
 
 void ReleaseEntityDescriptions() {

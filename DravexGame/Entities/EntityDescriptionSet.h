@@ -39,6 +39,14 @@ TEntityDescription* FindEntityDescription(uint32_t descriptionID);
 // there is none.
 uint32_t DescriptionIDFromFileName(const char* fileName);
 
+// Patches descriptions from a comma-separated table whose first row holds
+// column headings: each later row whose first field begins with a digit
+// names a description ID; when the set holds it, every later cell under a
+// non-empty heading that is itself not empty is read by the description as
+// a line "<heading>=<cell>". Rows of unknown IDs are skipped. Returns the
+// number of descriptions patched.
+int PatchEntityDescriptions(const char* tableText);
+
 // Reads a description from a file's text: the "ObjType" line, then the
 // blocks of its classes. Null, reported, when the file is not a
 // description.

@@ -272,3 +272,19 @@ TEST_F(BlockDescriptionTest, IconNamesPerSkin) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BlockDescriptionTest, PatchingFromATableUsesOnlyCellsUnderHeadings) {
+    TEntBuildingBlockDescription* block = Block("Health=5\nPurchaseCost=10\n");
+    std::string table = "ID,Health,,PurchaseCost\r\n"
+                        "# a comment row\n"
+                        "700,8,99,,FOVRange=3\n"
+                        "999,1,1,1\n";
+    EXPECT_EQ(PatchEntityDescriptions(table.c_str()), 1);
+    EXPECT_FLOAT_EQ(block->mAttributeMax[0], 8.0f);
+    EXPECT_EQ(block->mPurchaseCost, 10) << "an empty cell changes nothing";
+    EXPECT_FLOAT_EQ(block->mFOVRange, 20.0f) << "a cell without a heading is not read";
+}
+
+} // namespace
