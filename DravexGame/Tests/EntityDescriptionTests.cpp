@@ -190,6 +190,15 @@ TEST_F(DescriptionFilesTest, TheSampleDataLoads) {
     EXPECT_TRUE(entity->GetClump()->IsInWorld());
     EXPECT_EQ(GetProcessListHead(), entity) << "an animated model is stepped every frame";
     EXPECT_NE(avatar->FindHotspot(TResource::StrToID("head")), nullptr);
+
+    // A palm tree plays its ambient sound while it is in the game.
+    TEntity* palm = CreateEntity(30000, TVector3(8.0f, 8.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(palm, nullptr);
+    palm->AddToGame(Player(0));
+    EXPECT_EQ(palm->GetAmbientSoundTags().size(), 1u);
+    ASSERT_NE(palm->GetClump(), nullptr);
+    EXPECT_EQ(palm->GetClump()->GetGeometry().size(), 2u);
+    palm->Destroy();
 }
 
 // --- The building-block block of a description ---
