@@ -45,6 +45,9 @@ class TRenderState;
 // of its own, else the state; true when any mesh took the alternative (never,
 // headless: meshes carry no textures).
 bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRenderState* alternative);
+// Sets the shader on every mesh with a geometry record whose flag word holds
+// all the required bits and none of the excluded ones; true when any was set.
+bool SetClumpMeshShaders(TElementClump* clump, int32_t shader, uint32_t requiredBits, uint32_t excludedBits);
 // The vertex's position by the mesh's and the clump's matrices; the normal
 // rotated by both.
 void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex, TVector3& position,

@@ -73,6 +73,18 @@ bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRender
     return false;
 }
 
+bool SetClumpMeshShaders(TElementClump* clump, int32_t shader, uint32_t requiredBits, uint32_t excludedBits) {
+    bool any = false;
+    for (int32_t i = 0; clump && i < clump->GetNumMeshHeaders(); ++i) {
+        TElementMeshHeader* header = clump->GetMeshHeader(i);
+        uint32_t flags = header->mGeometryFlags;
+        if (!header->mHasGeometryRecord || (flags & requiredBits) != requiredBits || (flags & excludedBits)) continue;
+        header->SetShader(shader);
+        any = true;
+    }
+    return any;
+}
+
 void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex, TVector3& position,
                         TVector3* normal) {
     const TElementMeshHeader* header = clump ? clump->GetMeshHeader(mesh) : nullptr;

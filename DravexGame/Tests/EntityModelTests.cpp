@@ -26,7 +26,7 @@ protected:
         });
         mModels["dancer.gr2"] = "Radius=1\nBounds=-1,-2,0,1,2,3\nMesh=m\nVertex=1,2,3,0,0,1\nAnimation=spin,2\n"
                                 "Animation=wave,1\n";
-        mModels["rock.gr2"] = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        mModels["rock.gr2"] = "Radius=1\nMesh=m\nFlags=6\nVertex=0,0,0,0,0,1\nMesh=n\nFlags=2\n";
         AddDescription(20, "BuildingBlock", "Filename=dancer.gr2\n");
         AddDescription(21, "BuildingBlock", "Filename=rock.gr2\nLighting=INDOOR\n");
         AddDescription(22, "BuildingBlock");
@@ -127,6 +127,15 @@ TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
     rock->ResetLighting();
     EXPECT_FALSE(rock->IsLightingPinned());
     EXPECT_EQ(rock->GetClump()->GetLighting(), nullptr) << "chosen again: the session has no indoor lighting";
+}
+
+TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {
+    TEntity* rock = InGame(21);
+    TElementClump* clump = rock->GetClump();
+    EXPECT_TRUE(SetClumpMeshShaders(clump, 5, 0x2, 0x4));
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetShader(), 0);
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetShader(), 5);
+    EXPECT_FALSE(SetClumpMeshShaders(clump, 6, 0x8, 0));
 }
 
 TEST_F(EntityModelTest, MeshPointsAndSortDepth) {

@@ -8,6 +8,7 @@
 //   Bounds=<min x>,<min y>,<min z>,<max x>,<max y>,<max z>
 //   Vertex=<x>,<y>,<z>,<nx>,<ny>,<nz>      (one mesh per Mesh line, vertices follow it)
 //   Mesh=<name>
+//   Flags=<hex>                           (the last mesh's geometry flag word)
 //   Dummy=<name>,<x>,<y>,<z>,<nx>,<ny>,<nz>
 //   Animation=<name>,<seconds>            (the model animates)
 //   Skinned
@@ -49,6 +50,10 @@ public:
     void SetOverrideLighting(TLightingBase* lighting) { mOverrideLighting = lighting; }
 
     std::string mName;
+    // The renderer's per-mesh geometry record: present or not, and its flag
+    // word ("Flags=<hex>" after a Mesh line of a model file).
+    bool mHasGeometryRecord = true;
+    uint32_t mGeometryFlags = 0;
     std::vector<TVector3> mPositions;
     std::vector<TVector3> mNormals;
     TMatrix4 mMatrix = TMatrix4::StaticI;
