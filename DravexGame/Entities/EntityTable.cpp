@@ -40,8 +40,15 @@ uint32_t NewEntityID() {
 }
 
 void ReserveEntityID(uint32_t id) {
-    // The next ID after 0xFFFFFFFF is 0: the counter wraps as NewEntityID's does.
-    if (id >= g_ids.next) g_ids.next = id + 1;
+    if (id < g_ids.next) return;
+    if (id == 0xFFFFFFFFu) {
+        // The counter has passed the top: it goes on at 2 and skips live IDs,
+        // as after NewEntityID hands the top ID out (0 and 1 stay unused).
+        g_ids.next = 2;
+        g_ids.wrapped = true;
+        return;
+    }
+    g_ids.next = id + 1;
 }
 
 void ResetEntityIDCounter() { g_ids = TEntityIDCounter(); }

@@ -182,6 +182,11 @@ TEST_F(EntityTest, CounterWrapsOnceThenSkipsLiveIDs) {
     ReserveEntityID(0xFFFFFFFEu);
     EXPECT_EQ(NewEntityID(), 4u);
     EXPECT_EQ(FindEntity(0xFFFFFFFFu), last);
+
+    // Reserving the top ID (a saved entity had it) never leads to ID 0.
+    ResetEntityIDCounter();
+    ReserveEntityID(0xFFFFFFFFu);
+    EXPECT_EQ(NewEntityID(), 4u);
 }
 
 TEST_F(EntityTest, FindByIDAndByDescription) {
