@@ -297,3 +297,43 @@ TEST_F(BlockDescriptionTest, PatchingFromATableUsesOnlyCellsUnderHeadings) {
 }
 
 } // namespace
+
+namespace {
+
+class RootDescriptionTest : public TEntityFixture {};
+
+TEST_F(RootDescriptionTest, RootBlockKeysAndHotspots) {
+    TEntityDescription* description = AddDescription(
+        800, "Entity",
+        "AmbientSound=hum\nAmbientSound=buzz\nInformationEntity=Goal\n"
+        "Hotspot\nHotspotName=door\nHotspotPosition=1,2,3\nHotspotOrientation=0,0,0,1\n"
+        "Lighting=Indoor\nHotspotPosition=4,5,6\nHotspotName=second\n---\n");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->GetLighting(), TResource::StrToID("INDOOR"));
+    EXPECT_EQ(description->GetAmbientSounds(), (TLibVector<uint32_t>{TResource::StrToID("hum"),
+                                                                    TResource::StrToID("buzz")}));
+    EXPECT_EQ(description->GetInformationEntity(), 0u) << "the objective is not open";
+    ASSERT_EQ(description->GetHotspots().size(), 2u) << "a HotspotPosition line out of a hotspot starts one";
+    const THotspot* door = description->GetHotspots()[0];
+    EXPECT_STREQ(door->mName, "door");
+    EXPECT_FLOAT_EQ(door->mPosition.z, 3.0f);
+    EXPECT_FLOAT_EQ(door->mOrientation.z, 1.0f);
+    EXPECT_STREQ(description->GetHotspots()[1]->mName, "second");
+    EXPECT_FLOAT_EQ(description->GetHotspots()[1]->mPosition.x, 0.0f) << "that line itself is consumed";
+
+    // A second read with list keys replaces the lists.
+    TTextSource more("AmbientSound=drip\nHotspot\nHotspotName=only\n");
+    description->ReadAscii(more.Filter());
+    EXPECT_EQ(description->GetAmbientSounds().size(), 1u);
+    EXPECT_EQ(description->GetHotspots().size(), 1u);
+
+    TEntityDescription copy;
+    copy.CopyFrom(*description);
+    EXPECT_EQ(copy.GetDescriptionID(), 800u);
+    ASSERT_EQ(copy.GetHotspots().size(), 1u);
+    EXPECT_NE(copy.GetHotspots()[0], description->GetHotspots()[0]) << "a deep copy";
+    EXPECT_EQ(copy.GetHotspots()[0]->mNameID, TResource::StrToID("only"));
+    EXPECT_EQ(copy.GetLighting(), TResource::StrToID("DEFAULT")) << "lighting is not copied";
+}
+
+} // namespace
