@@ -7,7 +7,10 @@
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/ShadowMesh.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
@@ -66,6 +69,7 @@ TEntBuildingBlockDescription::TEntBuildingBlockDescription() = default;
 
 TEntBuildingBlockDescription::~TEntBuildingBlockDescription() {
     delete mAreaEffect;
+    if (mShadowMesh) mShadowMesh->Release();
     for (TEntityFilterCriterion* filter : mFilters) delete filter;
 }
 
@@ -188,6 +192,13 @@ bool TEntBuildingBlockDescription::GetConsidererClassMatches(int32_t minionType)
 
 int32_t TEntBuildingBlockDescription::GetPurchaseCost() const {
     return int32_t(float(mPurchaseCost) * GetGameSession()->GetDifficultySettings().GetObjectCostScale());
+}
+
+TShadowMesh* TEntBuildingBlockDescription::GetShadowMesh(TEntBuildingBlock* entity) {
+    if (mShadowMesh || !mCanCastVolumetricShadow || !entity) return mShadowMesh;
+    std::vector<uint32_t> ignored(mShadowIgnoreTextures.begin(), mShadowIgnoreTextures.end());
+    mShadowMesh = new TShadowMesh(entity->GetClump(), ignored);
+    return mShadowMesh;
 }
 
 TEntityDescription::TString TEntBuildingBlockDescription::GetSpecialEffectParameters(uint32_t id) const {

@@ -10,6 +10,7 @@
 #include <utility>
 
 class TAreaEffectDefinition;
+class TEntBuildingBlock;
 class TEntity;
 class TEntityFilterCriterion;
 class TPatternSet;
@@ -46,6 +47,10 @@ public:
     int32_t GetConsiderPoints() const { return mConsiderPoints; }
     // PurchaseCost times the difficulty's ObjectCostScale, truncated.
     int32_t GetPurchaseCost() const;
+    // One shadow mesh serves every entity of the description: made from the
+    // first asking entity's clump when the description casts volumetric
+    // shadows; null otherwise.
+    TShadowMesh* GetShadowMesh(TEntBuildingBlock* entity);
     // The parameters of the first SpecialEffect entry with the ID, or "".
     TString GetSpecialEffectParameters(uint32_t id) const;
     // The icon name of the current layout skin, found once per skin.
@@ -74,6 +79,7 @@ public:
     float mAttributeMax[kAttributeCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     TLibVector<TString> mIconBaseNames;
     TAreaEffectDefinition* mAreaEffect = nullptr;
+    TShadowMesh* mShadowMesh = nullptr;
     TLibVector<uint32_t> mShadowIgnoreTextures;
     TLibVector<TSpecialEffectEntry> mSpecialEffects;
 

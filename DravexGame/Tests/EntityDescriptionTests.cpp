@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ShadowMesh.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/Resource.h"
@@ -251,6 +252,18 @@ TEST_F(BlockDescriptionTest, KeysOfTheBlock) {
     EXPECT_EQ(block->mShadowIgnoreTextures, (TLibVector<uint32_t>{TResource::StrToID("leaf")}));
     EXPECT_TRUE(block->MatchesFilters(nullptr));
     EXPECT_EQ(Block("ConsidererClass=scientist\n")->mConsidererClass, -1) << "names compare exactly";
+}
+
+TEST_F(BlockDescriptionTest, OneShadowMeshServesTheDescription) {
+    TEntBuildingBlockDescription* flat = Block("");
+    TEntBuildingBlockDescription* casting = Block("CanCastVolumetricShadow=true\nIgnoreTextureForShadow=leaf\n");
+    auto* first = static_cast<TEntBuildingBlock*>(Make(casting->GetDescriptionID()));
+    auto* second = static_cast<TEntBuildingBlock*>(Make(casting->GetDescriptionID()));
+    EXPECT_EQ(flat->GetShadowMesh(static_cast<TEntBuildingBlock*>(Make(flat->GetDescriptionID()))), nullptr);
+    TShadowMesh* mesh = casting->GetShadowMesh(first);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(casting->GetShadowMesh(second), mesh);
+    EXPECT_EQ(mesh->GetIgnoredTextures(), (std::vector<uint32_t>{TResource::StrToID("leaf")}));
 }
 
 TEST_F(BlockDescriptionTest, PurchaseCostFollowsTheDifficulty) {
