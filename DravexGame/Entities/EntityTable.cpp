@@ -17,7 +17,8 @@ TEntity* g_processHead = nullptr;
 bool g_processing = false;
 TLibVector<TEntity*> g_deferredReleases;
 
-// A snapshot of the table with one reference on each entity.
+// A snapshot of the table (a copy: its chains reversed) with one reference
+// on each entity.
 TLibVector<TEntity*> TakeAllEntities() {
     TLibVector<TEntity*> all;
     TIDHashTable<TEntity> copy(EntityHashTable);
@@ -111,9 +112,13 @@ void DestroyAllEntities() {
     }
 }
 
+// A PostLoad may destroy its entity (or, through it, another): each is held
+// until the pass is over, so none is deleted while the walk still needs it.
 void PostLoadAllEntities() {
     TLibVector<TEntity*> all;
     EntityHashTable.ForEach([&](TEntity* entity) { all.push_back(entity); });
+    for (TEntity* entity : all) entity->AddRef();
     for (TEntity* entity : all) entity->PostLoad();
+    for (TEntity* entity : all) entity->Release();
     TEntity::ClearLoadSets();
 }
