@@ -9,6 +9,9 @@
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Resources/ResourceErrorReport.h"
 #include "TarnSound/SubBand/BitStream.h"
+#include "TarnSound/SubBand/CompressionRules.h"
+#include "TarnSound/SubBand/SubBandEncoder.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
 
 TSubBandResourceFactory TSubBandResource::mFactory;
 
@@ -170,16 +173,36 @@ bool TSubBandResource::CheckBlockTable(TFileObj* file) {
 }
 
 TError TSubBandResource::SaveBinary(TFileObj* file) {
+    mLastError = "";
     mHeaderSize = uint32_t(file->GetPos());
     std::snprintf(mRawFile, sizeof(mRawFile), "%s", static_cast<const char*>(file->GetFileName()));
-    return CompressFromSource(file) ? kErrOk : kErrFail;
+    float quality = GetCompressionQuality(mRawFile);
+    if (quality < 0.0f) quality = kDefaultQuality;
+    return CompressFromSource(file, EncoderOptions::FromQuality(quality)) ? kErrOk : kErrFail;
 }
 
-bool TSubBandResource::CompressFromSource(TFileObj* file) {
-    // The encoder that compiles source waves is not part of this library
-    // yet; compiling a wave fails with a note naming it.
-    Fail("cannot be compiled: no sub-band encoder is available");
-    return false;
+bool TSubBandResource::CompressFromSource(TFileObj* file, const EncoderOptions& options) {
+    // The source wave is the entry's source file in its bank's folder.
+    TResourceBankEntry_I* entry = GetBankEntry();
+    TResourceBank_I* bank = entry ? entry->GetBank() : nullptr;
+    if (!bank) {
+        Fail("cannot be compiled: the resource has no source wave in a bank");
+        return false;
+    }
+    const TText source = bank->GetSourcePath().Plus(entry->GetSourcePath(nullptr));
+    const TEncodeResult result = EncodeSourceWave(source, file, options);
+    if (!result.mOk) {
+        Fail("cannot be compiled from its source wave: %s", static_cast<const char*>(result.mError));
+        return false;
+    }
+    mSync = kSubBandSync;
+    mFrameCount = result.mFrameCount;
+    mChannelCount = result.mChannelCount;
+    mBlockCount = result.mBlockCount;
+    mQuality = float(int(result.mQuality * 10.0f) & 0x7F) * 0.1f;
+    mPeakGain = result.mPeakGain;
+    mBlocks = result.mBlocks;
+    return true;
 }
 
 // --- Container writer ------------------------------------------------------------
