@@ -50,12 +50,15 @@ TEST(PsychoModel, LinesAboveTheBandwidthAreNeverCoded) {
     EXPECT_GT(frames.back()[5], 0.0);
 }
 
-TEST(PsychoModel, SpreadingFallsAwayFromThePartition) {
+TEST(PsychoModel, SpreadingFallsAwayFromEachPartition) {
     TPsychoModel model;
-    // Masking reaches further up in frequency than down.
-    EXPECT_GT(model.GetSpreading(30, 30), model.GetSpreading(30, 27));
-    EXPECT_GT(model.GetSpreading(30, 27), model.GetSpreading(27, 30));
+    // A partition spreads fully onto itself, less onto its neighbours, and
+    // not at all across the spectrum.
+    for (int p : {0, 30, 62}) EXPECT_NEAR(model.GetSpreading(p, p), 1.0, 1e-3) << p;
+    EXPECT_LT(model.GetSpreading(30, 27), 0.1);
+    EXPECT_LT(model.GetSpreading(27, 30), 0.1);
     EXPECT_EQ(model.GetSpreading(62, 0), 0.0);
+    EXPECT_EQ(model.GetSpreading(0, 62), 0.0);
 }
 
 } // namespace
