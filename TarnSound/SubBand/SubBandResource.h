@@ -103,6 +103,15 @@ public:
 
     static TSubBandResourceFactory mFactory;
 
+    // The path of the source wave: the bank's source folder and the entry's
+    // source file; empty when the resource belongs to no bank.
+    TText GetSourceWavePath() const;
+    // Whether the source wave can be read as one; when it cannot,
+    // GetLastError names the file and the fault. The resource system asks
+    // this before it compiles the wave automatically, so that a broken or
+    // missing source never replaces a compiled file made earlier.
+    bool CheckSourceWave();
+
 private:
     TError Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool ReadBlockTable(TFileObj* file);
