@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnSound/SubBand/FrameDecoder.h"
@@ -21,9 +22,11 @@ namespace {
 
 constexpr double kSeconds = 60.0;
 
-// A minute of phrases over a quiet noise bed, different in each channel.
-const std::string& SourcePath() {
-    static const std::string path = [] {
+// A minute of phrases over a quiet noise bed, different in each channel,
+// in a temporary file that goes when the program ends.
+struct TSourceFile {
+    std::string mPath;
+    TSourceFile() {
         using namespace wavgen;
         std::vector<TNote> left, right;
         for (int bar = 0; bar < 60; ++bar) {
@@ -32,11 +35,20 @@ const std::string& SourcePath() {
         }
         const TWave wave = Interleave({Mix({Phrase(left, 0.4), NoiseBurst(kSeconds, 0.02, 1)}),
                                        Mix({Phrase(right, 0.4), Chirp(100.0, 9000.0, kSeconds, 0.05)})});
-        const std::string file = (std::filesystem::temp_directory_path() / "subband_bench_minute.wav").string();
-        WriteWav(file, wave);
-        return file;
-    }();
-    return path;
+        mPath = (std::filesystem::temp_directory_path() /
+                 ("subband_bench_minute." + std::to_string(getpid()) + ".wav"))
+                    .string();
+        WriteWav(mPath, wave);
+    }
+    ~TSourceFile() {
+        std::error_code ignored;
+        std::filesystem::remove(mPath, ignored);
+    }
+};
+
+const std::string& SourcePath() {
+    static const TSourceFile file;
+    return file.mPath;
 }
 
 // The encoded minute, with four spare bytes for the readers.
