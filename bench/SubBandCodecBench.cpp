@@ -35,8 +35,7 @@ struct TSourceFile {
         }
         const TWave wave = Interleave({Mix({Phrase(left, 0.4), NoiseBurst(kSeconds, 0.02, 1)}),
                                        Mix({Phrase(right, 0.4), Chirp(100.0, 9000.0, kSeconds, 0.05)})});
-        mPath = (std::filesystem::temp_directory_path() /
-                 ("subband_bench_minute." + std::to_string(getpid()) + ".wav"))
+        mPath = (std::filesystem::temp_directory_path() / ("subband_bench_minute." + std::to_string(getpid()) + ".wav"))
                     .string();
         WriteWav(mPath, wave);
     }
@@ -71,7 +70,8 @@ void BM_EncodeStereoMinute(benchmark::State& state) {
         if (!result.mOk) state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(out.GetBuffer());
     }
-    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Decodes every frame of the minute into two sub-band rows, then turns them
@@ -99,7 +99,8 @@ template <class TSynthesise> void DecodeMinute(benchmark::State& state, TSynthes
             }
         }
     }
-    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeStereoMinute(benchmark::State& state) {

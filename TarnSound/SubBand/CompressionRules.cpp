@@ -88,11 +88,11 @@ TLibraryRules& LibraryRules() {
 bool LoadRules(TCompressionRules& rules) {
     rules.Clear();
     TResourceBank_I* bank = nullptr;
-    TResourceBankEntry_I* entry =
-        GetResourceManager().FindBankEntry(TResource::StrToID(kRulesFile), &bank, 0);
+    TResourceBankEntry_I* entry = GetResourceManager().FindBankEntry(TResource::StrToID(kRulesFile), &bank, 0);
     if (!entry || !bank || !bank->GetSourceStorage() || !entry->HasSourceFile()) return false;
     TResourceStorage_I* storage = bank->GetSourceStorage();
-    TFileObj* file = storage->OpenFile(entry->GetSourcePath(nullptr), uint32_t(TFileObj::FlagReadable) | uint32_t(TRealFile::ModeWholeFile));
+    TFileObj* file = storage->OpenFile(entry->GetSourcePath(nullptr),
+                                       uint32_t(TFileObj::FlagReadable) | uint32_t(TRealFile::ModeWholeFile));
     if (!file) return false;
     const int length = file->Length();
     TLibVector<char> text(size_t(length > 0 ? length : 0) + 1, 0);

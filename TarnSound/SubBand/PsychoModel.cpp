@@ -15,8 +15,9 @@ constexpr double kBeyondBandwidth = 6.0776765194240e13;
 constexpr double kEnergyFloor = 0.0005;
 
 // Critical-band edges in Hz; bval = n + (f - E[n]) / (E[n+1] - E[n]).
-constexpr double kBandEdges[27] = {0,    100,  200,  300,  400,  510,  630,  770,   920,   1080,  1270,  1480,  1720, 2000,
-                                   2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
+constexpr double kBandEdges[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
+                                   1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
+                                   4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
 
 double BarkOf(double hertz) {
     if (hertz <= 0.0) return 0.0;

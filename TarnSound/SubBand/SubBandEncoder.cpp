@@ -16,10 +16,11 @@ constexpr int kSlots = 36;
 constexpr int kMaxAllocation = 15;
 
 const TEncoderQualityRow kQualityRows[10] = {
-    {"1", 2756.25f, 0.0f, 0, 0.5f, 6.5f},  {"2", 5512.5f, 0.0f, 0, 1.5f, 9.5f},   {"3", 8268.75f, 0.0f, 0, 3.5f, 12.5f},
-    {"4", 11025.0f, 0.0f, 0, 5.5f, 15.5f}, {"5", 13781.25f, 0.0f, 0, 5.5f, 15.5f}, {"6", 16537.5f, 0.0f, 0, 5.5f, 15.5f},
-    {"7", 19293.75f, 0.0f, 0, 5.5f, 15.5f}, {"8", 22050.0f, 0.0f, 0, 5.5f, 15.5f}, {"9", 22050.0f, 0.0f, 1, 5.5f, 15.5f},
-    {"10", 22050.0f, 0.0f, 2, 5.5f, 15.5f},
+    {"1", 2756.25f, 0.0f, 0, 0.5f, 6.5f},   {"2", 5512.5f, 0.0f, 0, 1.5f, 9.5f},
+    {"3", 8268.75f, 0.0f, 0, 3.5f, 12.5f},  {"4", 11025.0f, 0.0f, 0, 5.5f, 15.5f},
+    {"5", 13781.25f, 0.0f, 0, 5.5f, 15.5f}, {"6", 16537.5f, 0.0f, 0, 5.5f, 15.5f},
+    {"7", 19293.75f, 0.0f, 0, 5.5f, 15.5f}, {"8", 22050.0f, 0.0f, 0, 5.5f, 15.5f},
+    {"9", 22050.0f, 0.0f, 1, 5.5f, 15.5f},  {"10", 22050.0f, 0.0f, 2, 5.5f, 15.5f},
 };
 
 // The matrixing table cos((2i + 1) k pi / 64), i = 0..15, k = 0..31, rounded
@@ -28,8 +29,7 @@ struct TMatrixTable {
     double mCos[16][32];
     TMatrixTable() {
         for (int i = 0; i < 16; ++i)
-            for (int k = 0; k < 32; ++k)
-                mCos[i][k] = std::round(std::cos((2 * i + 1) * k * M_PI / 64.0) * 1e9) / 1e9;
+            for (int k = 0; k < 32; ++k) mCos[i][k] = std::round(std::cos((2 * i + 1) * k * M_PI / 64.0) * 1e9) / 1e9;
     }
 };
 const TMatrixTable& Matrix() {
@@ -109,8 +109,8 @@ TSubBandEncoder::TSubBandEncoder(int channels, const EncoderOptions& options, ui
     : mQuality(options.mQuality), mMinimumMNR(options.mMinimumMNR), mQuietType(options.mQuietThresholdType),
       mChannelCount(std::clamp(channels, 1, int(kMaxWaveChannels))),
       mBandLimit(std::clamp(int(options.mBandLimit), 0, kBands)),
-      mBandwidth(std::min(options.mBandwidth, float(sampleRate) / 2.0f)), mPeakGain(0), mFramePeak(0),
-      mGroupMaximum{}, mFramesLowered(0) {
+      mBandwidth(std::min(options.mBandwidth, float(sampleRate) / 2.0f)), mPeakGain(0), mFramePeak(0), mGroupMaximum{},
+      mFramesLowered(0) {
     mModel.Initialise(mQuietType, mBandwidth, options.mNoiseMaskingTone, options.mToneMaskingNoise);
     std::memset(mChannels, 0, sizeof(mChannels));
 }
@@ -152,7 +152,8 @@ void TSubBandEncoder::Analyse(TChannel& channel) {
         double z[64];
         for (int i = 0; i < 64; ++i) {
             double sum = 0.0;
-            for (int j = 0; j < 8; ++j) sum += kAnalysisWindow[i + 64 * j] * channel.mHistory[(offset + i + 64 * j) & 511];
+            for (int j = 0; j < 8; ++j)
+                sum += kAnalysisWindow[i + 64 * j] * channel.mHistory[(offset + i + 64 * j) & 511];
             z[i] = sum;
         }
         // Folded by the cosine's symmetries onto cos((2i + 1) n pi / 64), n = 0..31.
@@ -181,7 +182,8 @@ void TSubBandEncoder::ChooseScaleFactors(TChannel& channel) {
         }
         for (int part = 0; part < 3; ++part) {
             double largest = 0.0;
-            for (int t = 12 * part; t < 12 * part + 12; ++t) largest = std::max(largest, std::fabs(channel.mSamples[t][b]));
+            for (int t = 12 * part; t < 12 * part + 12; ++t)
+                largest = std::max(largest, std::fabs(channel.mSamples[t][b]));
             int chosen = 0;
             for (int i = 62; i >= 0; --i)
                 if (largest <= kScaleFactorTable[i]) {
@@ -192,13 +194,34 @@ void TSubBandEncoder::ChooseScaleFactors(TChannel& channel) {
         }
         const int i0 = *index[0], i1 = *index[1], i2 = *index[2];
         switch (kScaleFactorPatterns[5 * DifferenceClass(i0 - i1) + DifferenceClass(i1 - i2)]) {
-        case 122: channel.mSelection[b] = 3; *index[2] = i1; break;
-        case 133: channel.mSelection[b] = 3; *index[1] = i2; break;
-        case 113: channel.mSelection[b] = 1; *index[1] = i0; break;
-        case 111: channel.mSelection[b] = 2; *index[1] = *index[2] = i0; break;
-        case 222: channel.mSelection[b] = 2; *index[0] = *index[2] = i1; break;
-        case 333: channel.mSelection[b] = 2; *index[0] = *index[1] = i2; break;
-        case 444: channel.mSelection[b] = 2; *index[0] = *index[1] = *index[2] = std::min(i0, i2); break;
+        case 122:
+            channel.mSelection[b] = 3;
+            *index[2] = i1;
+            break;
+        case 133:
+            channel.mSelection[b] = 3;
+            *index[1] = i2;
+            break;
+        case 113:
+            channel.mSelection[b] = 1;
+            *index[1] = i0;
+            break;
+        case 111:
+            channel.mSelection[b] = 2;
+            *index[1] = *index[2] = i0;
+            break;
+        case 222:
+            channel.mSelection[b] = 2;
+            *index[0] = *index[2] = i1;
+            break;
+        case 333:
+            channel.mSelection[b] = 2;
+            *index[0] = *index[1] = i2;
+            break;
+        case 444:
+            channel.mSelection[b] = 2;
+            *index[0] = *index[1] = *index[2] = std::min(i0, i2);
+            break;
         default: channel.mSelection[b] = 0; break; // 123: all three sent
         }
     }
@@ -347,8 +370,8 @@ void TSubBandEncoder::WriteFrame(int peak) {
 
 bool TSubBandEncoder::WriteContainer(TFileObj* file) {
     mBlocks.clear();
-    return WriteSubBandContainer(file, mFrameList.data(), uint32_t(mFrameList.size()), uint32_t(mChannelCount), mQuality,
-                                 mPeakGain, &mBlocks);
+    return WriteSubBandContainer(file, mFrameList.data(), uint32_t(mFrameList.size()), uint32_t(mChannelCount),
+                                 mQuality, mPeakGain, &mBlocks);
 }
 
 namespace {

@@ -73,7 +73,9 @@ public:
     int GetHighestBand(int channel) const { return mChannels[channel].mHighestBand; }
     // The last frame's sub-band sample of a slot and band, before quantising.
     double GetSubBandSample(int channel, int slot, int band) const { return mChannels[channel].mSamples[slot][band]; }
-    int GetScaleFactorIndex(int channel, int part, int band) const { return mChannels[channel].mScaleIndex[part][band]; }
+    int GetScaleFactorIndex(int channel, int part, int band) const {
+        return mChannels[channel].mScaleIndex[part][band];
+    }
     // How many frames had allocations lowered to fit the length field.
     uint32_t GetFramesLowered() const { return mFramesLowered; }
 

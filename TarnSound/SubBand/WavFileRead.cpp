@@ -79,7 +79,8 @@ bool TWavFile::ParseSourceHeader() {
     if (mFormat.mBitsPerSample != 16) return RefuseSource(kFmtBody + 14, "only 16-bit samples can be read");
     if (mFormat.mChannels == 0) return RefuseSource(kFmtBody + 2, "the channel count is 0");
     if (mFormat.mSampleRate == 0) return RefuseSource(kFmtBody + 4, "the sample rate is 0");
-    if (mFormat.mSampleRate > kOutputRate) return RefuseSource(kFmtBody + 4, "sample rates above 44100 Hz cannot be read");
+    if (mFormat.mSampleRate > kOutputRate)
+        return RefuseSource(kFmtBody + 4, "sample rates above 44100 Hz cannot be read");
 
     // The walk reads each chunk header from the file itself, so chunks past
     // the probed bytes are followed too; it never steps outside the file.

@@ -112,7 +112,7 @@ TEST(CodecTables, QuietThresholdsKeepTheirKnownRows) {
     const struct {
         int index;
         double db;
-    } rows[] = {{0, 96.69}, {1, 96.69}, {2, 96.26}, {3, 95.12}, {4, 93.53},
+    } rows[] = {{0, 96.69}, {1, 96.69},  {2, 96.26}, {3, 95.12},   {4, 93.53},
                 {5, 91.13}, {40, 26.58}, {79, 3.22}, {103, -5.35}, {139, 72.6}};
     for (const auto& row : rows) EXPECT_NEAR(table[row.index], row.db, 1e-9) << row.index;
     for (int i = 0; i < 140; ++i) EXPECT_GE(table[i], -5.35) << i;
@@ -127,7 +127,8 @@ TEST(CodecTables, QuietThresholdsKeepTheirKnownRows) {
     const struct {
         int line;
         double db;
-    } lines[] = {{1, 67.71}, {5, 52.56}, {23, 45.09}, {70, 37.06}, {93, 38.65}, {139, 43.95}, {232, 53.81}, {325, 82.08}};
+    } lines[] = {{1, 67.71},  {5, 52.56},   {23, 45.09},  {70, 37.06},
+                 {93, 38.65}, {139, 43.95}, {232, 53.81}, {325, 82.08}};
     for (const auto& l : lines) EXPECT_NEAR(10.0 * std::log10(kQuietThreshold44100[l.line]), l.db, 0.005) << l.line;
 }
 

@@ -27,7 +27,7 @@ struct TLayout {
     uint16_t mChannels = 1;
     uint32_t mRate = 44100;
     uint16_t mBits = 16;
-    std::vector<TChunk> mBefore; // chunks before "fmt "
+    std::vector<TChunk> mBefore;  // chunks before "fmt "
     std::vector<TChunk> mBetween; // chunks between "fmt " and "data"
     std::vector<int16_t> mSamples;
     uint32_t mClaimedDataSize = 0xFFFFFFFF;

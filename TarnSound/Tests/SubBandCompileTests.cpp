@@ -59,9 +59,7 @@ protected:
         if (bank) bank->OpenCompiledStorage(0, TName((mDir + "/bin").c_str()));
         return bank;
     }
-    TSubBandResource* Wave(const char* name) {
-        return dynamic_cast<TSubBandResource*>(mManager.GetResource(name, 0));
-    }
+    TSubBandResource* Wave(const char* name) { return dynamic_cast<TSubBandResource*>(mManager.GetResource(name, 0)); }
     std::string CompiledPath(const char* name) {
         TName path;
         uint64_t offset = 0;

@@ -202,10 +202,9 @@ TEST(SubBandEncoder, QualitySetsTheOptionsFromItsTable) {
         float bandwidth;
         int type;
         float noiseMasking, toneMasking;
-    } cases[] = {{0.0f, 2756.25f, 0, 0.5f, 6.5f},     {1.5f, 4134.375f, 0, 1.0f, 8.0f},
-                 {4.0f, 11025.0f, 0, 5.5f, 15.5f},    {4.5f, 12403.125f, 0, 5.5f, 15.5f},
-                 {8.5f, 22050.0f, 0, 5.5f, 15.5f},    {9.5f, 22050.0f, 1, 5.5f, 15.5f},
-                 {10.0f, 22050.0f, 2, 5.5f, 15.5f},   {12.0f, 22050.0f, 2, 5.5f, 15.5f}};
+    } cases[] = {{0.0f, 2756.25f, 0, 0.5f, 6.5f},    {1.5f, 4134.375f, 0, 1.0f, 8.0f}, {4.0f, 11025.0f, 0, 5.5f, 15.5f},
+                 {4.5f, 12403.125f, 0, 5.5f, 15.5f}, {8.5f, 22050.0f, 0, 5.5f, 15.5f}, {9.5f, 22050.0f, 1, 5.5f, 15.5f},
+                 {10.0f, 22050.0f, 2, 5.5f, 15.5f},  {12.0f, 22050.0f, 2, 5.5f, 15.5f}};
     for (const auto& c : cases) {
         const EncoderOptions options = EncoderOptions::FromQuality(c.quality);
         EXPECT_FLOAT_EQ(options.mQuality, c.quality);
@@ -222,8 +221,8 @@ TEST(SubBandEncoder, QualitySetsTheOptionsFromItsTable) {
 TEST(SubBandEncoder, LowerQualitySpendsFewerBits) {
     // Tones and noise between 1 and 2.7 kHz, where every quality codes and
     // the masking offsets differ.
-    const wavgen::TWave phrase = wavgen::Mix({wavgen::Tone(2000.0, 0.6, 0.3), wavgen::Chirp(1200.0, 2600.0, 0.6, 0.2),
-                                              wavgen::NoiseBurst(0.6, 0.05, 4)});
+    const wavgen::TWave phrase = wavgen::Mix(
+        {wavgen::Tone(2000.0, 0.6, 0.3), wavgen::Chirp(1200.0, 2600.0, 0.6, 0.2), wavgen::NoiseBurst(0.6, 0.05, 4)});
     size_t previous = 0;
     for (float quality : {1.0f, 4.0f, 8.0f}) {
         const TEncoded encoded = Encode(phrase, quality);

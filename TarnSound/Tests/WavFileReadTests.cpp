@@ -115,12 +115,20 @@ TEST_F(WavReadTest, RefusesWhatItCannotReadWithTheFileInTheMessage) {
         void (*change)(TLayout&);
         const char* reason;
     } cases[] = {
-        {"chunk past the end", [](TLayout& l) { l.mBetween = {TChunk{"LIST", "abcd", 100000}}; }, "runs past the end"},
+        {"chunk past the end",
+         [](TLayout& l) {
+             l.mBetween = {TChunk{"LIST", "abcd", 100000}};
+         },
+         "runs past the end"},
         {"rate 0", [](TLayout& l) { l.mRate = 0; }, "sample rate is 0"},
         {"rate 48000", [](TLayout& l) { l.mRate = 48000; }, "above 44100"},
         {"8-bit", [](TLayout& l) { l.mBits = 8; }, "16-bit"},
         {"no channels", [](TLayout& l) { l.mChannels = 0; }, "channel count is 0"},
-        {"chunk before fmt", [](TLayout& l) { l.mBefore = {TChunk{"JUNK", std::string(28, '\0')}}; }, "first chunk"},
+        {"chunk before fmt",
+         [](TLayout& l) {
+             l.mBefore = {TChunk{"JUNK", std::string(28, '\0')}};
+         },
+         "first chunk"},
     };
     for (const auto& c : cases) {
         TLayout layout;

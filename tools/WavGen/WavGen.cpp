@@ -80,15 +80,24 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (a == "--amp" && more) options.mAmplitude = std::atof(argv[++i]);
-        else if (a == "--rate" && more) options.mRate = std::atoi(argv[++i]);
-        else if (a == "--seed" && more) options.mSeed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--decay" && more) options.mDecay = std::atof(argv[++i]);
-        else if (a == "--stereo") options.mLayout = TOptions::Both;
-        else if (a == "--left") options.mLayout = TOptions::Left;
-        else if (a == "--right") options.mLayout = TOptions::Right;
-        else if (a.rfind("--", 0) == 0) return Usage();
-        else args.push_back(a);
+        if (a == "--amp" && more)
+            options.mAmplitude = std::atof(argv[++i]);
+        else if (a == "--rate" && more)
+            options.mRate = std::atoi(argv[++i]);
+        else if (a == "--seed" && more)
+            options.mSeed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--decay" && more)
+            options.mDecay = std::atof(argv[++i]);
+        else if (a == "--stereo")
+            options.mLayout = TOptions::Both;
+        else if (a == "--left")
+            options.mLayout = TOptions::Left;
+        else if (a == "--right")
+            options.mLayout = TOptions::Right;
+        else if (a.rfind("--", 0) == 0)
+            return Usage();
+        else
+            args.push_back(a);
     }
     if (options.mRate <= 0 || options.mRate > 44100) {
         std::fprintf(stderr, "WavGen: the rate must be 1..44100 Hz\n");

@@ -112,7 +112,8 @@ TWave Concat(const std::vector<TWave>& parts) {
     if (parts.empty()) return wave;
     wave.mChannels = parts[0].mChannels;
     wave.mRate = parts[0].mRate;
-    for (const TWave& part : parts) wave.mSamples.insert(wave.mSamples.end(), part.mSamples.begin(), part.mSamples.end());
+    for (const TWave& part : parts)
+        wave.mSamples.insert(wave.mSamples.end(), part.mSamples.begin(), part.mSamples.end());
     return wave;
 }
 
