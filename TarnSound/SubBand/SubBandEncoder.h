@@ -73,9 +73,12 @@ public:
     int GetHighestBand(int channel) const { return mChannels[channel].mHighestBand; }
     // The last frame's sub-band sample of a slot and band, before quantising.
     double GetSubBandSample(int channel, int slot, int band) const { return mChannels[channel].mSamples[slot][band]; }
+    // The last frame's scale-factor indices as sent (after the transmission
+    // pattern) and the pattern's selection code.
     int GetScaleFactorIndex(int channel, int part, int band) const {
         return mChannels[channel].mScaleIndex[part][band];
     }
+    int GetSelection(int channel, int band) const { return mChannels[channel].mSelection[band]; }
     // How many frames had allocations lowered to fit the length field.
     uint32_t GetFramesLowered() const { return mFramesLowered; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "TarnSound/SubBand/CodecTables.h"
@@ -194,6 +195,39 @@ TEST(SubBandEncoder, AnalysisFollowsTheFilterBankDefinition) {
         ++frame;
     });
     EXPECT_LT(worst, 1e-8);
+}
+
+TEST(SubBandEncoder, ScaleFactorsAreSentByTheCheapestPatternThatKeepsThem) {
+    // Band 1 of a 1 kHz tone: silence, an onset late in the frame, a steady
+    // frame, then the frame where it stops.
+    wavgen::TWave wave = wavgen::Silence(4 * 1152 / 44100.0);
+    const wavgen::TWave tone = wavgen::Tone(1000.0, 1.0, 0.5);
+    for (size_t i = 800; i < 2 * 1152 + 200; ++i) wave.mSamples[i] = tone.mSamples[i];
+    auto encoder = MakeEncoder(1, 8.0f);
+    std::vector<std::array<int, 4>> seen; // selection, indices sent
+    EncodeFrames(*encoder, wave, [&](TSubBandEncoder& e) {
+        seen.push_back({e.GetSelection(0, 1), e.GetScaleFactorIndex(0, 0, 1), e.GetScaleFactorIndex(0, 1, 1),
+                        e.GetScaleFactorIndex(0, 2, 1)});
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    // Onset: parts 0 and 1 silent, part 2 loud (pattern 113): two indices.
+    EXPECT_EQ(seen[0][0], 1);
+    EXPECT_EQ(seen[0][1], 62);
+    EXPECT_EQ(seen[0][2], 62);
+    EXPECT_LT(seen[0][3], 10);
+    // Steady: one index for all three parts.
+    EXPECT_EQ(seen[1][0], 2);
+    EXPECT_EQ(seen[1][1], seen[1][2]);
+    EXPECT_EQ(seen[1][2], seen[1][3]);
+    // Stopping early in the frame: parts 0 and 1 carry the tone and its
+    // tail, part 1 a little quieter, part 2 is silent (pattern 113): part 1
+    // takes part 0's larger scale factor.
+    EXPECT_EQ(seen[2][0], 1);
+    EXPECT_EQ(seen[2][1], seen[2][2]);
+    EXPECT_EQ(seen[2][3], 62);
+    // Silence after it.
+    EXPECT_EQ(seen[3][0], 2);
+    EXPECT_EQ(seen[3][1], 62);
 }
 
 TEST(SubBandEncoder, QualitySetsTheOptionsFromItsTable) {
