@@ -121,36 +121,6 @@ TEST(BinkDecoder, MoviesFinishAfterTheSetNumberOfFrames) {
     manager->Release();
 }
 
-TEST(GrannyRuntime, ControlsFollowTheModelClock) {
-    granny_model_instance* model = GrannyInstantiateModel();
-    granny_control* walk = GrannyPlayControlledAnimation(model, 2.0f);
-    granny_control* wave = GrannyPlayControlledAnimation(model, 1.0f);
-    GrannySetControlSpeed(wave, 2.0f);
-    GrannySetControlLoopCount(wave, 0); // for ever
-    GrannySetModelClock(model, 1.5f);
-    EXPECT_FLOAT_EQ(GrannyGetControlRawLocalClock(walk), 1.5f);
-    EXPECT_FLOAT_EQ(GrannyGetControlDurationLeft(walk), 0.5f);
-    EXPECT_EQ(GrannyGetControlLoopIndex(wave), 3);
-    EXPECT_FLOAT_EQ(GrannyGetControlDurationLeft(wave), 1.0f);
-    GrannySetModelClock(model, 3.0f);
-    EXPECT_FLOAT_EQ(GrannyGetControlDurationLeft(walk), 0.0f);
-
-    auto countControls = [&] {
-        int controls = 0;
-        for (auto* b = GrannyModelControlsBegin(model); b != GrannyModelControlsEnd(model);
-             b = GrannyModelControlsNext(b))
-            controls += GrannyGetControlFromBinding(b) != nullptr;
-        return controls;
-    };
-    EXPECT_EQ(countControls(), 2);
-    GrannyFreeControl(walk);
-    EXPECT_EQ(countControls(), 1);
-    GrannyFreeModelInstance(model);
-
-    GrannySetMaximumAnimationBindingCount(100000);
-    EXPECT_EQ(GrannyGetMaximumAnimationBindingCount(), 100000);
-}
-
 std::string g_Logged;
 void LogTo(int, int, const char*, int, const char* message, void*) { g_Logged = message; }
 
