@@ -235,27 +235,33 @@ TEST_F(GameApplicationTest, CursorIsLoadedUnlessASpriteCursorIsUsed) {
     EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), 0);
 }
 
+// The machine's memory as the application sees it, for one test.
+class MemoryOverride {
+public:
+    MemoryOverride(DWORD total, DWORD available) {
+        mMemory.dwLength = sizeof mMemory;
+        mMemory.dwTotalPhys = total;
+        mMemory.dwAvailPhys = available;
+        Win32SetMemoryOverride(&mMemory);
+    }
+    ~MemoryOverride() { Win32SetMemoryOverride(nullptr); }
+
+private:
+    MEMORYSTATUS mMemory = {};
+};
+
 TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes) {
-    MEMORYSTATUS memory = {};
-    memory.dwLength = sizeof memory;
-    memory.dwTotalPhys = 0x10000000; // 256 MiB
-    memory.dwAvailPhys = 0x8000000;
-    Win32SetMemoryOverride(&memory);
+    MemoryOverride memory(0x10000000, 0x8000000); // 256 MiB
     Start("[ResourceSystem]\nMemoryCacheSize=0\n[State]\nStartupState=1\n");
     EXPECT_EQ(Config().m_iMemoryCacheSize, 226 * 1024 * 1024);
     EXPECT_EQ(GetCacheManager().GetSize(), 226u * 1024 * 1024);
     EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 32u * 1024 * 1024);
     EXPECT_EQ(GrannyGetMaximumAnimationBindingCount(), 100000);
     EXPECT_TRUE(Win32MessageBoxLog().empty());
-    Win32SetMemoryOverride(nullptr);
 }
 
 TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
-    MEMORYSTATUS memory = {};
-    memory.dwLength = sizeof memory;
-    memory.dwTotalPhys = 0x7F00000; // 127 MiB
-    memory.dwAvailPhys = 0x1000000;
-    Win32SetMemoryOverride(&memory);
+    MemoryOverride memory(0x7F00000, 0x1000000); // 127 MiB
     Write("dynamicresources/config/resource.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
     Write("Resource/Strings.txt", "APP_NAME\n<BEGIN>\nDravex\n<END>\nNOT_ENOUGH_RAM\n<BEGIN>\nToo little memory.\n<END>\n");
     Start("[State]\nStartupState=1\n");
@@ -266,7 +272,6 @@ TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING | MB_SETFOREGROUND));
     EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 8u * 1024 * 1024);
     EXPECT_EQ(Config().CurrentState, &GameState); // start-up went on
-    Win32SetMemoryOverride(nullptr);
 }
 
 std::vector<std::string> g_Calls;
