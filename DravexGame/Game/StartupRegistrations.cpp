@@ -11,13 +11,12 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Framework/ControlSettingsBank.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
+#include "TarnGUI/tngui/Settings.h"
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 
 namespace DravexStartup {
 
-// The GUI library's settings files (tngui::TSettingsFile) take their place
-// after TXMLFile once they exist.
 TLibVector<TResourceFactory*> GetStartupFactories() {
     return {
         TTexture::mFactory,
@@ -28,6 +27,7 @@ TLibVector<TResourceFactory*> GetStartupFactories() {
         TAnimationEventSet::mFactory,
         &TIniFile::mFactory,
         &TXMLFile::mFactory,
+        &tngui::TSettingsFile::mFactory,
         &TControlSettingsBank::mFactory,
         &TKeyboardShortcuts::mFactory,
         &TSubBandResource::mFactory,

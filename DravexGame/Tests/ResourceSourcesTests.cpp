@@ -18,6 +18,7 @@
 #include "Middleware/TarnGraphics/TextResource.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
+#include "TarnGUI/tngui/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,8 @@ TEST(StartupRegistrations, FactoriesRegisterInOrderAndAllGoAgain) {
     TLibVector<TResourceFactory*> expected = {
         TTexture::mFactory,          TFont::mFactory,          TImageSet::mFactory,
         TAnimation::mFactory,        TAnimationSet::mFactory,  TAnimationEventSet::mFactory,
-        &TIniFile::mFactory,         &TXMLFile::mFactory,      &TControlSettingsBank::mFactory,
+        &TIniFile::mFactory,         &TXMLFile::mFactory,      &tngui::TSettingsFile::mFactory,
+        &TControlSettingsBank::mFactory,
         &TKeyboardShortcuts::mFactory, &TSubBandResource::mFactory, &TSfxPropsBank::mFactory,
         TElementClumpCollection::mFactory, TStoredElementFile::mFactory, &TRootContainerImporter::mFactory,
         &TRootMapResource::mFactory, TModelInfo::mFactory};
