@@ -1,5 +1,7 @@
 #include "DravexGame/Game/GameApplication.h"
 
+#include "DravexGame/Entities/EntitySystem.h"
+
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
@@ -323,6 +325,8 @@ void TGameApplication::ApplicationShutdown() {
         SetTaskFramework(nullptr);
     }
     if (!null) Pending::CloseGameAudio();
+    // The entities went with the framework; their descriptions go now.
+    if (!null) ReleaseEntityDescriptionSet();
     ReleaseStringTable();
     TScreen::Close3D();
     if (!null) m_ResourceSources.StopCompiling();

@@ -1,5 +1,8 @@
 #include "DravexGame/Game/PendingSystems.h"
 
+#include "DravexGame/Entities/EntitySystem.h"
+#include "DravexGame/Entities/EntityTable.h"
+
 namespace Pending {
 
 namespace {
@@ -21,7 +24,10 @@ void StopInputDevices() { Trace(__func__); }             // player interaction: 
 void SetMouseExclusive(bool) { Trace(__func__); }        // TarnInput: TMouse::SetExclusive
 void OpenGameAudio() { Trace(__func__); }                // game audio: TGameAudio open over SfxManager
 void CloseGameAudio() { Trace(__func__); }               // game audio: TGameAudio close
-void LoadEntityDescriptionSet() { Trace(__func__); }     // entity model: GetEntityDescriptions builds the description set
+void LoadEntityDescriptionSet() {
+    Trace(__func__);
+    ::LoadEntityDescriptionSet();
+}
 void ReleaseEntityDescriptionModels() { Trace(__func__); } // visual effects: ReleaseEntityDescriptionModels
 void DestroyConsoleWindows() { Trace(__func__); }        // GUI controls: the console dialog and log window (TConsole, TDialog)
 
@@ -64,7 +70,10 @@ void NotifyFrameworkMode(int) { Trace(__func__); }       // player interaction: 
 void ShowMainMenuDialog() { Trace(__func__); }           // game dialogs: the front end's main-menu dialog
 
 // --- The game root task ---
-void ResetEntityIDCounter() { Trace(__func__); }         // entity model: ResetEntityIDCounter (IDs restart at 2)
+void ResetEntityIDCounter() {
+    Trace(__func__);
+    ::ResetEntityIDCounter();
+}
 void DetermineMachineSpeedTier() { Trace(__func__); }    // world grid: GetMachineSpeedTier
 void CreatePlayers() { Trace(__func__); }                // entity model: TGameSession::CreatePlayers
 void DestroyPlayers() { Trace(__func__); }               // entity model: TGameSession::DestroyPlayers
@@ -101,7 +110,10 @@ bool IsScriptPassPending() { Trace(__func__); return false; } // scripted rules:
 bool IsMainMenuOnTop() { Trace(__func__); return false; } // player interaction: the top UI state is "MainMenu"
 void ProcessScripts() { Trace(__func__); }               // scripted rules: TATNManager::Process
 void ProcessLocalPlayer() { Trace(__func__); }           // entity model: TPlayer::Process of the local player
-void ProcessEntities() { Trace(__func__); }              // entity model: ProcessEntities
+void ProcessEntities() {
+    Trace(__func__);
+    ::ProcessEntities();
+}
 void AdvancePlanningQueue() { Trace(__func__); }         // world grid: AdvancePlanningQueue
 void ProcessVisualEffects() { Trace(__func__); }         // visual effects: the effects' frame
 
