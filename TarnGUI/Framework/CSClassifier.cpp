@@ -10,6 +10,10 @@
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/ControlSettings.h"
 #include "TarnGUI/Framework/IconSettings.h"
+#include "TarnGUI/Framework/ListBoxSettings.h"
+#include "TarnGUI/Framework/MenuSettings.h"
+#include "TarnGUI/Framework/ScrollBarSettings.h"
+#include "TarnGUI/Framework/TrackBarSettings.h"
 #include "TarnGUI/Framework/RadioGroupSettings.h"
 #include "TarnGUI/Framework/DialogSettings.h"
 #include "TarnGUI/Framework/TextSettings.h"
@@ -34,8 +38,6 @@ TCSType TCSClassifier::GetCSType(const char* name) {
     return eCSUnknown;
 }
 
-// The settings classes of the other control types join this switch as the
-// library gains them; until then their types create nothing.
 TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     switch (type) {
     case eCSSimpleIcon: return new TCSSimpleIcon;
@@ -56,12 +58,23 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     case eCSColourPicker: return new TCSColourPicker;
     case eCSNumberField: return new TCSNumberField;
     case eCSLineGraph: return new TCSLineGraph;
+    case eCSComboBox: return new TCSComboBox;
+    case eCSListBox: return new TCSListBox;
+    case eCSMenu: return new TCSMenu;
+    case eCSVertScroll: return new TCSVertScroll;
+    case eCSHorizScroll: return new TCSHorizScroll;
+    // The UV track bar keeps the plain track bar's settings.
+    case eCSTrackBar:
+    case eCSUVTrackBar: return new TCSTrackBar;
+    case eCSMenuBar: return new TCSMenuBar;
+    case eCSMenuPanel: return new TCSMenuPanel;
     case eCSControl: return new TControlSettings;
     default: return nullptr;
     }
 }
 
-// Likewise the control classes.
+// The control classes join this switch as the library gains them; until
+// then their types create nothing. the control classes.
 TControl* TCSClassifier::CreateControl(TCSType type) {
     switch (type) {
     case eCSStatic: return new TStatic;
