@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#include "TarnGUI/Controls/Border.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/CheckBox.h"
+#include "TarnGUI/Controls/Collapser.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/DialogManager.h"
+#include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
@@ -77,7 +85,21 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
 // then their types create nothing. the control classes.
 TControl* TCSClassifier::CreateControl(TCSType type) {
     switch (type) {
+    case eCSSimpleIcon: return new TSimpleIcon;
+    case eCSAutoCollapser: return new TAutoCollapser;
+    case eCSBorder: return new TBorder;
+    case eCSBorderRegion: return new TBorderRegion;
+    case eCSButton: return new TButton;
+    case eCSCheckBox: return new TCheckBox;
+    case eCSCollapser: return new TCollapser;
+    case eCSDialog: return new TDialog;
+    case eCSDialogManager: return new TDialogManager;
+    case eCSIcon: return new TIcon;
+    case eCSRadioGroup: return new TRadioGroup;
+    case eCSVertScroll: return new TVertScroll;
+    case eCSHorizScroll: return new THorizScroll;
     case eCSStatic: return new TStatic;
+    case eCSSimpleButton: return new TSimpleButton;
     case eCSControl: return new TControl;
     default: return nullptr;
     }

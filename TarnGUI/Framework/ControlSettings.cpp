@@ -1,6 +1,8 @@
 #include "TarnGUI/Framework/ControlSettings.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <typeinfo>
 
 #include "TarnBase/Files/AsciiFilter.h"
@@ -125,6 +127,43 @@ void TControlSettings::SetupDefaults(TCSType) {
     mClipped = true;
     mToolTipID = "";
     mSoundName = "";
+}
+
+// Memberwise, except where the record was read from.
+TControlSettings& TControlSettings::operator=(const TControlSettings& other) {
+    if (this == &other) return *this;
+    mParentName = other.mParentName;
+    mPosition = other.mPosition;
+    mScale = other.mScale;
+    mOriginInParent = other.mOriginInParent;
+    mHidden = other.mHidden;
+    mEnabled = other.mEnabled;
+    mWantFocus = other.mWantFocus;
+    mAcceptKeys = other.mAcceptKeys;
+    mClipped = other.mClipped;
+    mToolTipID = other.mToolTipID;
+    mControlName = other.mControlName;
+    mSoundName = other.mSoundName;
+    mChildrenByID = other.mChildrenByID;
+    mChildren = other.mChildren;
+    mParent = other.mParent;
+    mNameID = other.mNameID;
+    return *this;
+}
+
+void TControlSettings::ReportProblem(const char* format, ...) const {
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (!mSourceFile.IsEmpty()) {
+        ReportFileError(mSourceFile.GetData(), mSourceLine, message);
+        return;
+    }
+    TText where("the settings of '");
+    where.Append(mControlName.GetData()).Append("'");
+    ReportFileError(where.GetData(), 0, message);
 }
 
 void TControlSettings::CSCopy(const TControlSettings* source) {
