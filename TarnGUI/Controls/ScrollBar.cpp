@@ -118,6 +118,12 @@ float TScrollBar::Length() {
 
 void TScrollBar::LayOut() {
     const float length = Length();
+    // A bar whose length follows the visible size covers its parts: its
+    // rectangle is what a thumb drag measures the track by.
+    if (!mExplicitSize) {
+        mClipRegion.SetCorners(TVector2(0.0f, 0.0f), GetSize());
+        PerformClip();
+    }
     const TVector2 up = mFirstArrow.GetSize();
     if (Across(mTrack.GetSize()) > Across(up)) mTrack.SetSize(Make2(Along(mTrack.GetSize()), Across(up)));
     if (Across(mThumb.GetSize()) > Across(mTrack.GetSize()))
