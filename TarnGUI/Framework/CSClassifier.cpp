@@ -11,6 +11,7 @@
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/CheckBoxSettings.h"
@@ -99,6 +100,7 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSVertScroll: return new TVertScroll;
     case eCSHorizScroll: return new THorizScroll;
     case eCSStatic: return new TStatic;
+    case eCSTextEdit: return new TTextEdit;
     case eCSSimpleButton: return new TSimpleButton;
     case eCSControl: return new TControl;
     default: return nullptr;

@@ -61,7 +61,8 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSDialogManager, TGuiElement::eDialog},    {eCSIcon, TGuiElement::eIcon},
     {eCSRadioGroup, TGuiElement::eRadioGroup},   {eCSVertScroll, TGuiElement::eScrollBar},
     {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
-    {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl}};
+    {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
+    {eCSTextEdit, TGuiElement::eTextEdit}};
 
 class ControlCreation : public ControlTest {
 protected:
