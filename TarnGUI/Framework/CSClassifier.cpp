@@ -8,6 +8,7 @@
 #include "TarnGUI/Controls/Collapser.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/DialogManager.h"
+#include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
@@ -101,6 +102,7 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSHorizScroll: return new THorizScroll;
     case eCSStatic: return new TStatic;
     case eCSTextEdit: return new TTextEdit;
+    case eCSFileSelector: return new TFileSelector;
     case eCSSimpleButton: return new TSimpleButton;
     case eCSControl: return new TControl;
     default: return nullptr;

@@ -62,7 +62,7 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSRadioGroup, TGuiElement::eRadioGroup},   {eCSVertScroll, TGuiElement::eScrollBar},
     {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
     {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
-    {eCSTextEdit, TGuiElement::eTextEdit}};
+    {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector}};
 
 class ControlCreation : public ControlTest {
 protected:

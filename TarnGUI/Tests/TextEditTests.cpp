@@ -1,8 +1,11 @@
 // Editable text: setting and reading the text, typing within the limits,
-// wrapping, cursor moves, keys handed to the parent, focus and clicks.
+// wrapping, cursor moves, keys handed to the parent, focus and clicks; the
+// file selector around a text field.
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
 #include "Middleware/TarnGraphics/Font.h"
+#include "Platform/Win32/windows.h"
+#include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -183,6 +186,64 @@ TEST_F(TextEditTest, DrawingWithTheFocusBlinksTheCursorAtTheInsertionPoint) {
     EXPECT_FALSE(edit.GetCursorIcon().IsHidden());
     EXPECT_EQ(edit.GetCursorIcon().GetControlTrans2D(), TVector2(30, 0));
     gc.Close();
+}
+
+} // namespace
+
+// --- File selector ---
+
+namespace {
+
+class FileSelectorTest : public TextEditTest {
+protected:
+    void SetUp() override {
+        TextEditTest::SetUp();
+        Win32ClearFileDialogScript();
+        selector.Initialize(&parent, &gc, "Selector", true);
+    }
+    void TearDown() override {
+        Win32ClearFileDialogScript();
+        TextEditTest::TearDown();
+    }
+    std::string Field() {
+        TText text;
+        selector.GetField().GetString(text);
+        return text.GetData() ? text.GetData() : "";
+    }
+    bool Browse() {
+        TGuiButtonClickMessage click(&selector.GetBrowseButton());
+        return selector.EventHandler(&click);
+    }
+    TFileSelector selector;
+};
+
+TEST_F(FileSelectorTest, ShowsTheFileNameAndCancellingKeepsTheEarlierChoice) {
+    selector.GetField().SetFont(font);
+    Win32PushFileDialogAnswer("C:\\data\\maps\\a.lay");
+    EXPECT_FALSE(Browse());
+    EXPECT_EQ(Field(), "a.lay");
+    EXPECT_EQ(std::string(selector.GetFullFileName().GetData()), "C:\\data\\maps\\a.lay");
+    Win32PushFileDialogAnswer(nullptr);
+    Browse();
+    EXPECT_EQ(Field(), "a.lay");
+    EXPECT_EQ(std::count(parent.mTypes.begin(), parent.mTypes.end(), TGuiFileSelectorMessage::Type), 2);
+    ASSERT_EQ(Win32FileDialogLog().size(), 2u);
+    EXPECT_FALSE(Win32FileDialogLog()[0].save);
+}
+
+TEST_F(FileSelectorTest, CancellingWithoutAChoiceEmptiesTheFieldAndOtherMessagesStop) {
+    selector.SetFullPath(true);
+    selector.SetSaver(true);
+    selector.GetField().SetString("typed", false);
+    Win32PushFileDialogAnswer(nullptr);
+    Browse();
+    EXPECT_EQ(Field(), "");
+    EXPECT_TRUE(selector.GetFullFileName().IsEmpty());
+    EXPECT_TRUE(Win32FileDialogLog()[0].save);
+    parent.mTypes.clear();
+    TGuiTextEditMessage edited(&selector.GetField());
+    EXPECT_TRUE(selector.EventHandler(&edited));
+    EXPECT_TRUE(parent.mTypes.empty());
 }
 
 } // namespace
