@@ -10,6 +10,7 @@
 #include "TarnGUI/Controls/DialogManager.h"
 #include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Controls/TextEdit.h"
@@ -97,6 +98,7 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSDialog: return new TDialog;
     case eCSDialogManager: return new TDialogManager;
     case eCSIcon: return new TIcon;
+    case eCSListBox: return new TListBox;
     case eCSRadioGroup: return new TRadioGroup;
     case eCSVertScroll: return new TVertScroll;
     case eCSHorizScroll: return new THorizScroll;

@@ -62,7 +62,8 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSRadioGroup, TGuiElement::eRadioGroup},   {eCSVertScroll, TGuiElement::eScrollBar},
     {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
     {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
-    {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector}};
+    {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector},
+    {eCSListBox, TGuiElement::eListBox}};
 
 class ControlCreation : public ControlTest {
 protected:
