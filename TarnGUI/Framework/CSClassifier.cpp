@@ -5,6 +5,7 @@
 #include "TarnGUI/Controls/Border.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/CheckBox.h"
+#include "TarnGUI/Controls/ComboBox.h"
 #include "TarnGUI/Controls/Collapser.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/DialogManager.h"
@@ -97,6 +98,7 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSCollapser: return new TCollapser;
     case eCSDialog: return new TDialog;
     case eCSDialogManager: return new TDialogManager;
+    case eCSComboBox: return new TComboBox;
     case eCSIcon: return new TIcon;
     case eCSListBox: return new TListBox;
     case eCSRadioGroup: return new TRadioGroup;

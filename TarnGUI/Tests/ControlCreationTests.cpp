@@ -63,7 +63,7 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
     {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
     {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector},
-    {eCSListBox, TGuiElement::eListBox}};
+    {eCSListBox, TGuiElement::eListBox},         {eCSComboBox, TGuiElement::eComboBox}};
 
 class ControlCreation : public ControlTest {
 protected:

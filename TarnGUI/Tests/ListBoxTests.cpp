@@ -1,11 +1,13 @@
 // List boxes: rows and columns, row scrolling by the bar, selection by keys
 // and clicks, in-place editing accepted by the owner, sorting and filling
-// from a directory.
+// from a directory; the combo box and the console built on it.
 #include "TarnGUI/Tests/ControlTestSupport.h"
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Files/Directory.h"
+#include "TarnGUI/Controls/ComboBox.h"
+#include "TarnGUI/Controls/Console.h"
 #include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Controls/TextEdit.h"
@@ -182,6 +184,125 @@ TEST_F(ListBoxTest, FillFromDirectoryListsMatchesOnlyInThatFolder) {
     list.FillFromDirectory(directory, "../*.lay");
     directory.EndGetFile();
     EXPECT_EQ(list.GetNumRows(), 0);
+}
+
+// --- Combo box ---
+
+class ComboTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        combo.Initialize(&owner, &gc, "Combo", true);
+        combo.ShowControl(true);
+        combo.GetList().SetFont(font);
+        combo.GetList().SetNumColumns(1);
+        combo.GetTextEdit()->SetFont(font);
+        combo.GetTextEdit()->SetMaxCharacters(100);
+        for (const char* text : {"alpha", "beta", "gamma", "delta"}) {
+            TText t(text);
+            combo.GetList().AddRow(1, &t);
+        }
+        combo.ShowList(false);
+    }
+    void TearDown() override {
+        combo.ClearList();
+        ListBoxTest::TearDown();
+    }
+    TComboBox combo;
+};
+
+TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
+    combo.GetTextEdit()->SetString("DELTA", false);
+    combo.ShowList(true);
+    EXPECT_TRUE(combo.IsListOpen());
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 3);
+    EXPECT_EQ(gc.GetMouseState().mKeyFocusRequest, &combo.GetList());
+    combo.ShowList(false);
+    combo.GetTextEdit()->SetString("none", false);
+    combo.ShowList(true);
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 0);
+}
+
+TEST_F(ComboTest, ClickingARowCopiesItAndReportsTheChoice) {
+    TGuiButtonClickMessage open(&combo.GetButton());
+    EXPECT_FALSE(combo.EventHandler(&open));
+    EXPECT_TRUE(combo.IsListOpen());
+    EXPECT_EQ(gc.GetMouseState().GetModal(), &combo);
+    TGuiListRowMessage clicked(combo.GetList().GetRow(2), &combo.GetList(), 2, 0, true, false);
+    EXPECT_FALSE(combo.EventHandler(&clicked));
+    EXPECT_FALSE(combo.IsListOpen());
+    TText text;
+    combo.GetTextEdit()->GetString(text);
+    EXPECT_STREQ(text.GetData(), "gamma");
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 2);
+    combo.SelectRow(-1);
+    combo.GetTextEdit()->GetString(text);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+// --- Console ---
+
+class ConsoleTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        console.Initialize(&gc, &gc, "Console", true);
+        console.GetMessageList().SetFont(font);
+        console.GetInputField().SetFont(font);
+        console.GetInputField().SetMaxCharacters(100);
+    }
+    void Submit(const char* line) {
+        console.GetInputField().SetString(line, true);
+        Press(TConsole::KeyReturn);
+    }
+    void Press(int code) {
+        TGuiKeyMessage key(&console.GetInputField(), nullptr, code);
+        EXPECT_FALSE(console.EventHandler(&key));
+    }
+    std::string Field() {
+        TText text;
+        console.GetInputField().GetString(text);
+        return text.GetData() ? text.GetData() : "";
+    }
+    TConsole console;
+};
+
+TEST_F(ConsoleTest, HistoryWalksUpAndDownAndClearsPastTheNewest) {
+    for (const char* line : {"a", "b", "c"}) Submit(line);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        Press(TConsole::KeyUp);
+        seen.push_back(Field());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a", "a"}));
+    seen.clear();
+    for (int i = 0; i < 3; ++i) {
+        Press(TConsole::KeyDown);
+        seen.push_back(Field());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "c", ""}));
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 3); // each line echoed
+}
+
+TEST_F(ConsoleTest, TheLineLimitDropsTheOldestLineAndRow) {
+    for (int i = 0; i < TConsole::kLineLimit + 1; ++i) {
+        TText line;
+        line.Append(i);
+        Submit(line.GetData());
+    }
+    EXPECT_EQ(console.GetHistory().size(), static_cast<size_t>(TConsole::kLineLimit));
+    EXPECT_STREQ(console.GetHistory().front().GetData(), "1");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), TConsole::kLineLimit);
+    EXPECT_STREQ(static_cast<TStatic*>(console.GetMessageList().GetRow(0))->GetString().GetData(), "1");
+}
+
+TEST_F(ConsoleTest, MsgAddsARowALine) {
+    console.Msg("one\n\ntwo");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 3);
+    console.Msg("three\n");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 4);
+    console.Msg("");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 4);
 }
 
 } // namespace
