@@ -60,6 +60,11 @@ public:
 
     const TVector2& GetFullSize() const { return mFullSize; }
     const TUVRect& GetUVRect() const { return mUVRect; }
+    // New texture coordinates for the picture; clipped again at the next draw.
+    void SetUVRect(const TUVRect& uv) {
+        mUVRect = uv;
+        mNeedsClipping = true;
+    }
     const TUVRect& GetClippedUVRect() const { return mClippedUVRect; }
     void SetRenderState(TRenderState* state) { mRenderState = state; }
     bool GetUseHitTestMap() const { return IsFlag(FlagUseHitTestMap); }

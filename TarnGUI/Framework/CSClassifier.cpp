@@ -5,16 +5,20 @@
 #include "TarnGUI/Controls/Border.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/CheckBox.h"
+#include "TarnGUI/Controls/ColourPicker.h"
 #include "TarnGUI/Controls/ComboBox.h"
 #include "TarnGUI/Controls/Collapser.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/DialogManager.h"
 #include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/LineGraph.h"
 #include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/NumberField.h"
 #include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Controls/TextEdit.h"
+#include "TarnGUI/Controls/TrackBar.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/CheckBoxSettings.h"
@@ -108,6 +112,11 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSTextEdit: return new TTextEdit;
     case eCSFileSelector: return new TFileSelector;
     case eCSSimpleButton: return new TSimpleButton;
+    case eCSNumberField: return new TNumberField;
+    case eCSTrackBar: return new TTrackBar;
+    case eCSUVTrackBar: return new TUVTrackBar;
+    case eCSLineGraph: return new TLineGraph;
+    case eCSColourPicker: return new TColourPicker;
     case eCSControl: return new TControl;
     default: return nullptr;
     }

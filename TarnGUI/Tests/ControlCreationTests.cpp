@@ -63,7 +63,9 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
     {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
     {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector},
-    {eCSListBox, TGuiElement::eListBox},         {eCSComboBox, TGuiElement::eComboBox}};
+    {eCSListBox, TGuiElement::eListBox},         {eCSComboBox, TGuiElement::eComboBox},
+    {eCSNumberField, TGuiElement::eNumberField}, {eCSTrackBar, TGuiElement::eTrackBar},
+    {eCSLineGraph, TGuiElement::eLineGraph},     {eCSColourPicker, TGuiElement::eColourPicker}};
 
 class ControlCreation : public ControlTest {
 protected:
@@ -108,7 +110,9 @@ TEST_F(ControlCreation, EveryTypeOfTheLibraryIsMadeAndTakesItsSettings) {
         control->UseSettings("every.csb", records[i]->GetControlName(), "Holder");
         ++made;
     }
-    EXPECT_EQ(made, kElementTypes.size());
+    // The "UVTrackBar" block's settings answer the track bar type, so it
+    // makes a plain track bar too.
+    EXPECT_EQ(made, kElementTypes.size() + 1);
     auto* radio = dynamic_cast<TRadioGroup*>(holder.GetControlByName("ARadioGroup"));
     ASSERT_NE(radio, nullptr);
     EXPECT_EQ(radio->GetNumBoxes(), 2);
