@@ -585,13 +585,20 @@ void TListBox::UpdateSelection() {
     mSnap = ViewTop();
     SnapScrollBar();
     mSelectionBox->SetAbsoluteSize(topLeft, bottomRight);
-    for (int i = 0; i < GetNumRows(); ++i) {
+    FollowSelectedControl();
+}
+
+int TListBox::RowOf(TControl* control) const {
+    for (int i = 0; control && i < GetNumRows(); ++i) {
         TControl* row = mRows[static_cast<size_t>(i)];
-        if (row == mSelectedControl || row->Contains(mSelectedControl)) {
-            mSelectedRow = i;
-            break;
-        }
+        if (row == control || row->Contains(control)) return i;
     }
+    return -1;
+}
+
+void TListBox::FollowSelectedControl() {
+    const int row = RowOf(mSelectedControl);
+    if (row != -1) mSelectedRow = row;
 }
 
 void TListBox::SelectRow(int row) {
@@ -602,8 +609,10 @@ void TListBox::SelectRow(int row) {
     UpdateSelection();
 }
 
+// The row index follows the control even without a selection box.
 void TListBox::SelectControl(TControl* control) {
     mSelectedControl = control;
+    FollowSelectedControl();
     UpdateSelection();
 }
 
@@ -660,8 +669,7 @@ int TListBox::MoveSelection(int delta) {
         mSelectedControl = candidate;
         // The row index follows the move even without a selection box, so
         // the row message tells the row now selected.
-        const int index = GetRowNumber(candidate);
-        if (index != -1) mSelectedRow = index;
+        FollowSelectedControl();
         UpdateSelection();
     }
     return direction;

@@ -177,6 +177,10 @@ protected:
 
 private:
     float HeaderOffset();
+    // The row that is or holds the control; -1 when none does.
+    int RowOf(TControl* control) const;
+    // The selected row becomes the row of the selected control, when it has one.
+    void FollowSelectedControl();
     float RowHeight(int row);
     float ViewTop() { return mContainer.GetScrollOffset()->y; }
     // The view top written directly (x 0 unless kept).

@@ -14,6 +14,8 @@
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/LineGraph.h"
 #include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/Menu.h"
+#include "TarnGUI/Controls/MenuBar.h"
 #include "TarnGUI/Controls/NumberField.h"
 #include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
@@ -89,8 +91,7 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     }
 }
 
-// The control classes join this switch as the library gains them; until
-// then their types create nothing. the control classes.
+// Every type of the table has its control class.
 TControl* TCSClassifier::CreateControl(TCSType type) {
     switch (type) {
     case eCSSimpleIcon: return new TSimpleIcon;
@@ -113,6 +114,9 @@ TControl* TCSClassifier::CreateControl(TCSType type) {
     case eCSFileSelector: return new TFileSelector;
     case eCSSimpleButton: return new TSimpleButton;
     case eCSNumberField: return new TNumberField;
+    case eCSMenu: return new TMenu;
+    case eCSMenuBar: return new TMenuBar;
+    case eCSMenuPanel: return new TMenuPanel;
     case eCSTrackBar: return new TTrackBar;
     case eCSUVTrackBar: return new TUVTrackBar;
     case eCSLineGraph: return new TLineGraph;

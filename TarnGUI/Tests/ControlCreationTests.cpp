@@ -65,7 +65,9 @@ const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
     {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector},
     {eCSListBox, TGuiElement::eListBox},         {eCSComboBox, TGuiElement::eComboBox},
     {eCSNumberField, TGuiElement::eNumberField}, {eCSTrackBar, TGuiElement::eTrackBar},
-    {eCSLineGraph, TGuiElement::eLineGraph},     {eCSColourPicker, TGuiElement::eColourPicker}};
+    {eCSLineGraph, TGuiElement::eLineGraph},     {eCSColourPicker, TGuiElement::eColourPicker},
+    {eCSMenu, TGuiElement::eMenu},               {eCSMenuBar, TGuiElement::eMenuBar},
+    {eCSMenuPanel, TGuiElement::eMenuPanel}};
 
 class ControlCreation : public ControlTest {
 protected:
