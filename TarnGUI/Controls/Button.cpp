@@ -6,6 +6,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/UnicodeString.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
@@ -28,12 +29,7 @@ void TSimpleButton::Initialize(TGuiElement* parent, TGuiController* controller, 
     mIcon.Initialize(this, controller, name.Plus(".Image"), true);
 }
 
-void TSimpleButton::HoldImageSet(TImageSet* set) {
-    if (set == mImageSet) return;
-    if (set) set->AcquireRef();
-    if (mImageSet) mImageSet->ReleaseRef();
-    mImageSet = set;
-}
+void TSimpleButton::HoldImageSet(TImageSet* set) { HoldResource(mImageSet, set); }
 
 // --- Pictures ---
 

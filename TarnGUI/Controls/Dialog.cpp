@@ -5,6 +5,7 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Controls/VectorOps.h"
 #include "TarnGUI/Framework/DialogSettings.h"
@@ -39,12 +40,7 @@ TImageSet* TDialog::FindImageSetOf(TGuiElement* element) {
     return dialog ? dialog->GetImageSet() : nullptr;
 }
 
-void TDialog::SetImageSet(TImageSet* set) {
-    if (set == mImageSet) return;
-    if (set) set->AcquireRef();
-    if (mImageSet) mImageSet->ReleaseRef();
-    mImageSet = set;
-}
+void TDialog::SetImageSet(TImageSet* set) { HoldResource(mImageSet, set); }
 
 // --- Set-up ---
 

@@ -6,6 +6,7 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnGUI/Controls/Border.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Controls/VectorOps.h"
@@ -23,13 +24,6 @@ TGuiListTreeMessage::TGuiListTreeMessage(TListBox* list, TControl* source, int r
 TControl* TGuiListTreeMessage::GetRow() const { return static_cast<TControl*>(GetFrom()); }
 
 namespace {
-
-void HoldFont(TFont*& held, TFont* font) {
-    if (font == held) return;
-    if (font) font->AcquireRef();
-    if (held) held->ReleaseRef();
-    held = font;
-}
 
 bool IsList(TGuiElement* element) { return element && element->GetElementType() == TGuiElement::eListBox; }
 
@@ -51,8 +45,8 @@ TListBox::~TListBox() {
         if (mParentGC) mParentGC->ClearControlDependencies(control);
         delete control;
     }
-    HoldFont(mFont, nullptr);
-    HoldFont(mHeaderFont, nullptr);
+    HoldResource<TFont>(mFont, nullptr);
+    HoldResource<TFont>(mHeaderFont, nullptr);
 }
 
 void TListBox::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
@@ -89,20 +83,10 @@ void TListBox::HandleChildOverwrite(TControl* control) {
 
 // --- Fonts ---
 
-void TListBox::SetFont(TFont* font) { HoldFont(mFont, font); }
-void TListBox::SetHeaderFont(TFont* font) { HoldFont(mHeaderFont, font); }
-
-void TListBox::SetFont(const TText& name) {
-    TFont* font = TFont::ImportFont(name.GetData());
-    SetFont(font);
-    if (font) font->ReleaseRef();
-}
-
-void TListBox::SetHeaderFont(const TText& name) {
-    TFont* font = TFont::ImportFont(name.GetData());
-    SetHeaderFont(font);
-    if (font) font->ReleaseRef();
-}
+void TListBox::SetFont(TFont* font) { HoldResource(mFont, font); }
+void TListBox::SetHeaderFont(TFont* font) { HoldResource(mHeaderFont, font); }
+void TListBox::SetFont(const TText& name) { HoldFontNamed(mFont, name.GetData()); }
+void TListBox::SetHeaderFont(const TText& name) { HoldFontNamed(mHeaderFont, name.GetData()); }
 
 // --- Settings ---
 

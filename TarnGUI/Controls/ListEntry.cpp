@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Middleware/TarnGraphics/Font.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Framework/GuiController.h"
@@ -78,11 +79,7 @@ void TListEntry::AddBufferSpace(float extra) {
 }
 
 void TListEntry::SetFont(TFont* font) {
-    if (font != mFont) {
-        if (mFont) mFont->ReleaseRef();
-        mFont = font;
-        if (font) font->AcquireRef();
-    }
+    HoldResource(mFont, font);
     if (mFont) mRowHeight = std::max(mRowHeight, mFont->GetFontHeight());
     if (mParent) UpdateClipRegion();
     for (TControl* cell : mChildren)

@@ -5,6 +5,7 @@
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "TarnBase/General/UnicodeString.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MenuSettings.h"
@@ -77,21 +78,11 @@ TMenuBar::~TMenuBar() {
         if (mParentGC) mParentGC->ClearControlDependencies(entry);
         delete entry;
     }
-    if (mFont) mFont->ReleaseRef();
+    HoldResource<TFont>(mFont, nullptr);
 }
 
-void TMenuBar::SetFont(TFont* font) {
-    if (font == mFont) return;
-    if (font) font->AcquireRef();
-    if (mFont) mFont->ReleaseRef();
-    mFont = font;
-}
-
-void TMenuBar::SetFont(const TText& name) {
-    TFont* font = TFont::ImportFont(name.GetData());
-    SetFont(font);
-    if (font) font->ReleaseRef();
-}
+void TMenuBar::SetFont(TFont* font) { HoldResource(mFont, font); }
+void TMenuBar::SetFont(const TText& name) { HoldFontNamed(mFont, name.GetData()); }
 
 TMenuPanel* TMenuBar::GetPanel(int index) const {
     return index >= 0 && index < static_cast<int>(mPanels.size()) ? mPanels[static_cast<size_t>(index)] : nullptr;

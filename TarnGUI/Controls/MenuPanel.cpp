@@ -6,6 +6,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/General/UnicodeString.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/MenuBar.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
@@ -107,7 +108,7 @@ TMenuPanel::~TMenuPanel() {
         RemoveControl(mTitle);
         delete mTitle;
     }
-    if (mFont) mFont->ReleaseRef();
+    HoldResource<TFont>(mFont, nullptr);
     if (mSelectionTexture) mSelectionTexture->ReleaseRef();
     if (mClickedTexture) mClickedTexture->ReleaseRef();
 }
@@ -121,18 +122,8 @@ void TMenuPanel::Initialize(TGuiElement* parent, TGuiController* controller, con
     mSelection.Initialize(&mContainer, controller, "SelectionIcon", true);
 }
 
-void TMenuPanel::SetFont(TFont* font) {
-    if (font == mFont) return;
-    if (font) font->AcquireRef();
-    if (mFont) mFont->ReleaseRef();
-    mFont = font;
-}
-
-void TMenuPanel::SetFont(const TText& name) {
-    TFont* font = TFont::ImportFont(name.GetData());
-    SetFont(font);
-    if (font) font->ReleaseRef();
-}
+void TMenuPanel::SetFont(TFont* font) { HoldResource(mFont, font); }
+void TMenuPanel::SetFont(const TText& name) { HoldFontNamed(mFont, name.GetData()); }
 
 void TMenuPanel::SetSize(const TVector2& size) {
     mBackground.SetControlTrans(TVector2(0.0f, 0.0f), TVector2(1.0f, 1.0f), true);

@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/General/EncodingManager.h"
+#include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMesh.h"
@@ -263,9 +264,7 @@ void TTextEdit::SetSize(const TVector2& requested) {
 }
 
 void TTextEdit::SetFont(TFont* font) {
-    if (font) font->AcquireRef();
-    if (mFont) mFont->ReleaseRef();
-    mFont = font;
+    HoldResource(mFont, font);
     if (font) {
         mSpaceWidth = static_cast<float>(font->GetLetterWidth(kSpace));
         mCursorWidth = 0.25f * mSpaceWidth;
