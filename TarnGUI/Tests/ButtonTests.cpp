@@ -250,6 +250,22 @@ TEST_F(ManagerTest, AddAndRemoveMessagesReachTheManager) {
     EXPECT_EQ(manager.GetNumEntries(), 0);
 }
 
+TEST_F(ControlTest, SimpleDialogShowsItsBackgroundOnlyWithTheFlag) {
+    WriteBank("s.csb", "Type=Dialog\nName=Plain\n---\nImageSetName=panels.is\nBackground=wood\n---\n"
+                       "Type=Dialog\nName=Bare\n---\nImageSetName=panels.is\nBackground=wood\nNoBackground\n---\n");
+    Mount();
+    AddImageSet("panels.is", "panels.tga", {"wood"}, 64, 32);
+    TSimpleDialog plain, bare;
+    plain.Initialize(&gc, &gc, "Plain", true);
+    bare.Initialize(&gc, &gc, "Bare", true);
+    plain.UseSettings("s.csb", "Plain", "");
+    bare.UseSettings("s.csb", "Bare", "");
+    EXPECT_EQ(plain.GetElementType(), TGuiElement::eSimpleDialog);
+    EXPECT_FALSE(plain.GetBackground().IsHidden());
+    EXPECT_EQ(plain.GetBackground().GetFullSize(), TVector2(64, 32));
+    EXPECT_TRUE(bare.GetBackground().IsHidden());
+}
+
 // --- Check boxes, radio groups, collapsers ---
 
 class CheckTest : public ControlTest {
