@@ -49,6 +49,33 @@ TEST_F(ValueTest, TrackBarNeedleFollowsTheValue) {
     EXPECT_EQ(bar.GetValue(), 10);
 }
 
+// Exposes the protected value display of the two variants.
+template <class T> class TShown : public T {
+public:
+    using T::UpdateValue;
+};
+
+TEST_F(ValueTest, UVBarSlidesItsTextureWindowAndTheRevealBarGrows) {
+    AddImageSet("needles.is", "needles.tga", {"bar_O"}, 32, 8);
+    TShown<TUVTrackBar> uv;
+    uv.Initialize(&parent, &gc, "UV", true);
+    uv.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(100, 8));
+    uv.GetNeedle().SetImages(static_cast<TImageSet*>(mOwned.back()), "bar_");
+    uv.SetMinPos(0);
+    uv.SetMaxPos(100);
+    uv.SetMinMax(0, 10);
+    uv.SetValue(10);
+    EXPECT_EQ(uv.GetNeedle().Icon().GetSize(), TVector2(100, 8));
+    EXPECT_NEAR(uv.GetNeedle().Icon().GetUVRect().mLeft, 0.6f, 1e-6f);
+    EXPECT_NEAR(uv.GetNeedle().Icon().GetUVRect().mRight, 1.0f, 1e-6f);
+    TShown<TRevealTrackBar> reveal;
+    reveal.Initialize(&parent, &gc, "Reveal", true);
+    reveal.SetMinPos(10);
+    reveal.SetMaxPos(110);
+    reveal.SetMinMax(5, 5); // an empty range shows the needle up to the end
+    EXPECT_EQ(reveal.GetNeedle().GetClipRegion()->mRect.XMax, 110.0f);
+}
+
 TEST_F(ValueTest, DraggingSetsTheValueAndReportsEveryFrame) {
     TTrackBar bar;
     bar.Initialize(&parent, &gc, "Bar", true);
