@@ -47,8 +47,7 @@ protected:
         file.Open(reinterpret_cast<unsigned char*>(mText.data()), static_cast<int>(mText.size()), 0x2);
         TAsciiInFilter filter;
         filter.Open(&file);
-        auto* set = new TPatternSet;
-        set->AcquireRef();
+        auto* set = new TPatternSet; // holds one reference
         set->SetTag(tag);
         ResetKeywordLine();
         set->ReadAscii(&filter);
