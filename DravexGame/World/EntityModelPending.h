@@ -41,3 +41,63 @@ TEntityDescription* FindEntityDescription(uint32_t id);
 // Adds a description to the set (the set owns it); one of the same ID goes.
 void AddEntityDescription(TEntityDescription* description);
 void ClearEntityDescriptions();
+
+// --- Entities ---
+
+#include "TarnBase/Maths/Quaternion.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <vector>
+
+class TAsciiOutFilter;
+class TPlayer;
+class TGridTile;
+
+class TEntity {
+public:
+    TEntity(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    virtual ~TEntity();
+    TEntity(const TEntity&) = delete;
+    TEntity& operator=(const TEntity&) = delete;
+
+    void AddRef() { ++mRefCount; }
+    virtual void Release();
+    virtual bool ShouldSave();
+    virtual TError Load(TAsciiInFilter& filter);
+    virtual TError Save(TAsciiOutFilter& filter);
+    virtual TError PostLoad() { return TError(kErrOk); }
+    virtual void AddToGame(TPlayer* player) { mPlayer = player; }
+    virtual void Destroy();
+    virtual void SetPosition(const TVector3& position) { mPosition = position; }
+    virtual void UpdateTransform() {}
+
+    TEntityDescription* GetDescription() const { return mDescription; }
+    uint32_t GetEntityID() const { return mEntityID; }
+    const TVector3& GetPosition() const { return mPosition; }
+    const TQuaternion& GetOrientation() const { return mOrientation; }
+    TPlayer* GetPlayer() const { return mPlayer; }
+    bool IsDestroyed() const { return mDestroyed; }
+
+    // The tiles a building block covers.
+    std::vector<TGridTile*> mCoveredTiles;
+
+protected:
+    int mRefCount = 1;
+    TVector3 mPosition;
+    TQuaternion mOrientation;
+    TEntityDescription* mDescription;
+    uint32_t mEntityID;
+    TPlayer* mPlayer = nullptr;
+    bool mDestroyed = false;
+};
+
+TEntity* CreateEntity(uint32_t descriptionID, const TVector3& position, const TQuaternion& orientation, uint32_t entityID);
+TEntity* CreateEntityAtOrigin(uint32_t descriptionID, uint32_t entityID);
+uint32_t NewEntityID();
+void ReserveEntityID(uint32_t id);
+void ResetEntityIDCounter();
+TEntity* FindEntityByID(uint32_t id);
+// The entities of the table, in the table's order.
+std::vector<TEntity*> GetAllEntities();
+void DestroyAllEntities();
+void PostLoadAllEntities();

@@ -9,6 +9,7 @@
 // 3 = x >= cx, y < cy. Sides: +y holds quads 0, 1; +x 0, 3; -y 3, 2;
 // -x 1, 2.
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -100,6 +101,20 @@ public:
     // for a direction above 7.
     static int GetEntryQuad(int quad, int direction);
 
+    // --- Building blocks (GridTileBlocks.cpp) ---
+    // The walkability of the description in the building block's state.
+    bool IsWalkable() const;
+    // Gives the tile a building block of a description, or of the tile's
+    // default when none is given.
+    void SetBuildingBlock(TEntSceneryDescription* description);
+    // Makes the building block of the current description with an
+    // orientation, without touching the occupant.
+    TEntity* CreateBuildingBlock(const TQuaternion& orientation);
+    void LinkBuildingBlock(TEntity* entity);
+    void UpdateFlags();
+    void DestroyContents();
+    TPatternSet* GetPatternSet() const;
+
     // --- Time slots (relative to the layout's current slot) ---
     void SetSlotReserved(int relativeSlot, bool reserved);
     bool IsSlotReserved(int relativeSlot) const;
@@ -117,3 +132,10 @@ public:
     TGridTile* mNeighbours[8];
     uint32_t mQuads;                      // bit q: quad q reserved
 };
+
+// The tile set that applies to a tile: its room's or construction site's
+// when its description builds on the room tile set, else its own
+// description's; 0xFFFFFFFF without one.
+uint32_t GetTileSetID(const TGridTile* tile);
+// The tile set of the tile's own description, 0xFFFFFFFF without one.
+uint32_t GetOwnTileSetID(const TGridTile* tile);

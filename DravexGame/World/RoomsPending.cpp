@@ -17,3 +17,5 @@ void RemoveTileFromRoom(TEntRoom*, TGridTile* tile) {
 void AssignFreeTilesToDefaultRooms() {}
 
 void RetileArea(int, int, int, int, bool) {}
+
+void NotifyRoomObjectPlaced(TEntRoom*, TEntity*) {}

@@ -20,6 +20,8 @@ TEntity* FindBuildOrderForTile(const TGridTile* tile);
 // Whether an active line sensor is triggered by the square of side 2 around
 // a tile centre.
 bool IsLineSensorTriggeredAround(const TVector3& centre);
+// Tells a room that an object was placed on its tiles.
+void NotifyRoomObjectPlaced(TEntRoom* room, TEntity* entity);
 // Removes a tile from its room.
 void RemoveTileFromRoom(TEntRoom* room, TGridTile* tile);
 // Gives every walkable tile without a room a default room.

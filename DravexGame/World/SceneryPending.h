@@ -1,0 +1,27 @@
+#pragma once
+// The least of the scenery pieces that pattern placement calls until they
+// are built: the placement record an entity keeps of the pattern that made
+// it, and the build state it chooses from its tiles.
+#include <cstdint>
+
+class TEntity;
+class TPatternSet;
+class TTilePattern;
+
+struct TPatternPlacement {
+    TPatternSet* mSet = nullptr; // counted reference
+    const TTilePattern* mPattern = nullptr;
+    int mAnchorColumn = 0;
+    int mAnchorRow = 0;
+};
+
+// The placement record of an entity made by a pattern, or null.
+const TPatternPlacement* GetPatternPlacement(const TEntity* entity);
+// Gives an entity its placement record (taking a reference of the set).
+void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* pattern, int column, int row);
+// Forgets the record of an entity that goes.
+void ForgetPatternPlacement(const TEntity* entity);
+// Whether the entity is in a blueprint state (4, 7 to 10).
+bool IsObjectInBlueprintState(const TEntity* entity);
+// Lets a scenery piece choose its build state from its tiles.
+void ChooseSceneryStateFromTiles(TEntity* entity);
