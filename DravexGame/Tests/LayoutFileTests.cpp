@@ -1,6 +1,7 @@
 // The level and saved-game file: what a save writes, how names become files,
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -9,6 +10,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -230,6 +233,86 @@ TEST_F(LayoutFileTest, AGridTooWideToReadBackIsRefusedAtSave) {
     for (int i = 0; i < 600; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = FindSceneryDescription(20000);
     EXPECT_EQ(Save("Wide"), 0x14000);
     EXPECT_FALSE(fs::exists(Layouts() / "Wide.lay"));
+}
+
+// The load sequencer: what it asks of the game, frame by frame.
+std::vector<std::string> gCalls;
+
+class LoadingScreenTest : public LayoutFileTest {
+protected:
+    void SetUp() override {
+        LayoutFileTest::SetUp();
+        gCalls.clear();
+        TLoadingScreenHooks hooks;
+        hooks.CreateGameSystems = [] { gCalls.push_back("systems"); };
+        hooks.StartLevelPlay = [] { gCalls.push_back("play"); };
+        hooks.ShutdownLevelScripts = [] { gCalls.push_back("scripts down"); };
+        hooks.RequestFrameworkMode = [](int mode) { gCalls.push_back("mode " + std::to_string(mode)); };
+        hooks.ShowFrontEndMessageBox = [](uint32_t id) {
+            gCalls.push_back(id == TResource::StrToID("GUI_LOAD_FILE_NOT_FOUND")   ? "not found"
+                             : id == TResource::StrToID("GUI_LOAD_UNKNOWN_REASON") ? "unknown reason"
+                                                                                   : "other");
+        };
+        SetLoadingScreenHooks(hooks);
+    }
+    void TearDown() override {
+        ReleaseLoadingScreen();
+        SetLoadingScreenHooks(TLoadingScreenHooks());
+        LayoutFileTest::TearDown();
+    }
+};
+
+TEST_F(LoadingScreenTest, OneStageAFrameFromFadeInToGameMode) {
+    WriteLayout("Island.lay", "GridDimensions=2,1\n20000A,21500A\n");
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.Initialize();
+    screen.StartLoading("Island");
+    EXPECT_FALSE(screen.IsHidden());
+    EXPECT_STREQ(screen.GetHintCaption().GetData(), "$FE_LOADING_HINT_00$") << "no hints: hint 0 all the same";
+    screen.Update(0.5f);
+    EXPECT_TRUE(gCalls.empty()) << "still fading in";
+    screen.Update(0.2f);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "play"}));
+    EXPECT_EQ(screen.GetLoadResult(), 0);
+    EXPECT_EQ(GetWorldGrid().GetWidth(), 2);
+    ASSERT_NE(screen.GetAfterLoad(), nullptr);
+    screen.Update(0.7f);
+    EXPECT_EQ(gCalls.back(), "mode 0") << "requested in the frame the after-load fade ends";
+    ASSERT_NE(screen.GetClosing(), nullptr);
+    EXPECT_FALSE(screen.IsHidden());
+    screen.Update(0.4f);
+    EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(gCalls.size(), 3u);
+}
+
+TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* message;
+    } cases[] = {{nullptr, nullptr, "not found"},
+                 {"Broken.lay", "GridDimensions=0,0\n", "unknown reason"}};
+    for (const Case& c : cases) {
+        gCalls.clear();
+        if (c.file) WriteLayout(c.file, c.text);
+        FE_LoadingScreen& screen = GetLoadingScreen();
+        screen.StartLoading(c.file ? "Broken" : "Nowhere");
+        screen.Update(1.0f);
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "scripts down", c.message}));
+        EXPECT_EQ(screen.GetAfterLoad(), nullptr);
+        screen.Update(5.0f);
+        EXPECT_EQ(gCalls.size(), 3u) << "no further transition";
+        ReleaseLoadingScreen();
+    }
+}
+
+TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
+    WriteLayout("Saved.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=17\nEntityID=3\n"
+                             "EntityDescriptionID=2\nEntityID=4\nEntityDescriptionID=1\n");
+    EXPECT_EQ(ScanLayoutForAvatar("Saved"), 2);
+    WriteLayout("None.lay", "GridDimensions=1,1\n20000A\n");
+    EXPECT_EQ(ScanLayoutForAvatar("None.LAY"), 0);
+    EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
 }
 
 } // namespace

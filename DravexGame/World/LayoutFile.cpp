@@ -641,3 +641,25 @@ void TWorldLayout::Clear() {
     mCurrentSlot = 0;
     mTimeLeftInSlot = kTimeSlotLength;
 }
+
+int ScanLayoutForAvatar(const char* name) {
+    if (!IsSafeLayoutName(name)) return 0;
+    TOpenLayout file;
+    if (!file.Open(GetLayoutDirectory(), LayoutFileNameForReading(name))) return 0;
+    ResetKeywordLine();
+    for (;;) {
+        int keyword = MatchKeyword(&file.mFilter, 1, "EntityDescriptionID");
+        if (keyword == 0) {
+            uint32_t id = GetKeywordLine().ReadValue().GetUnsignedInteger();
+            if (id >= 1 && id <= 3) {
+                ResetKeywordLine();
+                return static_cast<int>(id);
+            }
+            continue;
+        }
+        if (KeywordAtEndOfInput()) break;
+        ResetKeywordLine();
+    }
+    ResetKeywordLine();
+    return 0;
+}

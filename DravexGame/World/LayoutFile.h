@@ -25,3 +25,7 @@ constexpr int kMaxGridDimension = 1024;
 
 // The raining flag of the level.
 bool IsLevelRaining();
+
+// The first avatar (description ID 1, 2 or 3) among the entity lines of a
+// layout, 0 when there is none or the file cannot be opened.
+int ScanLayoutForAvatar(const char* name);
