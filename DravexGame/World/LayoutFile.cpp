@@ -663,3 +663,15 @@ int ScanLayoutForAvatar(const char* name) {
     ResetKeywordLine();
     return 0;
 }
+
+TLayoutString GetRunSaveName() {
+    TGameConfig* config = GetGameConfig();
+    TLayoutString fallback("Saves\\");
+    fallback.Append(config ? LayoutNameOf(config->StartLevel.GetData()).GetData() : "Island");
+    if (!config) return fallback;
+    TLayoutString section = config->GetCurrentSection();
+    config->BeginSectionRead("WorldSaving");
+    TLayoutString name(config->ReadString("RunSaveName", fallback.GetData()).GetData());
+    config->BeginSectionRead(section.GetData());
+    return name;
+}

@@ -29,3 +29,7 @@ bool IsLevelRaining();
 // The first avatar (description ID 1, 2 or 3) among the entity lines of a
 // layout, 0 when there is none or the file cannot be opened.
 int ScanLayoutForAvatar(const char* name);
+
+// The name a run of the program saves its level as (the configuration's
+// "RunSaveName" of [WorldSaving]; "Saves\<start level>" without one).
+TLayoutString GetRunSaveName();

@@ -1,0 +1,134 @@
+// The sample island of data/: it loads with its tile set, saves, and the
+// save loads again and saves to the same bytes.
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Resources/ResourceManager.h"
+#include "TarnBase/Tests/FileTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Everything after the first line (the save's wall-clock time).
+std::string AfterFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+class SampleIslandTest : public testing::Test {
+protected:
+    typedef TResourceManager_I::TName TName;
+
+    void SetUp() override {
+        const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+        if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+        fs::path data = fs::path(source) / "data" / "dynamicresources";
+        mRoot = mDir.Path();
+        fs::create_directories(mRoot / "bin");
+        fs::create_directories(mRoot / "Resource");
+        fs::create_directories(mRoot / "DynamicResources" / "Layouts" / "Saves");
+        fs::copy(data / "TilesetPatterns", mRoot / "DynamicResources" / "TilesetPatterns");
+        fs::copy(data / "Layouts" / "Island.lay", mRoot / "DynamicResources" / "Layouts" / "Island.lay");
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        mOldCwd = cwd;
+        ASSERT_EQ(chdir((mRoot / "bin").c_str()), 0);
+
+        mManager.Initialise();
+        mManager.RegisterFactory(TPatternSet::mFactory);
+        mManager.SetUseSourceResources(true);
+        mManager.AddBank(0, TName((mRoot / "DynamicResources").c_str()),
+                         TName((data / "config" / "resource.rre").c_str()), true, TName());
+        struct Tile {
+            uint32_t id;
+            const char* name;
+            bool walkable;
+            bool mined;
+        } tiles[] = {{21500, "Grass", true, false}, {21501, "Sea", false, false}, {21502, "Beach", true, false},
+                     {20000, "Rock", false, true}, {20001, "YardFloor", true, false}};
+        for (const Tile& t : tiles) {
+            auto* d = new TEntSceneryDescription;
+            d->mDescriptionID = t.id;
+            d->mObjName = t.name;
+            d->mIsWalkable = t.walkable;
+            d->mCanBeMined = t.mined;
+            AddEntityDescription(d);
+        }
+        mStarted = true;
+    }
+    void TearDown() override {
+        if (!mStarted) return;
+        GetWorldGrid().Reset();
+        ReleaseWorldGrid();
+        ReleaseAllPatternSets();
+        mManager.Shutdown();
+        mManager.UnregisterFactory(TPatternSet::mFactory);
+        ClearEntityDescriptions();
+        ResetKeywordLine();
+        EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
+    }
+    fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
+    int Load(const char* name) {
+        TError error;
+        return GetWorldGrid().LoadLayout(error, name).GetCode();
+    }
+    int Save(const char* name) {
+        TError error;
+        return GetWorldGrid().SaveLayout(error, name).GetCode();
+    }
+
+    TScratchDir mDir;
+    fs::path mRoot;
+    std::string mOldCwd;
+    bool mStarted = false;
+    TResourceManager& mManager = static_cast<TResourceManager&>(GetResourceManager());
+};
+
+TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    EXPECT_EQ(grid.GetWidth(), 16);
+    EXPECT_EQ(grid.GetHeight(), 16);
+    ASSERT_EQ(grid.GetPatternSets().size(), 1u);
+    EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
+    for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
+    EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21501u);
+    EXPECT_EQ(grid.GetTile(10, 10)->mDescription->GetDescriptionID(), 20000u);
+    EXPECT_EQ(grid.GetTile(5, 5)->mDescription->GetDescriptionID(), 20001u);
+    EXPECT_TRUE(grid.GetTile(7, 7)->mFlags & TileFlagOutdoor);
+    EXPECT_TRUE(grid.GetTile(7, 7)->IsWalkable());
+    EXPECT_FALSE(grid.GetTile(0, 0)->IsWalkable());
+}
+
+TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
+    ASSERT_EQ(Load("Island"), 0);
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string first = ReadFile(Layouts() / "Saves" / "Island.lay");
+    ASSERT_EQ(Load("Saves/Island"), 0);
+    ASSERT_EQ(Save("Saves/Island_Again"), 0);
+    std::string second = ReadFile(Layouts() / "Saves" / "Island_Again.lay");
+    // The first line holds the minute of the save; a save across a minute's
+    // turn differs there and nowhere else.
+    if (first != second) EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    else SUCCEED();
+    EXPECT_NE(first.find("GridDimensions=16,16\n21501A,21501A,"), std::string::npos);
+    EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
+}
+
+} // namespace
