@@ -3,6 +3,7 @@
 // resource manager.
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/PatternGenerator.h"
 #include "DravexGame/World/PatternSet.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -277,6 +280,30 @@ TEST_F(PatternIncludeTest, IncludeCyclesAndDeepChainsStop) {
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->GetPatterns().size(), size_t(kMaxPatternIncludeDepth));
     deep->ReleaseRef();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PatternGenerator, AnObjectsFootprintReadsBackAsAnOutdoorPattern) {
+    TScratchDir dir;
+    std::string file = dir / "Crate.pat";
+    // A model that covers the left column of a 4 x 2 unit box.
+    auto hits = [](const TVector3& from) { return from.x < 0.0f; };
+    ASSERT_TRUE(WriteGeneratedPatternFile(file.c_str(), "Crate", 10003, TVector3(-2.0f, -2.0f, 0.0f),
+                                          TVector3(2.0f, 2.0f, 1.0f), hits));
+    std::string text;
+    {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    EXPECT_NE(text.find("IsOutdoorTileSet\n\n// Crate\n\nTilePattern=2,2 for 10003\nF/*,  ?\nF/*,  ?\n"), std::string::npos)
+        << text;
+    EXPECT_FALSE(WriteGeneratedPatternFile((dir / "no/such/dir/x.pat").c_str(), "X", 1, TVector3(0, 0, 0),
+                                           TVector3(2, 2, 0), hits));
 }
 
 } // namespace

@@ -150,3 +150,31 @@ void TWorldLayout::InitialiseNewGrid() {
     PumpLoadingScreen();
     RetileArea(0, mWidth - 1, 0, mHeight - 1, false);
 }
+
+// --- Entity buckets ---
+
+namespace {
+
+// The circle of an entity's model radius around its position.
+void EntityExtent(TEntity* entity, float& minX, float& maxX, float& minY, float& maxY) {
+    float r = entity->GetDescription() ? entity->GetDescription()->GetModelRadius() : 0.0f;
+    const TVector3& p = entity->GetPosition();
+    minX = p.x - r;
+    maxX = p.x + r;
+    minY = p.y - r;
+    maxY = p.y + r;
+}
+
+} // namespace
+
+void TWorldLayout::AddEntityToBuckets(TEntity* entity) {
+    float minX, maxX, minY, maxY;
+    EntityExtent(entity, minX, maxX, minY, maxY);
+    mEntityBuckets.Add(entity, minX, maxX, minY, maxY);
+}
+
+void TWorldLayout::RemoveEntityFromBuckets(TEntity* entity) {
+    float minX, maxX, minY, maxY;
+    EntityExtent(entity, minX, maxX, minY, maxY);
+    mEntityBuckets.Remove(entity, minX, maxX, minY, maxY);
+}
