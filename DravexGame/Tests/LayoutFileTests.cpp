@@ -3,6 +3,7 @@
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
@@ -26,12 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using worldtest::ReadWholeFile;
 
 // A scratch tree whose bin/ is the working directory, so the layout
 // directory "../Resource/..\DynamicResources\Layouts\" is <root>/DynamicResources/Layouts.
@@ -69,15 +65,9 @@ protected:
     }
     fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
     void WriteLayout(const std::string& file, const std::string& text) { std::ofstream(Layouts() / file, std::ios::binary) << text; }
-    std::string Saved(const std::string& file) { return ReadFile(Layouts() / file); }
-    int Load(const char* name) {
-        TError error;
-        return GetWorldGrid().LoadLayout(error, name).GetCode();
-    }
-    int Save(const char* name) {
-        TError error;
-        return GetWorldGrid().SaveLayout(error, name).GetCode();
-    }
+    std::string Saved(const std::string& file) { return ReadWholeFile(Layouts() / file); }
+    static int Load(const char* name) { return worldtest::LoadLayout(name); }
+    static int Save(const char* name) { return worldtest::SaveLayout(name); }
 
     TScratchDir mDir;
     std::string mOldCwd;

@@ -4,6 +4,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/SceneryPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -44,20 +45,8 @@ protected:
         return d;
     }
     TPatternSet* Read(const std::string& text, const char* tag) {
-        mTexts.push_back(text);
-        std::string& stored = mTexts.back();
-        TFixedFileBuf file;
-        file.Open(reinterpret_cast<unsigned char*>(stored.data()), static_cast<int>(stored.size()), 0x2);
-        TAsciiInFilter filter;
-        filter.Open(&file);
-        auto* set = new TPatternSet;
-        set->SetTag(tag);
-        ResetKeywordLine();
-        set->ReadAscii(&filter);
-        set->ClearDefines();
-        filter.CloseLayer();
-        mSets.push_back(set);
-        return set;
+        mSets.push_back(worldtest::ReadPatternSet(text, tag));
+        return mSets.back();
     }
     TGridTile* Tile(int column, int row) { return GetWorldGrid().GetTile(column, row); }
 
@@ -65,7 +54,6 @@ protected:
     TEntSceneryDescription* mFloorB = nullptr;
     TPatternSet* mSetA = nullptr;
     TPatternSet* mSetB = nullptr;
-    std::list<std::string> mTexts;
     std::vector<TPatternSet*> mSets;
 };
 

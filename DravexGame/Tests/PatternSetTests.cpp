@@ -5,6 +5,7 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternGenerator.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/ResourceBank.h"
@@ -45,21 +46,9 @@ protected:
         ResetKeywordLine();
     }
     TPatternSet* Read(const std::string& text, const char* tag = "Test.pat") {
-        mText = text;
-        TFixedFileBuf file;
-        file.Open(reinterpret_cast<unsigned char*>(mText.data()), static_cast<int>(mText.size()), 0x2);
-        TAsciiInFilter filter;
-        filter.Open(&file);
-        auto* set = new TPatternSet; // holds one reference
-        set->SetTag(tag);
-        ResetKeywordLine();
-        set->ReadAscii(&filter);
-        set->ClearDefines();
-        filter.CloseLayer();
-        mSets.push_back(set);
-        return set;
+        mSets.push_back(worldtest::ReadPatternSet(text, tag));
+        return mSets.back();
     }
-    std::string mText;
     std::vector<TPatternSet*> mSets;
 };
 

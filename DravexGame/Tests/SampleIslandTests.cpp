@@ -1,6 +1,7 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/PatternSet.h"
@@ -21,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using worldtest::ReadWholeFile;
 
 // Everything after the first line (the save's wall-clock time).
 std::string AfterFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
@@ -84,14 +80,8 @@ protected:
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }
     fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
-    int Load(const char* name) {
-        TError error;
-        return GetWorldGrid().LoadLayout(error, name).GetCode();
-    }
-    int Save(const char* name) {
-        TError error;
-        return GetWorldGrid().SaveLayout(error, name).GetCode();
-    }
+    static int Load(const char* name) { return worldtest::LoadLayout(name); }
+    static int Save(const char* name) { return worldtest::SaveLayout(name); }
 
     TScratchDir mDir;
     fs::path mRoot;
@@ -119,10 +109,10 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
 TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     ASSERT_EQ(Load("Island"), 0);
     ASSERT_EQ(Save("Saves/Island"), 0);
-    std::string first = ReadFile(Layouts() / "Saves" / "Island.lay");
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
     ASSERT_EQ(Load("Saves/Island"), 0);
     ASSERT_EQ(Save("Saves/Island_Again"), 0);
-    std::string second = ReadFile(Layouts() / "Saves" / "Island_Again.lay");
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay");
     // The first line holds the minute of the save; a save across a minute's
     // turn differs there and nowhere else.
     if (first != second) EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));

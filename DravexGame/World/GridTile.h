@@ -114,6 +114,12 @@ public:
     void UpdateFlags();
     void DestroyContents();
     TPatternSet* GetPatternSet() const;
+    // The tile set that applies to the tile: its room's or construction
+    // site's when its description builds on the room tile set, else its own
+    // description's; 0xFFFFFFFF without one (PatternMatch.cpp).
+    uint32_t GetTileSetID() const;
+    // The tile set of the tile's own description, 0xFFFFFFFF without one.
+    uint32_t GetOwnTileSetID() const;
 
     // --- Time slots (relative to the layout's current slot) ---
     void SetSlotReserved(int relativeSlot, bool reserved);
@@ -132,10 +138,3 @@ public:
     TGridTile* mNeighbours[8];
     uint32_t mQuads;                      // bit q: quad q reserved
 };
-
-// The tile set that applies to a tile: its room's or construction site's
-// when its description builds on the room tile set, else its own
-// description's; 0xFFFFFFFF without one.
-uint32_t GetTileSetID(const TGridTile* tile);
-// The tile set of the tile's own description, 0xFFFFFFFF without one.
-uint32_t GetOwnTileSetID(const TGridTile* tile);

@@ -44,7 +44,7 @@ const void* RoomCandidate(const TGridTile* tile) {
 // pattern's constraint refuses it.
 bool BindTileSet(const TTilePattern& pattern, const TGridTile* tile, bool& bound, uint32_t& value, uint32_t other,
                  uint32_t constraint) {
-    uint32_t id = GetTileSetID(tile);
+    uint32_t id = tile->GetTileSetID();
     if (id == other && !pattern.mAllowDuplicates) return true;
     bound = true;
     value = id;
@@ -62,22 +62,22 @@ void BindRoom(const TTilePattern& pattern, const TGridTile* tile, bool& bound, c
 
 } // namespace
 
-uint32_t GetOwnTileSetID(const TGridTile* tile) {
-    TPatternSet* set = TilePatternSet(tile);
+uint32_t TGridTile::GetOwnTileSetID() const {
+    TPatternSet* set = TilePatternSet(this);
     return set ? set->GetOwnID() : kNoTileSet;
 }
 
-uint32_t GetTileSetID(const TGridTile* tile) {
-    if (tile->mDescription && tile->mDescription->mUseRoomTileSetForBaseTiles) {
+uint32_t TGridTile::GetTileSetID() const {
+    if (mDescription && mDescription->mUseRoomTileSetForBaseTiles) {
         const TEntity* holder = nullptr;
-        if (tile->mFlags & (TileFlagPlannedSite | TileFlagSitePastPlanning))
-            holder = FindBuildOrderForTile(tile);
+        if (mFlags & (TileFlagPlannedSite | TileFlagSitePastPlanning))
+            holder = FindBuildOrderForTile(this);
         else
-            holder = reinterpret_cast<const TEntity*>(tile->mRoom);
+            holder = reinterpret_cast<const TEntity*>(mRoom);
         if (holder)
             if (uint32_t id = GetRoomTileSetID(holder)) return id;
     }
-    return GetOwnTileSetID(tile);
+    return GetOwnTileSetID();
 }
 
 bool TTilePattern::MatchAt(int x, int y) {
@@ -94,11 +94,11 @@ bool TTilePattern::MatchAt(int x, int y) {
                 if (PatternMatchMode == 0) {
                     if (!gMatch.mBoundA && (cell.mRequired & TileFlagBindTileSetA)) {
                         gMatch.mBoundA = true;
-                        gMatch.mTileSetA = GetOwnTileSetID(tile);
+                        gMatch.mTileSetA = tile->GetOwnTileSetID();
                     }
                     if (!gMatch.mBoundB && (cell.mRequired & TileFlagBindTileSetB)) {
                         gMatch.mBoundB = true;
-                        gMatch.mTileSetB = GetOwnTileSetID(tile);
+                        gMatch.mTileSetB = tile->GetOwnTileSetID();
                     }
                     continue;
                 }
@@ -141,7 +141,7 @@ bool TTilePattern::MatchAt(int x, int y) {
             TGridTile* tile = grid.GetTile(x + column, y + row);
             if (!tile) continue;
             tile->mFlags &= ~kTileBindingBits;
-            uint32_t id = (mUsesTA || mUsesTB) ? GetTileSetID(tile) : 0;
+            uint32_t id = (mUsesTA || mUsesTB) ? tile->GetTileSetID() : 0;
             const void* candidate = (mUsesRA || mUsesRB) ? RoomCandidate(tile) : nullptr;
             if (mUsesTA && id == gMatch.mTileSetA) tile->mFlags |= TileFlagBindTileSetA;
             if (mUsesTB && id == gMatch.mTileSetB) tile->mFlags |= TileFlagBindTileSetB;
@@ -165,7 +165,7 @@ bool TTilePattern::CellFits(int column, int row, const TPatternCell& cell) {
     if ((flags & required) != required) return false;
     if ((cell.mForbidden & (TileFlagBindTileSetA | TileFlagBindTileSetB)) && TileIsIndifferent(tile)) return false;
     if (cell.IsLabelled() && !mOwner->IsTileSetIndifferent()) {
-        uint32_t id = GetTileSetID(tile);
+        uint32_t id = tile->GetTileSetID();
         return id == mOwner->GetOwnID() || mOwner->IsFriend(id);
     }
     return true;
