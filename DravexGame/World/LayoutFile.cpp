@@ -17,6 +17,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
+#include "TarnBase/Files/SafeFileWriter.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
@@ -34,29 +35,6 @@ bool gRaining = false;
 
 constexpr uint64_t kMinimumFreeBytes = 0x500000; // 5 MB
 constexpr uint32_t kMissingRowDescription = 21501;
-
-// Passes writes to the file below and remembers whether any failed, so that
-// a save can tell a complete file from a cut one.
-class TCheckedWriteFilter : public TFilter {
-public:
-    bool Open(TFileObj* inner) {
-        if (!WriteFilterOpenValid(inner)) return HandleOpenFailed(inner);
-        AttachTo(inner, FlagWriteable);
-        return true;
-    }
-    int Read(void*, int) override { return 0; }
-    bool Write(const void* src, int count) override {
-        bool ok = mInner && mInner->Write(src, count);
-        if (!ok) mFailed = true;
-        return ok;
-    }
-    void SetInner(TFileObj* inner) { mInner = inner; }
-    bool Failed() const { return mFailed; }
-
-private:
-    TFileObj* mInner = nullptr;
-    bool mFailed = false;
-};
 
 // Sets the game timer's rate to 0 for its life.
 class TTimerStop {
@@ -277,10 +255,8 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     // every byte of it was written.
     TLayoutString target = directory;
     target.Append(LayoutFileNameForWriting(name).GetData());
-    TLayoutString temporary = target;
-    temporary.Append(".tmp");
-    TRealFile file;
-    if (!file.Open(TFileObj::TFileName(temporary.GetData()), TFileObj::FlagWriteable)) {
+    TSafeFileWriter writer;
+    if (!writer.Open(target.GetData())) {
         ReportSaveFailure(directory.GetData(), name, "the file cannot be opened for writing");
         return error;
     }
@@ -288,19 +264,12 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     CopyCheckPointFile(config ? config->StartLevel.GetData() : "", name);
     CopyGeneratedTrees(config ? config->StartLevel.GetData() : "", name);
 
-    TCheckedWriteFilter checked;
-    checked.Open(&file);
-    checked.SetInner(&file);
     TAsciiOutFilter out;
-    out.Open(&checked);
+    out.Open(writer.GetFile());
     TLayoutFile::WriteSections(*this, out);
     out.CloseLayer();
-    checked.CloseLayer();
-    bool written = !checked.Failed() && !file.IsBad() && file.Flush();
-    written = file.Close() && written;
-    if (!written || !MoveFileExA(temporary.GetData(), target.GetData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temporary.GetData());
-        ReportSaveFailure(directory.GetData(), name, written ? "the file could not replace the old one" : "a write failed");
+    if (!writer.Commit()) {
+        ReportSaveFailure(directory.GetData(), name, "the file could not be written");
         return error;
     }
     TracewellDebugPrintf("Layout saved to %s\n", target.GetData());
