@@ -147,7 +147,7 @@ TEST_F(PatternMatchTest, ApplyingPlacesOneBlockAndLeavesPlacedResultsAlone) {
     EXPECT_EQ(block->mCoveredTiles.size(), 2u);
     EXPECT_FLOAT_EQ(block->GetPosition().x, 3.0f);
     ASSERT_NE(GetPatternPlacement(block), nullptr);
-    EXPECT_EQ(GetPatternPlacement(block)->mPattern, p);
+    EXPECT_EQ(GetPatternPlacement(block)->GetPattern(), p);
     EXPECT_TRUE(Tile(1, 1)->mFlags & TileFlagRetileMark);
 
     // The tiles now forbid bit 1, so the same pattern does not fit again.

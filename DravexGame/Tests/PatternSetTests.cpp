@@ -4,6 +4,8 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternGenerator.h"
+#include "DravexGame/World/PatternMatchData.h"
+#include "TarnBase/Files/RealFile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -293,6 +295,56 @@ TEST(PatternGenerator, AnObjectsFootprintReadsBackAsAnOutdoorPattern) {
         << text;
     EXPECT_FALSE(WriteGeneratedPatternFile((dir / "no/such/dir/x.pat").c_str(), "X", 1, TVector3(0, 0, 0),
                                            TVector3(2, 2, 0), hits));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PatternIncludeTest, APlacementRecordSavesAndChecksItsIndex) {
+    Write("Rec.pat", "TilePattern=1,1 for 1\n*\n");
+    Mount();
+    TPatternSet* set = Get("Rec.pat");
+    ASSERT_NE(set, nullptr);
+    TPatternMatchData data;
+    data.Set(set, set->GetPatterns()[2], 3, -4);
+    set->ReleaseRef();
+    std::string path = mDir / "record.txt";
+    {
+        TRealFile file;
+        ASSERT_TRUE(file.Open(TFileObj::TFileName(path.c_str()), TFileObj::FlagWriteable));
+        TAsciiOutFilter out;
+        out.Open(&file);
+        data.Save(out);
+        out.SPrintf("Status=0\n");
+        out.CloseLayer();
+        file.Close();
+    }
+    EXPECT_EQ(worldtest::ReadWholeFile(path), "PatternX=3\nPatternY=-4\nPatternFilename=Rec.pat\nPatternIndex=2\nStatus=0\n");
+
+    struct Case {
+        const char* text;
+        int index; // expected pattern, -1 none
+    } cases[] = {{"PatternFilename=Rec.pat\nPatternIndex=2\nPatternRangeIndexUsed=1\n", 2},
+                 {"PatternFilename=Rec.pat\nPatternIndex=4\n", -1},
+                 {"PatternFilename=Rec.pat\nPatternIndex=-1\n", -1},
+                 {"PatternIndex=1\nPatternFilename=Rec.pat\n", -1},
+                 {"PatternFilename=Nothing.pat\nPatternIndex=0\n", -1}};
+    for (const Case& c : cases) {
+        mDir.WriteFile("in.txt", c.text);
+        TRealFile file;
+        ASSERT_TRUE(file.Open(TFileObj::TFileName((mDir / "in.txt").c_str()), TFileObj::FlagReadable));
+        TAsciiInFilter in;
+        in.Open(&file);
+        ResetKeywordLine();
+        TPatternMatchData loaded;
+        EXPECT_TRUE(loaded.Load(in));
+        const TTilePattern* expected =
+            c.index >= 0 && loaded.GetPatternSet() ? loaded.GetPatternSet()->GetPatterns()[size_t(c.index)] : nullptr;
+        EXPECT_EQ(loaded.GetPattern(), expected) << c.text;
+        in.CloseLayer();
+        file.Close();
+    }
 }
 
 } // namespace

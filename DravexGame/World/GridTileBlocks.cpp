@@ -40,8 +40,8 @@ uint32_t GetEntityTileBits(TEntity* entity) {
         }
     }
     if (d->mIsWallOverlay) {
-        const TPatternPlacement* placement = GetPatternPlacement(entity);
-        bits |= 0x800000u << (placement && placement->mPattern ? placement->mPattern->GetRotation() : 0);
+        const TPatternMatchData* placement = GetPatternPlacement(entity);
+        bits |= 0x800000u << (placement && placement->GetPattern() ? placement->GetPattern()->GetRotation() : 0);
     }
     if (d->mBlocksVision) bits |= 0x800u;
     return bits;
@@ -100,11 +100,11 @@ void TGridTile::LinkBuildingBlock(TEntity* entity) {
 void TGridTile::UpdateFlags() {
     mFlags &= kTileFlagsKeptByUpdate;
     if (mBuildingBlock) {
-        const TPatternPlacement* placement = GetPatternPlacement(mBuildingBlock);
-        if (placement && placement->mPattern) {
+        const TPatternMatchData* placement = GetPatternPlacement(mBuildingBlock);
+        if (placement && placement->GetPattern()) {
             int column = 0, row = 0;
             GetCoords(column, row);
-            placement->mPattern->AddCellRequirements(column - placement->mAnchorColumn, row - placement->mAnchorRow, this);
+            placement->GetPattern()->AddCellRequirements(column - placement->GetColumn(), row - placement->GetRow(), this);
         }
     }
     if (mDescription) {

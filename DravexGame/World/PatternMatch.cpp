@@ -111,8 +111,8 @@ bool TTilePattern::MatchAt(int x, int y) {
             }
             if ((flags & required) != required) return false;
             if (cell.IsResultCell() && !mOverlay && mIndex > 0 && tile->mBuildingBlock) {
-                const TPatternPlacement* placement = GetPatternPlacement(tile->mBuildingBlock);
-                if (placement && placement->mPattern && placement->mPattern->mIndex <= mIndex) return false;
+                const TPatternMatchData* placement = GetPatternPlacement(tile->mBuildingBlock);
+                if (placement && placement->GetPattern() && placement->GetPattern()->mIndex <= mIndex) return false;
             }
             if (!gMatch.mBoundA && (cell.mRequired & TileFlagBindTileSetA) && !TileIsIndifferent(tile))
                 if (!BindTileSet(*this, tile, gMatch.mBoundA, gMatch.mTileSetA, gMatch.mTileSetB, mTileSetA)) return false;
@@ -248,9 +248,9 @@ bool TTilePattern::NeedsResultAt(int column, int row, const TPatternCell& cell) 
     if (mOverlay) {
         for (TEntity* piece : tile->mScenery) {
             const TEntityDescription* d = piece->GetDescription();
-            const TPatternPlacement* placement = GetPatternPlacement(piece);
-            if (d && d->GetDescriptionID() == result && placement && placement->mPattern &&
-                placement->mPattern->mRotation == mRotation && piece->GetPosition().x == gPlacement.mCentre.x &&
+            const TPatternMatchData* placement = GetPatternPlacement(piece);
+            if (d && d->GetDescriptionID() == result && placement && placement->GetPattern() &&
+                placement->GetPattern()->mRotation == mRotation && piece->GetPosition().x == gPlacement.mCentre.x &&
                 piece->GetPosition().y == gPlacement.mCentre.y)
                 return false;
         }

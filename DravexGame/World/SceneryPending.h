@@ -8,15 +8,10 @@ class TEntity;
 class TPatternSet;
 class TTilePattern;
 
-struct TPatternPlacement {
-    TPatternSet* mSet = nullptr; // counted reference
-    const TTilePattern* mPattern = nullptr;
-    int mAnchorColumn = 0;
-    int mAnchorRow = 0;
-};
+#include "DravexGame/World/PatternMatchData.h"
 
 // The placement record of an entity made by a pattern, or null.
-const TPatternPlacement* GetPatternPlacement(const TEntity* entity);
+const TPatternMatchData* GetPatternPlacement(const TEntity* entity);
 // Gives an entity its placement record (taking a reference of the set).
 void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* pattern, int column, int row);
 // Forgets the record of an entity that goes.
