@@ -101,6 +101,14 @@ public:
     // for a direction above 7.
     static int GetEntryQuad(int quad, int direction);
 
+    // --- Occupants (GridTileBlocks.cpp) ---
+    // False on a solid tile that no construction site holds, and under an
+    // object whose description blocks tiles.
+    bool IsTraversable() const;
+    bool IsBlockedByObject() const;
+    // The occupant when it is a kind of the entity type, else null.
+    TEntity* GetOccupantOfType(int type) const;
+
     // --- Building blocks (GridTileBlocks.cpp) ---
     // The walkability of the description in the building block's state.
     bool IsWalkable() const;

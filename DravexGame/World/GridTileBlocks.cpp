@@ -47,6 +47,22 @@ uint32_t GetEntityTileBits(TEntity* entity) {
     return bits;
 }
 
+bool TGridTile::IsTraversable() const {
+    if ((mFlags & TileFlagSolid) && !FindBuildOrderForTile(this)) return false;
+    if (mOccupant && mOccupant->GetDescription() && mOccupant->GetDescription()->IsOfType(6) &&
+        DescriptionBlocksTiles(mOccupant))
+        return false;
+    return true;
+}
+
+bool TGridTile::IsBlockedByObject() const {
+    return (mFlags & TileFlagFinishedObject) && mOccupant && DescriptionBlocksTiles(mOccupant);
+}
+
+TEntity* TGridTile::GetOccupantOfType(int type) const {
+    return mOccupant && mOccupant->GetDescription() && mOccupant->GetDescription()->IsOfType(type) ? mOccupant : nullptr;
+}
+
 bool TGridTile::IsWalkable() const {
     return mDescription && DescriptionWalkableFor(mDescription, mBuildingBlock);
 }

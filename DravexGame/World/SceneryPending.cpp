@@ -31,3 +31,5 @@ void ForgetPatternPlacement(const TEntity* entity) {
 bool IsObjectInBlueprintState(const TEntity*) { return false; }
 
 void ChooseSceneryStateFromTiles(TEntity*) {}
+
+bool DescriptionBlocksTiles(const TEntity*) { return false; }

@@ -20,3 +20,5 @@ void ForgetPatternPlacement(const TEntity* entity);
 bool IsObjectInBlueprintState(const TEntity* entity);
 // Lets a scenery piece choose its build state from its tiles.
 void ChooseSceneryStateFromTiles(TEntity* entity);
+// Whether an object's description blocks the tiles it stands on.
+bool DescriptionBlocksTiles(const TEntity* object);

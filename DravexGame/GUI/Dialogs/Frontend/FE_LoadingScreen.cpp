@@ -15,6 +15,7 @@ FE_LoadingScreen* gLoadingScreen = nullptr;
 constexpr float kDefaultWipeTime = 0.667f;
 constexpr float kDefaultMenuFadeTime = 0.333333f;
 constexpr uint32_t kLayoutFileMissingBit = 0x2000;
+constexpr float kScanWarningMilliseconds = 100.0f;
 
 float WipeTime() {
     TGameConfig* config = GetGameConfig();
@@ -79,8 +80,13 @@ void FE_LoadingScreen::StartLoading(const char* levelName) {
     mLoadResult = 0;
     TGameConfig* config = GetGameConfig();
     if (config && (config->AvatarChoice < 1 || config->AvatarChoice > 3)) {
+        float started = GetLoadingTickCount();
         int avatar = ScanLayoutForAvatar(mLevelName.GetData());
         if (avatar) config->AvatarChoice = avatar;
+        float milliseconds = GetLoadingTickCount() - started;
+        if (milliseconds > kScanWarningMilliseconds)
+            TracewellDebugPrintf("** Performance Warning, fScanLayoutFile= %3.2fms, > %3.2fms %s:[%d]\n", milliseconds,
+                                 double(kScanWarningMilliseconds), "Frontend/FE_LoadingScreen", 127);
     }
     delete mOpening;
     mOpening = NewFade(0x00FFFFFFu, 0xFFFFFFFFu, WipeTime());
