@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
-        ClearEntityDescriptions();
+        worldtest::ClearDescriptions();
         ResetKeywordLine();
         Win32SetDiskFreeSpaceOverride(-1);
         Win32RemoveDebugOutputHook(mHook);
@@ -56,11 +56,9 @@ protected:
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }
     static TEntSceneryDescription* AddTile(uint32_t id) {
-        auto* d = new TEntSceneryDescription;
-        d->mDescriptionID = id;
+        TEntSceneryDescription* d = worldtest::AddSceneryDescription(id);
         d->mIsWalkable = true;
         d->SetConstructedFrom(d); // as a tile set's floor would be
-        AddEntityDescription(d);
         return d;
     }
     fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
@@ -94,9 +92,7 @@ const char* const kSmallLevel =
     "Raining=true\n";
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
-    auto* thing = new TEntityDescription;
-    thing->mDescriptionID = 7;
-    AddEntityDescription(thing);
+    worldtest::AddDescriptionOf<TEntityDescription>(7);
     WriteLayout("Small.lay", kSmallLevel);
     ASSERT_EQ(Load("Small"), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 3);
@@ -175,9 +171,7 @@ TEST_F(LayoutFileTest, AnUnknownKeywordEndsTheReading) {
 }
 
 TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
-    auto* thing = new TEntityDescription;
-    thing->mDescriptionID = 7;
-    AddEntityDescription(thing);
+    worldtest::AddDescriptionOf<TEntityDescription>(7);
     WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=7\nEntityID=5\nJunk=1\n");
     EXPECT_EQ(Load("Bad"), 0x10000);
     EXPECT_FALSE(GetWorldGrid().IsLoading());

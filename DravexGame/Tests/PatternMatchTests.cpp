@@ -32,16 +32,13 @@ protected:
         DestroyAllEntities();
         ReleaseWorldGrid();
         for (TPatternSet* set : mSets) set->ReleaseRef();
-        ClearEntityDescriptions();
+        worldtest::ClearDescriptions();
         ResetKeywordLine();
         PatternMatchMode = 2;
     }
     static TEntSceneryDescription* AddScenery(uint32_t id, const char* name) {
-        auto* d = new TEntSceneryDescription;
-        d->mDescriptionID = id;
-        d->mObjName = name;
+        TEntSceneryDescription* d = worldtest::AddSceneryDescription(id, name);
         d->mIsWalkable = true;
-        AddEntityDescription(d);
         return d;
     }
     TPatternSet* Read(const std::string& text, const char* tag) {
@@ -144,7 +141,7 @@ TEST_F(PatternMatchTest, ApplyingPlacesOneBlockAndLeavesPlacedResultsAlone) {
     TEntity* block = Tile(1, 1)->mBuildingBlock;
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Tile(2, 1)->mBuildingBlock, block);
-    EXPECT_EQ(block->mCoveredTiles.size(), 2u);
+    EXPECT_EQ(CoveredTiles(block).size(), 2u);
     EXPECT_FLOAT_EQ(block->GetPosition().x, 3.0f);
     ASSERT_NE(GetPatternPlacement(block), nullptr);
     EXPECT_EQ(GetPatternPlacement(block)->GetPattern(), p);

@@ -24,11 +24,8 @@
 namespace {
 
 TEntSceneryDescription* AddScenery(uint32_t id, const char* name, bool mined = false) {
-    auto* d = new TEntSceneryDescription;
-    d->mDescriptionID = id;
-    d->mObjName = name;
+    TEntSceneryDescription* d = worldtest::AddSceneryDescription(id, name);
     d->mCanBeMined = mined;
-    AddEntityDescription(d);
     return d;
 }
 
@@ -44,7 +41,7 @@ class PatternSetTest : public testing::Test {
 protected:
     void TearDown() override {
         for (TPatternSet* set : mSets) set->ReleaseRef();
-        ClearEntityDescriptions();
+        worldtest::ClearDescriptions();
         ResetKeywordLine();
     }
     TPatternSet* Read(const std::string& text, const char* tag = "Test.pat") {
@@ -135,10 +132,8 @@ TEST_F(PatternSetTest, ResultsLearnTheirSetWallsAndFloors) {
     TEntSceneryDescription* rock = AddScenery(20001, "Rock", true);
     TEntSceneryDescription* wall = AddScenery(20002, "Wall");
     wall->mIsWalkable = true;
-    auto* table = new TTestObjectDescription;
-    table->mDescriptionID = 30000;
+    auto* table = worldtest::AddDescriptionOf<TTestObjectDescription>(30000);
     table->mIsSpecial = true;
-    AddEntityDescription(table);
 
     TPatternSet* set = Read("TilePattern=1,1 for 20000\nF/*\nTilePattern=1,1 for 20001\n*\n"
                             "IsWallOverlay\nOverlayPattern=2,1 for 20002\nI/*,?\n"

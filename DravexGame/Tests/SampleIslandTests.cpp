@@ -59,12 +59,9 @@ protected:
         } tiles[] = {{21500, "Grass", true, false}, {21501, "Sea", false, false}, {21502, "Beach", true, false},
                      {20000, "Rock", false, true}, {20001, "YardFloor", true, false}};
         for (const Tile& t : tiles) {
-            auto* d = new TEntSceneryDescription;
-            d->mDescriptionID = t.id;
-            d->mObjName = t.name;
+            TEntSceneryDescription* d = worldtest::AddSceneryDescription(t.id, t.name);
             d->mIsWalkable = t.walkable;
             d->mCanBeMined = t.mined;
-            AddEntityDescription(d);
         }
         mStarted = true;
     }
@@ -75,7 +72,7 @@ protected:
         ReleaseAllPatternSets();
         mManager.Shutdown();
         mManager.UnregisterFactory(TPatternSet::mFactory);
-        ClearEntityDescriptions();
+        worldtest::ClearDescriptions();
         ResetKeywordLine();
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }

@@ -2,6 +2,7 @@
 // Helpers of the world grid tests: pattern sets read from text, the level
 // file's load and save by name, whole files as text.
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -13,6 +14,25 @@
 #include <string>
 
 namespace worldtest {
+
+// Descriptions in the description set for a test; ClearDescriptions takes
+// them all away.
+inline TEntSceneryDescription* AddSceneryDescription(uint32_t id, const char* name = "") {
+    auto* d = new TEntSceneryDescription;
+    d->mDescriptionID = id;
+    d->mObjName = name;
+    AddEntityDescription(d);
+    return d;
+}
+// A description of a class of the test's own, under an ID.
+template <class TDescription>
+TDescription* AddDescriptionOf(uint32_t id) {
+    auto* d = new TDescription;
+    d->mDescriptionID = id;
+    AddEntityDescription(d);
+    return d;
+}
+inline void ClearDescriptions() { ClearEntityDescriptions(); }
 
 // A pattern set read from text under a tag (the set holds one reference,
 // the caller's). The text must outlive nothing: it is read at once.

@@ -20,7 +20,7 @@ public:
     virtual bool IsOfType(int type) const { return type == 0; }
 
     uint32_t GetDescriptionID() const { return mDescriptionID; }
-    const TString& GetObjName() const { return mObjName; }
+    const TString& GetObjectName() const { return mObjName; }
     float GetModelRadius() const { return 0.0f; }
 
     uint32_t mDescriptionID = 0;
@@ -77,9 +77,6 @@ public:
     const TQuaternion& GetOrientation() const { return mOrientation; }
     TPlayer* GetPlayer() const { return mPlayer; }
     bool IsDestroyed() const { return mDestroyed; }
-
-    // The tiles a building block covers.
-    std::vector<TGridTile*> mCoveredTiles;
 
 protected:
     int mRefCount = 1;

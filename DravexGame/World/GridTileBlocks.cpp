@@ -92,7 +92,7 @@ TEntity* TGridTile::CreateBuildingBlock(const TQuaternion& orientation) {
     TEntity* entity = CreateEntity(mDescription->GetDescriptionID(), mCentre, orientation, NewEntityID());
     if (!entity) return nullptr;
     LinkBuildingBlock(entity);
-    entity->mCoveredTiles.push_back(this);
+    CoveredTiles(entity).push_back(this);
     entity->AddToGame(GetGameSession().GetNeutralPlayer());
     ChooseSceneryStateFromTiles(entity);
     UpdateFlags();

@@ -164,11 +164,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("// Current Changelist: %s\n\n", GetBuildNumber());
     out.SPrintf("LayoutSkin=%s\n\n", LayoutSkinName(layout.mSkin));
 
-    for (TPlayer* player : GetGameSession().GetPlayers()) {
-        if (!player->IsFull()) continue;
-        player->Save(out);
-        out.SPrintf("\n");
-    }
+    SaveSessionPlayers(out);
     out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
     int difficulty = GetSessionDifficulty().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
@@ -468,9 +464,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 5: {
-            auto* player = new TPlayer(TrimmedValue().GetUnsignedInteger());
-            player->Load(in);
-            GetGameSession().AddPlayer(player);
+            LoadSessionPlayer(in, TrimmedValue().GetUnsignedInteger());
             break;
         }
         case 6: case 7: case 8: case 12: case 28: break;
@@ -527,8 +521,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    const std::vector<TPlayer*>& players = GetGameSession().GetPlayers();
-    GetGameSession().SetLocalPlayer(players.back());
+    if (!GetGameSession().GetPlayers().empty()) GetGameSession().SetLocalPlayer(GetGameSession().GetPlayers().back());
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)
@@ -601,7 +594,7 @@ void TWorldLayout::Clear() {
     mLargestPatternSize = 0;
     mGameRuleAgents.clear();
     mChangelists.clear();
-    GetGameSession().Reset();
+    ResetSessionPlayers();
     ResetLayoutSectionsPending();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();

@@ -2,6 +2,7 @@
 
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/SessionPending.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cstring>
@@ -27,6 +28,22 @@ TPendingState& State() {
 }
 
 } // namespace
+
+void SaveSessionPlayers(TAsciiOutFilter& out) {
+    for (TPlayer* player : GetGameSession().GetPlayers()) {
+        if (!player->IsFull()) continue;
+        player->Save(out);
+        out.SPrintf("\n");
+    }
+}
+
+void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id) {
+    auto* player = new TPlayer(id);
+    player->Load(in);
+    GetGameSession().AddPlayer(player);
+}
+
+void ResetSessionPlayers() { GetGameSession().Reset(); }
 
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum) {
     minimum = State().mCameraMin;

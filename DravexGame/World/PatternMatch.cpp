@@ -231,13 +231,13 @@ void TTilePattern::Apply(int x, int y) {
     TEntity* entity = gPlacement.mEntity;
     if (!entity) return;
     SetPatternPlacement(entity, mOwner, this, x, y);
-    for (TGridTile* tile : entity->mCoveredTiles) tile->UpdateFlags();
+    std::vector<TGridTile*>& covered = CoveredTiles(entity);
+    for (TGridTile* tile : covered) tile->UpdateFlags();
     entity->SetPosition(gPlacement.mCentre);
     entity->UpdateTransform();
     ChooseSceneryStateFromTiles(entity);
-    if (entity->GetDescription() && entity->GetDescription()->IsOfType(6) && !entity->mCoveredTiles.empty() &&
-        entity->mCoveredTiles.front()->mRoom)
-        NotifyRoomObjectPlaced(entity->mCoveredTiles.front()->mRoom, entity);
+    if (entity->GetDescription() && entity->GetDescription()->IsOfType(6) && !covered.empty() && covered.front()->mRoom)
+        NotifyRoomObjectPlaced(covered.front()->mRoom, entity);
 }
 
 bool TTilePattern::NeedsResultAt(int column, int row, const TPatternCell& cell) {
@@ -292,5 +292,5 @@ void TTilePattern::PlaceResultAt(int column, int row, const TPatternCell& cell) 
         tile->mFlags |= TileFlagRetileMark;
     }
     if (mSpecial) tile->mOccupant = entity;
-    if (!createdHere) entity->mCoveredTiles.push_back(tile);
+    if (!createdHere) CoveredTiles(entity).push_back(tile);
 }

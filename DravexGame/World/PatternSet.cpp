@@ -377,7 +377,7 @@ void TPatternSet::ApplyResultFacts(TTilePattern* pattern, TReadState& state) {
         bool isObject = d->IsOfType(6);
         if (pattern->mWidth == 1 && pattern->mHeight == 1 && !pattern->mOverlay && !isObject) {
             state.mFloorCandidates.push_back(d);
-            if (!d->mCanBeMined && d->GetObjName().FindSubstring("floor", 0, false) >= 0) mDefaultFloor = d;
+            if (!d->mCanBeMined && d->GetObjectName().FindSubstring("floor", 0, false) >= 0) mDefaultFloor = d;
         }
         if (resultRequired & 0x10000u) d->mHasInternalWalls = true;
         if (resultRequired & 0x20000u) d->mHasExternalWalls = true;

@@ -6,6 +6,11 @@
 
 namespace {
 
+std::map<const TEntity*, std::vector<TGridTile*>>& CoveredTileLists() {
+    static std::map<const TEntity*, std::vector<TGridTile*>> lists;
+    return lists;
+}
+
 std::map<const TEntity*, TPatternMatchData>& Placements() {
     static std::map<const TEntity*, TPatternMatchData> placements;
     return placements;
@@ -23,6 +28,7 @@ void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* 
 }
 
 void ForgetPatternPlacement(const TEntity* entity) {
+    CoveredTileLists().erase(entity);
     auto found = Placements().find(entity);
     if (found == Placements().end()) return;
     Placements().erase(found);
@@ -33,3 +39,6 @@ bool IsObjectInBlueprintState(const TEntity*) { return false; }
 void ChooseSceneryStateFromTiles(TEntity*) {}
 
 bool DescriptionBlocksTiles(const TEntity*) { return false; }
+
+std::vector<TGridTile*>& CoveredTiles(const TEntity* entity) { return CoveredTileLists()[entity]; }
+

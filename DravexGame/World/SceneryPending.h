@@ -3,6 +3,9 @@
 // are built: the placement record an entity keeps of the pattern that made
 // it, and the build state it chooses from its tiles.
 #include <cstdint>
+#include <vector>
+
+class TGridTile;
 
 class TEntity;
 class TPatternSet;
@@ -20,5 +23,7 @@ void ForgetPatternPlacement(const TEntity* entity);
 bool IsObjectInBlueprintState(const TEntity* entity);
 // Lets a scenery piece choose its build state from its tiles.
 void ChooseSceneryStateFromTiles(TEntity* entity);
+// The tiles a building block or piece of scenery covers.
+std::vector<TGridTile*>& CoveredTiles(const TEntity* entity);
 // Whether an object's description blocks the tiles it stands on.
 bool DescriptionBlocksTiles(const TEntity* object);
