@@ -56,8 +56,9 @@ protected:
             const char* name;
             bool walkable;
             bool mined;
-        } tiles[] = {{21500, "Grass", true, false}, {21501, "Sea", false, false}, {21502, "Beach", true, false},
-                     {20000, "Rock", false, true}, {20001, "YardFloor", true, false}};
+        } tiles[] = {{21500, "GroundOutside", true, false}, {21501, "GroundCell", true, false},
+                     {21502, "Beach", true, false}, {21503, "Sea", false, false},
+                     {20000, "RockInside", false, true}, {20001, "YardFloor", true, false}};
         for (const Tile& t : tiles) {
             TEntSceneryDescription* d = worldtest::AddSceneryDescription(t.id, t.name);
             d->mIsWalkable = t.walkable;
@@ -95,7 +96,7 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     ASSERT_EQ(grid.GetPatternSets().size(), 1u);
     EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
     for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
-    EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21501u);
+    EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21503u);
     EXPECT_EQ(grid.GetTile(10, 10)->mDescription->GetDescriptionID(), 20000u);
     EXPECT_EQ(grid.GetTile(5, 5)->mDescription->GetDescriptionID(), 20001u);
     EXPECT_TRUE(grid.GetTile(7, 7)->mFlags & TileFlagOutdoor);
@@ -114,7 +115,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // turn differs there and nowhere else.
     if (first != second) EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     else SUCCEED();
-    EXPECT_NE(first.find("GridDimensions=16,16\n21501A,21501A,"), std::string::npos);
+    EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
 }
 
