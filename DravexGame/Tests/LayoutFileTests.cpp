@@ -2,12 +2,13 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
@@ -92,7 +93,7 @@ const char* const kSmallLevel =
     "Raining=true\n";
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
-    worldtest::AddDescriptionOf<TEntityDescription>(7);
+    worldtest::AddDescription(7, "Entity");
     WriteLayout("Small.lay", kSmallLevel);
     ASSERT_EQ(Load("Small"), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 3);
@@ -171,12 +172,12 @@ TEST_F(LayoutFileTest, AnUnknownKeywordEndsTheReading) {
 }
 
 TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
-    worldtest::AddDescriptionOf<TEntityDescription>(7);
-    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=7\nEntityID=5\nJunk=1\n");
+    // An entity of a description that does not exist.
+    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=99999\nEntityID=5\n---\n");
     EXPECT_EQ(Load("Bad"), 0x10000);
     EXPECT_FALSE(GetWorldGrid().IsLoading());
     EXPECT_FALSE(GetWorldGrid().IsReading());
-    EXPECT_EQ(FindEntityByID(5), nullptr);
+    EXPECT_EQ(FindEntity(5), nullptr);
     EXPECT_NE(mDebug.find("Error in "), std::string::npos);
 
     for (const char* dimensions : {"GridDimensions=0,4\n", "GridDimensions=5000,5000\n", "GridDimensions=7\n"}) {

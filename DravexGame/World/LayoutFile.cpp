@@ -1,6 +1,11 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/World/LayoutFile.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -11,7 +16,6 @@
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -202,8 +206,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     SaveStartCameraInfo(out);
 
     out.SPrintf("StartEntityList\n");
-    for (TEntity* entity : GetAllEntities()) {
-        if (!entity->ShouldSave()) continue;
+    std::vector<TEntity*> saved;
+    EntityHashTable.ForEach([&saved](TEntity* entity) {
+        if (entity->ShouldSave()) saved.push_back(entity);
+    });
+    for (TEntity* entity : saved) {
         out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
         out.SPrintf("EntityID=%u\n", entity->GetEntityID());
         entity->Save(out);
@@ -372,7 +379,7 @@ TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& lo
             entity->Destroy();
             return TError(LayoutEntityLoadFailed);
         }
-        entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession().GetNeutralPlayer());
+        entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession()->GetNeutralPlayer());
         entity->AddRef();
         loaded.push_back(entity);
     }
@@ -521,7 +528,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    if (!GetGameSession().GetPlayers().empty()) GetGameSession().SetLocalPlayer(GetGameSession().GetPlayers().back());
+    if (!GetGameSession()->GetPlayers().empty()) GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)
@@ -594,7 +601,6 @@ void TWorldLayout::Clear() {
     mLargestPatternSize = 0;
     mGameRuleAgents.clear();
     mChangelists.clear();
-    ResetSessionPlayers();
     ResetLayoutSectionsPending();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();

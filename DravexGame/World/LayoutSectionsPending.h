@@ -15,11 +15,10 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TDifficultySettings;
 
-// The session's players in the level file: every full player's record, one
-// player's record after its "Player=<id>" line, back to the session's own.
+// The session's players in the level file: every full player's record, and
+// one player's record after its "Player=<id>" line.
 void SaveSessionPlayers(TAsciiOutFilter& out);
 void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id);
-void ResetSessionPlayers();
 
 // Game camera (bounds and view).
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum);
