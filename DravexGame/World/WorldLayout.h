@@ -133,6 +133,8 @@ public:
 
     // --- Level state ---
     bool IsLoading() const { return mLoading; }
+    // The loading flag is the level reader's; tests of what it holds back set it.
+    void SetLoading(bool on) { mLoading = on; }
     bool IsReading() const { return mReading; }
     bool IsRetiling() const { return mRetiling; }
     void SetRetiling(bool on) { mRetiling = on; }
