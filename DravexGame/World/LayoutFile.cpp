@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
@@ -601,6 +602,7 @@ void TWorldLayout::Clear() {
     mLargestPatternSize = 0;
     mGameRuleAgents.clear();
     mChangelists.clear();
+    GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
