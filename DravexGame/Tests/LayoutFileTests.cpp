@@ -5,6 +5,8 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -179,6 +181,8 @@ TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
     EXPECT_FALSE(GetWorldGrid().IsReading());
     EXPECT_EQ(FindEntity(5), nullptr);
     EXPECT_NE(mDebug.find("Error in "), std::string::npos);
+    ASSERT_NE(GetLoadingTaskManager(), nullptr);
+    EXPECT_EQ(GetLoadingTaskManager()->GetTaskCount(), 0) << "the progress bar is ended";
 
     for (const char* dimensions : {"GridDimensions=0,4\n", "GridDimensions=5000,5000\n", "GridDimensions=7\n"}) {
         WriteLayout("Grid.lay", dimensions);
