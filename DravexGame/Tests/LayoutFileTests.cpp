@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
@@ -302,6 +303,29 @@ TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
     WriteLayout("None.lay", "GridDimensions=1,1\n20000A\n");
     EXPECT_EQ(ScanLayoutForAvatar("None.LAY"), 0);
     EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
+}
+
+TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
+    WriteLayout("Rules.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nIsAgentActive=true\n"
+                             "GameRule\nNetworkID=12\nIsAgentActive=true\n");
+    ASSERT_EQ(Load("Rules"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u);
+    ASSERT_EQ(Save("RulesSaved"), 0);
+    EXPECT_NE(Saved("RulesSaved.lay").find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
+                                           "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
+              std::string::npos);
+
+    // A finished rule goes at the next frame.
+    GetWorldGrid().GetGameRuleAgents()[0]->SetFinished(true);
+    GetWorldGrid().Process();
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), 12u);
+
+    WriteLayout("Added.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nAddGameRule=Tutorial\n");
+    ASSERT_EQ(Load("Added"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), TResource::StrToID("Tutorial"));
+    EXPECT_TRUE(GetWorldGrid().GetGameRuleAgents()[0]->IsActive());
 }
 
 } // namespace

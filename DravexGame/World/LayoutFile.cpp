@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -219,7 +220,10 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     }
     out.SPrintf("EndEntityList\n\n");
 
-    SaveGameRules(out);
+    for (TATNAgent* agent : layout.mGameRuleAgents) {
+        out.SPrintf("GameRule\n");
+        agent->WriteAscii(out);
+    }
     out.SPrintf("IslandTransferData\n");
     SaveIslandTransferData(out);
     out.SPrintf("\n");
@@ -484,7 +488,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 10: LoadDynamicATNData(in); break;
         case 11: LoadMinionOrders(in); break;
-        case 13: LoadGameRule(in); break;
+        case 13: {
+            auto* agent = new TATNAgent(nullptr);
+            agent->ReadAscii(in);
+            mGameRuleAgents.push_back(agent);
+            break;
+        }
         case 14: ReadDynamicSerialisation(in); break;
         case 15: mTutorial = ValueIsTrue(); break;
         case 16: mOriginalLayoutName = TrimmedValue(); break;
@@ -542,8 +551,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bar->Finish();
     bar->SetFinished();
     bar->Release();
-    // Rules named by "AddGameRule" replace the saved ones (none are kept yet).
-    (void)rulesToStart;
+    // Rules named by "AddGameRule" replace the saved ones.
+    if (!rulesToStart.empty()) {
+        TerminateGameRules();
+        for (uint32_t network : rulesToStart) StartGameRule(network);
+    }
     if (!mTutorial) PlaceAvatar();
     PlaceCoastEmitters();
     if (!IsIslandTransferPending()) {
@@ -600,7 +612,7 @@ void TWorldLayout::Clear() {
     for (auto it = mPatternSets.rbegin(); it != mPatternSets.rend(); ++it) (*it)->ReleaseRef();
     mPatternSets.clear();
     mLargestPatternSize = 0;
-    mGameRuleAgents.clear();
+    TerminateGameRules();
     mChangelists.clear();
     GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();

@@ -95,8 +95,6 @@ void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
-void SaveGameRules(TAsciiOutFilter&) {}
-void LoadGameRule(TAsciiInFilter&) {}
 
 void SaveDynamicSerialisation(TAsciiOutFilter& out) { out.SPrintf("DynamicSerialisation\n0\nEndDynamicSerialisation\n"); }
 

@@ -49,9 +49,6 @@ void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
-// The game-rule agents (none are kept yet): writes each "GameRule" block.
-void SaveGameRules(TAsciiOutFilter& out);
-void LoadGameRule(TAsciiInFilter& in);
 
 // Dynamic tasks: the whole "DynamicSerialisation" block.
 void SaveDynamicSerialisation(TAsciiOutFilter& out);

@@ -147,6 +147,9 @@ public:
     const TLibVector<TLayoutString>& GetChangelists() const { return mChangelists; }
     TTime GetLoadTime() const { return mLoadTime; }
     std::vector<TATNAgent*>& GetGameRuleAgents() { return mGameRuleAgents; }
+    // A new agent without entity, appended to the game rules and started on
+    // the network.
+    void StartGameRule(uint32_t networkID);
 
 private:
     friend class TLayoutFile;
@@ -154,6 +157,8 @@ private:
     // The tile under a position, or null.
     TGridTile* TileAt(const TVector3& position);
     void SetRelativeSlots(TGridTile* tile, int first, int last, bool reserved);
+    // Terminates every game-rule agent and empties the list.
+    void TerminateGameRules();
 
     int32_t mWidth = 0;
     int32_t mHeight = 0;
