@@ -1,6 +1,7 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -116,6 +117,20 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     EXPECT_NE(first.find("StartEntityList\nEndEntityList\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.StartLoading("Island");
+    for (int frame = 0; frame < 120 && !screen.IsHidden(); ++frame) screen.Update(1.0f / 30.0f);
+    EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(screen.GetLoadResult(), 0);
+    for (int frame = 0; frame < 60; ++frame) GetWorldGrid().Process();
+    TLayoutString saveName = GetRunSaveName();
+    EXPECT_STREQ(saveName.GetData(), "Saves\\Island");
+    EXPECT_EQ(Save(saveName.GetData()), 0);
+    EXPECT_TRUE(fs::exists(Layouts() / "Saves" / "Island.lay"));
+    ReleaseLoadingScreen();
 }
 
 } // namespace
