@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 
 // A description class that answers its own type and the types above it.
 template <int32_t Type, class Base>
@@ -27,6 +28,10 @@ public:
 class TEntScenery : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
+    // Forgets the piece's placement record and tiles (World/SceneryPending.cpp).
+    ~TEntScenery() override;
+    // Special pieces are saved; pieces that retiling makes again are not.
+    bool ShouldSave() override;
 };
 class TEntObject : public TEntScenery {
 public:
@@ -257,13 +262,13 @@ class TEntItemDescription : public TEntDescriptionOfType<ET_Item, TEntBuildingBl
 };
 class TEntCharacterDescription : public TEntDescriptionOfType<ET_Character, TEntItemDescription> {
 };
-class TEntSceneryDescription : public TEntDescriptionOfType<ET_Scenery, TEntBuildingBlockDescription> {
-public:
-    TEntSceneryDescription() { mPlayerBuildable = true; }
-};
 class TEntObjectDescription : public TEntDescriptionOfType<ET_Object, TEntSceneryDescription> {
+public:
+    bool IsObjectDescription() const override { return true; }
 };
 class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
+public:
+    bool IsDoorDescription() const override { return true; }
 };
 class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {
 };

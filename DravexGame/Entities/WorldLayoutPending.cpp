@@ -1,21 +1,21 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
 namespace WorldLayoutPending {
 
 namespace {
-bool g_loading = false;
-int32_t g_skin = 0;
 // Stands for the level's scene until the world layout owns one.
 const char g_scene = 0;
 const void* SceneWorld() { return &g_scene; }
 } // namespace
 
-bool IsLoading() { return g_loading; }
-void SetLoading(bool loading) { g_loading = loading; }
-int32_t GetSkin() { return g_skin; }
-void SetSkin(int32_t skin) { g_skin = skin; }
+// The loading flag and the skin are the world layout's.
+bool IsLoading() { return GetWorldGrid().IsLoading(); }
+void SetLoading(bool loading) { GetWorldGrid().SetLoading(loading); }
+int32_t GetSkin() { return GetWorldGrid().GetLayoutSkin(); }
+void SetSkin(int32_t skin) { GetWorldGrid().SetLayoutSkin(skin); }
 
 void AddToScene(TElementClump* clump) {
     if (clump) clump->SetWorld(SceneWorld());

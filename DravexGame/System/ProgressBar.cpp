@@ -3,6 +3,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/RealFile.h"
+#include "TarnBase/Files/SafeFileWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,6 @@ constexpr uint32_t kTextColour = 0xFFFE000Bu;
 // Timing files are read a line of at most this many characters at a time.
 constexpr int kMaxLineLength = 255;
 constexpr uint32_t kReadMode = TFileObj::FlagOpen | TFileObj::FlagReadable | TFileObj::FlagSequential;
-constexpr uint32_t kWriteMode = TFileObj::FlagOpen | TFileObj::FlagWriteable | TFileObj::FlagSequential;
 
 TDynamicTaskManager& LoadingManager() {
     CreateLoadingTaskManager();
@@ -166,8 +166,10 @@ bool TProgressBar::ParseCheckPointLine(const char* fileName, int lineNumber, con
 }
 
 void TProgressBar::WriteCheckPoints() {
-    TRealFile file;
-    if (!file.Open(TFileObj::TFileName(mFile.GetData()), kWriteMode)) return;
+    // A timing file is replaced only by a complete one.
+    TSafeFileWriter writer;
+    if (!writer.Open(mFile.GetData())) return;
+    TFileObj& file = *writer.GetFile();
     std::stable_sort(mCheckPoints.begin(), mCheckPoints.end(),
                      [](const TCheckPoint* a, const TCheckPoint* b) { return a->mID < b->mID; });
     mCurrent = -1;
@@ -178,7 +180,7 @@ void TProgressBar::WriteCheckPoints() {
         line.Append("\n");
         file.Write(line.GetData(), line.GetLength());
     }
-    file.Close();
+    writer.Commit();
 }
 
 // ---- Stages ----------------------------------------------------------------------

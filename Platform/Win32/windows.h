@@ -22,6 +22,7 @@
 #include "Platform/Win32/Win32Native.h"
 #include "Platform/Win32/Win32FileSystem.h"
 #include "Platform/Win32/Win32FileMove.h"
+#include "Platform/Win32/Win32DiskSpace.h"
 #include "Platform/Win32/Win32Module.h"
 #include "Platform/Win32/Win32Window.h"
 #include "Platform/Win32/Win32Message.h"

@@ -1,0 +1,12 @@
+#include "DravexGame/Characters/GameRandom.h"
+
+TMTRand& GetGameRandom() {
+    // The default construction seeds with 5489.
+    static TMTRand generator;
+    return generator;
+}
+
+int PickGameRandomIndex(int n) {
+    uint32_t low = GetGameRandom().iRand32() & 0xFFFFu;
+    return static_cast<int>((static_cast<int64_t>(n) * low) >> 16);
+}

@@ -1,0 +1,331 @@
+// The level and saved-game file: what a save writes, how names become files,
+// the safe replacement of an old save, the reader's keywords and failures,
+// and a load-save-load-save round trip.
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/System/DifficultySettings.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Tests/FileTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using worldtest::ReadWholeFile;
+
+// A scratch tree whose bin/ is the working directory, so the layout
+// directory "../Resource/..\DynamicResources\Layouts\" is <root>/DynamicResources/Layouts.
+class LayoutFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        mOldCwd = cwd;
+        fs::create_directories(mDir / "bin");
+        fs::create_directories(mDir / "Resource");
+        fs::create_directories(Layouts());
+        ASSERT_EQ(chdir((mDir / "bin").c_str()), 0);
+        mHook = Win32AddDebugOutputHook([this](const char* text) { mDebug += text; });
+        for (uint32_t id : {20000u, 21500u, 21501u}) AddTile(id);
+        ReleaseWorldGrid();
+    }
+    void TearDown() override {
+        GetWorldGrid().Reset();
+        ReleaseWorldGrid();
+        worldtest::ClearDescriptions();
+        ResetKeywordLine();
+        Win32SetDiskFreeSpaceOverride(-1);
+        Win32RemoveDebugOutputHook(mHook);
+        GetSessionDifficulty().SetLevel(TDifficultySettings::kNoLevel);
+        EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
+    }
+    static TEntSceneryDescription* AddTile(uint32_t id) {
+        TEntSceneryDescription* d = worldtest::AddSceneryDescription(id);
+        d->mIsWalkable = true;
+        d->SetConstructedFrom(d); // as a tile set's floor would be
+        return d;
+    }
+    fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
+    void WriteLayout(const std::string& file, const std::string& text) { std::ofstream(Layouts() / file, std::ios::binary) << text; }
+    std::string Saved(const std::string& file) { return ReadWholeFile(Layouts() / file); }
+    static int Load(const char* name) { return worldtest::LoadLayout(name); }
+    static int Save(const char* name) { return worldtest::SaveLayout(name); }
+
+    TScratchDir mDir;
+    std::string mOldCwd;
+    std::string mDebug;
+    int mHook = 0;
+};
+
+const char* const kSmallLevel =
+    "// a small level\n"
+    "LayoutSkin=Jungle\n"
+    "GridDimensions=3,2\n"
+    "20000A,20000A,21500A\n"
+    "21500A,21500A,21500A\n"
+    "\n"
+    "StartEntityList\n"
+    "EntityDescriptionID=7\n"
+    "EntityID=40\n"
+    "Position=2.000000,0.000000,0.000000\n"
+    "Orientation=1.000000,0.000000,0.000000,0.000000\n"
+    "---\n"
+    "\n"
+    "EndEntityList\n"
+    "\n"
+    "Raining=true\n";
+
+TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    EXPECT_EQ(GetWorldGrid().GetWidth(), 3);
+    EXPECT_TRUE(IsLevelRaining());
+    EXPECT_FALSE(GetWorldGrid().IsLoading());
+    EXPECT_FALSE(GetWorldGrid().IsReading());
+    EXPECT_STREQ(GetWorldGrid().GetLayoutName().GetData(), "Small");
+
+    fs::create_directories(Layouts() / "Saves");
+    ASSERT_EQ(Save("Saves/Small_1"), 0);
+    std::string text = Saved("Saves/Small_1.lay");
+    EXPECT_EQ(text.rfind("// System Date: ", 0), 0u);
+    const char* inOrder[] = {"// Build Date: ", "SavedInChangelist=", "// Current Changelist: ", "LayoutSkin=Jungle\n\n",
+                             "TutorialLevel=false\n", "CameraBounds -1.000000, -1.000000, 5.000000, 3.000000\n",
+                             "CameraPosition=", "BackgroundColour=0\n\n", "DaylightLighting=", "NightTimeLighting=",
+                             "OriginalLayoutName=Small\n\n", "DateAndTime=", "GridDimensions=3,2\n20000A,20000A,21500A\n"
+                             "21500A,21500A,21500A\n\n",
+                             "DynamicATNData\n", "MinionOrders\n", "StartCameraInfo\n",
+                             "StartEntityList\nEntityDescriptionID=7\nEntityID=40\nPosition=2.000000,0.000000,0.000000\n",
+                             "EndEntityList\n\n", "IslandTransferData\n", "BasePowerSupply=", "DynamicSerialisation\n",
+                             "Gui\n", "Raining=true\n"};
+    size_t at = 0;
+    for (const char* piece : inOrder) {
+        size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\n" << text;
+        at = found + std::strlen(piece);
+    }
+    EXPECT_EQ(text.find("DifficultyLevel"), std::string::npos) << "level 3 is not written";
+    EXPECT_FALSE(fs::exists(Layouts() / "Saves/Small_1.lay.tmp"));
+    EXPECT_NE(mDebug.find("Layout saved to"), std::string::npos);
+
+    GetSessionDifficulty().SetLevel(1);
+    ASSERT_EQ(Save("Saves/Small_1"), 0);
+    EXPECT_NE(Saved("Saves/Small_1.lay").find("\nDifficultyLevel=1\nCameraBounds "), std::string::npos);
+}
+
+TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {
+    EXPECT_STREQ(LayoutFileNameForReading("Island.LAY").GetData(), "Island.LAY");
+    EXPECT_STREQ(LayoutFileNameForReading("Island").GetData(), "Island.lay");
+    EXPECT_STREQ(LayoutFileNameForWriting("Island.lay").GetData(), "Island.lay.lay");
+    EXPECT_STREQ(LayoutNameOf("Saves\\Island.v2.lay").GetData(), "Island");
+    for (const char* bad : {"", "/etc/passwd", "\\x", "C:\\x", "..", "../up", "Saves\\..\\..\\x", "a/../b"})
+        EXPECT_FALSE(IsSafeLayoutName(bad)) << bad;
+    for (const char* good : {"Island", "Saves/Slot1", "Saves\\Slot..1", "..x"}) EXPECT_TRUE(IsSafeLayoutName(good)) << good;
+
+    WriteLayout("Island.LAY", "GridDimensions=1,1\n20000A\n");
+    EXPECT_EQ(Load("Island.LAY"), 0);
+    EXPECT_EQ(GetWorldGrid().GetWidth(), 1);
+    EXPECT_EQ(Load("Missing"), 0x12000);
+    EXPECT_FALSE(GetWorldGrid().IsLoading());
+    EXPECT_EQ(Load("../Resource/x"), 0x12000);
+    EXPECT_EQ(Save("../escape"), 0x14000);
+    EXPECT_FALSE(fs::exists(fs::path(mDir.Path()) / "DynamicResources" / "escape.lay"));
+}
+
+TEST_F(LayoutFileTest, RowsAndCellsAsTheReaderTakesThem) {
+    WriteLayout("Rows.lay", "GridDimensions=3,3\n20000X,21500A\n\n");
+    ASSERT_EQ(Load("Rows"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    // The last character of a cell is dropped whatever it is; a short row
+    // leaves the rest without a description, which becomes the default block.
+    EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 20000u);
+    EXPECT_EQ(grid.GetTile(1, 0)->mDescription->GetDescriptionID(), 21500u);
+    EXPECT_NE(grid.GetTile(2, 0)->mBuildingBlock, nullptr);
+    EXPECT_EQ(grid.GetTile(2, 0)->mDescription->GetDescriptionID(), 20000u);
+    // The blank line is no row: rows 1 and 2 are read from what follows, and
+    // the end of the file leaves them with 21501.
+    EXPECT_EQ(grid.GetTile(0, 1)->mDescription->GetDescriptionID(), 21501u);
+    EXPECT_EQ(grid.GetTile(2, 2)->mDescription->GetDescriptionID(), 21501u);
+}
+
+TEST_F(LayoutFileTest, AnUnknownKeywordEndsTheReading) {
+    WriteLayout("Stop.lay", "GridDimensions=1,1\n20000A\nWhatIsThis=1\nRaining=true\n");
+    ASSERT_EQ(Load("Stop"), 0);
+    EXPECT_FALSE(IsLevelRaining());
+}
+
+TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
+    // An entity of a description that does not exist.
+    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=99999\nEntityID=5\n---\n");
+    EXPECT_EQ(Load("Bad"), 0x10000);
+    EXPECT_FALSE(GetWorldGrid().IsLoading());
+    EXPECT_FALSE(GetWorldGrid().IsReading());
+    EXPECT_EQ(FindEntity(5), nullptr);
+    EXPECT_NE(mDebug.find("Error in "), std::string::npos);
+    ASSERT_NE(GetLoadingTaskManager(), nullptr);
+    EXPECT_EQ(GetLoadingTaskManager()->GetTaskCount(), 0) << "the progress bar is ended";
+
+    for (const char* dimensions : {"GridDimensions=0,4\n", "GridDimensions=5000,5000\n", "GridDimensions=7\n"}) {
+        WriteLayout("Grid.lay", dimensions);
+        EXPECT_EQ(Load("Grid"), 0x10000) << dimensions;
+        EXPECT_FALSE(GetWorldGrid().IsLoading());
+    }
+}
+
+TEST_F(LayoutFileTest, TooLittleSpaceKeepsThePreviousSave) {
+    WriteLayout("Base.lay", "GridDimensions=2,2\n20000A,20000A\n20000A,21500A\n");
+    ASSERT_EQ(Load("Base"), 0);
+    ASSERT_EQ(Save("Slot"), 0);
+    std::string before = Saved("Slot.lay");
+    Win32SetDiskFreeSpaceOverride(0x500000 - 1);
+    mDebug.clear();
+    EXPECT_EQ(Save("Slot"), 0x18000);
+    EXPECT_NE(mDebug.find("TWorldLayout::SaveLayout() FAILED : path="), std::string::npos);
+    EXPECT_NE(mDebug.find("file=Slot reason=no space free"), std::string::npos);
+    EXPECT_EQ(Saved("Slot.lay"), before);
+    Win32SetDiskFreeSpaceOverride(0x500000);
+    EXPECT_EQ(Save("Slot"), 0);
+}
+
+TEST_F(LayoutFileTest, AFileThatCannotBeWrittenLeavesTheOldOne) {
+    WriteLayout("Base.lay", "GridDimensions=1,1\n20000A\n");
+    ASSERT_EQ(Load("Base"), 0);
+    ASSERT_EQ(Save("Slot"), 0);
+    std::string before = Saved("Slot.lay");
+    // A directory where the temporary file would go: it cannot be created.
+    fs::create_directories(Layouts() / "Slot.lay.tmp");
+    EXPECT_EQ(Save("Slot"), 0x14000);
+    EXPECT_EQ(Saved("Slot.lay"), before);
+}
+
+TEST_F(LayoutFileTest, AGridTooWideToReadBackIsRefusedAtSave) {
+    GetWorldGrid().CreateGrid(600, 1);
+    for (int i = 0; i < 600; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = FindSceneryDescription(20000);
+    EXPECT_EQ(Save("Wide"), 0x14000);
+    EXPECT_FALSE(fs::exists(Layouts() / "Wide.lay"));
+}
+
+// The load sequencer: what it asks of the game, frame by frame.
+std::vector<std::string> gCalls;
+
+class LoadingScreenTest : public LayoutFileTest {
+protected:
+    void SetUp() override {
+        LayoutFileTest::SetUp();
+        gCalls.clear();
+        TLoadingScreenHooks hooks;
+        hooks.CreateGameSystems = [] { gCalls.push_back("systems"); };
+        hooks.StartLevelPlay = [] { gCalls.push_back("play"); };
+        hooks.ShutdownLevelScripts = [] { gCalls.push_back("scripts down"); };
+        hooks.RequestFrameworkMode = [](int mode) { gCalls.push_back("mode " + std::to_string(mode)); };
+        hooks.ShowFrontEndMessageBox = [](uint32_t id) {
+            gCalls.push_back(id == TResource::StrToID("GUI_LOAD_FILE_NOT_FOUND")   ? "not found"
+                             : id == TResource::StrToID("GUI_LOAD_UNKNOWN_REASON") ? "unknown reason"
+                                                                                   : "other");
+        };
+        SetLoadingScreenHooks(hooks);
+    }
+    void TearDown() override {
+        ReleaseLoadingScreen();
+        SetLoadingScreenHooks(TLoadingScreenHooks());
+        LayoutFileTest::TearDown();
+    }
+};
+
+TEST_F(LoadingScreenTest, OneStageAFrameFromFadeInToGameMode) {
+    WriteLayout("Island.lay", "GridDimensions=2,1\n20000A,21500A\n");
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.Initialize();
+    screen.StartLoading("Island");
+    EXPECT_FALSE(screen.IsHidden());
+    EXPECT_STREQ(screen.GetHintCaption().GetData(), "$FE_LOADING_HINT_00$") << "no hints: hint 0 all the same";
+    screen.Update(0.5f);
+    EXPECT_TRUE(gCalls.empty()) << "still fading in";
+    screen.Update(0.2f);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "play"}));
+    EXPECT_EQ(screen.GetLoadResult(), 0);
+    EXPECT_EQ(GetWorldGrid().GetWidth(), 2);
+    ASSERT_NE(screen.GetAfterLoad(), nullptr);
+    screen.Update(0.7f);
+    EXPECT_EQ(gCalls.back(), "mode 0") << "requested in the frame the after-load fade ends";
+    ASSERT_NE(screen.GetClosing(), nullptr);
+    EXPECT_FALSE(screen.IsHidden());
+    screen.Update(0.4f);
+    EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(gCalls.size(), 3u);
+}
+
+TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* message;
+    } cases[] = {{nullptr, nullptr, "not found"},
+                 {"Broken.lay", "GridDimensions=0,0\n", "unknown reason"}};
+    for (const Case& c : cases) {
+        gCalls.clear();
+        if (c.file) WriteLayout(c.file, c.text);
+        FE_LoadingScreen& screen = GetLoadingScreen();
+        screen.StartLoading(c.file ? "Broken" : "Nowhere");
+        screen.Update(1.0f);
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "scripts down", c.message}));
+        EXPECT_EQ(screen.GetAfterLoad(), nullptr);
+        screen.Update(5.0f);
+        EXPECT_EQ(gCalls.size(), 3u) << "no further transition";
+        ReleaseLoadingScreen();
+    }
+}
+
+TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
+    WriteLayout("Saved.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=17\nEntityID=3\n"
+                             "EntityDescriptionID=2\nEntityID=4\nEntityDescriptionID=1\n");
+    EXPECT_EQ(ScanLayoutForAvatar("Saved"), 2);
+    WriteLayout("None.lay", "GridDimensions=1,1\n20000A\n");
+    EXPECT_EQ(ScanLayoutForAvatar("None.LAY"), 0);
+    EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
+}
+
+TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
+    WriteLayout("Rules.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nIsAgentActive=true\n"
+                             "GameRule\nNetworkID=12\nIsAgentActive=true\n");
+    ASSERT_EQ(Load("Rules"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u);
+    ASSERT_EQ(Save("RulesSaved"), 0);
+    EXPECT_NE(Saved("RulesSaved.lay").find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
+                                           "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
+              std::string::npos);
+
+    // A finished rule goes at the next frame.
+    GetWorldGrid().GetGameRuleAgents()[0]->SetFinished(true);
+    GetWorldGrid().Process();
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), 12u);
+
+    WriteLayout("Added.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nAddGameRule=Tutorial\n");
+    ASSERT_EQ(Load("Added"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), TResource::StrToID("Tutorial"));
+    EXPECT_TRUE(GetWorldGrid().GetGameRuleAgents()[0]->IsActive());
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "DravexGame/World/GridGeometry.h"
+
+const float kInvTileSize = 1.0f / kTileSize;

@@ -1,0 +1,660 @@
+// The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
+#include "DravexGame/World/LayoutFile.h"
+
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/System/DifficultySettings.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/RoomsPending.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/Filter.h"
+#include "TarnBase/Files/RealFile.h"
+#include "TarnBase/Files/SafeFileWriter.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/ResourceStorage_I.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+bool gRaining = false;
+
+constexpr uint64_t kMinimumFreeBytes = 0x500000; // 5 MB
+constexpr uint32_t kMissingRowDescription = 21501;
+
+// Sets the game timer's rate to 0 for its life.
+class TTimerStop {
+public:
+    TTimerStop() : mRate(GetGameTimer().GetRate()) { GetGameTimer().SetRate(0.0f); }
+    ~TTimerStop() { GetGameTimer().SetRate(mRate); }
+    TTimerStop(const TTimerStop&) = delete;
+    TTimerStop& operator=(const TTimerStop&) = delete;
+
+private:
+    float mRate;
+};
+
+bool EndsWithLay(const char* name) {
+    size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".lay") == 0;
+}
+
+void ReportSaveFailure(const char* directory, const char* name, const char* reason) {
+    TracewellDebugPrintf("TWorldLayout::SaveLayout() FAILED : path=%s file=%s reason=%s\n", directory, name, reason);
+}
+
+// The ID a grid cell is saved as.
+uint32_t SavedCellID(const TGridTile& tile) {
+    TEntSceneryDescription* d = tile.mDescription;
+    if (!d) return 0;
+    if (tile.mBuildingBlock && !tile.mBuildingBlock->ShouldSave() && d->GetConstructedFrom())
+        return d->GetConstructedFrom()->GetDescriptionID();
+    return d->GetDescriptionID();
+}
+
+std::string GridRowText(TWorldLayout& grid, int row) {
+    std::string text;
+    char cell[16];
+    for (int column = 0; column < grid.GetWidth(); ++column) {
+        std::snprintf(cell, sizeof cell, "%uA", SavedCellID(*grid.GetTile(column, row)));
+        if (column > 0) text += ',';
+        text += cell;
+    }
+    return text;
+}
+
+void WriteText(TAsciiOutFilter& out, const std::string& text) { out.Write(text.data(), static_cast<int>(text.size())); }
+
+TLayoutString TrimmedValue() {
+    TLayoutString value = GetKeywordLine().ReadValue();
+    value.TrimLeft(" \t").TrimRight(" \t\r\n");
+    return value;
+}
+
+bool ValueIsTrue() { return strcasecmp(TrimmedValue().GetData(), "true") == 0; }
+
+// Numbers of the keyword line, each read where the last ended, from after
+// the keyword.
+template <class T>
+int ReadNumbers(T* values, int count, int start) {
+    const TKeywordString& line = GetKeywordLine();
+    int next = start, read = 0;
+    for (; read < count; ++read)
+        if (!line.ReadNextNumber(&values[read], &next, next)) break;
+    return read;
+}
+
+} // namespace
+
+bool IsLevelRaining() { return gRaining; }
+
+TLayoutString GetLayoutDirectory() {
+    TGameConfig* config = GetGameConfig();
+    TLayoutString directory = config ? TLayoutString(config->m_ResourcePath.GetData()) : TLayoutString("../Resource/");
+    directory = directory.MakePath();
+    directory.Append(config ? config->UserLayoutPath.GetData() : "..\\DynamicResources\\Layouts\\");
+    return directory;
+}
+
+TLayoutString LayoutFileNameForReading(const char* name) {
+    TLayoutString file(name);
+    if (!EndsWithLay(name)) file.Append(".lay");
+    return file;
+}
+
+TLayoutString LayoutFileNameForWriting(const char* name) {
+    TLayoutString file(name);
+    file.Append(".lay");
+    return file;
+}
+
+TLayoutString LayoutNameOf(const char* fileName) {
+    TLayoutString name = TLayoutString(fileName).ExtractFileName();
+    int dot = name.FindAny(".");
+    return dot >= 0 ? name.Left(dot) : name;
+}
+
+bool IsSafeLayoutName(const char* name) {
+    if (!name || !*name || name[0] == '/' || name[0] == '\\') return false;
+    if (std::strlen(name) >= 2 && name[1] == ':') return false;
+    std::string text(name);
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find_first_of("/\\", start);
+        if (text.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+// --- Saving ---
+
+class TLayoutFile {
+public:
+    static void WriteSections(TWorldLayout& layout, TAsciiOutFilter& out);
+    static TError ReadGrid(TWorldLayout& layout, TAsciiInFilter& in);
+    static TError ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& loaded);
+};
+
+void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    out.SPrintf("// System Date: %u:%u on %u/%u/%u\n", now.wMinute, now.wHour, now.wDay, now.wMonth, now.wYear);
+    TGameConfig* config = GetGameConfig();
+    out.SPrintf("// Build Date: %s\n", config ? config->BuildDate.GetData() : kDefaultBuildDate);
+    bool known = false;
+    for (const TLayoutString& changelist : layout.mChangelists)
+        known = known || strcasecmp(changelist.GetData(), GetBuildNumber()) == 0;
+    if (!known) layout.mChangelists.push_back(TLayoutString(GetBuildNumber()));
+    for (const TLayoutString& changelist : layout.mChangelists) out.SPrintf("SavedInChangelist=%s\n", changelist.GetData());
+    out.SPrintf("// Current Changelist: %s\n\n", GetBuildNumber());
+    out.SPrintf("LayoutSkin=%s\n\n", LayoutSkinName(layout.mSkin));
+
+    SaveSessionPlayers(out);
+    out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
+    int difficulty = GetSessionDifficulty().GetLevel();
+    if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
+
+    TVector3 minimum, maximum, eye, target;
+    GetGameCameraBounds(minimum, maximum);
+    out.SPrintf("CameraBounds %f, %f, %f, %f\n", minimum.x, minimum.y, maximum.x, maximum.y);
+    GetGameCameraView(eye, target);
+    out.SPrintf("CameraPosition=%f,%f,%f,%f,%f,%f\n", eye.x, eye.y, eye.z, target.x, target.y, target.z);
+    out.SPrintf("BackgroundColour=%u\n\n", layout.mBackgroundColour);
+    for (int night = 0; night < 2; ++night) {
+        float v[8];
+        GetLightingValues(night != 0, v);
+        out.SPrintf("%s=%f,%f,%f,%f,%f,%f,%f,%f\n%s", night ? "NightTimeLighting" : "DaylightLighting", v[0], v[1], v[2],
+                    v[3], v[4], v[5], v[6], v[7], night ? "\n" : "");
+    }
+    if (layout.mOriginalLayoutName.IsEmpty()) layout.mOriginalLayoutName = layout.mLayoutName;
+    out.SPrintf("OriginalLayoutName=%s\n\n", layout.mOriginalLayoutName.GetData());
+    int year = 0, day = 0;
+    int64_t microseconds = 0;
+    GetGameClockDate(year, day, microseconds);
+    out.SPrintf("DateAndTime=%d, %d, %d\n\n", year, day, static_cast<int>(static_cast<double>(microseconds) * 1e-6));
+
+    out.SPrintf("GridDimensions=%d,%d\n", layout.mWidth, layout.mHeight);
+    for (int row = 0; row < layout.mHeight; ++row) WriteText(out, GridRowText(layout, row) + "\n");
+    out.SPrintf("\n");
+
+    out.SPrintf("DynamicATNData\n");
+    SaveDynamicATNData(out);
+    out.SPrintf("\n");
+    out.SPrintf("MinionOrders\n");
+    SaveMinionOrders(out);
+    out.SPrintf("\n");
+    out.SPrintf("StartCameraInfo\n");
+    SaveStartCameraInfo(out);
+
+    out.SPrintf("StartEntityList\n");
+    std::vector<TEntity*> saved;
+    EntityHashTable.ForEach([&saved](TEntity* entity) {
+        if (entity->ShouldSave()) saved.push_back(entity);
+    });
+    for (TEntity* entity : saved) {
+        out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
+        out.SPrintf("EntityID=%u\n", entity->GetEntityID());
+        entity->Save(out);
+        out.SPrintf("\n");
+    }
+    out.SPrintf("EndEntityList\n\n");
+
+    for (TATNAgent* agent : layout.mGameRuleAgents) {
+        out.SPrintf("GameRule\n");
+        agent->WriteAscii(out);
+    }
+    out.SPrintf("IslandTransferData\n");
+    SaveIslandTransferData(out);
+    out.SPrintf("\n");
+    out.SPrintf("BasePowerSupply=%d\n", GetBasePowerSupplyLevel());
+    SaveDynamicSerialisation(&out);
+    out.SPrintf("Gui\n");
+    SaveGuiState(out);
+    out.SPrintf("Raining=%s\n", gRaining ? "true" : "false");
+}
+
+TError TWorldLayout::SaveLayout(TError& error, const char* name) {
+    TTimerStop stopped;
+    TLayoutString directory = GetLayoutDirectory();
+    error = TError(LayoutNotOpenedForWriting);
+    if (!IsSafeLayoutName(name)) {
+        ReportSaveFailure(directory.GetData(), name ? name : "", "the name leaves the layout directory");
+        return error;
+    }
+    // Every row must fit in one line of the reader.
+    for (int row = 0; row < mHeight; ++row)
+        if (static_cast<int>(GridRowText(*this, row).size()) > kMaxKeywordLineLength) {
+            ReportSaveFailure(directory.GetData(), name, "grid rows too long to read back");
+            return error;
+        }
+
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(directory.GetData(), &available, nullptr, nullptr)) {
+        ReportSaveFailure(directory.GetData(), name, "GetDiskFreeSpaceEx returned false");
+        return error = TError(LayoutNoDiskSpace);
+    }
+    if (available.QuadPart < kMinimumFreeBytes) {
+        ReportSaveFailure(directory.GetData(), name, "no space free");
+        return error = TError(LayoutNoDiskSpace);
+    }
+
+    // The new file is written beside the old one and replaces it only when
+    // every byte of it was written.
+    TLayoutString target = directory;
+    target.Append(LayoutFileNameForWriting(name).GetData());
+    TSafeFileWriter writer;
+    if (!writer.Open(target.GetData())) {
+        ReportSaveFailure(directory.GetData(), name, "the file cannot be opened for writing");
+        return error;
+    }
+    TGameConfig* config = GetGameConfig();
+    CopyCheckPointFile(config ? config->StartLevel.GetData() : "", name);
+    CopyGeneratedTrees(config ? config->StartLevel.GetData() : "", name);
+
+    TAsciiOutFilter out;
+    out.Open(writer.GetFile());
+    TLayoutFile::WriteSections(*this, out);
+    out.CloseLayer();
+    if (!writer.Commit()) {
+        ReportSaveFailure(directory.GetData(), name, "the file could not be written");
+        return error;
+    }
+    TracewellDebugPrintf("Layout saved to %s\n", target.GetData());
+    return error = TError(kErrOk);
+}
+
+// --- Loading ---
+
+namespace {
+
+// The open level file: a real file in the layout directory, or a resource.
+struct TOpenLayout {
+    TRealFile mFile;
+    TResourceStorage_I* mSource = nullptr;
+    TFileObj* mResourceFile = nullptr;
+    TAsciiInFilter mFilter;
+    bool mOpen = false;
+
+    bool Open(const TLayoutString& directory, const TLayoutString& fileName) {
+        TLayoutString path = directory;
+        path.Append(fileName.GetData());
+        if (mFile.Open(TFileObj::TFileName(path.GetData()), 0x20002) && mFilter.Open(&mFile)) return mOpen = true;
+        if (mFile.IsOpen()) mFile.Close();
+        return mOpen = OpenResourceFile(fileName.GetData(), mSource, mResourceFile, &mFilter);
+    }
+    void Close() {
+        if (!mOpen) return;
+        mOpen = false;
+        if (mResourceFile) {
+            CloseResourceFile(mSource, mResourceFile, &mFilter);
+            return;
+        }
+        if (mFilter.IsOpen()) mFilter.CloseLayer();
+        mFile.Close();
+    }
+    ~TOpenLayout() { Close(); }
+};
+
+// Adds every resource whose path holds "TilesetPatterns" as a pattern set.
+class TTileSetCollector : public TResourceBankVisitor {
+public:
+    bool Visit(TResourceBank_I*, TResourceBankEntry_I* entry, TResource*) override {
+        TLayoutString path = entry->GetSourcePath(nullptr);
+        if (path.FindSubstring("TilesetPatterns", 0, false) >= 0) mNames.push_back(entry->GetName());
+        return true;
+    }
+    std::vector<TLayoutString> mNames;
+};
+
+void ReleaseAll(std::vector<TEntity*>& entities) {
+    for (TEntity* entity : entities) entity->Release();
+    entities.clear();
+}
+
+} // namespace
+
+TError TLayoutFile::ReadGrid(TWorldLayout& layout, TAsciiInFilter& in) {
+    int size[2] = {0, 0};
+    int found = ReadNumbers(size, 2, GetKeywordLine().FindSubstring("=") + 1);
+    if (found < 2 || size[0] < 1 || size[1] < 1 || size[0] > kMaxGridDimension || size[1] > kMaxGridDimension) {
+        ReportKeywordError("\"GridDimensions\" needs a width and a height from 1 to %d", kMaxGridDimension);
+        return TError(LayoutEntityLoadFailed);
+    }
+    layout.CreateGrid(size[0], size[1]);
+    for (int row = 0; row < size[1]; ++row) {
+        PumpLoadingScreen();
+        bool haveRow = ReadKeywordLine(&in);
+        const char* text = haveRow ? GetKeywordText() : "";
+        for (int column = 0; column < size[0]; ++column) {
+            TGridTile& tile = *layout.GetTile(column, row);
+            uint32_t id = 0;
+            if (!haveRow) {
+                id = kMissingRowDescription;
+            } else if (*text) {
+                // The text up to the next ",", less its last character.
+                const char* comma = std::strchr(text, ',');
+                size_t length = comma ? size_t(comma - text) : std::strlen(text);
+                std::string cell(text, length > 0 ? length - 1 : 0);
+                id = static_cast<uint32_t>(std::strtoul(cell.c_str(), nullptr, 10));
+                text = comma ? comma + 1 : text + length;
+            }
+            tile.mDescription = id ? FindSceneryDescription(id) : nullptr;
+        }
+    }
+    return TError(kErrOk);
+}
+
+TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& loaded) {
+    for (;;) {
+        int keyword = MatchKeyword(&in, 2, "EndEntityList", "EntityDescriptionID");
+        if (keyword == 0) continue;
+        if (keyword < 0) return TError(kErrOk);
+        uint32_t descriptionID = GetKeywordLine().ReadValue().GetUnsignedInteger();
+        uint32_t entityID = 0;
+        if (MatchKeyword(&in, 1, "EntityID") == 0) entityID = GetKeywordLine().ReadValue().GetUnsignedInteger();
+        ReserveEntityID(entityID);
+        TEntity* entity = CreateEntityAtOrigin(descriptionID, entityID);
+        if (!entity) {
+            ReportKeywordError("entity %u has description %u, which does not exist", entityID, descriptionID);
+            return TError(LayoutEntityLoadFailed);
+        }
+        if (!entity->Load(in)) {
+            ReportKeywordError("the record of entity %u could not be read", entityID);
+            entity->Destroy();
+            return TError(LayoutEntityLoadFailed);
+        }
+        entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession()->GetNeutralPlayer());
+        entity->AddRef();
+        loaded.push_back(entity);
+    }
+}
+
+TError TWorldLayout::LoadLayout(TError& error, const char* name) {
+    TLayoutString fileName = LayoutFileNameForReading(name ? name : "");
+    if (!IsSafeLayoutName(name)) {
+        TracewellDebugPrintf("TWorldLayout::LoadLayout() refused the name \"%s\"\n", name ? name : "");
+        return error = TError(LayoutFileNotFound);
+    }
+    Reset();
+    TGameConfig* config = GetGameConfig();
+    if (config) {
+        GetSessionDifficulty().SetLevel(config->PendingDifficulty);
+        config->PendingDifficulty = TDifficultySettings::kNoLevel;
+    }
+    mLoading = mReading = true;
+    mLayoutName = LayoutNameOf(fileName.GetData());
+    TTileSetCollector collector;
+    TResourceManager_I& manager = GetResourceManager();
+    for (int i = 0; i < manager.GetNumBanks(); ++i)
+        if (TResourceBank_I* bank = manager.GetBankByIndex(i)) bank->ForEachEntry(collector);
+    for (const TLayoutString& set : collector.mNames) AddPatternSet(set.GetData());
+    ResetKeywordLine();
+    CreateLoadingTaskManager();
+    TProgressBar* bar = new TProgressBar;
+    bar->AddRef();
+    bar->Start("Loading", fileName.GetData());
+    bar->CheckPoint("Loading Layout");
+    // One way out for every failure: flags cleared, file closed, bar ended.
+    auto fail = [&](TError result, TOpenLayout* file) {
+        if (file) file->Close();
+        mLoading = mReading = false;
+        bar->SetFinished();
+        bar->Release();
+        return error = result;
+    };
+
+    TOpenLayout file;
+    if (!file.Open(GetLayoutDirectory(), fileName)) return fail(TError(LayoutFileNotFound), nullptr);
+    gRaining = false;
+
+    std::vector<TEntity*> loaded;
+    std::vector<uint32_t> rulesToStart;
+    bool boundsRead = false, positionRead = false;
+    for (bool reading = true; reading;) {
+        PumpLoadingScreen();
+        int keyword = MatchKeyword(&file.mFilter, 30, "StartEntityList", "BackgroundColour", "GridDimensions",
+                                   "CameraBounds", "CameraPosition", "Player", "RoomAvailable", "ObjectAvailable",
+                                   "MissionAvailable", "DateAndTime", "DynamicATNData", "MinionOrders",
+                                   "StoredCameraView", "GameRule", "DynamicSerialisation", "TutorialLevel",
+                                   "OriginalLayoutName", "AddGameRule", "IslandTransferData", "BasePowerSupply",
+                                   "DifficultyLevel", "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin",
+                                   "StartCameraInfo", "IntroCutScene", "Raining", "//", "SavedInChangelist");
+        TAsciiInFilter& in = file.mFilter;
+        switch (keyword) {
+        case 0: {
+            TError result = TLayoutFile::ReadEntityList(in, loaded);
+            if (!result) {
+                ReleaseAll(loaded);
+                return fail(result, &file);
+            }
+            break;
+        }
+        case 1: mBackgroundColour = TrimmedValue().GetUnsignedInteger(); break;
+        case 2: {
+            TError result = TLayoutFile::ReadGrid(*this, in);
+            if (!result) {
+                ReleaseAll(loaded);
+                return fail(result, &file);
+            }
+            break;
+        }
+        case 3: {
+            float v[4] = {0, 0, 0, 0};
+            ReadNumbers(v, 4, 12);
+            float z1 = config ? config->GameCamera.MinHeight : 0.0f;
+            float z2 = config ? config->GameCamera.MaxHeight : 0.0f;
+            SetGameCameraBounds(TVector3(v[0], v[1], z1), TVector3(v[2], v[3], z2));
+            boundsRead = true;
+            break;
+        }
+        case 4: {
+            float v[6] = {0, 0, 0, 0, 0, 0};
+            ReadNumbers(v, 6, 14);
+            SetGameCameraView(TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5]));
+            positionRead = true;
+            break;
+        }
+        case 5: {
+            LoadSessionPlayer(in, TrimmedValue().GetUnsignedInteger());
+            break;
+        }
+        case 6: case 7: case 8: case 12: case 28: break;
+        case 9: {
+            int v[3] = {0, 0, 0};
+            ReadNumbers(v, 3, 11);
+            SetGameClockDate(v[0], v[1], int64_t(v[2]) * 1000000);
+            break;
+        }
+        case 10: LoadDynamicATNData(in); break;
+        case 11: LoadMinionOrders(in); break;
+        case 13: {
+            auto* agent = new TATNAgent(nullptr);
+            agent->ReadAscii(in);
+            mGameRuleAgents.push_back(agent);
+            break;
+        }
+        case 14: ReadDynamicSerialisation(&in); break;
+        case 15: mTutorial = ValueIsTrue(); break;
+        case 16: mOriginalLayoutName = TrimmedValue(); break;
+        case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;
+        case 18: LoadIslandTransferData(in); break;
+        case 19: SetBasePowerSupplyLevel(TrimmedValue().GetInteger()); break;
+        case 20:
+            if (!GetSessionDifficulty().SetLevel(TrimmedValue().GetInteger()))
+                ReportKeywordError("\"DifficultyLevel\" must be 0 to 3");
+            break;
+        case 21: case 22: {
+            float v[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+            ReadNumbers(v, 8, GetKeywordLine().FindSubstring("=") + 1);
+            SetLightingValues(keyword == 22, v);
+            break;
+        }
+        case 23: LoadGuiState(in); break;
+        case 24: mSkin = LayoutSkinFromName(TrimmedValue().GetData()); break;
+        case 25: LoadStartCameraInfo(in); break;
+        case 26: break; // intro cut-scenes are the level start's (no movie list yet)
+        case 27: gRaining = ValueIsTrue(); break;
+        case 29: mChangelists.push_back(TrimmedValue()); break;
+        default: reading = false; break;
+        }
+    }
+    if (mOriginalLayoutName.IsEmpty()) mOriginalLayoutName = mLayoutName;
+    file.Close();
+    mReading = false;
+
+    bar->CheckPoint("Initialising New Grid");
+    if (HasGrid()) InitialiseNewGrid();
+    bar->CheckPoint("Tree Generation");
+    if (!LoadGeneratedTrees(mLayoutName.GetData())) {
+        TracewellDebugPrintf("Failed to load trees file, regenerating all...");
+        TracewellDebugPrintf("Done!\n");
+    }
+    bar->CheckPoint("Restoring All Entities");
+    PostLoadAllEntities();
+    bar->CheckPoint("Initialising AI");
+    CreateDynamicSerialisedTasks();
+    ReleaseAll(loaded);
+    mLoading = false;
+    AssignFreeTilesToDefaultRooms();
+
+    if (!GetGameSession()->GetPlayers().empty()) GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
+    CreateLawAgenciesIfNone();
+    if (!mTutorial) PopulateSpawnPool();
+    if (!boundsRead)
+        SetGameCameraBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
+                            TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
+    if (!positionRead) PlaceDefaultGameCamera();
+    BuildLevelBorder();
+    AdvanceGameClock(0.01f);
+    Process();
+    bar->Finish();
+    bar->SetFinished();
+    bar->Release();
+    // Rules named by "AddGameRule" replace the saved ones.
+    if (!rulesToStart.empty()) {
+        TerminateGameRules();
+        for (uint32_t network : rulesToStart) StartGameRule(network);
+    }
+    if (!mTutorial) PlaceAvatar();
+    PlaceCoastEmitters();
+    if (!IsIslandTransferPending()) {
+        UpdateGameTimers();
+        mLoadTime = GetGameTimer().GetTime();
+    }
+    SetWeatherRaining(gRaining);
+    return error = TError(kErrOk);
+}
+
+// --- Pattern sets and the level's lifecycle ---
+
+TError TWorldLayout::AddPatternSet(const char* name) {
+    TResource* resource = GetResourceManager().GetResource(name, 0);
+    TPatternSet* set = dynamic_cast<TPatternSet*>(resource);
+    if (!set) {
+        if (resource) resource->ReleaseRef();
+        return TError(kErrFail);
+    }
+    if (std::find(mPatternSets.begin(), mPatternSets.end(), set) != mPatternSets.end()) {
+        set->ReleaseRef();
+        return TError(kErrOk);
+    }
+    mPatternSets.push_back(set);
+    mLargestPatternSize = std::max(mLargestPatternSize, set->GetLargestPatternSize());
+    return TError(kErrOk);
+}
+
+TPatternSet* TWorldLayout::FindPatternSet(uint32_t id) const {
+    for (TPatternSet* set : mPatternSets)
+        if (set->GetOwnID() == id) return set;
+    return nullptr;
+}
+
+TPatternSet* TWorldLayout::FindAutomaticPatternSet(bool outdoor) const {
+    for (TPatternSet* set : mPatternSets) {
+        if (!set->GetDefaultFloor()) continue;
+        if (outdoor ? set->IsOutdoorTileSet() : set->IsIndoorTileSet()) return set;
+    }
+    return nullptr;
+}
+
+void TWorldLayout::Reset() {
+    Clear();
+    mWidth = mHeight = 0;
+    mMin = TVector3(-1.0f, -1.0f, 0.0f);
+    mMax = TVector3(-1.0f, -1.0f, 50.0f);
+    mOriginalLayoutName = "";
+}
+
+void TWorldLayout::Clear() {
+    DestroyAllEntities();
+    FreeGrid();
+    for (auto it = mPatternSets.rbegin(); it != mPatternSets.rend(); ++it) (*it)->ReleaseRef();
+    mPatternSets.clear();
+    mLargestPatternSize = 0;
+    TerminateGameRules();
+    mChangelists.clear();
+    GetGameEventSink()->ClearPendingGameEvents();
+    ResetLayoutSectionsPending();
+    GetGameTimer().GameUnpause();
+    GetGameTimer().PlayerUnpause();
+    mTutorial = false;
+    mAbsoluteSlot = 0;
+    mCurrentSlot = 0;
+    mTimeLeftInSlot = kTimeSlotLength;
+}
+
+int ScanLayoutForAvatar(const char* name) {
+    if (!IsSafeLayoutName(name)) return 0;
+    TOpenLayout file;
+    if (!file.Open(GetLayoutDirectory(), LayoutFileNameForReading(name))) return 0;
+    ResetKeywordLine();
+    for (;;) {
+        int keyword = MatchKeyword(&file.mFilter, 1, "EntityDescriptionID");
+        if (keyword == 0) {
+            uint32_t id = GetKeywordLine().ReadValue().GetUnsignedInteger();
+            if (id >= 1 && id <= 3) {
+                ResetKeywordLine();
+                return static_cast<int>(id);
+            }
+            continue;
+        }
+        if (KeywordAtEndOfInput()) break;
+        ResetKeywordLine();
+    }
+    ResetKeywordLine();
+    return 0;
+}
+
+TLayoutString GetRunSaveName() {
+    TGameConfig* config = GetGameConfig();
+    TLayoutString fallback("Saves\\");
+    fallback.Append(config ? LayoutNameOf(config->StartLevel.GetData()).GetData() : "Island");
+    if (!config) return fallback;
+    TLayoutString section = config->GetCurrentSection();
+    config->BeginSectionRead("WorldSaving");
+    TLayoutString name(config->ReadString("RunSaveName", fallback.GetData()).GetData());
+    config->BeginSectionRead(section.GetData());
+    return name;
+}

@@ -1,0 +1,115 @@
+#include "DravexGame/World/LayoutSectionsPending.h"
+
+#include "DravexGame/System/DifficultySettings.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Entities/GameSessionPending.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cstring>
+
+namespace {
+
+struct TPendingState {
+    TVector3 mCameraMin{0.0f, 0.0f, 0.0f};
+    TVector3 mCameraMax{0.0f, 0.0f, 0.0f};
+    TVector3 mEye{0.0f, 0.0f, 0.0f};
+    TVector3 mTarget{0.0f, 0.0f, 0.0f};
+    float mLighting[2][8] = {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
+    int mYear = 2004;
+    int mDay = 0;
+    int64_t mMicroseconds = 0;
+    int mPowerLevel = 0;
+    bool mRaining = false;
+};
+
+TPendingState& State() {
+    static TPendingState state;
+    return state;
+}
+
+} // namespace
+
+// A player's record is its "Player=" line and an end line until the
+// players write their own.
+void SaveSessionPlayers(TAsciiOutFilter& out) {
+    for (TPlayer* player : GetGameSession()->GetPlayers()) {
+        if (!player->HasMessageLog()) continue;
+        out.SPrintf("Player=%d\n-----\n", player->GetPlayerID());
+        out.SPrintf("\n");
+    }
+}
+
+// The session makes its players itself; the record is read over.
+void LoadSessionPlayer(TAsciiInFilter& in, uint32_t) { MatchKeyword(&in, 1, "---"); }
+
+void GetGameCameraBounds(TVector3& minimum, TVector3& maximum) {
+    minimum = State().mCameraMin;
+    maximum = State().mCameraMax;
+}
+
+void SetGameCameraBounds(const TVector3& minimum, const TVector3& maximum) {
+    State().mCameraMin = minimum;
+    State().mCameraMax = maximum;
+}
+
+void GetGameCameraView(TVector3& eye, TVector3& target) {
+    eye = State().mEye;
+    target = State().mTarget;
+}
+
+void SetGameCameraView(const TVector3& eye, const TVector3& target) {
+    State().mEye = eye;
+    State().mTarget = target;
+}
+
+void PlaceDefaultGameCamera() { SetGameCameraView(TVector3(0.0f, 0.0f, 20.0f), TVector3(0.0f, 10.0f, 0.0f)); }
+
+void GetLightingValues(bool night, float values[8]) { std::memcpy(values, State().mLighting[night ? 1 : 0], 8 * sizeof(float)); }
+
+void SetLightingValues(bool night, const float values[8]) { std::memcpy(State().mLighting[night ? 1 : 0], values, 8 * sizeof(float)); }
+
+void GetGameClockDate(int& year, int& dayOfYear, int64_t& microseconds) {
+    year = State().mYear;
+    dayOfYear = State().mDay;
+    microseconds = State().mMicroseconds;
+}
+
+void SetGameClockDate(int year, int dayOfYear, int64_t microseconds) {
+    State().mYear = year;
+    State().mDay = dayOfYear;
+    State().mMicroseconds = microseconds;
+}
+
+void AdvanceGameClock(float seconds) { State().mMicroseconds += static_cast<int64_t>(seconds * 1e6f); }
+
+// The records of the subsystems not built yet are empty: nothing after the
+// keyword line is theirs, so their readers consume nothing.
+void SaveDynamicATNData(TAsciiOutFilter&) {}
+void LoadDynamicATNData(TAsciiInFilter&) {}
+void SaveMinionOrders(TAsciiOutFilter&) {}
+void LoadMinionOrders(TAsciiInFilter&) {}
+void SaveStartCameraInfo(TAsciiOutFilter&) {}
+void LoadStartCameraInfo(TAsciiInFilter&) {}
+void SaveIslandTransferData(TAsciiOutFilter&) {}
+void LoadIslandTransferData(TAsciiInFilter&) {}
+bool IsIslandTransferPending() { return false; }
+void SaveGuiState(TAsciiOutFilter&) {}
+void LoadGuiState(TAsciiInFilter&) {}
+
+int GetBasePowerSupplyLevel() { return State().mPowerLevel; }
+void SetBasePowerSupplyLevel(int level) { State().mPowerLevel = level; }
+
+void SetWeatherRaining(bool raining) { State().mRaining = raining; }
+
+TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
+
+bool LoadGeneratedTrees(const char*) { return true; }
+void CopyGeneratedTrees(const char*, const char*) {}
+
+void CreateLawAgenciesIfNone() {}
+void PopulateSpawnPool() {}
+void BuildLevelBorder() {}
+void PlaceAvatar() {}
+void PlaceCoastEmitters() {}
+
+void ResetLayoutSectionsPending() { State() = TPendingState(); }

@@ -1,0 +1,75 @@
+#pragma once
+// The least implementation of the level-file sections whose owners are not
+// built yet: the game camera and start-camera views, the lighting manager's
+// day and night values, the game clock, the ATN data and game rules, the
+// minion orders, the island-transfer state, the base power supply, the
+// dynamic tasks, the GUI state, the weather, the forests' tree caches, the
+// spawn pool and level border, the avatar and the coast sounds. Each keeps
+// what the file gives it so that a level saves as it was read, and each
+// reader consumes exactly its own lines. Replaced by their owners.
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TAsciiInFilter;
+class TAsciiOutFilter;
+class TDifficultySettings;
+
+// The session's players in the level file: every full player's record, and
+// one player's record after its "Player=<id>" line.
+void SaveSessionPlayers(TAsciiOutFilter& out);
+void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id);
+
+// Game camera (bounds and view).
+void GetGameCameraBounds(TVector3& minimum, TVector3& maximum);
+void SetGameCameraBounds(const TVector3& minimum, const TVector3& maximum);
+void GetGameCameraView(TVector3& eye, TVector3& target);
+void SetGameCameraView(const TVector3& eye, const TVector3& target);
+void PlaceDefaultGameCamera();
+
+// Lighting manager: eight values for day (false) or night (true).
+void GetLightingValues(bool night, float values[8]);
+void SetLightingValues(bool night, const float values[8]);
+
+// Game clock.
+void GetGameClockDate(int& year, int& dayOfYear, int64_t& microseconds);
+void SetGameClockDate(int year, int dayOfYear, int64_t microseconds);
+void AdvanceGameClock(float seconds);
+
+// Records of other subsystems: each writes its block after its keyword line
+// and reads it back after the keyword line was matched.
+void SaveDynamicATNData(TAsciiOutFilter& out);
+void LoadDynamicATNData(TAsciiInFilter& in);
+void SaveMinionOrders(TAsciiOutFilter& out);
+void LoadMinionOrders(TAsciiInFilter& in);
+void SaveStartCameraInfo(TAsciiOutFilter& out);
+void LoadStartCameraInfo(TAsciiInFilter& in);
+void SaveIslandTransferData(TAsciiOutFilter& out);
+void LoadIslandTransferData(TAsciiInFilter& in);
+bool IsIslandTransferPending();
+void SaveGuiState(TAsciiOutFilter& out);
+void LoadGuiState(TAsciiInFilter& in);
+
+// Base power supply.
+int GetBasePowerSupplyLevel();
+void SetBasePowerSupplyLevel(int level);
+
+// Weather.
+void SetWeatherRaining(bool raining);
+
+// The session's difficulty.
+TDifficultySettings& GetSessionDifficulty();
+
+// Forest tree caches: false when the cache could not be loaded.
+bool LoadGeneratedTrees(const char* layoutName);
+void CopyGeneratedTrees(const char* from, const char* to);
+
+// After a level is read.
+void CreateLawAgenciesIfNone();
+void PopulateSpawnPool();
+void BuildLevelBorder();
+void PlaceAvatar();
+void PlaceCoastEmitters();
+
+// Everything above back to its start (a new level).
+void ResetLayoutSectionsPending();

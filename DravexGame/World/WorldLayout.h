@@ -1,0 +1,201 @@
+#pragma once
+// TWorldLayout: the island. The one object (GetWorldGrid, built on first
+// use) that owns the grid of tiles, its world bounds, the time-slot
+// reservations the path searches book, the two bucket grids that index
+// objects and sensors by position, the level's tile pattern sets, the
+// game-rule agents and the level's identity. The level file (LayoutFile.cpp)
+// fills it; the game task advances it once a frame (Process).
+//
+// Game thread only; nothing here takes a lock.
+#include "DravexGame/World/GridGeometry.h"
+#include "DravexGame/World/GridTile.h"
+#include "TarnBase/General/Error.h"
+#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Time.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+class TEntity;
+class TPatternSet;
+class TAccessSetTable;
+class TLevelBorder;
+class TATNAgent;
+class TQuadWorld;
+
+typedef TStringInt<TDynamicStringAllocationStrategy> TLayoutString;
+
+// Results of the level file.
+enum : uint32_t {
+    LayoutEntityLoadFailed = 0x10000,
+    LayoutFileNotFound = 0x12000,
+    LayoutNotOpenedForWriting = 0x14000,
+    LayoutNoDiskSpace = 0x18000,
+};
+
+// "Jungle" 0, "Desert" 1 (any case), else -1.
+int LayoutSkinFromName(const char* name);
+const char* LayoutSkinName(int skin);
+
+constexpr int kTimeSlotsPerTile = 128;
+constexpr int kTimeSlotWordsPerTile = 4;
+constexpr float kTimeSlotLength = 0.5f;
+
+// One bucket grid: cells of 4 x 4 world units (2 x 2 tiles).
+struct TBucketGrid {
+    std::vector<std::vector<void*>> mCells;
+    int32_t mColumns = 0;
+    int32_t mRows = 0;
+
+    void Create(int width, int height);
+    void Free();
+    // The cell index of a world coordinate, clamped into count.
+    static int CellIndex(float coordinate, int count);
+    void Add(void* item, float minX, float maxX, float minY, float maxY);
+    void Remove(void* item, float minX, float maxX, float minY, float maxY);
+    const std::vector<void*>& Cell(int column, int row) const { return mCells[size_t(column + row * mColumns)]; }
+};
+
+class TWorldLayout {
+public:
+    TWorldLayout();
+    virtual ~TWorldLayout();
+    TWorldLayout(const TWorldLayout&) = delete;
+    TWorldLayout& operator=(const TWorldLayout&) = delete;
+
+    // --- Coordinates ---
+    int GetWidth() const { return mWidth; }
+    int GetHeight() const { return mHeight; }
+    int GetNumTiles() const { return mWidth * mHeight; }
+    bool HasGrid() const { return mTiles != nullptr; }
+    TGridTile* GetTiles() { return mTiles; }
+    // Null outside the grid.
+    TGridTile* GetTile(int column, int row);
+    TGridTile* GetTileByIndex(int index) { return index >= 0 && index < GetNumTiles() && mTiles ? &mTiles[index] : nullptr; }
+    int GetTileIndex(const TGridTile* tile) const { return static_cast<int>(tile - mTiles); }
+    // round(c * 0.5) clamped into the grid.
+    int WorldXToColumn(float x) const;
+    int WorldYToRow(float y) const;
+    // The geometric neighbour by index arithmetic (so the last column's +x
+    // neighbour is the next row's first tile); null outside the tile array;
+    // a direction above 7 yields the tile itself.
+    TGridTile* GetNeighbourTile(TGridTile* tile, int direction);
+    const TVector3& GetMinBound() const { return mMin; }
+    const TVector3& GetMaxBound() const { return mMax; }
+
+    // --- Grid lifecycle ---
+    // Empties the level and makes an empty world (no grid).
+    void Reset();
+    // Tears the level down.
+    void Clear();
+    // Allocates width x height empty tiles, the time-slot bitmap and the
+    // buckets, and sets the world bounds.
+    void CreateGrid(int width, int height);
+    // Once a frame: advances the time slots, lets finished game rules go.
+    void Process();
+    // The slot advance alone, for elapsed seconds of game time.
+    void AdvanceTimeSlots(float elapsedSeconds);
+
+    // --- Time slots ---
+    static float GetTimeSlotLength() { return kTimeSlotLength; }
+    bool IsTimeSlotReserved(const TVector3& position, float duration);
+    void ReserveTimeSlots(const TVector3& position, float duration);
+    void ReserveTimeSlotsAt(const TVector3& position, uint32_t absoluteSlot, float duration);
+    void ReleaseTimeSlotsAt(const TVector3& position, uint32_t absoluteSlot, float duration);
+    uint32_t GetAbsoluteTimeSlot() const { return mAbsoluteSlot; }
+    int GetCurrentSlotIndex() const { return mCurrentSlot; }
+    float GetTimeLeftInSlot() const { return mTimeLeftInSlot; }
+    uint32_t* GetTimeSlotBitmap() { return mTimeSlots.empty() ? nullptr : mTimeSlots.data(); }
+
+    // --- Buckets ---
+    void AddEntityToBuckets(TEntity* entity);
+    void RemoveEntityFromBuckets(TEntity* entity);
+    void AddSensorToBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY);
+    void RemoveSensorFromBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY);
+    const TBucketGrid& GetEntityBuckets() const { return mEntityBuckets; }
+    const TBucketGrid& GetSensorBuckets() const { return mSensorBuckets; }
+
+    // --- Pattern sets ---
+    // 0, or 0x10000 when no such resource exists.
+    TError AddPatternSet(const char* name);
+    TPatternSet* FindPatternSet(uint32_t id) const;
+    TPatternSet* FindAutomaticPatternSet(bool outdoor) const;
+    const std::vector<TPatternSet*>& GetPatternSets() const { return mPatternSets; }
+    int GetLargestPatternSize() const { return mLargestPatternSize; }
+
+    // --- Level file (LayoutFile.cpp) ---
+    TError LoadLayout(TError& error, const char* name);
+    TError SaveLayout(TError& error, const char* name);
+    // Creates the tiles' building blocks and retiles the whole grid.
+    void InitialiseNewGrid();
+
+    // --- Level state ---
+    bool IsLoading() const { return mLoading; }
+    // The loading flag is the level reader's; tests of what it holds back set it.
+    void SetLoading(bool on) { mLoading = on; }
+    bool IsReading() const { return mReading; }
+    bool IsRetiling() const { return mRetiling; }
+    void SetRetiling(bool on) { mRetiling = on; }
+    int GetLayoutSkin() const { return mSkin; }
+    void SetLayoutSkin(int skin) { mSkin = skin; }
+    bool IsTutorialLevel() const { return mTutorial; }
+    uint32_t GetBackgroundColour() const { return mBackgroundColour; }
+    const TLayoutString& GetLayoutName() const { return mLayoutName; }
+    const TLayoutString& GetOriginalLayoutName() const { return mOriginalLayoutName; }
+    const TLibVector<TLayoutString>& GetChangelists() const { return mChangelists; }
+    TTime GetLoadTime() const { return mLoadTime; }
+    std::vector<TATNAgent*>& GetGameRuleAgents() { return mGameRuleAgents; }
+    // A new agent without entity, appended to the game rules and started on
+    // the network.
+    void StartGameRule(uint32_t networkID);
+
+private:
+    friend class TLayoutFile;
+    void FreeGrid();
+    // The tile under a position, or null.
+    TGridTile* TileAt(const TVector3& position);
+    void SetRelativeSlots(TGridTile* tile, int first, int last, bool reserved);
+    // Terminates every game-rule agent and empties the list.
+    void TerminateGameRules();
+
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    TVector3 mMin{-1.0f, -1.0f, 0.0f};
+    TVector3 mMax{-1.0f, -1.0f, 50.0f};
+    TGridTile* mTiles = nullptr;
+    TBucketGrid mEntityBuckets;
+    TBucketGrid mSensorBuckets;
+    TQuadWorld* mScene = nullptr;
+    std::vector<TPatternSet*> mPatternSets; // one reference each
+    std::vector<TEntity*> mHeldEntities;    // references held while retiling
+    int32_t mSkin = 0;
+    bool mLoading = false;
+    bool mReading = false;
+    TAccessSetTable* mAccessSets = nullptr;
+    bool mRetiling = false;
+    std::vector<TATNAgent*> mGameRuleAgents;
+    bool mTutorial = false;
+    int32_t mLargestPatternSize = 0;
+    uint32_t mBackgroundColour = 0;
+    uint32_t mAbsoluteSlot = 0;
+    int32_t mCurrentSlot = 0;
+    float mTimeLeftInSlot = kTimeSlotLength;
+    TLevelBorder* mLevelBorder = nullptr;
+    TTime mLoadTime;
+    TLayoutString mLayoutName;
+    TLayoutString mOriginalLayoutName;
+    TLibVector<TLayoutString> mChangelists;
+
+    // Shared grid data: 128 bits a tile.
+    std::vector<uint32_t> mTimeSlots;
+};
+
+TWorldLayout& GetWorldGrid();
+// Destroys the layout (program exit); the next GetWorldGrid builds a new one.
+void ReleaseWorldGrid();
+
+// The tile index under a position, or -1. The tile, or null.
+int WorldToTileIndex(const TVector3& position);
+TGridTile* WorldToTile(const TVector3& position);

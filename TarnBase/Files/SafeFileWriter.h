@@ -1,0 +1,58 @@
+#pragma once
+// TSafeFileWriter: writes a file so that a failure never destroys the one
+// it replaces. The text goes to a temporary file beside the target (the
+// target's name with ".tmp"), every write is checked, and only a complete
+// file is renamed over the old one; otherwise the temporary file is deleted
+// and the old file stays as it was.
+//
+//   TSafeFileWriter writer;
+//   if (writer.Open(path)) { ...write through writer.GetFile()...; ok = writer.Commit(); }
+#include "TarnBase/Files/Filter.h"
+#include "TarnBase/Files/RealFile.h"
+#include "TarnBase/General/StringInt.h"
+
+class TSafeFileWriter {
+public:
+    typedef TStringInt<TDynamicStringAllocationStrategy> TPath;
+
+    TSafeFileWriter() = default;
+    // Abandons a file that was opened and not committed.
+    ~TSafeFileWriter();
+    TSafeFileWriter(const TSafeFileWriter&) = delete;
+    TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+    // Creates the temporary file; false when it cannot be created.
+    bool Open(const char* target);
+    // The file to write (or to open a filter on); it notes failed writes.
+    TFileObj* GetFile() { return &mChecked; }
+    // True when every write so far succeeded.
+    bool AllWritten() const;
+    // Closes the temporary file and, when every write succeeded, renames it
+    // over the target. False (the target unchanged) otherwise.
+    bool Commit();
+    // Closes and deletes the temporary file.
+    void Abandon();
+
+    const TPath& GetTarget() const { return mTarget; }
+    const TPath& GetTemporary() const { return mTemporary; }
+
+private:
+    // Passes writes to the file below and remembers whether any failed.
+    class TCheckedFilter : public TFilter {
+    public:
+        bool Open(TFileObj* inner);
+        int Read(void*, int) override { return 0; }
+        bool Write(const void* src, int count) override;
+        bool Failed() const { return mFailed; }
+
+    private:
+        TFileObj* mInner = nullptr;
+        bool mFailed = false;
+    };
+
+    TRealFile mFile;
+    TCheckedFilter mChecked;
+    TPath mTarget;
+    TPath mTemporary;
+    bool mOpen = false;
+};
