@@ -1,7 +1,5 @@
 #include "DravexGame/Entities/CharactersPending.h"
 
-#include "TarnBase/Maths/RandomMersenne.h"
-
 #include <cstring>
 
 int32_t GetMinionTypeIndexByName(const char* name) {
@@ -13,9 +11,4 @@ int32_t GetMinionTypeIndexByName(const char* name) {
     for (int32_t i = 0; i < int32_t(sizeof kNames / sizeof kNames[0]); ++i)
         if (std::strcmp(kNames[i], name) == 0) return i;
     return -1;
-}
-
-TMTRand& GetGameRandom() {
-    static TMTRand random;
-    return random;
 }

@@ -8,6 +8,5 @@
 // SpinDoctor, Diplomat, Playboy (exact comparison); -1 otherwise.
 int32_t GetMinionTypeIndexByName(const char* name);
 
-class TMTRand;
-// The game's one random generator (seeded with 5489 on first use).
-TMTRand& GetGameRandom();
+// The game's one random generator lives with the characters.
+#include "DravexGame/Characters/GameRandom.h"

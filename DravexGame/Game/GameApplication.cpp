@@ -1,6 +1,7 @@
 #include "DravexGame/Game/GameApplication.h"
 
 #include "DravexGame/Entities/EntitySystem.h"
+#include "DravexGame/Game/LevelLoading.h"
 
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/Game/PendingSystems.h"
@@ -326,7 +327,10 @@ void TGameApplication::ApplicationShutdown() {
     }
     if (!null) Pending::CloseGameAudio();
     // The entities went with the framework; their descriptions go now.
-    if (!null) ReleaseEntityDescriptionSet();
+    if (!null) {
+        ReleaseLevelSystems();
+        ReleaseEntityDescriptionSet();
+    }
     ReleaseStringTable();
     TScreen::Close3D();
     if (!null) m_ResourceSources.StopCompiling();

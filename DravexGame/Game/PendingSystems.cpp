@@ -2,6 +2,10 @@
 
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 
 namespace Pending {
 
@@ -15,8 +19,14 @@ void Trace(const char* call) {
 void SetPendingTrace(TPendingTrace trace) { g_Trace = trace; }
 
 // --- Start-up and shutdown ---
-void RegisterGameResourceTypes() { Trace(__func__); }    // TPatternSet (world grid), TKeyboardShortcutBindings and TConsoleShortcutBank (player interaction)
-void UnregisterGameResourceTypes() { Trace(__func__); }  // the same three, in the same order
+void RegisterGameResourceTypes() {
+    Trace(__func__);
+    GetResourceManager().RegisterFactory(TPatternSet::mFactory);
+}
+void UnregisterGameResourceTypes() {
+    Trace(__func__);
+    GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
+}
 void RegisterCommandShortcuts() { Trace(__func__); }     // player interaction: the command shortcuts with their default keys
 void InitialiseDisplayOptions() { Trace(__func__); }     // game options: TGameOptions::InitialiseDisplay
 bool StartInputDevices() { Trace(__func__); return true; } // player interaction on TarnInput: StartInputDevices
@@ -58,7 +68,10 @@ void SetupEffectMaterials() { Trace(__func__); }         // visual effects: effe
 void ReleaseEffectMaterials() { Trace(__func__); }       // visual effects: release them
 void CreateGuiControllers() { Trace(__func__); }         // player interaction: TGuiControllerArray and TGameGuiController
 void DestroyGuiControllers() { Trace(__func__); }        // player interaction: clear and delete the controller array
-void ProcessGui() { Trace(__func__); }                   // GUI framework: TGuiControllerArray::ProcessGui
+void ProcessGui() {
+    Trace(__func__);
+    UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
+}
 void UpdateInputDevices() { Trace(__func__); }           // player interaction: UpdateInputDevices
 void BuildPerformanceOverlay() { Trace(__func__); }      // performance overlay: TPerformanceInfo::Initialise
 void ProcessPerformanceOverlay() { Trace(__func__); }    // performance overlay: TPerformanceInfo::Process
@@ -97,14 +110,26 @@ void ShutdownATN() { Trace(__func__); }                  // scripted rules: TATN
 void ResetAppliedShadowDetail() { Trace(__func__); }     // game options: TGameOptions::ResetAppliedShadowDetail
 void BuildInGameDialogs() { Trace(__func__); }           // player interaction: build the in-game dialogs
 void TearDownInGameDialogs() { Trace(__func__); }        // player interaction: tear the in-game dialogs down
-void StartLoadingLevel(const char*) { Trace(__func__); } // level loading: StartLoading on the in-game GUI controller
-void EnsureWorldGrid() { Trace(__func__); }              // world grid: make sure TWorldLayout exists
+void StartLoadingLevel(const char* levelName) {
+    Trace(__func__);
+    StartLevelLoading(levelName);
+}
+void EnsureWorldGrid() {
+    Trace(__func__);
+    GetWorldGrid();
+}
 uint32_t GetWorldBackgroundColour() { Trace(__func__); return 0; } // world grid: the background colour
-void ClearWorldGrid() { Trace(__func__); }               // world grid: TWorldLayout::Clear
+void ClearWorldGrid() {
+    Trace(__func__);
+    GetWorldGrid().Clear();
+}
 
 // --- The game frame, in its order ---
 void AdvanceGameClock(float) { Trace(__func__); }        // visual effects: the day and night clock
-void ProcessWorldGrid(float) { Trace(__func__); }        // world grid: TWorldLayout::Process
+void ProcessWorldGrid(float) {
+    Trace(__func__);
+    GetWorldGrid().Process(); // it reads the game timer's frame step itself
+}
 void ProcessSession() { Trace(__func__); }               // entity model: TGameSession::Process
 bool IsScriptPassPending() { Trace(__func__); return false; } // scripted rules: an ATN pass is interrupted
 bool IsMainMenuOnTop() { Trace(__func__); return false; } // player interaction: the top UI state is "MainMenu"

@@ -1,5 +1,7 @@
 #include "DravexGame/Game/Program.h"
 
+#include "DravexGame/Game/LevelLoading.h"
+
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/RunReport.h"
@@ -144,6 +146,7 @@ int TDravexProgram::Run(const char* commandLine) {
         }
 
         RunReport("Ran %d frames (%u rendered)", m_FramesRun, TScreen::GetFrameCounter());
+        if (started) SaveLevelInPlay();
         TracewellDebugOutput("Shutting down\n");
         application.ApplicationShutdown();
         if (created) GetWindowSystem().KillWindow(&m_WindowParameters);

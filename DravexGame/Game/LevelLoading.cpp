@@ -1,0 +1,83 @@
+#include "DravexGame/Game/LevelLoading.h"
+
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/RunReport.h"
+#include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Tracewell/Tracewell.h"
+
+namespace {
+
+TDravexGame* Game() {
+    TDVTaskFrameworkImplementation* framework = GetTaskFramework();
+    return framework ? framework->GetGame() : nullptr;
+}
+
+// The front end's message box is not built yet: its text goes to the log
+// and the terminal.
+void ShowMessage(uint32_t textID) {
+    const TStringTable::TString& text = LookupString(GetStringTable(), textID);
+    TracewellDebugPrintf("Loading the level failed: %s\n", text.GetData());
+    RunReport("Loading the level failed: %s", text.GetData());
+}
+
+uint32_t gLastUpdateFrame = ~0u;
+
+} // namespace
+
+void StartLevelLoading(const char* levelName) {
+    TLoadingScreenHooks hooks;
+    hooks.CreateGameSystems = [] {
+        if (TDravexGame* game = Game()) game->CreateGameSystems();
+    };
+    hooks.StartLevelPlay = [] {
+        if (TDravexGame* game = Game()) game->StartLevelPlay();
+    };
+    hooks.ShutdownLevelScripts = [] {
+        if (TDravexGame* game = Game()) game->ShutdownLevelScripts();
+    };
+    hooks.RequestFrameworkMode = [](int mode) {
+        if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) framework->RequestFrameworkMode(mode);
+    };
+    hooks.ShowFrontEndMessageBox = ShowMessage;
+    SetLoadingScreenHooks(hooks);
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.Initialize();
+    screen.StartLoading(levelName);
+    RunReport("Loading level %s", levelName);
+}
+
+void UpdateLevelLoading() {
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    if (screen.IsHidden()) return;
+    uint32_t frame = TScreen::GetFrameCounter();
+    if (frame == gLastUpdateFrame) return;
+    gLastUpdateFrame = frame;
+    screen.Update(GetRealTimeTimer().GetFrameStepSeconds());
+    if (screen.IsHidden() && screen.IsLoaded()) RunReport("Level %s loaded", screen.GetLevelName().GetData());
+}
+
+bool SaveLevelInPlay() {
+    if (!IsLevelInPlay()) return false;
+    TLayoutString name = GetRunSaveName();
+    TError error;
+    if (!GetWorldGrid().SaveLayout(error, name.GetData())) {
+        RunReport("Saving the level as %s failed (error 0x%x)", name.GetData(),
+                  static_cast<unsigned int>(error.GetCode()));
+        return false;
+    }
+    RunReport("Saved the level as %s", name.GetData());
+    return true;
+}
+
+void ReleaseLevelSystems() {
+    ReleaseLoadingScreen();
+    ReleaseWorldGrid();
+    ReleaseAllPatternSets();
+}
