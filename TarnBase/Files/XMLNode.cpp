@@ -134,7 +134,10 @@ bool TXMLTag::IsWritableAsText() const {
         }
         const TString& text = static_cast<TXMLText*>(child)->GetText();
         if (std::strchr(text.GetData(), '<')) return false;
-        if (std::all_of(text.begin(), text.end(), IsWhite)) return false; // would read back as nothing
+        // The reader trims blanks from both ends of a text, so a text that
+        // starts or ends with one (or is nothing but blanks) would come back
+        // changed.
+        if (text.IsEmpty() || IsWhite(*text.begin()) || IsWhite(*(text.end() - 1))) return false;
     }
     return true;
 }
