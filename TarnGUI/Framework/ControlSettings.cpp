@@ -1,4 +1,5 @@
 #include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/SettingsValues.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -26,13 +27,7 @@ TControlSettings::TText TrimmedValue(const TControlSettings::TText& line) {
 // Up to `count` numbers of the line into values; a missing one is left as
 // it was. Returns how many were read.
 int ReadNumbers(const TControlSettings::TText& line, float* values, int count) {
-    int next = 0;
-    for (int i = 0; i < count; ++i) {
-        float value;
-        if (!line.ReadNextNumber(&value, &next, next)) return i;
-        values[i] = value;
-    }
-    return count;
+    return ReadSettingsNumbers(line, values, count);
 }
 
 void ReadPair(const TControlSettings::TText& line, TVector2& pair) {
