@@ -23,6 +23,8 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsValidName(const char* name) {
     if (!name || !*name) return false;
+    // "<!" and "<?" open comments and declarations when read back.
+    if (*name == '!' || *name == '?') return false;
     for (const char* p = name; *p; ++p) {
         if (IsWhite(*p) || std::strchr("<=>./*+", *p)) return false;
     }

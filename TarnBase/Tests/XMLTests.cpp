@@ -192,6 +192,12 @@ TEST(TXMLFile, SavedTextReadsBackOrIsRefused) {
         EXPECT_FALSE(file.SaveAscii(refused.Get())) << changed;
         EXPECT_EQ(refused.Text(), "");
     }
+    // A tag the reader took for "!--" would read back as a comment.
+    TXMLFile commentLike;
+    TMemoryText oddName("<!--> k=\n<`roup><Deet k=\"v\"/></Group>\xd4\n</Root>><!--|\xc3\n");
+    ASSERT_TRUE(commentLike.LoadAscii(oddName.Get()));
+    TMemorySink refused;
+    EXPECT_FALSE(commentLike.SaveAscii(refused.Get()));
     text->SetText("inner  blanks stay");
     TMemorySink kept;
     ASSERT_TRUE(file.SaveAscii(kept.Get()));
