@@ -52,7 +52,7 @@ $(TEST_DIR)/build.ninja: | setup
 
 $(FUZZ_DIR)/build.ninja: | fuzz-setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDRAVEX_TESTS=OFF -DDRAVEX_SANITIZE=ON -DDRAVEX_LIBFUZZER=ON
+	  -DDRAVEX_TESTS=OFF -DDRAVEX_SANITIZE=ON -DDRAVEX_LIBFUZZER=ON -DDRAVEX_WERROR=OFF
 
 $(BENCH_DIR)/build.ninja: | setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEX_TESTS=OFF -DDRAVEX_BENCH=ON
