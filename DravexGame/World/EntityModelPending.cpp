@@ -93,9 +93,18 @@ void TEntity::Destroy() {
     Release();
 }
 
+std::map<int, TEntityCreator>& EntityCreators() {
+    static std::map<int, TEntityCreator> creators;
+    return creators;
+}
+
+void RegisterEntityCreator(int type, TEntityCreator creator) { EntityCreators()[type] = creator; }
+
 TEntity* CreateEntity(uint32_t descriptionID, const TVector3& position, const TQuaternion& orientation, uint32_t entityID) {
     TEntityDescription* description = FindEntityDescription(descriptionID);
     if (!description) return nullptr;
+    auto creator = EntityCreators().find(description->GetType());
+    if (creator != EntityCreators().end()) return creator->second(position, orientation, description, entityID);
     return new TEntity(position, orientation, description, entityID);
 }
 

@@ -88,6 +88,10 @@ protected:
     bool mDestroyed = false;
 };
 
+// Entities of a type that has a class of its own are made by its creator.
+typedef TEntity* (*TEntityCreator)(const TVector3& position, const TQuaternion& orientation,
+                                   TEntityDescription* description, uint32_t id);
+void RegisterEntityCreator(int type, TEntityCreator creator);
 TEntity* CreateEntity(uint32_t descriptionID, const TVector3& position, const TQuaternion& orientation, uint32_t entityID);
 TEntity* CreateEntityAtOrigin(uint32_t descriptionID, uint32_t entityID);
 uint32_t NewEntityID();
