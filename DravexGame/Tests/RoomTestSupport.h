@@ -8,6 +8,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/SceneryPending.h"
 #include "DravexGame/World/SessionPending.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 
@@ -96,7 +97,10 @@ protected:
     // Paints a rectangle of tiles with a description and rebuilds links.
     void Paint(int x0, int x1, int y0, int y1, TEntSceneryDescription* description) {
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) Tile(x, y)->mDescription = description;
+            for (int x = x0; x <= x1; ++x) {
+                Tile(x, y)->mDescription = description;
+                Tile(x, y)->UpdateFlags();
+            }
         TWorldLayout& grid = GetWorldGrid();
         grid.UpdateNeighbourLinks(0, grid.GetWidth() - 1, 0, grid.GetHeight() - 1);
     }
