@@ -179,7 +179,9 @@ void TWorldLayout::RetileArea(int x0, int x1, int y0, int y1, bool hold) {
     const TRect applied = change.Grown(b);
     for (TPatternSet* set : chosen) set->ApplyInRect(applied.x0, applied.x1, applied.y0, applied.y1);
 
-    const TRect cleanup = applied.Grown(b).Clamped(*this);
+    // Links and rooms are rebuilt at least over the ring round the change,
+    // so that no diagonal link next to a changed tile is left stale.
+    const TRect cleanup = change.Grown(std::max(2 * b, 1)).Clamped(*this);
     cleanup.ForEach(*this, [](TGridTile* tile) { tile->mFlags &= ~kRetileOccupantMark; });
     PumpLoadingScreen();
     cleanup.ForEach(*this, [](TGridTile* tile) {
