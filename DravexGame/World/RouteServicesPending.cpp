@@ -20,12 +20,11 @@ std::map<const TPlayer*, int64_t>& Money() {
     return money;
 }
 
-const TQuaternion kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
-
 } // namespace
 
-TEntCharacter::TEntCharacter(const TVector3& position, TEntityDescription* description, uint32_t id)
-    : TEntity(position, kIdentity, description, id), mRoute(new TRouteStep) {
+TEntCharacter::TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                             uint32_t id)
+    : TEntItem(position, orientation, description, id), mRoute(new TRouteStep) {
     Characters().push_back(this);
 }
 
@@ -47,10 +46,6 @@ void TEntCharacter::StopMoving() {
 
 void TEntCharacter::ProcessRoute() {
     if (mRoute->Update(*this) == RouteFailed) ResetToIdle();
-}
-
-bool TEntCharacter::IsWithinRadius2D(const TVector3& point, float radius) const {
-    return TVector3::GetDistSq2d(GetPosition(), point) <= radius * radius;
 }
 
 const std::vector<TEntCharacter*>& GetAllCharacters() { return Characters(); }
@@ -81,7 +76,7 @@ bool PatternStillFits(TEntity* entity) {
 bool IsNotPlayerBuildable(TEntity* entity) {
     TEntityDescription* description = entity->GetDescription();
     return description && description->IsOfType(2) &&
-           static_cast<TEntBuildingBlockDescription*>(description)->IsNotPlayerBuildable();
+           !static_cast<TEntBuildingBlockDescription*>(description)->mPlayerBuildable;
 }
 
 bool EntityCanBeSeen(TEntity*) { return true; }
