@@ -21,10 +21,9 @@ class TEntItem : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
 };
-class TEntCharacter : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
+// Characters as far as move routes need them (World/RouteServicesPending.h).
+#include "DravexGame/World/CharacterPending.h"
+
 class TEntScenery : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
@@ -57,10 +56,8 @@ class TEntMinion : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
 };
-class TEntRoom : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
-};
+#include "DravexGame/World/Room.h"
+
 class TEntSpawn : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
@@ -278,11 +275,14 @@ class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacte
 };
 class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {
 };
-class TEntRoomDescription : public TEntDescriptionOfType<ET_Room, TEntBaseEntityDescription> {
-};
+#include "DravexGame/World/RoomDescription.h"
+
 class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {
 };
-class TEntStrongRoomDescription : public TEntDescriptionOfType<ET_StrongRoom, TEntRoomDescription> {
+class TEntStrongRoomDescription : public TEntRoomDescription {
+public:
+    int32_t GetType() const override { return ET_StrongRoom; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_StrongRoom, type); }
 };
 class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {
 };

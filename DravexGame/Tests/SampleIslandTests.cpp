@@ -1,12 +1,14 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
@@ -89,7 +91,7 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     TWorldLayout& grid = GetWorldGrid();
     EXPECT_EQ(grid.GetWidth(), 16);
     EXPECT_EQ(grid.GetHeight(), 16);
-    ASSERT_EQ(grid.GetPatternSets().size(), 1u);
+    ASSERT_EQ(grid.GetPatternSets().size(), 4u); // grass, sea, beach and rock
     EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
     for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
     EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21503u);
@@ -99,6 +101,15 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     EXPECT_TRUE(grid.GetTile(7, 7)->mFlags & TileFlagOutdoor);
     EXPECT_TRUE(grid.GetTile(7, 7)->IsWalkable());
     EXPECT_FALSE(grid.GetTile(0, 0)->IsWalkable());
+    // The player's yard grows over the grass of its block of 8 x 8 tiles;
+    // the other walkable tiles are in default rooms of the neutral player.
+    TEntRoom* yard = grid.GetTile(2, 2)->mRoom;
+    ASSERT_NE(yard, nullptr);
+    EXPECT_EQ(yard->GetPlayer()->GetPlayerID(), 1001);
+    EXPECT_EQ(yard->GetTiles().size(), 36u);
+    ASSERT_NE(grid.GetTile(9, 2)->mRoom, nullptr);
+    EXPECT_EQ(grid.GetTile(9, 2)->mRoom->GetPlayer()->GetPlayerID(), 0);
+    EXPECT_EQ(grid.GetTile(0, 0)->mRoom, nullptr);
 }
 
 TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
@@ -116,7 +127,12 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
-    EXPECT_NE(first.find("StartEntityList\nEndEntityList\n"), std::string::npos) << first;
+    // The one entity is the player's yard; default rooms are made again too.
+    size_t list = first.find("StartEntityList\nEntityDescriptionID=1010\n");
+    ASSERT_NE(list, std::string::npos) << first;
+    std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
+    EXPECT_EQ(entities.find("EntityDescriptionID=", 20), std::string::npos) << entities;
+    EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos) << entities;
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {

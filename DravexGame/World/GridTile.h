@@ -129,6 +129,20 @@ public:
     // The tile set of the tile's own description, 0xFFFFFFFF without one.
     uint32_t GetOwnTileSetID() const;
 
+    // --- Retiling (Retile.cpp) ---
+    // Destroys each piece of scenery (not the occupant) whose pattern no
+    // longer fits.
+    void DestroyUnfittingScenery();
+    // Keeps, holds or destroys an occupant that may have lost its footing.
+    void HandleOccupantOnRetile();
+    // Gives the tile the default floor of a pattern set.
+    void SetBuildingBlockFromPattern(TPatternSet* set);
+
+    // --- Queries (GridQueries.cpp) ---
+    // The neighbour one column or row towards a position (strict, then not).
+    TGridTile* FindAdjacentTileTowards(const TVector3& position, int mode);
+    TGridTile* FindAdjacentTileTowardsEx(const TVector3& position, int mode, bool strict);
+
     // --- Time slots (relative to the layout's current slot) ---
     void SetSlotReserved(int relativeSlot, bool reserved);
     bool IsSlotReserved(int relativeSlot) const;

@@ -136,6 +136,7 @@ void TWorldLayout::CreateGrid(int width, int height) {
 }
 
 void TWorldLayout::FreeGrid() {
+    FreeRoomData();
     delete[] mTiles;
     mTiles = nullptr;
     mTimeSlots.clear();

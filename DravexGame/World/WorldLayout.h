@@ -21,6 +21,10 @@
 class TEntity;
 class TPatternSet;
 class TAccessSetTable;
+class TGridArea;
+struct TRayHit;
+struct TTimedArea;
+struct TTimedTile;
 class TLevelBorder;
 class TATNAgent;
 class TQuadWorld;
@@ -151,9 +155,65 @@ public:
     // the network.
     void StartGameRule(uint32_t networkID);
 
+    // --- Retiling (Retile.cpp) ---
+    void RetileArea(int x0, int x1, int y0, int y1, bool hold);
+    void UpdateNeighbourLinks(int x0, int x1, int y0, int y1);
+    void RefreshRoomsInArea(int x0, int x1, int y0, int y1);
+    void CheckGridValidity();
+    // Hands every held entity whose footing is gone to a construction site
+    // and empties the held list.
+    void ReleaseHeldEntities(TEntity* site);
+    void HoldWith(TEntity* entity, TEntity* other);
+    // Keeps an entity whose footing went until the placement is confirmed.
+    void Hold(TEntity* entity);
+    bool IsHeld(const TEntity* entity) const;
+    const std::vector<TEntity*>& GetHeldEntities() const { return mHeldEntities; }
+
+    // --- Access sets (Room.cpp) ---
+    TAccessSetTable& GetAccessSetTable();
+    void RebuildAccessSets();
+    void RemoveFromAccessSets(const std::vector<TGridArea*>& areas);
+
+    // --- Paths (PathSearch.cpp) ---
+    int FindTilePath(TGridTile* start, TGridTile* goal, std::vector<TTimedTile*>& steps, bool flaggedOnly,
+                     bool useTimeSlots, bool halfDuration, int accessLevel);
+    int FindAreaRoute(TGridArea* start, TGridArea* goal, std::vector<TTimedArea*>& steps, bool flaggedOnly,
+                      bool useTimeSlots, bool halfDuration, int accessLevel);
+    bool FindAreaRoute2(TGridTile* a, TGridTile* b, const std::vector<TGridArea*>& excluded);
+    bool AreAreasConnected(const TGridArea* a, const TGridArea* b, int accessLevel);
+    bool AreTilesConnected(const TGridTile* a, const TGridTile* b, int accessLevel);
+    bool ArePositionsConnected(const TVector3& a, const TVector3& b, int accessLevel);
+    bool IsAnyDepotReachable(const TVector3& position, int accessLevel);
+    void NotifyCharactersInAreas(const std::vector<TGridArea*>& areas);
+    void NotifyCharactersOnTiles(const std::vector<TGridTile*>& tiles);
+
+    // --- Sight (LineOfSight.cpp) ---
+    bool HasLineOfSight(const TVector3& a, const TVector3& b);
+    bool CanSeeEntity(const TVector3& viewer, TEntity* entity);
+    bool HasLineOfSightMasked(const TVector3& a, const TVector3& b, uint32_t mask);
+    bool HasLineOfSightBetweenTiles(int column, int row, int toColumn, int toRow);
+    bool IsTileVisibleFrom(const TVector3& position, TGridTile* target);
+    bool CastRay(const TVector3& position, const TVector3& direction, float distance, TRayHit& hit);
+
+    // --- Grid queries (GridQueries.cpp) ---
+    TGridTile* FindNearestFreeTile(const TVector3& position, const TVector3& centre, int radius);
+    TGridTile* FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius, bool strict);
+    TGridTile* FindFreeNeighbourTile(const TVector3& from, const TVector3& position, float duration);
+    TGridTile* FindRandomWalkTile(const TVector3& position, int steps);
+    void FindEntitiesInBucketAt(const TVector3& position, int type, std::vector<TEntity*>& list);
+    void FindEntitiesOnTileList(const std::vector<TGridTile*>& tiles, int type, std::vector<TEntity*>& list);
+    void FindEntitiesInRadius(const TVector3& position, float radius, int type, std::vector<TEntity*>& list);
+    TEntity* FindCharacterOnTile(const TVector3& position, const TEntity* excluded);
+    void FindReachableTilesInRadius(const TVector3& position, float radius, std::vector<TGridTile*>& list, int accessLevel);
+    bool FindExitPointFromTile(const TVector3& position, TVector3& point, bool allowDiagonal);
+    int CheckFloorPlan(const std::vector<TGridTile*>& tiles);
+    int CheckFloorPlanTile(TGridTile* tile, const std::vector<TGridTile*>& tiles);
+
 private:
     friend class TLayoutFile;
     void FreeGrid();
+    // The access-set table and the held entities go with the grid (Retile.cpp).
+    void FreeRoomData();
     // The tile under a position, or null.
     TGridTile* TileAt(const TVector3& position);
     void SetRelativeSlots(TGridTile* tile, int first, int last, bool reserved);

@@ -1,0 +1,101 @@
+// Grid areas and access sets: how rooms cut their tiles into areas, doors
+// apart, and how areas group into sets per access level.
+#include "DravexGame/Tests/RoomTestSupport.h"
+
+namespace {
+
+using namespace roomtest;
+
+class GridAreaTest : public TRoomFixture {
+protected:
+    // A finished door standing on one tile, giving it an access level.
+    TEntity* PlaceDoor(int column, int row, int level) {
+        if (!FindEntityDescription(700)) worldtest::AddDescription(700, "Door", "Door");
+        TGridTile* tile = Tile(column, row);
+        TEntity* door = CreateEntity(700, tile->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+        CoveredTiles(door).push_back(tile);
+        tile->mOccupant = door;
+        tile->mFlags |= TileFlagFinishedDoor;
+        GetWorldGrid().AddEntityToBuckets(door);
+        SetDoorEffectiveAccessLevel(door, level);
+        return door;
+    }
+    static size_t Sets(int level) { return GetWorldGrid().GetAccessSetTable().GetSetList(level).size(); }
+};
+
+TEST_F(GridAreaTest, RoomsAreCutIntoBlocksOfEightByEight) {
+    MakeGrid(16, 8);
+    TEntRoom* square = MakeRoom(0, 7, 0, 7);
+    ASSERT_EQ(square->GetSubRooms().size(), 1u);
+    EXPECT_EQ(square->GetSubRooms()[0]->mTiles.size(), 64u);
+    square->Destroy();
+    for (int i = 0; i < 16 * 8; ++i) EXPECT_EQ(GetWorldGrid().GetTileByIndex(i)->mArea, nullptr);
+
+    TEntRoom* wide = MakeRoom(0, 15, 0, 7);
+    ASSERT_EQ(wide->GetSubRooms().size(), 2u);
+    TGridArea* left = Tile(0, 0)->mArea;
+    TGridArea* right = Tile(15, 0)->mArea;
+    EXPECT_NE(left, right);
+    EXPECT_EQ(Tile(7, 7)->mArea, left);
+    EXPECT_EQ(Tile(8, 0)->mArea, right);
+    EXPECT_TRUE(left->IsNeighbour(right));
+    EXPECT_TRUE(right->IsNeighbour(left));
+    EXPECT_FLOAT_EQ(left->GetCentre().x, 8.0f); // nearest the mean (7, 7): the first of equals in tile order
+}
+
+TEST_F(GridAreaTest, AUShapeInOneBlockIsOneArea) {
+    MakeGrid(8, 8);
+    Paint(2, 5, 2, 7, mWall);
+    TEntRoom* room = MakeRoom(0, 7, 0, 7);
+    EXPECT_EQ(room->GetSubRooms().size(), 1u);
+}
+
+TEST_F(GridAreaTest, DoorTilesFormTheirOwnAreaAtTheDoorsLevel) {
+    MakeGrid(9, 2);
+    Paint(4, 4, 1, 1, mWall);
+    PlaceDoor(4, 0, 2);
+    TEntRoom* a = MakeRoom(0, 4, 0, 1);
+    MakeRoom(5, 8, 0, 1);
+    ASSERT_EQ(a->GetSubRooms().size(), 2u);
+    TGridArea* door = Tile(4, 0)->mArea;
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->mTiles.size(), 1u);
+    EXPECT_EQ(door->mAccessLevel, 2);
+    EXPECT_NE(Tile(3, 0)->mArea, door);
+    EXPECT_NE(Tile(5, 0)->mArea, door);
+    EXPECT_TRUE(door->IsNeighbour(Tile(5, 0)->mArea));
+
+    // Two level-0 rooms joined by a level-2 door.
+    EXPECT_EQ(Sets(2), 1u);
+    EXPECT_EQ(Sets(1), 3u);
+    EXPECT_EQ(Sets(0), 3u);
+    TWorldLayout& grid = GetWorldGrid();
+    EXPECT_TRUE(grid.AreTilesConnected(Tile(0, 0), Tile(8, 0), 2));
+    EXPECT_FALSE(grid.AreTilesConnected(Tile(0, 0), Tile(8, 0), 1));
+    EXPECT_TRUE(Tile(0, 0)->mArea->IsReachable(Tile(8, 0)->mArea, 7)); // above 2 reads level 2
+
+    // Removing one area dissolves its whole set at every level.
+    grid.RemoveFromAccessSets({door});
+    EXPECT_EQ(Sets(2), 0u);
+    EXPECT_EQ(Tile(8, 0)->mArea->mAccessSets[2], nullptr);
+    EXPECT_NE(Tile(8, 0)->mArea->mAccessSets[0], nullptr);
+    EXPECT_TRUE(door->IsReachable(door, 0));
+}
+
+TEST_F(GridAreaTest, FreeTilesNeedFreeQuads) {
+    MakeGrid(2, 1);
+    MakeRoom(0, 1, 0, 0);
+    TGridArea* area = Tile(0, 0)->mArea;
+    for (int quad = 0; quad < 4; ++quad) {
+        Tile(0, 0)->ReserveQuad(quad);
+        Tile(1, 0)->ReserveQuad(quad);
+    }
+    EXPECT_FALSE(area->HasFreeTile(1));
+    EXPECT_EQ(area->PickFreeTile(1), nullptr);
+    EXPECT_TRUE(area->HasFreeTile(0));
+    EXPECT_EQ(GetWorldGrid().GetAccessSetTable().GetSetList(0)[0]->FindNearestAreaWithFreeTile(TVector3(0, 0, 0)), nullptr);
+    Tile(1, 0)->mQuads = 0;
+    EXPECT_EQ(area->PickFreeTile(1), Tile(1, 0));
+}
+
+} // namespace

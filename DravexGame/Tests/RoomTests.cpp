@@ -1,0 +1,175 @@
+// Rooms: outdoor land in blocks of 8 x 8, indoor rooms merging, splitting a
+// cut room, demolition and its refund, the room record, room types.
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "TarnBase/Files/MemoryFile.h"
+
+#include <set>
+
+namespace {
+
+using namespace roomtest;
+
+class RoomTest : public TRoomFixture {
+protected:
+    void UseTileSet(bool outdoor) {
+        TPatternSet* set = ReadSet(std::string(outdoor ? "IsOutdoorTileSet\n" : "IsIndoorTileSet\n") + "TilePattern=1,1 for 500\n*\n",
+                                   outdoor ? "Out.pat" : "In.pat");
+        mFloor->SetPatternSet(set);
+    }
+    static std::string SaveRecord(TEntRoom* room) {
+        TManagedFileBuf file;
+        file.Open(0x4, 0);
+        TAsciiOutFilter out;
+        out.Open(&file);
+        room->Save(out);
+        out.CloseLayer();
+        return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.Length()));
+    }
+    static TEntRoom* LoadRecord(const std::string& text) {
+        std::string copy = text + "NextSection\n";
+        TFixedFileBuf file;
+        file.Open(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size()), 0x2);
+        TAsciiInFilter in;
+        in.Open(&file);
+        ResetKeywordLine();
+        auto* room = static_cast<TEntRoom*>(CreateEntityAtOrigin(kRoomDescription, NewEntityID()));
+        room->Load(in);
+        in.CloseLayer();
+        return room;
+    }
+};
+
+TEST_F(RoomTest, RoomTypesByName) {
+    EXPECT_EQ(RoomTypeFromName("rock"), 24);
+    EXPECT_EQ(RoomTypeFromName("ROCK"), 24);
+    EXPECT_EQ(RoomTypeFromName("Rocks"), 30);
+    EXPECT_EQ(RoomTypeFromName("Corridor"), 0);
+    EXPECT_EQ(RoomTypeFromName("HangarSolidSpace"), 29);
+    EXPECT_STREQ(RoomTypeName(12), "HangarCatwalk");
+}
+
+TEST_F(RoomTest, OutdoorLandBecomesRoomsOfAtMostEightByEight) {
+    MakeGrid(20, 20);
+    UseTileSet(true);
+    AssignFreeTilesToDefaultRooms();
+    EXPECT_EQ(CountRooms(), 9);
+    size_t total = 0;
+    for (TEntRoom* room : GetAllRooms()) {
+        if (room->IsDestroyed()) continue;
+        std::set<std::pair<int, int>> blocks;
+        for (TGridTile* tile : room->GetTiles()) {
+            int column, row;
+            tile->GetCoords(column, row);
+            blocks.insert({column / 8, row / 8});
+            EXPECT_EQ(tile->mRoom, room);
+        }
+        EXPECT_EQ(blocks.size(), 1u);
+        EXPECT_LE(room->GetTiles().size(), 64u);
+        EXPECT_FALSE(room->ShouldSave()); // default rooms are made again after a load
+        total += room->GetTiles().size();
+    }
+    EXPECT_EQ(total, 400u);
+}
+
+TEST_F(RoomTest, IndoorRoomsOfOneTileSetMerge) {
+    MakeGrid(6, 3);
+    UseTileSet(false);
+    uint32_t first = MakeRoom(0, 2, 0, 2)->GetEntityID();
+    TEntRoom* second = MakeRoom(3, 5, 0, 2);
+    // The room that finds the other takes it over.
+    EXPECT_EQ(FindEntity(first), nullptr);
+    EXPECT_EQ(CountRooms(), 1);
+    TEntRoom* survivor = Tile(0, 0)->mRoom;
+    EXPECT_EQ(survivor, second);
+    EXPECT_EQ(survivor->GetTiles().size(), 18u);
+    EXPECT_EQ(Tile(5, 2)->mRoom, survivor);
+}
+
+TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
+    MakeGrid(7, 1);
+    UseTileSet(false);
+    TEntRoom* room = MakeRoom(0, 6, 0, 0);
+    ASSERT_EQ(room->GetTiles().size(), 7u);
+    RemoveTileFromRoom(room, Tile(3, 0));
+    room->SplitDisconnected();
+    EXPECT_EQ(room->GetTiles().size(), 3u);
+    EXPECT_EQ(Tile(6, 0)->mRoom, room);
+    TEntRoom* other = Tile(0, 0)->mRoom;
+    ASSERT_NE(other, room);
+    EXPECT_EQ(other->GetTiles().size(), 3u);
+    EXPECT_EQ(other->GetDescription(), room->GetDescription());
+    EXPECT_EQ(other->GetPlayer(), room->GetPlayer());
+    EXPECT_EQ(other->GetTileSet(), room->GetTileSet());
+    EXPECT_EQ(Tile(3, 0)->mRoom, nullptr);
+}
+
+TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
+    MakeGrid(5, 1);
+    GetGameSession()->SetLocalPlayer(Player());
+    TEntRoom* room = MakeRoom(0, 4, 0, 0);
+    room->mUnminedState = mRock;
+    EXPECT_TRUE(room->IsSafeToDelete());
+    room->SetDeletionPending(true);
+    EXPECT_EQ(room->GetDeletionCost(), 50);
+    room->Demolish();
+    EXPECT_EQ(GetPlayerMoney(Player()), 450);
+    EXPECT_EQ(CountRooms(), 0);
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(Tile(x, 0)->mDescription, mRock);
+        EXPECT_TRUE(Tile(x, 0)->IsSolid());
+        EXPECT_EQ(Tile(x, 0)->mRoom, nullptr);
+    }
+}
+
+TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
+    MakeGrid(5, 1);
+    GetGameSession()->SetLocalPlayer(Player());
+    TEntRoom* room = MakeRoom(0, 4, 0, 0);
+    room->mUnminedState = mRock;
+    DeletedRoomCashBackRate = -10;
+    room->Demolish();
+    DeletedRoomCashBackRate = 90;
+    EXPECT_EQ(GetPlayerMoney(Player()), 0);
+}
+
+TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {
+    MakeGrid(4, 1);
+    EXPECT_FALSE(MakeRoom(0, 1, 0, 0, kCatwalkRoom)->IsSafeToDelete());
+    EXPECT_TRUE(MakeRoom(2, 3, 0, 0)->IsSafeToDelete());
+}
+
+TEST_F(RoomTest, TheRecordWritesTenTilesALineAndReadsBack) {
+    MakeGrid(11, 1);
+    TEntRoom* room = MakeRoom(0, 9, 0, 0);
+    room->SetStaffCount(2);
+    room->mUnminedState = mRock;
+    std::string ten = SaveRecord(room);
+    EXPECT_NE(ten.find("TileSet=\nAccessLevel=0\nGridTiles=0,0,1,0,2,0,3,0,4,0,5,0,6,0,7,0,8,0,9,0\n\nStaff=2,1\n"),
+              std::string::npos)
+        << ten;
+    EXPECT_NE(ten.find("UnminedStateDescriptionID=502\n---\n"), std::string::npos) << ten;
+    room->Destroy();
+
+    TEntRoom* eleven = MakeRoom(0, 10, 0, 0);
+    std::string text = SaveRecord(eleven);
+    EXPECT_NE(text.find("9,0\nGridTiles=10,0\nStaff="), std::string::npos) << text;
+    eleven->Destroy();
+
+    TEntRoom* read = LoadRecord(ten + "");
+    EXPECT_EQ(read->GetTiles().size(), 10u);
+    EXPECT_EQ(Tile(9, 0)->mRoom, read);
+    EXPECT_EQ(read->GetStaffCount(), 2);
+    EXPECT_EQ(read->mUnminedState, mRock);
+    EXPECT_EQ(SaveRecord(read), ten);
+}
+
+TEST_F(RoomTest, AStaffLineWithOneNumberIsStaffed) {
+    MakeGrid(2, 1);
+    TEntRoom* read = LoadRecord("Position=0,0,0\nOrientation=1,0,0,0\n---\nStaff=3\nGridTiles=0,0,1,0,5,5\n---\n");
+    EXPECT_EQ(read->GetStaffCount(), 3);
+    EXPECT_TRUE(read->IsStaffed());
+    EXPECT_EQ(read->GetTiles().size(), 2u); // the pair off the grid is skipped
+    EXPECT_EQ(read->mUnminedState, FindSceneryDescription(20000)); // none here: a corridor falls back to 20000
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// TEntRoom: the entity (type 12) that owns a connected set of floor tiles of
+// one tile set. Rooms merge with touching tiles of their tile set (outdoor
+// land only within blocks of 8 x 8 tiles), split when cut in two, cut their
+// tiles into grid areas, and carry the player's demolition order with its
+// refund. Every walkable tile belongs to one room once a level is loaded;
+// tiles nobody built on belong to default rooms of the neutral player.
+#include "DravexGame/Entities/BuildingBlock.h"
+
+#include <cstdint>
+#include <vector>
+
+class TEntRoomDescription;
+class TEntSceneryDescription;
+class TGridArea;
+class TGridTile;
+class TPatternSet;
+class TPlayer;
+
+class TEntRoom : public TEntBaseEntity {
+public:
+    TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    ~TEntRoom() override;
+
+    // --- Entity ---
+    bool ShouldSave() override;
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError PostLoad() override;
+    void Destroy() override;
+
+    // --- Room operations ---
+    // Re-centres the room and rebuilds its areas (and the access sets).
+    virtual void Refresh(bool rebuildAccess);
+    virtual void OnObjectPlaced(TEntity*) {}
+    virtual void OnObjectRemoved(TEntity*) {}
+    // Carries out a finished demolition: refund, clear, unmine, retile.
+    virtual void Demolish();
+
+    void AddTile(TGridTile* tile);
+    void RemoveTile(TGridTile* tile);
+    void MergeWithNeighbours();
+    void SplitDisconnected();
+    bool CanAbsorbTile(const TGridTile* tile, const TGridTile* neighbour) const;
+
+    // --- Areas ---
+    void BuildSubRooms();
+    const std::vector<TGridArea*>& GetSubRooms() const { return mSubRooms; }
+
+    // --- Queries ---
+    TEntRoomDescription* GetRoomDescription() const;
+    int GetRoomType() const;
+    TPatternSet* GetTileSet() const { return mTileSet; }
+    // The pattern set of the unmined-state description.
+    TPatternSet* GetPatternSet();
+    bool IsIndoorTileSet() const;
+    bool IsOutdoorTileSet() const;
+    bool HasOpenTile() const;
+    void GetBorderTiles(std::vector<TGridTile*>& list) const;
+    TEntSceneryDescription* GetUnminedStateDescription() const;
+    const std::vector<TGridTile*>& GetTiles() const { return mTiles; }
+    void FindReachableNeighbourAreas(const TVector3& position, std::vector<TGridArea*>& out, int accessLevel) const;
+    void FindReachableAreasBeyondDoors(const TVector3& position, std::vector<TGridArea*>& out, int accessLevel) const;
+    void FindReachableNeighbourRooms(const TVector3& position, std::vector<TEntRoom*>& out, int accessLevel) const;
+    void FindReachableRoomsBeyondDoors(const TVector3& position, std::vector<TEntRoom*>& out, int accessLevel) const;
+
+    // --- Demolition ---
+    bool IsSafeToDelete() const;
+    void SetDeletionPending(bool pending);
+    bool IsDeletionPending() const { return mDeletionPending; }
+    int32_t GetDeletionCost() const { return mDeletionCost; }
+
+    // --- Staff ---
+    int32_t GetStaffCount() const { return mStaffCount; }
+    void SetStaffCount(int32_t count) { mStaffCount = count; }
+    bool IsStaffed() const { return mStaffed; }
+    void SetStaffed(bool staffed) { mStaffed = staffed; }
+
+    int32_t mAccessLevel = 0;
+    TEntSceneryDescription* mUnminedState = nullptr;
+
+private:
+    friend TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>&, uint32_t, TPlayer*, TEntSceneryDescription*);
+    void SetTileSet(TPatternSet* set);
+    void DeleteSubRooms();
+    void BuildAreas(std::vector<TGridTile*>& tiles, int accessLevel);
+    void MergeAreas(std::vector<TGridArea*>& areas);
+    TGridArea* FindAdjacentArea(TGridArea* area, const std::vector<TGridArea*>& areas) const;
+    void LinkAreas();
+    void CollectConnectedTiles(TGridTile* start, std::vector<TGridTile*>& component,
+                               const std::vector<TGridTile*>& excluded) const;
+    TGridTile* StartTileFor(const TVector3& position) const;
+
+    TPatternSet* mTileSet = nullptr;
+    std::vector<TGridTile*> mTiles;
+    std::vector<TGridArea*> mSubRooms;
+    int32_t mStaffCount = 0;
+    bool mStaffed = true;
+    bool mDeletionPending = false;
+    uint32_t mDeletionOrderID = 0;
+    int32_t mDeletionCost = 0;
+};
+
+// The percentage of the build price refunded on demolition.
+extern int32_t DeletedRoomCashBackRate;
+extern bool DF_ShowRooms;
+extern bool DF_ShowSubrooms;
+
+// Whether the game state is being left (rooms and retiling then do less).
+bool IsGameTearingDown();
+// Every room, in the order they were made.
+const std::vector<TEntRoom*>& GetAllRooms();
+// A room of a description owning tiles (never empty).
+TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t descriptionID, TPlayer* player,
+                              TEntSceneryDescription* constructedFrom);
+// Gives every walkable tile without a room a default room (1005, neutral).
+void AssignFreeTilesToDefaultRooms();
+// The room's tile set (rooms and the grid's pattern matching ask).
+TPatternSet* GetRoomPatternSet(const TEntRoom* room);
+// Removes a tile from its room.
+void RemoveTileFromRoom(TEntRoom* room, TGridTile* tile);
+// Tells a room that an object was placed on its tiles.
+void NotifyRoomObjectPlaced(TEntRoom* room, TEntity* entity);

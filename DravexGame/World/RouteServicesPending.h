@@ -1,0 +1,50 @@
+#pragma once
+// The least of the characters, doors, depots, objects and players that
+// rooms, paths and move routes call until those are built.
+#include "DravexGame/Entities/EntityClassesPending.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+class TGridTile;
+class TPlayer;
+// Every character, in creation order.
+const std::vector<TEntCharacter*>& GetAllCharacters();
+
+// A depot's drop-off point; depots register while they exist.
+struct TDepotPoint {
+    TEntity* mDepot;
+    TVector3 mApproach;
+    bool mActive;
+};
+std::vector<TDepotPoint>& GetDepotPoints();
+
+// The access level a door gives its own tiles (0 until set).
+int GetDoorEffectiveAccessLevel(TEntity* door);
+void SetDoorEffectiveAccessLevel(TEntity* door, int level);
+// Whether the pattern that placed a piece still fits where it stands (true
+// for a piece no pattern placed).
+bool PatternStillFits(TEntity* entity);
+// Whether the description of a piece is one the player may not build.
+bool IsNotPlayerBuildable(TEntity* entity);
+// Whether a building block may be seen (agents may hide).
+bool EntityCanBeSeen(TEntity* entity);
+// Whether the player may destroy a piece standing in a room.
+bool CanPlayerDestroy(TEntity* entity);
+
+// Construction sites: hands an entity to a site to clear; hands other to
+// every active site that lists entity for removal.
+void HandEntityToSite(TEntity* site, TEntity* entity);
+void HandToSitesRemoving(TEntity* entity, TEntity* other);
+// Whether an object blocks paths and its blocked tiles start with tile.
+bool ObjectBlocksPathsFrom(TEntity* object, const TGridTile* tile);
+// A construction site's own test of a floor plan.
+bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>& tiles);
+// Tells every active object that the grid changed under it.
+void NotifyObjectsGridChanged();
+
+// Players' money: the amount paid and the sum each player holds.
+void AddPlayerMoney(TPlayer* player, int kind, int32_t amount);
+int64_t GetPlayerMoney(const TPlayer* player);
+void ResetPlayerMoney();
