@@ -320,6 +320,9 @@ TError TCEntityActionQueue::Load(TAsciiInFilter& filter) {
         action->SetOwner(mOwner);
         result = action->Load(filter);
         mActions.push_back(action);
+        // A value the action refused fails the whole load, not only when it
+        // is the last action's.
+        if (!result) return result;
     }
     return result;
 }
