@@ -64,7 +64,9 @@ public:
         std::vector<TCharacterNameLists::TString>& list = mLists[name];
         TResourceStorage_I* storage = nullptr;
         TResourceBank_I::TName path;
-        if (bank->GetLoadFile(entry, storage, path)) AppendLines(storage, path, false, list);
+        // The answer says whether the file is the compiled one; either serves.
+        bank->GetLoadFile(entry, storage, path);
+        AppendLines(storage, path, false, list);
         return true;
     }
 
