@@ -7,6 +7,8 @@
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 #include "DravexGame/Characters/SteeringCombiner.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -136,6 +138,7 @@ void TEntCharacter::ChooseName() {
 void TEntCharacter::Process() {
     float dt = GetGameTimer().GetFrameStepSeconds();
     if (IsActive() && mMovingDirectly) StepDirectMove(dt);
+    TEntItem::Process();
     ProcessRoute();
     if (dt > 1e-15f && !IsCarried()) {
         mVelocity = (mPosition - mLastPosition) * (1.0f / dt);
@@ -166,8 +169,6 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
-    mInGame = false;
-    mActive = false;
     TEntItem::Destroy();
 }
 
@@ -178,7 +179,9 @@ void TEntCharacter::SetPosition(const TVector3& position) {
 
 // --- Scales, damage and incapacitation ---
 
-float TEntCharacter::GetMaxScale(int32_t scale) const { return TEntItem::GetAttributeMax(scale) + mMaxScaleMod[scale]; }
+float TEntCharacter::GetMaxScale(int32_t scale) const {
+    return scale >= 0 && scale < kScaleCount ? ScaledMaximum(scale) + mMaxScaleMod[scale] : 0.0f;
+}
 
 void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
     (void)attacker;
@@ -285,7 +288,7 @@ void TEntCharacter::Die() {
         if (index < mInventory.size() && mInventory[index]->GetItemType() != int32_t(kHatItemType))
             DropInventoryItem(mInventory[index]);
     // No model to play a death on yet: the body goes at once.
-    mActive = false;
+    SetActive(false);
     Destroy();
 }
 
@@ -405,10 +408,6 @@ void TEntCharacter::SetHeading(float heading) {
 int TEntCharacter::GetFacingOctant() const {
     int octant = static_cast<int>(std::lround(GetHeading() / (kPi / 4.0f)));
     return ((octant % 8) + 8) % 8;
-}
-
-bool TEntCharacter::IsWithinRadius2D(const TVector3& point, float radius) const {
-    return TVector3::GetDistSq2d(mPosition, point) <= radius * radius;
 }
 
 void TEntCharacter::StepDirectMove(float dt) {
@@ -534,10 +533,7 @@ void TEntCharacter::ReleaseQuadReservation() {
 // --- Carried items ---
 
 void TEntCharacter::SetItemForcesWalk(TEntItem* item, bool set) {
-    const TEntityDescription* description = item->GetDescription();
-    bool forces = description && description->IsOfType(8) &&
-                  static_cast<const TEntItemDescription*>(description)->mForcesWalkMode;
-    if (!forces) return;
+    if (!item->ForcesWalkMode()) return;
     if (set)
         SetMovementFlags(kMoveItemForcesWalkSpeed);
     else
@@ -561,10 +557,7 @@ void TEntCharacter::TakeItemInHand(TEntItem* item) {
 void TEntCharacter::StowHeldItem(TEntItem* item) {
     if (!IsCarrying(item) || item->GetCarryState() != kCarriedHand) return;
     SetItemForcesWalk(item, false);
-    const TEntityDescription* description = item->GetDescription();
-    bool visible = description && description->IsOfType(8) &&
-                   static_cast<const TEntItemDescription*>(description)->mItemVisiblyCarried;
-    if (visible)
+    if (item->IsVisiblyCarried())
         item->SetHolder(this, kCarriedVisible);
     else if (item->FitsInPocket())
         item->SetHolder(this, kCarriedPocket);

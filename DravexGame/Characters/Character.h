@@ -49,11 +49,16 @@ public:
     TError PostLoad() override { return ResolveAfterLoad(); }
     TError ResolveAfterLoad();
     void AddToGame(TPlayer* player) override;
-    virtual void Process();
+    void Process() override;
     void Destroy() override;
     void SetPosition(const TVector3& position) override;
-    float GetAttributeMax(int32_t scale) const override { return GetMaxScale(scale); }
+    float GetAttributeMax(int index) override { return GetMaxScale(index); }
+    void ApplyDamage(float amount, int attribute, uint32_t, bool ignite) override {
+        TakeDamage(amount, attribute, nullptr, ignite);
+    }
     void SetOnFire(bool burning) override;
+    // Sets a scale as it is, without the maximum.
+    void SetScale(int32_t scale, float value) { mScales[scale] = value; }
 
     const TEntCharacterDescription* GetCharacterDescription() const;
 
@@ -83,6 +88,9 @@ public:
     virtual bool CanRecover() const;
     virtual void StartRecovery();
     bool IsAbleToWork() const { return IsActive() && IsInGame() && !IsInteracting() && !mIsIncapacitated; }
+    void SetActive(bool active) {
+        mFlags = active ? uint8_t(mFlags | FlagActive) : uint8_t(mFlags & ~FlagActive);
+    }
     virtual bool CanAct() const { return IsActive() && !mIsIncapacitated && mBehaviourDisabledCount <= 0; }
     virtual bool IsFree() const { return !mIsIncapacitated && !mIsCaptured; }
     bool IsInteracting() const { return mInteractionObject != nullptr; }
@@ -127,7 +135,6 @@ public:
     float GetHeading() const;
     void SetHeading(float heading);
     virtual int GetFacingOctant() const;
-    bool IsWithinRadius2D(const TVector3& point, float radius) const;
     float GetTurnRadiusSq() const { return mTurnRadiusSq; }
     void DisableBehaviour();
     void EnableBehaviour() { --mBehaviourDisabledCount; }
@@ -149,7 +156,7 @@ public:
     virtual TVector3 GetQuadReservationPosition() const { return mQuadReservation; }
     // A playing animation's handle, or -1 when none starts (no model yet).
     virtual int PlayWaitAnimation(float) { return -1; }
-    virtual void StopAnimation(int) {}
+    virtual void StopWaitAnimation(int) {}
 
     // --- Carried items ---
     void AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state);

@@ -1,6 +1,7 @@
 #pragma once
 // TEntCharacterDescription: the description of entity type 3 "Character"
 // and the base of the character subclasses' descriptions.
+#include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/ItemBasePending.h"
 
 #include <map>
@@ -20,8 +21,8 @@ class TEntCharacterDescription : public TEntItemDescription {
 public:
     TEntCharacterDescription();
     TError ReadAscii(TAsciiInFilter& filter) override;
-    int GetType() const override { return 3; }
-    bool IsOfType(int type) const override { return type <= 3 || type == 8; }
+    int32_t GetType() const override { return ET_Character; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Character, type); }
 
     float GetModifier(int index) const { return mModifiers[index]; }
     float GetArmour(int32_t scale) const { return mArmour[scale]; }

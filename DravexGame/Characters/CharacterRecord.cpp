@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -43,7 +44,7 @@ void ReadFloats(float* values, int count) {
     for (int i = 0; i < count; ++i) line.ReadNextNumber(&values[i], &next, next);
 }
 
-void WriteIDKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
+void WriteReferenceKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
     uint32_t id = entity ? entity->GetEntityID() : pendingID;
     if (id) out.SPrintf("%s=%u\n", key, id);
 }
@@ -52,7 +53,7 @@ void WriteIDKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, ui
 template <class T>
 void ResolveID(T*& field, uint32_t& id, bool counted) {
     if (!id) return;
-    TEntity* entity = FindEntityByID(id);
+    TEntity* entity = FindEntity(id);
     id = 0;
     field = dynamic_cast<T*>(entity);
     if (field && counted) field->AddRef();
@@ -76,23 +77,23 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
     out.SPrintf("EntityActionQueue\n");
     TError result = mActionQueue->Save(out);
     if (IsInteracting() || mInteractionObjectID) {
-        WriteIDKey(out, "InteractionObject", mInteractionObject, mInteractionObjectID);
+        WriteReferenceKey(out, "InteractionObject", mInteractionObject, mInteractionObjectID);
         out.SPrintf("InteractionSlotIndex=%d\n", mInteractionSlotIndex);
         out.SPrintf("InteractionTermReq=%u\n", mInteractionTermReq);
     }
     out.SPrintf("CombatState=%d\n", mCombatState);
     out.SPrintf("CombatPhase=%d\n", mCombatPhase);
     out.SPrintf("MovementFlags=%u\n", mMovementFlags);
-    WriteIDKey(out, "Target", mTarget, mTargetID);
+    WriteReferenceKey(out, "Target", mTarget, mTargetID);
     if (!IsActive()) out.SPrintf("IsDead\n");
     if (!mConscious) out.SPrintf("IsUnconscious\n");
     if (mIsIncapacitated) {
         out.SPrintf("IsIncapacitated\n");
         if (mIncapacitatingScale >= 0 && mIncapacitatingScale < kScaleCount)
-            out.SPrintf("IncapacitatingScale=%s\n", GetScaleName(mIncapacitatingScale));
+            out.SPrintf("IncapacitatingScale=%s\n", TEntBuildingBlock::AttributeName(mIncapacitatingScale));
     }
     if (mIncapacitatedOrderID) out.SPrintf("IncapacitatedOrderID=%u\n", mIncapacitatedOrderID);
-    WriteIDKey(out, "TortureObject", mTortureObject, mTortureObjectID);
+    WriteReferenceKey(out, "TortureObject", mTortureObject, mTortureObjectID);
     if (mResetIncapacitatedOrder) out.SPrintf("ResetIncapacitatedOrder\n");
     if (mIsCaptured) out.SPrintf("IsCaptured\n");
     if (mCannotRecoverCapacity) out.SPrintf("CannotRecoverCapacity\n");
@@ -100,14 +101,14 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
     out.SPrintf("Modifiers=%f,%f,%f,\n", mModifiers[0], mModifiers[1], mModifiers[2]);
     out.SPrintf("AccessLevel=%d\n", mAccessLevel);
     for (int scale = 0; scale < kScaleCount; ++scale)
-        out.SPrintf("MaxScaleMod=%s,%f\n", GetScaleName(scale), mMaxScaleMod[scale]);
+        out.SPrintf("MaxScaleMod=%s,%f\n", TEntBuildingBlock::AttributeName(scale), mMaxScaleMod[scale]);
     out.SPrintf("BehaviourDisabledCount=%d\n", mBehaviourDisabledCount);
     if (mHasQuadReservation)
         out.SPrintf("QuadReservation=%f, %f, %f\n", mQuadReservation.x, mQuadReservation.y, mQuadReservation.z);
-    WriteIDKey(out, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
+    WriteReferenceKey(out, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
     if (mAvoidingTrap) out.SPrintf("AvoidingTrap\n");
     out.SPrintf("WeaponLocked=%s\n", mWeaponLocked ? "true" : "false");
-    WriteIDKey(out, "StaticTarget", mStaticTarget, mStaticTargetID);
+    WriteReferenceKey(out, "StaticTarget", mStaticTarget, mStaticTargetID);
     if (mTrapComboCount != 0) out.SPrintf("TrapComboCount=%d\n", mTrapComboCount);
     out.SPrintf("-----\n");
     return result;
@@ -146,7 +147,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyIsUnconscious: mConscious = false; break;
         case kKeyIsIncapacitated: mIsIncapacitated = true; break;
         case kKeyIncapacitatingScale:
-            mIncapacitatingScale = GetScaleFromName(RecordValueText());
+            mIncapacitatingScale = TEntBuildingBlock::AttributeFromName(RecordValueText());
             scaleRead = true;
             break;
         case kKeyTortureObject: mTortureObjectID = ReadRecordUnsigned(); break;
@@ -166,14 +167,14 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyMaxScaleMod: {
             std::string value = RecordValueText();
             size_t comma = value.find(',');
-            int32_t scale = GetScaleFromName(value.substr(0, comma).c_str());
+            int32_t scale = TEntBuildingBlock::AttributeFromName(value.substr(0, comma).c_str());
             if (scale >= 0 && comma != std::string::npos)
                 mMaxScaleMod[scale] = TKeywordString(value.substr(comma + 1).c_str()).GetFloat();
             break;
         }
         case kKeyBehaviourDisabledCount: mBehaviourDisabledCount = ReadInteger(); break;
         case kKeyCannotRecoverCapacity: mCannotRecoverCapacity = true; break;
-        case kKeyIsDead: mActive = false; break;
+        case kKeyIsDead: mFlags &= uint8_t(~FlagActive); break;
         case kKeyIsPrisonerForLife: mIsPrisonerForLife = true; break;
         case kKeyQuadReservation: {
             float point[3] = {0.0f, 0.0f, 0.0f};
@@ -200,7 +201,7 @@ TError TEntCharacter::ResolveAfterLoad() {
     // Items that no longer exist are skipped.
     for (size_t index = mPendingInventory.size(); index-- > 0;) {
         const TPendingItem& record = mPendingInventory[index];
-        TEntItem* item = dynamic_cast<TEntItem*>(FindEntityByID(record.mItemID));
+        TEntItem* item = dynamic_cast<TEntItem*>(FindEntity(record.mItemID));
         if (!item) continue;
         AddInventoryItem(item, record.mAnimationID, int32_t(record.mState));
         if (record.mIsCurrentWeapon) SetCurrentWeapon(item);
@@ -212,7 +213,7 @@ TError TEntCharacter::ResolveAfterLoad() {
     ResolveID(mTortureObject, mTortureObjectID, true);
     ResolveID(mTarget, mTargetID, true);
     UpdateMoveMode();
-    if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mActive = false;
+    if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mFlags &= uint8_t(~FlagActive);
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);
     ResolveID(mAvoidingSensor, mAvoidingSensorID, false);
     ResolveID(mStaticTarget, mStaticTargetID, true);

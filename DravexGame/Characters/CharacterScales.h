@@ -1,6 +1,6 @@
 #pragma once
-// The five scales of a character by index, and their names as the records
-// write them.
+// The five scales of a character by index (their names are the building
+// block's attribute names), and the damage a blow does to one of them.
 #include <cstdint>
 
 enum CharacterScale : int32_t {
@@ -12,10 +12,6 @@ enum CharacterScale : int32_t {
     kScaleCount
 };
 
-// "Health" ... "Endurance"; "" for any other index.
-const char* GetScaleName(int32_t scale);
-// 0 to 4 for a scale name (exact), -1 for any other text.
-int32_t GetScaleFromName(const char* name);
 // The scale whose fullness softens damage to this one: Health by Endurance,
 // Loyalty by Smarts, Smarts by Attention, Attention by Loyalty, Endurance by
 // Health.

@@ -1,10 +1,10 @@
 #include "DravexGame/Characters/EntityAction.h"
 
-#include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/World/EntityModelPending.h"
 #include "DravexGame/World/GridTile.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -24,7 +24,7 @@ void TActionEntityRef::Set(TEntity* entity) {
 
 void TActionEntityRef::Resolve() {
     uint32_t id = mPendingID;
-    if (id != 0) Set(FindEntityByID(id));
+    if (id != 0) Set(FindEntity(id));
 }
 
 uint32_t TActionEntityRef::GetSavedID() const { return mEntity ? mEntity->GetEntityID() : mPendingID; }
@@ -55,7 +55,7 @@ public:
     void Entity(const char* key, TActionEntityRef& value) override {
         if (uint32_t id = value.GetSavedID()) mOut.SPrintf("%s=%u\n", key, id);
     }
-    void ScaleName(const char* key, int32_t& value) override { mOut.SPrintf("%s=%s\n", key, GetScaleName(value)); }
+    void ScaleName(const char* key, int32_t& value) override { mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value)); }
     void Tile(const char* key, TGridTile*& value) override {
         if (!value) return;
         int column = 0, row = 0;
@@ -128,7 +128,7 @@ public:
         }
     }
     void ScaleName(const char*, int32_t& value) override {
-        if (Mine()) value = GetScaleFromName(RecordValueText());
+        if (Mine()) value = TEntBuildingBlock::AttributeFromName(RecordValueText());
     }
     void Tile(const char*, TGridTile*& value) override {
         if (!Mine()) return;

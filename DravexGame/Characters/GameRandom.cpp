@@ -1,10 +1,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 
-TMTRand& GetGameRandom() {
-    // The default construction seeds with 5489.
-    static TMTRand generator;
-    return generator;
-}
+// GetGameRandom itself is defined once, with the characters' stand-in
+// (Entities/CharactersPending.cpp).
 
 int PickGameRandomIndex(int n) {
     uint32_t low = GetGameRandom().iRand32() & 0xFFFFu;

@@ -2,47 +2,21 @@
 
 #include "DravexGame/System/KeywordReader.h"
 
-#include <algorithm>
-
 TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntBuildingBlockDescription::ReadAscii(filter);
     for (;;) {
-        int keyword = MatchKeyword(&filter, 9, "---", "Health", "Loyalty", "Smarts", "Attention", "Endurance", "ItemType",
-                                   "ItemVisiblyCarried", "ItemFitsInPocket");
-        if (keyword < 0) return TError(kErrOk);
-        if (keyword >= 1 && keyword <= 5) ReadKeywordFloat(mMaxScale[keyword - 1]);
-        if (keyword == 6) ReadKeywordInteger(mItemType);
-        if (keyword == 7) mItemVisiblyCarried = true;
-        if (keyword == 8) mItemFitsInPocket = true;
+        int keyword = MatchKeyword(&filter, 5, "---", "ItemType", "ItemVisiblyCarried", "ItemFitsInPocket", "ForcesWalkMode");
+        if (keyword < 0) return result;
+        if (keyword == 1) ReadKeywordInteger(mItemType);
+        if (keyword == 2) mItemVisiblyCarried = true;
+        if (keyword == 3) mItemFitsInPocket = true;
+        if (keyword == 4) mForcesWalkMode = true;
     }
 }
 
-TEntItem::TEntItem(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id)
-    : TEntity(position, orientation, description, id) {
-    if (const TEntItemDescription* item = GetItemDescription())
-        for (int scale = 0; scale < kScaleCount; ++scale) mScales[scale] = item->mMaxScale[scale];
-}
-
-void TEntItem::AddToGame(TPlayer* player) {
-    TEntity::AddToGame(player);
-    mInGame = true;
-}
-
 const TEntItemDescription* TEntItem::GetItemDescription() const {
-    return mDescription && mDescription->IsOfType(8) ? static_cast<const TEntItemDescription*>(mDescription) : nullptr;
-}
-
-float TEntItem::GetAttributeMax(int32_t scale) const {
-    const TEntItemDescription* item = GetItemDescription();
-    return item ? item->mMaxScale[scale] : 1.0f;
-}
-
-void TEntItem::AdjustAttribute(int32_t scale, float delta) {
-    mScales[scale] = std::min(std::max(mScales[scale] + delta, 0.0f), GetAttributeMax(scale));
-}
-
-float TEntItem::GetAttributeFraction(int32_t scale) const {
-    float maximum = GetAttributeMax(scale);
-    return maximum > 0.0f ? std::min(mScales[scale] / maximum, 1.0f) : 1.0f;
+    return mDescription && mDescription->IsOfType(ET_Item) ? static_cast<const TEntItemDescription*>(mDescription)
+                                                           : nullptr;
 }
 
 int32_t TEntItem::GetItemType() const {
@@ -53,4 +27,14 @@ int32_t TEntItem::GetItemType() const {
 bool TEntItem::FitsInPocket() const {
     const TEntItemDescription* item = GetItemDescription();
     return item && item->mItemFitsInPocket;
+}
+
+bool TEntItem::IsVisiblyCarried() const {
+    const TEntItemDescription* item = GetItemDescription();
+    return item && item->mItemVisiblyCarried;
+}
+
+bool TEntItem::ForcesWalkMode() const {
+    const TEntItemDescription* item = GetItemDescription();
+    return item && item->mForcesWalkMode;
 }

@@ -1,21 +1,20 @@
 #pragma once
-// The least of the building-block and item bases that the characters stand
-// on until the objects and items are merged: the five scales with their
-// description maxima ("Health" ... "Endurance", 1.0 each), the active,
-// in-game and burning flags, the item's holder and carry state, and the
-// item description's type. Replaced by the objects' own classes.
-#include "DravexGame/Characters/CharacterScales.h"
-#include "DravexGame/World/EntityModelPending.h"
+// The least of the item and its description that the characters stand on
+// until the objects and items are built: the item's holder and carry state,
+// and the description's "ItemType", "ItemVisiblyCarried", "ItemFitsInPocket"
+// and "ForcesWalkMode". Replaced by the items' own classes.
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
 
 class TEntCharacter;
 
-class TEntItemDescription : public TEntityDescription {
+class TEntItemDescription : public TEntBuildingBlockDescription {
 public:
     TError ReadAscii(TAsciiInFilter& filter) override;
-    int GetType() const override { return 8; }
-    bool IsOfType(int type) const override { return type <= 2 || type == 8; }
+    int32_t GetType() const override { return ET_Item; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Item, type); }
 
-    float mMaxScale[kScaleCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     int32_t mItemType = 23;
     bool mForcesWalkMode = false;
     bool mItemVisiblyCarried = false;
@@ -25,25 +24,9 @@ public:
 // Carry states of an item.
 enum ItemCarryState : int32_t { kCarriedPocket = 1, kCarriedVisible = 2, kCarriedHand = 3 };
 
-class TEntItem : public TEntity {
+class TEntItem : public TEntBuildingBlock {
 public:
-    TEntItem(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
-
-    // Entity flags the characters test.
-    bool IsActive() const { return mActive; }
-    void SetActive(bool active) { mActive = active; }
-    bool IsInGame() const { return mInGame; }
-    void AddToGame(TPlayer* player) override;
-
-    float GetAttribute(int32_t scale) const { return mScales[scale]; }
-    void SetAttribute(int32_t scale, float value) { mScales[scale] = value; }
-    virtual float GetAttributeMax(int32_t scale) const;
-    // value + delta, not below 0 and not above the maximum.
-    virtual void AdjustAttribute(int32_t scale, float delta);
-    // value / maximum, at most 1.
-    float GetAttributeFraction(int32_t scale) const;
-    virtual void SetOnFire(bool burning) { mBurning = burning; }
-    bool IsBurning() const { return mBurning; }
+    using TEntBuildingBlock::TEntBuildingBlock;
 
     TEntCharacter* GetHolder() const { return mHolder; }
     int32_t GetCarryState() const { return mCarryState; }
@@ -52,16 +35,13 @@ public:
         mCarryState = holder ? state : 0;
     }
     bool IsCarried() const { return mHolder != nullptr; }
+    const TEntItemDescription* GetItemDescription() const;
     int32_t GetItemType() const;
     bool FitsInPocket() const;
+    bool IsVisiblyCarried() const;
+    bool ForcesWalkMode() const;
 
 protected:
-    const TEntItemDescription* GetItemDescription() const;
-
-    float mScales[kScaleCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    bool mActive = true;
-    bool mInGame = false;
-    bool mBurning = false;
     TEntCharacter* mHolder = nullptr;
     int32_t mCarryState = 0;
 };

@@ -15,7 +15,7 @@ using namespace chartest;
 class CharacterDescriptionTest : public testing::Test {
 protected:
     void TearDown() override {
-        ClearEntityDescriptions();
+        ReleaseEntityDescriptions();
         ResetKeywordLine();
     }
 };
@@ -34,7 +34,7 @@ TEST_F(CharacterDescriptionTest, KeysAndTheirDefaults) {
         "Armour.Endurance=10\nWeaponID=17001\nWeaponID=17002\nDesiredName=guards.nam\nCannotBeTagged\n"
         "ImmuneToSensors\n---\n",
         3010);
-    EXPECT_FLOAT_EQ(d->mMaxScale[kScaleHealth], 80.0f);
+    EXPECT_FLOAT_EQ(d->mAttributeMax[kScaleHealth], 80.0f);
     EXPECT_FLOAT_EQ(d->GetModifier(0), 1.5f);
     EXPECT_FLOAT_EQ(d->GetModifier(2), -1.0f);
     EXPECT_TRUE(d->mIsFemale);

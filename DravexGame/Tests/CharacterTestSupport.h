@@ -3,6 +3,8 @@
 // memory, and a character description in the description set.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
@@ -44,9 +46,9 @@ void ReadText(const std::string& text, Read read) {
 // A character description read from text and added to the set.
 inline TEntCharacterDescription* AddCharacterDescription(const std::string& text, uint32_t id = kCharacterDescription) {
     auto* description = new TEntCharacterDescription;
-    description->mDescriptionID = id;
+    description->SetDescriptionID(id);
     ReadText(text, [&](TAsciiInFilter& in) { description->ReadAscii(in); });
-    AddEntityDescription(description);
+    GetEntityDescriptions()->Insert(description);
     return description;
 }
 

@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         DestroyAllEntities();
-        ClearEntityDescriptions();
+        ReleaseEntityDescriptions();
         ReleaseWorldGrid();
         ResetKeywordLine();
         Win32ThawPerformanceCounter();
@@ -61,19 +61,19 @@ TEST_F(CharacterTest, StepsQueuedNextRunInReverseOrder) {
 TEST_F(CharacterTest, DamageGoesThroughArmourSoftenedByTheOtherScale) {
     TEntCharacter* plain = Added();
     plain->TakeDamage(10.0f, kScaleHealth, nullptr, false);
-    EXPECT_FLOAT_EQ(plain->GetAttribute(kScaleHealth), 90.0f);
+    EXPECT_FLOAT_EQ(plain->GetScale(kScaleHealth), 90.0f);
 
     AddCharacterDescription("Health=100\nEndurance=100\nArmour.Health=50\n", 3002);
     TEntCharacter* armoured = new TEntCharacter(TVector3(0, 0, 0), FindEntityDescription(3002), NewEntityID());
     armoured->TakeDamage(10.0f, kScaleHealth, nullptr, false);
-    EXPECT_FLOAT_EQ(armoured->GetAttribute(kScaleHealth), 95.0f) << "full Endurance: half the blow";
-    armoured->SetAttribute(kScaleEndurance, 50.0f);
+    EXPECT_FLOAT_EQ(armoured->GetScale(kScaleHealth), 95.0f) << "full Endurance: half the blow";
+    armoured->SetScale(kScaleEndurance, 50.0f);
     armoured->TakeDamage(10.0f, kScaleHealth, nullptr, false);
-    EXPECT_FLOAT_EQ(armoured->GetAttribute(kScaleHealth), 87.5f) << "half Endurance: three quarters";
+    EXPECT_FLOAT_EQ(armoured->GetScale(kScaleHealth), 87.5f) << "half Endurance: three quarters";
 
-    armoured->SetAttribute(kScaleLoyalty, 0.0f);
+    armoured->SetScale(kScaleLoyalty, 0.0f);
     armoured->TakeDamage(10.0f, kScaleLoyalty, nullptr, false);
-    EXPECT_EQ(armoured->GetAttribute(kScaleLoyalty), 0.0f);
+    EXPECT_EQ(armoured->GetScale(kScaleLoyalty), 0.0f);
 }
 
 TEST_F(CharacterTest, ScaleDamageFormula) {
@@ -93,9 +93,9 @@ TEST_F(CharacterTest, MaximaAddTheirModAndCapTheScale) {
     character->AddMaxScaleMod(kScaleSmarts, 20.0f);
     EXPECT_FLOAT_EQ(character->GetMaxScale(kScaleSmarts), 120.0f);
     character->AdjustAttribute(kScaleSmarts, 500.0f);
-    EXPECT_FLOAT_EQ(character->GetAttribute(kScaleSmarts), 120.0f);
+    EXPECT_FLOAT_EQ(character->GetScale(kScaleSmarts), 120.0f);
     character->AdjustAttribute(kScaleSmarts, -500.0f);
-    EXPECT_EQ(character->GetAttribute(kScaleSmarts), 0.0f);
+    EXPECT_EQ(character->GetScale(kScaleSmarts), 0.0f);
     EXPECT_TRUE(character->HasDepletedScale());
 }
 
@@ -108,8 +108,8 @@ TEST_F(CharacterTest, AKilledImmortalIsKnockedOutInstead) {
     Frame(0.1);
     immortal->Process();
     EXPECT_TRUE(immortal->IsActive());
-    EXPECT_EQ(immortal->GetAttribute(kScaleEndurance), 0.0f);
-    EXPECT_FLOAT_EQ(immortal->GetAttribute(kScaleHealth), 0.001f);
+    EXPECT_EQ(immortal->GetScale(kScaleEndurance), 0.0f);
+    EXPECT_FLOAT_EQ(immortal->GetScale(kScaleHealth), 0.001f);
     Frame(0.1);
     immortal->Process();
     EXPECT_TRUE(immortal->IsIncapacitated());
@@ -220,13 +220,13 @@ TEST_F(CharacterTest, AQueuedWalkTakesTheCharacterThere) {
 
 TEST_F(CharacterTest, ItemsAreHeldStowedAndDropped) {
     auto* pocketDescription = new TEntItemDescription;
-    pocketDescription->mDescriptionID = 4001;
+    pocketDescription->SetDescriptionID(4001);
     pocketDescription->mItemFitsInPocket = true;
     pocketDescription->mForcesWalkMode = true;
-    AddEntityDescription(pocketDescription);
+    GetEntityDescriptions()->Insert(pocketDescription);
     auto* bulkyDescription = new TEntItemDescription;
-    bulkyDescription->mDescriptionID = 4002;
-    AddEntityDescription(bulkyDescription);
+    bulkyDescription->SetDescriptionID(4002);
+    GetEntityDescriptions()->Insert(bulkyDescription);
     TEntCharacter* character = Added();
     TEntItem* pocket = new TEntItem(TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), pocketDescription, NewEntityID());
     TEntItem* bulky = new TEntItem(TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), bulkyDescription, NewEntityID());
@@ -258,8 +258,8 @@ TEST_F(CharacterTest, AnItemDroppedAgainstAWallLandsOnTheNearestFreeTile) {
     GetWorldGrid().CreateGrid(4, 4);
     GetWorldGrid().GetTile(1, 1)->mFlags |= TileFlagSolid;
     auto* description = new TEntItemDescription;
-    description->mDescriptionID = 4003;
-    AddEntityDescription(description);
+    description->SetDescriptionID(4003);
+    GetEntityDescriptions()->Insert(description);
     TEntCharacter* character = Added(TVector3(2.3f, 2.2f, 0.0f));
     TEntItem* item = new TEntItem(TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), description, NewEntityID());
     character->AddInventoryItem(item, 0, kCarriedHand);
@@ -291,6 +291,8 @@ protected:
 TEST_F(CharacterRecordTest, EveryKeyIsWrittenAndReadBack) {
     const std::string record =
         "Position=1.000000,2.000000,0.000000\nOrientation=1.000000,0.000000,0.000000,0.000000\n---\n"
+        "Scale=Health,100.000000\nScale=Loyalty,90.000000\nScale=Smarts,100.000000\nScale=Attention,100.000000\n"
+        "Scale=Endurance,100.000000\n-----\n"
         "Name=Ada Stone\nCharacterTag=2\nImmortalityType=1\n"
         "EntityActionQueue\nEntityActionType=12\nEntityActionState=2\nDuration=1500\nStartTimeDiff=0\n"
         "EndEntityActionQueue\n"
@@ -332,8 +334,8 @@ TEST_F(CharacterRecordTest, AnAccessLevelOutOfRangeFailsTheLoad) {
 TEST_F(CharacterRecordTest, ReferencesAndItemsResolveAfterTheLoad) {
     TEntCharacter* target = MakeCharacter();
     auto* itemDescription = new TEntItemDescription;
-    itemDescription->mDescriptionID = 4004;
-    AddEntityDescription(itemDescription);
+    itemDescription->SetDescriptionID(4004);
+    GetEntityDescriptions()->Insert(itemDescription);
     TEntItem* item = new TEntItem(TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), itemDescription, NewEntityID());
     std::string text = "---\nInventoryItemDataBlock\nItem=" + std::to_string(item->GetEntityID()) +
                        "\nState=3\nIsCurrentWeapon\nInventoryItemDataBlock\nItem=9999\nState=1\nTarget=" +
@@ -360,7 +362,7 @@ TEST_F(CharacterTest, ScaleChecksWaitForTheResponseCurve) {
     TEntCharacter* character = Added();
     EXPECT_FALSE(character->IsAnyScaleBelowFraction(0.5f));
     EXPECT_GT(character->GetNextScaleCheck(), GetGameTimer().GetFrameTime());
-    character->SetAttribute(kScaleLoyalty, 10.0f);
+    character->SetScale(kScaleLoyalty, 10.0f);
     EXPECT_FALSE(character->IsAnyScaleBelowFraction(0.5f)) << "before the next check";
     EXPECT_TRUE(character->IsAnyScaleBelowFraction(0.6f)) << "a higher fraction checks at once";
 }

@@ -6,19 +6,11 @@ namespace {
 
 using namespace roomtest;
 
-class TTestDoorDescription : public TEntSceneryDescription {
-public:
-    int GetType() const override { return 5; }
-    bool IsOfType(int type) const override { return type == 5 || type == 6 || TEntSceneryDescription::IsOfType(type); }
-    bool IsDoorDescription() const override { return true; }
-    bool IsObjectDescription() const override { return true; }
-};
-
 class GridAreaTest : public TRoomFixture {
 protected:
     // A finished door standing on one tile, giving it an access level.
     TEntity* PlaceDoor(int column, int row, int level) {
-        if (!FindEntityDescription(700)) worldtest::AddDescriptionOf<TTestDoorDescription>(700);
+        if (!FindEntityDescription(700)) worldtest::AddDescription(700, "Door", "Door");
         TGridTile* tile = Tile(column, row);
         TEntity* door = CreateEntity(700, tile->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
         CoveredTiles(door).push_back(tile);

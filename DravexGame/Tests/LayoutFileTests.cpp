@@ -2,12 +2,16 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
@@ -92,7 +96,7 @@ const char* const kSmallLevel =
     "Raining=true\n";
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
-    worldtest::AddDescriptionOf<TEntityDescription>(7);
+    worldtest::AddDescription(7, "Entity");
     WriteLayout("Small.lay", kSmallLevel);
     ASSERT_EQ(Load("Small"), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 3);
@@ -171,13 +175,15 @@ TEST_F(LayoutFileTest, AnUnknownKeywordEndsTheReading) {
 }
 
 TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {
-    worldtest::AddDescriptionOf<TEntityDescription>(7);
-    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=7\nEntityID=5\nJunk=1\n");
+    // An entity of a description that does not exist.
+    WriteLayout("Bad.lay", "GridDimensions=1,1\n20000A\nStartEntityList\nEntityDescriptionID=99999\nEntityID=5\n---\n");
     EXPECT_EQ(Load("Bad"), 0x10000);
     EXPECT_FALSE(GetWorldGrid().IsLoading());
     EXPECT_FALSE(GetWorldGrid().IsReading());
-    EXPECT_EQ(FindEntityByID(5), nullptr);
+    EXPECT_EQ(FindEntity(5), nullptr);
     EXPECT_NE(mDebug.find("Error in "), std::string::npos);
+    ASSERT_NE(GetLoadingTaskManager(), nullptr);
+    EXPECT_EQ(GetLoadingTaskManager()->GetTaskCount(), 0) << "the progress bar is ended";
 
     for (const char* dimensions : {"GridDimensions=0,4\n", "GridDimensions=5000,5000\n", "GridDimensions=7\n"}) {
         WriteLayout("Grid.lay", dimensions);
@@ -297,6 +303,29 @@ TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
     WriteLayout("None.lay", "GridDimensions=1,1\n20000A\n");
     EXPECT_EQ(ScanLayoutForAvatar("None.LAY"), 0);
     EXPECT_EQ(ScanLayoutForAvatar("Missing"), 0);
+}
+
+TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
+    WriteLayout("Rules.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nIsAgentActive=true\n"
+                             "GameRule\nNetworkID=12\nIsAgentActive=true\n");
+    ASSERT_EQ(Load("Rules"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u);
+    ASSERT_EQ(Save("RulesSaved"), 0);
+    EXPECT_NE(Saved("RulesSaved.lay").find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
+                                           "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
+              std::string::npos);
+
+    // A finished rule goes at the next frame.
+    GetWorldGrid().GetGameRuleAgents()[0]->SetFinished(true);
+    GetWorldGrid().Process();
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), 12u);
+
+    WriteLayout("Added.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nAddGameRule=Tutorial\n");
+    ASSERT_EQ(Load("Added"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), TResource::StrToID("Tutorial"));
+    EXPECT_TRUE(GetWorldGrid().GetGameRuleAgents()[0]->IsActive());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Matching tile patterns on the grid (tile-set and room binding, the
 // construction-site modes, walls, the grid's edge, stacking) and placing
 // their results.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"

@@ -29,13 +29,6 @@ TEntSceneryDescription* AddScenery(uint32_t id, const char* name, bool mined = f
     return d;
 }
 
-// An object description (type 6, a kind of scenery).
-class TTestObjectDescription : public TEntSceneryDescription {
-public:
-    int GetType() const override { return 6; }
-    bool IsOfType(int type) const override { return type == 6 || TEntSceneryDescription::IsOfType(type); }
-    bool IsObjectDescription() const override { return true; }
-};
 
 class PatternSetTest : public testing::Test {
 protected:
@@ -132,7 +125,7 @@ TEST_F(PatternSetTest, ResultsLearnTheirSetWallsAndFloors) {
     TEntSceneryDescription* rock = AddScenery(20001, "Rock", true);
     TEntSceneryDescription* wall = AddScenery(20002, "Wall");
     wall->mIsWalkable = true;
-    auto* table = worldtest::AddDescriptionOf<TTestObjectDescription>(30000);
+    auto* table = static_cast<TEntSceneryDescription*>(worldtest::AddDescription(30000, "Object", "Table"));
     table->mIsSpecial = true;
 
     TPatternSet* set = Read("TilePattern=1,1 for 20000\nF/*\nTilePattern=1,1 for 20001\n*\n"

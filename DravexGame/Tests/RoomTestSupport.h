@@ -9,7 +9,9 @@
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/SceneryPending.h"
-#include "DravexGame/World/SessionPending.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ constexpr uint32_t kCharacterDescription = 900;
 class TTestWalker : public TEntCharacter {
 public:
     TTestWalker(const TVector3& position, uint32_t id)
-        : TEntCharacter(position, FindEntityDescription(kCharacterDescription), id) {}
+        : TEntCharacter(position, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), FindEntityDescription(kCharacterDescription), id) {}
     void Step() {
         if (mMovingDirectly) {
             TVector3 p = GetPosition();
@@ -64,7 +66,7 @@ protected:
         AddRoomDescription(kRoomDescription, "Corridor");
         AddRoomDescription(kDefaultRoom, "Outdoors");
         AddRoomDescription(kCatwalkRoom, "HangarCatwalk");
-        worldtest::AddDescriptionOf<TEntityDescription>(kCharacterDescription);
+        worldtest::AddDescription(kCharacterDescription, "Character", "Walker");
         for (int i = 0; i < width * height; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = mFloor;
         GetWorldGrid().UpdateNeighbourLinks(0, width - 1, 0, height - 1);
     }
@@ -77,18 +79,18 @@ protected:
         ResetPlayerMoney();
         ClearPlanningQueue();
         SetPlansPerFrame(1);
-        GetGameSession().Reset();
+        GetGameSession()->SetLocalPlayer(GetGameSession()->GetNeutralPlayer());
     }
     static TEntSceneryDescription* AddScenery(uint32_t id, bool walkable) {
-        TEntSceneryDescription* d = worldtest::AddSceneryDescription(id);
+        TEntSceneryDescription* d = worldtest::AddSceneryDescription(id, walkable ? "Floor" : "Wall");
         d->mIsWalkable = walkable;
         return d;
     }
     static TEntRoomDescription* AddRoomDescription(uint32_t id, const char* type) {
-        auto* d = worldtest::AddDescriptionOf<TEntRoomDescription>(id);
-        d->mRoomTypeName = type;
-        d->mRoomType = RoomTypeFromName(type);
-        return d;
+        char fileName[64];
+        std::snprintf(fileName, sizeof fileName, "%05u_%s.desc", id, type);
+        return static_cast<TEntRoomDescription*>(worldtest::AddDescriptionText(
+            std::string("ObjType=Room\nObjName=") + type + "\n---\n---\nRoomType=" + type + "\nUnitCost=100\n---\n", fileName));
     }
     TPatternSet* ReadSet(const std::string& text, const char* tag) {
         mSets.push_back(worldtest::ReadPatternSet(text, tag));
@@ -114,11 +116,7 @@ protected:
     static TEntRoom* MakeRoom(int x0, int x1, int y0, int y1, uint32_t description = kRoomDescription) {
         return CreateRoomFromTiles(Rect(x0, x1, y0, y1), description, Player(), nullptr);
     }
-    static TPlayer* Player() {
-        TGameSession& session = GetGameSession();
-        if (session.GetPlayers().size() < 2) session.AddPlayer(new TPlayer(1001));
-        return session.GetPlayers()[1];
-    }
+    static TPlayer* Player() { return GetGameSession()->FindPlayer(1001); }
     static TGridTile* Tile(int column, int row) { return GetWorldGrid().GetTile(column, row); }
     static int CountRooms() {
         int count = 0;

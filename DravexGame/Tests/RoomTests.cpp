@@ -77,7 +77,7 @@ TEST_F(RoomTest, IndoorRoomsOfOneTileSetMerge) {
     uint32_t first = MakeRoom(0, 2, 0, 2)->GetEntityID();
     TEntRoom* second = MakeRoom(3, 5, 0, 2);
     // The room that finds the other takes it over.
-    EXPECT_EQ(FindEntityByID(first), nullptr);
+    EXPECT_EQ(FindEntity(first), nullptr);
     EXPECT_EQ(CountRooms(), 1);
     TEntRoom* survivor = Tile(0, 0)->mRoom;
     EXPECT_EQ(survivor, second);
@@ -105,7 +105,7 @@ TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
 
 TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     MakeGrid(5, 1);
-    GetGameSession().SetLocalPlayer(Player());
+    GetGameSession()->SetLocalPlayer(Player());
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     EXPECT_TRUE(room->IsSafeToDelete());
@@ -123,7 +123,7 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
 
 TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
     MakeGrid(5, 1);
-    GetGameSession().SetLocalPlayer(Player());
+    GetGameSession()->SetLocalPlayer(Player());
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     DeletedRoomCashBackRate = -10;

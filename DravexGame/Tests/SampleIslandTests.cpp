@@ -1,5 +1,7 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -51,19 +53,13 @@ protected:
         mManager.SetUseSourceResources(true);
         mManager.AddBank(0, TName((mRoot / "DynamicResources").c_str()),
                          TName((data / "config" / "resource.rre").c_str()), true, TName());
-        struct Tile {
-            uint32_t id;
-            const char* name;
-            bool walkable;
-            bool mined;
-        } tiles[] = {{21500, "GroundOutside", true, false}, {21501, "GroundCell", true, false},
-                     {21502, "Beach", true, false}, {21503, "Sea", false, false},
-                     {20000, "RockInside", false, true}, {20001, "YardFloor", true, false}};
-        for (const Tile& t : tiles) {
-            TEntSceneryDescription* d = worldtest::AddSceneryDescription(t.id, t.name);
-            d->mIsWalkable = t.walkable;
-            d->mCanBeMined = t.mined;
-        }
+        // The sample's own descriptions, read from its files.
+        fs::remove_all(mRoot / "Resource");
+        fs::copy(fs::path(source) / "data" / "Resource", mRoot / "Resource", fs::copy_options::recursive);
+        mManager.AddBank(0, TName((mRoot / "Resource").c_str()), TName((data / "config" / "resource.rre").c_str()), true,
+                         TName());
+        worldtest::ClearDescriptions();
+        ASSERT_NE(GetEntityDescriptions(), nullptr);
         mStarted = true;
     }
     void TearDown() override {
@@ -93,12 +89,13 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     TWorldLayout& grid = GetWorldGrid();
     EXPECT_EQ(grid.GetWidth(), 16);
     EXPECT_EQ(grid.GetHeight(), 16);
-    ASSERT_EQ(grid.GetPatternSets().size(), 1u);
+    ASSERT_EQ(grid.GetPatternSets().size(), 4u); // grass, sea, beach and rock
     EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
     for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
     EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21503u);
     EXPECT_EQ(grid.GetTile(10, 10)->mDescription->GetDescriptionID(), 20000u);
-    EXPECT_EQ(grid.GetTile(5, 5)->mDescription->GetDescriptionID(), 20001u);
+    EXPECT_EQ(grid.GetTile(1, 5)->mDescription->GetDescriptionID(), 21502u);
+    EXPECT_EQ(grid.GetTile(5, 5)->mDescription->GetDescriptionID(), 21500u);
     EXPECT_TRUE(grid.GetTile(7, 7)->mFlags & TileFlagOutdoor);
     EXPECT_TRUE(grid.GetTile(7, 7)->IsWalkable());
     EXPECT_FALSE(grid.GetTile(0, 0)->IsWalkable());
@@ -117,6 +114,23 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     else SUCCEED();
     EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
+    EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
+    // Tiles are saved as the grid: their pieces are made again, not listed.
+    EXPECT_NE(first.find("StartEntityList\nEndEntityList\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.StartLoading("Island");
+    for (int frame = 0; frame < 120 && !screen.IsHidden(); ++frame) screen.Update(1.0f / 30.0f);
+    EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(screen.GetLoadResult(), 0);
+    for (int frame = 0; frame < 60; ++frame) GetWorldGrid().Process();
+    TLayoutString saveName = GetRunSaveName();
+    EXPECT_STREQ(saveName.GetData(), "Saves\\Island");
+    EXPECT_EQ(Save(saveName.GetData()), 0);
+    EXPECT_TRUE(fs::exists(Layouts() / "Saves" / "Island.lay"));
+    ReleaseLoadingScreen();
 }
 
 } // namespace

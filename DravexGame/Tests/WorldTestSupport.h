@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the world grid tests: pattern sets read from text, the level
 // file's load and save by name, whole files as text.
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
@@ -8,6 +10,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,24 +18,32 @@
 
 namespace worldtest {
 
-// Descriptions in the description set for a test; ClearDescriptions takes
-// them all away.
-inline TEntSceneryDescription* AddSceneryDescription(uint32_t id, const char* name = "") {
-    auto* d = new TEntSceneryDescription;
-    d->mDescriptionID = id;
-    d->mObjName = name;
-    AddEntityDescription(d);
-    return d;
+// A description read from the text of a description file and put into the
+// description set; null when the text is not a description.
+inline TEntityDescription* AddDescriptionText(const std::string& text, const std::string& fileName) {
+    std::string copy = text;
+    TFixedFileBuf file;
+    file.Open(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size()), 0x2);
+    TAsciiInFilter filter;
+    filter.Open(&file);
+    ResetKeywordLine();
+    TEntityDescription* description = ReadEntityDescription(filter, fileName.c_str());
+    filter.CloseLayer();
+    ResetKeywordLine();
+    if (description) GetEntityDescriptions()->Insert(description);
+    return description;
 }
-// A description of a class of the test's own, under an ID.
-template <class TDescription>
-TDescription* AddDescriptionOf(uint32_t id) {
-    auto* d = new TDescription;
-    d->mDescriptionID = id;
-    AddEntityDescription(d);
-    return d;
+// A description of an entity type with only its object name, under an ID.
+inline TEntityDescription* AddDescription(uint32_t id, const char* type, const char* name = "Thing") {
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, "%05u_%s.desc", id, name);
+    return AddDescriptionText(std::string("ObjType=") + type + "\nObjName=" + name + "\n---\n---\n---\n---\n", fileName);
 }
-inline void ClearDescriptions() { ClearEntityDescriptions(); }
+inline TEntSceneryDescription* AddSceneryDescription(uint32_t id, const char* name = "Tile") {
+    return static_cast<TEntSceneryDescription*>(AddDescription(id, "Scenery", name));
+}
+// Every description goes; the next use reads the mounted files again.
+inline void ClearDescriptions() { ReleaseEntityDescriptions(); }
 
 // A pattern set read from text under a tag (the set holds one reference,
 // the caller's). The text must outlive nothing: it is read at once.

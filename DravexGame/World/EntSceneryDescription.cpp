@@ -1,5 +1,6 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
@@ -86,11 +87,11 @@ TError TEntSceneryDescription::ReadAscii(TAsciiInFilter& filter) {
 
 bool TEntSceneryDescription::IsBuiltInstantly() const { return mBuiltInstantly || DF_BuildInstantObjects; }
 
-bool TEntSceneryDescription::AcceptsTileSet(const TPatternSet* set) const {
+bool TEntSceneryDescription::AcceptsTileSet(TPatternSet* set) {
     if (!mPatternSet || !set) return false;
     if (set->IsOutdoorTileSet() && !mPatternSet->IsOutdoorTileSet()) return false;
     if (set->IsIndoorTileSet() && !mPatternSet->IsIndoorTileSet()) return false;
-    if (IsNotPlayerBuildable() && DF_LevelDesign) return true;
+    if (!mPlayerBuildable && DF_LevelDesign) return true;
     if (set->GetOwnID() == mPatternSet->GetOwnID() || mPatternSet->IsTileSetIndifferent()) return true;
     return mPatternSet->IsFriend(set->GetOwnID()) || mPatternSet->IsListFriend(set->GetOwnID());
 }

@@ -5,7 +5,8 @@
 // rules, placement options, footsteps), plus the links the tile pattern sets
 // write into it when they are read: its own pattern set, the description it
 // is constructed from and the wall-overlay flag.
-#include "DravexGame/World/EntityModelPending.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/FootstepSounds.h"
 #include "TarnBase/General/LibContainers.h"
 
@@ -15,15 +16,15 @@ class TPatternSet;
 
 class TEntSceneryDescription : public TEntBuildingBlockDescription {
 public:
-    TEntSceneryDescription() = default;
+    TEntSceneryDescription() { mPlayerBuildable = true; }
     ~TEntSceneryDescription() override;
     TEntSceneryDescription(const TEntSceneryDescription&) = delete;
     TEntSceneryDescription& operator=(const TEntSceneryDescription&) = delete;
 
     TError ReadAscii(TAsciiInFilter& filter) override;
-    int GetType() const override { return 4; }
-    bool IsOfType(int type) const override { return type == 0 || type == 1 || type == 2 || type == 4; }
-    virtual bool AcceptsTileSet(const TPatternSet* set) const;
+    int32_t GetType() const override { return ET_Scenery; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Scenery, type); }
+    bool AcceptsTileSet(TPatternSet* set) override;
     virtual bool IsDoorDescription() const { return false; }
     virtual bool IsObjectDescription() const { return false; }
     virtual bool CanBePlacedOnTile(int column, int row) const;

@@ -1,12 +1,16 @@
 // The building blocks of tiles: creating, linking and clearing them, and the
 // tile flags they give.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/SceneryPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "DravexGame/World/WorldLayout.h"
 
 namespace {
@@ -93,7 +97,7 @@ TEntity* TGridTile::CreateBuildingBlock(const TQuaternion& orientation) {
     if (!entity) return nullptr;
     LinkBuildingBlock(entity);
     CoveredTiles(entity).push_back(this);
-    entity->AddToGame(GetGameSession().GetNeutralPlayer());
+    entity->AddToGame(GetGameSession()->GetNeutralPlayer());
     ChooseSceneryStateFromTiles(entity);
     UpdateFlags();
     entity->UpdateTransform();

@@ -1,6 +1,13 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/World/LayoutFile.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -11,7 +18,6 @@
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -202,8 +208,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     SaveStartCameraInfo(out);
 
     out.SPrintf("StartEntityList\n");
-    for (TEntity* entity : GetAllEntities()) {
-        if (!entity->ShouldSave()) continue;
+    std::vector<TEntity*> saved;
+    EntityHashTable.ForEach([&saved](TEntity* entity) {
+        if (entity->ShouldSave()) saved.push_back(entity);
+    });
+    for (TEntity* entity : saved) {
         out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
         out.SPrintf("EntityID=%u\n", entity->GetEntityID());
         entity->Save(out);
@@ -211,7 +220,10 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     }
     out.SPrintf("EndEntityList\n\n");
 
-    SaveGameRules(out);
+    for (TATNAgent* agent : layout.mGameRuleAgents) {
+        out.SPrintf("GameRule\n");
+        agent->WriteAscii(out);
+    }
     out.SPrintf("IslandTransferData\n");
     SaveIslandTransferData(out);
     out.SPrintf("\n");
@@ -372,7 +384,7 @@ TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& lo
             entity->Destroy();
             return TError(LayoutEntityLoadFailed);
         }
-        entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession().GetNeutralPlayer());
+        entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession()->GetNeutralPlayer());
         entity->AddRef();
         loaded.push_back(entity);
     }
@@ -476,7 +488,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 10: LoadDynamicATNData(in); break;
         case 11: LoadMinionOrders(in); break;
-        case 13: LoadGameRule(in); break;
+        case 13: {
+            auto* agent = new TATNAgent(nullptr);
+            agent->ReadAscii(in);
+            mGameRuleAgents.push_back(agent);
+            break;
+        }
         case 14: ReadDynamicSerialisation(in); break;
         case 15: mTutorial = ValueIsTrue(); break;
         case 16: mOriginalLayoutName = TrimmedValue(); break;
@@ -521,7 +538,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    if (!GetGameSession().GetPlayers().empty()) GetGameSession().SetLocalPlayer(GetGameSession().GetPlayers().back());
+    if (!GetGameSession()->GetPlayers().empty()) GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)
@@ -534,8 +551,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bar->Finish();
     bar->SetFinished();
     bar->Release();
-    // Rules named by "AddGameRule" replace the saved ones (none are kept yet).
-    (void)rulesToStart;
+    // Rules named by "AddGameRule" replace the saved ones.
+    if (!rulesToStart.empty()) {
+        TerminateGameRules();
+        for (uint32_t network : rulesToStart) StartGameRule(network);
+    }
     if (!mTutorial) PlaceAvatar();
     PlaceCoastEmitters();
     if (!IsIslandTransferPending()) {
@@ -592,9 +612,9 @@ void TWorldLayout::Clear() {
     for (auto it = mPatternSets.rbegin(); it != mPatternSets.rend(); ++it) (*it)->ReleaseRef();
     mPatternSets.clear();
     mLargestPatternSize = 0;
-    mGameRuleAgents.clear();
+    TerminateGameRules();
     mChangelists.clear();
-    ResetSessionPlayers();
+    GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();

@@ -2,7 +2,7 @@
 
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/World/SessionPending.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cstring>
@@ -29,21 +29,18 @@ TPendingState& State() {
 
 } // namespace
 
+// A player's record is its "Player=" line and an end line until the
+// players write their own.
 void SaveSessionPlayers(TAsciiOutFilter& out) {
-    for (TPlayer* player : GetGameSession().GetPlayers()) {
-        if (!player->IsFull()) continue;
-        player->Save(out);
+    for (TPlayer* player : GetGameSession()->GetPlayers()) {
+        if (!player->HasMessageLog()) continue;
+        out.SPrintf("Player=%d\n-----\n", player->GetPlayerID());
         out.SPrintf("\n");
     }
 }
 
-void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id) {
-    auto* player = new TPlayer(id);
-    player->Load(in);
-    GetGameSession().AddPlayer(player);
-}
-
-void ResetSessionPlayers() { GetGameSession().Reset(); }
+// The session makes its players itself; the record is read over.
+void LoadSessionPlayer(TAsciiInFilter& in, uint32_t) { MatchKeyword(&in, 1, "---"); }
 
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum) {
     minimum = State().mCameraMin;
@@ -98,8 +95,6 @@ void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
-void SaveGameRules(TAsciiOutFilter&) {}
-void LoadGameRule(TAsciiInFilter&) {}
 
 void SaveDynamicSerialisation(TAsciiOutFilter& out) { out.SPrintf("DynamicSerialisation\n0\nEndDynamicSerialisation\n"); }
 
@@ -116,10 +111,7 @@ void SetBasePowerSupplyLevel(int level) { State().mPowerLevel = level; }
 
 void SetWeatherRaining(bool raining) { State().mRaining = raining; }
 
-TDifficultySettings& GetSessionDifficulty() {
-    static TDifficultySettings settings;
-    return settings;
-}
+TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 
 bool LoadGeneratedTrees(const char*) { return true; }
 void CopyGeneratedTrees(const char*, const char*) {}

@@ -15,11 +15,10 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TDifficultySettings;
 
-// The session's players in the level file: every full player's record, one
-// player's record after its "Player=<id>" line, back to the session's own.
+// The session's players in the level file: every full player's record, and
+// one player's record after its "Player=<id>" line.
 void SaveSessionPlayers(TAsciiOutFilter& out);
 void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id);
-void ResetSessionPlayers();
 
 // Game camera (bounds and view).
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum);
@@ -50,9 +49,6 @@ void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
-// The game-rule agents (none are kept yet): writes each "GameRule" block.
-void SaveGameRules(TAsciiOutFilter& out);
-void LoadGameRule(TAsciiInFilter& in);
 
 // Dynamic tasks: the whole "DynamicSerialisation" block.
 void SaveDynamicSerialisation(TAsciiOutFilter& out);

@@ -327,7 +327,7 @@ TWaitStep::TWaitStep(TEntCharacter& character, float seconds, bool quadReserved,
 TWaitStep::~TWaitStep() {
     if (TGridTile* tile = WorldToTile(mPosition)) tile->ReleaseQuadAt(mPosition);
     mCharacter.ClearMovementFlags(kWaitingMovementFlag);
-    if (mAnimation > 0 && !mCharacter.IsDestroyed()) mCharacter.StopAnimation(mAnimation);
+    if (mAnimation > 0 && !mCharacter.IsDestroyed()) mCharacter.StopWaitAnimation(mAnimation);
 }
 
 int TWaitStep::Update(TEntCharacter& character) {

@@ -1,9 +1,13 @@
 // Matching tile patterns on the grid and placing their results.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/SceneryPending.h"
-#include "DravexGame/World/SessionPending.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
@@ -274,7 +278,7 @@ void TTilePattern::PlaceResultAt(int column, int row, const TPatternCell& cell) 
         if (mOverlay) {
             gPlacement.mEntity = CreateEntity(result, tile->mCentre, orientation, NewEntityID());
             if (!gPlacement.mEntity) return;
-            gPlacement.mEntity->AddToGame(GetGameSession().GetPlayers().front());
+            gPlacement.mEntity->AddToGame(GetGameSession()->GetPlayers().front());
         } else {
             TEntSceneryDescription* d = FindSceneryDescription(result);
             if (!d) return;

@@ -1,5 +1,6 @@
 #include "DravexGame/World/PatternSet.h"
 
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"

@@ -10,7 +10,9 @@
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/SceneryPending.h"
-#include "DravexGame/World/SessionPending.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -37,13 +39,6 @@ std::vector<TEntRoom*>& RoomTable() {
     static std::vector<TEntRoom*> rooms;
     return rooms;
 }
-
-TEntity* CreateRoomEntity(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
-                          uint32_t id) {
-    return new TEntRoom(position, orientation, description, id);
-}
-
-const bool kRoomCreatorRegistered = (RegisterEntityCreator(12, CreateRoomEntity), true);
 
 bool GameTearingDown() {
     TGameConfig* config = GetGameConfig();
@@ -83,8 +78,7 @@ TPatternSet* FindPatternSetByName(const char* name) {
 const std::vector<TEntRoom*>& GetAllRooms() { return RoomTable(); }
 
 TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id)
-    : TEntity(position, orientation, description, id) {
-    (void)kRoomCreatorRegistered;
+    : TEntBaseEntity(position, orientation, description, id) {
     RoomTable().push_back(this);
 }
 
@@ -168,7 +162,7 @@ void AssignFreeTilesToDefaultRooms() {
         for (int column = 0; column < grid.GetWidth(); ++column) {
             TGridTile* tile = grid.GetTile(column, row);
             if (tile->mRoom || !tile->IsWalkable() || (tile->mFlags & TileFlagPlannedSite)) continue;
-            CreateRoomFromTiles({tile}, kDefaultRoomDescription, GetGameSession().GetNeutralPlayer(), nullptr);
+            CreateRoomFromTiles({tile}, kDefaultRoomDescription, GetGameSession()->GetNeutralPlayer(), nullptr);
         }
         PumpLoadingScreen();
     }
@@ -552,8 +546,8 @@ void TEntRoom::Demolish() {
     // The refund is worked out signed and wide, and never goes below 0.
     TEntRoomDescription* description = GetRoomDescription();
     int64_t refund = int64_t(mTiles.size()) * DeletedRoomCashBackRate * (description ? description->mUnitCost : 0) / 100;
-    if (refund > 0 && GetGameSession().GetLocalPlayer())
-        AddPlayerMoney(GetGameSession().GetLocalPlayer(), 1, int32_t(std::min<int64_t>(refund, INT32_MAX)));
+    if (refund > 0 && GetGameSession()->GetLocalPlayer())
+        AddPlayerMoney(GetGameSession()->GetLocalPlayer(), 1, int32_t(std::min<int64_t>(refund, INT32_MAX)));
     mAccessLevel = 0;
     int x0 = grid.GetWidth(), x1 = -1, y0 = grid.GetHeight(), y1 = -1;
     std::vector<TGridTile*> tiles = mTiles;
@@ -592,15 +586,15 @@ void TEntRoom::Destroy() {
         if (tile->mRoom == this) tile->SetRoom(nullptr);
     }
     SetDeletionPending(false);
-    TEntity::Destroy();
+    TEntBaseEntity::Destroy();
 }
 
 // --- The room's record ---
 
-bool TEntRoom::ShouldSave() { return GetPlayer() && GetPlayer()->GetID() != 0; }
+bool TEntRoom::ShouldSave() { return GetPlayer() && GetPlayer()->GetPlayerID() != 0; }
 
 TError TEntRoom::Save(TAsciiOutFilter& out) {
-    TError result = TEntity::Save(out);
+    TError result = TEntBaseEntity::Save(out);
     if (!result) return result;
     out.SPrintf("TileSet=%s\n", mTileSet ? mTileSet->GetName().GetData() : "");
     out.SPrintf("AccessLevel=%d\n", mAccessLevel);
@@ -622,7 +616,7 @@ TError TEntRoom::Save(TAsciiOutFilter& out) {
 }
 
 TError TEntRoom::Load(TAsciiInFilter& in) {
-    TError result = TEntity::Load(in);
+    TError result = TEntBaseEntity::Load(in);
     if (!result) return result;
     bool unminedRead = false;
     TWorldLayout& grid = GetWorldGrid();
@@ -683,7 +677,7 @@ TError TEntRoom::Load(TAsciiInFilter& in) {
 }
 
 TError TEntRoom::PostLoad() {
-    TError result = TEntity::PostLoad();
+    TError result = TEntBaseEntity::PostLoad();
     Refresh(true);
     return result;
 }

@@ -5,7 +5,7 @@
 // tiles into grid areas, and carry the player's demolition order with its
 // refund. Every walkable tile belongs to one room once a level is loaded;
 // tiles nobody built on belong to default rooms of the neutral player.
-#include "DravexGame/World/EntityModelPending.h"
+#include "DravexGame/Entities/BuildingBlock.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +15,9 @@ class TEntSceneryDescription;
 class TGridArea;
 class TGridTile;
 class TPatternSet;
+class TPlayer;
 
-class TEntRoom : public TEntity {
+class TEntRoom : public TEntBaseEntity {
 public:
     TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
     ~TEntRoom() override;

@@ -72,7 +72,7 @@ uint32_t TEntRoomDescription::GetHatDescriptionID(int minionTypeIndex) const {
 }
 
 TError TEntRoomDescription::ReadAscii(TAsciiInFilter& filter) {
-    TError result = TEntityDescription::ReadAscii(filter);
+    TError result = TEntBaseEntityDescription::ReadAscii(filter);
     if (!result) return result;
     mFootsteps.BeginRecord();
     bool firstIconLine = true;

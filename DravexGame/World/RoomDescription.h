@@ -3,7 +3,8 @@
 // its tile set, room type, price per tile, build-menu icons, hats, footstep
 // sounds, reverb and mixer. Room types are indices into a fixed table of 30
 // names; a name not in the table is type 30.
-#include "DravexGame/World/EntityModelPending.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/FootstepSounds.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ enum TRoomType : int32_t {
 int RoomTypeFromName(const char* name);
 const char* RoomTypeName(int type);
 
-class TEntRoomDescription : public TEntityDescription {
+class TEntRoomDescription : public TEntBaseEntityDescription {
 public:
     TEntRoomDescription() = default;
     ~TEntRoomDescription() override;
@@ -32,8 +33,8 @@ public:
     TEntRoomDescription& operator=(const TEntRoomDescription&) = delete;
 
     TError ReadAscii(TAsciiInFilter& filter) override;
-    int GetType() const override { return 12; }
-    bool IsOfType(int type) const override { return type == 0 || type == 1 || type == 12; }
+    int32_t GetType() const override { return ET_Room; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Room, type); }
     // Whether set is the room's tile set or one of its friends.
     virtual bool AcceptsTileSet(const TPatternSet* set);
 

@@ -43,7 +43,7 @@ bool PatternStillFits(TEntity* entity) {
 bool IsNotPlayerBuildable(TEntity* entity) {
     TEntityDescription* description = entity->GetDescription();
     return description && description->IsOfType(2) &&
-           static_cast<TEntBuildingBlockDescription*>(description)->IsNotPlayerBuildable();
+           !static_cast<TEntBuildingBlockDescription*>(description)->mPlayerBuildable;
 }
 
 bool EntityCanBeSeen(TEntity*) { return true; }

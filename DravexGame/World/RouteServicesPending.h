@@ -1,19 +1,16 @@
 #pragma once
 // The least of the characters, doors, depots, objects and players that
-// rooms, paths and move routes call until those are built. A character here
-// is an entity that owns a move route and can be moved straight to a point;
-// tests give it a body of their own.
-#include "DravexGame/World/EntityModelPending.h"
+// rooms, paths and move routes call until those are built.
+#include "DravexGame/Entities/EntityClassesPending.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 #include <vector>
 
 class TGridTile;
-class TRouteStep;
-
-// The character itself is the characters' own class.
-#include "DravexGame/Characters/Character.h"
+class TPlayer;
+// Every character, in creation order.
+const std::vector<TEntCharacter*>& GetAllCharacters();
 
 // A depot's drop-off point; depots register while they exist.
 struct TDepotPoint {

@@ -1,5 +1,6 @@
 #include "DravexGame/World/WorldLayout.h"
 
+#include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/GameTimer.h"
 
 #include <algorithm>
@@ -93,7 +94,10 @@ void TWorldLayout::RemoveSensorFromBuckets(TEntity* sensor, float minX, float ma
 
 TWorldLayout::TWorldLayout() = default;
 
-TWorldLayout::~TWorldLayout() { FreeGrid(); }
+TWorldLayout::~TWorldLayout() {
+    TerminateGameRules();
+    FreeGrid();
+}
 
 TGridTile* TWorldLayout::GetTile(int column, int row) {
     if (!mTiles || column < 0 || row < 0 || column >= mWidth || row >= mHeight) return nullptr;
@@ -145,6 +149,27 @@ void TWorldLayout::FreeGrid() {
 
 void TWorldLayout::Process() {
     AdvanceTimeSlots(GetGameTimer().GetFrameStepSeconds());
+    // A finished rule goes; the last takes its place and is looked at next.
+    for (size_t i = 0; i < mGameRuleAgents.size();) {
+        if (!mGameRuleAgents[i]->IsFinished()) {
+            ++i;
+            continue;
+        }
+        mGameRuleAgents[i]->Terminate();
+        mGameRuleAgents[i] = mGameRuleAgents.back();
+        mGameRuleAgents.pop_back();
+    }
+}
+
+void TWorldLayout::StartGameRule(uint32_t networkID) {
+    auto* agent = new TATNAgent(nullptr);
+    mGameRuleAgents.push_back(agent);
+    agent->StartNetwork(networkID);
+}
+
+void TWorldLayout::TerminateGameRules() {
+    for (TATNAgent* agent : mGameRuleAgents) agent->Terminate();
+    mGameRuleAgents.clear();
 }
 
 void TWorldLayout::AdvanceTimeSlots(float elapsedSeconds) {

@@ -137,6 +137,8 @@ public:
 
     // --- Level state ---
     bool IsLoading() const { return mLoading; }
+    // The loading flag is the level reader's; tests of what it holds back set it.
+    void SetLoading(bool on) { mLoading = on; }
     bool IsReading() const { return mReading; }
     bool IsRetiling() const { return mRetiling; }
     void SetRetiling(bool on) { mRetiling = on; }
@@ -149,6 +151,9 @@ public:
     const TLibVector<TLayoutString>& GetChangelists() const { return mChangelists; }
     TTime GetLoadTime() const { return mLoadTime; }
     std::vector<TATNAgent*>& GetGameRuleAgents() { return mGameRuleAgents; }
+    // A new agent without entity, appended to the game rules and started on
+    // the network.
+    void StartGameRule(uint32_t networkID);
 
     // --- Retiling (Retile.cpp) ---
     void RetileArea(int x0, int x1, int y0, int y1, bool hold);
@@ -212,6 +217,8 @@ private:
     // The tile under a position, or null.
     TGridTile* TileAt(const TVector3& position);
     void SetRelativeSlots(TGridTile* tile, int first, int last, bool reserved);
+    // Terminates every game-rule agent and empties the list.
+    void TerminateGameRules();
 
     int32_t mWidth = 0;
     int32_t mHeight = 0;

@@ -1,35 +1,12 @@
-// The island's tiles: grass, the default ground cell, sea, beach, rock and a
-// paved yard. Each is a one-tile pattern, so each tile is built from itself.
+// The island's grass. Sea, beach and rock are tile sets of their own
+// (IslandSea.pat, IslandBeach.pat, IslandRock.pat): a one-tile pattern fits
+// every tile of its set, so each kind is its own set and every tile is
+// rebuilt from itself when the island is retiled.
 Name=Island
 IsOutdoorTileSet
 
 #define GRASS 21500
-#define GROUND 21501
-#define SEA 21503
-#define BEACH 21502
-#define ROCK 20000
-#define YARD 20001
 
 FullRotationSymmetry
 TilePattern=1,1 for GRASS
-*
-
-FullRotationSymmetry
-TilePattern=1,1 for GROUND
-*
-
-FullRotationSymmetry
-TilePattern=1,1 for SEA
-*
-
-FullRotationSymmetry
-TilePattern=1,1 for BEACH
-*
-
-FullRotationSymmetry
-TilePattern=1,1 for ROCK
-*
-
-FullRotationSymmetry
-TilePattern=1,1 for YARD
 *

@@ -1,0 +1,31 @@
+#include "DravexGame/Entities/WorldLayoutPending.h"
+
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+namespace WorldLayoutPending {
+
+namespace {
+// Stands for the level's scene until the world layout owns one.
+const char g_scene = 0;
+const void* SceneWorld() { return &g_scene; }
+} // namespace
+
+// The loading flag and the skin are the world layout's.
+bool IsLoading() { return GetWorldGrid().IsLoading(); }
+void SetLoading(bool loading) { GetWorldGrid().SetLoading(loading); }
+int32_t GetSkin() { return GetWorldGrid().GetLayoutSkin(); }
+void SetSkin(int32_t skin) { GetWorldGrid().SetLayoutSkin(skin); }
+
+void AddToScene(TElementClump* clump) {
+    if (clump) clump->SetWorld(SceneWorld());
+}
+
+void RemoveFromScene(TElementClump* clump) {
+    if (clump) clump->SetWorld(nullptr);
+}
+
+bool CanSeeEntity(const TVector3&, const TEntity* entity) { return entity != nullptr; }
+bool HasLineOfSight(const TVector3&, const TVector3&) { return true; }
+
+} // namespace WorldLayoutPending

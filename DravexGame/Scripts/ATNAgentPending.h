@@ -1,0 +1,49 @@
+#pragma once
+// The least of the action-tree runtime's agent that the world layout's game
+// rules need until the scripts are built: an agent runs one network (known
+// here by its ID only), reads and writes its record, finishes and is
+// terminated. Replaced by the scripts' own agent.
+#include "TarnBase/General/Error.h"
+
+#include <cstdint>
+
+class TAsciiInFilter;
+class TAsciiOutFilter;
+class TEntity;
+
+class TATNAgent {
+public:
+    // An agent with an associated entity, or none for a game rule.
+    explicit TATNAgent(TEntity* entity = nullptr) : mEntity(entity) {}
+    TATNAgent(const TATNAgent&) = delete;
+    TATNAgent& operator=(const TATNAgent&) = delete;
+
+    void AddRef() { ++mRefCount; }
+    void Release();
+
+    // "NetworkID=", "IsAgentActive=", "IsAgentTerminated=", "IsAgentDeleted="
+    // lines, read up to the first line that is none of them.
+    TError ReadAscii(TAsciiInFilter& in);
+    void WriteAscii(TAsciiOutFilter& out) const;
+    // Starts the network of an ID.
+    void StartNetwork(uint32_t networkID);
+    // Marks the agent deleted and drops the reference its runner held.
+    void Terminate();
+
+    uint32_t GetNetworkID() const { return mNetworkID; }
+    bool IsFinished() const { return mFinished; }
+    void SetFinished(bool finished) { mFinished = finished; }
+    bool IsActive() const { return mActive; }
+    bool IsDeleted() const { return mDeleted; }
+
+private:
+    ~TATNAgent() = default;
+
+    TEntity* mEntity;
+    int mRefCount = 1;
+    uint32_t mNetworkID = 0;
+    bool mActive = false;
+    bool mTerminated = false;
+    bool mDeleted = false;
+    bool mFinished = false;
+};
