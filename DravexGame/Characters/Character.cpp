@@ -96,6 +96,8 @@ const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
 
 void TEntCharacter::AddToGame(TPlayer* player) {
     TEntItem::AddToGame(player);
+    // Characters live frame by frame, with a model or without one.
+    LinkProcessList(this);
     mLastPosition = mPosition;
     mTurnRadiusSq = mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate)
                                              : 0.0f;

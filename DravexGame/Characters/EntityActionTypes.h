@@ -61,6 +61,8 @@ class TCEntityActionMoveTo : public TCEntityActionOfType<kActionMoveTo> {
 public:
     TCEntityActionMoveTo() = default;
     TCEntityActionMoveTo(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
     void Start() override;
     bool Update() override;
     void Stop() override;
@@ -77,6 +79,8 @@ class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChec
 public:
     TCEntityActionMoveNoChecks() = default;
     TCEntityActionMoveNoChecks(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
     void Start() override;
     bool Update() override;
     void Stop() override;
@@ -105,6 +109,8 @@ class TCEntityActionTurnToFace : public TCEntityActionOfType<kActionTurnToFace> 
 public:
     TCEntityActionTurnToFace() = default;
     explicit TCEntityActionTurnToFace(const TVector3& point) : mPosition(point) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
     void Start() override;
     bool Update() override;
     void Stop() override;

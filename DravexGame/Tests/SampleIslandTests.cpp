@@ -1,13 +1,19 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 
@@ -115,8 +121,10 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
-    // Tiles are saved as the grid: their pieces are made again, not listed.
-    EXPECT_NE(first.find("StartEntityList\nEndEntityList\n"), std::string::npos) << first;
+    // Tiles are saved as the grid: their pieces are made again, not listed;
+    // the one entity listed is the walker with its queued walk.
+    EXPECT_NE(first.find("StartEntityList\nEntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << first;
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
@@ -131,6 +139,35 @@ TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
     EXPECT_EQ(Save(saveName.GetData()), 0);
     EXPECT_TRUE(fs::exists(Layouts() / "Saves" / "Island.lay"));
     ReleaseLoadingScreen();
+}
+
+TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    EXPECT_STREQ(walker->GetName().GetData(), "Ada Walker");
+    ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 400 && walker->HasActions(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_FALSE(walker->HasActions());
+    EXPECT_NEAR(walker->GetPosition().x, 24.0f, 0.05f);
+    EXPECT_NEAR(walker->GetPosition().y, 6.0f, 0.05f);
+    ASSERT_EQ(Save("Saves/Walked"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Walked.lay");
+    ASSERT_EQ(Load("Saves/Walked"), 0);
+    ASSERT_EQ(Save("Saves/Walked_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
 }
 
 } // namespace
