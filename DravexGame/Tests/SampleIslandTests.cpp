@@ -1,6 +1,7 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -14,6 +15,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 
@@ -56,6 +58,8 @@ protected:
 
         mManager.Initialise();
         mManager.RegisterFactory(TPatternSet::mFactory);
+        // As the game registers it: the character name files are its entries.
+        mManager.RegisterFactory(&TIniFile::mFactory);
         mManager.SetUseSourceResources(true);
         mManager.AddBank(0, TName((mRoot / "DynamicResources").c_str()),
                          TName((data / "config" / "resource.rre").c_str()), true, TName());
@@ -75,6 +79,7 @@ protected:
         ReleaseAllPatternSets();
         mManager.Shutdown();
         mManager.UnregisterFactory(TPatternSet::mFactory);
+        mManager.UnregisterFactory(&TIniFile::mFactory);
         worldtest::ClearDescriptions();
         ResetKeywordLine();
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
@@ -168,6 +173,16 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
+    TCharacterNameLists& lists = GetCharacterNameLists();
+    lists.Reset();
+    std::string first = lists.GenerateName(0, 0, 1, 0).GetData();
+    EXPECT_TRUE(first == "Ada " || first == "Grace " || first == "Mairi " || first == "Sofia ") << first;
+    EXPECT_STREQ(lists.GenerateName(0, 1, 0, 1).GetData(), "Stone");
+    EXPECT_EQ(lists.GetNamedList("guards.nam").size(), 2u);
+    lists.Reset();
 }
 
 } // namespace
