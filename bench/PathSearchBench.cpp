@@ -2,18 +2,25 @@
 // a cost array per tile, lazy deletion) over the same 128 x 128 grid of rooms
 // and walls, the same neighbour links, step costs and heuristic. Each run
 // reports the nodes expanded per search and the time per expanded node.
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PathSearch.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,21 +28,30 @@ namespace {
 constexpr int kSize = 128;
 constexpr int kRoomSpan = 16; // a wall every 16 tiles, with a gap of 2
 
+// A description read from the text of a description file into the set.
+TEntityDescription* Describe(const char* head, const char* fileName) {
+    std::string text = std::string(head) + "---\n---\n---\n---\n";
+    TFixedFileBuf file;
+    file.Open(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), 0x2);
+    TAsciiInFilter filter;
+    filter.Open(&file);
+    ResetKeywordLine();
+    TEntityDescription* description = ReadEntityDescription(filter, fileName);
+    filter.CloseLayer();
+    ResetKeywordLine();
+    GetEntityDescriptions()->Insert(description);
+    return description;
+}
+
 struct TIsland {
     std::vector<std::pair<TGridTile*, TGridTile*>> mQueries;
 
     TIsland() {
-        auto* floor = new TEntSceneryDescription;
-        floor->mDescriptionID = 500;
+        auto* floor = static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Floor\n", "00500_Floor.desc"));
         floor->mIsWalkable = true;
-        AddEntityDescription(floor);
-        auto* wall = new TEntSceneryDescription;
-        wall->mDescriptionID = 501;
+        auto* wall = static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Wall\n", "00501_Wall.desc"));
         wall->mHasExternalWalls = true;
-        AddEntityDescription(wall);
-        auto* room = new TEntRoomDescription;
-        room->mDescriptionID = 1000;
-        AddEntityDescription(room);
+        Describe("ObjType=Room\nObjName=Hall\n", "01000_Hall.desc");
 
         TWorldLayout& grid = GetWorldGrid();
         grid.CreateGrid(kSize, kSize);
@@ -54,15 +70,17 @@ struct TIsland {
         // Pairs a few rooms apart that the game's pool can reach.
         std::mt19937 random(12345);
         std::vector<TTimedTile*> steps;
-        while (mQueries.size() < 64) {
+        for (int tries = 0; mQueries.size() < 64 && tries < 100000; ++tries) {
             TGridTile* a = open[random() % open.size()];
             TGridTile* b = open[random() % open.size()];
-            if (std::fabs(a->mCentre.x - b->mCentre.x) + std::fabs(a->mCentre.y - b->mCentre.y) < 40.0f) continue;
+            float apart = std::fabs(a->mCentre.x - b->mCentre.x) + std::fabs(a->mCentre.y - b->mCentre.y);
+            if (apart < 24.0f || apart > 64.0f) continue;
             int found = grid.FindTilePath(a, b, steps, false, false, false, 0);
             for (TTimedTile* step : steps) delete step;
             steps.clear();
             if (found >= 0) mQueries.push_back({a, b});
         }
+        std::fprintf(stderr, "%zu query pairs\n", mQueries.size());
     }
 };
 

@@ -1,10 +1,23 @@
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 
-#include "Middleware/TarnAI/ResponseCurve.h"
-#include "TarnBase/Resources/Resource.h"
+#include "Middleware/TarnAI/ResponseCurveManager.h"
+
+namespace {
+
+constexpr const char* kCurveName = "AlertsToCheckScalesFreq.txt";
+// Without the curve's file the checks come at a steady pace.
+constexpr float kDelayWithoutCurve = 30.0f;
+
+} // namespace
 
 float GetScaleCheckDelay(float smarts) {
-    static const uint32_t kCurveID = TResource::StrToID("AlertsToCheckScalesFreq.txt");
-    TResponseCurve* curve = TResponseCurveManager::Get().GetResponseCurve(kCurveID);
-    return curve ? curve->GetResponse(smarts) : 0.0f;
+    TResponseCurveManager& curves = TResponseCurveManager::Get();
+    const TResponseCurve* curve = curves.FindCurve(kCurveName);
+    // A missing file is looked for once, not at every check.
+    static bool sLoadTried = false;
+    if (!curve && !sLoadTried) {
+        sLoadTried = true;
+        if (curves.LoadCurve(kCurveName)) curve = curves.FindCurve(kCurveName);
+    }
+    return curve ? curve->Evaluate(smarts) : kDelayWithoutCurve;
 }

@@ -47,4 +47,35 @@ TEST_F(RetileTest, RefreshingRoomsAfterACutSplitsThem) {
     EXPECT_FALSE(GetWorldGrid().AreTilesConnected(Tile(0, 0), Tile(9, 9), 2));
 }
 
+TEST_F(RetileTest, AnOccupantThatLostItsFootingIsHeldOrDestroyed) {
+    TPatternSet* set = ReadSet("TilePattern=1,1 for 600\n*\n", "Piece.pat");
+    TEntSceneryDescription* piece = AddScenery(600, false);
+    piece->mPlayerBuildable = true;
+    auto place = [&](int column, int row) {
+        TGridTile* tile = Tile(column, row);
+        TEntity* entity = CreateEntity(600, tile->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+        entity->AddToGame(GetGameSession()->GetNeutralPlayer());
+        tile->mOccupant = entity;
+        CoveredTiles(entity).push_back(tile);
+        // Placed by a pattern of a tile set the floor is not of: it no
+        // longer fits.
+        SetPatternPlacement(entity, set, set->GetPatterns()[0], column, row);
+        return entity;
+    };
+    TWorldLayout& grid = GetWorldGrid();
+    TEntity* held = place(2, 2);
+    grid.RetileArea(2, 2, 2, 2, true);
+    EXPECT_TRUE(grid.IsHeld(held));
+    EXPECT_FALSE(held->IsDestroyed());
+    EXPECT_FALSE(grid.IsRetiling()); // the flag is given back
+    grid.ReleaseHeldEntities(nullptr);
+    EXPECT_TRUE(grid.GetHeldEntities().empty());
+
+    TEntity* lost = place(6, 6);
+    lost->AddRef();
+    grid.RetileArea(6, 6, 6, 6, false);
+    EXPECT_TRUE(lost->IsDestroyed());
+    lost->Release();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -13,6 +14,7 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
@@ -110,6 +112,15 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     EXPECT_TRUE(grid.GetTile(7, 7)->mFlags & TileFlagOutdoor);
     EXPECT_TRUE(grid.GetTile(7, 7)->IsWalkable());
     EXPECT_FALSE(grid.GetTile(0, 0)->IsWalkable());
+    // The player's yard grows over the grass of its block of 8 x 8 tiles;
+    // the other walkable tiles are in default rooms of the neutral player.
+    TEntRoom* yard = grid.GetTile(2, 2)->mRoom;
+    ASSERT_NE(yard, nullptr);
+    EXPECT_EQ(yard->GetPlayer()->GetPlayerID(), 1001);
+    EXPECT_EQ(yard->GetTiles().size(), 36u);
+    ASSERT_NE(grid.GetTile(9, 2)->mRoom, nullptr);
+    EXPECT_EQ(grid.GetTile(9, 2)->mRoom->GetPlayer()->GetPlayerID(), 0);
+    EXPECT_EQ(grid.GetTile(0, 0)->mRoom, nullptr);
 }
 
 TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
@@ -126,10 +137,20 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
-    // Tiles are saved as the grid: their pieces are made again, not listed;
-    // the one entity listed is the walker with its queued walk.
-    EXPECT_NE(first.find("StartEntityList\nEntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << first;
+    // Tiles are saved as the grid: their pieces are made again, not listed.
+    // The entities are the player's yard and the walker with its queued
+    // walk; default rooms are made again too.
+    size_t list = first.find("StartEntityList\n");
+    ASSERT_NE(list, std::string::npos) << first;
+    std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
+    size_t count = 0;
+    for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
+         at = entities.find("EntityDescriptionID=", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << entities;
+    EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos) << entities;
+    EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {

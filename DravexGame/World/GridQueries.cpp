@@ -2,6 +2,7 @@
 // a tile, whether a floor plan holds together. They read the grid and the
 // buckets and change nothing (the floor-plan check's marks are cleared).
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int kCharacterType = 3;
-constexpr int kSceneryType = 4;
-constexpr int kObjectType = 6;
 constexpr int kDepotAccessLevel = 2;
 constexpr uint32_t kFloorPlanMember = 0x2;
 constexpr uint32_t kFloorPlanVisited = 0x1;
@@ -26,7 +24,7 @@ bool IsKindOf(const TEntity* entity, int type) {
 
 bool IsStandable(const TGridTile* tile) {
     if (tile->IsSolid() || !tile->HasFreeQuad()) return false;
-    if ((tile->mFlags & TileFlagFinishedObject) && tile->mOccupant && IsKindOf(tile->mOccupant, kObjectType) &&
+    if ((tile->mFlags & TileFlagFinishedObject) && tile->mOccupant && IsKindOf(tile->mOccupant, ET_Object) &&
         DescriptionBlocksTiles(tile->mOccupant))
         return false;
     return true;
@@ -39,7 +37,7 @@ bool IsDepotReachable(const TGridTile* tile) {
 // Whether an entity of the bucket cell stands on a tile: scenery by the
 // tiles it covers, anything else by the tile under its position.
 bool StandsOn(const TEntity* entity, const TGridTile* tile) {
-    if (IsKindOf(entity, kSceneryType)) {
+    if (IsKindOf(entity, ET_Scenery)) {
         const std::vector<TGridTile*>& covered = CoveredTiles(entity);
         return std::find(covered.begin(), covered.end(), tile) != covered.end();
     }
@@ -84,7 +82,7 @@ void TWorldLayout::FindEntitiesInRadius(const TVector3& position, float radius, 
 
 TEntity* TWorldLayout::FindCharacterOnTile(const TVector3& position, const TEntity* excluded) {
     std::vector<TEntity*> found;
-    FindEntitiesInBucketAt(position, kCharacterType, found);
+    FindEntitiesInBucketAt(position, ET_Character, found);
     for (TEntity* entity : found)
         if (entity != excluded && !entity->IsDestroyed()) return entity;
     return nullptr;
@@ -258,7 +256,7 @@ TGridTile* TGridTile::FindAdjacentTileTowardsEx(const TVector3& position, int mo
         if (strict && !IsDepotReachable(candidate)) return nullptr;
     } else if (mode == 1) {
         if (candidate->IsSolid() && !FindBuildOrderForTile(candidate)) return nullptr;
-        if (candidate->mOccupant && IsKindOf(candidate->mOccupant, kObjectType) && DescriptionBlocksTiles(candidate->mOccupant))
+        if (candidate->mOccupant && IsKindOf(candidate->mOccupant, ET_Object) && DescriptionBlocksTiles(candidate->mOccupant))
             return nullptr;
         if (strict && !IsDepotReachable(candidate)) return nullptr;
     }

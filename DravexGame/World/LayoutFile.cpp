@@ -10,6 +10,7 @@
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
@@ -228,7 +229,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     SaveIslandTransferData(out);
     out.SPrintf("\n");
     out.SPrintf("BasePowerSupply=%d\n", GetBasePowerSupplyLevel());
-    SaveDynamicSerialisation(out);
+    SaveDynamicSerialisation(&out);
     out.SPrintf("Gui\n");
     SaveGuiState(out);
     out.SPrintf("Raining=%s\n", gRaining ? "true" : "false");
@@ -494,7 +495,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             mGameRuleAgents.push_back(agent);
             break;
         }
-        case 14: ReadDynamicSerialisation(in); break;
+        case 14: ReadDynamicSerialisation(&in); break;
         case 15: mTutorial = ValueIsTrue(); break;
         case 16: mOriginalLayoutName = TrimmedValue(); break;
         case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;

@@ -96,16 +96,6 @@ bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
 
-void SaveDynamicSerialisation(TAsciiOutFilter& out) { out.SPrintf("DynamicSerialisation\n0\nEndDynamicSerialisation\n"); }
-
-void ReadDynamicSerialisation(TAsciiInFilter& in) {
-    // The count line, then the end line.
-    ReadKeywordLine(&in);
-    MatchKeyword(&in, 1, "EndDynamicSerialisation");
-}
-
-void CreateDynamicSerialisedTasks() {}
-
 int GetBasePowerSupplyLevel() { return State().mPowerLevel; }
 void SetBasePowerSupplyLevel(int level) { State().mPowerLevel = level; }
 

@@ -50,11 +50,6 @@ bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
 
-// Dynamic tasks: the whole "DynamicSerialisation" block.
-void SaveDynamicSerialisation(TAsciiOutFilter& out);
-void ReadDynamicSerialisation(TAsciiInFilter& in);
-void CreateDynamicSerialisedTasks();
-
 // Base power supply.
 int GetBasePowerSupplyLevel();
 void SetBasePowerSupplyLevel(int level);

@@ -1,3 +1,4 @@
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/MoveRoute.h"
 
 #include "DravexGame/System/GameTimer.h"
@@ -23,7 +24,6 @@ constexpr uint32_t kWaitingMovementFlag = 0x200;
 constexpr int kMaxChunkAreas = 3;
 constexpr size_t kMaxChunkTiles = 20;
 constexpr int kMaxWaitRecords = 9;
-constexpr int kObjectType = 6;
 
 int gPlansPerFrame = 1;
 std::vector<uint32_t> gPlanningQueue;
@@ -298,7 +298,7 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
     // footprint walks out along the untimed path instead of waiting.
     if (start->IsBlocked() && start->mRoom) {
         std::vector<TEntity*> objects;
-        grid.FindEntitiesOnTileList(start->mRoom->GetTiles(), kObjectType, objects);
+        grid.FindEntitiesOnTileList(start->mRoom->GetTiles(), ET_Object, objects);
         bool inside = std::any_of(objects.begin(), objects.end(), [&](TEntity* object) { return ObjectBlocksPathsFrom(object, start); });
         if (inside) {
             if (path.empty()) {

@@ -32,6 +32,13 @@ struct TTilePolicy {
         return candidate;
     }
     float BaseCost(const void*, const void*, int i) const { return i == 8 ? 1.0f : (i & 1) ? 3.0f : 2.0f; }
+    // The rounded durations of waiting, a straight and a diagonal step.
+    int Duration(float, int i) const {
+        const bool half = (mFlags & PathSearchHalfDuration) != 0;
+        if (i == 8) return 1;
+        if (i & 1) return half ? 2 : 3;
+        return half ? 1 : 2;
+    }
     float StepCost(float base, int i) const { return i == 8 ? base : base + 0.1f; }
     bool Admits(const void* candidate, int slot) const {
         if (!(mFlags & PathSearchTimeSlots)) return true;
@@ -59,16 +66,16 @@ struct TAreaPolicy {
         return static_cast<const TGridArea*>(from)->GetDistance(static_cast<const TGridArea*>(to));
     }
     float StepCost(float base, int) const { return base + 0.1f; }
+    int Duration(float base, int) const { return StepDuration(base, mFlags); }
     bool Admits(const void*, int) const { return true; }
     float Estimate(const void* place) const { return static_cast<const TGridArea*>(place)->GetEstimate(mGoal); }
 };
 
+// Multiplicative hashing of the place's address and the slot; the top bits
+// of the product pick the entry.
 size_t HashKey(int32_t slot, const void* place) {
-    uint64_t key = reinterpret_cast<uintptr_t>(place) ^ (uint64_t(uint32_t(slot)) * 0x9E3779B97F4A7C15ull);
-    key ^= key >> 29;
-    key *= 0xBF58476D1CE4E5B9ull;
-    key ^= key >> 32;
-    return size_t(key) & (kMapSize - 1);
+    uint32_t key = uint32_t(reinterpret_cast<uintptr_t>(place) >> 3) ^ (uint32_t(slot) * 0x85EBCA6Bu);
+    return size_t((key * 0x9E3779B1u) >> 20) & (kMapSize - 1);
 }
 
 } // namespace
@@ -97,7 +104,7 @@ TPathNode* TPathSearch::NewNode() {
     // The last entry of the pool is never handed out.
     if (mNodesInUse >= mCapacity - 1) return nullptr;
     TPathNode* node = &mPool[mNodesInUse++];
-    *node = TPathNode{nullptr, 0, 0.0f, 0.0f, 0, nullptr};
+    *node = TPathNode{nullptr, 0, 0.0f, 0.0f, 0, nullptr, -1};
     return node;
 }
 
@@ -122,10 +129,10 @@ void TPathSearch::MoveUp(size_t index) {
     while (index > 0) {
         size_t parent = (index - 1) / 2;
         if (!(f < mOpen[parent]->F())) break;
-        mOpen[index] = mOpen[parent];
+        PlaceAt(index, mOpen[parent]);
         index = parent;
     }
-    mOpen[index] = node;
+    PlaceAt(index, node);
 }
 
 void TPathSearch::Push(TPathNode* node) {
@@ -135,6 +142,7 @@ void TPathSearch::Push(TPathNode* node) {
 
 TPathNode* TPathSearch::Pop() {
     TPathNode* top = mOpen.front();
+    top->mHeapIndex = -1;
     TPathNode* last = mOpen.back();
     mOpen.pop_back();
     size_t count = mOpen.size();
@@ -143,14 +151,14 @@ TPathNode* TPathSearch::Pop() {
     while (2 * hole + 2 < count) {
         size_t left = 2 * hole + 1, right = left + 1;
         size_t child = mOpen[left]->F() < mOpen[right]->F() ? left : right;
-        mOpen[hole] = mOpen[child];
+        PlaceAt(hole, mOpen[child]);
         hole = child;
     }
     if (2 * hole + 1 < count) {
-        mOpen[hole] = mOpen[2 * hole + 1];
+        PlaceAt(hole, mOpen[2 * hole + 1]);
         hole = 2 * hole + 1;
     }
-    mOpen[hole] = last;
+    PlaceAt(hole, last);
     MoveUp(hole);
     return top;
 }
@@ -173,7 +181,7 @@ TPathNode* TPathSearch::Search(TPolicy& policy, const void* start, const void* g
             const void* candidate = policy.Candidate(current->mPlace, i);
             if (!candidate) continue;
             float base = policy.BaseCost(current->mPlace, candidate, i);
-            int32_t slot = current->mSlot + StepDuration(base, mFlags);
+            int32_t slot = current->mSlot + policy.Duration(base, i);
             float g = current->mG + policy.StepCost(base, i);
             if (!policy.Admits(candidate, slot)) continue;
             TPathNode* node = FindOrAddNode(slot, candidate);
@@ -184,11 +192,9 @@ TPathNode* TPathSearch::Search(TPolicy& policy, const void* start, const void* g
             node->mG = g;
             node->mH = policy.Estimate(candidate);
             if (node->mState & 1) {
-                for (size_t k = 0; k < mOpen.size(); ++k)
-                    if (mOpen[k] == node) {
-                        MoveUp(k);
-                        break;
-                    }
+                // A node already expanded is out of the open list and stays
+                // out; one still waiting moves up to its new place.
+                if (node->mHeapIndex >= 0) MoveUp(size_t(node->mHeapIndex));
             } else {
                 node->mPlace = candidate;
                 node->mState = 1;

@@ -32,6 +32,9 @@ struct TPathNode {
     float mH;
     int32_t mSlot;
     const void* mPlace;
+    // The node's place in the open list, -1 while it is out of it (the
+    // open list's own bookkeeping: it spares a scan when g improves).
+    int32_t mHeapIndex;
     float F() const { return mG + mH; }
 };
 
@@ -75,6 +78,10 @@ private:
     void Push(TPathNode* node);
     TPathNode* Pop();
     void MoveUp(size_t index);
+    void PlaceAt(size_t index, TPathNode* node) {
+        mOpen[index] = node;
+        node->mHeapIndex = static_cast<int32_t>(index);
+    }
 
     TPathNode* mPool;
     int mNodesInUse = 0;

@@ -24,11 +24,6 @@ constexpr uint32_t kRetileBlockMark = 0x4;
 constexpr uint32_t kRetileOccupantMark = 0x8;
 constexpr uint32_t kRetileMarks = 0xF;
 
-bool GameTearingDown() {
-    TGameConfig* config = GetGameConfig();
-    return config && config->GameTeardown;
-}
-
 struct TRect {
     int x0, x1, y0, y1;
     TRect Grown(int by) const { return {x0 - by, x1 + by, y0 - by, y1 + by}; }
@@ -141,7 +136,7 @@ void TWorldLayout::CheckGridValidity() {
 }
 
 void TWorldLayout::RetileArea(int x0, int x1, int y0, int y1, bool hold) {
-    if (GameTearingDown() || !mTiles) return;
+    if (IsGameTearingDown() || !mTiles) return;
     PumpLoadingScreen();
     bool wasRetiling = mRetiling;
     if (hold) mRetiling = true;
@@ -202,7 +197,7 @@ void TWorldLayout::RetileArea(int x0, int x1, int y0, int y1, bool hold) {
 }
 
 void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
-    if (GameTearingDown() || !mTiles) return;
+    if (IsGameTearingDown() || !mTiles) return;
     const TRect rect = TRect{x0, x1, y0, y1}.Clamped(*this);
     for (int row = rect.y0; row <= rect.y1; ++row) {
         for (int column = rect.x0; column <= rect.x1; ++column) {
@@ -259,7 +254,7 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
 }
 
 void TWorldLayout::RefreshRoomsInArea(int x0, int x1, int y0, int y1) {
-    if (GameTearingDown() || !mTiles) return;
+    if (IsGameTearingDown() || !mTiles) return;
     const TRect rect = TRect{x0, x1, y0, y1}.Clamped(*this);
     std::set<uint32_t> met;
     for (int row = rect.y0; row <= rect.y1; ++row) {

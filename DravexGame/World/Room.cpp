@@ -1,3 +1,4 @@
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/Room.h"
 
 #include "DravexGame/System/GameConfig.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr uint32_t kDefaultRoomDescription = 1005;
 constexpr uint32_t kDefaultUnminedDescription = 20000;
-constexpr int kDoorType = 5;
-constexpr int kObjectType = 6;
-constexpr int kGoldStackType = 15;
-constexpr int kFreezerRackType = 44;
 constexpr int kOutdoorBlockTiles = 8;
 // Areas are cut from blocks of 16 x 16 world units (8 x 8 tiles).
 constexpr int kAreaBlockUnits = 16;
@@ -38,11 +35,6 @@ constexpr int kAreaBlockUnits = 16;
 std::vector<TEntRoom*>& RoomTable() {
     static std::vector<TEntRoom*> rooms;
     return rooms;
-}
-
-bool GameTearingDown() {
-    TGameConfig* config = GetGameConfig();
-    return config && config->GameTeardown;
 }
 
 void TileCoords(const TGridTile* tile, int& column, int& row) { tile->GetCoords(column, row); }
@@ -62,7 +54,7 @@ bool ForEachGridNeighbour(const TGridTile* tile, TVisit visit) {
 }
 
 TEntity* DoorOf(const TGridTile* tile) {
-    return (tile->mFlags & TileFlagFinishedDoor) ? tile->GetOccupantOfType(kDoorType) : nullptr;
+    return (tile->mFlags & TileFlagFinishedDoor) ? tile->GetOccupantOfType(ET_Door) : nullptr;
 }
 
 TPatternSet* FindPatternSetByName(const char* name) {
@@ -76,6 +68,11 @@ TPatternSet* FindPatternSetByName(const char* name) {
 } // namespace
 
 const std::vector<TEntRoom*>& GetAllRooms() { return RoomTable(); }
+
+bool IsGameTearingDown() {
+    TGameConfig* config = GetGameConfig();
+    return config && config->GameTeardown;
+}
 
 TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id)
     : TEntBaseEntity(position, orientation, description, id) {
@@ -156,7 +153,7 @@ TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t des
 }
 
 void AssignFreeTilesToDefaultRooms() {
-    if (GameTearingDown()) return;
+    if (IsGameTearingDown()) return;
     TWorldLayout& grid = GetWorldGrid();
     for (int row = 0; row < grid.GetHeight(); ++row) {
         for (int column = 0; column < grid.GetWidth(); ++column) {
@@ -316,7 +313,7 @@ void TEntRoom::BuildSubRooms() {
     TWorldLayout& grid = GetWorldGrid();
     for (TGridTile* tile : mTiles) tile->SetArea(nullptr);
     std::vector<TEntity*> doors;
-    grid.FindEntitiesOnTileList(mTiles, kDoorType, doors);
+    grid.FindEntitiesOnTileList(mTiles, ET_Door, doors);
     for (TEntity* door : doors) {
         std::vector<TGridTile*> own;
         for (TGridTile* tile : CoveredTiles(door))
@@ -523,8 +520,8 @@ bool TEntRoom::IsSafeToDelete() const {
     for (TGridTile* tile : mTiles) {
         TEntity* occupant = tile->mOccupant;
         if (!occupant || !occupant->GetDescription()) continue;
-        if (occupant->GetDescription()->IsOfType(kFreezerRackType)) continue;
-        if (!CanPlayerDestroy(occupant) && !occupant->GetDescription()->IsOfType(kGoldStackType)) return false;
+        if (occupant->GetDescription()->IsOfType(ET_FreezerRack)) continue;
+        if (!CanPlayerDestroy(occupant) && !occupant->GetDescription()->IsOfType(ET_GoldStack)) return false;
     }
     return true;
 }

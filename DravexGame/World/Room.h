@@ -106,6 +106,8 @@ extern int32_t DeletedRoomCashBackRate;
 extern bool DF_ShowRooms;
 extern bool DF_ShowSubrooms;
 
+// Whether the game state is being left (rooms and retiling then do less).
+bool IsGameTearingDown();
 // Every room, in the order they were made.
 const std::vector<TEntRoom*>& GetAllRooms();
 // A room of a description owning tiles (never empty).

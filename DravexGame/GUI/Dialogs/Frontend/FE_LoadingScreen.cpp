@@ -2,10 +2,13 @@
 
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -63,9 +66,14 @@ TLoadingFade* FE_LoadingScreen::NewFade(uint32_t from, uint32_t to, float durati
 }
 
 void FE_LoadingScreen::Initialize() {
-    // The hints are the string table's "FE_LOADING_HINT_%02d" entries; until
-    // the table is built there are none, and hint 0 is shown all the same.
+    // The hints are the string table's consecutive "FE_LOADING_HINT_%02d"
+    // entries from 00.
     mHintCount = 0;
+    char name[32];
+    for (;; ++mHintCount) {
+        std::snprintf(name, sizeof name, "FE_LOADING_HINT_%02d", mHintCount);
+        if (!FindString(GetStringTable(), TResource::StrToID(name))) break;
+    }
 }
 
 void FE_LoadingScreen::ShowRandomLoadingHint() {

@@ -46,7 +46,7 @@ public:
     FE_LoadingScreen(const FE_LoadingScreen&) = delete;
     FE_LoadingScreen& operator=(const FE_LoadingScreen&) = delete;
 
-    // Counts the hints of the string table (none while it is not built).
+    // Counts the hints of the string table.
     void Initialize();
     // Begins loading a level: the avatar of a saved game is looked up, the
     // fade-in starts and a hint is shown.
