@@ -17,12 +17,8 @@ public:
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(Type, type); }
 };
 
-class TEntItem : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-};
-// Characters as far as move routes need them (World/RouteServicesPending.h).
-#include "DravexGame/World/CharacterPending.h"
+// Items as far as characters carry them, and the characters themselves.
+#include "DravexGame/Characters/Character.h"
 
 class TEntScenery : public TEntBuildingBlock {
 public:
@@ -255,10 +251,6 @@ public:
     using TEntDepot::TEntDepot;
 };
 
-class TEntItemDescription : public TEntDescriptionOfType<ET_Item, TEntBuildingBlockDescription> {
-};
-class TEntCharacterDescription : public TEntDescriptionOfType<ET_Character, TEntItemDescription> {
-};
 class TEntObjectDescription : public TEntDescriptionOfType<ET_Object, TEntSceneryDescription> {
 public:
     bool IsObjectDescription() const override { return true; }

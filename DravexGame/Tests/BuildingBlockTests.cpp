@@ -115,8 +115,10 @@ TEST_F(BuildingBlockTest, ABurningNonCharacterIsDestroyedWhenItsHealthIsGone) {
         ProcessEntities();
         EXPECT_EQ(block->IsDestroyed(), frame == 2) << frame;
     }
-    EXPECT_FALSE(minion->IsDestroyed()) << "characters are not destroyed here";
+    // The burning rule leaves characters to their own update, where a
+    // character without a model dies at once.
     EXPECT_FLOAT_EQ(minion->GetHealth(), 0.0f);
+    EXPECT_FALSE(minion->IsActive());
     block->Release();
     minion->Release();
 }

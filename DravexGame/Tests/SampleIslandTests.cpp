@@ -1,15 +1,23 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterNameLists.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 
@@ -52,6 +60,8 @@ protected:
 
         mManager.Initialise();
         mManager.RegisterFactory(TPatternSet::mFactory);
+        // As the game registers it: the character name files are its entries.
+        mManager.RegisterFactory(&TIniFile::mFactory);
         mManager.SetUseSourceResources(true);
         mManager.AddBank(0, TName((mRoot / "DynamicResources").c_str()),
                          TName((data / "config" / "resource.rre").c_str()), true, TName());
@@ -71,6 +81,7 @@ protected:
         ReleaseAllPatternSets();
         mManager.Shutdown();
         mManager.UnregisterFactory(TPatternSet::mFactory);
+        mManager.UnregisterFactory(&TIniFile::mFactory);
         worldtest::ClearDescriptions();
         ResetKeywordLine();
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
@@ -127,12 +138,19 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
-    // The one entity is the player's yard; default rooms are made again too.
-    size_t list = first.find("StartEntityList\nEntityDescriptionID=1010\n");
+    // The entities are the player's yard and the walker with its queued
+    // walk; default rooms are made again too.
+    size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
-    EXPECT_EQ(entities.find("EntityDescriptionID=", 20), std::string::npos) << entities;
+    size_t count = 0;
+    for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
+         at = entities.find("EntityDescriptionID=", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos) << entities;
+    EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
@@ -147,6 +165,45 @@ TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
     EXPECT_EQ(Save(saveName.GetData()), 0);
     EXPECT_TRUE(fs::exists(Layouts() / "Saves" / "Island.lay"));
     ReleaseLoadingScreen();
+}
+
+TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    EXPECT_STREQ(walker->GetName().GetData(), "Ada Walker");
+    ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 400 && walker->HasActions(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_FALSE(walker->HasActions());
+    EXPECT_NEAR(walker->GetPosition().x, 24.0f, 0.05f);
+    EXPECT_NEAR(walker->GetPosition().y, 6.0f, 0.05f);
+    ASSERT_EQ(Save("Saves/Walked"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Walked.lay");
+    ASSERT_EQ(Load("Saves/Walked"), 0);
+    ASSERT_EQ(Save("Saves/Walked_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
+    TCharacterNameLists& lists = GetCharacterNameLists();
+    lists.Reset();
+    std::string first = lists.GenerateName(0, 0, 1, 0).GetData();
+    EXPECT_TRUE(first == "Ada " || first == "Grace " || first == "Mairi " || first == "Sofia ") << first;
+    EXPECT_STREQ(lists.GenerateName(0, 1, 0, 1).GetData(), "Stone");
+    EXPECT_EQ(lists.GetNamedList("guards.nam").size(), 2u);
+    lists.Reset();
 }
 
 } // namespace

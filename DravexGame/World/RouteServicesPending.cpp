@@ -10,45 +10,12 @@
 
 namespace {
 
-std::vector<TEntCharacter*>& Characters() {
-    static std::vector<TEntCharacter*> characters;
-    return characters;
-}
-
 std::map<const TPlayer*, int64_t>& Money() {
     static std::map<const TPlayer*, int64_t> money;
     return money;
 }
 
 } // namespace
-
-TEntCharacter::TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
-                             uint32_t id)
-    : TEntItem(position, orientation, description, id), mRoute(new TRouteStep) {
-    Characters().push_back(this);
-}
-
-TEntCharacter::~TEntCharacter() {
-    delete mRoute;
-    auto& all = Characters();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-}
-
-void TEntCharacter::MoveTo(const TVector3& target, float stayDuration) {
-    StopMoving();
-    mRoute->AddStep(new TGoToStep(target, stayDuration));
-}
-
-void TEntCharacter::StopMoving() {
-    CancelDirectMove();
-    mRoute->Clear();
-}
-
-void TEntCharacter::ProcessRoute() {
-    if (mRoute->Update(*this) == RouteFailed) ResetToIdle();
-}
-
-const std::vector<TEntCharacter*>& GetAllCharacters() { return Characters(); }
 
 std::vector<TDepotPoint>& GetDepotPoints() {
     static std::vector<TDepotPoint> depots;

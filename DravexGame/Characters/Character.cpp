@@ -1,0 +1,630 @@
+#include "DravexGame/Characters/Character.h"
+
+#include "DravexGame/Characters/CharacterNameLists.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Characters/SavedGamePending.h"
+#include "DravexGame/Characters/ScaleCheckCurve.h"
+#include "DravexGame/Characters/SteeringCombiner.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+const TTime kSensorForgetWait = TTime::MakeMilliSecondsFromInt(4500);
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr uint32_t kHatItemType = 8;
+constexpr int32_t kNoKeptItemType = 23;
+
+std::vector<TEntCharacter*>& Characters() {
+    static std::vector<TEntCharacter*> characters;
+    return characters;
+}
+
+std::array<std::vector<TEntCharacter*>, 64>& Buckets() {
+    static std::array<std::vector<TEntCharacter*>, 64> buckets;
+    return buckets;
+}
+
+TTime Now() { return GetGameTimer().GetFrameTime(); }
+
+const TQuaternion kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+
+float WrapAngle(float angle) {
+    while (angle > kPi) angle -= 2.0f * kPi;
+    while (angle <= -kPi) angle += 2.0f * kPi;
+    return angle;
+}
+
+void Remove(std::vector<TEntCharacter*>& list, TEntCharacter* character) {
+    list.erase(std::remove(list.begin(), list.end(), character), list.end());
+}
+
+} // namespace
+
+const std::vector<TEntCharacter*>& GetAllCharacters() { return Characters(); }
+
+const std::vector<TEntCharacter*>& GetCharacterBucket(uint32_t bucket) { return Buckets()[bucket & 63]; }
+
+// --- Life ---
+
+TEntCharacter::TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                             uint32_t id)
+    : TEntItem(position, orientation, description, id), mLastPosition(position),
+      mActionQueue(new TCEntityActionQueue(this)), mRoute(new TRouteStep), mNextScaleCheck(Now()) {
+    if (const TEntCharacterDescription* character = GetCharacterDescription())
+        mImmortalityType = character->mImmortalityType;
+    Characters().push_back(this);
+    auto& bucket = Buckets()[id & 63];
+    bucket.insert(bucket.begin(), this);
+}
+
+TEntCharacter::TEntCharacter(const TVector3& position, TEntityDescription* description, uint32_t id)
+    : TEntCharacter(position, kIdentity, description, id) {}
+
+TEntCharacter::~TEntCharacter() {
+    mActionQueue->Clear(2);
+    mActionQueue.reset();
+    delete mRoute;
+    for (TEntItem* item : mInventory) item->Release();
+    mInventory.clear();
+    if (mTarget) mTarget->Release();
+    if (mStaticTarget) mStaticTarget->Release();
+    if (mTortureObject) mTortureObject->Release();
+    Remove(Characters(), this);
+    Remove(Buckets()[GetEntityID() & 63], this);
+}
+
+const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
+    return mDescription && mDescription->IsOfType(3) ? static_cast<const TEntCharacterDescription*>(mDescription)
+                                                     : nullptr;
+}
+
+void TEntCharacter::AddToGame(TPlayer* player) {
+    TEntItem::AddToGame(player);
+    // Characters live frame by frame, with a model or without one.
+    LinkProcessList(this);
+    mLastPosition = mPosition;
+    mTurnRadiusSq = mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate)
+                                             : 0.0f;
+    mSteering.reset(new TSteeringCombiner);
+    mSteering->AddBehaviour(new TSeekBehaviour, 1.0f);
+    mNextScaleCheck = Now();
+    mScaleCheckFraction = 1.0f;
+    if (mName.IsEmpty()) ChooseName();
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    if (description && !IsLoadingSavedGame()) {
+        for (uint32_t weaponID : description->mWeaponIDs) {
+            TEntity* created = CreateEntity(weaponID, mPosition, kIdentity, NewEntityID());
+            TEntItem* weapon = dynamic_cast<TEntItem*>(created);
+            if (!weapon) {
+                if (created) created->Release();
+                continue;
+            }
+            weapon->AddToGame(player);
+            AddInventoryItem(weapon, 0, kCarriedHand);
+            weapon->Release();
+            SetCurrentWeapon(weapon);
+            StowHeldItem(weapon);
+        }
+    }
+    if (description)
+        for (int index = 0; index < 3; ++index) mModifiers[index] = description->GetModifier(index);
+}
+
+void TEntCharacter::ChooseName() {
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    const char* desired = description ? description->mDesiredName.GetData() : "";
+    if (!desired[0])
+        mName = GetCharacterNameLists().GenerateCharacterName(description && description->mIsFemale ? 0 : 1);
+    else if (std::strstr(desired, ".nam"))
+        mName = GetCharacterNameLists().GetNameFromList(desired);
+    else
+        mName = desired;
+}
+
+void TEntCharacter::Process() {
+    float dt = GetGameTimer().GetFrameStepSeconds();
+    if (IsActive() && mMovingDirectly) StepDirectMove(dt);
+    TEntItem::Process();
+    ProcessRoute();
+    if (dt > 1e-15f && !IsCarried()) {
+        mVelocity = (mPosition - mLastPosition) * (1.0f / dt);
+        if (!IsActive()) mVelocity = TVector3(0.0f, 0.0f, 0.0f);
+    }
+    if (IsActive()) {
+        if (!IsInteracting()) CheckScales();
+        if (IsActive() && mIsIncapacitated) Recover(dt);
+        if (IsActive()) mActionQueue->Process();
+    }
+    UpdateTransform();
+    mLastPosition = mPosition;
+}
+
+void TEntCharacter::Destroy() {
+    if (IsDestroyed()) return;
+    mCharacterTag = 0;
+    Incapacitate(kIncapacitatedForced);
+    ClearActions(2);
+    while (!mInventory.empty()) DropInventoryItem(mInventory.back());
+    if (mTarget) mTarget->Release();
+    mTarget = nullptr;
+    if (mStaticTarget) mStaticTarget->Release();
+    mStaticTarget = nullptr;
+    if (mTortureObject) {
+        mTortureObject->Release();
+        mTortureObject = nullptr;
+        mResetIncapacitatedOrder = true;
+    }
+    ReleaseQuadReservation();
+    TEntItem::Destroy();
+}
+
+void TEntCharacter::SetPosition(const TVector3& position) {
+    TEntItem::SetPosition(position);
+    mLastPosition = position;
+}
+
+// --- Scales, damage and incapacitation ---
+
+float TEntCharacter::GetMaxScale(int32_t scale) const {
+    return scale >= 0 && scale < kScaleCount ? ScaledMaximum(scale) + mMaxScaleMod[scale] : 0.0f;
+}
+
+void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    (void)attacker;
+    if (!IsActive() || scale < 0 || scale >= kScaleCount || mScales[scale] <= 0.0f) return;
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    float armour = description ? description->GetArmour(scale) : 0.0f;
+    float damage = ComputeScaleDamage(amount, GetArmourDifficultyFactor(), armour,
+                                      GetAttributeFraction(GetSofteningScale(scale)));
+    if (IsCarried()) return;
+    AdjustAttribute(scale, -damage);
+    if (ignite) SetOnFire(true);
+}
+
+bool TEntCharacter::HasDepletedScale() const {
+    return mScales[kScaleHealth] <= 0.0f || mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f ||
+           mScales[kScaleEndurance] <= 0.0f;
+}
+
+bool TEntCharacter::IsDefeated() const { return HasDepletedScale() || mInteractionTermReq == 2; }
+
+void TEntCharacter::CheckScales() {
+    if (mScales[kScaleHealth] <= 0.0f) {
+        Die();
+        return;
+    }
+    if (!IsInGame() || !IsActive()) return;
+    if (mScales[kScaleEndurance] <= 0.0f && mConscious) {
+        Incapacitate(kScaleEndurance);
+    } else if (!mIsIncapacitated && (mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f)) {
+        TGridTile* tile = WorldToTile(mPosition);
+        if (tile && !tile->IsSolid())
+            Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
+    }
+}
+
+void TEntCharacter::Incapacitate(int32_t reason) {
+    StopMoving();
+    ReleaseQuadReservation();
+    ClearActions(reason == kIncapacitatedForced ? 2 : 0);
+    PutAwayHeldItems(true, false, kNoKeptItemType);
+    if (mTarget) mTarget->Release();
+    mTarget = nullptr;
+    if (mStaticTarget) mStaticTarget->Release();
+    mStaticTarget = nullptr;
+    if (mCharacterTag == 4) mCharacterTag = 2;
+    mCombatState = 0;
+    mCombatPhase = 0;
+    if (reason == kScaleHealth || reason == kIncapacitatedForced || (reason == kScaleEndurance && mConscious)) {
+        mConscious = false;
+        mIsIncapacitated = false;
+    }
+    if (mIsIncapacitated) return;
+    mIsIncapacitated = true;
+    mIncapacitatingScale = reason;
+    if (IsInGame()) {
+        if (reason == kScaleEndurance) {
+            StepOffBlockedTile();
+            QueueAction(new TCEntityActionAnim(GetActionAnimIDs().StandToCollapse, 0), 2);
+        }
+    }
+    mResetIncapacitatedOrder = true;
+}
+
+bool TEntCharacter::CanRecover() const {
+    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return false;
+    float value = mScales[mIncapacitatingScale];
+    return value >= 10.0f || value >= GetMaxScale(mIncapacitatingScale);
+}
+
+void TEntCharacter::StartRecovery() {
+    if (!mIsIncapacitated) return;
+    ClearActions(0);
+    if (!HasActions()) QueueAction(new TCEntityActionRecoverCapacity, 0);
+}
+
+void TEntCharacter::Recover(float frameSeconds) {
+    // Recovery waits on the order that deals with the incapacitated
+    // character; without the minion orders nobody holds one, so a character
+    // recovers only when nothing keeps it.
+    if (!IsInGame() || mIncapacitatingScale == kIncapacitatedCaptured || mCannotRecoverCapacity) return;
+    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return;
+    AdjustAttribute(mIncapacitatingScale, 0.1f * frameSeconds);
+    if (CanRecover()) StartRecovery();
+}
+
+void TEntCharacter::WakeUp() {
+    mResetIncapacitatedOrder = true;
+    mConscious = true;
+    mIsIncapacitated = false;
+}
+
+void TEntCharacter::Die() {
+    if (!IsMortal()) {
+        // Immortals are knocked out instead: the next update incapacitates
+        // them by Endurance.
+        mScales[kScaleEndurance] = 0.0f;
+        mScales[kScaleHealth] = 0.001f;
+        return;
+    }
+    Incapacitate(kScaleHealth);
+    mCharacterTag = 0;
+    ClearActions(2);
+    for (size_t index = mInventory.size(); index-- > 0;)
+        if (index < mInventory.size() && mInventory[index]->GetItemType() != int32_t(kHatItemType))
+            DropInventoryItem(mInventory[index]);
+    // No model to play a death on yet: the body goes at once.
+    SetActive(false);
+    Destroy();
+}
+
+void TEntCharacter::SetOnFire(bool burning) {
+    TEntItem::SetOnFire(burning);
+    if (!burning || IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
+    PutAwayHeldItems(true, false, kNoKeptItemType);
+}
+
+void TEntCharacter::ScheduleScaleCheck(float fraction, bool immediately) {
+    mScaleCheckFraction = fraction;
+    if (immediately) {
+        mNextScaleCheck = Now() + TTime::MakeSecondsFromInt(60);
+    } else {
+        float seconds = GetScaleCheckDelay(mScales[kScaleSmarts]);
+        mNextScaleCheck = Now() + TTime::MakeSecondsFromFloat(seconds);
+    }
+}
+
+bool TEntCharacter::IsAnyScaleBelowFraction(float fraction) {
+    if (Now() < mNextScaleCheck && fraction <= mScaleCheckFraction) return false;
+    for (int scale = 0; scale < kScaleCount; ++scale)
+        if (GetMaxScale(scale) * fraction >= mScales[scale]) return true;
+    ScheduleScaleCheck(fraction, false);
+    return false;
+}
+
+bool TEntCharacter::AreScalesRecovered() const {
+    for (int scale = 0; scale < kScaleCount; ++scale)
+        if (mScales[scale] < 0.9f * GetMaxScale(scale)) return false;
+    return true;
+}
+
+// --- Movement ---
+
+void TEntCharacter::SetMovementFlags(uint32_t bits) {
+    mMovementFlags |= bits;
+    UpdateMoveMode();
+}
+
+void TEntCharacter::ClearMovementFlags(uint32_t bits) {
+    mMovementFlags &= ~bits;
+    UpdateMoveMode();
+}
+
+void TEntCharacter::UpdateMoveMode() {
+    if (mMovementFlags & 0x205)
+        mMoveMode = kMoveModeWalking;
+    else if (mMovementFlags & 0xE0)
+        mMoveMode = kMoveModePanicking;
+    else if (mMovementFlags & kMoveDancing)
+        mMoveMode = kMoveModeDancing;
+    else if (mMovementFlags)
+        mMoveMode = kMoveModeRunning;
+    else
+        mMoveMode = kMoveModeWalking;
+    mMoveSpeed = mMoveMode >= kMoveModeRunning ? 4.0f : 2.0f;
+}
+
+void TEntCharacter::SetRunSpeedBias(int bias) {
+    mLateness = bias;
+    mMoveSpeed = mMoveMode >= kMoveModeRunning ? 4.0f : 2.0f;
+    if (bias > 0) mMoveSpeed += 0.5f;
+    if (bias < 0) mMoveSpeed -= 0.5f;
+}
+
+void TEntCharacter::MoveDirectlyTo(const TVector3& point) {
+    mTurnOnly = false;
+    mDirectTarget = point;
+    mDirectMoveMoving = mMovingDirectly;
+    mMovingDirectly = true;
+}
+
+void TEntCharacter::TurnToFace(const TVector3& point) {
+    mTurnOnly = true;
+    mDirectTarget = point;
+    mDirectMoveMoving = false;
+    mMovingDirectly = true;
+}
+
+void TEntCharacter::CancelDirectMove() {
+    mMovingDirectly = false;
+    mTurnOnly = false;
+}
+
+void TEntCharacter::MoveTo(const TVector3& point, float stayDuration) {
+    CancelDirectMove();
+    mRoute->Clear();
+    mRoute->AddStep(new TGoToStep(point, stayDuration));
+}
+
+void TEntCharacter::StopMoving() {
+    CancelDirectMove();
+    mRoute->Clear();
+}
+
+bool TEntCharacter::HasPath() const { return mRoute->GetFirstChild() != nullptr; }
+
+void TEntCharacter::ProcessRoute() {
+    if (mRoute->Update(*this) == RouteFailed) {
+        OnRouteFailed();
+        ResetToIdle();
+    }
+}
+
+void TEntCharacter::OnRouteFailed() {
+    ClearActions(0);
+    if (!IsInteracting()) QueueAction(new TCEntityActionAnim(GetActionAnimIDs().Stuck, 0), 0);
+}
+
+float TEntCharacter::GetHeading() const { return 2.0f * std::atan2(mOrientation.z, mOrientation.w); }
+
+void TEntCharacter::SetHeading(float heading) {
+    mOrientation = TQuaternion(std::cos(heading * 0.5f), 0.0f, 0.0f, std::sin(heading * 0.5f));
+}
+
+int TEntCharacter::GetFacingOctant() const {
+    int octant = static_cast<int>(std::lround(GetHeading() / (kPi / 4.0f)));
+    return ((octant % 8) + 8) % 8;
+}
+
+void TEntCharacter::StepDirectMove(float dt) {
+    if (dt < 1e-15f) return;
+    TVector3 velocity(0.0f, 0.0f, 0.0f);
+    if (mSteering) {
+        mSteering->Combine(velocity, *this);
+    } else {
+        TSeekBehaviour seek;
+        std::vector<TSteeringVector> out;
+        if (seek.ComputeVectors(*this, out)) velocity = out.front().mVector;
+    }
+    TVector3 d = velocity * dt;
+    float dist = std::sqrt(d.x * d.x + d.y * d.y);
+    float desired = std::atan2(d.x, d.y);
+    float current = GetHeading();
+    float error = WrapAngle(desired - current);
+    if (!mDirectMoveMoving) {
+        float rate = mStandingTurnRate * dt * (mTarget ? 2.0f : 1.0f);
+        if (std::fabs(error) <= rate) {
+            SetHeading(desired);
+            if (mTurnOnly)
+                CancelDirectMove();
+            else
+                mDirectMoveMoving = true;
+        } else {
+            SetHeading(current + (error > 0.0f ? rate : -rate));
+        }
+        return;
+    }
+    float turnStep = dt * mMovingTurnRate * (mMoveMode >= kMoveModeRunning ? 2.0f : 1.0f);
+    float excess = 0.0f;
+    // A turn radius of 0 allows any turn: no limit from the circle.
+    float c = mTurnRadiusSq > 0.0f ? 1.0f - (d.x * d.x + d.y * d.y) / (2.0f * mTurnRadiusSq) : -1.0f;
+    if (c > -1.0f) {
+        float half = std::acos(std::min(c, 1.0f)) * 0.5f;
+        if (std::fabs(error) > half) {
+            TCEntityAction* action = GetCurrentAction();
+            bool arrivesBy = action && (action->GetType() == kActionMoveNoChecks ||
+                                        (action->GetType() == kActionMoveTo &&
+                                         TVector3::GetDistSq2d(static_cast<TCEntityActionMoveTo*>(action)->GetTarget(),
+                                                               mDirectTarget) < 1.0f));
+            excess = std::fabs(error) - half;
+            if (excess > turnStep) {
+                excess = turnStep;
+                float t2 = TVector3::GetDistSq2d(mPosition, mDirectTarget);
+                if (t2 < 4.0f || t2 >= 36.0f)
+                    dist = 0.0f;
+                else if (arrivesBy)
+                    dist = dist * t2 / 36.0f;
+            } else {
+                dist = dist * (turnStep - excess) / turnStep;
+            }
+        }
+    }
+    float signedExcess = error < 0.0f ? -excess : excess;
+    if (dist > 0.0f) turnStep -= excess;
+    float theta = std::clamp(error, -turnStep, turnStep);
+    float arc = turnStep <= 1e-15f ? 0.0f : dist * std::min(std::fabs(error), turnStep) / turnStep;
+    float mid = current + signedExcess + theta * 0.5f;
+    float chord = arc < 1e-15f ? 0.0f : (std::fabs(theta) < 1e-15f ? arc : 2.0f * std::sin(theta * 0.5f) * arc / theta);
+    TVector3 p(mPosition.x + chord * std::sin(mid), mPosition.y + chord * std::cos(mid), mPosition.z);
+    float heading = current + signedExcess + theta;
+    SetHeading(heading);
+    float rest = dist - arc;
+    if (rest * rest < TVector3::GetDistSq2d(p, mDirectTarget)) {
+        mPosition = TVector3(p.x + rest * std::sin(heading), p.y + rest * std::cos(heading), p.z);
+    } else {
+        CancelDirectMove();
+        mPosition = TVector3(mDirectTarget.x, mDirectTarget.y, mPosition.z);
+    }
+    ForgetSensorWhenDue();
+}
+
+void TEntCharacter::DisableBehaviour() {
+    if (mBehaviourDisabledCount == 0) {
+        StopMoving();
+        ClearActions(0);
+    }
+    ++mBehaviourDisabledCount;
+}
+
+TGridTile* TEntCharacter::StepOffBlockedTile() {
+    TGridTile* tile = WorldToTile(mPosition);
+    if (!tile || !tile->IsSolid()) return nullptr;
+    TGridTile* free = GetWorldGrid().FindNearestFreeTile(mPosition, tile->mCentre, 2);
+    if (!free) return nullptr;
+    QueueActionFirst(new TCEntityActionMoveNoChecks(free->mCentre, TTime::Zero), 1);
+    return free;
+}
+
+void TEntCharacter::ForgetSensorWhenDue() {
+    if (mIsCaptured) return;
+    if (Now() >= mSensorForgetTime) {
+        mSensorForgetTime = Now() + kSensorForgetWait;
+        mLastSensor = nullptr;
+    }
+}
+
+bool TEntCharacter::NoticeSensor(TEntity* sensor) {
+    ForgetSensorWhenDue();
+    if (!sensor || sensor == mLastSensor || sensor == mAvoidingSensor) return false;
+    mLastSensor = sensor;
+    mSensorForgetTime = Now() + kSensorForgetWait;
+    return true;
+}
+
+void TEntCharacter::ReserveQuadAt(const TVector3& point) {
+    ReleaseQuadReservation();
+    TGridTile* tile = WorldToTile(point);
+    if (!tile) return;
+    tile->ReserveQuadAt(point);
+    mQuadReservation = point;
+    mHasQuadReservation = true;
+}
+
+void TEntCharacter::ReleaseQuadReservation() {
+    if (!mHasQuadReservation) return;
+    if (TGridTile* tile = WorldToTile(mQuadReservation)) tile->ReleaseQuadAt(mQuadReservation);
+    mHasQuadReservation = false;
+}
+
+// --- Carried items ---
+
+void TEntCharacter::SetItemForcesWalk(TEntItem* item, bool set) {
+    if (!item->ForcesWalkMode()) return;
+    if (set)
+        SetMovementFlags(kMoveItemForcesWalkSpeed);
+    else
+        ClearMovementFlags(kMoveItemForcesWalkSpeed);
+}
+
+void TEntCharacter::AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state) {
+    (void)animationID;
+    item->AddRef();
+    mInventory.push_back(item);
+    item->SetHolder(this, state);
+    if (state == kCarriedHand) SetItemForcesWalk(item, true);
+}
+
+void TEntCharacter::TakeItemInHand(TEntItem* item) {
+    if (!IsCarrying(item) || item->GetCarryState() == kCarriedHand) return;
+    item->SetHolder(this, kCarriedHand);
+    SetItemForcesWalk(item, true);
+}
+
+void TEntCharacter::StowHeldItem(TEntItem* item) {
+    if (!IsCarrying(item) || item->GetCarryState() != kCarriedHand) return;
+    SetItemForcesWalk(item, false);
+    if (item->IsVisiblyCarried())
+        item->SetHolder(this, kCarriedVisible);
+    else if (item->FitsInPocket())
+        item->SetHolder(this, kCarriedPocket);
+    else
+        DropInventoryItem(item);
+}
+
+void TEntCharacter::DropInventoryItem(TEntItem* item) {
+    auto found = std::find(mInventory.begin(), mInventory.end(), item);
+    if (found == mInventory.end()) return;
+    if (item->GetCarryState() == kCarriedHand) SetItemForcesWalk(item, false);
+    item->SetHolder(nullptr, 0);
+    TVector3 drop = mPosition;
+    TGridTile* tile = WorldToTile(drop);
+    if (tile && tile->IsSolid()) {
+        // The nearest free tile centre of the 3 x 3 around the wall.
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
+        float best = FLT_MAX;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                TGridTile* other = GetWorldGrid().GetTile(column + dx, row + dy);
+                if (!other || other->IsSolid()) continue;
+                TVector3 offset = other->mCentre - drop;
+                float distance = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+                if (distance < best) best = distance, drop = other->mCentre;
+            }
+        }
+    }
+    item->SetPosition(drop);
+    mInventory.erase(found);
+    if (item == mCurrentWeapon) SetCurrentWeapon(nullptr);
+    item->Release();
+}
+
+void TEntCharacter::PutAwayHeldItems(bool immediately, bool drop, int32_t keptItemType) {
+    std::vector<TEntItem*> held;
+    for (TEntItem* item : mInventory)
+        if (item->GetCarryState() == kCarriedHand && item->GetItemType() != keptItemType) held.push_back(item);
+    for (TEntItem* item : held) {
+        if (immediately)
+            StowHeldItem(item);
+        else if (drop)
+            QueueAction(new TCEntityActionDropItem(item), 1);
+        else
+            QueueAction(new TCEntityActionPutAwayItem(item), 1);
+    }
+    if (keptItemType == kNoKeptItemType && immediately) mCombatState = 0;
+}
+
+bool TEntCharacter::IsCarrying(const TEntItem* item) const {
+    return std::find(mInventory.begin(), mInventory.end(), item) != mInventory.end();
+}
+
+TEntItem* TEntCharacter::FindInventoryItem(int32_t itemType) const {
+    for (TEntItem* item : mInventory)
+        if (item->GetItemType() == itemType) return item;
+    return nullptr;
+}
+
+void TEntCharacter::SetCurrentWeapon(TEntItem* weapon) {
+    mCombatPhase = 0;
+    mCurrentWeapon = weapon;
+    if (!weapon) {
+        mWeaponLocked = false;
+        mCombatState = 0;
+    }
+}

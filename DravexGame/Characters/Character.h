@@ -1,0 +1,270 @@
+#pragma once
+// TEntCharacter (entity type 3): the base of every person or creature that
+// walks on the grid. It owns its action queue, move route and steering, the
+// five scales with incapacitation and death, and its carried items.
+#include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Characters/EntityAction.h"
+#include "DravexGame/Characters/ItemBasePending.h"
+
+#include <memory>
+#include <vector>
+
+class TRouteStep;
+class TSteeringCombiner;
+
+// MovementFlags bits.
+enum CharacterMovementFlag : uint32_t {
+    kMoveItemForcesWalkSpeed = 0x001,
+    kMoveRunningAway = 0x002,
+    kMoveEscortingCharacter = 0x004,
+    kMoveOnRedAlert = 0x008,
+    kMoveHighPriorityCommand = 0x010,
+    kMoveChasedByInsects = 0x020,
+    kMovePanicked = 0x040,
+    kMoveOnFire = 0x080,
+    kMoveDancing = 0x100,
+    kMoveWaiting = 0x200
+};
+
+// MoveMode values.
+enum CharacterMoveMode : int32_t { kMoveModeWalking = 0, kMoveModeDancing, kMoveModeRunning, kMoveModePanicking };
+
+// IncapacitatingScale values beyond the scale indices.
+constexpr int32_t kIncapacitatedCaptured = 5;
+constexpr int32_t kIncapacitatedReleased = 6;
+constexpr int32_t kIncapacitatedForced = -2;
+
+class TEntCharacter : public TEntItem {
+public:
+    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
+
+    TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    // A character standing at position with the identity orientation.
+    TEntCharacter(const TVector3& position, TEntityDescription* description, uint32_t id);
+    ~TEntCharacter() override;
+
+    // --- Entity operations ---
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override { return ResolveAfterLoad(); }
+    TError ResolveAfterLoad();
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    void SetPosition(const TVector3& position) override;
+    float GetAttributeMax(int index) override { return GetMaxScale(index); }
+    void ApplyDamage(float amount, int attribute, uint32_t, bool ignite) override {
+        TakeDamage(amount, attribute, nullptr, ignite);
+    }
+    void SetOnFire(bool burning) override;
+    // Sets a scale as it is, without the maximum.
+    void SetScale(int32_t scale, float value) { mScales[scale] = value; }
+
+    const TEntCharacterDescription* GetCharacterDescription() const;
+
+    // --- Action queue ---
+    void QueueAction(TCEntityAction* action, int32_t state) { mActionQueue->Add(action, state); }
+    void QueueActionFirst(TCEntityAction* action, int32_t state) { mActionQueue->AddFirst(action, state); }
+    void QueueActionNext(TCEntityAction* action, int32_t state) { mActionQueue->AddNext(action, state); }
+    virtual void ClearActions(int level) { mActionQueue->Clear(level); }
+    void FinishCurrentAction() { mActionQueue->FinishCurrent(); }
+    TCEntityAction* GetCurrentAction() const { return mActionQueue->GetCurrent(); }
+    bool HasActions() const { return mActionQueue->HasActions(); }
+    TCEntityAction* FindActionOfType(int32_t type) const { return mActionQueue->FindActionOfType(type); }
+    TCEntityActionQueue& GetActionQueue() { return *mActionQueue; }
+
+    // --- Scales, damage and incapacitation ---
+    float GetMaxScale(int32_t scale) const;
+    void AddMaxScaleMod(int32_t scale, float delta) { mMaxScaleMod[scale] += delta; }
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
+    // The difficulty's armour factor for this kind of character.
+    virtual float GetArmourDifficultyFactor() const { return 1.0f; }
+    bool HasDepletedScale() const;
+    bool IsDefeated() const;
+    virtual bool IsMortal() const { return mImmortalityType == kMortal; }
+    virtual void Die();
+    virtual void Incapacitate(int32_t reason);
+    virtual void WakeUp();
+    virtual bool CanRecover() const;
+    virtual void StartRecovery();
+    bool IsAbleToWork() const { return IsActive() && IsInGame() && !IsInteracting() && !mIsIncapacitated; }
+    void SetActive(bool active) {
+        mFlags = active ? uint8_t(mFlags | FlagActive) : uint8_t(mFlags & ~FlagActive);
+    }
+    virtual bool CanAct() const { return IsActive() && !mIsIncapacitated && mBehaviourDisabledCount <= 0; }
+    virtual bool IsFree() const { return !mIsIncapacitated && !mIsCaptured; }
+    bool IsInteracting() const { return mInteractionObject != nullptr; }
+    bool IsConscious() const { return mConscious; }
+    bool IsIncapacitated() const { return mIsIncapacitated; }
+    int32_t GetIncapacitatingScale() const { return mIncapacitatingScale; }
+    bool IsCaptured() const { return mIsCaptured; }
+    int32_t GetImmortalityType() const { return mImmortalityType; }
+    // The minion orders' scale checks.
+    void ScheduleScaleCheck(float fraction, bool immediately);
+    bool IsAnyScaleBelowFraction(float fraction);
+    bool AreScalesRecovered() const;
+    TTime GetNextScaleCheck() const { return mNextScaleCheck; }
+
+    // --- Movement ---
+    void SetMovementFlags(uint32_t bits);
+    void ClearMovementFlags(uint32_t bits);
+    uint32_t GetMovementFlags() const { return mMovementFlags; }
+    void UpdateMoveMode();
+    virtual int GetMoveMode() const { return mMoveMode; }
+    float GetMoveSpeed() const { return mMoveSpeed; }
+    virtual void SetRunSpeedBias(int bias);
+    virtual void MoveDirectlyTo(const TVector3& point);
+    virtual void TurnToFace(const TVector3& point);
+    virtual void CancelDirectMove();
+    // A path step to the point through the move route.
+    virtual void MoveTo(const TVector3& point, float stayDuration);
+    virtual void StopMoving();
+    bool IsMovingDirectly() const { return mMovingDirectly; }
+    bool IsTurningOnly() const { return mTurnOnly; }
+    bool IsDirectMoveTravelling() const { return mDirectMoveMoving; }
+    const TVector3& GetDirectTarget() const { return mDirectTarget; }
+    bool HasPath() const;
+    TRouteStep& GetMoveRoute() { return *mRoute; }
+    // Runs the route once; a failed route calls OnRouteFailed.
+    void ProcessRoute();
+    virtual void OnRouteFailed();
+    virtual void ResetToIdle() {}
+    // One frame of the straight-line move or turn.
+    void StepDirectMove(float dt);
+    // Heading: 0 faces +y, pi/2 faces +x.
+    float GetHeading() const;
+    void SetHeading(float heading);
+    virtual int GetFacingOctant() const;
+    float GetTurnRadiusSq() const { return mTurnRadiusSq; }
+    void DisableBehaviour();
+    void EnableBehaviour() { --mBehaviourDisabledCount; }
+    bool IsBehaviourEnabled() const { return mBehaviourDisabledCount <= 0; }
+    // A solid tile under the character: queues a straight move to the
+    // nearest free tile at the head; that tile, or null.
+    TGridTile* StepOffBlockedTile();
+    // Sensors: one noticed is not noticed again until it is forgotten.
+    virtual bool CanNoticeSensor(TEntity*) { return true; }
+    virtual bool CanDetectTrap(TEntity*) { return false; }
+    // True when the sensor is noticed now (not the last one noticed).
+    bool NoticeSensor(TEntity* sensor);
+    void ForgetSensorWhenDue();
+    TEntity* GetLastSensor() const { return mLastSensor; }
+    // Quad reservations on the grid.
+    void ReserveQuadAt(const TVector3& point);
+    void ReleaseQuadReservation();
+    virtual bool HasQuadReservation() const { return mHasQuadReservation; }
+    virtual TVector3 GetQuadReservationPosition() const { return mQuadReservation; }
+    // A playing animation's handle, or -1 when none starts (no model yet).
+    virtual int PlayWaitAnimation(float) { return -1; }
+    virtual void StopWaitAnimation(int) {}
+
+    // --- Carried items ---
+    void AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state);
+    void TakeItemInHand(TEntItem* item);
+    void StowHeldItem(TEntItem* item);
+    void DropInventoryItem(TEntItem* item);
+    // Kept type 23 keeps none.
+    void PutAwayHeldItems(bool immediately, bool drop, int32_t keptItemType);
+    bool IsCarrying(const TEntItem* item) const;
+    TEntItem* FindInventoryItem(int32_t itemType) const;
+    const std::vector<TEntItem*>& GetInventory() const { return mInventory; }
+    void SetCurrentWeapon(TEntItem* weapon);
+    TEntItem* GetCurrentWeapon() const { return mCurrentWeapon; }
+    bool IsWeaponLocked() const { return mWeaponLocked; }
+    int32_t GetCombatState() const { return mCombatState; }
+    void SetCombatState(int32_t state) { mCombatState = state; }
+
+    // --- Other state ---
+    const TString& GetName() const { return mName; }
+    void SetName(const char* name) { mName = name; }
+    virtual int GetAccessLevel() const { return mAccessLevel; }
+    void SetAccessLevel(int32_t level) { mAccessLevel = level; }
+    int32_t GetCharacterTag() const { return mCharacterTag; }
+    void SetTag(int32_t tag) { mCharacterTag = tag; }
+    float GetModifier(int index) const { return mModifiers[index]; }
+    void AddModifier(int index, float amount) { mModifiers[index] += amount; }
+    TSteeringCombiner* GetSteering() const { return mSteering.get(); }
+    const TVector3& GetVelocity() const { return mVelocity; }
+
+    // Public under the names the route searches and path steps use: 0 basic,
+    // 1 minion, 2 avatar; the lateness of the path step being walked.
+    int32_t mAccessLevel = 0;
+    int mLateness = 0;
+
+protected:
+    void ChooseName();
+    void CheckScales();
+    void Recover(float frameSeconds);
+    void SetItemForcesWalk(TEntItem* item, bool set);
+
+    TVector3 mLastPosition;
+    TVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    TVector3 mDirectTarget{0.0f, 0.0f, 0.0f};
+    bool mMovingDirectly = false;
+    float mReferenceSpeed = 2.0f;
+    bool mDirectMoveMoving = false;
+    float mMoveSpeed = 2.0f;
+    float mMovingTurnRate = 2.2f;
+    float mStandingTurnRate = 9.0f;
+    bool mTurnOnly = false;
+    float mTurnRadiusSq = 0.0f;
+    std::unique_ptr<TCEntityActionQueue> mActionQueue;
+    TRouteStep* mRoute;
+    std::vector<TEntItem*> mInventory;
+    struct TPendingItem {
+        uint32_t mItemID = 0;
+        uint32_t mAnimationID = 0;
+        uint32_t mState = 0;
+        bool mIsCurrentWeapon = false;
+    };
+    std::vector<TPendingItem> mPendingInventory;
+    TEntity* mInteractionObject = nullptr;
+    uint32_t mInteractionObjectID = 0;
+    int32_t mInteractionSlotIndex = -1;
+    uint32_t mInteractionTermReq = 0;
+    TTime mNextScaleCheck{0};
+    float mScaleCheckFraction = 1.0f;
+    std::unique_ptr<TSteeringCombiner> mSteering;
+    TString mName;
+    TEntItem* mCurrentWeapon = nullptr;
+    bool mWeaponLocked = false;
+    TEntCharacter* mTarget = nullptr;
+    uint32_t mTargetID = 0;
+    TEntity* mStaticTarget = nullptr;
+    uint32_t mStaticTargetID = 0;
+    int32_t mCombatState = 0;
+    int32_t mCombatPhase = 0;
+    TVector3 mQuadReservation{0.0f, 0.0f, 0.0f};
+    bool mHasQuadReservation = false;
+    int32_t mCharacterTag = 0;
+    int32_t mBehaviourDisabledCount = 0;
+    bool mConscious = true;
+    bool mIsIncapacitated = false;
+    int32_t mIncapacitatingScale = 0;
+    uint32_t mIncapacitatedOrderID = 0;
+    TEntity* mTortureObject = nullptr;
+    uint32_t mTortureObjectID = 0;
+    bool mResetIncapacitatedOrder = false;
+    bool mIsCaptured = false;
+    bool mCannotRecoverCapacity = false;
+    int32_t mImmortalityType = kMortal;
+    TTime mSensorForgetTime{0};
+    TEntity* mLastSensor = nullptr;
+    TEntity* mAvoidingSensor = nullptr;
+    uint32_t mAvoidingSensorID = 0;
+    bool mAvoidingTrap = false;
+    int32_t mTrapComboCount = 0;
+    float mModifiers[3] = {0.0f, 0.0f, 0.0f};
+    bool mIsPrisonerForLife = false;
+    int32_t mMoveMode = kMoveModeWalking;
+    uint32_t mMovementFlags = 0;
+    float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Every character, in creation order.
+const std::vector<TEntCharacter*>& GetAllCharacters();
+// The characters of a bucket of the class-wide instance table (ID AND 63).
+const std::vector<TEntCharacter*>& GetCharacterBucket(uint32_t bucket);
+
+// The wait before a noticed sensor is forgotten.
+extern const TTime kSensorForgetWait;

@@ -1,0 +1,221 @@
+// The character's record in the level and saved-game file: the item record,
+// then "Name=" ... "-----".
+#include "DravexGame/Characters/Character.h"
+
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+namespace {
+
+const char* const kKeys[] = {
+    "---", "Name", "InventoryItemDataBlock", "CharacterTag", "EntityActionQueue", "InteractionObject",
+    "InteractionSlotIndex", "InteractionTermReq", "IncapacitatedOrderID", "CombatState", "CombatPhase", "Target",
+    "IsUnconscious", "IsIncapacitated", "IncapacitatingScale", "TortureObject", "ResetIncapacitatedOrder",
+    "MoveMode", "MovementFlags", "Modifiers", "IsCaptured", "PlayingAnimationData", "AccessLevel", "MaxScaleMod",
+    "BehaviourDisabledCount", "CannotRecoverCapacity", "IsDead", "IsPrisonerForLife", "QuadReservation",
+    "AvoidingSensor", "WeaponLocked", "AttackerCount", "StaticTarget", "ImmortalityType", "TrapComboCount",
+    "AvoidingTrap"};
+constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+
+enum {
+    kKeyDashes, kKeyName, kKeyInventory, kKeyCharacterTag, kKeyActionQueue, kKeyInteractionObject,
+    kKeyInteractionSlotIndex, kKeyInteractionTermReq, kKeyIncapacitatedOrderID, kKeyCombatState, kKeyCombatPhase,
+    kKeyTarget, kKeyIsUnconscious, kKeyIsIncapacitated, kKeyIncapacitatingScale, kKeyTortureObject,
+    kKeyResetIncapacitatedOrder, kKeyMoveMode, kKeyMovementFlags, kKeyModifiers, kKeyIsCaptured,
+    kKeyPlayingAnimationData, kKeyAccessLevel, kKeyMaxScaleMod, kKeyBehaviourDisabledCount,
+    kKeyCannotRecoverCapacity, kKeyIsDead, kKeyIsPrisonerForLife, kKeyQuadReservation, kKeyAvoidingSensor,
+    kKeyWeaponLocked, kKeyAttackerCount, kKeyStaticTarget, kKeyImmortalityType, kKeyTrapComboCount,
+    kKeyAvoidingTrap
+};
+
+int32_t ReadInteger() {
+    int32_t value = 0;
+    ReadKeywordInteger(value);
+    return value;
+}
+
+void ReadFloats(float* values, int count) {
+    const TKeywordString& line = GetKeywordLine();
+    int next = line.FindSubstring("=") + 1;
+    for (int i = 0; i < count; ++i) line.ReadNextNumber(&values[i], &next, next);
+}
+
+void WriteReferenceKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
+    uint32_t id = entity ? entity->GetEntityID() : pendingID;
+    if (id) out.SPrintf("%s=%u\n", key, id);
+}
+
+// Turns a saved ID into the entity, taking a reference when counted.
+template <class T>
+void ResolveID(T*& field, uint32_t& id, bool counted) {
+    if (!id) return;
+    TEntity* entity = FindEntity(id);
+    id = 0;
+    field = dynamic_cast<T*>(entity);
+    if (field && counted) field->AddRef();
+}
+
+} // namespace
+
+TError TEntCharacter::Save(TAsciiOutFilter& out) {
+    TEntItem::Save(out);
+    out.SPrintf("Name=%s\n", mName.GetData());
+    for (TEntItem* item : mInventory) {
+        out.SPrintf("InventoryItemDataBlock\n");
+        out.SPrintf("Item=%u\n", item->GetEntityID());
+        out.SPrintf("State=%u\n", uint32_t(item->GetCarryState()));
+        if (item == mCurrentWeapon) out.SPrintf("IsCurrentWeapon\n");
+    }
+    if (mCharacterTag != 0) out.SPrintf("CharacterTag=%d\n", mCharacterTag);
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    if (!description || mImmortalityType != description->mImmortalityType)
+        out.SPrintf("ImmortalityType=%d\n", mImmortalityType);
+    out.SPrintf("EntityActionQueue\n");
+    TError result = mActionQueue->Save(out);
+    if (IsInteracting() || mInteractionObjectID) {
+        WriteReferenceKey(out, "InteractionObject", mInteractionObject, mInteractionObjectID);
+        out.SPrintf("InteractionSlotIndex=%d\n", mInteractionSlotIndex);
+        out.SPrintf("InteractionTermReq=%u\n", mInteractionTermReq);
+    }
+    out.SPrintf("CombatState=%d\n", mCombatState);
+    out.SPrintf("CombatPhase=%d\n", mCombatPhase);
+    out.SPrintf("MovementFlags=%u\n", mMovementFlags);
+    WriteReferenceKey(out, "Target", mTarget, mTargetID);
+    if (!IsActive()) out.SPrintf("IsDead\n");
+    if (!mConscious) out.SPrintf("IsUnconscious\n");
+    if (mIsIncapacitated) {
+        out.SPrintf("IsIncapacitated\n");
+        if (mIncapacitatingScale >= 0 && mIncapacitatingScale < kScaleCount)
+            out.SPrintf("IncapacitatingScale=%s\n", TEntBuildingBlock::AttributeName(mIncapacitatingScale));
+    }
+    if (mIncapacitatedOrderID) out.SPrintf("IncapacitatedOrderID=%u\n", mIncapacitatedOrderID);
+    WriteReferenceKey(out, "TortureObject", mTortureObject, mTortureObjectID);
+    if (mResetIncapacitatedOrder) out.SPrintf("ResetIncapacitatedOrder\n");
+    if (mIsCaptured) out.SPrintf("IsCaptured\n");
+    if (mCannotRecoverCapacity) out.SPrintf("CannotRecoverCapacity\n");
+    if (mIsPrisonerForLife) out.SPrintf("IsPrisonerForLife\n");
+    out.SPrintf("Modifiers=%f,%f,%f,\n", mModifiers[0], mModifiers[1], mModifiers[2]);
+    out.SPrintf("AccessLevel=%d\n", mAccessLevel);
+    for (int scale = 0; scale < kScaleCount; ++scale)
+        out.SPrintf("MaxScaleMod=%s,%f\n", TEntBuildingBlock::AttributeName(scale), mMaxScaleMod[scale]);
+    out.SPrintf("BehaviourDisabledCount=%d\n", mBehaviourDisabledCount);
+    if (mHasQuadReservation)
+        out.SPrintf("QuadReservation=%f, %f, %f\n", mQuadReservation.x, mQuadReservation.y, mQuadReservation.z);
+    WriteReferenceKey(out, "AvoidingSensor", mAvoidingSensor, mAvoidingSensorID);
+    if (mAvoidingTrap) out.SPrintf("AvoidingTrap\n");
+    out.SPrintf("WeaponLocked=%s\n", mWeaponLocked ? "true" : "false");
+    WriteReferenceKey(out, "StaticTarget", mStaticTarget, mStaticTargetID);
+    if (mTrapComboCount != 0) out.SPrintf("TrapComboCount=%d\n", mTrapComboCount);
+    out.SPrintf("-----\n");
+    return result;
+}
+
+TError TEntCharacter::Load(TAsciiInFilter& filter) {
+    TError result = TEntItem::Load(filter);
+    bool scaleRead = false;
+    for (;;) {
+        int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
+        if (keyword < 0) break;
+        switch (keyword) {
+        case kKeyName: mName = RecordValueText(); break;
+        case kKeyInventory: {
+            TPendingItem record;
+            for (;;) {
+                int key = MatchKeyword(&filter, 4, "Item", "AssociatedAnimID", "State", "IsCurrentWeapon");
+                if (key < 0) break;
+                if (key == 0) record.mItemID = ReadRecordUnsigned();
+                if (key == 1) record.mAnimationID = uint32_t(ReadInteger());
+                if (key == 2) record.mState = ReadRecordUnsigned();
+                if (key == 3) record.mIsCurrentWeapon = true;
+            }
+            mPendingInventory.push_back(record);
+            break;
+        }
+        case kKeyCharacterTag: SetTag(ReadInteger()); break;
+        case kKeyActionQueue: result = mActionQueue->Load(filter); break;
+        case kKeyInteractionObject: mInteractionObjectID = ReadRecordUnsigned(); break;
+        case kKeyInteractionSlotIndex: mInteractionSlotIndex = ReadInteger(); break;
+        case kKeyInteractionTermReq: mInteractionTermReq = ReadRecordUnsigned(); break;
+        case kKeyIncapacitatedOrderID: mIncapacitatedOrderID = ReadRecordUnsigned(); break;
+        case kKeyCombatState: mCombatState = int32_t(ReadRecordUnsigned()); break;
+        case kKeyCombatPhase: mCombatPhase = ReadInteger(); break;
+        case kKeyTarget: mTargetID = ReadRecordUnsigned(); break;
+        case kKeyIsUnconscious: mConscious = false; break;
+        case kKeyIsIncapacitated: mIsIncapacitated = true; break;
+        case kKeyIncapacitatingScale:
+            mIncapacitatingScale = TEntBuildingBlock::AttributeFromName(RecordValueText());
+            scaleRead = true;
+            break;
+        case kKeyTortureObject: mTortureObjectID = ReadRecordUnsigned(); break;
+        case kKeyResetIncapacitatedOrder: mResetIncapacitatedOrder = true; break;
+        case kKeyMovementFlags: mMovementFlags = ReadRecordUnsigned(); break;
+        case kKeyModifiers: ReadFloats(mModifiers, 3); break;
+        case kKeyIsCaptured: mIsCaptured = true; break;
+        case kKeyAccessLevel: {
+            int32_t level = ReadInteger();
+            if (level < 0 || level > 2) {
+                ReportKeywordError("access level %d is not 0, 1 or 2", level);
+                return TError(kErrFail);
+            }
+            mAccessLevel = level;
+            break;
+        }
+        case kKeyMaxScaleMod: {
+            std::string value = RecordValueText();
+            size_t comma = value.find(',');
+            int32_t scale = TEntBuildingBlock::AttributeFromName(value.substr(0, comma).c_str());
+            if (scale >= 0 && comma != std::string::npos)
+                mMaxScaleMod[scale] = TKeywordString(value.substr(comma + 1).c_str()).GetFloat();
+            break;
+        }
+        case kKeyBehaviourDisabledCount: mBehaviourDisabledCount = ReadInteger(); break;
+        case kKeyCannotRecoverCapacity: mCannotRecoverCapacity = true; break;
+        case kKeyIsDead: mFlags &= uint8_t(~FlagActive); break;
+        case kKeyIsPrisonerForLife: mIsPrisonerForLife = true; break;
+        case kKeyQuadReservation: {
+            float point[3] = {0.0f, 0.0f, 0.0f};
+            ReadFloats(point, 3);
+            mQuadReservation = TVector3(point[0], point[1], point[2]);
+            mHasQuadReservation = true;
+            break;
+        }
+        case kKeyAvoidingSensor: mAvoidingSensorID = ReadRecordUnsigned(); break;
+        case kKeyWeaponLocked: mWeaponLocked = ReadRecordBool(); break;
+        case kKeyStaticTarget: mStaticTargetID = ReadRecordUnsigned(); break;
+        case kKeyImmortalityType: mImmortalityType = ReadInteger(); break;
+        case kKeyTrapComboCount: mTrapComboCount = ReadInteger(); break;
+        case kKeyAvoidingTrap: mAvoidingTrap = std::string(RecordValueText()) != "false"; break;
+        default: break; // "---", "MoveMode", "AttackerCount", "PlayingAnimationData": consumed
+        }
+    }
+    if ((mIsIncapacitated || mIsCaptured) && !scaleRead)
+        mIncapacitatingScale = mIsCaptured ? kIncapacitatedCaptured : kIncapacitatedForced;
+    return result;
+}
+
+TError TEntCharacter::ResolveAfterLoad() {
+    // Items that no longer exist are skipped.
+    for (size_t index = mPendingInventory.size(); index-- > 0;) {
+        const TPendingItem& record = mPendingInventory[index];
+        TEntItem* item = dynamic_cast<TEntItem*>(FindEntity(record.mItemID));
+        if (!item) continue;
+        AddInventoryItem(item, record.mAnimationID, int32_t(record.mState));
+        if (record.mIsCurrentWeapon) SetCurrentWeapon(item);
+    }
+    mPendingInventory.clear();
+    TEntItem::PostLoad();
+    TError result = mActionQueue->ResolveAfterLoad();
+    ResolveID(mInteractionObject, mInteractionObjectID, false);
+    ResolveID(mTortureObject, mTortureObjectID, true);
+    ResolveID(mTarget, mTargetID, true);
+    UpdateMoveMode();
+    if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mFlags &= uint8_t(~FlagActive);
+    if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);
+    ResolveID(mAvoidingSensor, mAvoidingSensorID, false);
+    ResolveID(mStaticTarget, mStaticTargetID, true);
+    return result;
+}

@@ -1,0 +1,381 @@
+#include "DravexGame/Characters/EntityAction.h"
+
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <array>
+#include <cinttypes>
+#include <forward_list>
+#include <string>
+
+// --- Entity references ---
+
+void TActionEntityRef::Set(TEntity* entity) {
+    if (entity) entity->AddRef();
+    if (mEntity) mEntity->Release();
+    mEntity = entity;
+    mPendingID = 0;
+}
+
+void TActionEntityRef::Resolve() {
+    uint32_t id = mPendingID;
+    if (id != 0) Set(FindEntity(id));
+}
+
+uint32_t TActionEntityRef::GetSavedID() const { return mEntity ? mEntity->GetEntityID() : mPendingID; }
+
+// --- The keys of an action ---
+
+namespace {
+
+TTime FrameTime() { return GetGameTimer().GetFrameTime(); }
+
+class TFieldWriter : public TActionFieldVisitor {
+public:
+    explicit TFieldWriter(TAsciiOutFilter& out) : mOut(out) {}
+    void Int(const char* key, int32_t& value) override { mOut.SPrintf("%s=%d\n", key, value); }
+    void UInt(const char* key, uint32_t& value) override { mOut.SPrintf("%s=%u\n", key, value); }
+    void Float(const char* key, float& value) override { mOut.SPrintf("%s=%f\n", key, value); }
+    void Bool(const char* key, bool& value) override { mOut.SPrintf("%s=%s\n", key, value ? "true" : "false"); }
+    void Vector(const char* key, TVector3& value) override { WriteRecordVector(mOut, key, value); }
+    void Quaternion(const char* key, TQuaternion& value) override {
+        mOut.SPrintf("%s=%f,%f,%f,%f\n", key, value.w, value.x, value.y, value.z);
+    }
+    void Duration(const char* key, TTime& value) override {
+        mOut.SPrintf("%s=%" PRId64 "\n", key, value.GetInt64MilliSeconds());
+    }
+    void TimePoint(const char* key, TTime& value) override {
+        mOut.SPrintf("%s=%" PRId64 "\n", key, (value - FrameTime()).GetInt64MilliSeconds());
+    }
+    void Entity(const char* key, TActionEntityRef& value) override {
+        if (uint32_t id = value.GetSavedID()) mOut.SPrintf("%s=%u\n", key, id);
+    }
+    void ScaleName(const char* key, int32_t& value) override { mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value)); }
+    void Tile(const char* key, TGridTile*& value) override {
+        if (!value) return;
+        int column = 0, row = 0;
+        value->GetCoords(column, row);
+        mOut.SPrintf("%s=%d,%d\n", key, column, row);
+    }
+    void VectorList(const char* key, std::vector<TVector3>& value) override {
+        for (const TVector3& point : value) WriteRecordVector(mOut, key, point);
+    }
+
+private:
+    TAsciiOutFilter& mOut;
+};
+
+// Collects the keys (with their "=") so that one MatchKeyword call can
+// compare them; a bare key would also match a longer key beginning with it.
+class TFieldKeys : public TActionFieldVisitor {
+public:
+    void Int(const char* key, int32_t&) override { Add(key); }
+    void UInt(const char* key, uint32_t&) override { Add(key); }
+    void Float(const char* key, float&) override { Add(key); }
+    void Bool(const char* key, bool&) override { Add(key); }
+    void Vector(const char* key, TVector3&) override { Add(key); }
+    void Quaternion(const char* key, TQuaternion&) override { Add(key); }
+    void Duration(const char* key, TTime&) override { Add(key); }
+    void TimePoint(const char* key, TTime&) override { Add(key); }
+    void Entity(const char* key, TActionEntityRef&) override { Add(key); }
+    void ScaleName(const char* key, int32_t&) override { Add(key); }
+    void Tile(const char* key, TGridTile*&) override { Add(key); }
+    void VectorList(const char* key, std::vector<TVector3>&) override { Add(key); }
+
+    std::vector<std::string> mKeys;
+
+private:
+    void Add(const char* key) { mKeys.push_back(std::string(key) + "="); }
+};
+
+// Reads the value of the one field whose index matched the keyword line.
+class TFieldReader : public TActionFieldVisitor {
+public:
+    explicit TFieldReader(int index) : mIndex(index) {}
+    void Int(const char*, int32_t& value) override {
+        if (Mine()) ReadKeywordInteger(value);
+    }
+    void UInt(const char*, uint32_t& value) override {
+        if (Mine()) value = ReadRecordUnsigned();
+    }
+    void Float(const char*, float& value) override {
+        if (Mine()) ReadKeywordFloat(value);
+    }
+    void Bool(const char*, bool& value) override {
+        if (Mine()) value = ReadRecordBool();
+    }
+    void Vector(const char*, TVector3& value) override {
+        if (Mine()) ReadKeywordVector(&value);
+    }
+    void Quaternion(const char*, TQuaternion& value) override {
+        if (Mine()) ReadRecordQuaternion(value);
+    }
+    void Duration(const char*, TTime& value) override {
+        if (Mine()) value = TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+    }
+    void TimePoint(const char*, TTime& value) override {
+        if (Mine()) value = FrameTime() + TTime::MakeMilliSecondsFromInt(ReadRecordMilliseconds());
+    }
+    void Entity(const char*, TActionEntityRef& value) override {
+        if (Mine()) {
+            value.Set(nullptr);
+            value.SetPendingID(ReadRecordUnsigned());
+        }
+    }
+    void ScaleName(const char*, int32_t& value) override {
+        if (Mine()) value = TEntBuildingBlock::AttributeFromName(RecordValueText());
+    }
+    void Tile(const char*, TGridTile*& value) override {
+        if (!Mine()) return;
+        value = ReadRecordTile();
+        if (!value) mResult = TError(kErrFail);
+    }
+    void VectorList(const char*, std::vector<TVector3>& value) override {
+        if (!Mine()) return;
+        TVector3 point(0.0f, 0.0f, 0.0f);
+        ReadKeywordVector(&point);
+        value.push_back(point);
+    }
+
+    TError mResult{kErrOk};
+
+private:
+    bool Mine() { return mNext++ == mIndex; }
+    int mIndex;
+    int mNext = 0;
+};
+
+class TFieldResolver : public TActionFieldVisitor {
+public:
+    void Int(const char*, int32_t&) override {}
+    void UInt(const char*, uint32_t&) override {}
+    void Float(const char*, float&) override {}
+    void Bool(const char*, bool&) override {}
+    void Vector(const char*, TVector3&) override {}
+    void Quaternion(const char*, TQuaternion&) override {}
+    void Duration(const char*, TTime&) override {}
+    void TimePoint(const char*, TTime&) override {}
+    void Entity(const char*, TActionEntityRef& value) override { value.Resolve(); }
+    void ScaleName(const char*, int32_t&) override {}
+    void Tile(const char*, TGridTile*&) override {}
+    void VectorList(const char*, std::vector<TVector3>&) override {}
+};
+
+int MatchKeys(TAsciiInFilter& filter, const std::vector<std::string>& keys) {
+    std::vector<const char*> texts;
+    for (const std::string& key : keys) texts.push_back(key.c_str());
+    return MatchKeywordArray(texts.data(), &filter, static_cast<int>(texts.size()));
+}
+
+} // namespace
+
+// --- The action base ---
+
+TError TCEntityAction::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int keyword = MatchKeyword(&filter, 2, "EntityActionState", "EntityActionCreationInfo");
+        if (keyword < 0) break;
+        if (keyword == 0) mEntityActionState = static_cast<int32_t>(ReadRecordUnsigned());
+    }
+    TFieldKeys keys;
+    VisitFields(keys);
+    TError result(kErrOk);
+    if (keys.mKeys.empty()) return result;
+    for (;;) {
+        int keyword = MatchKeys(filter, keys.mKeys);
+        if (keyword < 0) break;
+        TFieldReader reader(keyword);
+        VisitFields(reader);
+        if (!reader.mResult) result = reader.mResult;
+    }
+    return result;
+}
+
+TError TCEntityAction::Save(TAsciiOutFilter& out) {
+    out.SPrintf("EntityActionState=%d\n", mEntityActionState);
+    TFieldWriter writer(out);
+    VisitFields(writer);
+    return TError(kErrOk);
+}
+
+TError TCEntityAction::ResolveReferences() {
+    TFieldResolver resolver;
+    VisitFields(resolver);
+    return TError(kErrOk);
+}
+
+// --- The queue ---
+
+void TCEntityActionQueue::Enter(TCEntityAction* action, int32_t state) {
+    action->SetOwner(mOwner);
+    action->SetEntityActionState(state);
+}
+
+void TCEntityActionQueue::StartHead() {
+    if (!mActions.empty()) mActions.front()->Start();
+}
+
+void TCEntityActionQueue::Add(TCEntityAction* action, int32_t state) {
+    Enter(action, state);
+    mActions.push_back(action);
+    if (mActions.size() == 1) action->Start();
+}
+
+void TCEntityActionQueue::AddFirst(TCEntityAction* action, int32_t state) {
+    Enter(action, state);
+    if (!mActions.empty()) mActions.front()->Stop();
+    mActions.push_front(action);
+    action->Start();
+}
+
+void TCEntityActionQueue::AddNext(TCEntityAction* action, int32_t state) {
+    Enter(action, state);
+    if (mActions.empty()) {
+        mActions.push_back(action);
+        action->Start();
+        return;
+    }
+    mActions.insert(std::next(mActions.begin()), action);
+}
+
+void TCEntityActionQueue::Process() {
+    while (!mActions.empty()) {
+        TCEntityAction* head = mActions.front();
+        head->PreUpdate();
+        if (!head->Update()) return;
+        // The finished action may have queued steps behind itself: it is the
+        // head still, so it is the front that goes.
+        mActions.pop_front();
+        delete head;
+        StartHead();
+    }
+}
+
+void TCEntityActionQueue::FinishCurrent() {
+    if (mActions.empty()) return;
+    TCEntityAction* head = mActions.front();
+    head->Stop();
+    mActions.pop_front();
+    delete head;
+    StartHead();
+}
+
+void TCEntityActionQueue::Clear(int level) {
+    if (mActions.empty()) return;
+    auto entry = mActions.begin();
+    bool headRemoved = false;
+    if ((*entry)->GetEntityActionState() != 0 && level < 1) {
+        ++entry;
+    } else {
+        TCEntityAction* head = *entry;
+        head->Stop();
+        entry = mActions.erase(entry);
+        delete head;
+        headRemoved = true;
+    }
+    while (entry != mActions.end()) {
+        if ((*entry)->GetEntityActionState() < 2 || level == 2) {
+            delete *entry;
+            entry = mActions.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    if (headRemoved) StartHead();
+}
+
+TCEntityAction* TCEntityActionQueue::FindActionOfType(int32_t type) const {
+    for (TCEntityAction* action : mActions)
+        if (action->GetType() == type) return action;
+    return nullptr;
+}
+
+TError TCEntityActionQueue::Save(TAsciiOutFilter& out) {
+    TError result(kErrOk);
+    for (TCEntityAction* action : mActions) {
+        out.SPrintf("EntityActionType=%d\n", action->GetType());
+        result = action->Save(out);
+    }
+    out.SPrintf("EndEntityActionQueue\n");
+    return result;
+}
+
+TError TCEntityActionQueue::Load(TAsciiInFilter& filter) {
+    TError result(kErrOk);
+    while (MatchKeyword(&filter, 2, "EndEntityActionQueue", "EntityActionType") == 1) {
+        int32_t type = -1;
+        TCEntityActionFactory* factory = ReadKeywordInteger(type) ? TCEntityActionFactoryTable::Find(type) : nullptr;
+        TCEntityAction* action = factory ? factory->Create() : nullptr;
+        if (!action) {
+            // The rest of the block cannot be told apart from the record
+            // around it without the type's keys: the load fails.
+            ReportKeywordError("no entity action of type %d", type);
+            return TError(kErrFail);
+        }
+        action->SetOwner(mOwner);
+        result = action->Load(filter);
+        mActions.push_back(action);
+        // A value the action refused fails the whole load, not only when it
+        // is the last action's.
+        if (!result) return result;
+    }
+    return result;
+}
+
+TError TCEntityActionQueue::ResolveAfterLoad() {
+    for (TCEntityAction* action : mActions) action->ResolveReferences();
+    if (!mActions.empty() && mActions.front()->RestartAfterLoad()) mActions.front()->Start();
+    return TError(kErrOk);
+}
+
+// --- Factories ---
+
+namespace {
+
+struct TFactoryBuckets {
+    std::array<std::forward_list<TCEntityActionFactory*>, TCEntityActionFactoryTable::kBucketCount> mBuckets;
+    int mCount = 0;
+};
+
+// Built on first use, whether a registration or a lookup, so that the
+// factories' static construction may come in any order.
+TFactoryBuckets& Buckets() {
+    static TFactoryBuckets buckets;
+    return buckets;
+}
+
+} // namespace
+
+TCEntityActionFactory::TCEntityActionFactory(int32_t type) : mType(type) { TCEntityActionFactoryTable::Register(this); }
+
+TCEntityActionFactory::~TCEntityActionFactory() { TCEntityActionFactoryTable::Unregister(this); }
+
+void TCEntityActionFactoryTable::Register(TCEntityActionFactory* factory) {
+    Buckets().mBuckets[uint32_t(factory->GetType()) & kMask].push_front(factory);
+    ++Buckets().mCount;
+}
+
+void TCEntityActionFactoryTable::Unregister(TCEntityActionFactory* factory) {
+    auto& bucket = Buckets().mBuckets[uint32_t(factory->GetType()) & kMask];
+    auto before = bucket.before_begin();
+    for (auto node = bucket.begin(); node != bucket.end(); before = node++) {
+        if (*node == factory) {
+            bucket.erase_after(before);
+            --Buckets().mCount;
+            return;
+        }
+    }
+}
+
+TCEntityActionFactory* TCEntityActionFactoryTable::Find(int32_t type) {
+    for (TCEntityActionFactory* factory : Buckets().mBuckets[uint32_t(type) & kMask])
+        if (factory->GetType() == type) return factory;
+    return nullptr;
+}
+
+int TCEntityActionFactoryTable::GetCount() { return Buckets().mCount; }

@@ -1,0 +1,435 @@
+#include "DravexGame/Characters/EntityActionTypes.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <new>
+
+const TTime kSaluteFallbackWait = TTime::MakeSecondsFromInt(2);
+
+const TActionAnimIDs& GetActionAnimIDs() {
+    static const TActionAnimIDs ids = {
+        TResource::StrToID("put_down"),           TResource::StrToID("pickup"),
+        TResource::StrToID("pickup_briefcase_shelf"), TResource::StrToID("put_down_briefcase_shelf"),
+        TResource::StrToID("salute"),             TResource::StrToID("stuck"),
+        TResource::StrToID("promotion"),          TResource::StrToID("getweaponfromrack"),
+        TResource::StrToID("returnweapontorack"), TResource::StrToID("stand_to_collapse"),
+        TResource::StrToID("collapse_to_stand"),  TResource::StrToID("intoalertstance"),
+        TResource::StrToID("outofalertstance"),   TResource::StrToID("intoattackstance"),
+        TResource::StrToID("outofattackstance"),  TResource::StrToID("idle"),
+        TResource::StrToID("put_on_hat"),         TResource::StrToID("take_off_hat"),
+        TResource::StrToID("Panic_Bang_On_Walls"), TResource::StrToID("Panic_Idle1"),
+        TResource::StrToID("Panic_Idle2"),        TResource::StrToID("Pos_Dummy_PickUpItem")};
+    return ids;
+}
+
+namespace {
+
+// Computed during static initialisation, before any action runs.
+[[maybe_unused]] const TActionAnimIDs& gAnimIDs = GetActionAnimIDs();
+
+constexpr float kArrivedRadius = 0.01f;
+
+TCEntityAction::TString FormatPoint(const char* name, const TVector3& point) {
+    TCEntityAction::TString text;
+    text.SPrintf("%s(%g,%g,%g)", name, double(point.x), double(point.y), double(point.z));
+    return text;
+}
+
+} // namespace
+
+// --- Moving, turning and waiting ---
+
+void TCEntityActionMoveTo::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Position", mPosition);
+    v.Duration("StayDuration", mStayDuration);
+}
+
+void TCEntityActionMoveTo::Start() {
+    if (mOwner) mOwner->MoveTo(mPosition, mStayDuration.GetFloatSeconds());
+}
+
+bool TCEntityActionMoveTo::Update() {
+    if (!mOwner || !mOwner->IsActive()) return true;
+    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius) && !mOwner->HasPath() && !mOwner->IsMovingDirectly()) return true;
+    // A route that gave up leaves the character standing: the move is over.
+    return !mOwner->HasPath() && !mOwner->IsMovingDirectly();
+}
+
+void TCEntityActionMoveTo::Stop() {
+    if (mOwner) mOwner->StopMoving();
+}
+
+TCEntityAction::TString TCEntityActionMoveTo::GetDebugString() const { return FormatPoint("MoveTo", mPosition); }
+
+void TCEntityActionMoveNoChecks::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Position", mPosition);
+    v.Duration("StayDuration", mStayDuration);
+}
+
+void TCEntityActionMoveNoChecks::Start() {
+    if (mOwner) mOwner->MoveDirectlyTo(mPosition);
+}
+
+bool TCEntityActionMoveNoChecks::Update() {
+    if (!mOwner || !mOwner->IsActive()) return true;
+    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius)) {
+        mOwner->StopMoving();
+        return true;
+    }
+    if (!mOwner->IsMovingDirectly()) mOwner->MoveDirectlyTo(mPosition);
+    return false;
+}
+
+void TCEntityActionMoveNoChecks::Stop() {
+    if (mOwner) mOwner->StopMoving();
+}
+
+TCEntityAction::TString TCEntityActionMoveNoChecks::GetDebugString() const {
+    return FormatPoint("MoveNoChecks", mPosition);
+}
+
+void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Position", mPosition);
+    v.Duration("StayDuration", mStayDuration);
+    v.Vector("StartPos", mStartPos);
+}
+
+TCEntityAction::TString TCEntityActionMoveToScriptedWaypoint::GetDebugString() const {
+    return FormatPoint("TCEntityActionMoveToScriptedWaypoint", mPosition);
+}
+
+void TCEntityActionTurnToFace::VisitFields(TActionFieldVisitor& v) { v.Vector("Position", mPosition); }
+
+void TCEntityActionTurnToFace::Start() {
+    if (mOwner) mOwner->TurnToFace(mPosition);
+}
+
+bool TCEntityActionTurnToFace::Update() {
+    if (!mOwner || !mOwner->IsActive()) return true;
+    return !mOwner->IsMovingDirectly() || !mOwner->IsTurningOnly();
+}
+
+void TCEntityActionTurnToFace::Stop() {
+    if (mOwner) mOwner->CancelDirectMove();
+}
+
+TCEntityAction::TString TCEntityActionTurnToFace::GetDebugString() const { return FormatPoint("TurnToFace", mPosition); }
+
+void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
+    v.Duration("Duration", mDuration);
+    v.TimePoint("StartTimeDiff", mStartTime);
+}
+
+void TCEntityActionWait::Start() { mStartTime = GetGameTimer().GetFrameTime(); }
+
+bool TCEntityActionWait::Update() { return GetGameTimer().GetFrameTime() >= mStartTime + mDuration; }
+
+TCEntityAction::TString TCEntityActionWait::GetDebugString() const {
+    TString text;
+    text.SPrintf("Wait(%g)", mDuration.GetDoubleSeconds());
+    return text;
+}
+
+void TCEntityActionSetMoveFlag::VisitFields(TActionFieldVisitor& v) {
+    v.Int("MoveFlag", mMoveFlag);
+    v.Bool("MoveValue", mMoveValue);
+}
+
+bool TCEntityActionSetMoveFlag::Update() {
+    if (!mOwner) return true;
+    if (mMoveValue)
+        mOwner->SetMovementFlags(uint32_t(mMoveFlag));
+    else
+        mOwner->ClearMovementFlags(uint32_t(mMoveFlag));
+    return true;
+}
+
+// --- Animation, interaction and items ---
+
+void TCEntityActionAnim::VisitFields(TActionFieldVisitor& v) {
+    v.UInt("AnimID", mAnimID);
+    v.UInt("Flags", mFlags);
+    v.UInt("EntityID", mAttachmentID);
+    v.Bool("CreatedAttachment", mCreatedAttachment);
+    v.Float("SetHeight", mHeight);
+    v.Bool("AlwaysFinishedTransform", mAlwaysFinishedTransform);
+}
+
+TCEntityAction::TString TCEntityActionAnim::GetDebugString() const {
+    TString text;
+    text.SPrintf("Anim(%x)", mAnimID);
+    return text;
+}
+
+void TCEntityActionInteract::VisitFields(TActionFieldVisitor& v) {
+    v.UInt("ObjectID", mObjectID);
+    v.Int("SlotIndex", mSlotIndex);
+}
+
+TCEntityAction::TString TCEntityActionInteract::GetDebugString() const {
+    TString text;
+    text.SPrintf("Interact(%d,%d)", int(mObjectID), mSlotIndex);
+    return text;
+}
+
+void TCEntityActionUseItem::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("ItemToUse", mItemToUse);
+    v.Entity("EntityToUseOn", mEntityToUseOn);
+}
+
+void TCEntityActionPickUpItem::VisitFields(TActionFieldVisitor& v) {
+    v.Bool("PlayedAnim", mPlayedAnim);
+    v.Bool("Instant", mInstant);
+    v.Entity("Item", mItem);
+}
+
+void TCEntityActionDropItem::VisitFields(TActionFieldVisitor& v) {
+    v.Bool("PlayedDropAnimation", mPlayedDropAnimation);
+    v.Bool("Finished", mFinished);
+    v.Bool("Instant", mInstant);
+    v.Entity("Item", mItem);
+}
+
+// --- Money ---
+
+void TCEntityActionAddMoneyToPurchase::VisitFields(TActionFieldVisitor& v) {
+    v.UInt("DescriptionIDtoBuy", mDescriptionID);
+    v.Entity("DepotToBuyFrom", mDepot);
+}
+
+void TCEntityActionRefundItem::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("Item", mItem);
+    v.Entity("Depot", mDepot);
+}
+
+void TCEntityActionGetMoneyFromStrongRoom::VisitFields(TActionFieldVisitor& v) {
+    v.Int("MoneyToTake", mMoneyToTake);
+    v.UInt("EntityIDRequiringMoney", mEntityIDRequiringMoney);
+    v.Entity("StrongRoom", mStrongRoom);
+}
+
+void TCEntityActionReturnMoneyToStrongRoom::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("StrongRoom", mStrongRoom);
+    v.Entity("Briefcase", mBriefcase);
+}
+
+// --- Combat state, weapons ---
+
+void TCEntityActionSetCombatState::VisitFields(TActionFieldVisitor& v) {
+    v.Int("CombatState", mCombatState);
+    v.UInt("AnimID", mAnimID);
+}
+
+TCEntityAction::TString TCEntityActionSetCombatState::GetDebugString() const {
+    static const char* const kNames[] = {"Passive", "Alert", "Attacking"};
+    TString text("SetCombatState to ");
+    text.Append(mCombatState >= 0 && mCombatState <= 2 ? kNames[mCombatState] : "");
+    return text;
+}
+
+void TCEntityActionReturnWeaponToRack::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("WeaponRack", mWeaponRack);
+    v.Entity("Weapon", mWeapon);
+}
+
+// --- Carrying, escorting and recovering characters ---
+
+void TCEntityActionMoveUnconsciousCharacter::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Destination", mDestination);
+    v.Entity("UnconsciousCharacter", mCharacter);
+}
+
+TCEntityActionEscortCharacter::TCEntityActionEscortCharacter(const TVector3& destination, TEntCharacter* character)
+    : TCEntityActionNamed("EscortCharacter"), mDestination(destination), mEscortedCharacter(character) {
+    if (character) {
+        mSavedAccessLevel = character->GetAccessLevel();
+        mLastTileEntered = WorldToTile(character->GetPosition());
+    }
+}
+
+void TCEntityActionEscortCharacter::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Destination", mDestination);
+    v.Entity("EscortedCharacter", mEscortedCharacter);
+    v.Tile("LastTileEntered", mLastTileEntered);
+    v.VectorList("Waypoint", mWaypoints);
+}
+
+bool TCEntityActionRecoverCapacity::Update() {
+    if (mOwner) mOwner->WakeUp();
+    return true;
+}
+
+// --- Agents ---
+
+void TCEntityActionDamageEntity::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("Block", mBlock);
+    v.Float("Amount", mAmount);
+    v.ScaleName("Scale", mScale);
+}
+
+// --- Character state ---
+
+void TCEntityActionPromotion::VisitFields(TActionFieldVisitor& v) {
+    v.TimePoint("StartTimeDiff", mStartTime);
+    v.Bool("FadeIn", mFadeIn);
+}
+
+void TCEntityActionChangeMetaStatus::VisitFields(TActionFieldVisitor& v) {
+    v.Bool("AddToGame", mAddToGame);
+    v.Bool("AddToWorld", mAddToWorld);
+}
+
+void TCEntityActionChangeHats::VisitFields(TActionFieldVisitor& v) {
+    v.UInt("HatDescID", mHatDescID);
+    v.Bool("PlayedFirstAnim", mPlayedFirstAnim);
+}
+
+TError TCEntityActionSetAccessLevel::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityAction::Load(filter);
+    if (mAccessLevel < 0 || mAccessLevel > 2) {
+        ReportKeywordError("access level %d is not 0, 1 or 2", mAccessLevel);
+        return TError(kErrFail);
+    }
+    return result;
+}
+
+bool TCEntityActionSetAccessLevel::Update() {
+    if (mOwner) mOwner->SetAccessLevel(mAccessLevel);
+    return true;
+}
+
+void TCEntityActionTeleportToPosition::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("Position", mPosition);
+    v.Quaternion("Orientation", mOrientation);
+    v.Bool("UpdateOrientation", mUpdateOrientation);
+}
+
+TCEntityAction::TString TCEntityActionStartAnimLooping::GetDebugString() const {
+    TString text;
+    text.SPrintf("Start Ani %u looping", mAni);
+    return text;
+}
+
+// --- Chasing, moving and destroying entities ---
+
+void TCEntityActionChase::VisitFields(TActionFieldVisitor& v) {
+    v.Float("MinDistance", mMinDistance);
+    v.Entity("ChaseTarget", mChaseTarget);
+    v.Bool("IgnoreReservations", mIgnoreReservations);
+}
+
+TCEntityAction::TString TCEntityActionChase::GetDebugString() const {
+    TString text;
+    text.SPrintf("Chase(%d,%g)", mChaseTarget.Get() ? int(mChaseTarget.Get()->GetEntityID()) : 0, double(mMinDistance));
+    return text;
+}
+
+void TCEntityActionDestroyEntity::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("DestroyEntity", mEntity);
+    v.Bool("FadeOut", mFadeOut);
+    v.Float("FadeTime", mFadeTime);
+}
+
+void TCEntityActionMoveEntity::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("MoveDest", mMoveDest);
+    v.Float("MoveSpeed", mMoveSpeed);
+    v.Entity("MoveEntity", mEntity);
+}
+
+void TCEntityActionCrawlTo::VisitFields(TActionFieldVisitor& v) {
+    v.Vector("CrawlDest", mCrawlDest);
+    v.Float("CrawlTime", mCrawlTime);
+    v.Int("CrawlState", mCrawlState);
+    v.Entity("Crawler", mCrawler);
+}
+
+// --- Avatar, henchmen, depots ---
+
+TCEntityAction::TString TCEntityActionGainEvilPoints::GetDebugString() const {
+    TString text;
+    text.SPrintf("Gain %f EP", double(mEP));
+    return text;
+}
+
+void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("DepotEntity", mDepot);
+    v.Int("DepotState", mDepotState);
+}
+
+TCEntityAction::TString TCEntityActionDepot::GetDebugString() const {
+    return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot");
+}
+
+// --- Factories ---
+
+namespace {
+
+template <class Action>
+class TCEntityActionFactoryOf : public TCEntityActionFactory {
+public:
+    TCEntityActionFactoryOf() : TCEntityActionFactory(Action::kType) {}
+    TCEntityAction* Create() override { return new (std::nothrow) Action(); }
+};
+
+// One factory per type, registered in this order at static initialisation
+// and unregistered in the reverse order at exit.
+TCEntityActionFactoryOf<TCEntityActionWait> gWaitFactory;
+TCEntityActionFactoryOf<TCEntityActionMoveTo> gMoveToFactory;
+TCEntityActionFactoryOf<TCEntityActionMoveNoChecks> gMoveNoChecksFactory;
+TCEntityActionFactoryOf<TCEntityActionMoveToScriptedWaypoint> gMoveToScriptedWaypointFactory;
+TCEntityActionFactoryOf<TCEntityActionTurnToFace> gTurnToFaceFactory;
+TCEntityActionFactoryOf<TCEntityActionAnim> gAnimFactory;
+TCEntityActionFactoryOf<TCEntityActionSetMoveFlag> gSetMoveFlagFactory;
+TCEntityActionFactoryOf<TCEntityActionInteract> gInteractFactory;
+TCEntityActionFactoryOf<TCEntityActionUseItem> gUseItemFactory;
+TCEntityActionFactoryOf<TCEntityActionAddMoneyToPurchase> gAddMoneyToPurchaseFactory;
+TCEntityActionFactoryOf<TCEntityActionRefundItem> gRefundItemFactory;
+TCEntityActionFactoryOf<TCEntityActionGetUnusedMoneyFromDepot> gGetUnusedMoneyFromDepotFactory;
+TCEntityActionFactoryOf<TCEntityActionPickUpItem> gPickUpItemFactory;
+TCEntityActionFactoryOf<TCEntityActionDropItem> gDropItemFactory;
+TCEntityActionFactoryOf<TCEntityActionPutAwayItem> gPutAwayItemFactory;
+TCEntityActionFactoryOf<TCEntityActionTakeOutItem> gTakeOutItemFactory;
+TCEntityActionFactoryOf<TCEntityActionGetMoneyFromStrongRoom> gGetMoneyFromStrongRoomFactory;
+TCEntityActionFactoryOf<TCEntityActionReturnMoneyToStrongRoom> gReturnMoneyToStrongRoomFactory;
+TCEntityActionFactoryOf<TCEntityActionSetCombatState> gSetCombatStateFactory;
+TCEntityActionFactoryOf<TCEntityActionSetWeapon> gSetWeaponFactory;
+TCEntityActionFactoryOf<TCEntityActionSaluteCamera> gSaluteCameraFactory;
+TCEntityActionFactoryOf<TCEntityActionMoveUnconsciousCharacter> gMoveUnconsciousCharacterFactory;
+TCEntityActionFactoryOf<TCEntityActionEscortCharacter> gEscortCharacterFactory;
+TCEntityActionFactoryOf<TCEntityActionRecoverCapacity> gRecoverCapacityFactory;
+TCEntityActionFactoryOf<TCEntityActionGetWeaponFromRack> gGetWeaponFromRackFactory;
+TCEntityActionFactoryOf<TCEntityActionReturnWeaponToRack> gReturnWeaponToRackFactory;
+TCEntityActionFactoryOf<TCEntityActionDisarmSensor> gDisarmSensorFactory;
+TCEntityActionFactoryOf<TCEntityActionResetAvoidTrapAndSensor> gResetAvoidTrapAndSensorFactory;
+TCEntityActionFactoryOf<TCEntityActionPromotion> gPromotionFactory;
+TCEntityActionFactoryOf<TCEntityActionChangeMetaStatus> gChangeMetaStatusFactory;
+TCEntityActionFactoryOf<TCEntityActionDamageEntity> gDamageEntityFactory;
+TCEntityActionFactoryOf<TCEntityActionImprisoned> gImprisonedFactory;
+TCEntityActionFactoryOf<TCEntityActionIssueGroupMsg> gIssueGroupMsgFactory;
+TCEntityActionFactoryOf<TCEntityActionChase> gChaseFactory;
+TCEntityActionFactoryOf<TCEntityActionChangeHats> gChangeHatsFactory;
+TCEntityActionFactoryOf<TCEntityActionSetAccessLevel> gSetAccessLevelFactory;
+TCEntityActionFactoryOf<TCEntityActionTeleportToPosition> gTeleportToPositionFactory;
+TCEntityActionFactoryOf<TCEntityActionEnableBehaviour> gEnableBehaviourFactory;
+TCEntityActionFactoryOf<TCEntityActionDestroyEntity> gDestroyEntityFactory;
+TCEntityActionFactoryOf<TCEntityActionCrawlTo> gCrawlToFactory;
+TCEntityActionFactoryOf<TCEntityActionMoveEntity> gMoveEntityFactory;
+TCEntityActionFactoryOf<TCEntityActionPanicTrapped> gPanicTrappedFactory;
+TCEntityActionFactoryOf<TCEntityActionBoostOrders> gBoostOrdersFactory;
+TCEntityActionFactoryOf<TCEntityActionApplyGloatMechanics> gApplyGloatMechanicsFactory;
+TCEntityActionFactoryOf<TCEntityActionGainEvilPoints> gGainEvilPointsFactory;
+TCEntityActionFactoryOf<TCEntityActionStartAnimLooping> gStartAnimLoopingFactory;
+TCEntityActionFactoryOf<TCEntityActionDepot> gDepotFactory;
+TCEntityActionFactoryOf<TCEntityActionOpenDoor> gOpenDoorFactory;
+
+} // namespace
+
+TCEntityAction* CreateEntityAction(int32_t type) {
+    TCEntityActionFactory* factory = TCEntityActionFactoryTable::Find(type);
+    return factory ? factory->Create() : nullptr;
+}

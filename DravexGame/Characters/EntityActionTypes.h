@@ -1,0 +1,609 @@
+#pragma once
+// The 48 entity-action types (EntityActionType 0 to 47), their keys and the
+// defaults their factories build for loading. Each class answers its own id.
+// Types whose behaviour comes with their own systems finish at their first
+// update for now, so that nothing behind them waits on them.
+#include "DravexGame/Characters/EntityAction.h"
+
+#include <cfloat>
+#include <vector>
+
+class TGridTile;
+
+enum EntityActionType : int32_t {
+    kActionMoveTo = 0, kActionMoveNoChecks, kActionTurnToFace, kActionAnim, kActionInteract, kActionUseItem,
+    kActionAddMoneyToPurchase, kActionRefundItem, kActionPickUpItem, kActionDropItem, kActionPutAwayItem,
+    kActionTakeOutItem, kActionWait, kActionSetMoveFlag, kActionGetMoneyFromStrongRoom,
+    kActionReturnMoneyToStrongRoom, kActionGetUnusedMoneyFromDepot, kActionSetCombatState, kActionSaluteCamera,
+    kActionMoveUnconsciousCharacter, kActionMoveToScriptedWaypoint, kActionGetWeaponFromRack,
+    kActionReturnWeaponToRack, kActionRecoverCapacity, kActionDisarmSensor, kActionPromotion,
+    kActionResetAvoidTrapAndSensor, kActionChangeMetaStatus, kActionDamageEntity, kActionEscortCharacter,
+    kActionImprisoned, kActionIssueGroupMsg, kActionChase, kActionChangeHats, kActionSetAccessLevel,
+    kActionSetWeapon, kActionTeleportToPosition, kActionEnableBehaviour, kActionDestroyEntity, kActionCrawlTo,
+    kActionMoveEntity, kActionPanicTrapped, kActionBoostOrders, kActionApplyGloatMechanics,
+    kActionGainEvilPoints, kActionStartAnimLooping, kActionDepot, kActionOpenDoor,
+    kEntityActionTypeCount
+};
+
+// The animation (and hotspot) identifiers the actions share, computed once.
+struct TActionAnimIDs {
+    uint32_t PutDown, Pickup, PickupBriefcaseShelf, PutDownBriefcaseShelf, Salute, Stuck, Promotion,
+        GetWeaponFromRack, ReturnWeaponToRack, StandToCollapse, CollapseToStand, IntoAlertStance,
+        OutOfAlertStance, IntoAttackStance, OutOfAttackStance, Idle, PutOnHat, TakeOffHat, PanicBangOnWalls,
+        PanicIdle1, PanicIdle2, PosDummyPickUpItem;
+};
+const TActionAnimIDs& GetActionAnimIDs();
+// The wait of a salute when the character has no salute animation.
+extern const TTime kSaluteFallbackWait;
+
+template <int32_t Type>
+class TCEntityActionOfType : public TCEntityAction {
+public:
+    static constexpr int32_t kType = Type;
+    int32_t GetType() const override { return Type; }
+    bool Update() override { return true; }
+};
+
+// An action of a type with a fixed debug text.
+template <int32_t Type>
+class TCEntityActionNamed : public TCEntityActionOfType<Type> {
+public:
+    explicit TCEntityActionNamed(const char* debugText) : mDebugText(debugText) {}
+    TCEntityAction::TString GetDebugString() const override { return TCEntityAction::TString(mDebugText); }
+
+private:
+    const char* mDebugText;
+};
+
+// --- Moving, turning and waiting ---
+
+class TCEntityActionMoveTo : public TCEntityActionOfType<kActionMoveTo> {
+public:
+    TCEntityActionMoveTo() = default;
+    TCEntityActionMoveTo(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+    const TVector3& GetTarget() const { return mPosition; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TTime mStayDuration{0};
+};
+
+class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChecks> {
+public:
+    TCEntityActionMoveNoChecks() = default;
+    TCEntityActionMoveNoChecks(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TTime mStayDuration{0};
+};
+
+class TCEntityActionMoveToScriptedWaypoint : public TCEntityActionOfType<kActionMoveToScriptedWaypoint> {
+public:
+    TCEntityActionMoveToScriptedWaypoint() = default;
+    explicit TCEntityActionMoveToScriptedWaypoint(const TVector3& target) : mPosition(target) {}
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TTime mStayDuration{0};
+    TVector3 mStartPos{0.0f, 0.0f, 0.0f};
+};
+
+class TCEntityActionTurnToFace : public TCEntityActionOfType<kActionTurnToFace> {
+public:
+    TCEntityActionTurnToFace() = default;
+    explicit TCEntityActionTurnToFace(const TVector3& point) : mPosition(point) {}
+    // The move itself is not saved: it starts again after a load.
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+};
+
+class TCEntityActionWait : public TCEntityActionOfType<kActionWait> {
+public:
+    TCEntityActionWait() = default;
+    explicit TCEntityActionWait(TTime duration) : mDuration(duration) {}
+    void Start() override;
+    bool Update() override;
+    bool RestartAfterLoad() override { return false; }
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TTime mDuration{0};
+    TTime mStartTime{0};
+};
+
+class TCEntityActionSetMoveFlag : public TCEntityActionNamed<kActionSetMoveFlag> {
+public:
+    TCEntityActionSetMoveFlag() : TCEntityActionNamed("SetMoveFlag") {}
+    TCEntityActionSetMoveFlag(int32_t flags, bool value) : TCEntityActionSetMoveFlag() {
+        mMoveFlag = flags;
+        mMoveValue = value;
+    }
+    bool Update() override;
+    int32_t GetMoveFlag() const { return mMoveFlag; }
+    bool GetMoveValue() const { return mMoveValue; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    int32_t mMoveFlag = -1;
+    bool mMoveValue = true;
+};
+
+// --- Animation, interaction and items ---
+
+class TCEntityActionAnim : public TCEntityActionOfType<kActionAnim> {
+public:
+    TCEntityActionAnim() = default;
+    TCEntityActionAnim(uint32_t animID, uint32_t flags, uint32_t attachmentDescriptionID = 0, float height = -FLT_MAX,
+                       bool alwaysApplyTransform = false)
+        : mAnimID(animID), mFlags(flags), mAttachmentID(attachmentDescriptionID), mHeight(height),
+          mAlwaysFinishedTransform(alwaysApplyTransform) {}
+    TString GetDebugString() const override;
+    uint32_t GetAnimID() const { return mAnimID; }
+    float GetHeight() const { return mHeight; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    uint32_t mAnimID = 0;
+    uint32_t mFlags = 0;
+    uint32_t mAttachmentID = 0;
+    bool mCreatedAttachment = false;
+    float mHeight = -FLT_MAX;
+    bool mAlwaysFinishedTransform = false;
+};
+
+class TCEntityActionInteract : public TCEntityActionOfType<kActionInteract> {
+public:
+    TCEntityActionInteract() = default;
+    TCEntityActionInteract(uint32_t objectID, int32_t slotIndex) : mObjectID(objectID), mSlotIndex(slotIndex) {}
+    TString GetDebugString() const override;
+    int32_t GetSlotIndex() const { return mSlotIndex; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    uint32_t mObjectID = 0;
+    int32_t mSlotIndex = -1;
+};
+
+// An action about one item (or other entity) under one key.
+template <int32_t Type>
+class TCEntityActionWithItem : public TCEntityActionNamed<Type> {
+public:
+    TCEntityActionWithItem(const char* debugText, const char* key, TEntity* item)
+        : TCEntityActionNamed<Type>(debugText), mKey(key), mItem(item) {}
+    TEntity* GetItem() const { return mItem.Get(); }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.Entity(mKey, mItem); }
+    const char* mKey;
+    TActionEntityRef mItem;
+};
+
+class TCEntityActionUseItem : public TCEntityActionNamed<kActionUseItem> {
+public:
+    explicit TCEntityActionUseItem(TEntity* item = nullptr, TEntity* useOn = nullptr)
+        : TCEntityActionNamed("UseItem"), mItemToUse(item), mEntityToUseOn(useOn) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mItemToUse, mEntityToUseOn;
+};
+
+class TCEntityActionPickUpItem : public TCEntityActionNamed<kActionPickUpItem> {
+public:
+    explicit TCEntityActionPickUpItem(TEntity* item = nullptr, bool instant = false)
+        : TCEntityActionNamed("PickUpItem"), mInstant(instant), mItem(item) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    bool mPlayedAnim = false;
+    bool mInstant = false;
+    TActionEntityRef mItem;
+};
+
+class TCEntityActionDropItem : public TCEntityActionNamed<kActionDropItem> {
+public:
+    explicit TCEntityActionDropItem(TEntity* item = nullptr, bool instant = false)
+        : TCEntityActionNamed("DropItem"), mInstant(instant), mItem(item) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    bool mPlayedDropAnimation = false;
+    bool mFinished = false;
+    bool mInstant = false;
+    TActionEntityRef mItem;
+};
+
+class TCEntityActionPutAwayItem : public TCEntityActionWithItem<kActionPutAwayItem> {
+public:
+    explicit TCEntityActionPutAwayItem(TEntity* item = nullptr) : TCEntityActionWithItem("PutAwayItem", "Item", item) {}
+};
+
+class TCEntityActionTakeOutItem : public TCEntityActionWithItem<kActionTakeOutItem> {
+public:
+    explicit TCEntityActionTakeOutItem(TEntity* item = nullptr) : TCEntityActionWithItem("TakeOutItem", "Item", item) {}
+};
+
+// --- Money ---
+
+class TCEntityActionAddMoneyToPurchase : public TCEntityActionNamed<kActionAddMoneyToPurchase> {
+public:
+    explicit TCEntityActionAddMoneyToPurchase(uint32_t descriptionID = 0, TEntity* depot = nullptr)
+        : TCEntityActionNamed("AddMoneyToPurchase"), mDescriptionID(descriptionID), mDepot(depot) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    uint32_t mDescriptionID = 0;
+    TActionEntityRef mDepot;
+};
+
+class TCEntityActionRefundItem : public TCEntityActionNamed<kActionRefundItem> {
+public:
+    explicit TCEntityActionRefundItem(TEntity* item = nullptr, TEntity* depot = nullptr)
+        : TCEntityActionNamed("Refund Item"), mItem(item), mDepot(depot) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mItem, mDepot;
+};
+
+class TCEntityActionGetMoneyFromStrongRoom : public TCEntityActionNamed<kActionGetMoneyFromStrongRoom> {
+public:
+    explicit TCEntityActionGetMoneyFromStrongRoom(TEntity* strongRoom = nullptr, int32_t amount = 0, uint32_t needingID = 0)
+        : TCEntityActionNamed("GetMoneyFromStrongRoom"), mMoneyToTake(amount), mEntityIDRequiringMoney(needingID),
+          mStrongRoom(strongRoom) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    int32_t mMoneyToTake = 0;
+    uint32_t mEntityIDRequiringMoney = 0;
+    TActionEntityRef mStrongRoom;
+};
+
+class TCEntityActionReturnMoneyToStrongRoom : public TCEntityActionNamed<kActionReturnMoneyToStrongRoom> {
+public:
+    explicit TCEntityActionReturnMoneyToStrongRoom(TEntity* strongRoom = nullptr, TEntity* briefcase = nullptr)
+        : TCEntityActionNamed("ReturnMoneyToStrongRoom"), mStrongRoom(strongRoom), mBriefcase(briefcase) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mStrongRoom, mBriefcase;
+};
+
+class TCEntityActionGetUnusedMoneyFromDepot : public TCEntityActionWithItem<kActionGetUnusedMoneyFromDepot> {
+public:
+    explicit TCEntityActionGetUnusedMoneyFromDepot(TEntity* depot = nullptr)
+        : TCEntityActionWithItem("GetUnusedMoneyFromDepot", "DepotToGetMoneyFrom", depot) {}
+};
+
+// --- Combat state, weapons and salutes ---
+
+class TCEntityActionSetCombatState : public TCEntityActionOfType<kActionSetCombatState> {
+public:
+    explicit TCEntityActionSetCombatState(int32_t state = -1) : mCombatState(state) {}
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    int32_t mCombatState = -1;
+    uint32_t mAnimID = 0;
+};
+
+class TCEntityActionSaluteCamera : public TCEntityActionNamed<kActionSaluteCamera> {
+public:
+    TCEntityActionSaluteCamera() : TCEntityActionNamed("SaluteCamera") {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.TimePoint("StartTimeDiff", mStartTime); }
+    TTime mStartTime{0};
+};
+
+class TCEntityActionSetWeapon : public TCEntityActionWithItem<kActionSetWeapon> {
+public:
+    explicit TCEntityActionSetWeapon(TEntity* weapon = nullptr) : TCEntityActionWithItem("SetWeapon", "Weapon", weapon) {}
+};
+
+class TCEntityActionGetWeaponFromRack : public TCEntityActionWithItem<kActionGetWeaponFromRack> {
+public:
+    explicit TCEntityActionGetWeaponFromRack(TEntity* rack = nullptr)
+        : TCEntityActionWithItem("GetWeaponFromRack", "WeaponRack", rack) {}
+};
+
+class TCEntityActionReturnWeaponToRack : public TCEntityActionNamed<kActionReturnWeaponToRack> {
+public:
+    explicit TCEntityActionReturnWeaponToRack(TEntity* weapon = nullptr, TEntity* rack = nullptr)
+        : TCEntityActionNamed("ReturnWeaponToRack"), mWeaponRack(rack), mWeapon(weapon) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mWeaponRack, mWeapon;
+};
+
+// --- Carrying, escorting and recovering characters ---
+
+class TCEntityActionMoveUnconsciousCharacter : public TCEntityActionNamed<kActionMoveUnconsciousCharacter> {
+public:
+    explicit TCEntityActionMoveUnconsciousCharacter(const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
+                                                    TEntity* character = nullptr)
+        : TCEntityActionNamed("MoveUnconsciousCharacter"), mDestination(destination), mCharacter(character) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mDestination;
+    TActionEntityRef mCharacter;
+};
+
+class TCEntityActionEscortCharacter : public TCEntityActionNamed<kActionEscortCharacter> {
+public:
+    explicit TCEntityActionEscortCharacter(const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
+                                           TEntCharacter* character = nullptr);
+    TGridTile* GetLastTileEntered() const { return mLastTileEntered; }
+    const std::vector<TVector3>& GetWaypoints() const { return mWaypoints; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    int32_t mSavedAccessLevel = -1;
+    TVector3 mDestination;
+    TActionEntityRef mEscortedCharacter;
+    TGridTile* mLastTileEntered = nullptr;
+    std::vector<TVector3> mWaypoints;
+};
+
+class TCEntityActionRecoverCapacity : public TCEntityActionNamed<kActionRecoverCapacity> {
+public:
+    TCEntityActionRecoverCapacity() : TCEntityActionNamed("RecoverCapacity") {}
+    bool Update() override;
+};
+
+// --- Agents: sabotage, captivity and groups ---
+
+class TCEntityActionDisarmSensor : public TCEntityActionWithItem<kActionDisarmSensor> {
+public:
+    explicit TCEntityActionDisarmSensor(TEntity* sensor = nullptr) : TCEntityActionWithItem("DisarmSensor", "Sensor", sensor) {}
+};
+
+class TCEntityActionResetAvoidTrapAndSensor : public TCEntityActionNamed<kActionResetAvoidTrapAndSensor> {
+public:
+    TCEntityActionResetAvoidTrapAndSensor() : TCEntityActionNamed("ResetAvoidTrapAndSensor") {}
+};
+
+class TCEntityActionDamageEntity : public TCEntityActionNamed<kActionDamageEntity> {
+public:
+    explicit TCEntityActionDamageEntity(TEntity* block = nullptr, int32_t scale = 0, float amount = 0.0f)
+        : TCEntityActionNamed("DamageEntity"), mBlock(block), mAmount(amount), mScale(scale) {}
+    int32_t GetScale() const { return mScale; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mBlock;
+    float mAmount = 0.0f;
+    int32_t mScale = 0;
+};
+
+class TCEntityActionImprisoned : public TCEntityActionWithItem<kActionImprisoned> {
+public:
+    TCEntityActionImprisoned() : TCEntityActionWithItem("Imprisoned", "Cell", nullptr) {}
+    explicit TCEntityActionImprisoned(TEntity* cell) : TCEntityActionWithItem("Imprisoned", "Cell", cell), mTimer(30.0f) {}
+    float GetTimer() const { return mTimer; }
+
+private:
+    float mTimer = 0.0f;
+};
+
+class TCEntityActionIssueGroupMsg : public TCEntityActionNamed<kActionIssueGroupMsg> {
+public:
+    explicit TCEntityActionIssueGroupMsg(uint32_t messageID = 0) : TCEntityActionNamed("IssueGroupMsg"), mMessageID(messageID) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.UInt("MessageID", mMessageID); }
+    uint32_t mMessageID;
+};
+
+// --- Character state ---
+
+class TCEntityActionPromotion : public TCEntityActionNamed<kActionPromotion> {
+public:
+    explicit TCEntityActionPromotion(bool fadeIn = false) : TCEntityActionNamed("PromotionAction"), mFadeIn(fadeIn) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TTime mStartTime{0};
+    bool mFadeIn;
+};
+
+class TCEntityActionChangeMetaStatus : public TCEntityActionNamed<kActionChangeMetaStatus> {
+public:
+    explicit TCEntityActionChangeMetaStatus(bool addToGame = false, bool addToWorld = false)
+        : TCEntityActionNamed("ChangeMetaStatus"), mAddToGame(addToGame), mAddToWorld(addToWorld) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    bool mAddToGame, mAddToWorld;
+};
+
+class TCEntityActionChangeHats : public TCEntityActionNamed<kActionChangeHats> {
+public:
+    explicit TCEntityActionChangeHats(uint32_t hatDescriptionID = 0) : TCEntityActionNamed("Change Hats"), mHatDescID(hatDescriptionID) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    uint32_t mHatDescID;
+    bool mPlayedFirstAnim = false;
+};
+
+// Access levels: 0 basic, 1 minion, 2 avatar.
+class TCEntityActionSetAccessLevel : public TCEntityActionNamed<kActionSetAccessLevel> {
+public:
+    explicit TCEntityActionSetAccessLevel(int32_t level = 0) : TCEntityActionNamed("SetAccessLevel"), mAccessLevel(level) {}
+    TError Load(TAsciiInFilter& filter) override;
+    bool Update() override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.Int("AccessLevel", mAccessLevel); }
+    int32_t mAccessLevel;
+};
+
+class TCEntityActionTeleportToPosition : public TCEntityActionNamed<kActionTeleportToPosition> {
+public:
+    TCEntityActionTeleportToPosition() : TCEntityActionNamed("TeleportToPosition") {}
+    TCEntityActionTeleportToPosition(const TVector3& position, bool updateOrientation, const TQuaternion& orientation)
+        : TCEntityActionNamed("TeleportToPosition"), mPosition(position), mOrientation(orientation),
+          mUpdateOrientation(updateOrientation) {}
+    const TQuaternion& GetOrientation() const { return mOrientation; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TQuaternion mOrientation{0.0f, 0.0f, 0.0f, 0.0f};
+    bool mUpdateOrientation = false;
+};
+
+class TCEntityActionEnableBehaviour : public TCEntityActionNamed<kActionEnableBehaviour> {
+public:
+    explicit TCEntityActionEnableBehaviour(bool enable = true) : TCEntityActionNamed("EnableBehaviour"), mEnableFlag(enable) {}
+    bool GetEnableFlag() const { return mEnableFlag; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.Bool("EnableFlag", mEnableFlag); }
+    bool mEnableFlag;
+};
+
+class TCEntityActionStartAnimLooping : public TCEntityActionOfType<kActionStartAnimLooping> {
+public:
+    explicit TCEntityActionStartAnimLooping(uint32_t animID = 0) : mAni(animID) {}
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.UInt("Ani", mAni); }
+    uint32_t mAni;
+};
+
+// --- Chasing, moving and destroying entities ---
+
+class TCEntityActionChase : public TCEntityActionOfType<kActionChase> {
+public:
+    explicit TCEntityActionChase(TEntity* target = nullptr, float minDistance = 3.0f, bool ignoreReservations = false)
+        : mMinDistance(minDistance), mChaseTarget(target), mIgnoreReservations(ignoreReservations) {}
+    TString GetDebugString() const override;
+    float GetMinDistance() const { return mMinDistance; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    float mMinDistance;
+    TActionEntityRef mChaseTarget;
+    bool mIgnoreReservations;
+};
+
+class TCEntityActionDestroyEntity : public TCEntityActionNamed<kActionDestroyEntity> {
+public:
+    explicit TCEntityActionDestroyEntity(TEntity* entity = nullptr, float fadeTime = 0.0f, bool fade = false)
+        : TCEntityActionNamed("DestroyEntity"), mEntity(entity), mFadeOut(fade), mFadeTime(fadeTime) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mEntity;
+    bool mFadeOut;
+    float mFadeTime;
+};
+
+class TCEntityActionMoveEntity : public TCEntityActionNamed<kActionMoveEntity> {
+public:
+    explicit TCEntityActionMoveEntity(TEntity* entity = nullptr, const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
+                                      float speed = 0.0f)
+        : TCEntityActionNamed("MoveEntity"), mMoveDest(destination), mMoveSpeed(speed), mEntity(entity) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mMoveDest;
+    float mMoveSpeed;
+    TActionEntityRef mEntity;
+};
+
+// --- Crawl spaces and trapped panic ---
+
+class TCEntityActionCrawlTo : public TCEntityActionNamed<kActionCrawlTo> {
+public:
+    explicit TCEntityActionCrawlTo(TEntity* crawler = nullptr, const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
+                                   float value = 0.0f)
+        : TCEntityActionNamed("CrawlTo"), mCrawlDest(destination), mCrawlTime(value), mCrawler(crawler) {}
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mCrawlDest;
+    float mCrawlTime;
+    int32_t mCrawlState = 0;
+    TActionEntityRef mCrawler;
+};
+
+class TCEntityActionPanicTrapped : public TCEntityActionNamed<kActionPanicTrapped> {
+public:
+    TCEntityActionPanicTrapped() : TCEntityActionNamed("PanicTrapped") {}
+};
+
+// --- Avatar and henchmen ---
+
+class TCEntityActionBoostOrders : public TCEntityActionWithItem<kActionBoostOrders> {
+public:
+    explicit TCEntityActionBoostOrders(TEntity* entity = nullptr)
+        : TCEntityActionWithItem("BoostOrders", "EntityToBoostOrdersOn", entity) {}
+};
+
+class TCEntityActionApplyGloatMechanics : public TCEntityActionNamed<kActionApplyGloatMechanics> {
+public:
+    TCEntityActionApplyGloatMechanics() : TCEntityActionNamed("ApplyGloatMechanics") {}
+};
+
+class TCEntityActionGainEvilPoints : public TCEntityActionOfType<kActionGainEvilPoints> {
+public:
+    explicit TCEntityActionGainEvilPoints(float evilPoints = 0.0f) : mEP(evilPoints) {}
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override { v.Float("EP", mEP); }
+    float mEP;
+};
+
+// --- Depots and cell doors ---
+
+class TCEntityActionDepot : public TCEntityActionOfType<kActionDepot> {
+public:
+    explicit TCEntityActionDepot(TEntity* depot = nullptr, int32_t state = 0) : mDepot(depot), mDepotState(state) {}
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TActionEntityRef mDepot;
+    int32_t mDepotState;
+};
+
+class TCEntityActionOpenDoor : public TCEntityActionWithItem<kActionOpenDoor> {
+public:
+    explicit TCEntityActionOpenDoor(TEntity* cell = nullptr) : TCEntityActionWithItem("Opening Door", "Cell", cell) {}
+};
+
+// The action a type's factory builds for loading, or null for an unknown type.
+TCEntityAction* CreateEntityAction(int32_t type);

@@ -1,0 +1,6 @@
+#pragma once
+// The one flag that says the level being read is a saved game (set when its
+// minion orders are read), until the world layout holds it: characters
+// added to the game then get no starting weapons, which the save carries.
+bool IsLoadingSavedGame();
+void SetLoadingSavedGame(bool loading);
