@@ -164,6 +164,7 @@ void TSfxManager::Poll() {
         if (EvaluatePendingSounds(false))
             for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {
             }
+        SpeakerTestPoll();
     }
     mTimeInPoll += uint64_t(watch.ElapsedMicroSeconds());
 }
