@@ -15,6 +15,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ComObjects.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnSound/Managers/MusicHost.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
@@ -91,6 +92,8 @@ void TSfxManager::Init() {
     CheckPlayPool();
 
     mMixer.Init();
+    // Music sections level their streams by the mixer's channels.
+    GetDefaultMusicHost().SetVirtualChannels(&mMixer.GetVirtualChannels());
     mBankNames.clear();
     mProperties.clear();
     ReleaseBanks();
@@ -174,6 +177,7 @@ void TSfxManager::Close() {
     if (mConfig.mDumpStats) DumpStats();
     SubBandManager.Close();
     SubBandManager.SetTimeCallback(nullptr, nullptr, 0);
+    GetDefaultMusicHost().SetVirtualChannels(nullptr);
     mMixer.Close();
 
     mInitialised = false;
