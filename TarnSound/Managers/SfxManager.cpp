@@ -127,6 +127,7 @@ void TSfxManager::Init() {
     mPlayCount = mPollCount = 0;
 
     mMixer.SelectSnapshot(TMixer::TString("Default"));
+    mWorldSounds.Init();
     SubBandManager.SetOutputLevel(mConfig.mMasterVolume);
     SubBandManager.SetMaxBandOutput(mOutput.mMaxBandOutput);
     GenerateResourceLists();
@@ -175,6 +176,7 @@ void TSfxManager::Poll() {
 void TSfxManager::Close() {
     if (!mInitialised) return;
     if (mConfig.mDumpStats) DumpStats();
+    mWorldSounds.Close();
     SubBandManager.Close();
     SubBandManager.SetTimeCallback(nullptr, nullptr, 0);
     GetDefaultMusicHost().SetVirtualChannels(nullptr);

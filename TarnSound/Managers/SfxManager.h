@@ -23,6 +23,7 @@
 #include "TarnSound/Managers/SfxPropsHost.h"
 #include "TarnSound/Managers/SoundWorldClock.h"
 #include "TarnSound/Managers/SoundWorlds.h"
+#include "TarnSound/Managers/WorldSoundManager.h"
 #include "TarnSound/SubBand/ReverbBank.h"
 #include "TarnSound/SubBand/WaveLocator.h"
 
@@ -258,6 +259,7 @@ public:
     TMixer& GetMixer() { return mMixer; }
     TReverbBank& GetReverbBank() { return mReverbBank; }
     TSoundWorlds& GetSoundWorlds() { return mSoundWorlds; }
+    TWorldSoundManager& GetWorldSounds() { return mWorldSounds; }
     HINSTANCE GetHMod() const { return mModule; }
     TTime GetTimeBase() const { return mTimeBase; }
     float GetMinimumPlayableLevel() const { return mMinimumPlayableLevel; }
@@ -364,6 +366,7 @@ private:
     TMixer mMixer;
     TReverbBank mReverbBank;
     TSoundWorlds mSoundWorlds;
+    TWorldSoundManager mWorldSounds;
     uint32_t mPauseSnapshot = 0;
     bool mPaused = false;
     bool mSoundEditMode = true;

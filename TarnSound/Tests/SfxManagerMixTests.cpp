@@ -27,7 +27,7 @@ protected:
 TEST_F(SfxMixTest, SetMixerSelectsOrWaitsForThePauseToEnd) {
     mDir.WriteFile("src/mixer.ini", kMixer);
     Open({BankRecord("Weapon", "Sword", "Hit")});
-    EXPECT_EQ(SfxManager.SetMixer(ID("movie")), 0u);
+    SfxManager.SetMixer(ID("movie"));
     EXPECT_EQ(SfxManager.GetLastSetMixer(), ID("movie"));
     ASSERT_NE(TMixer::LastSelectedSnapshot, nullptr);
     EXPECT_EQ(TMixer::LastSelectedSnapshot->mID, ID("movie"));

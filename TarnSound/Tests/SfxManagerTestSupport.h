@@ -158,10 +158,12 @@ inline std::string LayeredRecord(const std::string& cls, const std::string& sub,
                 "\nLayerWeight=1.0\n";
         for (const std::string& path : layers) text += "Path=" + path + "\n";
     }
+    std::string eq = "255";
+    for (int band = 1; band < 32; ++band) eq += ",255"; // every band at full gain
     text += "IsLooped=" + std::to_string(looped) + "\nIsGUI=1\nIsJuggled=" + std::to_string(juggled) +
             "\nMinRadius=1\nMaxRadius=10\nFalloffMode=0\nFalloff=1\nLength=1\nPanScale=1\nInstances=0\n"
             "PeakGain=100\nASR=" + std::to_string(asr) +
-            "\nFXSendLevel=0\nHFRollOff=1\nEQLevels=0\nVolumeVariance=0\nBreakPoint=0\n";
+            "\nFXSendLevel=0\nHFRollOff=1\nEQLevels=" + eq + "\nVolumeVariance=0\nBreakPoint=0\n";
     return text;
 }
 
@@ -180,6 +182,9 @@ protected:
                        int frames = 2) {
         for (const std::string& wave : waves) mDir.WriteFile("src/" + wave, "");
         Open(records);
+        // No "mixer.ini": no channel filters the sounds.
+        for (int i = 0; i < TVirtualChannels::ChannelCount; ++i)
+            SfxManager.GetMixer().GetVirtualChannels().OverrideFc(i, 1.0f);
         mWaves = std::make_unique<streamtest::TWaveFiles>();
         for (const std::string& wave : waves) mWaves->Add(ID(wave.c_str()), streamtest::WaveBody(frames));
         SubBandManager.GetOutputDevice()->Disable();
