@@ -127,6 +127,7 @@ void TSfxManager::Init() {
     mPlayCount = mPollCount = 0;
 
     mMixer.SelectSnapshot(TMixer::TString("Default"));
+    if (mMusicEnabled) mMusic.Init();
     mWorldSounds.Init();
     SubBandManager.SetOutputLevel(mConfig.mMasterVolume);
     SubBandManager.SetMaxBandOutput(mOutput.mMaxBandOutput);
@@ -168,6 +169,7 @@ void TSfxManager::Poll() {
         if (EvaluatePendingSounds(false))
             for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {
             }
+        mMusic.Poll();
         SpeakerTestPoll();
     }
     mTimeInPoll += uint64_t(watch.ElapsedMicroSeconds());
@@ -177,6 +179,7 @@ void TSfxManager::Close() {
     if (!mInitialised) return;
     if (mConfig.mDumpStats) DumpStats();
     mWorldSounds.Close();
+    mMusic.Close();
     SubBandManager.Close();
     SubBandManager.SetTimeCallback(nullptr, nullptr, 0);
     GetDefaultMusicHost().SetVirtualChannels(nullptr);
@@ -283,5 +286,6 @@ float TSfxManager::GetMasterVolume() const { return SubBandManager.GetOutputLeve
 
 void TSfxManager::TimerCallback() {
     mMixer.GetVirtualChannels().Update();
+    mMusic.UpdateLevels();
     if (TSfxRefreshCallback callback = mRefreshCallback) callback();
 }

@@ -16,6 +16,7 @@
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"
+#include "TarnSound/Managers/GameMusic.h"
 #include "TarnSound/Managers/MixerSnapshots.h"
 #include "TarnSound/Managers/SfxManagerConfig.h"
 #include "TarnSound/Managers/SfxPlayPool.h"
@@ -233,7 +234,10 @@ public:
     uint32_t GetSpeakerTestTag() const { return mSpeakerTestTag; }
     // The millisecond clock of the speaker test and the game music; null
     // restores the library's own.
-    void SetClock(TSoundWorldClock* clock) { mClock = clock ? clock : &TSoundWorldClock::GetDefault(); }
+    void SetClock(TSoundWorldClock* clock) {
+        mClock = clock ? clock : &TSoundWorldClock::GetDefault();
+        mMusic.SetClock(clock);
+    }
     TSoundWorldClock& GetClock() const { return *mClock; }
 
     // --- Accessors ---
@@ -260,6 +264,8 @@ public:
     TReverbBank& GetReverbBank() { return mReverbBank; }
     TSoundWorlds& GetSoundWorlds() { return mSoundWorlds; }
     TWorldSoundManager& GetWorldSounds() { return mWorldSounds; }
+    TGameMusic& GetMusic() { return mMusic; }
+    bool IsMusicEnabled() const { return mMusicEnabled; }
     HINSTANCE GetHMod() const { return mModule; }
     TTime GetTimeBase() const { return mTimeBase; }
     float GetMinimumPlayableLevel() const { return mMinimumPlayableLevel; }
@@ -366,6 +372,7 @@ private:
     TMixer mMixer;
     TReverbBank mReverbBank;
     TSoundWorlds mSoundWorlds;
+    TGameMusic mMusic;
     TWorldSoundManager mWorldSounds;
     uint32_t mPauseSnapshot = 0;
     bool mPaused = false;
