@@ -240,6 +240,26 @@ public:
     }
     TSoundWorldClock& GetClock() const { return *mClock; }
 
+    // --- Diagnostics (game thread) ---
+    // Appends the performance report for a run of `total` to out.
+    void DumpPerformanceData(TTime total, TString* out) const;
+    // The channel's line of the real-time view; the buffer holds at least
+    // kChannelLineSize characters.
+    static constexpr int kChannelLineSize = 256;
+    void DumpChannel(int channel, char* buffer) const;
+    // Each physical channel's perceived level x 32767, 0 without a sound.
+    void GetChannelLevels(short* out, int count) const;
+    // Virtual sounds, and records in use (the dummy record included).
+    int GetPendingSoundsSize();
+    int GetTagsSize() const { return mPool.GetUsedCount(); }
+    void ResourceDump() { ListAnimationsWithoutSounds(); }
+    // Collects the animation event sets without sounds and the animations
+    // without an event set from every mounted bank.
+    void ListAnimationsWithoutSounds();
+    bool DoesANEHaveSounds(const TString& name);
+    static TLibVector<TString>& GetANEsWithoutSounds();
+    static TLibVector<TString>& GetAnimationsWithoutANE();
+
     // --- Accessors ---
     bool IsInitialised() const { return mInitialised; }
     bool GetPause() const { return mPaused; }
