@@ -139,7 +139,8 @@ LRESULT HandleList(HWND window, TListMessage kind, WPARAM wParam, LPARAM lParam)
         if (sorted)
             at = std::upper_bound(c.items.begin(), c.items.end(), item,
                                   [](const Item& a, const Item& b) { return strcasecmp(a.text.c_str(), b.text.c_str()) < 0; });
-        return LRESULT(c.items.insert(at, item) - c.items.begin());
+        const auto inserted = c.items.insert(at, item);
+        return LRESULT(inserted - c.items.begin());
     }
     case Insert: {
         Item item{lParam ? reinterpret_cast<const char*>(lParam) : "", 0};

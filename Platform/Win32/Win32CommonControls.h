@@ -30,9 +30,6 @@ typedef uintptr_t UINT_PTR;
 #define SS_RIGHT 0x0002L
 #define SS_BLACKFRAME 0x0007L
 #define ES_AUTOHSCROLL 0x0080L
-#define WS_BORDER 0x00800000L
-#define WS_VSCROLL 0x00200000L
-#define WS_DISABLED 0x08000000L
 #define DS_CENTER 0x0800L
 
 // Check boxes.
@@ -95,6 +92,11 @@ typedef uintptr_t UINT_PTR;
 #define CB_SETCURSEL 0x014E
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
+
+// The open-file dialog's multiple selection.
+#ifndef OFN_ALLOWMULTISELECT
+#define OFN_ALLOWMULTISELECT 0x00000200
+#endif
 
 void InitCommonControls();
 

@@ -29,6 +29,7 @@
 #include "Platform/Win32/Win32Controls.h"
 #include "Platform/Win32/Win32CommonControls.h"
 #include "Platform/Win32/Win32Gdi.h"
+#include "Platform/Win32/Win32Console.h"
 #include "Platform/Win32/Win32Com.h"
 #include "Platform/Win32/Win32Exception.h"
 #include "Platform/Win32/Win32Locale.h"

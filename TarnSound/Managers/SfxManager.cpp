@@ -16,6 +16,7 @@
 #include "TarnBase/General/ComObjects.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnSound/Managers/MusicHost.h"
+#include "TarnSound/Managers/SoundDialogs.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
@@ -177,6 +178,7 @@ void TSfxManager::Poll() {
 
 void TSfxManager::Close() {
     if (!mInitialised) return;
+    TSoundDialogs::ToolbarWindowClose();
     if (mConfig.mDumpStats) DumpStats();
     mWorldSounds.Close();
     mMusic.Close();
