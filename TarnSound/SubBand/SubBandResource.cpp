@@ -9,6 +9,12 @@
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Resources/ResourceErrorReport.h"
 #include "TarnSound/SubBand/BitStream.h"
+#include "TarnSound/SubBand/CompressionRules.h"
+#include "TarnSound/SubBand/SubBandEncoder.h"
+#include "TarnBase/General/NotificationManager.h"
+#include "TarnBase/General/NotificationRecords.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnSound/SubBand/WavFile.h"
 
 TSubBandResourceFactory TSubBandResource::mFactory;
 
@@ -53,17 +59,67 @@ void TSubBandHeader::Encode(unsigned char bytes[kSubBandHeaderBytes]) const {
 
 // --- Resource ------------------------------------------------------------------
 
+namespace {
+
+// Before the resource system compiles a wave automatically, checks that the
+// source can be read; when it cannot, the compile is cancelled and the
+// compiled file stays as it was. Registered once, with the first wave made.
+class TSourceWaveGuard : public TNotificationListener_I {
+public:
+    void OnNotification(const void* record) override {
+        auto* note = const_cast<TNotification_OnAutocompileExport*>(
+            static_cast<const TNotification_OnAutocompileExport*>(record));
+        TResource* resource = note->mResource;
+        if (!resource || resource->GetFactory() != &TSubBandResource::mFactory) return;
+        if (!static_cast<TSubBandResource*>(resource)->CheckSourceWave()) note->mHandled = true;
+    }
+    uintptr_t GetOwner() override { return reinterpret_cast<uintptr_t>(&TSubBandResource::mFactory); }
+};
+
+void RegisterSourceWaveGuard() {
+    static const bool registered = [] {
+        GetNotificationManager().AddListener(typeid(TNotification_OnAutocompileExport), new TSourceWaveGuard);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
 TSubBandResource::TSubBandResource()
     : mHeaderSize(0), mRawFile{}, mSync(0), mFrameCount(0), mChannelCount(0), mBlockCount(0), mQuality(0.0f),
-      mPeakGain(127) {}
+      mPeakGain(127) {
+    RegisterSourceWaveGuard();
+}
+
+TSubBandResource::TText TSubBandResource::GetSourceWavePath() const {
+    TResourceBankEntry_I* entry = GetBankEntry();
+    TResourceBank_I* bank = entry ? entry->GetBank() : nullptr;
+    return bank ? bank->GetSourcePath().Plus(entry->GetSourcePath(nullptr)) : TText();
+}
+
+bool TSubBandResource::CheckSourceWave() {
+    const TText path = GetSourceWavePath();
+    if (path.IsEmpty()) {
+        Fail("cannot be compiled: the resource has no source wave in a bank");
+        return false;
+    }
+    TWavFile source;
+    if (!source.OpenForReading(path)) {
+        Fail("cannot be compiled from its source wave: %s", source.GetReadError());
+        return false;
+    }
+    source.Close();
+    return true;
+}
 
 TError TSubBandResource::Fail(const char* format, ...) {
-    char detail[256];
+    char detail[520];
     va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof(detail), format, args);
     va_end(args);
-    char text[600];
+    char text[900];
     std::snprintf(text, sizeof(text), "Sub-band wave \"%s\": %s.", mRawFile, detail);
     mLastError = text;
     ReportResourceError("corrupt", text);
@@ -170,16 +226,33 @@ bool TSubBandResource::CheckBlockTable(TFileObj* file) {
 }
 
 TError TSubBandResource::SaveBinary(TFileObj* file) {
+    mLastError = "";
     mHeaderSize = uint32_t(file->GetPos());
     std::snprintf(mRawFile, sizeof(mRawFile), "%s", static_cast<const char*>(file->GetFileName()));
-    return CompressFromSource(file) ? kErrOk : kErrFail;
+    float quality = GetCompressionQuality(mRawFile);
+    if (quality < 0.0f) quality = kDefaultQuality;
+    return CompressFromSource(file, EncoderOptions::FromQuality(quality)) ? kErrOk : kErrFail;
 }
 
-bool TSubBandResource::CompressFromSource(TFileObj* file) {
-    // The encoder that compiles source waves is not part of this library
-    // yet; compiling a wave fails with a note naming it.
-    Fail("cannot be compiled: no sub-band encoder is available");
-    return false;
+bool TSubBandResource::CompressFromSource(TFileObj* file, const EncoderOptions& options) {
+    const TText source = GetSourceWavePath();
+    if (source.IsEmpty()) {
+        Fail("cannot be compiled: the resource has no source wave in a bank");
+        return false;
+    }
+    const TEncodeResult result = EncodeSourceWave(source, file, options);
+    if (!result.mOk) {
+        Fail("cannot be compiled from its source wave: %s", static_cast<const char*>(result.mError));
+        return false;
+    }
+    mSync = kSubBandSync;
+    mFrameCount = result.mFrameCount;
+    mChannelCount = result.mChannelCount;
+    mBlockCount = result.mBlockCount;
+    mQuality = float(int(result.mQuality * 10.0f) & 0x7F) * 0.1f;
+    mPeakGain = result.mPeakGain;
+    mBlocks = result.mBlocks;
+    return true;
 }
 
 // --- Container writer ------------------------------------------------------------

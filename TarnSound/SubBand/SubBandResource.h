@@ -15,6 +15,7 @@
 
 class TSubBandResource;
 class TBitStream;
+struct EncoderOptions;
 
 constexpr float kSecondsPerFrame = 0.026122449f;
 constexpr uint32_t kSubBandSync = 7;
@@ -24,6 +25,8 @@ constexpr uint32_t kMaxBlockBytes = 8192;
 constexpr uint32_t kMaxBlockBits = kMaxBlockBytes * 8;
 constexpr uint32_t kMaxWaveChannels = 8;
 constexpr int kRawFileNameSize = 260;
+// The encoder quality of a wave that no compression rule names.
+constexpr float kDefaultQuality = 4.0f;
 
 // One entry of the block table. Offsets count from the start of the header.
 struct TSubBandBlock {
@@ -79,7 +82,9 @@ public:
     // left at the start of the body; on failure GetLastError names the file
     // and the fault.
     TError LoadBinary(TFileObj* file) override;
-    // Compiles the resource's source wave into the body.
+    // Compiles the resource's source wave into the body, at the quality the
+    // compression rules give the file's name. On failure GetLastError names
+    // the source and the fault.
     TError SaveBinary(TFileObj* file) override;
     bool IsValidVersion(uint32_t version, bool ascii) override { return !ascii && (version == 1 || version == 2); }
     TResourceFactory* GetFactory() override { return &mFactory; }
@@ -98,11 +103,22 @@ public:
 
     static TSubBandResourceFactory mFactory;
 
+    // The path of the source wave: the bank's source folder and the entry's
+    // source file; empty when the resource belongs to no bank.
+    TText GetSourceWavePath() const;
+    // Whether the source wave can be read as one; when it cannot,
+    // GetLastError names the file and the fault. The resource system asks
+    // this before it compiles the wave automatically, so that a broken or
+    // missing source never replaces a compiled file made earlier.
+    bool CheckSourceWave();
+
 private:
     TError Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool ReadBlockTable(TFileObj* file);
     bool CheckBlockTable(TFileObj* file);
-    bool CompressFromSource(TFileObj* file);
+    // Encodes the source wave into the body at the file's position and sets
+    // the header fields to what was written.
+    bool CompressFromSource(TFileObj* file, const EncoderOptions& options);
 
     uint32_t mHeaderSize;
     char mRawFile[kRawFileNameSize];

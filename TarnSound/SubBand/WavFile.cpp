@@ -16,6 +16,7 @@ TWavFile::~TWavFile() {
 
 bool TWavFile::Open(const char* fileName, const TWavFormat* format) {
     mFileName = "";
+    mReading = false;
     mWriteResult = 0;
     if (mFile.IsOpen()) mFile.Close();
     if (!mFile.Open(TFileObj::TFileName(fileName), kRealFileWrite)) return false;
@@ -75,6 +76,11 @@ int TWavFile::Write(const void* data, int bytes) {
 
 bool TWavFile::Close() {
     if (!mFile.IsOpen()) return false;
+    if (mReading) {
+        mReading = false;
+        mFile.Close();
+        return true;
+    }
     bool ok = mWriteResult != 0 && mHeaderWritten != 0;
     if (mHeaderWritten) {
         ok = mFile.Seek(int(mDataSizePosition), TFileObj::SeekStart) && WriteU32(mDataBytes) && ok;

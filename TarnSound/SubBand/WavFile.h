@@ -1,6 +1,8 @@
 #pragma once
 // TWavFile: the library's RIFF WAVE file. The writing side records PCM
-// blocks behind a 48-byte header whose two sizes are filled in at Close.
+// blocks behind a 48-byte header whose two sizes are filled in at Close; the
+// reading side opens a 16-bit PCM source wave and delivers it in blocks of
+// samples converted to 44100 Hz by holding each sample.
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/StringInt.h"
 
@@ -45,6 +47,23 @@ public:
     // created or any write failed.
     bool Close();
 
+    // --- Reading ---
+    // Opens a source wave and finds its format and sample data; the file is
+    // then positioned at the first sample. False when the file cannot be
+    // opened or is no wave this reader can take (GetReadError says why,
+    // naming the file).
+    bool OpenForReading(const char* fileName);
+    // Reads the next samples for `count` positions per channel at 44100 Hz
+    // into rows[0..channels-1] (each sample of a slower source is held
+    // 44100 / rate times). Requested bytes past the end of the data read as
+    // silence. Returns the source frames actually read.
+    int ReadBlock(int16_t* const rows[8], int count, int channels);
+    const char* GetReadError() const { return mReadError; }
+    uint32_t GetSampleCount() const { return mSampleCount; }
+    uint32_t GetDataOffset() const { return mDataOffset; }
+    uint32_t GetDataSize() const { return mDataSize; }
+    uint32_t GetDataRead() const { return mDataRead; }
+
     bool GetWriteResult() const { return mWriteResult != 0; }
     bool IsHeaderWritten() const { return mHeaderWritten != 0; }
     uint32_t GetDataBytes() const { return mDataBytes; }
@@ -55,6 +74,8 @@ private:
     bool WriteBytes(const void* data, int bytes);
     bool WriteU16(uint16_t value);
     bool WriteU32(uint32_t value);
+    bool ParseSourceHeader();
+    bool RefuseSource(int offset, const char* what);
 
     uint8_t mWriteResult = 0;
     uint8_t mHeaderWritten = 0;
@@ -64,4 +85,12 @@ private:
     uint32_t mDataBytes = 0;
     uint32_t mDataSizePosition = 0;
     TWavFormat mFormat = {};
+    // Reading: samples over all channels, where the data starts, its size in
+    // bytes and how much of it was read.
+    uint32_t mSampleCount = 0;
+    uint32_t mDataOffset = 0;
+    uint32_t mDataSize = 0;
+    uint32_t mDataRead = 0;
+    bool mReading = false;
+    TStringInt<TDynamicStringAllocationStrategy> mReadError;
 };

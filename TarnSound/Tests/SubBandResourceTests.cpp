@@ -300,12 +300,13 @@ TEST_F(SubBandResourceTest, BrokenFilesFailWithAnErrorNamingTheFile) {
     EXPECT_EQ(mFile->GetPos(), kPrefix + 8);
 }
 
-TEST_F(SubBandResourceTest, CompilingWithoutAnEncoderFails) {
+TEST_F(SubBandResourceTest, CompilingAWaveOfNoBankFailsWritingNothing) {
     TManagedFileBuf out;
     ASSERT_TRUE(out.Open(0x4, 0));
     TSubBandResource wave;
-    EXPECT_FALSE(bool(wave.SaveBinary(&out)));
+    EXPECT_EQ(wave.SaveBinary(&out).GetCode(), 0x10000);
     EXPECT_EQ(out.Length(), 0);
+    EXPECT_NE(std::string(wave.GetLastError()).find("no source wave"), std::string::npos);
 }
 
 TEST(SubBandContainer, QualityIsStoredTimesTenTruncated) {

@@ -1,0 +1,84 @@
+#include "DravexGame/Entities/BankFiles.h"
+
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Win32/Win32Crt.h"
+#include "TarnBase/Files/FileObj.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/ResourceStorage_I.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kReadWhole = 0x20002;
+
+class TFileVisitor : public TResourceStorageVisitor {
+public:
+    explicit TFileVisitor(const std::function<bool(TResourceStorage_I*, const char*)>& visit) : mVisit(visit) {}
+    bool Visit(TResourceStorage_I* storage, const char* path) override { return mVisit(storage, path); }
+
+private:
+    const std::function<bool(TResourceStorage_I*, const char*)>& mVisit;
+};
+
+} // namespace
+
+void ForEachBankFile(const std::function<bool(TResourceStorage_I*, const char*)>& visit) {
+    TResourceManager_I& manager = GetResourceManager();
+    TFileVisitor visitor(visit);
+    for (int i = 0; i < manager.GetNumBanks(); ++i) {
+        TResourceBank_I* bank = manager.GetBankByIndex(i);
+        if (!bank) continue;
+        TResourceStorage_I* storage = bank->GetSourceStorage();
+        if (!storage) storage = bank->GetCompiledStorage();
+        if (storage && !storage->EnumerateFiles(visitor)) return;
+    }
+}
+
+const char* BankFileName(const char* path) {
+    if (!path) return "";
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
+bool FindBankFile(const char* fileName, TResourceStorage_I*& storage, std::string& path) {
+    storage = nullptr;
+    path.clear();
+    if (!fileName) return false;
+    const char* wanted = BankFileName(fileName);
+    ForEachBankFile([&](TResourceStorage_I* found, const char* relative) {
+        if (_stricmp(BankFileName(relative), wanted) != 0) return true;
+        storage = found;
+        path = relative;
+        return false;
+    });
+    return storage != nullptr;
+}
+
+bool UseStorageFile(TResourceStorage_I* storage, const char* path, const std::function<void(TFileObj&)>& use) {
+    if (!storage || !path) return false;
+    TFileObj* file = storage->OpenFile(TResourceStorage_I::TPath(path), kReadWhole);
+    if (!file) return false;
+    bool opened = file->IsOpen() != 0;
+    if (opened) use(*file);
+    storage->CloseFile(file);
+    return opened;
+}
+
+bool ReadBankFileText(const char* fileName, std::string& text) {
+    TResourceStorage_I* storage = nullptr;
+    std::string path;
+    if (!FindBankFile(fileName, storage, path)) return false;
+    bool ok = false;
+    bool opened = UseStorageFile(storage, path.c_str(), [&](TFileObj& file) {
+        int length = file.Length();
+        text.assign(size_t(length > 0 ? length : 0), '\0');
+        ok = length <= 0 || file.Read(text.data(), length) == length;
+    });
+    return opened && ok;
+}
+
+void UseBankFilesForModels() { TElementClump::SetModelSource(ReadBankFileText); }

@@ -1,0 +1,375 @@
+#pragma once
+// The entity classes and description classes of the types whose own
+// systems are not built yet: each holds only what the factory needs (the
+// constructor with position, orientation, description and entity ID; a
+// description with its type and the tree above it). Each is replaced by its
+// own class when its system lands.
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+
+// A description class that answers its own type and the types above it.
+template <int32_t Type, class Base>
+class TEntDescriptionOfType : public Base {
+public:
+    int32_t GetType() const override { return Type; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(Type, type); }
+};
+
+class TEntItem : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntCharacter : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntScenery : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntObject : public TEntScenery {
+public:
+    using TEntScenery::TEntScenery;
+};
+class TEntDoor : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntBuildOrder : public TEntBaseEntity {
+public:
+    using TEntBaseEntity::TEntBaseEntity;
+};
+class TEntDepot : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntAgent : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntMinion : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntRoom : public TEntBaseEntity {
+public:
+    using TEntBaseEntity::TEntBaseEntity;
+};
+class TEntSpawn : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntStrongRoom : public TEntRoom {
+public:
+    using TEntRoom::TEntRoom;
+};
+class TEntGoldStack : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntBriefcase : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntWeapon : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntForest : public TEntScenery {
+public:
+    using TEntScenery::TEntScenery;
+};
+class TEntTarpaulin : public TEntScenery {
+public:
+    using TEntScenery::TEntScenery;
+};
+class TEntBeach : public TEntForest {
+public:
+    using TEntForest::TEntForest;
+};
+class TEntEquipmentStorage : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntSensor : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntTrap : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntDravex : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntHenchman : public TEntMinion {
+public:
+    using TEntMinion::TEntMinion;
+};
+class TEntAgentGroup : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntLawAgency : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntProjectile : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntSecurityObject : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntSecurityCamera : public TEntSecurityObject {
+public:
+    using TEntSecurityObject::TEntSecurityObject;
+};
+class TEntHoldingCell : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntVehicle : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntResearchCard : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntPlaything : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntFireSafetyLocker : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntLargeScenery : public TEntScenery {
+public:
+    using TEntScenery::TEntScenery;
+};
+class TEntSecurityDesk : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntCutAway : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntInsect : public TEntBaseEntity {
+public:
+    using TEntBaseEntity::TEntBaseEntity;
+};
+class TEntTouristAttraction : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntSetPiece : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+};
+class TEntSwagBag : public TEntItem {
+public:
+    using TEntItem::TEntItem;
+};
+class TEntAnimal : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntFreezerRack : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntTagManager : public TEntBaseEntity {
+public:
+    using TEntBaseEntity::TEntBaseEntity;
+};
+class TEntWorldRegion : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntWorldDominationManager : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntWorldHelicopter : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntSuperAgent : public TEntAgent {
+public:
+    using TEntAgent::TEntAgent;
+};
+class TEntWorldAttrition : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntActOfInfamy : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntRollingFigure : public TEntity {
+public:
+    using TEntity::TEntity;
+};
+class TEntRocketCave : public TEntLargeScenery {
+public:
+    using TEntLargeScenery::TEntLargeScenery;
+};
+class TEntCaveEntryObject : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntSentryGun : public TEntSecurityObject {
+public:
+    using TEntSecurityObject::TEntSecurityObject;
+};
+class TEntTestDummy : public TEntCharacter {
+public:
+    using TEntCharacter::TEntCharacter;
+};
+class TEntEntityCreator : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntSecurityTannoy : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntBioTank : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+};
+class TEntFreak : public TEntAgent {
+public:
+    using TEntAgent::TEntAgent;
+};
+class TEntDepotWithWindsock : public TEntDepot {
+public:
+    using TEntDepot::TEntDepot;
+};
+
+class TEntItemDescription : public TEntDescriptionOfType<ET_Item, TEntBuildingBlockDescription> {
+};
+class TEntCharacterDescription : public TEntDescriptionOfType<ET_Character, TEntItemDescription> {
+};
+class TEntSceneryDescription : public TEntDescriptionOfType<ET_Scenery, TEntBuildingBlockDescription> {
+public:
+    TEntSceneryDescription() { mPlayerBuildable = true; }
+};
+class TEntObjectDescription : public TEntDescriptionOfType<ET_Object, TEntSceneryDescription> {
+};
+class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
+};
+class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {
+};
+class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {
+};
+class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacterDescription> {
+};
+class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {
+};
+class TEntRoomDescription : public TEntDescriptionOfType<ET_Room, TEntBaseEntityDescription> {
+};
+class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {
+};
+class TEntStrongRoomDescription : public TEntDescriptionOfType<ET_StrongRoom, TEntRoomDescription> {
+};
+class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {
+};
+class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {
+};
+class TEntWeaponDescription : public TEntDescriptionOfType<ET_Weapon, TEntItemDescription> {
+};
+class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {
+};
+class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {
+};
+class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {
+};
+class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {
+};
+class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {
+};
+class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {
+};
+class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {
+};
+class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {
+};
+class TEntAgentGroupDescription : public TEntDescriptionOfType<ET_AgentGroup, TEntityDescription> {
+};
+class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {
+};
+class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {
+};
+class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {
+};
+class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {
+};
+class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {
+};
+class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {
+};
+class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {
+};
+class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {
+};
+class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
+};
+class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {
+};
+class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {
+};
+class TEntInsectDescription : public TEntDescriptionOfType<ET_Insect, TEntBaseEntityDescription> {
+};
+class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {
+};
+class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
+public:
+    TEntSetPieceDescription() { mPlayerBuildable = true; }
+};
+class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {
+};
+class TEntAnimalDescription : public TEntDescriptionOfType<ET_Animal, TEntCharacterDescription> {
+};
+class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {
+};
+class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {
+};
+class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {
+};
+class TEntWorldDominationManagerDescription : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {
+};
+class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {
+};
+class TEntSuperAgentDescription : public TEntDescriptionOfType<ET_SuperAgent, TEntAgentDescription> {
+};
+class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {
+};
+class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {
+};
+class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {
+};
+class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {
+};
+class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {
+};
+class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {
+};
+class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {
+};
+class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {
+};
+class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {
+};
+class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {
+};
+class TEntFreakDescription : public TEntDescriptionOfType<ET_Freak, TEntAgentDescription> {
+};
+class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {
+};

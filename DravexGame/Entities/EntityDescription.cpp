@@ -1,0 +1,186 @@
+#include "DravexGame/Entities/EntityDescription.h"
+
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Entities/StringTablePending.h"
+#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "Platform/Win32/Win32Crt.h"
+#include "TarnBase/Resources/Resource.h"
+
+namespace {
+
+const char* const kWhiteSpace = " \t\r\n";
+
+// Looks the key text up in a held table; the missing marker when it is not
+// there.
+TEntityDescription::TString LookUpName(TEntityNameTable* table, const TEntityDescription::TString& keyText) {
+    const TEntityNameTable::TString* found =
+        table ? table->FindString(TResource::StrToID(keyText.GetData())) : nullptr;
+    return found ? TEntityDescription::TString(found->GetData()) : MakeMissingText(keyText);
+}
+
+} // namespace
+
+int32_t LayoutSkinFromName(const TEntityDescription::TString& name) {
+    if (name.Compare("Jungle", false) == 0) return 0;
+    if (name.Compare("Desert", false) == 0) return 1;
+    return -1;
+}
+
+bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription::TString& skin,
+                    TEntityDescription::TString& name) {
+    int open = value.FindSubstring("[");
+    int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
+    if (close < 0) return false;
+    skin = value.Middle(open + 1, close - open - 1);
+    name = value.From(close + 1);
+    name.TrimLeft(kWhiteSpace);
+    return true;
+}
+
+TEntityDescription::TString MakeMissingText(const TEntityDescription::TString& keyText) {
+    TEntityDescription::TString text;
+    text.SPrintf("<MISSING> (%s)", keyText.GetData());
+    return text;
+}
+
+TEntityDescription::TEntityDescription()
+    : mLighting(TResource::StrToID("DEFAULT")), mModelRadius(0.0f), mInformationEntity(0), mDescriptionID(0),
+      mModelInfo(nullptr), mModelSetUp(false), mType(0) {}
+
+TEntityDescription::~TEntityDescription() {
+    ClearHotspots();
+    ClearModelFiles();
+    delete mModelInfo;
+}
+
+TEntityDescription::TString TEntityDescription::MakeKeyText(const char* name) const {
+    TString text;
+    text.SPrintf("%05d_%s", int(mDescriptionID), name ? name : "");
+    return text;
+}
+
+void TEntityDescription::ClearHotspots() {
+    for (THotspot* hotspot : mHotspots) delete hotspot;
+    mHotspots.clear();
+}
+
+void TEntityDescription::ClearModelFiles() {
+    for (TModelFile* file : mModelFiles) delete file;
+    mModelFiles.clear();
+}
+
+TError TEntityDescription::ReadAscii(TAsciiInFilter& filter) {
+    mType = GetType();
+    if (mType >= 0 && mType < kEntityTypeCount)
+        for (int32_t t = 0; t < kEntityTypeCount; ++t) EntityTypeMatrix[mType][t] = IsOfType(t) ? 1 : 0;
+
+    bool firstHotspot = true, firstFilename = true, firstSound = true;
+    for (;;) {
+        int key = MatchKeyword(&filter, 8, "---", "ObjName", "Hotspot", "Filename", "TextDescription", "Lighting",
+                               "AmbientSound", "InformationEntity");
+        if (key < 0) break;
+        TString value = GetKeywordLine().ReadValue();
+        switch (key) {
+        case 1:
+            mObjectName = value;
+            mShortName = LookUpName(GetHeldShortNames(), MakeKeyText(value.GetData()));
+            break;
+        case 2: {
+            if (firstHotspot) ClearHotspots();
+            firstHotspot = false;
+            THotspot* hotspot = new THotspot;
+            mHotspots.push_back(hotspot);
+            hotspot->ReadAscii(filter);
+            break;
+        }
+        case 3:
+            if (firstFilename) ClearModelFiles();
+            firstFilename = false;
+            ReadFilename();
+            break;
+        case 4:
+            mTextDescription = LookUpName(GetHeldTextDescriptions(), MakeKeyText(value.GetData()));
+            break;
+        case 5:
+            mLighting = TResource::StrToID(value.GetData());
+            break;
+        case 6:
+            if (firstSound) mAmbientSounds.clear();
+            firstSound = false;
+            mAmbientSounds.push_back(TResource::StrToID(value.GetData()));
+            break;
+        case 7:
+            mInformationEntity = TResource::StrToID(value.GetData());
+            break;
+        default: // "---"
+            break;
+        }
+    }
+    return TError(kErrOk);
+}
+
+void TEntityDescription::ReadFilename() {
+    TString value = GetKeywordLine().ReadValue();
+    TModelFile* file = new TModelFile;
+    TString skin;
+    if (SplitSkinValue(value, skin, file->mFileName)) {
+        file->mSkin = LayoutSkinFromName(skin);
+    } else {
+        file->mSkin = -1;
+        file->mFileName = value;
+    }
+    mModelFiles.push_back(file);
+}
+
+TError TEntityDescription::WriteAscii() { return TError(kErrOk); }
+
+TEntityDescription::TString TEntityDescription::GetDirectory() { return TString("EntityDescriptions/"); }
+
+int32_t TEntityDescription::GetType() const { return ET_Entity; }
+
+bool TEntityDescription::IsOfType(int32_t type) const { return type == ET_Entity; }
+
+void TEntityDescription::Unused(uint32_t) {}
+
+void TEntityDescription::CopyFrom(const TEntityDescription& other) {
+    mDescriptionID = other.mDescriptionID;
+    mShortName = other.mShortName;
+    ClearModelFiles();
+    for (const TModelFile* file : other.mModelFiles) {
+        TModelFile* copy = new TModelFile;
+        copy->mFileName = file->mFileName;
+        copy->mSkin = file->mSkin;
+        mModelFiles.push_back(copy);
+    }
+    ClearHotspots();
+    for (const THotspot* hotspot : other.mHotspots)
+        mHotspots.push_back(new THotspot(hotspot->mName.GetData(), hotspot->mPosition, hotspot->mOrientation));
+    mAmbientSounds = other.mAmbientSounds;
+    mTextDescription = other.mTextDescription;
+}
+
+TEntityModelInfo* TEntityDescription::GetModelInfo() {
+    if (!mModelInfo) mModelInfo = new TEntityModelInfo;
+    return mModelInfo;
+}
+
+TAnimationSet* TEntityDescription::GetAnimationSet() { return GetModelInfo()->mAnimationSet; }
+
+uint32_t TEntityDescription::GetInformationEntity() {
+    if (mInformationEntity == 0) return 0;
+    return GetLocalObjectiveStatus(mInformationEntity) == 1 ? mInformationEntity : 0;
+}
+
+THotspot* TEntityDescription::FindHotspot(uint32_t nameID) {
+    SetUpModelOnce();
+    for (THotspot* hotspot : mHotspots)
+        if (hotspot->mNameID == nameID) return hotspot;
+    return nullptr;
+}
+
+float TEntityDescription::GetModelRadius() {
+    SetUpModelOnce();
+    return mModelRadius;
+}

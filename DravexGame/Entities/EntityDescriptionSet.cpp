@@ -1,0 +1,172 @@
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+
+#include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/StringTablePending.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "Platform/Win32/Win32Crt.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/FileObj.h"
+#include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/General/QuotedSplitString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEntityDescriptionSet* g_set = nullptr;
+
+bool HasDescExtension(const char* name) {
+    size_t length = std::strlen(name);
+    return length >= 5 && _stricmp(name + length - 5, ".desc") == 0;
+}
+
+// The name tables, held while descriptions are read.
+class TNameTablesHeld {
+public:
+    TNameTablesHeld() {
+        mTextDescriptions.Read("EntTextDescs.txt");
+        mShortNames.Read("EntShortNames.txt");
+        HoldEntityNameTables(&mShortNames, &mTextDescriptions);
+    }
+    ~TNameTablesHeld() { HoldEntityNameTables(nullptr, nullptr); }
+
+private:
+    TEntityNameTable mTextDescriptions;
+    TEntityNameTable mShortNames;
+};
+
+} // namespace
+
+TEntityDescriptionSet::TEntityDescriptionSet() : TIDHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false) {}
+
+TEntityDescriptionSet::~TEntityDescriptionSet() {
+    TLibVector<TEntityDescription*> all;
+    ForEach([&](TEntityDescription* description) { all.push_back(description); });
+    Clear();
+    for (TEntityDescription* description : all) delete description;
+}
+
+uint32_t DescriptionIDFromFileName(const char* fileName) {
+    TEntityDescription::TString name(BankFileName(fileName));
+    uint32_t id = 0;
+    return name.ReadNextNumber(&id, nullptr, 0) ? id : 0;
+}
+
+TEntityDescription* ReadEntityDescription(TAsciiInFilter& filter, const char* fileName) {
+    ResetKeywordLine();
+    if (MatchKeyword(&filter, 1, "ObjType") != 0) {
+        ReportKeywordError("a description file starts with \"ObjType=<type>\"; the file is left out");
+        return nullptr;
+    }
+    TEntityDescription::TString typeName = GetKeywordLine().ReadValue();
+    typeName.Trim(" \t\r\n");
+    TEntityDescription* description = CreateEntityDescription(TypeFromName(typeName.GetData()));
+    if (!description) {
+        ReportKeywordError("\"%.100s\" is not a type descriptions can be made of; the file is left out",
+                           typeName.GetData());
+        return nullptr;
+    }
+    description->SetDescriptionID(DescriptionIDFromFileName(fileName));
+    if (!description->ReadAscii(filter)) {
+        ReportKeywordError("the description's block is broken; the file is left out");
+        delete description;
+        return nullptr;
+    }
+    return description;
+}
+
+bool TEntityDescriptionSet::AddDescriptionFile(TAsciiInFilter& filter, const char* fileName) {
+    if (!fileName || !HasDescExtension(fileName)) return false;
+    if (Find(DescriptionIDFromFileName(fileName))) return false;
+    PumpLoadingScreen();
+    TEntityDescription* description = ReadEntityDescription(filter, fileName);
+    if (!description) return false;
+    Insert(description);
+    return true;
+}
+
+void TEntityDescriptionSet::AddAllDescriptionFiles() {
+    ForEachBankFile([this](TResourceStorage_I* storage, const char* path) {
+        const char* name = BankFileName(path);
+        if (!HasDescExtension(name) || Find(DescriptionIDFromFileName(name))) return true;
+        UseStorageFile(storage, path, [&](TFileObj& file) {
+            TAsciiInFilter filter;
+            if (!filter.Open(&file)) return;
+            AddDescriptionFile(filter, name);
+            filter.CloseLayer();
+        });
+        return true;
+    });
+}
+
+TEntityDescriptionSet* GetEntityDescriptions() {
+    if (g_set) return g_set;
+    g_set = new TEntityDescriptionSet;
+    TNameTablesHeld held;
+    g_set->AddAllDescriptionFiles();
+    return g_set;
+}
+
+namespace {
+
+// The description reads the lines as a file of its own.
+void ReadPatchLines(TEntityDescription* description, const std::string& lines) {
+    TManagedFileBuf file;
+    file.Open(4, 0);
+    file.Write(lines.data(), int(lines.size()));
+    file.Close();
+    file.Open(2, 0);
+    TAsciiInFilter filter;
+    if (!filter.Open(&file)) return;
+    ResetKeywordLine();
+    description->ReadAscii(filter);
+    filter.CloseLayer();
+}
+
+} // namespace
+
+int PatchEntityDescriptions(const char* tableText) {
+    if (!tableText) return 0;
+    TNameTablesHeld held;
+    TLibVector<TEntityDescription::TString> rows = TEntityDescription::TString(tableText).Split("\n");
+    TQuotedSplitString headings(TQuotedSplitString::SyntaxCSV, 256, 32);
+    TQuotedSplitString cells(TQuotedSplitString::SyntaxCSV, 256, 32);
+    int patched = 0;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        TEntityDescription::TString line = rows[row];
+        line.TrimRight("\r");
+        if (row == 0) {
+            headings.Split(line.GetData());
+            continue;
+        }
+        if (!cells.Split(line.GetData()) || cells.GetNumFields() == 0) continue;
+        TEntityDescription::TString first(cells.GetField(0));
+        if (!first.IsNumeric(0)) continue;
+        TEntityDescription* description = GetEntityDescriptions()->Find(first.GetUnsignedInteger());
+        if (!description) continue;
+        std::string lines;
+        unsigned int columns = std::min(cells.GetNumFields(), headings.GetNumFields());
+        for (unsigned int column = 1; column < columns; ++column) {
+            if (!*headings.GetField(column) || !*cells.GetField(column)) continue;
+            lines += std::string(headings.GetField(column)) + "=" + cells.GetField(column) + "\n";
+        }
+        ReadPatchLines(description, lines);
+        ++patched;
+    }
+    return patched;
+}
+
+void ReleaseEntityDescriptions() {
+    delete g_set;
+    g_set = nullptr;
+}
+
+TEntityDescription* FindEntityDescription(uint32_t descriptionID) {
+    return GetEntityDescriptions()->Find(descriptionID);
+}

@@ -1,0 +1,6 @@
+#include "DravexGame/Entities/EventSoundsPending.h"
+
+TEventSoundPlayer* GetEventSoundPlayer() {
+    static TEventSoundPlayer player;
+    return &player;
+}

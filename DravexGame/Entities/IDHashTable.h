@@ -1,0 +1,158 @@
+#pragma once
+// TIDHashTable: a table of object pointers keyed by a 32-bit ID that the
+// object itself carries (its GetHashID): the entity table, the description
+// set and the per-class instance tables. Buckets are singly linked chains
+// with the newest entry at the head; the bucket of a key is key AND mask.
+// Iteration runs bucket 0 to the last bucket, each chain from its head.
+//
+// The tables of the entity model are made with growth not allowed and keep
+// their bucket count for the whole run. A table that may grow doubles its
+// buckets when the count reaches the grow threshold.
+//
+// Game thread only.
+#include "TarnBase/General/LibAllocator.h"
+
+#include <cstdint>
+#include <cstdio>
+
+template <class T>
+class TIDHashTable : public TBaseAllocator {
+public:
+    struct TNode : public TBaseAllocator {
+        T* mObject;
+        TNode* mNext;
+    };
+
+    TIDHashTable(uint32_t loadFactor, uint32_t log2Size, uint32_t minLog2Size, bool growthAllowed = false)
+        : mLoadFactor(loadFactor), mMinLog2Size(minLog2Size), mGrowthAllowed(growthAllowed) {
+        Build(log2Size);
+    }
+    // A new bucket array of the same size; every entry of the source is
+    // inserted anew, so its chains come out in reverse order.
+    TIDHashTable(const TIDHashTable& other)
+        : mLoadFactor(other.mLoadFactor), mMinLog2Size(other.mMinLog2Size), mGrowthAllowed(other.mGrowthAllowed) {
+        Build(other.mLog2Size);
+        other.ForEach([this](T* object) { Link(object); });
+    }
+    TIDHashTable& operator=(const TIDHashTable&) = delete;
+    ~TIDHashTable() {
+        Clear();
+        delete[] mBuckets;
+    }
+
+    void Insert(T* object) {
+        Link(object);
+        if (mGrowthAllowed && mCount >= mGrowThreshold) Grow();
+    }
+    // Removes the first node of the object's bucket that holds the object.
+    bool Remove(T* object) {
+        if (!object) return false;
+        TNode** link = &mBuckets[object->GetHashID() & mMask];
+        for (; *link; link = &(*link)->mNext) {
+            if ((*link)->mObject != object) continue;
+            TNode* node = *link;
+            *link = node->mNext;
+            delete node;
+            --mCount;
+            return true;
+        }
+        return false;
+    }
+    // The newest entry with the key, or null.
+    T* Find(uint32_t key) const {
+        for (TNode* node = mBuckets[key & mMask]; node; node = node->mNext)
+            if (node->mObject->GetHashID() == key) return node->mObject;
+        return nullptr;
+    }
+    bool Contains(const T* object) const {
+        if (!object) return false;
+        for (TNode* node = mBuckets[object->GetHashID() & mMask]; node; node = node->mNext)
+            if (node->mObject == object) return true;
+        return false;
+    }
+    // Frees every node; the objects are not touched.
+    void Clear() {
+        for (uint32_t i = 0; i < mBucketCount; ++i) {
+            while (TNode* node = mBuckets[i]) {
+                mBuckets[i] = node->mNext;
+                delete node;
+            }
+        }
+        mCount = 0;
+    }
+
+    // Calls function(T*) for every entry in iteration order. The function
+    // must not change the table.
+    template <class F>
+    void ForEach(F function) const {
+        for (uint32_t i = 0; i < mBucketCount; ++i)
+            for (TNode* node = mBuckets[i]; node; node = node->mNext) function(node->mObject);
+    }
+    // The first entry in iteration order for which predicate(T*) holds, or null.
+    template <class F>
+    T* FindFirst(F predicate) const {
+        for (uint32_t i = 0; i < mBucketCount; ++i)
+            for (TNode* node = mBuckets[i]; node; node = node->mNext)
+                if (predicate(node->mObject)) return node->mObject;
+        return nullptr;
+    }
+
+    uint32_t GetCount() const { return mCount; }
+    uint32_t GetBucketCount() const { return mBucketCount; }
+    uint32_t GetMask() const { return mMask; }
+    bool IsGrowthAllowed() const { return mGrowthAllowed; }
+    // The head of a bucket's chain (for tests of the chain order).
+    const TNode* GetBucket(uint32_t index) const { return index < mBucketCount ? mBuckets[index] : nullptr; }
+
+private:
+    void Build(uint32_t log2Size) {
+        mLog2Size = log2Size;
+        mBucketCount = 1u << log2Size;
+        mMask = mBucketCount - 1;
+        mBuckets = new TNode*[mBucketCount]();
+        mShrinkThreshold = mMinLog2Size < mLog2Size ? mLoadFactor * (mBucketCount / 2) : 0;
+        mGrowThreshold = mLoadFactor * (mBucketCount * 2);
+        mCount = 0;
+    }
+    void Link(T* object) {
+        TNode* node = new TNode;
+        node->mObject = object;
+        TNode*& head = mBuckets[object->GetHashID() & mMask];
+        node->mNext = head;
+        head = node;
+        ++mCount;
+    }
+    void Grow() {
+        TNode** old = mBuckets;
+        uint32_t oldCount = mBucketCount;
+        uint32_t entries = mCount;
+        Build(mLog2Size + 1);
+        std::printf("Creating hash table of size %d, num entries (%d, %d)...", int(mBucketCount), int(mShrinkThreshold),
+                    int(mGrowThreshold));
+        for (uint32_t i = 0; i < oldCount; ++i) {
+            while (TNode* node = old[i]) {
+                old[i] = node->mNext;
+                TNode*& head = mBuckets[node->mObject->GetHashID() & mMask];
+                node->mNext = head;
+                head = node;
+            }
+        }
+        mCount = entries;
+        delete[] old;
+        std::printf("Done\n");
+    }
+
+    uint32_t mCount = 0;
+    uint32_t mLog2Size = 0;
+    uint32_t mBucketCount = 0;
+    uint32_t mMask = 0;
+    TNode** mBuckets = nullptr;
+    uint32_t mShrinkThreshold = 0;
+    uint32_t mGrowThreshold = 0;
+    uint32_t mLoadFactor;
+    uint32_t mMinLog2Size;
+    bool mGrowthAllowed;
+};
+
+// The entity model's tables: 64 buckets, never grown.
+constexpr uint32_t kEntityTableLog2Size = 6;

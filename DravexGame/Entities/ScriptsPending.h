@@ -1,0 +1,79 @@
+#pragma once
+// The least of the scripted rules and the glossary that the entity model
+// calls until those systems are built: model hotspots, the scripts' pending
+// event queue, the ATN resource an entity hands out, the glossary manager's
+// two queries and the local player's objective status.
+#include "DravexGame/Entities/GameEvent.h"
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/StringInt.h"
+#include "TarnBase/Maths/Quaternion.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TAsciiInFilter;
+
+// A named point of a model.
+class THotspot : public TBaseAllocator {
+public:
+    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
+
+    THotspot() = default;
+    THotspot(const char* name, const TVector3& position, const TQuaternion& orientation);
+
+    // Reads "HotspotPosition", "HotspotOrientation" and "HotspotName" lines
+    // until a line it does not know (which stays for the next reader).
+    void ReadAscii(TAsciiInFilter& filter);
+    void SetName(const char* name);
+
+    TString mName;
+    uint32_t mNameID = 0; // 0 for an empty name
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TQuaternion mOrientation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The resource the scripts use to reach one entity.
+class TCCharacterGroupATNResource : public TBaseAllocator {
+public:
+    explicit TCCharacterGroupATNResource(uint32_t entityID) : mEntityID(entityID) {}
+    uint32_t mEntityID;
+};
+
+class TATNManager {
+public:
+    ~TATNManager();
+    // Appends a copy of the event to the pending list.
+    void QueueEvent(const TGameEvent& event);
+    // Destroys every pending event.
+    void ClearEvents();
+    const TLibVector<TGameEvent>& GetPendingEvents() const { return mPending; }
+    // Takes ownership of a resource.
+    void AddResource(TCCharacterGroupATNResource* resource);
+    const TLibVector<TCCharacterGroupATNResource*>& GetResources() const { return mResources; }
+    void ClearResources();
+
+private:
+    TLibVector<TGameEvent> mPending;
+    TLibVector<TCCharacterGroupATNResource*> mResources;
+};
+
+TATNManager* GetATNManager();
+
+// The glossary manager of the GUI controller; null while there is none (the
+// front end, tests). Tests install one of their own.
+class TGlossaryManager {
+public:
+    virtual ~TGlossaryManager() = default;
+    // 0 linked to an entry not seen yet, 1 not linked, 2 linked and seen.
+    virtual int GetEntryState(uint32_t eventID) = 0;
+    // 0 something newly known, 1 nothing linked, 2 everything already known.
+    virtual int NoteEvent(uint32_t eventID, int force) = 0;
+};
+
+TGlossaryManager* GetGlossaryManager();
+void SetGlossaryManager(TGlossaryManager* manager);
+
+// The status of one of the local player's objectives (0 while there is no
+// objective list).
+int32_t GetLocalObjectiveStatus(uint32_t objectiveID);

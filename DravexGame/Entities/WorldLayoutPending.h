@@ -1,0 +1,30 @@
+#pragma once
+// The least of the world layout that the entity model calls until the grid
+// is built: its loading flag, the layout skin, the level's 3D scene that base
+// entities put their clumps into, and the sight tests.
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TElementClump;
+class TEntity;
+
+namespace WorldLayoutPending {
+
+// Set from the start of a level load until every entity is restored.
+bool IsLoading();
+void SetLoading(bool loading);
+
+// The layout skin: 0 "Jungle", 1 "Desert".
+int32_t GetSkin();
+void SetSkin(int32_t skin);
+
+// The level's 3D scene.
+void AddToScene(TElementClump* clump);
+void RemoveFromScene(TElementClump* clump);
+
+// Line of sight from a position to an entity or a point (always clear here).
+bool CanSeeEntity(const TVector3& from, const TEntity* entity);
+bool HasLineOfSight(const TVector3& from, const TVector3& to);
+
+} // namespace WorldLayoutPending

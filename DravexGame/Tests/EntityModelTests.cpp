@@ -1,0 +1,160 @@
+#include "DravexGame/Tests/EntityTestSupport.h"
+
+#include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <map>
+#include <string>
+
+using namespace enttest;
+
+namespace {
+
+// Models come from a table of texts instead of the mounted sources.
+class EntityModelTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
+            auto found = mModels.find(name);
+            if (found == mModels.end()) return false;
+            text = found->second;
+            return true;
+        });
+        mModels["dancer.gr2"] = "Radius=1\nBounds=-1,-2,0,1,2,3\nMesh=m\nVertex=1,2,3,0,0,1\nAnimation=spin,2\n"
+                                "Animation=wave,1\n";
+        mModels["rock.gr2"] = "Radius=1\nMesh=m\nFlags=6\nVertex=0,0,0,0,0,1\nMesh=n\nFlags=2\n";
+        AddDescription(20, "BuildingBlock", "Filename=dancer.gr2\n");
+        AddDescription(21, "BuildingBlock", "Filename=rock.gr2\nLighting=INDOOR\n");
+        AddDescription(22, "BuildingBlock");
+    }
+    void TearDown() override {
+        TEntityFixture::TearDown();
+        TElementClump::SetModelSource(nullptr);
+    }
+    TEntity* InGame(uint32_t descriptionID, const TVector3& position = TVector3(4, 6, 0)) {
+        TEntity* entity = Make(descriptionID, position);
+        entity->AddToGame(Player(0));
+        return entity;
+    }
+    std::map<std::string, std::string> mModels;
+};
+
+TEST_F(EntityModelTest, AddingToTheGameBuildsAndPlacesTheClump) {
+    TEntity* dancer = InGame(20);
+    TEntityElementClump* clump = dancer->GetClump();
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(clump->GetUserPointer(), dancer);
+    EXPECT_TRUE(clump->IsInWorld());
+    EXPECT_FLOAT_EQ(clump->GetWorldTrans().GetTranslate().y, 6.0f);
+    ASSERT_NE(dancer->GetBoundingBox(), nullptr);
+    EXPECT_FLOAT_EQ(dancer->GetBoundingBox()[1].z, 3.0f);
+    EXPECT_EQ(GetProcessListHead(), dancer);
+
+    TEntity* plain = InGame(22);
+    EXPECT_EQ(plain->GetClump(), nullptr) << "no model files, no clump";
+    TEntity* rock = InGame(21);
+    EXPECT_EQ(rock->GetNextInProcessList(), nullptr);
+    EXPECT_NE(GetProcessListHead(), rock) << "a model that does not animate is not processed";
+
+    // SetClump(null) takes the old clump out of the world; a new clump after
+    // it is not put in.
+    dancer->SetClump(nullptr);
+    TEntityElementClump* fresh = new TEntityElementClump;
+    dancer->SetClump(fresh);
+    EXPECT_FALSE(fresh->IsInWorld());
+    const std::string text = [&] {
+        TTextSink sink;
+        dancer->TEntity::Save(sink.Filter());
+        return sink.Text();
+    }();
+    EXPECT_NE(text.find("NotInWorld\n"), std::string::npos);
+}
+
+TEST_F(EntityModelTest, AnimationsPlayRestartAndFinishOnTheGameClock) {
+    TGameTimeStepper time;
+    TEntity* dancer = InGame(20);
+    const uint32_t spin = TResource::StrToID("spin");
+    const uint32_t wave = TResource::StrToID("wave");
+    TAnimationControl* first = dancer->PlayAnimation(spin, AnimationPlayOnce);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(dancer->IsAnimationPlaying(spin));
+    EXPECT_FALSE(dancer->IsAnimationFinished(spin));
+    TAnimationControl* again = dancer->PlayAnimation(spin, AnimationPlayOnce);
+    EXPECT_EQ(dancer->GetClump()->GetAnimationModel()->GetControls().size(), 1u) << "the old control was stopped";
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(dancer->IsAnimationFinished(wave)) << "not playing counts as finished";
+    EXPECT_EQ(dancer->PlayAnimation(TResource::StrToID("unknown"), 0), nullptr);
+
+    time.Step(1.0);
+    ProcessEntities();
+    EXPECT_FALSE(dancer->IsAnimationFinished(spin));
+    EXPECT_FALSE(dancer->AreAllAnimationsFinished());
+    time.Step(1.5);
+    ProcessEntities();
+    EXPECT_TRUE(dancer->IsAnimationFinished(spin));
+    EXPECT_TRUE(dancer->AreAllAnimationsFinished());
+
+    TAnimationControl* looping = dancer->PlayAnimation(wave, 0);
+    time.Step(100.0);
+    ProcessEntities();
+    EXPECT_FALSE(dancer->AreAllAnimationsFinished()) << "a looping control never finishes";
+
+    // A control running backwards is finished once its clock reaches 0.
+    GrannySetControlSpeed(looping->mControl, -1.0f);
+    GrannySetControlRawLocalClock(looping->mControl, 0.5f);
+    EXPECT_FALSE(dancer->IsAnimationFinished(wave));
+    time.Step(0.5);
+    ProcessEntities();
+    EXPECT_TRUE(dancer->IsAnimationFinished(wave));
+    dancer->StopAllAnimations();
+    EXPECT_FALSE(dancer->IsAnimationPlaying(wave));
+}
+
+TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
+    TEntity* rock = InGame(21);
+    TLightData one, two;
+    rock->SetLighting(&one, true);
+    EXPECT_TRUE(rock->IsLightingPinned());
+    EXPECT_EQ(rock->GetClump()->GetLighting(), &one);
+    rock->SetLighting(&two, false);
+    EXPECT_EQ(rock->GetClump()->GetLighting(), &one);
+    rock->SetLighting(&two, true);
+    EXPECT_EQ(rock->GetClump()->GetLighting(), &two);
+    rock->ResetLighting();
+    EXPECT_FALSE(rock->IsLightingPinned());
+    EXPECT_EQ(rock->GetClump()->GetLighting(), nullptr) << "chosen again: the session has no indoor lighting";
+}
+
+TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {
+    TEntity* rock = InGame(21);
+    TElementClump* clump = rock->GetClump();
+    EXPECT_TRUE(SetClumpMeshShaders(clump, 5, 0x2, 0x4));
+    EXPECT_EQ(clump->GetMeshHeader(0)->GetShader(), 0);
+    EXPECT_EQ(clump->GetMeshHeader(1)->GetShader(), 5);
+    EXPECT_FALSE(SetClumpMeshShaders(clump, 6, 0x8, 0));
+}
+
+TEST_F(EntityModelTest, MeshPointsAndSortDepth) {
+    TEntity* dancer = InGame(20, TVector3(10, 0, 0));
+    TVector3 position, normal;
+    ASSERT_TRUE(GetRandomMeshPoint(dancer->GetClump(), position, normal)) << "one mesh, one vertex";
+    EXPECT_FLOAT_EQ(position.x, 11.0f);
+    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    EXPECT_FLOAT_EQ(normal.z, 1.0f);
+    ASSERT_TRUE(GetRandomMeshPointOffset(dancer->GetClump(), position, 2.0f));
+    EXPECT_FLOAT_EQ(position.z, 5.0f);
+
+    TEntityElementClump* clump = dancer->GetClump();
+    auto* header = static_cast<TEntityMeshHeader*>(clump->GetMeshHeader(0));
+    clump->SetOverrideValue(7.5f);
+    clump->Draw(nullptr);
+    EXPECT_FLOAT_EQ(header->GetSortDepth(), 7.5f);
+    header->SetOverrideDepth(2.0f);
+    EXPECT_FLOAT_EQ(header->GetSortDepth(), 2.0f);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// Shared set-up for the entity model's tests: descriptions made from text and
+// entered in the description set, entities made from them, and everything
+// taken down again after each test (entities destroyed, descriptions
+// removed, the scripts' queue and the message logs emptied, the ID counter
+// reset).
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace enttest {
+
+// A memory file holding text, read through an ascii filter.
+class TTextSource {
+public:
+    explicit TTextSource(const std::string& text) {
+        mFile.Open(4, 0);
+        mFile.Write(text.data(), int(text.size()));
+        mFile.Close();
+        mFile.Open(2, 0);
+        mFilter.Open(&mFile);
+        ResetKeywordLine();
+    }
+    ~TTextSource() {
+        if (mFilter.IsOpen()) mFilter.CloseLayer();
+    }
+    TAsciiInFilter& Filter() { return mFilter; }
+
+private:
+    TManagedFileBuf mFile;
+    TAsciiInFilter mFilter;
+};
+
+// Text written through an ascii filter into a memory file.
+class TTextSink {
+public:
+    TTextSink() {
+        mFile.Open(4, 0);
+        mFilter.Open(&mFile);
+    }
+    ~TTextSink() {
+        if (mFilter.IsOpen()) mFilter.CloseLayer();
+    }
+    TAsciiOutFilter& Filter() { return mFilter; }
+    std::string Text() {
+        mFilter.Flush();
+        int length = mFile.Length();
+        std::string text(size_t(length), '\0');
+        mFile.Seek(0, TFileObj::SeekStart);
+        mFile.Read(text.data(), length);
+        return text;
+    }
+
+private:
+    TManagedFileBuf mFile;
+    TAsciiOutFilter mFilter;
+};
+
+// The game timer on a frozen clock, stepped by hand from time 0.
+class TGameTimeStepper {
+public:
+    TGameTimeStepper() {
+        Win32FreezePerformanceCounter();
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+    }
+    ~TGameTimeStepper() { Win32ThawPerformanceCounter(); }
+    void Step(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetGameTimer().Update();
+    }
+};
+
+class TEntityFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetEntityIDCounter();
+        GetEntityDescriptions();
+    }
+    void TearDown() override {
+        DestroyAllEntities();
+        GetATNManager()->ClearEvents();
+        for (TEntityDescription* description : mDescriptions) {
+            GetEntityDescriptions()->Remove(description);
+            delete description;
+        }
+        for (TPlayer* player : GetGameSession()->GetPlayers()) player->ClearMessageLog();
+        GetEventSoundPlayer()->Clear();
+        ResetEntityIDCounter();
+        ResetKeywordLine();
+    }
+
+    // A description read from "ObjType=<type>\n" + text, entered in the set
+    // under the ID.
+    TEntityDescription* AddDescription(uint32_t id, const char* type, const std::string& text = "") {
+        TTextSource source(std::string("ObjType=") + type + "\n" + text);
+        std::string fileName = std::to_string(id) + "_Test.desc";
+        TEntityDescription* description = ReadEntityDescription(source.Filter(), fileName.c_str());
+        EXPECT_NE(description, nullptr) << type;
+        if (!description) return nullptr;
+        GetEntityDescriptions()->Insert(description);
+        mDescriptions.push_back(description);
+        return description;
+    }
+
+    TEntity* Make(uint32_t descriptionID, const TVector3& position = TVector3(0.0f, 0.0f, 0.0f)) {
+        return CreateEntity(descriptionID, position, kIdentityOrientation, NewEntityID());
+    }
+
+    TPlayer* Player(int32_t id) { return GetGameSession()->FindPlayer(id); }
+
+    std::vector<TEntityDescription*> mDescriptions;
+};
+
+} // namespace enttest

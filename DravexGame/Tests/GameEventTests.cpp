@@ -1,0 +1,195 @@
+#include "DravexGame/Tests/EntityTestSupport.h"
+
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/GameConfig.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/Runtime/IOAdapter.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cstring>
+#include <map>
+
+using namespace enttest;
+
+namespace {
+
+// A glossary whose entries are known or not by event ID.
+class TFakeGlossary : public TGlossaryManager {
+public:
+    int GetEntryState(uint32_t eventID) override { return mStates.count(eventID) ? mStates[eventID] : 1; }
+    int NoteEvent(uint32_t eventID, int) override {
+        ++mNotes;
+        int state = GetEntryState(eventID);
+        if (state == 0) mStates[eventID] = 2;
+        return state == 0 ? 0 : state;
+    }
+    std::map<uint32_t, int> mStates;
+    int mNotes = 0;
+};
+
+class GameEventTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        AddDescription(10, "BuildingBlock");
+        AddDescription(11, "BuildingBlock");
+    }
+    void TearDown() override {
+        SetGlossaryManager(nullptr);
+        WorldLayoutPending::SetLoading(false);
+        DF_LogAllMessages = false;
+        TEntityFixture::TearDown();
+    }
+    std::string Write(TGameEvent& event) {
+        TTextSink sink;
+        TIOAdapter adapter(&sink.Filter());
+        event.Stream(adapter);
+        return sink.Text();
+    }
+    TGameEvent Read(const std::string& text) {
+        TTextSource source(text);
+        TIOAdapter adapter(&source.Filter());
+        TGameEvent event;
+        event.Stream(adapter);
+        return event;
+    }
+    size_t Logged() { return GetGameSession()->GetLocalPlayer()->GetMessageLog().size(); }
+};
+
+TEST_F(GameEventTest, NamedEventsHashTheirNames) {
+    EXPECT_EQ(kNamedGameEventCount, 208);
+    EXPECT_EQ(EVENT_SETONFIRE.mID, TResource::StrToID("EVENT_SETONFIRE"));
+    EXPECT_STREQ(EVENT_SETONFIRE.mName, "EVENT_SETONFIRE");
+    const TEventID* used = FindNamedGameEvent("EVENT_HENCHMAN_USED_WORKETHIC");
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used->mID, TResource::StrToID("event_henchman_used_workethic"));
+    EXPECT_NE(FindNamedGameEvent("EVENT_HENCHMANABILITY_ROAR"), nullptr);
+    EXPECT_EQ(TEventID(nullptr).mID, 0u);
+    TEventID glossary = MakeGlossaryEventID(123);
+    EXPECT_STREQ(glossary.mName, "EVENT_GLOSSARY_ENTITY_00123");
+    EXPECT_EQ(glossary.mID, TResource::StrToID("EVENT_GLOSSARY_ENTITY_00123"));
+}
+
+TEST_F(GameEventTest, PlainEventsTakeTheGlossaryContextOnlyForUnseenEntries) {
+    EXPECT_EQ(TGameEvent(EVENT_ATTACK).GetContextType(), TGameEvent::ContextNone);
+    TFakeGlossary glossary;
+    glossary.mStates[EVENT_ATTACK.mID] = 0;
+    glossary.mStates[EVENT_ALERT_RED.mID] = 2;
+    SetGlossaryManager(&glossary);
+    EXPECT_EQ(TGameEvent(EVENT_ATTACK).GetContextType(), TGameEvent::ContextGlossary);
+    EXPECT_EQ(TGameEvent(EVENT_ALERT_RED).GetContextType(), TGameEvent::ContextNone);
+    EXPECT_EQ(TGameEvent(EVENT_ATTACK, TVector3(1, 2, 3)).GetContextType(), TGameEvent::ContextPosition);
+    EXPECT_TRUE(TGameEvent(EVENT_ATTACK).HasContext());
+}
+
+TEST_F(GameEventTest, EntityContextsHoldCountedReferences) {
+    TEntity* entity = Make(10);
+    {
+        TGameEvent event(EVENT_ATTACK, nullptr, entity);
+        EXPECT_EQ(entity->GetRefCount(), 2);
+        EXPECT_FALSE(event.HasContext()) << "the first entity is null";
+        TGameEvent copy(event);
+        EXPECT_EQ(entity->GetRefCount(), 3);
+        EXPECT_EQ(copy.GetContextEntityID(1), entity->GetEntityID());
+        EXPECT_EQ(copy.GetContextEntityID(0), 0u);
+        EXPECT_EQ(copy.GetContextDescriptionID(1), 10u);
+        copy = TGameEvent(EVENT_ATTACK, TVector3(1, 2, 3));
+        EXPECT_EQ(entity->GetRefCount(), 2);
+        EXPECT_EQ(copy.GetContextEntity(1), nullptr);
+    }
+    EXPECT_EQ(entity->GetRefCount(), 1);
+}
+
+TEST_F(GameEventTest, SavedRecordsRoundTrip) {
+    TGameEvent plain(EVENT_ATTACK);
+    const std::string text = Write(plain);
+    // The adapter writes the 32 bits of an unsigned number as a signed one.
+    EXPECT_EQ(text, "EventID=" + std::to_string(int32_t(EVENT_ATTACK.mID)) + "\nContextType=0\n");
+    TGameEvent loaded = Read(text);
+    EXPECT_EQ(loaded.GetEvent(), EVENT_ATTACK);
+    EXPECT_STREQ(loaded.GetEvent().mName, "<Loaded event ID>");
+    EXPECT_EQ(loaded.GetContextType(), 0);
+
+    TEntityDescription* first = FindEntityDescription(10);
+    TGameEvent descriptions(EVENT_OBJECT_PLACED, first, nullptr);
+    TGameEvent readDescriptions = Read(Write(descriptions));
+    EXPECT_EQ(readDescriptions.GetContextDescriptionID(0), 10u);
+    EXPECT_EQ(readDescriptions.GetContextDescriptionID(1), 0u);
+
+    TGameEvent place(EVENT_ATTACK, TVector3(1.5f, 2.0f, -3.0f));
+    EXPECT_FLOAT_EQ(Read(Write(place)).GetPosition().z, -3.0f);
+
+    TEntity* a = Make(10);
+    TEntity* b = Make(11);
+    TGameEvent entities(EVENT_ATTACK, a, b);
+    const std::string entityText = Write(entities);
+    uint32_t gone = b->GetEntityID();
+    entities = TGameEvent(EVENT_ATTACK);
+    b->Destroy();
+    ASSERT_EQ(FindEntity(gone), nullptr);
+    TGameEvent readEntities = Read(entityText);
+    EXPECT_EQ(readEntities.GetContextEntity(0), nullptr) << "IDs stay IDs until PostLoad";
+    readEntities.PostLoad();
+    EXPECT_EQ(readEntities.GetContextEntity(0), a);
+    EXPECT_EQ(readEntities.GetContextEntity(1), nullptr) << "an entity that is gone loads as null";
+    EXPECT_EQ(a->GetRefCount(), 2);
+}
+
+TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
+    TFakeGlossary glossary;
+    SetGlossaryManager(&glossary);
+    PostGameEvent(TGameEvent(EVENT_ATTACK));
+    EXPECT_EQ(glossary.mNotes, 1);
+    EXPECT_EQ(Logged(), 1u);
+    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
+
+    WorldLayoutPending::SetLoading(true);
+    PostGameEvent(TGameEvent(EVENT_ATTACK));
+    EXPECT_EQ(glossary.mNotes, 2) << "only the glossary note is taken";
+    EXPECT_EQ(Logged(), 1u);
+    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
+    WorldLayoutPending::SetLoading(false);
+
+    TGameConfig* config = new TGameConfig(TGameConfig::TString("absent.cfg"), TGameConfig::TString(""));
+    SetGameConfig(config);
+    config->GameTeardown = true;
+    PostGameEvent(TGameEvent(EVENT_ATTACK));
+    ReleaseGameConfig();
+    EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
+
+    GetGameEventSink()->ClearPendingGameEvents();
+    EXPECT_TRUE(GetATNManager()->GetPendingEvents().empty());
+}
+
+TEST_F(GameEventTest, KnownGlossaryEntriesAreNotLoggedUnlessAllMessagesAre) {
+    TFakeGlossary glossary;
+    glossary.mStates[EVENT_ALERT_RED.mID] = 2;
+    SetGlossaryManager(&glossary);
+    PostGameEvent(TGameEvent(EVENT_ALERT_RED));
+    EXPECT_EQ(Logged(), 0u);
+    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
+    DF_LogAllMessages = true;
+    PostGameEvent(TGameEvent(EVENT_ALERT_RED));
+    EXPECT_EQ(Logged(), 1u);
+    EXPECT_EQ(glossary.mNotes, 1) << "no note is taken while every message is logged";
+}
+
+TEST_F(GameEventTest, AddingToTheGameIsAnnouncedOnlyAfterARemoval) {
+    TEntity* entity = Make(10);
+    entity->MarkAddedToGame();
+    EXPECT_TRUE(GetATNManager()->GetPendingEvents().empty());
+    entity->MarkRemovedFromGame();
+    entity->MarkRemovedFromGame();
+    entity->MarkAddedToGame();
+    const TLibVector<TGameEvent>& queued = GetATNManager()->GetPendingEvents();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].GetEvent(), EVENT_ENTITY_REMOVED_FROM_GAME);
+    EXPECT_EQ(queued[1].GetEvent(), EVENT_ENTITY_ADDED_TO_GAME);
+    EXPECT_EQ(queued[1].GetContextEntity(0), entity);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "Middleware/Granny/GrannyControls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+struct granny_control {
+    float Speed = 1.0f;
+    float RawLocalClock = 0.0f; // time run through all loops
+    float LocalDuration = 1.0f; // one loop
+    int32_t LoopCount = 1;
+    int32_t LoopIndex = 0;
+    float Weight = 1.0f;
+    bool CompletionCheck = true;
+    float LastTime = 0.0f; // the global time the clock was last moved to
+    granny_model_instance* Instance = nullptr;
+};
+
+struct granny_model_control_binding {
+    granny_model_instance* Instance;
+    size_t Index;
+};
+
+struct granny_model_instance {
+    std::vector<granny_control*> Controls;
+    std::vector<granny_model_control_binding> Bindings;
+};
+
+granny_model_instance* GrannyInstantiateModelStandIn() { return new granny_model_instance; }
+
+void GrannyFreeModelInstance(granny_model_instance* instance) {
+    if (!instance) return;
+    for (granny_control* control : instance->Controls) delete control;
+    delete instance;
+}
+
+granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float duration, int32_t loopCount,
+                                                     granny_model_instance* instance) {
+    if (!instance) return nullptr;
+    granny_control* control = new granny_control;
+    control->LocalDuration = duration;
+    control->LoopCount = loopCount;
+    control->LastTime = startTime;
+    control->Instance = instance;
+    instance->Controls.push_back(control);
+    return control;
+}
+
+void GrannyFreeControl(granny_control* control) {
+    if (!control) return;
+    std::vector<granny_control*>& controls = control->Instance->Controls;
+    controls.erase(std::remove(controls.begin(), controls.end(), control), controls.end());
+    delete control;
+}
+
+void GrannySetModelClock(granny_model_instance* instance, float time) {
+    if (!instance) return;
+    for (granny_control* control : instance->Controls) {
+        control->RawLocalClock += (time - control->LastTime) * control->Speed;
+        control->LastTime = time;
+        if (control->LocalDuration > 0.0f && control->RawLocalClock >= 0.0f) {
+            int32_t loop = int32_t(std::floor(control->RawLocalClock / control->LocalDuration));
+            control->LoopIndex = control->LoopCount > 0 ? std::min(loop, control->LoopCount - 1) : loop;
+        }
+    }
+}
+
+granny_model_control_binding* GrannyModelControlsBegin(granny_model_instance* instance) {
+    if (!instance) return nullptr;
+    instance->Bindings.assign(instance->Controls.size() + 1, granny_model_control_binding{instance, 0});
+    for (size_t i = 0; i < instance->Bindings.size(); ++i) instance->Bindings[i].Index = i;
+    return instance->Bindings.data();
+}
+
+granny_model_control_binding* GrannyModelControlsEnd(granny_model_instance* instance) {
+    if (!instance || instance->Bindings.empty()) return nullptr;
+    return &instance->Bindings.back();
+}
+
+granny_model_control_binding* GrannyModelControlsNext(granny_model_control_binding* binding) {
+    return binding ? binding + 1 : nullptr;
+}
+
+granny_control* GrannyGetControlFromBinding(granny_model_control_binding* binding) {
+    if (!binding || binding->Index >= binding->Instance->Controls.size()) return nullptr;
+    return binding->Instance->Controls[binding->Index];
+}
+
+float GrannyGetControlSpeed(const granny_control* c) { return c ? c->Speed : 0.0f; }
+float GrannyGetControlRawLocalClock(const granny_control* c) { return c ? c->RawLocalClock : 0.0f; }
+float GrannyGetControlLocalDuration(const granny_control* c) { return c ? c->LocalDuration : 0.0f; }
+int32_t GrannyGetControlLoopCount(const granny_control* c) { return c ? c->LoopCount : 0; }
+int32_t GrannyGetControlLoopIndex(const granny_control* c) { return c ? c->LoopIndex : 0; }
+float GrannyGetControlWeight(const granny_control* c) { return c ? c->Weight : 0.0f; }
+bool GrannyGetControlCompletionCheckFlag(const granny_control* c) { return c && c->CompletionCheck; }
+
+float GrannyGetControlDurationLeft(const granny_control* c) {
+    if (!c) return -1.0f;
+    if (c->LoopCount == 0) return std::numeric_limits<float>::max();
+    float total = c->LocalDuration * float(c->LoopCount);
+    return c->Speed < 0.0f ? c->RawLocalClock : total - c->RawLocalClock;
+}
+
+void GrannySetControlSpeed(granny_control* c, float speed) {
+    if (c) c->Speed = speed;
+}
+void GrannySetControlRawLocalClock(granny_control* c, float clock) {
+    if (c) c->RawLocalClock = clock;
+}
+void GrannySetControlLoopCount(granny_control* c, int32_t loopCount) {
+    if (c) c->LoopCount = loopCount;
+}
+void GrannySetControlLoopIndex(granny_control* c, int32_t loopIndex) {
+    if (c) c->LoopIndex = loopIndex;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Stand-in for the animation runtime's controls: one control per playing
+// animation of a model instance, with a speed, a local clock, a duration, a
+// loop count and index, a weight and a completion-check flag. Controls run on
+// a deterministic clock: a model instance's controls advance only when the
+// instance's clock is set (GrannySetModelClock), by the time passed times
+// each control's speed. Nothing here reads the machine's clock.
+#include <cstdint>
+
+struct granny_control;
+struct granny_model_instance;
+struct granny_model_control_binding;
+
+granny_model_instance* GrannyInstantiateModelStandIn();
+// Frees the instance and every control bound to it.
+void GrannyFreeModelInstance(granny_model_instance* instance);
+
+// Starts a control at the given global time: clock 0, speed 1, weight 1;
+// loopCount 0 loops for ever.
+granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float duration, int32_t loopCount,
+                                                     granny_model_instance* instance);
+void GrannyFreeControl(granny_control* control);
+// Advances every control of the instance to the global time.
+void GrannySetModelClock(granny_model_instance* instance, float time);
+
+// Walking the controls of an instance, in the order they were made.
+granny_model_control_binding* GrannyModelControlsBegin(granny_model_instance* instance);
+granny_model_control_binding* GrannyModelControlsEnd(granny_model_instance* instance);
+granny_model_control_binding* GrannyModelControlsNext(granny_model_control_binding* binding);
+granny_control* GrannyGetControlFromBinding(granny_model_control_binding* binding);
+
+float GrannyGetControlSpeed(const granny_control* control);
+float GrannyGetControlRawLocalClock(const granny_control* control);
+float GrannyGetControlLocalDuration(const granny_control* control);
+int32_t GrannyGetControlLoopCount(const granny_control* control);
+int32_t GrannyGetControlLoopIndex(const granny_control* control);
+// The time left before the control completes: negative once it has, and
+// positive for ever for a control that loops for ever.
+float GrannyGetControlDurationLeft(const granny_control* control);
+float GrannyGetControlWeight(const granny_control* control);
+bool GrannyGetControlCompletionCheckFlag(const granny_control* control);
+
+void GrannySetControlSpeed(granny_control* control, float speed);
+void GrannySetControlRawLocalClock(granny_control* control, float clock);
+void GrannySetControlLoopCount(granny_control* control, int32_t loopCount);
+void GrannySetControlLoopIndex(granny_control* control, int32_t loopIndex);

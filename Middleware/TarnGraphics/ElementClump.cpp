@@ -1,0 +1,177 @@
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "TarnBase/Maths/Quaternion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+TElementClump::TModelSource& ModelSource() {
+    static TElementClump::TModelSource source;
+    return source;
+}
+
+// The numbers of a comma-separated list; as many as were found.
+int ReadNumbers(const char* text, float* values, int count) {
+    int found = 0;
+    while (found < count && text && *text) {
+        char* end = nullptr;
+        values[found] = std::strtof(text, &end);
+        if (end == text) break;
+        ++found;
+        text = std::strchr(end, ',');
+        if (text) ++text;
+    }
+    return found;
+}
+
+bool StartsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
+
+} // namespace
+
+TRenderState* GetNormalRenderState() {
+    static TRenderState state("Normal");
+    return &state;
+}
+
+void TElementClump::SetModelSource(TModelSource source) { ModelSource() = std::move(source); }
+
+TElementClump::~TElementClump() {
+    for (TElementMeshHeader* header : mMeshHeaders) delete header;
+    delete mAnimationModel;
+}
+
+void TElementClump::Draw(const TMatrix4*) {
+    ++mDrawCount;
+    TGraphicsLog::Get().Record("TElementClump::Draw", {}, 0, this);
+}
+
+bool TElementClump::GetIntersection(const TVector3&, const TVector3&, float* distance) {
+    if (distance) *distance = 0.0f;
+    return false;
+}
+
+void TElementClump::SetLighting(TLightingBase* lighting) {
+    mLighting = lighting;
+    TGraphicsLog::Get().Record("TElementClump::SetLighting", {}, 0, lighting);
+}
+
+TElementMeshHeader* TElementClump::CreateMeshHeader() { return new TElementMeshHeader(this); }
+
+bool TElementClump::AddGeometry(const char* name, int32_t level) {
+    if (!name || level < 0 || level > 9) return false;
+    mGeometry.push_back({name, level});
+    TGraphicsLog::Get().Record("TElementClump::AddGeometry", {float(level)}, 0, this);
+    std::string text;
+    if (ModelSource() && ModelSource()(name, text)) {
+        ReadModel(text);
+    } else if (!mHasBounds) {
+        mBoundsMin = TVector3(-1.0f, -1.0f, 0.0f);
+        mBoundsMax = TVector3(1.0f, 1.0f, 2.0f);
+        mRadius = 1.0f;
+        mHasBounds = true;
+    }
+    OnGeometryAdded();
+    return true;
+}
+
+bool TElementClump::AddCollection(const char* name) {
+    if (!name) return false;
+    mCollections.push_back(name);
+    TGraphicsLog::Get().Record("TElementClump::AddCollection", {}, 0, this);
+    return true;
+}
+
+void TElementClump::ReadModel(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    TElementMeshHeader* mesh = nullptr;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        float v[6] = {};
+        if (StartsWith(line, "Radius=")) {
+            ReadNumbers(line.c_str() + 7, &mRadius, 1);
+        } else if (StartsWith(line, "Bounds=") && ReadNumbers(line.c_str() + 7, v, 6) == 6) {
+            mBoundsMin = TVector3(v[0], v[1], v[2]);
+            mBoundsMax = TVector3(v[3], v[4], v[5]);
+            mHasBounds = true;
+        } else if (StartsWith(line, "Mesh=")) {
+            mesh = CreateMeshHeader();
+            mesh->mName = line.substr(5);
+            mMeshHeaders.push_back(mesh);
+        } else if (StartsWith(line, "Flags=") && mesh) {
+            mesh->mGeometryFlags = uint32_t(std::strtoul(line.c_str() + 6, nullptr, 16));
+        } else if (StartsWith(line, "Vertex=") && mesh && ReadNumbers(line.c_str() + 7, v, 6) == 6) {
+            mesh->mPositions.push_back(TVector3(v[0], v[1], v[2]));
+            mesh->mNormals.push_back(TVector3(v[3], v[4], v[5]));
+        } else if (StartsWith(line, "Dummy=")) {
+            std::string rest = line.substr(6);
+            size_t comma = rest.find(',');
+            if (comma == std::string::npos || ReadNumbers(rest.c_str() + comma + 1, v, 6) != 6) continue;
+            mDummies.push_back({rest.substr(0, comma), TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
+        } else if (StartsWith(line, "Animation=")) {
+            std::string rest = line.substr(10);
+            size_t comma = rest.find(',');
+            float seconds = 1.0f;
+            if (comma != std::string::npos) ReadNumbers(rest.c_str() + comma + 1, &seconds, 1);
+            if (!mAnimationModel) mAnimationModel = new TAnimationModel;
+            mAnimationModel->DefineAnimation(rest.substr(0, comma).c_str(), seconds);
+        } else if (line == "Skinned") {
+            mRendererFlags |= 0x04;
+        }
+    }
+}
+
+const char* TElementClump::GetDummyName(int32_t index) const {
+    return index >= 0 && index < GetNumDummies() ? mDummies[index].mName.c_str() : nullptr;
+}
+
+int32_t TElementClump::GetDummyIndex(const char* name) const {
+    if (!name) return -1;
+    for (int32_t i = 0; i < GetNumDummies(); ++i)
+        if (mDummies[i].mName == name) return i;
+    return -1;
+}
+
+void TElementClump::GetDummyPos(int32_t index, TVector3& out) const {
+    if (index >= 0 && index < GetNumDummies()) out = mDummies[index].mPosition;
+}
+
+void TElementClump::GetDummyNormal(int32_t index, TVector3& out) const {
+    if (index >= 0 && index < GetNumDummies()) out = mDummies[index].mNormal;
+}
+
+// The rotation turns +y onto the dummy's normal; the position translates.
+void TElementClump::MakeDummyTransform(int32_t index, TMatrix4& out) const {
+    out = TMatrix4::StaticI;
+    if (index < 0 || index >= GetNumDummies()) return;
+    TVector3 normal = mDummies[index].mNormal;
+    if (normal.GetLen() > 0.0f) {
+        normal.Div(normal.GetLen());
+        TQuaternion rotation;
+        rotation.MakeRotationBetweenUnitVectors(TVector3(0.0f, 1.0f, 0.0f), normal);
+        rotation.ToRotationMatrix(&out);
+    }
+    out.SetTranslate(mDummies[index].mPosition);
+}
+
+TElementMeshHeader* TElementClump::GetMeshHeader(int32_t index) const {
+    return index >= 0 && index < GetNumMeshHeaders() ? mMeshHeaders[index] : nullptr;
+}
+
+void TElementClump::SetRenderState(TRenderState* state) {
+    mRenderState = state;
+    for (TElementMeshHeader* header : mMeshHeaders) header->SetRenderState(state);
+}
+
+void TElementClump::SwapTextureByID(uint32_t from, uint32_t to) {
+    mTextureSwaps.emplace_back(from, to);
+    TGraphicsLog::Get().Record("TElementClump::SwapTextureByID", {float(from), float(to)}, 0, this);
+}

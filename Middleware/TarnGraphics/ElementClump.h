@@ -1,0 +1,164 @@
+#pragma once
+// Clumps: the renderer's 3D scene objects. A TElementClump is filled from
+// model files: geometry (".gr2", one detail level each) and collision data
+// (".col"). Headless, a model file is a small text file of our own, read
+// through the model source the program installs:
+//
+//   Radius=<r>
+//   Bounds=<min x>,<min y>,<min z>,<max x>,<max y>,<max z>
+//   Vertex=<x>,<y>,<z>,<nx>,<ny>,<nz>      (one mesh per Mesh line, vertices follow it)
+//   Mesh=<name>
+//   Flags=<hex>                           (the last mesh's geometry flag word)
+//   Dummy=<name>,<x>,<y>,<z>,<nx>,<ny>,<nz>
+//   Animation=<name>,<seconds>            (the model animates)
+//   Skinned
+//
+// Lines starting with "#" and lines the format does not know are skipped. A
+// file that cannot be found still counts as added geometry (a unit box).
+// Everything asked of a clump is recorded for tests to read back.
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/Maths/Matrix4.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TAnimationModel;
+class TElementClump;
+class TLightingBase;
+class TRenderState;
+class TTexture;
+
+// The renderer's normal render state for clumps.
+TRenderState* GetNormalRenderState();
+
+class TElementMeshHeader : public TBaseAllocator {
+public:
+    explicit TElementMeshHeader(TElementClump* clump) : mClump(clump) {}
+    virtual ~TElementMeshHeader() = default;
+    virtual TRenderState* GetRenderState() const { return mRenderState; }
+    virtual TTexture* GetTexture() const { return nullptr; }
+    virtual float GetSortDepth() const { return 0.0f; }
+
+    TElementClump* GetClump() const { return mClump; }
+    void SetRenderState(TRenderState* state) { mRenderState = state; }
+    int32_t GetShader() const { return mShader; }
+    void SetShader(int32_t shader) { mShader = shader; }
+    TLightingBase* GetOverrideLighting() const { return mOverrideLighting; }
+    void SetOverrideLighting(TLightingBase* lighting) { mOverrideLighting = lighting; }
+
+    std::string mName;
+    // The renderer's per-mesh geometry record: present or not, and its flag
+    // word ("Flags=<hex>" after a Mesh line of a model file).
+    bool mHasGeometryRecord = true;
+    uint32_t mGeometryFlags = 0;
+    std::vector<TVector3> mPositions;
+    std::vector<TVector3> mNormals;
+    TMatrix4 mMatrix = TMatrix4::StaticI;
+
+private:
+    TElementClump* mClump;
+    TRenderState* mRenderState = nullptr;
+    int32_t mShader = 0;
+    TLightingBase* mOverrideLighting = nullptr;
+};
+
+class TClump : public TBaseAllocator {
+public:
+    virtual ~TClump() = default;
+    void SetWorldTrans(const TMatrix4& transform) { mWorldTransform = transform; }
+    const TMatrix4& GetWorldTrans() const { return mWorldTransform; }
+    void* GetUserPointer() const { return mUserPointer; }
+    void SetUserPointer(void* pointer) { mUserPointer = pointer; }
+    // The 3D world the clump is in (set by the world that adds it), or null.
+    const void* GetWorld() const { return mWorld; }
+    void SetWorld(const void* world) { mWorld = world; }
+    bool IsInWorld() const { return mWorld != nullptr; }
+
+protected:
+    TMatrix4 mWorldTransform = TMatrix4::StaticI;
+    void* mUserPointer = nullptr;
+    const void* mWorld = nullptr;
+};
+
+class TElementClump : public TClump {
+public:
+    // Finds a model file's text by its name; false when there is none.
+    typedef std::function<bool(const char* name, std::string& text)> TModelSource;
+    static void SetModelSource(TModelSource source);
+
+    struct TGeometry {
+        std::string mName;
+        int32_t mLevel;
+    };
+    struct TDummy {
+        std::string mName;
+        TVector3 mPosition;
+        TVector3 mNormal;
+    };
+
+    TElementClump() = default;
+    TElementClump(const TElementClump&) = delete;
+    TElementClump& operator=(const TElementClump&) = delete;
+    ~TElementClump() override;
+
+    // Virtual operations, in slot order.
+    virtual void Draw(const TMatrix4* matrix);
+    virtual bool GetIntersection(const TVector3& from, const TVector3& to, float* distance);
+    virtual void SetLighting(TLightingBase* lighting);
+    // Adds a model file's geometry as one detail level (0 to 9); false for a
+    // level outside that range, which is not added.
+    virtual bool AddGeometry(const char* name, int32_t level);
+    virtual void OnGeometryAdded() {}
+    virtual TElementMeshHeader* CreateMeshHeader();
+
+    bool AddCollection(const char* name);
+
+    int32_t GetNumDummies() const { return int32_t(mDummies.size()); }
+    const char* GetDummyName(int32_t index) const;
+    int32_t GetDummyIndex(const char* name) const; // -1 when none
+    void GetDummyPos(int32_t index, TVector3& out) const;
+    void GetDummyNormal(int32_t index, TVector3& out) const;
+    void MakeDummyTransform(int32_t index, TMatrix4& out) const;
+
+    int32_t GetNumMeshHeaders() const { return int32_t(mMeshHeaders.size()); }
+    TElementMeshHeader* GetMeshHeader(int32_t index) const;
+
+    void SetRenderState(TRenderState* state);
+    TRenderState* GetRenderState() const { return mRenderState; }
+    void SwapTextureByID(uint32_t from, uint32_t to);
+    TLightingBase* GetLighting() const { return mLighting; }
+
+    float GetRadius() const { return mRadius; }
+    const TVector3& GetBoundsMin() const { return mBoundsMin; }
+    const TVector3& GetBoundsMax() const { return mBoundsMax; }
+    // Bit 0x04: skinned geometry.
+    uint32_t GetRendererFlags() const { return mRendererFlags; }
+    TAnimationModel* GetAnimationModel() const { return mAnimationModel; }
+
+    // What was asked.
+    const std::vector<TGeometry>& GetGeometry() const { return mGeometry; }
+    const std::vector<std::string>& GetCollections() const { return mCollections; }
+    const std::vector<std::pair<uint32_t, uint32_t>>& GetTextureSwaps() const { return mTextureSwaps; }
+    int GetDrawCount() const { return mDrawCount; }
+
+protected:
+    void ReadModel(const std::string& text);
+
+    std::vector<TGeometry> mGeometry;
+    std::vector<std::string> mCollections;
+    std::vector<std::pair<uint32_t, uint32_t>> mTextureSwaps;
+    std::vector<TDummy> mDummies;
+    std::vector<TElementMeshHeader*> mMeshHeaders;
+    TRenderState* mRenderState = nullptr;
+    TLightingBase* mLighting = nullptr;
+    float mRadius = 0.0f;
+    TVector3 mBoundsMin{0.0f, 0.0f, 0.0f};
+    TVector3 mBoundsMax{0.0f, 0.0f, 0.0f};
+    uint32_t mRendererFlags = 0;
+    TAnimationModel* mAnimationModel = nullptr;
+    int mDrawCount = 0;
+    bool mHasBounds = false;
+};
