@@ -204,12 +204,10 @@ void TSfxManager::Close() {
 }
 
 void TSfxManager::DumpStats() {
-    char text[256];
-    std::snprintf(text, sizeof(text),
-                  "Sound-effect manager: %u polls, %u plays, %llu us polling, %llu us playing\n", mPollCount,
-                  mPlayCount, static_cast<unsigned long long>(mTimeInPoll),
-                  static_cast<unsigned long long>(mTimeInPlay));
-    OutputLongDebugString(text);
+    TString report;
+    DumpPerformanceData(GetGlobalTime().GetTime(), &report);
+    SubBandManager.DumpPerformanceData(&report);
+    OutputLongDebugString(report.GetData());
 }
 
 void TSfxManager::ReleaseBanks() {

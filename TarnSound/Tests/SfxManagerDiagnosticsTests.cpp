@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/ResourceFactory.h"
+#include "TarnSound/SubBand/BitStreamCache.h"
 
 #include "TarnSound/Tests/SfxManagerTestSupport.h"
 
@@ -132,6 +134,55 @@ TEST_F(SfxDiagnosticsTest, ContentCheckFindsEventSetsWithoutSoundsAndAnimationsW
     const auto& bare = SfxManager.GetAnimationsWithoutANE();
     EXPECT_EQ(bare.size(), 1u);
     EXPECT_EQ(bare.front(), TString("walk.gr2.ane"));
+}
+
+} // namespace
+
+namespace {
+using namespace sfxtest;
+
+TEST_F(SfxDiagnosticsTest, EngineReportIsAppendedAtCloseWhenStatisticsAreAsked) {
+    TString idle;
+    SubBandManager.DumpPerformanceData(&idle);
+    EXPECT_TRUE(idle.IsEmpty()); // the engine is not running
+
+    Open({BankRecord("Weapon", "Sword", "Hit")}, "DumpStats=true\n");
+    TString report;
+    SubBandManager.DumpPerformanceData(&report);
+    const std::string text = report.GetData();
+    EXPECT_EQ(text.rfind("\nAudioPath\r\n PrimaryStreams:   8\r\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("\nSubBandManager\r\n External____________"), std::string::npos);
+    EXPECT_NE(text.find(" Clipped Samples\r\n  + "), std::string::npos);
+    EXPECT_NE(text.find("\nRaw Load Stats\r\n PROC  - "), std::string::npos);
+    EXPECT_NE(text.find("\nAsyncFileSystem\r\n ASync - Reads      - "), std::string::npos);
+    EXPECT_NE(text.find("SubBandCache #00\r\n\t"), std::string::npos);
+    EXPECT_TRUE(SubBandManager.IsRunning()); // mixing goes on after the report
+
+    std::string output;
+    const int hook = Win32AddDebugOutputHook([&output](const char* piece) { output += piece; });
+    SfxManager.Close();
+    EXPECT_NE(output.find("Total execution time"), std::string::npos);
+    EXPECT_NE(output.find("\nAudioPath\r\n"), std::string::npos);
+    Win32RemoveDebugOutputHook(hook);
+}
+
+TEST(BitStreamCacheDumpTest, MapShowsEachSlotsStateAndDumpCutsLinesOf64) {
+    TBitStreamCache cache;
+    cache.SetCapacity(100, 100);
+    ASSERT_TRUE(cache.Allocate());
+    for (int i = 0; i < 20; ++i) cache.AddUser(cache.GetSlot(3));
+    cache.AddUser(cache.GetSlot(1));
+    char map[160];
+    EXPECT_EQ(TBitStreamCache::DumpMap(cache, map, 0, 132), 100);
+    EXPECT_EQ(std::string(map, 5), ".1.*.");
+    EXPECT_EQ(TBitStreamCache::DumpMap(cache, map, 98, 132), 2);
+    TString text;
+    TBitStreamCache::Dump(cache, &text);
+    const std::string dump = text.GetData();
+    const size_t first = dump.find('\n');
+    EXPECT_EQ(first, 65u); // a tab and 64 slots
+    EXPECT_EQ(dump.find('\n', first + 1), first + 1 + 37); // a tab and 36 slots
+    EXPECT_NE(dump.find("\tRequests: 0\t\tHits: 0\tRatio: 0.00\n"), std::string::npos);
 }
 
 } // namespace
