@@ -54,8 +54,13 @@ TEST_F(SampleSoundDataTest, OpensWithoutErrorsAndCapturesTheMix) {
     ASSERT_NE(bank, nullptr);
     // The source waves compile into the scratch tree, not into the data.
     bank->OpenCompiledStorage(0, TString(std::string(mDir / "Binary").c_str()));
+    SfxManager.EnableMusic(true);
     SfxManager.Init(mOutput);
+    SfxManager.EnableMusic(false);
     ASSERT_TRUE(SfxManager.IsInitialised());
+    ASSERT_TRUE(SfxManager.GetMusic().IsActive());
+    ASSERT_NE(SfxManager.GetMusic().FindSegment(TString("InGameNew")), nullptr);
+    EXPECT_EQ(SfxManager.GetMusic().FindSegment(TString("InGameNew"))->mBody.mWaves.size(), 1u);
     EXPECT_GT(SfxManager.GetNumSfx(), 0);
     EXPECT_GT(SfxManager.GetReverbBank().GetReverbCount(), 0);
     EXPECT_GT(SfxManager.GetMixer().GetSnapshots().size(), 0u);
