@@ -39,15 +39,10 @@ int ShownChannels() { return std::min(SfxManager.GetPhysicalChannelCount(), int(
 
 void TLevelsDialog::OpenDialog() {
     if (Data.mCreated) return;
-    TSoundDialogs::RegisterTemplates();
-    HWND window = CreateDialogParamA(TSoundDialogs::Module(), MAKEINTRESOURCEA(TSoundDialogs::LevelsTemplate), nullptr,
-                                     [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return INT_PTR(WinProc(w, m, wp, lp)); },
-                                     0);
-    if (!window) {
-        FormatLastWindowsError();
-        return;
-    }
-    Data.mCreated = 1;
+    if (TSoundDialogs::CreateToolDialog(TSoundDialogs::LevelsTemplate, [](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            return INT_PTR(WinProc(w, m, wp, lp));
+        }))
+        Data.mCreated = 1;
 }
 
 void TLevelsDialog::CloseDialog() {

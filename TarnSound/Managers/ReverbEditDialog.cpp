@@ -112,16 +112,10 @@ void TReverbEditFader::SetValue(float value) {
 
 void TReverbEditDialog::OpenDialog() {
     if (Data.mCreated) return;
-    TSoundDialogs::RegisterTemplates();
-    HWND window = CreateDialogParamA(TSoundDialogs::Module(), MAKEINTRESOURCEA(TSoundDialogs::ReverbEditTemplate),
-                                     nullptr,
-                                     [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return INT_PTR(WinProc(w, m, wp, lp)); },
-                                     0);
-    if (!window) {
-        FormatLastWindowsError();
-        return;
-    }
-    Data.mCreated = 1;
+    if (TSoundDialogs::CreateToolDialog(TSoundDialogs::ReverbEditTemplate, [](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            return INT_PTR(WinProc(w, m, wp, lp));
+        }))
+        Data.mCreated = 1;
 }
 
 void TReverbEditDialog::CloseDialog() {

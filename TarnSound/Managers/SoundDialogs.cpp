@@ -15,6 +15,7 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/OutputDevice.h"
 #include "TarnSound/SubBand/RealTimeSoundView.h"
+#include "TarnSound/SubBand/SoundLibrary.h"
 
 TSoundDialogs::LTData TSoundDialogs::Data;
 
@@ -31,6 +32,13 @@ int TruncateToInt(double value) {
 
 HINSTANCE TSoundDialogs::Module() { return SfxManager.GetHMod(); }
 
+HWND TSoundDialogs::CreateToolDialog(int templateID, DLGPROC procedure) {
+    RegisterTemplates();
+    HWND window = CreateDialogParamA(Module(), MAKEINTRESOURCEA(templateID), nullptr, procedure, 0);
+    if (!window) FormatLastWindowsError();
+    return window;
+}
+
 // --- Toolbar ---
 
 bool TSoundDialogs::ToolbarWindowOpen() {
@@ -40,15 +48,18 @@ bool TSoundDialogs::ToolbarWindowOpen() {
         return false;
     }
     if (Data.mToolbarOpen) return true;
+    // Set before the thread starts: a thread that ends at once clears it.
+    Data.mToolbarOpen = 1;
     HANDLE thread = CreateThread(nullptr, 0, [](LPVOID parameter) { return DWORD(ToolbarDialogThread(parameter)); },
                                  nullptr, 0, nullptr);
-    Data.mToolbarOpen = 1;
-    if (thread) CloseHandle(thread); // the handle is not kept
+    if (!thread) Data.mToolbarOpen = 0;
+    else CloseHandle(thread); // the handle is not kept
     return true;
 }
 
 void TSoundDialogs::ToolbarWindowClose() {
-    if (Data.mToolbarOpen && Data.mToolbarWindow) SendMessageA(Data.mToolbarWindow, WM_CLOSE, 0, 0);
+    HWND window = Data.mToolbarWindow.load();
+    if (Data.mToolbarOpen && window) SendMessageA(window, WM_CLOSE, 0, 0);
     rtsoundview.Stop();
 }
 

@@ -7,6 +7,7 @@
 // The toolbar runs on a thread of its own ("AudioTBar"); the levels view
 // lives on the thread that opened it, which dispatches its messages. Neither
 // ever waits for a person: a modal dialog ends when its procedure does.
+#include <atomic>
 #include <cstdint>
 
 #include "Platform/Win32/windows.h"
@@ -32,9 +33,10 @@ public:
         PeakBar = 2084,
     };
 
+    // Written by the toolbar's thread and read by others: whole, atomic.
     struct LTData {
-        uint8_t mToolbarOpen = 0;
-        HWND mToolbarWindow = nullptr;
+        std::atomic<uint8_t> mToolbarOpen{0};
+        std::atomic<HWND> mToolbarWindow{nullptr};
     };
     static LTData Data;
 
@@ -72,6 +74,9 @@ public:
 
     // Registers the library's dialog templates with its module (once).
     static void RegisterTemplates();
+    // A modeless tool window of one of those templates, without owner; on
+    // failure the system's error text is shown and null comes back.
+    static HWND CreateToolDialog(int templateID, DLGPROC procedure);
     static HINSTANCE Module();
 };
 

@@ -15,14 +15,6 @@ using testing::HasSubstr;
 namespace {
 using namespace sfxtest;
 
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
-
 const std::vector<std::string> kWaves = {"a.sbw", "b.sbw", "i.sbw"};
 
 class GameMusicTest : public SfxEngineFixture {

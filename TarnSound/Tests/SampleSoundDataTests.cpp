@@ -14,14 +14,6 @@
 namespace {
 using namespace sfxtest;
 
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
-
 class SampleSoundDataTest : public SfxManagerFixture {
 protected:
     void SetUp() override {

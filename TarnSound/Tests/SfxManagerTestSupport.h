@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -21,6 +22,15 @@
 #include "TarnSound/Tests/SubBandStreamTestSupport.h"
 
 namespace sfxtest {
+// Collects what the library reports while it lives.
+class TDebugCapture : public TFormatDebugCopy {
+public:
+    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
+    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
+    void OutputFDString(const char* text) override { mText += text; }
+    std::string mText;
+};
+
 class TStillWorldClock : public TSoundWorldClock {
 public:
     uint32_t GetFastTimeStamp() override { return mMilliseconds; }

@@ -19,14 +19,6 @@ using testing::HasSubstr;
 namespace {
 using namespace sfxtest;
 
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
-
 std::string Program(const std::string& category, const std::string& commands, const std::string& extra = "") {
     return "[world sound program]\nName=" + category + "\nClass=Ambient\nSubClass=Island\nCategory=" + category +
            "\nUpdateInterval=10\nActive=true\n" + extra + commands;
