@@ -238,6 +238,11 @@ void TGameMusic::SetHost(TMusicHost* host) { mHost = host ? host : &GetDefaultMu
 void TGameMusic::SetClock(TSoundWorldClock* clock) { mClock = clock ? clock : &TSoundWorldClock::GetDefault(); }
 
 bool TGameMusic::Init() {
+    // A fresh start: segments of an earlier run held the streams of an
+    // engine that has closed since.
+    mSegments.clear();
+    mAction = mBackground = nullptr;
+    mActive = false;
     mMusicChannel = mHost->FindChannel(TResource::StrToID("Music"));
     if (!ReadMusicConfiguration()) return false;
     mActive = true;
@@ -406,6 +411,8 @@ void TGameMusic::Close() {
         mAction = nullptr;
     }
     if (mBackground) mBackground->Stop();
+    // The engine closes next and takes every stream with it.
+    for (TMusicSegment& segment : mSegments) segment.mStream = nullptr;
 }
 
 TMusicSegment* TGameMusic::FindSegment(const TString& name) {

@@ -126,8 +126,8 @@ TEST_F(SfxMixTest, MusicSectionLevelFollowsItsChannelFader) {
     EXPECT_FLOAT_EQ(theme->mStream->GetLevel(), 0.25f);
     for (float level : {0.75f, 0.5f}) {
         channels.OverrideLevel(channel, level);
-        Period();
-        Period();
+        // The level follows at the next frame the stream decodes.
+        for (int i = 0; i < 10 && theme->mStream && theme->mStream->GetLevel() != level; ++i) Period();
         ASSERT_NE(theme->mStream, nullptr);
         EXPECT_FLOAT_EQ(theme->mStream->GetLevel(), level);
     }

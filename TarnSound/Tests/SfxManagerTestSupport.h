@@ -202,7 +202,8 @@ protected:
         SubBandManager.SetPrimaryStreamsState(true);
     }
     void Period() {
-        EXPECT_TRUE(streamtest::WaitForReads(SubBandManager.GetCaches()[0]));
+        for (int i = 0; i < SubBandManager.GetCacheCount(); ++i)
+            EXPECT_TRUE(streamtest::WaitForReads(SubBandManager.GetCaches()[i]));
         SubBandManager.Process();
     }
     // Runs periods, naming the wave of every pass that begins, until `count`
