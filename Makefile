@@ -60,6 +60,7 @@ $(BENCH_DIR)/build.ninja: | setup
 run: setup $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame $(GAME_ARGS)
+	@if [ -f data/temp/soundcapture.wav ]; then echo "Sound: the run's mixed output is in data/temp/soundcapture.wav"; fi
 
 test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)

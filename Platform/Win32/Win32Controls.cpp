@@ -1,5 +1,7 @@
 #include "Platform/Win32/Win32Controls.h"
 
+#include "Platform/Win32/Win32CommonControlsInternal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -271,7 +273,6 @@ void RegisterControlClasses() {
         const std::pair<const char*, WNDPROC> classes[] = {{kDialogClass, DialogProc},
                                                            {kTreeClass, TreeProc},
                                                            {"Edit", PlainControlProc},
-                                                           {"Button", PlainControlProc},
                                                            {"Static", PlainControlProc}};
         for (const auto& entry : classes) {
             WNDCLASSA info{};
@@ -279,6 +280,7 @@ void RegisterControlClasses() {
             info.lpszClassName = entry.first;
             RegisterClassA(&info);
         }
+        Win32RegisterCommonControlClasses();
     });
 }
 
@@ -314,6 +316,10 @@ MenuItem* FindMenuItem(Controls& c, HMENU menu, UINT id) {
 }
 
 } // namespace
+
+LRESULT CALLBACK Win32PlainControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PlainControlProc(window, message, wParam, lParam);
+}
 
 // --- Dialogs ---
 

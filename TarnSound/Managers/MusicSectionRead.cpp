@@ -2,12 +2,12 @@
 // and one "Description" section per description, in play-list order.
 // Broken values are reported with the file and line and read as they
 // always were, so files that play today keep playing the same.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnSound/Managers/MusicFileValues.h"
 #include "TarnSound/Managers/MusicSection.h"
 
 // Where the values of the section being read stand in the file.
@@ -34,20 +34,6 @@ namespace {
 typedef TMusicSection::TString TString;
 const char* const kWhiteSpace = " \t\r\n";
 
-// The file's numbers are read as far as they go, as they always were; a
-// value with no number at its start or with text after it is reported.
-bool IsWholeNumber(const char* text, bool integer) {
-    char* end = nullptr;
-    errno = 0;
-    if (integer)
-        std::strtol(text, &end, 10);
-    else
-        std::strtod(text, &end);
-    if (end == text || errno == ERANGE) return false;
-    while (*end && std::strchr(kWhiteSpace, *end)) ++end;
-    return *end == 0;
-}
-
 TString Value(TIniFile& ini, const char* section, const char* key, const char* defaultValue) {
     TString value;
     ini.GetIniString(section, key, defaultValue, value);
@@ -57,13 +43,13 @@ TString Value(TIniFile& ini, const char* section, const char* key, const char* d
 float ReadFloat(TIniFile& ini, const char* section, const char* key, const char* defaultValue,
                 TMusicFileLines& lines) {
     TString value = Value(ini, section, key, defaultValue);
-    if (!IsWholeNumber(value, false)) lines.Report(key, "%s is not a number: \"%s\"", value);
+    if (!IsWholeMusicNumber(value, false)) lines.Report(key, "%s is not a number: \"%s\"", value);
     return float(std::atof(value));
 }
 
 int ReadInt(TIniFile& ini, const char* section, const char* key, const char* defaultValue, TMusicFileLines& lines) {
     TString value = Value(ini, section, key, defaultValue);
-    if (!IsWholeNumber(value, true)) lines.Report(key, "%s is not a whole number: \"%s\"", value);
+    if (!IsWholeMusicNumber(value, true)) lines.Report(key, "%s is not a whole number: \"%s\"", value);
     return std::atoi(value);
 }
 

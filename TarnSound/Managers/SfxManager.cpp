@@ -15,6 +15,8 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ComObjects.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnSound/Managers/MusicHost.h"
+#include "TarnSound/Managers/SoundDialogs.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
@@ -91,6 +93,8 @@ void TSfxManager::Init() {
     CheckPlayPool();
 
     mMixer.Init();
+    // Music sections level their streams by the mixer's channels.
+    GetDefaultMusicHost().SetVirtualChannels(&mMixer.GetVirtualChannels());
     mBankNames.clear();
     mProperties.clear();
     ReleaseBanks();
@@ -124,6 +128,8 @@ void TSfxManager::Init() {
     mPlayCount = mPollCount = 0;
 
     mMixer.SelectSnapshot(TMixer::TString("Default"));
+    if (mMusicEnabled) mMusic.Init();
+    mWorldSounds.Init();
     SubBandManager.SetOutputLevel(mConfig.mMasterVolume);
     SubBandManager.SetMaxBandOutput(mOutput.mMaxBandOutput);
     GenerateResourceLists();
@@ -164,15 +170,21 @@ void TSfxManager::Poll() {
         if (EvaluatePendingSounds(false))
             for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {
             }
+        mMusic.Poll();
+        SpeakerTestPoll();
     }
     mTimeInPoll += uint64_t(watch.ElapsedMicroSeconds());
 }
 
 void TSfxManager::Close() {
     if (!mInitialised) return;
+    TSoundDialogs::ToolbarWindowClose();
     if (mConfig.mDumpStats) DumpStats();
+    mWorldSounds.Close();
+    mMusic.Close();
     SubBandManager.Close();
     SubBandManager.SetTimeCallback(nullptr, nullptr, 0);
+    GetDefaultMusicHost().SetVirtualChannels(nullptr);
     mMixer.Close();
 
     mInitialised = false;
@@ -192,12 +204,10 @@ void TSfxManager::Close() {
 }
 
 void TSfxManager::DumpStats() {
-    char text[256];
-    std::snprintf(text, sizeof(text),
-                  "Sound-effect manager: %u polls, %u plays, %llu us polling, %llu us playing\n", mPollCount,
-                  mPlayCount, static_cast<unsigned long long>(mTimeInPoll),
-                  static_cast<unsigned long long>(mTimeInPlay));
-    OutputLongDebugString(text);
+    TString report;
+    DumpPerformanceData(GetGlobalTime().GetTime(), &report);
+    SubBandManager.DumpPerformanceData(&report);
+    OutputLongDebugString(report.GetData());
 }
 
 void TSfxManager::ReleaseBanks() {
@@ -276,5 +286,6 @@ float TSfxManager::GetMasterVolume() const { return SubBandManager.GetOutputLeve
 
 void TSfxManager::TimerCallback() {
     mMixer.GetVirtualChannels().Update();
+    mMusic.UpdateLevels();
     if (TSfxRefreshCallback callback = mRefreshCallback) callback();
 }

@@ -16,12 +16,15 @@
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"
+#include "TarnSound/Managers/GameMusic.h"
 #include "TarnSound/Managers/MixerSnapshots.h"
 #include "TarnSound/Managers/SfxManagerConfig.h"
 #include "TarnSound/Managers/SfxPlayPool.h"
 #include "TarnSound/Managers/SfxProperties.h"
 #include "TarnSound/Managers/SfxPropsHost.h"
+#include "TarnSound/Managers/SoundWorldClock.h"
 #include "TarnSound/Managers/SoundWorlds.h"
+#include "TarnSound/Managers/WorldSoundManager.h"
 #include "TarnSound/SubBand/ReverbBank.h"
 #include "TarnSound/SubBand/WaveLocator.h"
 
@@ -181,6 +184,82 @@ public:
     // left alone.
     void RemovePlaying(TSfxPlayRecord* record);
 
+    // --- Layers and queued descriptions ---
+    // What the end-of-stream callback does for the primary stream of that
+    // index (sound thread): a queued description takes over, an ASR sound
+    // moves through its banks, a juggled one picks a new layer.
+    void EndOfStream(int channel);
+    // The description that replaces the sound's own at the next end of its
+    // stream. A lookup that finds nothing, or a tag of no sound, changes
+    // nothing; a null description clears the queue.
+    void QueueNextProp(uint32_t tag, const TString& className, const TString& subclassName,
+                       const TString& categoryName);
+    void QueueNextProp(uint32_t tag, uint32_t classID, uint32_t subclassID, uint32_t categoryID);
+    void QueueNextProp(uint32_t tag, uint32_t fullNameID, const TVector3& unused);
+    void QueueNextProp(uint32_t tag, TSfxProperties* properties);
+    // Chooses the layer the sound resumes with when it next regains a
+    // stream; the stream itself is left alone.
+    void SetLayer(uint32_t tag, int index);
+    void SetLayer(TSfxPlayRecord* record, int index);
+    void SetLayer(uint32_t tag, float fraction);
+    void SetLayer(TSfxPlayRecord* record, float fraction);
+    // Layers in the sound's bank; 0 for a tag of no sound.
+    int GetLayerCount(uint32_t tag);
+    int GetLayerCount(TSfxPlayRecord* record);
+
+    // --- Mixer, reverb, output, listener and speaker test (game thread) ---
+    // Returns the snapshot ID remembered before the call; while paused the
+    // new ID is only remembered and takes effect when the pause ends.
+    uint32_t SetMixer(uint32_t snapshotID);
+    uint32_t GetLastSetMixer() const { return mPauseSnapshot; }
+    // These act on the engine's FX reverb and do nothing without one.
+    void SetReverb(const TReverbParameters* set);
+    void SetReverb(const TReverbParameters* a, const TReverbParameters* b, float t);
+    void SetReverb3Way(const TReverbParameters* a, const TReverbParameters* b, const TReverbParameters* c, float t1,
+                       float t2);
+    void SetReverbInputDampingModifier(float value);
+    void SetReverbFDNDampingModifier(float value);
+    void SetReverbFDNGainModifier(float value);
+    // Read when the engine next opens or restarts its device.
+    void EnableOutputDevice(bool enable);
+    void SetListener(const TVector3& from, const TVector3& to, const TVector3& up);
+    TVector3& GetListenerPosition();
+    // One speaker of the current array every 2 s, each with its own
+    // "Diagnostic" "SpeakerTest" sound.
+    void StartSpeakerTest();
+    void StopSpeakerTest();
+    void SpeakerTestPoll();
+    bool IsSpeakerTestRunning() const { return mSpeakerTestNext != 0; }
+    int GetSpeakerTestStep() const { return mSpeakerTestStep; }
+    uint32_t GetSpeakerTestTag() const { return mSpeakerTestTag; }
+    // The millisecond clock of the speaker test and the game music; null
+    // restores the library's own.
+    void SetClock(TSoundWorldClock* clock) {
+        mClock = clock ? clock : &TSoundWorldClock::GetDefault();
+        mMusic.SetClock(clock);
+    }
+    TSoundWorldClock& GetClock() const { return *mClock; }
+
+    // --- Diagnostics (game thread) ---
+    // Appends the performance report for a run of `total` to out.
+    void DumpPerformanceData(TTime total, TString* out) const;
+    // The channel's line of the real-time view; the buffer holds at least
+    // kChannelLineSize characters.
+    static constexpr int kChannelLineSize = 256;
+    void DumpChannel(int channel, char* buffer) const;
+    // Each physical channel's perceived level x 32767, 0 without a sound.
+    void GetChannelLevels(short* out, int count) const;
+    // Virtual sounds, and records in use (the dummy record included).
+    int GetPendingSoundsSize();
+    int GetTagsSize() const { return mPool.GetUsedCount(); }
+    void ResourceDump() { ListAnimationsWithoutSounds(); }
+    // Collects the animation event sets without sounds and the animations
+    // without an event set from every mounted bank.
+    void ListAnimationsWithoutSounds();
+    bool DoesANEHaveSounds(const TString& name);
+    static TLibVector<TString>& GetANEsWithoutSounds();
+    static TLibVector<TString>& GetAnimationsWithoutANE();
+
     // --- Accessors ---
     bool IsInitialised() const { return mInitialised; }
     bool GetPause() const { return mPaused; }
@@ -204,6 +283,9 @@ public:
     TMixer& GetMixer() { return mMixer; }
     TReverbBank& GetReverbBank() { return mReverbBank; }
     TSoundWorlds& GetSoundWorlds() { return mSoundWorlds; }
+    TWorldSoundManager& GetWorldSounds() { return mWorldSounds; }
+    TGameMusic& GetMusic() { return mMusic; }
+    bool IsMusicEnabled() const { return mMusicEnabled; }
     HINSTANCE GetHMod() const { return mModule; }
     TTime GetTimeBase() const { return mTimeBase; }
     float GetMinimumPlayableLevel() const { return mMinimumPlayableLevel; }
@@ -310,6 +392,8 @@ private:
     TMixer mMixer;
     TReverbBank mReverbBank;
     TSoundWorlds mSoundWorlds;
+    TGameMusic mMusic;
+    TWorldSoundManager mWorldSounds;
     uint32_t mPauseSnapshot = 0;
     bool mPaused = false;
     bool mSoundEditMode = true;
@@ -322,6 +406,7 @@ private:
     int mSpeakerTestStep = 0;
     uint32_t mSpeakerTestTag = 0;
     uint32_t mSpeakerTestNext = 0;
+    TSoundWorldClock* mClock = &TSoundWorldClock::GetDefault();
     TSfxManagerConfig mConfig;
     bool mMusicEnabled = false;
     TSfxManagerOutputConfiguration mOutput;
@@ -337,5 +422,8 @@ private:
 // Runs on the sound thread every 50 ms while the engine is open; acts on
 // SfxManager.
 void SfxManagerTimeCallback(void* context);
+// Runs on the sound thread at the prefetch point of the last block of a
+// primary stream's wave; the serial is the stream's channel.
+void SfxManagerEndOfStreamCallback(int serial, void* context);
 
 extern TSfxManager SfxManager;

@@ -323,6 +323,7 @@ bool TSfxManager::EvaluatePendingSounds(bool scan) {
     if (!ResumeChannel(channel, candidate)) return true; // it stays virtual and expires at the next pass
     candidate->mChannel = channel;
     mChannelTable[channel] = candidate;
+    SubBandManager.SetCallback_EndOfStream(channel, SfxManagerEndOfStreamCallback, nullptr);
     if (mPendingCandidate == candidate) mPendingCandidate = nullptr;
     UpdateChannel(channel);
     if (mChannelTable[channel] != candidate) return true; // freed by its own update

@@ -377,6 +377,8 @@ void TSfxManager::StartStream(TSfxPlayRecord* record, int channel) {
     stream->SetWave(record->mProperties->GetFileID());
     stream->SetLoop(record->IsLooped());
     stream->Start();
+    // After Start, which clears the stream's callbacks.
+    SubBandManager.SetCallback_EndOfStream(channel, SfxManagerEndOfStreamCallback, nullptr);
 }
 
 bool TSfxManager::DetermineChannels(TSfxPlayRecord* record) {

@@ -12,6 +12,8 @@
 // thread publishes the data with the state byte that the sound thread reads
 // before it touches the data.
 #include <atomic>
+
+#include "TarnBase/General/StringInt.h"
 #include <cstdint>
 
 #include "TarnBase/Files/AsyncFileIO.h"
@@ -151,6 +153,12 @@ public:
     bool IsAllocated() const { return mSlots != nullptr; }
     // Null outside the allocated slots.
     TEntry* GetSlot(int index);
+    // One character a slot from first to the smaller of end and the slot
+    // count: P reading, 1-9 and A-F users (* for 16 or more), L pending,
+    // X ever stamped, else a dot. Returns the characters written.
+    static int DumpMap(TBitStreamCache& cache, char* text, int first, int end);
+    // Appends the map in lines of 64 slots and the request statistics.
+    static void Dump(TBitStreamCache& cache, TStringInt<TDynamicStringAllocationStrategy>* text);
     int GetRequests() const { return mRequests.load(std::memory_order_relaxed); }
     int GetHits() const { return mHits.load(std::memory_order_relaxed); }
     const TRefusalReport& GetLastRefusal() const { return mLastRefusal; }

@@ -185,6 +185,11 @@ public:
     int64_t GetVerifyFrames_Data() const { return mVerifyFramesData; }
     void ResetVerifyFrames();
 
+    // --- Diagnostics (game thread) ---
+    // Appends the report of the whole engine to text; nothing while the
+    // engine is not running, which mixes nothing for as long as it reads.
+    void DumpPerformanceData(TString* text);
+
     int GetIntermediateBufferSize() const { return mIntermediateSize; }
     const unsigned char* GetIntermediateBuffer() const { return mIntermediate; }
 

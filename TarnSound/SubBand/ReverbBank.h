@@ -41,6 +41,12 @@ public:
     TReverbParameters* FindReverb(uint32_t id);
     const TReverbParameters* FindReverb(uint32_t id) const;
 
+    // Appends a copy of the set; removes the set at the index (the others
+    // keep their order). Either may move the sets in storage.
+    void AddReverb(const TReverbParameters& set) { mReverbs.push_back(set); }
+    void RemoveReverb(int index) {
+        if (index >= 0 && index < GetReverbCount()) mReverbs.erase(mReverbs.begin() + index);
+    }
     int GetReverbCount() const { return static_cast<int>(mReverbs.size()); }
     TReverbParameters& GetReverb(int index) { return mReverbs[static_cast<size_t>(index)]; }
     const TReverbParameters& GetReverb(int index) const { return mReverbs[static_cast<size_t>(index)]; }

@@ -191,6 +191,13 @@ public:
     const TFaultReport& GetLastFault() const { return mLastFault; }
     const TStatistics& GetStatistics() const { return mStatistics; }
 
+    // --- Diagnostics ---
+    // The stream's row of the real-time view (at most kDumpRowSize
+    // characters with the terminator), and the header of those rows.
+    static constexpr int kDumpRowSize = 256;
+    void DumpStream(char* text) const;
+    static const char* DumpHeader();
+
     // --- Sound thread: one frame step per mixing period ---
     void Process() { ProcessFrame(); }
     void ProcessFrame();

@@ -56,6 +56,8 @@ public:
     TMultiChannelFrameBuffer* GetOutput() const { return mOutput; }
     uint64_t GetTotalTime() const { return mTotalTime; }
     uint64_t GetTransposeTime() const { return mTransposeTime; }
+    // One of the kOutputPlanes time-major work rows of the last period.
+    const float* GetWorkRow(int row) const { return mWork[row & (kOutputPlanes - 1)]; }
 
 private:
     void Run(bool simd);

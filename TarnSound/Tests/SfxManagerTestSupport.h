@@ -5,18 +5,32 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"
+#include "TarnBase/General/CPU.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/MixerEngine.h"
+#include "TarnSound/SubBand/OutputDevice.h"
 #include "TarnSound/SubBand/SubBandResource.h"
+#include "TarnSound/Tests/SubBandStreamTestSupport.h"
 
 namespace sfxtest {
+// Collects what the library reports while it lives.
+class TDebugCapture : public TFormatDebugCopy {
+public:
+    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
+    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
+    void OutputFDString(const char* text) override { mText += text; }
+    std::string mText;
+};
+
 class TStillWorldClock : public TSoundWorldClock {
 public:
     uint32_t GetFastTimeStamp() override { return mMilliseconds; }
@@ -140,6 +154,75 @@ protected:
     TStillWorldClock mWorldClock;
     bool mTimePaused = false;
     TTime mSavedTime;
+};
+
+// A version 15 record whose banks hold the given wave files.
+inline std::string LayeredRecord(const std::string& cls, const std::string& sub, const std::string& cat,
+                          const std::vector<std::vector<std::string>>& banks, int looped, int juggled, int asr,
+                          int layerMode = 0) {
+    std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat +
+                       "\nVolume=1\nVChannel=Effects\nBanks=" + std::to_string(banks.size()) +
+                       "\nBankMode=0\nModeWeight=1.0\n";
+    for (const auto& layers : banks) {
+        text += "Layers=" + std::to_string(layers.size()) + "\nLayerMode=" + std::to_string(layerMode) +
+                "\nLayerWeight=1.0\n";
+        for (const std::string& path : layers) text += "Path=" + path + "\n";
+    }
+    std::string eq = "255";
+    for (int band = 1; band < 32; ++band) eq += ",255"; // every band at full gain
+    text += "IsLooped=" + std::to_string(looped) + "\nIsGUI=1\nIsJuggled=" + std::to_string(juggled) +
+            "\nMinRadius=1\nMaxRadius=10\nFalloffMode=0\nFalloff=1\nLength=1\nPanScale=1\nInstances=0\n"
+            "PeakGain=100\nASR=" + std::to_string(asr) +
+            "\nFXSendLevel=0\nHFRollOff=1\nEQLevels=" + eq + "\nVolumeVariance=0\nBreakPoint=0\n";
+    return text;
+}
+
+// The manager over waves whose frame f carries peak f + 1, so a stream's
+// frame level of 1 marks the first frame of a pass over a wave; the test
+// thread runs the engine's mixing periods.
+class SfxEngineFixture : public SfxManagerFixture {
+protected:
+    void TearDown() override {
+        mWaves.reset();
+        SfxManagerFixture::TearDown();
+    }
+    // Opens the manager over these records with waves of `frames` frames,
+    // and takes the mixing periods over from the sound thread.
+    void OpenWithWaves(const std::vector<std::string>& records, const std::vector<std::string>& waves,
+                       int frames = 2) {
+        for (const std::string& wave : waves) mDir.WriteFile("src/" + wave, "");
+        Open(records);
+        // No "mixer.ini": no channel filters the sounds.
+        for (int i = 0; i < TVirtualChannels::ChannelCount; ++i)
+            SfxManager.GetMixer().GetVirtualChannels().OverrideFc(i, 1.0f);
+        mWaves = std::make_unique<streamtest::TWaveFiles>();
+        for (const std::string& wave : waves) mWaves->Add(ID(wave.c_str()), streamtest::WaveBody(frames));
+        SubBandManager.GetOutputDevice()->Disable();
+        while (SubBandManager.GetOutputDevice()->IsBusy()) TCPU::Pause();
+        SubBandManager.SetPrimaryStreamsState(true);
+    }
+    void Period() {
+        for (int i = 0; i < SubBandManager.GetCacheCount(); ++i)
+            EXPECT_TRUE(streamtest::WaitForReads(SubBandManager.GetCaches()[i]));
+        SubBandManager.Process();
+    }
+    // Runs periods, naming the wave of every pass that begins, until `count`
+    // passes have begun or the stream has gone idle.
+    std::vector<std::string> Passes(int channel, size_t count, const std::vector<std::string>& names) {
+        std::vector<std::string> passes;
+        TSubBandStream* stream = SubBandManager.GetStream(channel);
+        for (int i = 0; i < 100 && passes.size() < count && stream->IsPlaying(); ++i) {
+            Period();
+            if (std::lround(stream->GetFrameLevel()) != 1) continue;
+            std::string name = "?";
+            for (const std::string& n : names)
+                if (ID(n.c_str()) == stream->GetCurrentWave()) name = n;
+            passes.push_back(name);
+        }
+        return passes;
+    }
+
+    std::unique_ptr<streamtest::TWaveFiles> mWaves;
 };
 
 } // namespace sfxtest
