@@ -11,16 +11,19 @@ struct alignas(16) BlockHeader {
     std::size_t size;
 };
 
+// The heap is only ever called under its caller's one lock, so the counts are
+// changed with plain loads and stores; they are atomics only so that the
+// statistics calls, which come without the lock, read a whole value (the
+// relaxed order: a statistic may lag a moment behind).
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<uint64_t> g_peakBytes{0};
 std::atomic<int> g_failAfter{-1};
 
 bool ShouldFail() {
-    int left = g_failAfter.load();
-    while (left >= 0) {
-        if (left == 0) return true;
-        if (g_failAfter.compare_exchange_weak(left, left - 1)) return false;
-    }
+    int left = g_failAfter.load(std::memory_order_relaxed);
+    if (left < 0) return false;
+    if (left == 0) return true;
+    g_failAfter.store(left - 1, std::memory_order_relaxed);
     return false;
 }
 } // namespace
@@ -30,23 +33,23 @@ void* EMalloc(unsigned int size) {
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!header) return nullptr;
     header->size = size;
-    uint64_t now = g_totalBytes.fetch_add(size) + size;
-    uint64_t peak = g_peakBytes.load();
-    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now)) {}
+    uint64_t now = g_totalBytes.load(std::memory_order_relaxed) + size;
+    g_totalBytes.store(now, std::memory_order_relaxed);
+    if (now > g_peakBytes.load(std::memory_order_relaxed)) g_peakBytes.store(now, std::memory_order_relaxed);
     return header + 1;
 }
 
 void EFree(void* block) {
     if (!block) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
-    g_totalBytes.fetch_sub(header->size);
+    g_totalBytes.store(g_totalBytes.load(std::memory_order_relaxed) - header->size, std::memory_order_relaxed);
     std::free(header);
 }
 
-uint32_t ETotalAlloc() { return static_cast<uint32_t>(g_totalBytes.load()); }
+uint32_t ETotalAlloc() { return static_cast<uint32_t>(g_totalBytes.load(std::memory_order_relaxed)); }
 
 // The footprint is the most the heap has held at once, headers left out.
-uint32_t EMemFootPrint() { return static_cast<uint32_t>(g_peakBytes.load()); }
+uint32_t EMemFootPrint() { return static_cast<uint32_t>(g_peakBytes.load(std::memory_order_relaxed)); }
 
 void MorvikFailAfter(int count) { g_failAfter.store(count); }
 void MorvikResetFailure() { g_failAfter.store(-1); }
