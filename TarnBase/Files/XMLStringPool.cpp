@@ -12,11 +12,26 @@ uint64_t Mix(uint64_t value) {
     return value ^ (value >> 29);
 }
 
-// Up to eight bytes as one little word, without reading past the text.
-uint64_t LoadTail(const char* text, size_t count) {
-    uint64_t word = 0;
-    std::memcpy(&word, text, count);
+uint64_t Load64(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
     return word;
+}
+
+uint64_t Load32(const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+
+// The last 1 to 8 bytes of a text of `size` bytes ending at `end`, as one
+// word, with whole-word loads that never read outside the text.
+uint64_t LoadTail(const char* end, size_t count, size_t size) {
+    if (size >= 8) return Load64(end - 8) >> (8 * (8 - count)); // overlaps bytes already hashed
+    if (count >= 4) return Load32(end - count) | (Load32(end - 4) << 32);
+    const char* start = end - count;
+    return static_cast<unsigned char>(start[0]) | (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
+           (static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16);
 }
 } // namespace
 
@@ -27,14 +42,12 @@ uint64_t TXMLStringPool::Hash(std::string_view text) {
     size_t left = text.size();
     uint64_t hash = text.size() * kMultiplier;
     while (left >= 8) {
-        uint64_t word;
-        std::memcpy(&word, at, 8);
-        hash = (hash ^ word) * kMultiplier;
+        hash = (hash ^ Load64(at)) * kMultiplier;
         hash ^= hash >> 31;
         at += 8;
         left -= 8;
     }
-    if (left) hash = (hash ^ LoadTail(at, left)) * kMultiplier;
+    if (left) hash = (hash ^ LoadTail(at + left, left, text.size())) * kMultiplier;
     return Mix(hash);
 }
 
