@@ -16,9 +16,15 @@
 namespace {
 
 struct Win32FileObject : Win32KernelObject {
-    explicit Win32FileObject(int descriptor) : fd(descriptor) {}
+    Win32FileObject(int descriptor, bool regularFile) : fd(descriptor), regular(regularFile) {}
     ~Win32FileObject() override { ::close(fd); }
     int fd;
+    // A short read of a regular file means its end: no second call is made
+    // to find that out.
+    bool regular;
+    // The file pointer as last set or moved through this handle (-1: not
+    // known), so that moving it where it already is costs no system call.
+    std::atomic<int64_t> position{0};
 };
 
 std::atomic<DWORD> gSectorSize{0};
@@ -78,8 +84,11 @@ off_t OverlappedOffset(const OVERLAPPED* overlapped) {
 
 // Calls transfer(bytesDoneSoFar) until count bytes have moved, it reports the
 // end (0) or it fails; an interrupted call is repeated. total is what moved.
+// With stopShort, a call that moves less than it was asked (and less than
+// the host ever moves at once) ends the transfer too.
 template <class Transfer>
-bool TransferAll(DWORD count, DWORD& total, Transfer transfer) {
+bool TransferAll(DWORD count, DWORD& total, bool stopShort, Transfer transfer) {
+    constexpr DWORD kLargestHostTransfer = 0x7FFFF000u;
     total = 0;
     while (total < count) {
         ssize_t moved = transfer(total);
@@ -89,9 +98,17 @@ bool TransferAll(DWORD count, DWORD& total, Transfer transfer) {
             return false;
         }
         if (moved == 0) break;
+        DWORD asked = count - total;
         total += static_cast<DWORD>(moved);
+        if (stopShort && static_cast<DWORD>(moved) < asked && asked <= kLargestHostTransfer) break;
     }
     return true;
+}
+
+// Keeps the remembered file pointer after a transfer at the pointer.
+void Advance(Win32FileObject* f, DWORD moved) {
+    int64_t at = f->position.load(std::memory_order_relaxed);
+    f->position.store(at < 0 ? -1 : at + moved, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -103,11 +120,12 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    std::string path = Win32ResolvePath(fileName);
+    struct stat st;
+    bool exists = false;
+    std::string path = Win32ResolvePath(fileName, &st, &exists);
     bool reading = desiredAccess & GENERIC_READ;
     bool writing = desiredAccess & GENERIC_WRITE;
-    struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists) exists = ::stat(path.c_str(), &st) == 0;
     bool isDirectory = exists && S_ISDIR(st.st_mode);
     if (isDirectory && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -143,7 +161,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     SetLastError(exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return static_cast<Win32KernelObject*>(new Win32FileObject(fd));
+    bool regular = exists ? S_ISREG(st.st_mode) : !isDirectory;
+    return static_cast<Win32KernelObject*>(new Win32FileObject(fd, regular));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
@@ -153,10 +172,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     off_t offset = OverlappedOffset(overlapped);
     char* to = static_cast<char*>(buffer);
     DWORD total = 0;
-    bool ok = TransferAll(toRead, total, [&](DWORD done) {
+    bool ok = TransferAll(toRead, total, f->regular, [&](DWORD done) {
         return overlapped ? ::pread(f->fd, to + done, toRead - done, offset + done)
                           : ::read(f->fd, to + done, toRead - done);
     });
+    if (!overlapped) ok ? Advance(f, total) : f->position.store(-1, std::memory_order_relaxed);
     if (read) *read = total;
     if (!ok) return FALSE;
     if (overlapped) overlapped->InternalHigh = total;
@@ -170,10 +190,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     off_t offset = OverlappedOffset(overlapped);
     const char* from = static_cast<const char*>(buffer);
     DWORD total = 0;
-    bool ok = TransferAll(toWrite, total, [&](DWORD done) {
+    bool ok = TransferAll(toWrite, total, false, [&](DWORD done) {
         return overlapped ? ::pwrite(f->fd, from + done, toWrite - done, offset + done)
                           : ::write(f->fd, from + done, toWrite - done);
     });
+    if (!overlapped) ok ? Advance(f, total) : f->position.store(-1, std::memory_order_relaxed);
     if (written) *written = total;
     return ok ? TRUE : FALSE;
 }
@@ -185,7 +206,14 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
                                                        static_cast<uint32_t>(distance))
                                 : static_cast<int64_t>(distance);
     int whence = moveMethod == FILE_CURRENT ? SEEK_CUR : (moveMethod == FILE_END ? SEEK_END : SEEK_SET);
-    off_t pos = ::lseek(f->fd, static_cast<off_t>(move), whence);
+    int64_t known = f->position.load(std::memory_order_relaxed);
+    off_t pos;
+    if (known >= 0 && ((whence == SEEK_SET && move == known) || (whence == SEEK_CUR && move == 0))) {
+        pos = static_cast<off_t>(known);
+    } else {
+        pos = ::lseek(f->fd, static_cast<off_t>(move), whence);
+        f->position.store(pos < 0 ? -1 : static_cast<int64_t>(pos), std::memory_order_relaxed);
+    }
     if (pos < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;

@@ -297,6 +297,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         names = {exact != names.end() ? *exact : names.front()};
     }
     auto* find = new Win32FindObject;
+    find->entries.reserve(names.size());
     for (const std::string& name : names) {
         WIN32_FIND_DATAA entry;
         std::memset(&entry, 0, sizeof entry);

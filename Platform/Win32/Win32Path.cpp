@@ -8,8 +8,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -24,30 +27,99 @@ bool HasDrivePrefix(const char* path) {
     return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
-
 bool PathExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The name on disk for `component` inside `dir`, or the component itself.
-std::string ResolveComponent(const std::string& dir, const std::string& component) {
-    std::string exact = dir.empty() ? component : (dir == "/" ? "/" + component : dir + "/" + component);
-    if (PathExists(exact)) return component;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return component;
-    std::string best;
-    bool found = false;
-    while (dirent* e = readdir(d)) {
-        if (!EqualNoCase(component, e->d_name)) continue;
-        if (!found || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
-        found = true;
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string Folded(const std::string& name) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// A directory's names grouped by their case-folded form. A listing stays
+// good while the directory is the same one with the same modification time;
+// it is trusted to answer alone only when it was read well after that time,
+// since a change within the clock's last tick might not move the time.
+struct TListing {
+    dev_t device;
+    ino_t inode;
+    struct timespec modified;
+    bool trusted;
+    std::unordered_map<std::string, std::vector<std::string>> byFolded;
+
+    bool Describes(const struct stat& st) const {
+        return st.st_dev == device && st.st_ino == inode && st.st_mtim.tv_sec == modified.tv_sec &&
+               st.st_mtim.tv_nsec == modified.tv_nsec;
     }
+    // The exact name when it is there, else the first match in byte order,
+    // else empty.
+    std::string Find(const std::string& name) const {
+        auto found = byFolded.find(Folded(name));
+        if (found == byFolded.end()) return std::string();
+        const std::string* best = nullptr;
+        for (const std::string& candidate : found->second) {
+            if (candidate == name) return name;
+            if (!best || candidate < *best) best = &candidate;
+        }
+        return *best;
+    }
+};
+
+constexpr time_t kTrustMarginSeconds = 2; // covers file systems with coarse times
+constexpr size_t kMaxListings = 64;
+
+std::mutex gListingLock;
+std::unordered_map<std::string, std::shared_ptr<const TListing>>& Listings() {
+    static std::unordered_map<std::string, std::shared_ptr<const TListing>> listings;
+    return listings;
+}
+
+std::shared_ptr<const TListing> CachedListing(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(gListingLock);
+    auto found = Listings().find(dir);
+    return found == Listings().end() ? nullptr : found->second;
+}
+
+std::shared_ptr<const TListing> ReadListing(const std::string& dir, const struct stat& st) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    DIR* d = opendir(dir.c_str());
+    if (!d) return nullptr;
+    auto listing = std::make_shared<TListing>();
+    listing->device = st.st_dev;
+    listing->inode = st.st_ino;
+    listing->modified = st.st_mtim;
+    listing->trusted = st.st_mtim.tv_sec + kTrustMarginSeconds < now.tv_sec;
+    while (dirent* e = readdir(d)) listing->byFolded[Folded(e->d_name)].emplace_back(e->d_name);
     closedir(d);
-    return found ? best : component;
+    std::lock_guard<std::mutex> lock(gListingLock);
+    if (Listings().size() >= kMaxListings) Listings().clear();
+    Listings()[dir] = listing;
+    return listing;
+}
+
+// The listing of `dir` as it is now (st: its status just read).
+std::shared_ptr<const TListing> CurrentListing(const std::string& dir, const struct stat& st) {
+    std::shared_ptr<const TListing> listing = CachedListing(dir);
+    if (listing && listing->trusted && listing->Describes(st)) return listing;
+    return ReadListing(dir, st);
+}
+
+// The name on disk for `component` inside `dir` (host path; "" for the
+// current directory) when only its case differs, else empty.
+std::string FindOtherCase(const std::string& dir, const std::string& component) {
+    std::string host = dir.empty() ? "." : dir;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    std::shared_ptr<const TListing> listing = CurrentListing(host, st);
+    return listing ? listing->Find(component) : std::string();
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {
@@ -60,6 +132,29 @@ std::vector<std::string> SplitComponents(const std::string& path) {
         start = end + 1;
     }
     return parts;
+}
+
+bool IsDots(const std::string& part) { return part == "." || part == ".."; }
+
+// One component after another, each kept when it exists as written, else
+// looked up without regard to case; below a missing component nothing is
+// looked up.
+std::string WalkComponents(const std::string& base, const std::vector<std::string>& parts) {
+    std::string result = base;
+    bool resolving = true;
+    for (const std::string& part : parts) {
+        std::string name = part;
+        if (resolving && !IsDots(part) && !PathExists(Join(result, part))) {
+            std::string onDisk = FindOtherCase(result, part);
+            if (onDisk.empty()) {
+                resolving = false; // nothing below a missing component exists
+            } else {
+                name = onDisk;
+            }
+        }
+        result = Join(result, name);
+    }
+    return result;
 }
 
 } // namespace
@@ -93,7 +188,12 @@ std::string Win32GetDriveRoot(char drive) {
     return root;
 }
 
-std::string Win32ResolvePath(const char* path) {
+std::string Win32ResolvePath(const char* path) { return Win32ResolvePath(path, nullptr, nullptr); }
+
+// The common case costs one status call: the exact path exists, or the
+// folder's listing is already known and answers for the last component.
+std::string Win32ResolvePath(const char* path, struct stat* info, bool* found) {
+    if (found) *found = false;
     if (!path) return std::string();
     std::string text(path);
     for (char& c : text)
@@ -106,24 +206,39 @@ std::string Win32ResolvePath(const char* path) {
         base = "/";
     }
     bool trailing = !text.empty() && text.back() == '/';
-    std::string result = base;
-    bool resolving = true;
-    for (const std::string& part : SplitComponents(text)) {
-        std::string name = part;
-        if (resolving && part != "." && part != "..") {
-            name = ResolveComponent(result, part);
-            if (!PathExists(result.empty() ? name : (result == "/" ? "/" + name : result + "/" + name)))
-                resolving = false; // nothing below a missing component exists
+    std::vector<std::string> parts = SplitComponents(text);
+    auto finish = [trailing](std::string result) {
+        if (trailing && !result.empty() && result.back() != '/') result += '/';
+        return result;
+    };
+    if (parts.empty() || IsDots(parts.back())) return finish(WalkComponents(base, parts));
+
+    std::string parent = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
+    const std::string& last = parts.back();
+    std::string parentHost = parent.empty() ? "." : parent;
+    struct stat st;
+    if (std::shared_ptr<const TListing> known = CachedListing(parentHost)) {
+        if (known->trusted && ::stat(parentHost.c_str(), &st) == 0 && known->Describes(st)) {
+            std::string onDisk = known->Find(last);
+            return finish(Join(parent, onDisk.empty() ? last : onDisk));
         }
-        if (result.empty())
-            result = name;
-        else if (result == "/")
-            result += name;
-        else
-            result += "/" + name;
     }
-    if (trailing && !result.empty() && result.back() != '/') result += '/';
-    return result;
+    std::string exact = Join(parent, last);
+    struct stat own;
+    struct stat* status = info ? info : &own;
+    if (::stat(exact.c_str(), status) == 0) {
+        if (found) *found = true;
+        return finish(exact);
+    }
+    // Mostly only the last name's case differs: the folder exists as written.
+    // (A link to nothing is listed under its own name and so kept.)
+    if (::stat(parentHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::shared_ptr<const TListing> listing = CurrentListing(parentHost, st);
+        std::string onDisk = listing ? listing->Find(last) : std::string();
+        return finish(Join(parent, onDisk.empty() ? last : onDisk));
+    }
+    return finish(WalkComponents(base, parts));
 }
 
 bool Win32MatchWildcard(const char* pattern, const char* name) {

@@ -16,6 +16,13 @@
 //   machine. Components that do not exist (yet) are kept as written.
 // "." and ".." are kept; empty components collapse; a trailing separator stays.
 std::string Win32ResolvePath(const char* path);
+// The same; when the returned path was looked at itself and exists, its
+// status (stat, following links) is stored in *info and *found set, so that
+// the caller need not look again. Either pointer may be null.
+// Directory listings read for names of another case are kept and reused
+// while the directory's modification time stays the same.
+struct stat;
+std::string Win32ResolvePath(const char* path, struct stat* info, bool* found);
 
 // Maps drive letter `drive` (either case) to the host directory `root`. A
 // null root removes the mapping. Unmapped drives use the default root: the

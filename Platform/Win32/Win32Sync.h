@@ -11,8 +11,9 @@ typedef struct _RTL_CRITICAL_SECTION {
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
-void EnterCriticalSection(LPCRITICAL_SECTION section);
-void LeaveCriticalSection(LPCRITICAL_SECTION section);
+// Inline: every library heap request takes and leaves a critical section.
+inline void EnterCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_lock(&section->mutex); }
+inline void LeaveCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_unlock(&section->mutex); }
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 
 LONG InterlockedIncrement(LONG volatile* value);

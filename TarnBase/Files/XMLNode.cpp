@@ -67,8 +67,13 @@ bool WriteString(TFileObj* file, const char* text) {
 bool WriteByte(TFileObj* file, unsigned char byte) { return file->Write(&byte, 1); }
 } // namespace
 
+// The next child is fetched while this one goes: the nodes lie scattered
+// over the heap.
 TXMLTag::~TXMLTag() {
-    for (TXMLNode* child : mChildren) delete child;
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        if (i + 1 < mChildren.size()) __builtin_prefetch(mChildren[i + 1]);
+        delete mChildren[i];
+    }
 }
 
 void TXMLTag::RemoveChild(TXMLNode* child) {

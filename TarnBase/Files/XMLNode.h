@@ -77,6 +77,11 @@ public:
     int GetNumAttrs() const { return static_cast<int>(mAttrs.size()); }
     TXMLAttr* GetAttr(int index) { return &mAttrs[static_cast<size_t>(index)]; }
     void PushChild(TXMLNode* child) { mChildren.push_back(child); }
+    // Appends count children at once, growing the list a single time.
+    void AdoptChildren(TXMLNode* const* children, size_t count) {
+        mChildren.reserve(mChildren.size() + count);
+        mChildren.insert(mChildren.end(), children, children + count);
+    }
     void PushAttr(const TXMLAttr& attr) { mAttrs.push_back(attr); }
     void ReserveAttrs(int count) { mAttrs.reserve(static_cast<size_t>(count)); }
     // Takes the child out of the list without deleting it.
@@ -110,6 +115,8 @@ public:
 
     const TString& GetText() const { return mText; }
     void SetText(const TString& text) { mText = text; }
+    // The first length characters of text, copied straight into the node.
+    void SetText(const char* text, int length) { mText.CopyDataToBuffer(text, length); }
 
 private:
     TString mText;

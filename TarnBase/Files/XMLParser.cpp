@@ -1,21 +1,26 @@
 #include "TarnBase/Files/XMLParser.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes, one table lookup per character.
+enum : unsigned char { kWhite = 1, kName = 2 };
 
-// Every character but white space, "<=>./*+" and the zero byte.
-struct TNameChars {
-    bool mIs[256];
-    TNameChars() {
-        for (int c = 0; c < 256; ++c) mIs[c] = c != 0 && !IsWhite(static_cast<char>(c)) && !std::strchr("<=>./*+", c);
+struct TCharClasses {
+    unsigned char mOf[256];
+    TCharClasses() {
+        for (int c = 0; c < 256; ++c) {
+            bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            // Every character but white space, "<=>./*+" and the zero byte.
+            bool name = c != 0 && !white && !std::strchr("<=>./*+", c);
+            mOf[c] = static_cast<unsigned char>((white ? kWhite : 0) | (name ? kName : 0));
+        }
     }
 };
-const TNameChars kNameChars;
+const TCharClasses kClasses;
 
-bool IsNameChar(char c) { return kNameChars.mIs[static_cast<unsigned char>(c)]; }
+bool IsWhite(char c) { return kClasses.mOf[static_cast<unsigned char>(c)] & kWhite; }
+bool IsNameChar(char c) { return kClasses.mOf[static_cast<unsigned char>(c)] & kName; }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -31,6 +36,17 @@ std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
     return text;
+}
+
+int CountLineFeeds(const char* from, const char* to) {
+    int count = 0;
+    while (from < to) {
+        from = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(to - from)));
+        if (!from) break;
+        ++count;
+        ++from;
+    }
+    return count;
 }
 } // namespace
 
@@ -52,14 +68,16 @@ TXMLTag* TXMLParser::DoParse(const TString& fileName, const TString& text, TXMLS
 
 bool TXMLParser::FillFromFileString(const TString& text, int* user) {
     mUser = user;
-    mText = text.GetData();
-    mLength = text.GetLength();
-    mPos = 0;
+    mBegin = text.GetData();
+    mEnd = mBegin + text.GetLength();
+    mPos = mBegin;
     mRoot = nullptr;
     mCurrent = nullptr;
     mDepth = 0;
     mPendingAttrs.clear();
-    if (mLength > 0 && mText[0] == '\n') ++mLine;
+    mOpenTags.clear();
+    mPendingChildren.clear();
+    if (mPos < mEnd && *mPos == '\n') ++mLine;
     return ParseXMLDocument();
 }
 
@@ -67,14 +85,20 @@ void TXMLParser::ReportError(const char* what) {
     mLastError.SPrintf("XML error in %s at line %d: %s\n", mFileName.GetData(), mLine, what);
 }
 
+// The text ends in a zero byte, so the character after any position up to
+// the end can be looked at.
 bool TXMLParser::IncParse() {
     if (AtEnd()) {
         ReportError("Unexpected EOF");
         return false;
     }
-    ++mPos;
-    if (mPos < mLength && mText[mPos] == '\n') ++mLine;
+    if (*++mPos == '\n' && mPos < mEnd) ++mLine;
     return true;
+}
+
+void TXMLParser::MoveTo(const char* to) {
+    mLine += CountLineFeeds(mPos + 1, to < mEnd ? to + 1 : mEnd);
+    mPos = to;
 }
 
 void TXMLParser::ResetParseIndex(const TMark& mark) {
@@ -83,9 +107,13 @@ void TXMLParser::ResetParseIndex(const TMark& mark) {
 }
 
 bool TXMLParser::ParseEatWhite() {
-    while (mPos < mLength && IsWhite(mText[mPos])) {
-        if (++mPos < mLength && mText[mPos] == '\n') ++mLine;
+    const char* at = mPos;
+    int line = mLine;
+    while (at < mEnd && IsWhite(*at)) {
+        if (*++at == '\n' && at < mEnd) ++line;
     }
+    mPos = at;
+    mLine = line;
     if (!AtEnd()) return true;
     ReportError("Unexpected EOF");
     ReportError("EOF on eating whitespace - possible incomplete file");
@@ -93,45 +121,43 @@ bool TXMLParser::ParseEatWhite() {
 }
 
 bool TXMLParser::Expect(char c) {
-    if (Current() != c || AtEnd()) return false;
+    if (AtEnd() || *mPos != c) return false;
     IncParse();
     return true;
 }
 
 bool TXMLParser::ExpectText(const char* text) {
     size_t length = std::strlen(text);
-    if (static_cast<size_t>(mLength - mPos) < length || std::memcmp(mText + mPos, text, length) != 0) return false;
-    for (size_t i = 0; i < length; ++i) IncParse();
+    if (static_cast<size_t>(mEnd - mPos) < length || std::memcmp(mPos, text, length) != 0) return false;
+    MoveTo(mPos + length);
     return true;
 }
 
-bool TXMLParser::ParseXMLTagNameChar() const { return !AtEnd() && IsNameChar(Current()); }
+bool TXMLParser::ParseXMLTagNameChar() const { return !AtEnd() && IsNameChar(*mPos); }
 
 bool TXMLParser::ParseXMLName(std::string_view& name) {
-    int start = mPos;
-    while (mPos < mLength && IsNameChar(mText[mPos])) ++mPos; // a name holds no line feed
-    if (mPos < mLength && mText[mPos] == '\n') ++mLine;
-    name = std::string_view(mText + start, static_cast<size_t>(mPos - start));
+    const char* start = mPos;
+    while (mPos < mEnd && IsNameChar(*mPos)) ++mPos; // a name holds no line feed
+    if (mPos < mEnd && *mPos == '\n') ++mLine;
+    name = std::string_view(start, static_cast<size_t>(mPos - start));
     return mPos > start;
 }
 
 // A double-quoted run of characters without escapes.
 bool TXMLParser::ParseXMLQuoted(std::string_view& value) {
-    if (Current() != '"' || AtEnd()) {
+    if (AtEnd() || *mPos != '"') {
         ReportError("Expected '\"'");
         return false;
     }
     IncParse();
-    int start = mPos;
-    const void* quote = std::memchr(mText + mPos, '"', static_cast<size_t>(mLength - mPos));
+    const char* start = mPos;
+    const char* quote = static_cast<const char*>(std::memchr(mPos, '"', static_cast<size_t>(mEnd - mPos)));
     if (!quote) {
         ReportError("Expected '\"'");
         return false;
     }
-    int end = static_cast<int>(static_cast<const char*>(quote) - mText);
-    mLine += static_cast<int>(std::count(mText + mPos + 1, mText + end + 1, '\n'));
-    mPos = end;
-    value = std::string_view(mText + start, static_cast<size_t>(end - start));
+    MoveTo(quote);
+    value = std::string_view(start, static_cast<size_t>(quote - start));
     IncParse();
     return true;
 }
@@ -207,20 +233,20 @@ bool TXMLParser::ParseXMLDocType() {
 bool TXMLParser::ParseXMLComment() {
     TMark start = Mark();
     if (!ExpectText("<!--")) return false;
-    std::string_view rest(mText + mPos, static_cast<size_t>(mLength - mPos));
+    std::string_view rest(mPos, static_cast<size_t>(mEnd - mPos));
     size_t end = rest.find("-->");
     if (end == std::string_view::npos) {
         ReportError("Expected '-->'");
         ResetParseIndex(start);
         return false;
     }
-    mLine += static_cast<int>(std::count(rest.begin() + 1, rest.begin() + static_cast<long>(end) + 3, '\n'));
-    mPos += static_cast<int>(end) + 2;
+    MoveTo(mPos + end + 2);
     IncParse();
     return true;
 }
 
-// The node's line is the line its start tag begins on.
+// The node's line is the line its start tag begins on. It joins the current
+// tag's gathered children.
 TXMLTag* TXMLParser::MakeTag(std::string_view name, int line) {
     TXMLTag* tag = new TXMLTag;
     tag->SetLineNo(line);
@@ -230,11 +256,20 @@ TXMLTag* TXMLParser::MakeTag(std::string_view name, int line) {
     mPendingAttrs.clear();
     tag->SetParent(mCurrent);
     if (mCurrent) {
-        mCurrent->PushChild(tag);
+        AddChild(tag);
     } else {
         mRoot = tag;
     }
     return tag;
+}
+
+void TXMLParser::CloseOpenTags(size_t first) {
+    while (mOpenTags.size() > first) {
+        TOpenTag open = mOpenTags.back();
+        mOpenTags.pop_back();
+        open.mTag->AdoptChildren(mPendingChildren.data() + open.mBase, mPendingChildren.size() - open.mBase);
+        mPendingChildren.resize(open.mBase);
+    }
 }
 
 // Both kinds of element start alike: "<", name, attributes. An empty element
@@ -265,6 +300,8 @@ bool TXMLParser::ParseXMLTag() {
     return false;
 }
 
+// The current tag is always the innermost open element: it changes only
+// together with the open elements' stack.
 bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
     if (mDepth >= kMaxDepth) {
         ReportError("Elements nested too deeply");
@@ -275,6 +312,8 @@ bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
     ++mDepth;
     TXMLTag* parent = mCurrent;
     TXMLTag* tag = MakeTag(name, start.mLine);
+    size_t level = mOpenTags.size();
+    mOpenTags.push_back(TOpenTag{tag, mPendingChildren.size()});
     mCurrent = tag;
     ParseXMLContent();
     ParseEatWhite();
@@ -285,15 +324,18 @@ bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
         if (!EqualNoCase(closeName, std::string_view(mCurrent->GetName()->GetData()))) {
             ReportError("Unknown Close Tag");
         } else if (mCurrent->GetParent()) {
+            CloseOpenTags(mOpenTags.size() - 1);
             mCurrent = static_cast<TXMLTag*>(mCurrent->GetParent());
         }
         return true;
     }
     ResetParseIndex(start);
     ReportError("Close Tag missing");
-    // The element is not part of the document: take it out again.
+    // The element is not part of the document: it is the last child gathered
+    // for its parent, and goes with everything made inside it.
+    CloseOpenTags(level);
     if (parent) {
-        parent->RemoveChild(tag);
+        mPendingChildren.pop_back();
     } else {
         mRoot = nullptr;
     }
@@ -317,27 +359,24 @@ bool TXMLParser::ParseXMLCloseTag(std::string_view& name) {
 
 // Text up to the next "<"; a text of white space only makes no node.
 void TXMLParser::ParseContentText() {
-    if (AtEnd() || Current() == '<') return;
-    int start = mPos;
+    if (AtEnd() || *mPos == '<') return;
+    const char* start = mPos;
     int line = mLine;
-    const void* open = std::memchr(mText + mPos, '<', static_cast<size_t>(mLength - mPos));
-    int end = open ? static_cast<int>(static_cast<const char*>(open) - mText) : mLength;
-    mLine += static_cast<int>(std::count(mText + mPos + 1, mText + std::min(end + 1, mLength), '\n'));
-    mPos = end;
+    const char* open = static_cast<const char*>(std::memchr(mPos, '<', static_cast<size_t>(mEnd - mPos)));
+    MoveTo(open ? open : mEnd);
     if (!open) {
         ReportError("Unexpected EOF");
         return;
     }
-    std::string_view text(mText + start, static_cast<size_t>(end - start));
-    if (Trimmed(text).empty()) return;
-    if (mStripWhitespace) text = Trimmed(text);
+    std::string_view text(start, static_cast<size_t>(open - start));
+    std::string_view trimmed = Trimmed(text);
+    if (trimmed.empty()) return;
+    if (mStripWhitespace) text = trimmed;
     TXMLText* node = new TXMLText;
-    TString copy;
-    copy.CopyDataToBuffer(text.data(), static_cast<int>(text.size()));
-    node->SetText(copy);
+    node->SetText(text.data(), static_cast<int>(text.size()));
     node->SetLineNo(line);
     node->SetParent(mCurrent);
-    mCurrent->PushChild(node);
+    AddChild(node);
 }
 
 void TXMLParser::ParseXMLContent() {
@@ -346,7 +385,7 @@ void TXMLParser::ParseXMLContent() {
         if (!ParseEatWhite()) break;
         // "<!--" can only start a comment; trying it as an element first
         // would re-read everything after it as the comment's content.
-        bool comment = mLength - mPos >= 4 && std::memcmp(mText + mPos, "<!--", 4) == 0;
+        bool comment = mEnd - mPos >= 4 && std::memcmp(mPos, "<!--", 4) == 0;
         if (comment ? ParseXMLComment() : ParseXMLTag()) {
             ParseContentText();
             continue;
@@ -362,7 +401,9 @@ bool TXMLParser::ParseXMLDocument() {
         if (ParseXMLHeaderTag() || ParseXMLDocType() || ParseXMLComment()) continue;
         break;
     }
-    if (ParseXMLTag() && mRoot) return true;
+    bool parsed = ParseXMLTag() && mRoot;
+    CloseOpenTags(0);
+    if (parsed) return true;
     ResetParseIndex(start);
     ReportError("Error Processing XML Document");
     delete mRoot;

@@ -10,8 +10,15 @@
 
 class TXMLParser {
     struct TMark {
-        int mPos;
+        const char* mPos;
         int mLine;
+    };
+    // An element whose content is being read: its children are gathered on
+    // the parser's stack from mBase on and handed over at its end, so that
+    // each child list is allocated once.
+    struct TOpenTag {
+        TXMLTag* mTag;
+        size_t mBase;
     };
 
 public:
@@ -54,25 +61,35 @@ private:
 
     bool ParseEatWhite();
     bool IncParse();
+    // Moves the read position forward to `to`, counting the line feeds it
+    // steps onto.
+    void MoveTo(const char* to);
     bool Expect(char c);
     bool ExpectText(const char* text);
     TMark Mark() const { return {mPos, mLine}; }
     void ResetParseIndex(const TMark& mark);
     void ReportError(const char* what);
     TXMLTag* MakeTag(std::string_view name, int line);
-    bool AtEnd() const { return mPos >= mLength; }
-    char Current() const { return mPos < mLength ? mText[mPos] : 0; }
+    void AddChild(TXMLNode* node) { mPendingChildren.push_back(node); }
+    // Hands the gathered children to the open elements from `first` up.
+    void CloseOpenTags(size_t first);
+    bool AtEnd() const { return mPos >= mEnd; }
+    char Current() const { return mPos < mEnd ? *mPos : 0; }
 
     TXMLStringPool* mDict = nullptr;
     TString mFileName;
     TString mLastError;
     int mLine = 1;
-    int mPos = 0;
-    const char* mText = nullptr;
-    int mLength = 0;
+    // The text runs from mBegin to mEnd, where its terminating zero is.
+    const char* mBegin = nullptr;
+    const char* mPos = nullptr;
+    const char* mEnd = nullptr;
     TXMLTag* mRoot = nullptr;
     TXMLTag* mCurrent = nullptr;
     TLibVector<TXMLAttr> mPendingAttrs;
+    // The innermost open element is the current tag.
+    TLibVector<TOpenTag> mOpenTags;
+    TLibVector<TXMLNode*> mPendingChildren;
     int* mUser = nullptr;
     int mDepth = 0;
     bool mStripWhitespace = true;

@@ -4,9 +4,8 @@
 // stable pointer to the stored copy, the same pointer for equal texts
 // (compared case-sensitively). The copies live until Clear or destruction.
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
@@ -18,21 +17,31 @@ public:
     TXMLStringPool() = default;
     TXMLStringPool(const TXMLStringPool&) = delete;
     TXMLStringPool& operator=(const TXMLStringPool&) = delete;
+    ~TXMLStringPool() { Clear(); }
 
+    // A text is taken up to its first zero byte, as a stored string ends there.
     const TString* Insert(std::string_view text);
     const TString* Insert(const TString& text) { return Insert(std::string_view(text.GetData())); }
     void Clear();
-    size_t GetCount() const { return mTexts.size(); }
+    size_t GetCount() const { return mCount; }
 
 private:
-    struct Hash {
-        size_t operator()(std::string_view text) const;
+    // One open-addressing slot: the text's hash and length, compared before
+    // its characters, and the stored copy (null in a free slot).
+    struct TSlot {
+        uint32_t mHash;
+        uint32_t mLength;
+        const TString* mText;
     };
+    // The stored strings sit in fixed chunks that never move, so the
+    // pointers handed out stay valid while the table grows.
+    static constexpr size_t kChunkStrings = 32;
 
-    // The stored texts never move (a deque grows at its end without moving
-    // its elements); the index is keyed by views of their characters.
-    std::deque<TString, TLibSTLAllocator<TString>> mTexts;
-    std::unordered_map<std::string_view, const TString*, Hash, std::equal_to<std::string_view>,
-                       TLibSTLAllocator<std::pair<const std::string_view, const TString*>>>
-        mIndex;
+    static uint64_t Hash(std::string_view text);
+    TString* NewString();
+    void Grow();
+
+    TLibVector<TSlot> mSlots; // a power of two in size, at most half full
+    TLibVector<TString*> mChunks;
+    size_t mCount = 0;
 };

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,44 @@ TEST(Win32ResolvePath, PrefersTheExactNameThenTheFirstInByteOrder) {
     dir.WriteFile("Abc", "3");
     EXPECT_EQ(Win32ResolvePath((dir.Path() + "/Abc").c_str()), dir / "Abc");
     EXPECT_EQ(Win32ResolvePath((dir.Path() + "/aBC").c_str()), dir / "ABC");
+}
+
+namespace {
+// Sets a folder's modification time `secondsAgo` in the past, as if it was
+// last changed then.
+void AgeFolder(const std::string& path, int secondsAgo) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+} // namespace
+
+// A folder's listing, once read for a name of another case, answers later
+// names until the folder changes.
+TEST(Win32ResolvePath, KnownListingsFollowChangesToTheFolder) {
+    TScratchDir dir;
+    dir.WriteFile("data/unit.ini", "x");
+    std::string data = dir / "data";
+    AgeFolder(data, 3600);
+    EXPECT_EQ(Win32ResolvePath((data + "/UNIT.INI").c_str()), data + "/unit.ini");
+    EXPECT_EQ(Win32ResolvePath((data + "/unit.ini").c_str()), data + "/unit.ini");
+    EXPECT_EQ(Win32ResolvePath((data + "/Missing.ini").c_str()), data + "/Missing.ini");
+
+    dir.WriteFile("data/Other.ini", "y"); // a new name
+    EXPECT_EQ(Win32ResolvePath((data + "/OTHER.INI").c_str()), data + "/Other.ini");
+    AgeFolder(data, 1800);
+    EXPECT_EQ(Win32ResolvePath((data + "/other.ini").c_str()), data + "/Other.ini");
+
+    ASSERT_TRUE(std::filesystem::remove(data + "/unit.ini")); // a name replaced by another case
+    dir.WriteFile("data/UNIT.ini", "z");
+    AgeFolder(data, 900);
+    EXPECT_EQ(Win32ResolvePath((data + "/unit.ini").c_str()), data + "/UNIT.ini");
+    // A name just made in a folder read moments ago is found as well.
+    dir.WriteFile("data/New.ini", "n");
+    EXPECT_EQ(Win32ResolvePath((data + "/NEW.INI").c_str()), data + "/New.ini");
+    EXPECT_EQ(Win32ResolvePath((data + "/new.INI").c_str()), data + "/New.ini");
 }
 
 TEST(Win32ResolvePath, MapsDriveLettersToTheirRoots) {
@@ -116,6 +155,37 @@ TEST(Win32File, HandlesReadWriteSeekAndSize) {
     EXPECT_EQ(CreateFileA((dir / "missing").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// The file pointer is remembered by the handle; reads and writes at an
+// offset of their own leave it where it was.
+TEST(Win32File, FilePointerFollowsEveryMove) {
+    TScratchDir dir;
+    std::string name = dir / "p.bin";
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+    char buf[16] = {};
+    ASSERT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "0123");
+    EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+    OVERLAPPED at = {};
+    at.Offset = 8;
+    ASSERT_TRUE(ReadFile(h, buf, 16, &n, &at));
+    EXPECT_EQ(std::string(buf, n), "89");
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 4u);
+    ASSERT_TRUE(ReadFile(h, buf, 16, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "456789");
+    EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 7u);
+    ASSERT_TRUE(WriteFile(h, "ab", 2, &n, nullptr));
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 9u);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+    ASSERT_TRUE(ReadFile(h, buf, 16, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "0123456ab9");
+    EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST(Win32File, SymbolicLinksAreRemovedNotFollowed) {

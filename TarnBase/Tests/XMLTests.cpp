@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TarnBase/Tests/FileTestSupport.h"
 
@@ -104,6 +105,7 @@ TEST(TXMLParser, CloseTagsAndErrors) {
     struct Case { const char* text; const char* error; } failures[] = {
         {"<Root/>", "Error Processing XML Document"},
         {"<A><B></A>", "Error Processing XML Document"},
+        {"<R><X/><A><B/>t<=</R>", "Error Processing XML Document"}, // A and all in it are dropped
         {"<A x='1'></A>", "Error Processing XML Document"},
         {"", "Error Processing XML Document"},
     };
@@ -116,6 +118,50 @@ TEST(TXMLParser, CloseTagsAndErrors) {
     EXPECT_EQ(badDeclaration.root, nullptr);
     TParsed openComment("<A><!-- never closed </A>");
     EXPECT_EQ(openComment.root, nullptr);
+}
+
+// A mismatched end tag leaves its element current: what follows belongs to it.
+TEST(TXMLParser, ElementsAfterAMismatchedEndTagJoinTheOpenElement) {
+    TParsed doc("<R>\n<A>\n</X>\n<B/>t\n<C></C>\n</R>");
+    ASSERT_NE(doc.root, nullptr) << doc.Error();
+    ASSERT_EQ(doc.root->GetNumChildren(), 1);
+    TXMLTag* a = Tag(doc.root->GetChild(0));
+    ASSERT_EQ(a->GetNumChildren(), 3);
+    EXPECT_STREQ(*Tag(a->GetChild(0))->GetName(), "B");
+    EXPECT_EQ(Text(a->GetChild(1)), "t");
+    EXPECT_STREQ(*Tag(a->GetChild(2))->GetName(), "C");
+    EXPECT_EQ(a->GetChild(2)->GetParent(), a);
+    EXPECT_EQ(a->GetChild(0)->GetLineNo(), 4);
+}
+
+TEST(TXMLParser, LinesCountAcrossValuesCommentsAndTexts) {
+    TParsed doc("<R a=\"x\ny\">\n<!-- c\n-->\ntext\n<B/>\n</R>");
+    ASSERT_NE(doc.root, nullptr) << doc.Error();
+    ASSERT_EQ(doc.root->GetNumChildren(), 2);
+    EXPECT_EQ(doc.root->GetChild(0)->GetLineNo(), 5);
+    EXPECT_EQ(doc.root->GetChild(1)->GetLineNo(), 6);
+    TParsed broken("<R>\n<A>\n\n<!-- open");
+    EXPECT_EQ(broken.root, nullptr);
+    EXPECT_NE(broken.Error().find("at line "), std::string::npos);
+}
+
+TEST(TXMLStringPool, EqualTextsShareOneCopy) {
+    TXMLStringPool pool;
+    std::vector<const TString*> first;
+    for (int i = 0; i < 5000; ++i) first.push_back(pool.Insert(std::to_string(i)));
+    EXPECT_EQ(pool.GetCount(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        const TString* again = pool.Insert(std::to_string(i));
+        ASSERT_EQ(again, first[static_cast<size_t>(i)]) << i; // stable across the table's growth
+        EXPECT_EQ(std::string(again->GetData()), std::to_string(i));
+    }
+    using std::literals::operator""sv;
+    EXPECT_NE(pool.Insert("Name"sv), pool.Insert("name"sv));
+    EXPECT_EQ(pool.Insert("ab\0cd"sv), pool.Insert("ab"sv));
+    EXPECT_EQ(pool.Insert(""sv), pool.Insert(std::string_view()));
+    pool.Clear();
+    EXPECT_EQ(pool.GetCount(), 0u);
+    EXPECT_STREQ(*pool.Insert("x"sv), "x");
 }
 
 TEST(TXMLParser, DeepNestingIsRefusedWithoutExhaustingTheStack) {
