@@ -1,7 +1,10 @@
 #include "DravexGame/Characters/GameRandom.h"
 
-// GetGameRandom itself is defined once, with the characters' stand-in
-// (Entities/CharactersPending.cpp).
+TMTRand& GetGameRandom() {
+    // The default construction seeds with 5489.
+    static TMTRand generator;
+    return generator;
+}
 
 int PickGameRandomIndex(int n) {
     uint32_t low = GetGameRandom().iRand32() & 0xFFFFu;
