@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/CharactersPending.h"
 #include "DravexGame/Entities/EntityFilterPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Entities/BuildingBlock.h"
