@@ -45,6 +45,17 @@ struct TEntityTraits {
     int32_t mPowerConsumer = 0;
     int32_t mStoredCharge = 0;
     int32_t mPowerLookRefreshes = 0;
+    // Interaction slots: each slot's user (null when free) and flags; the
+    // description's CanSupportObjects and CanBeMined.
+    struct TSlot {
+        TEntity* mUser = nullptr;
+        uint32_t mFlags = 0;
+    };
+    TLibVector<TSlot> mSlots;
+    bool mCanSupportObjects = false;
+    bool mCanBeMined = false;
+    // Items: the description's item kind.
+    int32_t mItemKind = 0;
     TLibVector<TEntity*> mAnnouncedTargets; // tannoys
     // Strong rooms.
     int32_t mMoneyCapacity = 0;

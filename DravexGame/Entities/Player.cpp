@@ -467,19 +467,35 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
 
 bool TPlayer::OwnsEntity(TEntity* entity) const {
     if (!entity) return false;
-    if (entity->IsKindOf(ET_Scenery) || entity->IsKindOf(ET_Item)) return entity->GetPlayer() == this;
+    if (entity->IsKindOf(ET_Scenery)) return entity->GetPlayer() == this;
+    if (entity->IsKindOf(ET_Item)) return entity->GetPlayer() == this || GetEntityTraits(entity).mItemKind == 14;
     return false;
 }
 
-bool TPlayer::IsObjectOccupied(TEntity* entity, int32_t) const {
-    if (!GetGameSession()->GetGuiFeature(1) || !entity) return false;
-    // Interaction slots and their users come with the object classes; until
-    // then only the blueprint state decides.
-    return IsObjectInBlueprintState(entity);
+namespace {
+
+// The given slot, or the first when the index names none.
+const TEntityTraits::TSlot& ChosenSlot(const TEntityTraits& traits, int32_t slot) {
+    return slot >= 0 && size_t(slot) < traits.mSlots.size() ? traits.mSlots[size_t(slot)] : traits.mSlots.front();
 }
 
-bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t) {
+} // namespace
+
+bool TPlayer::IsObjectOccupied(TEntity* entity, int32_t slot) const {
+    if (!GetGameSession()->GetGuiFeature(1) || !entity) return false;
+    const TEntityTraits& traits = GetEntityTraits(entity);
+    if (traits.mCanSupportObjects || (IsObjectInBlueprintState(entity) && !traits.mCanBeMined)) return true;
+    if (traits.mSlots.empty()) return false;
+    return ChosenSlot(traits, slot).mUser != nullptr;
+}
+
+bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t slot) {
     if (!GetGameSession()->GetGuiFeature(1) || !entity || IsObjectInBlueprintState(entity)) return false;
+    const TEntityTraits& traits = GetEntityTraits(entity);
+    if (!traits.mSlots.empty() && traits.mCanBeMined) {
+        const TEntityTraits::TSlot& chosen = ChosenSlot(traits, slot);
+        if (!(chosen.mFlags & 0x4000)) return chosen.mUser == nullptr;
+    }
     return entity->IsKindOf(ET_RocketCave);
 }
 

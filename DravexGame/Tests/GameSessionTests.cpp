@@ -295,4 +295,97 @@ TEST_F(PlayerRecordTest, AmberTwiceOnTheLocalPlayerPlaysOnceThenFadesOut) {
     EXPECT_EQ(mSounds.mLog.size(), 3u) << "other players make no sound";
 }
 
+TEST_F(PlayerMoneyTest, UndeliverableCashWaitsForABusyDelivery) {
+    TRunningGameClock clock;
+    AddDescription(13009, "Object");
+    TEntity* delivery = Make(13009);
+    GetEntityTraits(delivery).mObjectState = 7;
+    TakeEvents();
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_TRUE(TakeEvents().empty()) << "a delivery is under way";
+    GetEntityTraits(delivery).mObjectState = 0;
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_TRUE(TakeEvents().empty()) << "the interval runs from the last try";
+    clock.Step(31.0);
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_MONEY_UNDELIVERABLE"}));
+}
+
+// --- Per frame and the cursor ---
+
+class GlossaryRecorder : public TGlossaryManager {
+public:
+    int GetEntryState(uint32_t) override { return 1; }
+    int NoteEvent(uint32_t eventID, int) override {
+        mNoted.push_back(eventID);
+        if (GetGameSession()->GetLocalPlayer()) GetGameSession()->GetLocalPlayer()->SetKnownGlossary(eventID, true);
+        return 0;
+    }
+    std::vector<uint32_t> mNoted;
+};
+
+TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
+    TPlayer* player = MakeLocalPlayer();
+    TTextSource source("KnownGlossary=30\nKnownGlossary=10\nWatchedVideo=5\nAutoShowEntry=5\nAutoShowEntry=6\n");
+    player->Load(source.Filter());
+    player->Process();
+    EXPECT_TRUE(player->IsGlossaryKnown(10)) << "without a glossary manager the entries stay";
+    GlossaryRecorder glossary;
+    SetGlossaryManager(&glossary);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    player->Process();
+    EXPECT_EQ(glossary.mNoted, (std::vector<uint32_t>{10, 30}));
+    EXPECT_TRUE(player->IsGlossaryKnown(30));
+    EXPECT_TRUE(GetOpenedGlossaryEntries().empty()) << "entry 5 is a watched video";
+    player->Process();
+    EXPECT_EQ(GetOpenedGlossaryEntries(), (TLibVector<uint32_t>{6}));
+    EXPECT_TRUE(player->GetAutoShowEntries().empty());
+    player->Process();
+    EXPECT_EQ(glossary.mNoted.size(), 2u) << "restored once";
+    EXPECT_EQ(player->GetEmpireStats()->mSamples, 4);
+    SetGlossaryManager(nullptr);
+    SetGameGuiController(nullptr);
+}
+
+TEST_F(PlayerRecordTest, AvatarBonusesFollowItsAbility) {
+    TPlayer* player = MakeFullPlayer(4);
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+    TEntity* avatar = Make(600);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    GetEntityTraits(avatar).mBonusAbilityType = 1;
+    GetEntityTraits(avatar).mBonusAbilityModifier = 0.25f;
+    EXPECT_EQ(player->GetLoyalWorkersReduction(), 0.75f);
+    EXPECT_EQ(player->GetLoyalWorkersIncrease(), 1.25f);
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+    GetEntityTraits(avatar).mBonusAbilityType = 2;
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 0.75f);
+    avatar->Destroy();
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+}
+
+TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {
+    TPlayer* player = MakeFullPlayer(4);
+    TEntity* object = Make(210);
+    object->AddToGame(player);
+    EXPECT_TRUE(player->OwnsEntity(object));
+    EXPECT_FALSE(player->OwnsEntity(Make(700)));
+    EXPECT_FALSE(player->IsObjectOccupied(object, 0)) << "no slots";
+    TEntityTraits& traits = GetEntityTraits(object);
+    traits.mSlots.resize(2);
+    traits.mCanBeMined = true;
+    traits.mSlots[0].mUser = object;
+    EXPECT_TRUE(player->IsObjectOccupied(object, -1));
+    EXPECT_FALSE(player->IsObjectOccupied(object, 1));
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 0));
+    EXPECT_TRUE(TPlayer::IsObjectSlotFree(object, 1));
+    traits.mSlots[1].mFlags = 0x4000;
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "that slot does not decide: not a rocket cave";
+    traits.mSceneryStatus = 8;
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1));
+    GetGameSession()->SetGuiFeatures(0x0008, false);
+    EXPECT_FALSE(player->IsObjectOccupied(object, 0));
+    GetGameSession()->SetGuiFeatures(0x0008, true);
+}
+
 } // namespace
