@@ -460,7 +460,9 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
             if (other->GetPlayer() == this && (GetEntityTraits(other).mCapabilityBits & bit)) ++count;
         mCapabilityCounts[index] = count;
     }
-    if (mResearch && (bits & (0x04 | 0x10))) mResearch->AddSpecialObject(object);
+    if (!mResearch) return;
+    if (bits & (0x04 | 0x10)) mResearch->AddSpecialObject(object);
+    if (GetEntityTraits(object).mResearchRating > 0.0f) mResearch->AddResearchObject(object);
 }
 
 // --- Cursor checks ---
