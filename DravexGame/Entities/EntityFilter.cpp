@@ -44,6 +44,16 @@ bool Contains(const TLibVector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// A value of two words (either letter case): true for the first; any other
+// text is reported and read as the second.
+bool ReadChoice(const TString& line, const char* keyword, const char* first, const char* second) {
+    TString value = Value(line).Trim(" \t\r\n");
+    if (EqualsIgnoringCase(value, first)) return true;
+    if (!EqualsIgnoringCase(value, second))
+        ReportKeywordError("%s needs %s or %s; read as %s", keyword, first, second, second);
+    return false;
+}
+
 void ReportBadName(const char* keyword, const TString& name) {
     ReportKeywordError("%s: \"%.100s\" is not a known name; it matches no entity", keyword, name.GetData());
 }
@@ -83,11 +93,7 @@ struct TFrameCache {
 class TEntityFilterArmed : public TEntityFilterCriterion {
 public:
     bool Test(TEntity* entity, bool) override { return GetEntityTraits(entity).mLongRangeWeapon == mValue; }
-    void Read(const TString& line) override {
-        TString value = Value(line).Trim(" \t\r\n");
-        mValue = EqualsIgnoringCase(value, "true");
-        if (!mValue && !EqualsIgnoringCase(value, "false")) ReportKeywordError("Armed needs true or false; read as false");
-    }
+    void Read(const TString& line) override { mValue = ReadChoice(line, "Armed", "true", "false"); }
     void Write(TString& out) const override { out.SPrintf("Armed=%s", mValue ? "true" : "false"); }
 
 private:
@@ -301,11 +307,7 @@ private:
 class TEntityFilterSex : public TEntityFilterCriterion {
 public:
     bool Test(TEntity* entity, bool) override { return !GetEntityTraits(entity).mFemale == mMale; }
-    void Read(const TString& line) override {
-        TString value = Value(line).Trim(" \t\r\n");
-        mMale = EqualsIgnoringCase(value, "male");
-        if (!mMale && !EqualsIgnoringCase(value, "female")) ReportKeywordError("Sex needs male or female; read as female");
-    }
+    void Read(const TString& line) override { mMale = ReadChoice(line, "Sex", "male", "female"); }
     void Write(TString& out) const override { out.SPrintf("Sex=%s", mMale ? "Male" : "Female"); }
 
 private:
