@@ -5,11 +5,12 @@
 // (current and requested ID, the pending flag, the current record) lives in
 // the game configuration.
 //
-// The intro-movie state plays the movies of the intro list and then shows
-// the "Copyright" backdrop for CopyrightScreenDuration seconds before the
-// game state takes over. Headless there is no movie player, so no movie is
-// ever started and the state goes on to the game state as soon as it is
-// entered, as it does with an empty list.
+// The intro-movie state plays the movies of the intro list one after the
+// other (a key or button skips one) and then shows the "Copyright" backdrop
+// for CopyrightScreenDuration seconds, pumping window messages while it
+// waits, before the game state takes over. With no list, or with cut scenes
+// switched off (CutScenes_Enable), it goes on to the game state at once.
+// The game state runs the task framework once a frame.
 #include "Platform/Win32/Win32Types.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
@@ -42,3 +43,9 @@ int GetGameStateFrameCounter();
 typedef DWORD (*TTickCountFunction)();
 typedef void (*TSleepFunction)(DWORD milliseconds);
 void SetCopyrightClock(TTickCountFunction tickCount, TSleepFunction sleep);
+// Sleeps on that clock (start-up lingers on the loading screen with it).
+void SleepForStartup(DWORD milliseconds);
+
+class TBinkDecoder;
+// The intro movies' decoder while the intro state plays; else null.
+TBinkDecoder* GetIntroDecoder();

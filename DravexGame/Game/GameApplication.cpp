@@ -1,11 +1,31 @@
 #include "DravexGame/Game/GameApplication.h"
 
+#include "DravexGame/Entities/EntitySystem.h"
+
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Game/RunReport.h"
+#include "DravexGame/Game/SplashSprite.h"
 #include "DravexGame/Game/Startup.h"
+#include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/System/StringTable.h"
+#include "Middleware/Granny/Granny.h"
+#include "Middleware/Granny/GrannyRuntime.h"
+#include "Middleware/TarnAI/ResponseCurveManager.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/Win32Dialog.h"
 #include "Platform/Win32/Win32Message.h"
@@ -24,7 +44,13 @@ namespace {
 constexpr WORD kCursorResource = 104;
 constexpr WPARAM kPowerQuerySuspend = 0;
 constexpr WPARAM kPowerSuspend = 4;
+constexpr WPARAM kNumLockKey = 144;
 constexpr uint32_t kMemoryCacheReserve = 0x1E00000; // kept back from the main cache
+constexpr uint32_t kLowMemory = 0x7F00000;          // at most this much warns
+constexpr int32_t kMaximumAnimationBindings = 100000;
+constexpr int kSplashFrames = 10;
+constexpr DWORD kLoadingScreenLinger = 250;
+constexpr float kSplashWorldOrder = 7.0f;
 
 TGameApplication* g_Application = nullptr;
 uint32_t g_StartupMemoryInUse = 0;
@@ -36,6 +62,22 @@ void PeekOnce() {
 
 bool SpriteCursorOnly(const TGameConfig& config) { return config.m_bMouseExclusive || config.ForceSpriteCursor; }
 
+void CheckPoint(TProgressBar& bar, const char* stage) {
+    bar.CheckPoint(stage);
+    RunReport("%s", stage);
+}
+
+// The loading screen's frame while long work runs inside one tick.
+void RenderLoadingFrame() {
+    if (TScreen::IsReady()) RenderFrame();
+}
+
+uint32_t AnimationCacheSize(uint32_t totalMemory) {
+    if (totalMemory < 0x10000000) return 0x800000;
+    if (totalMemory < 0x20000000) return 0x2000000;
+    return 0x4000000;
+}
+
 } // namespace
 
 TGameApplication* GetGameApplication() { return g_Application; }
@@ -43,8 +85,9 @@ TGameApplication* GetGameApplication() { return g_Application; }
 uint32_t TGameApplication::GetStartupMemoryInUse() { return g_StartupMemoryInUse; }
 
 TGameApplication::TGameApplication()
-    : m_hInstance(nullptr), m_hWindow(nullptr), m_hCursor(nullptr), m_pDisplayMode(nullptr),
-      m_DisplayModesApplied(0), m_bHandlerRegistered(false) {
+    : m_hInstance(nullptr), m_hWindow(nullptr), m_hCursor(nullptr), m_pSplashWorld(nullptr),
+      m_pSplashImageSet(nullptr), m_pSplashSprite(nullptr), m_pDisplayMode(nullptr), m_DisplayModesApplied(0),
+      m_bHandlerRegistered(false) {
     if (!g_Application) g_Application = this;
     MEMORYSTATUS status = {};
     status.dwLength = sizeof status;
@@ -53,6 +96,7 @@ TGameApplication::TGameApplication()
 }
 
 TGameApplication::~TGameApplication() {
+    ReleaseSplashScreen();
     delete m_pDisplayMode;
     if (g_Application == this) g_Application = nullptr;
 }
@@ -72,14 +116,16 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
     if (config->m_ResourcePath.IsEmpty() ||
         config->m_ResourcePath.GetCharacter(config->m_ResourcePath.GetLength() - 1) != '/')
         config->m_ResourcePath.Append('/');
-    TracewellDebugPrintf("Configuration read from %s\n", configFile.GetData());
+    RunReport("Configuration read from %s", configFile.GetData());
 
-    // The game's own resource types (tile pattern sets, key bindings, console
-    // shortcut banks, the string table) register here once they exist.
     GetResourceManager().Initialise();
+    Pending::RegisterGameResourceTypes();
+    GetResourceManager().RegisterFactory(TStringTable::mFactory);
 
     if (config->StartupState == TGameConfig::StateNull) return true;
     m_ResourceSources.Mount(*config);
+    RunReport("Resources mounted from %s (%d banks)", config->m_ResourcePath.GetData(),
+              GetResourceManager().GetNumBanks());
     LoadIntroMovieList();
     return true;
 }
@@ -109,6 +155,15 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
     if (!config) return false;
     bool null = config->StartupState == TGameConfig::StateNull;
 
+    if (!null) {
+        LoadStringTable();
+        RunReport("String table: %d texts", GetStringTable() ? GetStringTable()->CountEntries() : 0);
+        TResponseCurveManager::Get().Clear();
+        TResponseCurveManager::Get().LoadCurve("AlertsToCheckScalesFreq.txt");
+        if (config->GetSystemInfo().GetTotalPhysicalMemory() <= kLowMemory)
+            MessageBoxA(window, LookupString("NOT_ENOUGH_RAM").GetData(), LookupString("APP_NAME").GetData(),
+                        MB_ICONWARNING | MB_SETFOREGROUND);
+    }
     if (!SpriteCursorOnly(*config)) {
         m_hCursor = LoadCursorA(m_hInstance, MAKEINTRESOURCEA(kCursorResource));
         if (m_hCursor) SetCursor(m_hCursor);
@@ -118,20 +173,79 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
     if (null) {
         config->RequestedState = TGameConfig::StateNull;
         SetApplicationState(&NullState);
+        RunReport("Entered the null state");
         PeekOnce();
         return true;
     }
 
+    Pending::RegisterCommandShortcuts();
+    Pending::InitialiseDisplayOptions();
     ShowSplashScreen(config->Backdrops[TGameConfig::BackdropLoading].GetData());
-    if (config->m_iMemoryCacheSize == 0)
-        config->m_iMemoryCacheSize = int(config->GetSystemInfo().GetTotalPhysicalMemory() - kMemoryCacheReserve);
+    for (int i = 0; i < kSplashFrames; ++i)
+        if (TScreen::IsReady()) RenderFrame();
 
-    if (TResource* script = GetResourceManager().GetResource("autoexecpost.con", 0)) script->ReleaseRef();
+    BringWindowToTop();
+    CreateLoadingTaskManager();
+    SetLoadingOverlayWorld(GetSplashWorld(true));
+    SetLoadingFrameFunction(RenderLoadingFrame);
+    TProgressBar* bar = new TProgressBar;
+    bar->Start("Initialisation", "InitialisationDefault");
+    if (!StartServices(*config, *bar)) return false;
+    bar->Finish();
+    PumpLoadingScreen();
+    SleepForStartup(kLoadingScreenLinger);
+    bar->SetFinished();
 
     config->RequestedState = config->StartupState;
     SetApplicationState(GetAppStateForID(config->StartupState));
     PeekOnce();
+    if (config->m_bMouseExclusive) Pending::SetMouseExclusive(true);
     return true;
+}
+
+// Input, sound, the task framework, the caches, the entity descriptions and
+// the console script, each announced as a stage of the loading bar. False
+// when the input devices cannot start (nothing after them is started).
+bool TGameApplication::StartServices(TGameConfig& config, TProgressBar& bar) {
+    CheckPoint(bar, "Starting Input");
+    if (!Pending::StartInputDevices()) {
+        RunReport("The input devices could not start");
+        return false;
+    }
+    Pending::SetMouseExclusive(false);
+
+    CheckPoint(bar, "Starting Sound");
+    Pending::OpenGameAudio();
+
+    CheckPoint(bar, "Starting TaskFramework");
+    TDVTaskFrameworkImplementation* framework = new TDVTaskFrameworkImplementation;
+    SetTaskFramework(framework);
+    PumpLoadingScreen();
+    framework->Initialise();
+    PumpLoadingScreen();
+
+    GrannySetMaximumAnimationBindingCount(kMaximumAnimationBindings);
+    SizeCaches(config);
+    BringWindowToTop();
+
+    CheckPoint(bar, "Loading Entity Description Set");
+    Pending::LoadEntityDescriptionSet();
+
+    // The console-script resource type is player interaction's; until it is
+    // there the script's lines run here.
+    ExecuteConsoleScript("autoexecpost.con");
+    return true;
+}
+
+void TGameApplication::SizeCaches(TGameConfig& config) {
+    uint32_t total = config.GetSystemInfo().GetTotalPhysicalMemory();
+    TAnimationCacheNode::SetAnimationCacheSize(AnimationCacheSize(total));
+    if (config.m_iMemoryCacheSize == 0) config.m_iMemoryCacheSize = int(total - kMemoryCacheReserve);
+    GetCacheManager().SetSize(uint32_t(config.m_iMemoryCacheSize));
+}
+
+void TGameApplication::BringWindowToTop() {
+    if (m_hWindow) SetWindowPos(m_hWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 // --- The main loop ---
@@ -140,11 +254,27 @@ bool TGameApplication::ApplicationTick() {
     TGameConfig* config = GetGameConfig();
     if (!config) return false;
     ApplyPendingDisplayMode();
+    granny_system_clock tickStart, stamp, end;
+    GrannyGetSystemSeconds(&tickStart);
     UpdateGameTimers();
-    if (TScreen::IsReady() && config->CurrentState && config->CurrentState->Frame) config->CurrentState->Frame();
+    if (TScreen::IsReady()) {
+        GrannyGetSystemSeconds(&stamp);
+        if (config->CurrentState && config->CurrentState->Frame) config->CurrentState->Frame();
+        GrannyGetSystemSeconds(&end);
+        m_TickTimes.StateFrame = GrannyGetSecondsElapsed(&stamp, &end);
+        RenderFrame();
+        GrannyGetSystemSeconds(&stamp);
+        Pending::UpdateGameAudio();
+        GrannyGetSystemSeconds(&end);
+        m_TickTimes.Audio = GrannyGetSecondsElapsed(&stamp, &end);
+    }
     PerformStateSwitch();
+    GrannyGetSystemSeconds(&end);
+    m_TickTimes.Tick = GrannyGetSecondsElapsed(&tickStart, &end);
     if (config->FramesToRun > 0 && --config->FramesToRun == 0) return false;
-    return !config->QuitRequested;
+    if (!config->QuitRequested) return true;
+    Pending::StopGameAudioForExit();
+    return false;
 }
 
 // Waits until the game state has run four frames since it was entered.
@@ -152,6 +282,9 @@ void TGameApplication::ApplyPendingDisplayMode() {
     if (!m_pDisplayMode) return;
     TGameConfig* config = GetGameConfig();
     if (config->CurrentState != &GameState || GetGameStateFrameCounter() >= 0) return;
+    if (CD3DApplication* device = DXShell_GetD3DApp())
+        device->SetMode(m_pDisplayMode->Width, m_pDisplayMode->Height, m_pDisplayMode->Fullscreen,
+                        m_pDisplayMode->Flag);
     TracewellDebugPrintf("Display mode %d x %d\n", m_pDisplayMode->Width, m_pDisplayMode->Height);
     ++m_DisplayModesApplied;
     delete m_pDisplayMode;
@@ -181,19 +314,38 @@ void TGameApplication::ApplicationShutdown() {
         config->CurrentState = nullptr;
         config->GameTeardown = true;
     }
+    // What start-up made goes whatever state the run ended in: a switch to
+    // the null state later in the run must not keep it alive.
+    if (!null) Pending::ReleaseEntityDescriptionModels();
+    DestroyConsole();
+    if (!null) Pending::StopInputDevices();
+    if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) {
+        framework->Uninitialise();
+        framework->Release();
+        SetTaskFramework(nullptr);
+    }
+    if (!null) Pending::CloseGameAudio();
+    // The entities went with the framework; their descriptions go now.
+    if (!null) ReleaseEntityDescriptionSet();
+    ReleaseStringTable();
     TScreen::Close3D();
     if (!null) m_ResourceSources.StopCompiling();
+    // The backdrop's image set is a resource: it goes before the manager.
+    ReleaseSplashScreen();
+    Pending::UnregisterGameResourceTypes();
+    GetResourceManager().UnregisterFactory(TStringTable::mFactory);
     GetResourceManager().Shutdown();
     m_ResourceSources.Clear();
-    ReleaseSplashScreen();
     GetIntroMovieList().clear(); // what no intro state used up
     ReleaseGameConfig();
     if (m_bHandlerRegistered) GetWindowSystem().UnregisterMessageHandler(GameWindowProc);
     m_bHandlerRegistered = false;
 }
 
-// The loading screen keeps no task manager of its own yet.
-void TGameApplication::DestroyLoadingTaskManager() {}
+void TGameApplication::DestroyLoadingTaskManager() {
+    ReleaseLoadingTaskManager();
+    SetLoadingFrameFunction(nullptr);
+}
 
 LRESULT TGameApplication::ForwardWindowMessage(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam) {
     return GetWindowSystem().HandleWindowsMessage(window, message, wParam, lParam);
@@ -201,12 +353,53 @@ LRESULT TGameApplication::ForwardWindowMessage(HWND window, unsigned int message
 
 // --- Splash backdrop ---
 
+T2DWorld* TGameApplication::GetSplashWorld(bool create) {
+    if (!m_pSplashWorld && create) {
+        m_pSplashWorld = new T2DWorld;
+        AddRenderWorld(m_pSplashWorld, kSplashWorldOrder);
+    }
+    return m_pSplashWorld;
+}
+
 void TGameApplication::ShowSplashScreen(const char* backdropName) {
+    GetSplashWorld(true);
     if (!backdropName || !*backdropName) return;
+    if (!m_pSplashImageSet) {
+        TResource* resource = GetResourceManager().GetResource("SplashScreens.is", 0);
+        m_pSplashImageSet = dynamic_cast<TImageSet*>(resource);
+        if (resource && !m_pSplashImageSet) resource->ReleaseRef();
+    }
+    int index = m_pSplashImageSet ? m_pSplashImageSet->GetLabelID(backdropName) : TImageSet::NotFound;
+    if (index == TImageSet::NotFound) {
+        TracewellDebugPrintf("Backdrop %s is not in SplashScreens.is\n", backdropName);
+        return;
+    }
+    const TImageRecord& record = m_pSplashImageSet->GetImageRecord(index);
+    TOverlaySprite& sprite = EnsureSplashSprite()->GetSprite();
+    TTextureCacheNode* node = TTexBank::GetTex(record.mTextureID);
+    sprite.SetSpriteTexture(0, node ? node->GetTexture() : nullptr);
+    sprite.SetUVRect({record.mUVRect.XMin, record.mUVRect.YMin, record.mUVRect.XMax, record.mUVRect.YMax});
+    if (!sprite.GetRenderState()) sprite.SetRenderState(Sprite2DRenderStateP);
     m_SplashBackdrop = backdropName;
 }
 
-void TGameApplication::ReleaseSplashScreen() { m_SplashBackdrop = TString(); }
+TSplashSprite* TGameApplication::EnsureSplashSprite() {
+    if (!m_pSplashSprite) m_pSplashSprite = new TSplashSprite;
+    GetSplashWorld(true)->AddObject(m_pSplashSprite);
+    return m_pSplashSprite;
+}
+
+void TGameApplication::ReleaseSplashScreen() {
+    if (m_pSplashWorld && GetLoadingOverlayWorld() == m_pSplashWorld) SetLoadingOverlayWorld(nullptr);
+    if (m_pSplashWorld) RemoveRenderWorld(m_pSplashWorld);
+    if (m_pSplashImageSet) m_pSplashImageSet->ReleaseRef();
+    m_pSplashImageSet = nullptr;
+    delete m_pSplashSprite;
+    m_pSplashSprite = nullptr;
+    delete m_pSplashWorld;
+    m_pSplashWorld = nullptr;
+    m_SplashBackdrop = TString();
+}
 
 // --- Window hook ---
 
@@ -218,8 +411,16 @@ LRESULT GameWindowProc(HWND, unsigned int message, WPARAM wParam, LPARAM) {
             SetCursor(nullptr);
             return 0;
         }
-        return TWindowSystem::kNotHandled;
+        TGameApplication* application = GetGameApplication();
+        if (application && application->GetCursor()) SetCursor(application->GetCursor());
+        return 0;
     }
+    case WM_SETFOCUS:
+        Pending::RestoreNumLock();
+        return TWindowSystem::kNotHandled;
+    case WM_KEYUP:
+        if (wParam == kNumLockKey) Pending::RestoreNumLock();
+        return TWindowSystem::kNotHandled;
     case WM_POWERBROADCAST:
         if (wParam == kPowerQuerySuspend || wParam == kPowerSuspend) return kBroadcastQueryDeny;
         return TWindowSystem::kNotHandled;

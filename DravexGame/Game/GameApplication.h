@@ -18,6 +18,11 @@
 
 #include <cstdint>
 
+class T2DWorld;
+class TGameConfig;
+class TImageSet;
+class TSplashSprite;
+
 // A change of display mode that waits for the game state to settle.
 struct TDisplayModeRequest {
     int32_t Width;
@@ -53,11 +58,29 @@ public:
     // change headless; the count shows that one was).
     int GetDisplayModesApplied() const { return m_DisplayModesApplied; }
 
-    // The full-screen backdrop of that name; an empty name shows nothing new.
+    // The full-screen backdrop of that name from "SplashScreens.is" (the
+    // splash world is made first, at order 7.0); an empty name or one the
+    // image set lacks shows nothing new.
     void ShowSplashScreen(const char* backdropName);
+    // Takes the splash world out of the render list and drops it, the image
+    // set and the sprite.
     void ReleaseSplashScreen();
     // The backdrop shown last; empty when none is.
     const TString& GetSplashBackdrop() const { return m_SplashBackdrop; }
+    // The splash world; made (and added to the render list) when asked to.
+    T2DWorld* GetSplashWorld(bool create);
+    TSplashSprite* GetSplashSprite() const { return m_pSplashSprite; }
+    // The splash sprite, made and put into the splash world when missing.
+    TSplashSprite* EnsureSplashSprite();
+
+    // Seconds the last tick spent in the state's frame, in the game audio and
+    // in all (for the information overlay).
+    struct TTickTimes {
+        float StateFrame = 0.0f;
+        float Audio = 0.0f;
+        float Tick = 0.0f;
+    };
+    const TTickTimes& GetTickTimes() const { return m_TickTimes; }
 
     TSystem& GetSystem() { return m_System; }
     HINSTANCE GetInstance() const { return m_hInstance; }
@@ -72,13 +95,20 @@ private:
     void ApplyPendingDisplayMode();
     void PerformStateSwitch();
     void LoadIntroMovieList();
+    bool StartServices(TGameConfig& config, class TProgressBar& bar);
+    void SizeCaches(TGameConfig& config);
+    void BringWindowToTop();
 
     TSystem m_System;
     HINSTANCE m_hInstance;
     HWND m_hWindow;
     HCURSOR m_hCursor;
     TString m_SplashBackdrop;
+    T2DWorld* m_pSplashWorld;
+    TImageSet* m_pSplashImageSet;
+    TSplashSprite* m_pSplashSprite;
     TDisplayModeRequest* m_pDisplayMode;
+    TTickTimes m_TickTimes;
     int m_DisplayModesApplied;
     TResourceSources m_ResourceSources;
     bool m_bHandlerRegistered;

@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
     TDravexProgram program;
+    program.SetTerminalReport(true);
     return program.Run(DravexStartup::JoinCommandLine(argc, argv));
 }

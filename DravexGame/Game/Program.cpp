@@ -1,14 +1,27 @@
 #include "DravexGame/Game/Program.h"
 
+#include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/RunReport.h"
+#include "DravexGame/Game/SplashDialog.h"
 #include "DravexGame/Game/Startup.h"
 #include "DravexGame/Game/StartupRegistrations.h"
 #include "DravexGame/System/GameConfig.h"
+#include "Middleware/Granny/GrannyRuntime.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32Module.h"
 #include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/Win32Path.h"
 #include "TarnBase/General/LibAllocator.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,16 +31,84 @@ constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
 // The frame count stops here rather than overflow in a long run.
 constexpr int kMaxFrameCount = 0x7FFFFFFF;
+constexpr int32_t kRequiredDirectX = 0x90002;
+constexpr const char* kRequiredDirectXText = "9b";
+constexpr const char* kDirectXPage = "https://www.microsoft.com/directx";
+
+// SIGINT and SIGTERM ask for the main window's close, so that the normal
+// shutdown runs.
+extern "C" void OnCloseSignal(int signal) { RequestClose(signal); }
+
+// The signal handlers for the length of one run.
+class TCloseSignals {
+public:
+    TCloseSignals() {
+        ClearCloseRequest();
+        struct sigaction action {};
+        action.sa_handler = OnCloseSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &mOldInterrupt);
+        sigaction(SIGTERM, &action, &mOldTerminate);
+    }
+    ~TCloseSignals() {
+        sigaction(SIGINT, &mOldInterrupt, nullptr);
+        sigaction(SIGTERM, &mOldTerminate, nullptr);
+    }
+    TCloseSignals(const TCloseSignals&) = delete;
+    TCloseSignals& operator=(const TCloseSignals&) = delete;
+
+private:
+    struct sigaction mOldInterrupt {};
+    struct sigaction mOldTerminate {};
+};
+
+// Where the configuration put the debug log, as an absolute path; empty
+// when it keeps none.
+TDravexProgram::TString DebugLogPath() {
+    TGameConfig* config = GetGameConfig();
+    if (!config || !config->GetDebugLogger()) return {};
+    TDravexProgram::TString section = config->GetCurrentSection();
+    config->BeginSectionRead("Debug");
+    TDravexProgram::TString name = config->ReadString("Debug output log file", "");
+    config->BeginSectionRead(section.GetData() ? section.GetData() : "");
+    if (name.IsEmpty()) return {};
+    if (name.FindAny("/\\") < 0) name = config->m_DebugOutputPath.Plus(name);
+    char absolute[4096];
+    if (_fullpath(absolute, name, sizeof absolute)) name = absolute;
+    return name;
+}
+
 } // namespace
 
-// There is no Direct3D here, so the check of the installed DirectX version
-// that precedes the registrations has nothing to ask and is left out.
+bool CheckDirectXVersion(int32_t required, const char* requiredText) {
+    char versionText[10] = {};
+    int32_t installed = GetDXVersion(versionText, sizeof versionText);
+    char description[128];
+    if (installed < 0) std::snprintf(description, sizeof description, "Unknown version of DirectX installed");
+    else if (installed != 0) std::snprintf(description, sizeof description, "DirectX %s is installed", versionText);
+    else std::snprintf(description, sizeof description, "DirectX is not installed");
+    if (installed >= required) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Dravex requires DirectX %s or later to be installed.\n%s.\nPlease install DirectX from the game CD "
+                  "or download the latest version from %s.\nDravex will now exit.",
+                  requiredText, description, kDirectXPage);
+    MessageBoxA(nullptr, text, "Dravex Fatal Error", MB_ICONERROR);
+    return false;
+}
+
 int TDravexProgram::Run(const char* commandLine) {
+    SetRunReportToTerminal(m_bTerminalReport);
     if (!DravexStartup::AllowThisInstance()) return 0;
+    if (!CheckDirectXVersion(kRequiredDirectX, kRequiredDirectXText)) return 1;
     DravexStartup::AcquireInstanceMutex();
     GetAllocatorInstance();
     DravexStartup::RegisterStartupFactories();
+    granny_log_callback logCallback;
+    logCallback.Function = GrannyError;
+    GrannySetLogCallback(&logCallback);
     RegisterTrackers();
+    TCloseSignals signals;
 
     const char* text = commandLine ? commandLine : "";
     m_CommandLine.assign(text, text + std::strlen(text) + 1);
@@ -37,26 +118,32 @@ int TDravexProgram::Run(const char* commandLine) {
     m_WindowParameters.m_nHeight = kStartupHeight;
     m_WindowParameters.m_bSizeable = true;
     m_FramesRun = 0;
+    bool started = false;
+    TString logFile;
     {
         TGameApplication application;
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        HWND splash = DravexStartup::ShowSplashDialog(instance);
         m_WindowParameters.m_nWidth = kWindowWidth;
         m_WindowParameters.m_nHeight = kWindowHeight;
-        HINSTANCE instance = GetModuleHandleA(nullptr);
         GetWindowSystem().Initialise(instance, m_CommandLine.data());
         application.ApplicationPrepare(instance, m_CommandLine.data());
+        logFile = DebugLogPath();
 
         m_WindowParameters.m_Title = kProductName;
         m_WindowParameters.m_pIconName = MAKEINTRESOURCEA(kIconResource);
+        if (splash) DestroyWindow(splash);
         TError created = GetWindowSystem().CreateMorvikWindow(&m_WindowParameters);
         if (created) {
             GetWindowSystem().OpenMorvikWindow(&m_WindowParameters);
-            application.ApplicationInitialise(m_WindowParameters.m_hWnd);
+            started = application.ApplicationInitialise(m_WindowParameters.m_hWnd);
             MainLoop(application);
         } else {
-            TracewellDebugPrintf("The main window could not be created (error 0x%x)\n",
-                                 static_cast<unsigned int>(created.GetCode()));
+            RunReport("The main window could not be created (error 0x%x)",
+                      static_cast<unsigned int>(created.GetCode()));
         }
 
+        RunReport("Ran %d frames (%u rendered)", m_FramesRun, TScreen::GetFrameCounter());
         TracewellDebugOutput("Shutting down\n");
         application.ApplicationShutdown();
         if (created) GetWindowSystem().KillWindow(&m_WindowParameters);
@@ -66,15 +153,29 @@ int TDravexProgram::Run(const char* commandLine) {
     m_WindowParameters.m_Title = TString();
     UnregisterTrackers();
     DravexStartup::ReleaseStartupRegistrations();
+    GrannySetLogCallback(nullptr);
     DravexStartup::ReleaseInstanceMutex();
-    return 0;
+    if (m_bTerminalReport) {
+        std::printf("Shut down%s. Debug log: %s\n", started ? "" : " after a failed start-up",
+                    logFile.IsEmpty() ? "(none)" : logFile.GetData());
+        std::fflush(stdout);
+    }
+    SetRunReportToTerminal(false);
+    return started ? 0 : 1;
 }
 
 void TDravexProgram::MainLoop(TGameApplication& application) {
     TGameConfig* config = GetGameConfig();
     bool yield = config && config->YieldEachFrame;
     TProcessWindowParameters pump;
+    bool closeSent = false;
     while (!pump.m_bQuit) {
+        if (PendingCloseSignal() && !closeSent) {
+            // As if the user had closed the window.
+            RunReport("Signal %d: closing the main window", PendingCloseSignal());
+            PostMessageA(m_WindowParameters.m_hWnd, WM_CLOSE, 0, 0);
+            closeSent = true;
+        }
         GetWindowSystem().ProcessWindow(&pump);
         if (yield) Sleep(1);
         if (m_FramesRun < kMaxFrameCount) ++m_FramesRun;

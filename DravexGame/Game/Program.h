@@ -8,6 +8,7 @@
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/WindowSystem.h"
 
+#include <cstdint>
 #include <vector>
 
 class TDravexProgram {
@@ -23,9 +24,14 @@ public:
     TDravexProgram(const TDravexProgram&) = delete;
     TDravexProgram& operator=(const TDravexProgram&) = delete;
 
-    // The whole run; returns the exit code (0, whether the run was refused
-    // as a second instance or ended normally).
+    // The whole run; returns the exit code: 0 after a normal run (or when
+    // the user refused a second instance), 1 when start-up failed (DirectX
+    // too old, no main window, or the initialisation failed).
     int Run(const char* commandLine);
+    // Whether the run tells the terminal what it did (the program does;
+    // tests need not).
+    void SetTerminalReport(bool on) { m_bTerminalReport = on; }
+
 
     // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }
@@ -40,4 +46,9 @@ private:
     TFunctionTimeTracker m_TimeTracker;
     TFunctionMemoryTracker m_MemoryTracker;
     int m_FramesRun = 0;
+    bool m_bTerminalReport = false;
 };
+
+// True when the installed DirectX is at least required; otherwise the fatal
+// message box naming both versions, and false.
+bool CheckDirectXVersion(int32_t required, const char* requiredText);

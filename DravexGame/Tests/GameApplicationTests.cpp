@@ -1,8 +1,14 @@
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
+#include "DravexGame/Game/PendingSystems.h"
+#include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
+#include "Middleware/Granny/GrannyRuntime.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32System.h"
@@ -10,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -20,10 +28,12 @@ using gametree::TGameTreeFixture;
 // The copyright wait's clock: each sleep moves time on by what it slept.
 DWORD g_Now = 0;
 int g_Sleeps = 0;
+std::string g_BackdropWhileWaiting; // the backdrop up at the last sleep
 DWORD FakeTickCount() { return g_Now; }
 void FakeSleep(DWORD milliseconds) {
     g_Now += milliseconds;
     ++g_Sleeps;
+    if (TGameApplication* app = GetGameApplication()) g_BackdropWhileWaiting = app->GetSplashBackdrop().GetData();
 }
 
 class GameApplicationTest : public TGameTreeFixture {
@@ -39,6 +49,13 @@ protected:
         SetCopyrightClock(nullptr, nullptr);
     }
     static TGameConfig& Config() { return *GetGameConfig(); }
+    // "SplashScreens.is" with one backdrop of that name.
+    void WriteSplashScreens(const char* backdrop) {
+        Write("dynamicresources/config/resource.rre",
+              "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+              "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        Write("Resource/SplashScreens.is", std::string(backdrop) + " backdrop.tga 0 0 1 1 1024 768\n");
+    }
     static void Request(int id) {
         Config().RequestedState = id;
         Config().StatePending = true;
@@ -67,6 +84,7 @@ TEST_F(GameApplicationTest, NullStartupMountsNothingAndEntersTheNullStateAtOnce)
 }
 
 TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopyright) {
+    WriteSplashScreens("notice");
     TGameApplication& app = Prepare("[Backdrops]\nCopyright=notice\n[Transitions]\nCopyrightScreenDuration=2\n");
     std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);
@@ -78,15 +96,24 @@ TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopy
     // The intro state passed straight on to the game state during its enter.
     EXPECT_EQ(Config().CurrentState, &GameState);
     EXPECT_EQ(Config().State, 1);
-    EXPECT_STREQ(app.GetSplashBackdrop().GetData(), "notice");
-    EXPECT_EQ(g_Sleeps, 8); // 2 seconds in steps of 250 ms
+    EXPECT_EQ(g_BackdropWhileWaiting, "notice");
+    EXPECT_TRUE(app.GetSplashBackdrop().IsEmpty()); // the game root task let it go
+    EXPECT_EQ(g_Sleeps, 1 + 8); // the loading screen lingers, then 2 seconds in steps of 250 ms
     EXPECT_FALSE(TScreen::GetAllowInactiveDraw());
     EXPECT_EQ(GetGameStateFrameCounter(), 3);
 }
 
 TEST_F(GameApplicationTest, CopyrightWaitIsBounded) {
     Start("[Transitions]\nCopyrightScreenDuration=100000\n");
-    EXPECT_EQ(g_Sleeps, 399);
+    EXPECT_EQ(g_Sleeps, 1 + 399);
+}
+
+TEST_F(GameApplicationTest, CopyrightWaitEndsWhenASignalAsksToClose) {
+    RequestClose(SIGTERM);
+    Start("[Transitions]\nCopyrightScreenDuration=100000\n");
+    EXPECT_EQ(g_Sleeps, 1); // only the loading screen's linger
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    ClearCloseRequest();
 }
 
 TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
@@ -95,9 +122,12 @@ TEST_F(GameApplicationTest, IntroListIsReadOnlyForTheIntroState) {
     ASSERT_EQ(GetIntroMovieList().size(), 2u);
     EXPECT_STREQ(GetIntroMovieList()[0].GetData(), "first.md");
     EXPECT_STREQ(GetIntroMovieList()[1].GetData(), "MorvikLogo.md");
-    // Without a movie player nothing plays: the game state follows at once
-    // and the list is used up.
+    // Each movie lasts the decoder's set length; the last one's end enters
+    // the game state and uses the list up.
     ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    EXPECT_EQ(Config().CurrentState, &IntroMoviesState);
+    for (int frame = 0; frame < 2 * TBinkDecoder::GetMovieLength() && Config().CurrentState != &GameState; ++frame)
+        EXPECT_TRUE(mApplication->ApplicationTick());
     EXPECT_EQ(Config().CurrentState, &GameState);
     EXPECT_TRUE(GetIntroMovieList().empty());
     mApplication->ApplicationShutdown();
@@ -161,6 +191,9 @@ TEST_F(GameApplicationTest, DisplayModeWaitsForFourGameFramesAndKeepsOnlyTheLast
     EXPECT_TRUE(app.ApplicationTick());
     EXPECT_EQ(app.GetDisplayModesApplied(), 1);
     EXPECT_EQ(app.GetPendingDisplayMode(), nullptr);
+    ASSERT_NE(DXShell_GetD3DApp(), nullptr);
+    EXPECT_EQ(DXShell_GetD3DApp()->GetCurrentMode(), (TDisplayMode{1280, 1024}));
+    EXPECT_TRUE(DXShell_GetAppFlag()); // the game state's third frame set it
 
     // Outside the game state a request waits.
     Request(4);
@@ -199,18 +232,65 @@ TEST_F(GameApplicationTest, CursorIsLoadedUnlessASpriteCursorIsUsed) {
     TGameApplication& app = Start("[State]\nStartupState=4\n[Mouse]\nMouse exclusive=false\nForceSpriteCursor=false\n");
     EXPECT_NE(app.GetCursor(), nullptr);
     EXPECT_EQ(::GetCursor(), app.GetCursor());
-    EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), -1);
+    EXPECT_EQ(GameWindowProc(nullptr, WM_SETCURSOR, 0, 0), 0);
 }
 
+// The machine's memory as the application sees it, for one test.
+class MemoryOverride {
+public:
+    MemoryOverride(DWORD total, DWORD available) {
+        mMemory.dwLength = sizeof mMemory;
+        mMemory.dwTotalPhys = total;
+        mMemory.dwAvailPhys = available;
+        Win32SetMemoryOverride(&mMemory);
+    }
+    ~MemoryOverride() { Win32SetMemoryOverride(nullptr); }
+
+private:
+    MEMORYSTATUS mMemory = {};
+};
+
 TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes) {
-    MEMORYSTATUS memory = {};
-    memory.dwLength = sizeof memory;
-    memory.dwTotalPhys = 0x10000000; // 256 MiB
-    memory.dwAvailPhys = 0x8000000;
-    Win32SetMemoryOverride(&memory);
+    MemoryOverride memory(0x10000000, 0x8000000); // 256 MiB
     Start("[ResourceSystem]\nMemoryCacheSize=0\n[State]\nStartupState=1\n");
     EXPECT_EQ(Config().m_iMemoryCacheSize, 226 * 1024 * 1024);
-    Win32SetMemoryOverride(nullptr);
+    EXPECT_EQ(GetCacheManager().GetSize(), 226u * 1024 * 1024);
+    EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 32u * 1024 * 1024);
+    EXPECT_EQ(GrannyGetMaximumAnimationBindingCount(), 100000);
+    EXPECT_TRUE(Win32MessageBoxLog().empty());
+}
+
+TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
+    MemoryOverride memory(0x7F00000, 0x1000000); // 127 MiB
+    Write("dynamicresources/config/resource.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+    Write("Resource/Strings.txt", "APP_NAME\n<BEGIN>\nDravex\n<END>\nNOT_ENOUGH_RAM\n<BEGIN>\nToo little memory.\n<END>\n");
+    Start("[State]\nStartupState=1\n");
+    std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Too little memory.");
+    EXPECT_EQ(boxes[0].caption, "Dravex");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING | MB_SETFOREGROUND));
+    EXPECT_EQ(TAnimationCacheNode::GetAnimationCacheSize(), 8u * 1024 * 1024);
+    EXPECT_EQ(Config().CurrentState, &GameState); // start-up went on
+}
+
+std::vector<std::string> g_Calls;
+void Record(const char* call) { g_Calls.push_back(call); }
+
+TEST_F(GameApplicationTest, LogoMovieStartsItsStereoSoundAndMoviesEndOnTheirOwn) {
+    Write("Resource/IntroMovies.txt", "MorvikLogo.md\n");
+    Prepare("[State]\nStartupState=0\n");
+    g_Calls.clear();
+    Pending::SetPendingTrace(Record);
+    ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
+    Pending::SetPendingTrace(nullptr);
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "PlaySound"), 2);
+    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "SetSoundPan"), 2);
+    ASSERT_NE(GetIntroDecoder(), nullptr);
+    EXPECT_TRUE(GetIntroDecoder()->IsPlaying());
+    for (int frame = 0; frame < TBinkDecoder::GetMovieLength(); ++frame) EXPECT_TRUE(mApplication->ApplicationTick());
+    EXPECT_EQ(Config().CurrentState, &GameState);
+    EXPECT_EQ(GetIntroDecoder(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "DravexGame/Game/Program.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/Startup.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Platform/Win32/Win32Dialog.h"
 
 #include "Platform/Win32/Win32Handle.h"
 #include "Platform/Win32/Win32Message.h"
@@ -18,6 +20,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,8 +35,12 @@ protected:
         char pattern[] = "/tmp/dravexgame.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDir = pattern;
+        // The instance lock in this test's own folder: a game running
+        // elsewhere on the machine must not make this one a second instance.
+        setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("DRAVEX_MUTEX_DIR");
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
@@ -100,6 +109,79 @@ TEST_F(ProgramTest, RunsConfiguredFramesWritesLogAndShutsDown) {
     EXPECT_EQ(lines[1], "Output is  flushed.");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Main loop ended after 3 frames"), lines.end());
     EXPECT_EQ(lines.back(), "Shutting down");
+    // The start-up steps, in order, then the state, then the frames run
+    // through the renderer.
+    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const char* steps[] = {"Starting Input", "Starting Sound", "Starting TaskFramework",
+                           "Loading Entity Description Set", "Entered the game state"};
+    for (size_t i = 0; i + 1 < std::size(steps); ++i) {
+        EXPECT_LT(at(steps[i]), at(steps[i + 1])) << steps[i];
+        EXPECT_LT(at(steps[i + 1]), std::ptrdiff_t(lines.size())) << steps[i + 1];
+    }
+    std::regex frames("Ran 3 frames \\(([0-9]+) rendered\\)");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, frames); }));
+}
+
+TEST_F(ProgramTest, FailedStartupExitsNonZero) {
+    SetInstalledDXVersion(0x90001, "9.0a");
+    Win32ClearMessageBoxScript();
+    TDravexProgram program;
+    EXPECT_EQ(program.Run(("-config " + WriteConfig()).c_str()), 1);
+    std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Dravex Fatal Error");
+    EXPECT_NE(boxes[0].text.find("Dravex requires DirectX 9b or later to be installed.\nDirectX 9.0a is installed."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(mDir + "/temp/debug.log"));
+    SetInstalledDXVersion(0x90003, "9.0c");
+    Win32ClearMessageBoxScript();
+}
+
+// A run without a frame limit ends only when its window closes; SIGINT and
+// SIGTERM close it as the user would, so the shutdown runs in order.
+TEST_F(ProgramTest, SignalsCloseTheWindowForAnOrderlyShutdown) {
+    std::string exe = GameExecutable();
+    if (!fs::exists(exe)) GTEST_SKIP() << "the game program is not built beside the tests";
+    std::string config = WriteConfig();
+    for (int signal : {SIGINT, SIGTERM}) {
+        fs::remove_all(mDir + "/temp");
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(output[1], 1);
+            dup2(output[1], 2);
+            close(output[0]);
+            if (chdir(mDir.c_str()) != 0) _exit(126);
+            setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
+            execl(exe.c_str(), exe.c_str(), "-config", config.c_str(), "--cfg", "Debug", "FramesToRun", "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        FILE* in = fdopen(output[0], "r");
+        std::string printed;
+        char line[1024];
+        bool signalled = false;
+        while (fgets(line, sizeof line, in)) {
+            printed += line;
+            if (!signalled && std::string(line).find("Entered the game state") != std::string::npos) {
+                kill(child, signal);
+                signalled = true;
+            }
+        }
+        fclose(in);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(signalled) << printed;
+        ASSERT_TRUE(WIFEXITED(status)) << printed;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+        EXPECT_NE(printed.find("Debug log: " + mDir + "/temp/debug.log"), std::string::npos) << printed;
+        std::vector<std::string> lines = SplitCrLf(ReadLog());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Shutting down");
+    }
 }
 
 TEST_F(ProgramTest, ZeroFramesRunsUntilTheWindowCloses) {

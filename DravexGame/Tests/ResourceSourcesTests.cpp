@@ -13,6 +13,13 @@
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/TextResource.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "TarnGUI/Framework/KeyboardShortcuts.h"
+#include "TarnGUI/tngui/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,13 +72,14 @@ TEST(ResourceSourcesOrder, ArchivesByLocale) {
 }
 
 TEST(StartupRegistrations, FactoriesRegisterInOrderAndAllGoAgain) {
-    TLibVector<TResourceFactory*> expected = {&TIniFile::mFactory,
-                                              &TXMLFile::mFactory,
-                                              &TControlSettingsBank::mFactory,
-                                              &TSubBandResource::mFactory,
-                                              &TSfxPropsBank::mFactory,
-                                              &TRootContainerImporter::mFactory,
-                                              &TRootMapResource::mFactory};
+    TLibVector<TResourceFactory*> expected = {
+        TTexture::mFactory,          TFont::mFactory,          TImageSet::mFactory,
+        TAnimation::mFactory,        TAnimationSet::mFactory,  TAnimationEventSet::mFactory,
+        &TIniFile::mFactory,         &TXMLFile::mFactory,      &tngui::TSettingsFile::mFactory,
+        &TControlSettingsBank::mFactory,
+        &TKeyboardShortcuts::mFactory, &TSubBandResource::mFactory, &TSfxPropsBank::mFactory,
+        TElementClumpCollection::mFactory, TStoredElementFile::mFactory, &TRootContainerImporter::mFactory,
+        &TRootMapResource::mFactory, TModelInfo::mFactory};
     EXPECT_EQ(DravexStartup::GetStartupFactories(), expected);
     TResourceManager_I& manager = GetResourceManager();
     int before = manager.GetNumFactories();

@@ -1,8 +1,10 @@
 #include "Middleware/TarnGraphics/Font.h"
 
+#include "Middleware/TarnGraphics/TextResource.h"
+
 namespace {
 constexpr char FontName[] = "TFont";
-class TFontFactory : public TResourceFactoryOf<TGraphicsResourceTraits<TFont, FontName>> {};
+class TFontFactory : public TResourceFactoryOf<TTextGraphicsResourceTraits<TFont, FontName>> {};
 TFontFactory FontFactory;
 } // namespace
 

@@ -13,6 +13,10 @@ public:
     static TResourceFactory* mFactory;
 
     TResourceFactory* GetFactory() override { return mFactory; }
+    // The text form (GraphicsTextForms.cpp): "metrics <height> <leading>
+    // <tracking>", then "letter <code> <width> <x0> <x1> <y0> <y1>" lines.
+    TError LoadAscii(TFileObj* file) override;
+    bool IsValidVersion(uint32_t, bool ascii) override { return ascii; }
 
     // The font of that name (case ignored) with one reference taken for the
     // caller, or null when there is none.

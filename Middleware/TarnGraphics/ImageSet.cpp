@@ -1,8 +1,10 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 
+#include "Middleware/TarnGraphics/TextResource.h"
+
 namespace {
 constexpr char ImageSetName[] = "TImageSet";
-class TImageSetFactory : public TResourceFactoryOf<TGraphicsResourceTraits<TImageSet, ImageSetName>> {};
+class TImageSetFactory : public TResourceFactoryOf<TTextGraphicsResourceTraits<TImageSet, ImageSetName>> {};
 TImageSetFactory ImageSetFactory;
 const TImageRecord EmptyRecord;
 } // namespace

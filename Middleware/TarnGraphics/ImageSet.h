@@ -22,6 +22,11 @@ public:
     static constexpr int NotFound = -1;
 
     TResourceFactory* GetFactory() override { return mFactory; }
+    // The text form (ImageSetText.cpp): one picture a line,
+    // "<name> <texture name> <u0> <v0> <u1> <v1> <width> <height>"; the
+    // texture's bank ID is TResource::StrToID of its name.
+    TError LoadAscii(TFileObj* file) override;
+    bool IsValidVersion(uint32_t, bool ascii) override { return ascii; }
 
     int GetNumImages() const { return static_cast<int>(mRecords.size()); }
     // The record at that index; an empty record for an index out of range.

@@ -3,6 +3,8 @@
 #include "Platform/Win32/Win32Types.h"
 #include "TarnBase/Maths/Vector.h"
 
+#include <cstdint>
+
 class TScreen {
 public:
     // Back-buffer size in pixels; device positions are fractions of it.
@@ -27,7 +29,24 @@ public:
     static void SetAllowInactiveDraw(bool allow) { ms_bAllowInactiveDraw = allow; }
     static bool GetAllowInactiveDraw() { return ms_bAllowInactiveDraw; }
 
+    // --- Frames (ScreenFrame.cpp) ---
+    // Starts a frame, clearing to the colour (0xAARRGGBB); false when no
+    // frame can start (not open, or a lost device simulated by a test).
+    static bool StartFrame(bool clearTarget, bool clearDepth, uint32_t clearColour);
+    // Ends the frame begun by StartFrame and counts it.
+    static void EndFrame(bool present, bool flip);
+    // Frames ended since the program started; grows by one a frame.
+    static uint32_t GetFrameCounter() { return ms_FrameCounter; }
+    static bool IsInFrame() { return ms_bInFrame; }
+    static uint32_t GetLastClearColour() { return ms_LastClearColour; }
+    // Test seam: StartFrame fails while set, as it does on a lost device.
+    static void SetDeviceLost(bool lost) { ms_bDeviceLost = lost; }
+
 private:
+    static uint32_t ms_FrameCounter;
+    static bool ms_bInFrame;
+    static bool ms_bDeviceLost;
+    static uint32_t ms_LastClearColour;
     static bool ms_bActive;
     static bool ms_bReady;
     static bool ms_bFullscreen;

@@ -1,10 +1,12 @@
 #include "Middleware/TarnGraphics/Texture.h"
 
+#include "Middleware/TarnGraphics/TextResource.h"
+
 #include <cstdlib>
 
 namespace {
 constexpr char TextureName[] = "TTexture";
-class TTextureFactory : public TResourceFactoryOf<TGraphicsResourceTraits<TTexture, TextureName>> {};
+class TTextureFactory : public TResourceFactoryOf<TTextGraphicsResourceTraits<TTexture, TextureName>> {};
 TTextureFactory TextureFactory;
 } // namespace
 

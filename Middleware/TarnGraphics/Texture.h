@@ -17,6 +17,10 @@ public:
     TTexture(int width, int height);
 
     TResourceFactory* GetFactory() override { return mFactory; }
+    // The text form (GraphicsTextForms.cpp): "size <width> <height>", then
+    // "fill <0xAARRGGBB>" and "pixel <x> <y> <0xAARRGGBB>" lines.
+    TError LoadAscii(TFileObj* file) override;
+    bool IsValidVersion(uint32_t, bool ascii) override { return ascii; }
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

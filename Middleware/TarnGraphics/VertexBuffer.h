@@ -68,6 +68,8 @@ public:
     static TDynamicVBMgr& Get();
     // Draws and empties both dynamic buffers.
     void Flush();
+    // Every dynamic buffer; the frame calls it when no frame could start.
+    void FlushAll() { Flush(); }
     int GetFlushCount() const { return mFlushes; }
 
 private:

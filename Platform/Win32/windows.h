@@ -26,6 +26,7 @@
 #include "Platform/Win32/Win32Window.h"
 #include "Platform/Win32/Win32Message.h"
 #include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/Win32ColourDialog.h"
 #include "Platform/Win32/Win32Controls.h"
 #include "Platform/Win32/Win32Com.h"
 #include "Platform/Win32/Win32Exception.h"

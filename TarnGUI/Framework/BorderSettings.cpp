@@ -10,12 +10,6 @@ namespace {
 
 const float kFrameInnerRect[4] = {0.0625f, 0.0625f, 0.9375f, 0.9375f};
 
-void ReadPair(const TSettingsText& line, TVector2& pair) {
-    float xy[2] = {pair.x, pair.y};
-    ReadSettingsNumbers(line, xy, 2);
-    pair = TVector2(xy[0], xy[1]);
-}
-
 // Four numbers in stored order: x1, y1, x2, y2.
 void ReadRectangle(const TSettingsText& line, TRectangle& rectangle) {
     float v[4] = {rectangle.XMin, rectangle.YMin, rectangle.XMax, rectangle.YMax};
@@ -73,7 +67,7 @@ bool TCSBorder::Read(TAsciiInFilter& in) {
         switch (key) {
         case -1: return false;
         case 0: return true;
-        case 1: ReadPair(line, mSize); break;
+        case 1: ReadSettingsPair(line, mSize); break;
         case 2: {
             float xy[2] = {mBorderWidth.x, mBorderWidth.y};
             if (ReadSettingsNumbers(line, xy, 2) == 1) xy[1] = xy[0];
@@ -149,7 +143,7 @@ bool TCSBorderRegion::Read(TAsciiInFilter& in) {
         switch (key) {
         case -1: return false;
         case 0: return true;
-        case 1: ReadPair(line, mSize); break;
+        case 1: ReadSettingsPair(line, mSize); break;
         case 2: ReadSettingsNumbers(line, &mBorderWidth, 1); break;
         case 3:
             mImage = line.ReadValue();

@@ -6,12 +6,6 @@
 
 namespace {
 
-void ReadPair(const TSettingsText& line, TVector2& pair) {
-    float xy[2] = {pair.x, pair.y};
-    ReadSettingsNumbers(line, xy, 2);
-    pair = TVector2(xy[0], xy[1]);
-}
-
 // Four numbers in the order of the four-number TRectangle constructor:
 // x1, x2, y1, y2.
 void ReadRectangle(const TSettingsText& line, TRectangle& rectangle) {
@@ -59,7 +53,7 @@ bool TCSSimpleButton::Read(TAsciiInFilter& in) {
         case -1: return false;
         case 0: return true;
         case 1: mImageNameStem = line.ReadValue(); break;
-        case 2: ReadPair(line, mSize); break;
+        case 2: ReadSettingsPair(line, mSize); break;
         case 3: mImageSetName = line.ReadValue(); break;
         case 4: mToggleButton = false; break;
         }
@@ -130,7 +124,7 @@ bool TCSButton::Read(TAsciiInFilter& in) {
         case 4: mPressedFocusImage = line.ReadValue(); break;
         case 5: mCaption = line.ReadValue(); break;
         case 6: mFontName = line.ReadValue().Plus(".fnt"); break;
-        case 7: ReadPair(line, mSize); break;
+        case 7: ReadSettingsPair(line, mSize); break;
         case 8: ReadRectangle(line, mNormalRect); break;
         case 9: ReadRectangle(line, mPressedRect); break;
         case 10: ReadRectangle(line, mNormalFocusRect); break;
@@ -143,7 +137,7 @@ bool TCSButton::Read(TAsciiInFilter& in) {
         }
         case 13: ReadSettingsNumbers(line, &mBorderWidth, 1); break;
         case 14: mTextStyle = line.ReadValue().Compare("Shadowed", false) == 0 ? eShadowed : ePlain; break;
-        case 15: ReadPair(line, mShadowOffset); break;
+        case 15: ReadSettingsPair(line, mShadowOffset); break;
         case 16: {
             float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             ReadSettingsNumbers(line, rgba, 4);

@@ -2,7 +2,25 @@
 
 #include <cstring>
 
+#include "TarnGUI/Controls/Border.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/CheckBox.h"
+#include "TarnGUI/Controls/ColourPicker.h"
+#include "TarnGUI/Controls/ComboBox.h"
+#include "TarnGUI/Controls/Collapser.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/DialogManager.h"
+#include "TarnGUI/Controls/FileSelector.h"
+#include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/LineGraph.h"
+#include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/Menu.h"
+#include "TarnGUI/Controls/MenuBar.h"
+#include "TarnGUI/Controls/NumberField.h"
+#include "TarnGUI/Controls/ScrollBar.h"
 #include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Controls/TextEdit.h"
+#include "TarnGUI/Controls/TrackBar.h"
 #include "TarnGUI/Framework/BorderSettings.h"
 #include "TarnGUI/Framework/ButtonSettings.h"
 #include "TarnGUI/Framework/CheckBoxSettings.h"
@@ -10,6 +28,10 @@
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/ControlSettings.h"
 #include "TarnGUI/Framework/IconSettings.h"
+#include "TarnGUI/Framework/ListBoxSettings.h"
+#include "TarnGUI/Framework/MenuSettings.h"
+#include "TarnGUI/Framework/ScrollBarSettings.h"
+#include "TarnGUI/Framework/TrackBarSettings.h"
 #include "TarnGUI/Framework/RadioGroupSettings.h"
 #include "TarnGUI/Framework/DialogSettings.h"
 #include "TarnGUI/Framework/TextSettings.h"
@@ -34,8 +56,6 @@ TCSType TCSClassifier::GetCSType(const char* name) {
     return eCSUnknown;
 }
 
-// The settings classes of the other control types join this switch as the
-// library gains them; until then their types create nothing.
 TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     switch (type) {
     case eCSSimpleIcon: return new TCSSimpleIcon;
@@ -56,15 +76,51 @@ TControlSettings* TCSClassifier::CreateSettings(TCSType type) {
     case eCSColourPicker: return new TCSColourPicker;
     case eCSNumberField: return new TCSNumberField;
     case eCSLineGraph: return new TCSLineGraph;
+    case eCSComboBox: return new TCSComboBox;
+    case eCSListBox: return new TCSListBox;
+    case eCSMenu: return new TCSMenu;
+    case eCSVertScroll: return new TCSVertScroll;
+    case eCSHorizScroll: return new TCSHorizScroll;
+    // The UV track bar keeps the plain track bar's settings.
+    case eCSTrackBar:
+    case eCSUVTrackBar: return new TCSTrackBar;
+    case eCSMenuBar: return new TCSMenuBar;
+    case eCSMenuPanel: return new TCSMenuPanel;
     case eCSControl: return new TControlSettings;
     default: return nullptr;
     }
 }
 
-// Likewise the control classes.
+// Every type of the table has its control class.
 TControl* TCSClassifier::CreateControl(TCSType type) {
     switch (type) {
+    case eCSSimpleIcon: return new TSimpleIcon;
+    case eCSAutoCollapser: return new TAutoCollapser;
+    case eCSBorder: return new TBorder;
+    case eCSBorderRegion: return new TBorderRegion;
+    case eCSButton: return new TButton;
+    case eCSCheckBox: return new TCheckBox;
+    case eCSCollapser: return new TCollapser;
+    case eCSDialog: return new TDialog;
+    case eCSDialogManager: return new TDialogManager;
+    case eCSComboBox: return new TComboBox;
+    case eCSIcon: return new TIcon;
+    case eCSListBox: return new TListBox;
+    case eCSRadioGroup: return new TRadioGroup;
+    case eCSVertScroll: return new TVertScroll;
+    case eCSHorizScroll: return new THorizScroll;
     case eCSStatic: return new TStatic;
+    case eCSTextEdit: return new TTextEdit;
+    case eCSFileSelector: return new TFileSelector;
+    case eCSSimpleButton: return new TSimpleButton;
+    case eCSNumberField: return new TNumberField;
+    case eCSMenu: return new TMenu;
+    case eCSMenuBar: return new TMenuBar;
+    case eCSMenuPanel: return new TMenuPanel;
+    case eCSTrackBar: return new TTrackBar;
+    case eCSUVTrackBar: return new TUVTrackBar;
+    case eCSLineGraph: return new TLineGraph;
+    case eCSColourPicker: return new TColourPicker;
     case eCSControl: return new TControl;
     default: return nullptr;
     }

@@ -24,11 +24,9 @@ public:
     // Whole and case-sensitive; eCSUnknown for a name not in the table.
     virtual TCSType GetCSType(const char* name);
     // The settings object of the type, before SetupDefaults; null for types
-    // above 27 and for types whose settings class is not part of the
-    // library yet.
+    // above 27.
     virtual TControlSettings* CreateSettings(TCSType type);
-    // A default-constructed control of the type; null for types whose
-    // control class is not part of the library yet.
+    // A default-constructed control of the type.
     virtual TControl* CreateControl(TCSType type);
 
     static const char* const TypeNames[eCSNumTypes];

@@ -1,6 +1,8 @@
 #include "TarnGUI/Framework/ControlSettings.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <typeinfo>
 
 #include "TarnBase/Files/AsciiFilter.h"
@@ -8,6 +10,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/ControlSettingsBank.h"
 #include "TarnGUI/Framework/SettingsReader.h"
+#include "TarnGUI/Framework/SettingsValues.h"
 
 TCSClassifier TControlSettings::LibraryClassifier;
 TCSClassifier* TControlSettings::Classifier = &TControlSettings::LibraryClassifier;
@@ -21,24 +24,6 @@ TControlSettings::TText TrimmedValue(const TControlSettings::TText& line) {
     TControlSettings::TText value = line.ReadValue();
     value.RemoveTrailingWhiteSpace(kTrailingWhite);
     return value;
-}
-
-// Up to `count` numbers of the line into values; a missing one is left as
-// it was. Returns how many were read.
-int ReadNumbers(const TControlSettings::TText& line, float* values, int count) {
-    int next = 0;
-    for (int i = 0; i < count; ++i) {
-        float value;
-        if (!line.ReadNextNumber(&value, &next, next)) return i;
-        values[i] = value;
-    }
-    return count;
-}
-
-void ReadPair(const TControlSettings::TText& line, TVector2& pair) {
-    float xy[2] = {pair.x, pair.y};
-    ReadNumbers(line, xy, 2);
-    pair = TVector2(xy[0], xy[1]);
 }
 
 bool ValueIsTrue(const TControlSettings::TText& line) { return line.ReadValue().Compare("true", false) == 0; }
@@ -65,18 +50,18 @@ bool TControlSettings::Read(TAsciiInFilter& in) {
         case 1: mParentName = TrimmedValue(line); break;
         case 2: {
             float xyz[3] = {mPosition.x, mPosition.y, 0.0f};
-            ReadNumbers(line, xyz, 3);
+            ReadSettingsNumbers(line, xyz, 3);
             mPosition = TVector3(xyz[0], xyz[1], xyz[2]);
             break;
         }
-        case 3: ReadPair(line, mScale); break;
+        case 3: ReadSettingsPair(line, mScale); break;
         case 4: mEnabled = ValueIsTrue(line); break;
         case 5: mWantFocus = ValueIsTrue(line); break;
         case 6: mAcceptKeys = false; break;
         case 7: mHidden = true; break;
         case 8: CopyDefaults(in, lineNumber); break;
         case 9: mClipped = false; break;
-        case 10: ReadPair(line, mOriginInParent); break;
+        case 10: ReadSettingsPair(line, mOriginInParent); break;
         case 11: mToolTipID = line.ReadValue(); break;
         case 12: mSoundName = line.ReadValue(); break;
         }
@@ -142,6 +127,43 @@ void TControlSettings::SetupDefaults(TCSType) {
     mClipped = true;
     mToolTipID = "";
     mSoundName = "";
+}
+
+// Memberwise, except where the record was read from.
+TControlSettings& TControlSettings::operator=(const TControlSettings& other) {
+    if (this == &other) return *this;
+    mParentName = other.mParentName;
+    mPosition = other.mPosition;
+    mScale = other.mScale;
+    mOriginInParent = other.mOriginInParent;
+    mHidden = other.mHidden;
+    mEnabled = other.mEnabled;
+    mWantFocus = other.mWantFocus;
+    mAcceptKeys = other.mAcceptKeys;
+    mClipped = other.mClipped;
+    mToolTipID = other.mToolTipID;
+    mControlName = other.mControlName;
+    mSoundName = other.mSoundName;
+    mChildrenByID = other.mChildrenByID;
+    mChildren = other.mChildren;
+    mParent = other.mParent;
+    mNameID = other.mNameID;
+    return *this;
+}
+
+void TControlSettings::ReportProblem(const char* format, ...) const {
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (!mSourceFile.IsEmpty()) {
+        ReportFileError(mSourceFile.GetData(), mSourceLine, message);
+        return;
+    }
+    TText where("the settings of '");
+    where.Append(mControlName.GetData()).Append("'");
+    ReportFileError(where.GetData(), 0, message);
 }
 
 void TControlSettings::CSCopy(const TControlSettings* source) {

@@ -26,7 +26,7 @@ public:
 
     TControlSettings() = default;
     TControlSettings(const TControlSettings& other) = default;
-    TControlSettings& operator=(const TControlSettings& other) = default;
+    TControlSettings& operator=(const TControlSettings& other);
 
     // Virtual operations, in slot order; derived classes add none.
     virtual ~TControlSettings() = default;
@@ -60,6 +60,19 @@ public:
     // otherwise; this object's own parent and child links are kept, since
     // the source's point into the other bank.
     void CopyFromForeign(const TControlSettings* source);
+
+    // Where the record was read from: its bank's file and the line of its
+    // "Type=" line; empty and 0 for a record made in code. Not part of the
+    // record: copies keep their own.
+    void SetSource(const TText& file, int line) {
+        mSourceFile = file;
+        mSourceLine = line;
+    }
+    const TText& GetSourceFile() const { return mSourceFile; }
+    int GetSourceLine() const { return mSourceLine; }
+    // A problem met while a control applies this record, reported as a bad
+    // line of its bank (or naming the record when it has no bank).
+    void ReportProblem(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     // The current classifier's services.
     static TText GetTypeName(TCSType type);
@@ -102,4 +115,6 @@ private:
     TSettingsList mChildren;
     TControlSettings* mParent = nullptr;
     uint32_t mNameID = 0;
+    TText mSourceFile;
+    int mSourceLine = 0;
 };

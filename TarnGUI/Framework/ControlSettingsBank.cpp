@@ -114,6 +114,7 @@ void TControlSettingsBank::LoadBlock(TSettingsReader& in, const char* typeLine, 
                "the block of type '%s' named '%s' ends without its \"Name=\" or \"---\" line; it keeps what was read",
                typeName.GetData(), settings->GetControlName().GetData());
     }
+    settings->SetSource(in.GetFileName(), lineNumber);
     mSettings.push_back(settings);
     LinkToParent(settings, in.GetFileName(), lineNumber);
 }

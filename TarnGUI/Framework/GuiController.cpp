@@ -272,11 +272,12 @@ void TGuiController::AddSingularMessage(TGuiMessage* message) {
     mMessages.push_back(message);
 }
 
-void TGuiController::ProcessMessages() {
+void TGuiController::ProcessMessages(TLibVector<TGuiMessage*>* dispatched) {
     // By index: handlers may queue more messages, which are dispatched in
     // this pass too, and the storage may move as it grows.
     for (size_t i = 0; i < mMessages.size(); ++i) {
         TGuiMessage* message = mMessages[i];
+        if (dispatched && message->IsDeleteable()) dispatched->push_back(message);
         if (!EventHandler(message)) continue;
         TChildren children = mChildren;
         for (TControl* child : children) child->EventHandler(message);

@@ -90,7 +90,11 @@ public:
     void AddMessage(TGuiMessage* message);
     // Nothing when a message of the same type is queued already.
     void AddSingularMessage(TGuiMessage* message);
-    void ProcessMessages();
+    // Each queued message goes to the controller's handler and, when that
+    // lets it go on, to every top-level child; then the queue is empty.
+    // Messages to be deleted after dispatch are appended to dispatched, when
+    // given, for the caller to delete.
+    void ProcessMessages(TLibVector<TGuiMessage*>* dispatched = nullptr);
     const TLibVector<TGuiMessage*>& GetMessages() const { return mMessages; }
 
     // Focus changes go through lose and gain messages; the controls'

@@ -31,3 +31,25 @@ TSettingsText GetDefaultFontName() {
     if (TConfigInfo::Config) return TConfigInfo::Config->m_DefaultFont;
     return TSettingsText("Book20.fnt");
 }
+
+void ReadSettingsPair(const TSettingsText& line, TVector2& pair) {
+    float xy[2] = {pair.x, pair.y};
+    ReadSettingsNumbers(line, xy, 2);
+    pair = TVector2(xy[0], xy[1]);
+}
+
+void ReadSettingsColour(const TSettingsText& line, TColour& colour) {
+    float rgb[3] = {colour.r, colour.g, colour.b};
+    ReadSettingsNumbers(line, rgb, 3);
+    colour = TColour(rgb[0], rgb[1], rgb[2]);
+}
+
+void WriteSettingsColour(TAsciiOutFilter& out, const char* key, const TColour& colour) {
+    out << key << colour.r << "," << colour.g << "," << colour.b << "\n";
+}
+
+void WriteSettingsFont(TAsciiOutFilter& out, const TSettingsText& fontName) {
+    if (fontName.Compare(GetDefaultFontName().GetData(), false) == 0) return;
+    int length = static_cast<int>(fontName.GetLength());
+    out << "Font=" << fontName.Left(length > 4 ? length - 4 : 0) << "\n";
+}

@@ -7,29 +7,6 @@
 
 namespace {
 
-void ReadPair(const TSettingsText& line, TVector2& pair) {
-    float xy[2] = {pair.x, pair.y};
-    ReadSettingsNumbers(line, xy, 2);
-    pair = TVector2(xy[0], xy[1]);
-}
-
-void ReadColour(const TSettingsText& line, TColour& colour) {
-    float rgb[3] = {colour.r, colour.g, colour.b};
-    ReadSettingsNumbers(line, rgb, 3);
-    colour = TColour(rgb[0], rgb[1], rgb[2]);
-}
-
-void WriteColour(TAsciiOutFilter& out, const char* key, const TColour& colour) {
-    out << key << colour.r << "," << colour.g << "," << colour.b << "\n";
-}
-
-// The font name is kept with ".fnt"; the text names it without.
-void WriteFont(TAsciiOutFilter& out, const TSettingsText& fontName) {
-    if (fontName.Compare(GetDefaultFontName().GetData(), false) == 0) return;
-    int length = static_cast<int>(fontName.GetLength());
-    out << "Font=" << fontName.Left(length > 4 ? length - 4 : 0) << "\n";
-}
-
 // Four numbers of the line into the slots named by order, in that order.
 void ReadPermuted(const TSettingsText& line, float* values, const int (&order)[4]) {
     float v[4] = {values[order[0]], values[order[1]], values[order[2]], values[order[3]]};
@@ -100,17 +77,17 @@ bool TCSStatic::Read(TAsciiInFilter& in) {
         case 1: mCaption = line.ReadValue(); break;
         case 2: mFontName = line.ReadValue().Plus(".fnt"); break;
         case 3: ReadPermuted(line, mBackplatePosition, kBackplateOrder); break;
-        case 4: ReadPair(line, mTextPosition); break;
-        case 5: ReadColour(line, mTextColour); break;
+        case 4: ReadSettingsPair(line, mTextPosition); break;
+        case 5: ReadSettingsColour(line, mTextColour); break;
         case 6: ReadSettingsInteger(line, mVerticalJustification); break;
         case 7: ReadSettingsInteger(line, mBackplateAlpha); break;
         case 8:
-            ReadPair(line, mSize);
+            ReadSettingsPair(line, mSize);
             mSizeGiven = true;
             break;
         case 9: ReadSettingsInteger(line, mJustification); break;
         case 10: mTextStyle = line.ReadValue().Compare("Shadowed", false) == 0 ? eShadowed : ePlain; break;
-        case 11: ReadPair(line, mShadowOffset); break;
+        case 11: ReadSettingsPair(line, mShadowOffset); break;
         case 12: {
             float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             ReadSettingsNumbers(line, rgba, 4);
@@ -123,14 +100,14 @@ bool TCSStatic::Read(TAsciiInFilter& in) {
 
 bool TCSStatic::Write(TAsciiOutFilter& out) {
     if (!TControlSettings::Write(out)) return false;
-    WriteFont(out, mFontName);
+    WriteSettingsFont(out, mFontName);
     out << "Caption=" << mCaption << "\n";
     const float* b = mBackplatePosition;
     if (b[0] != 0.0f || b[1] != 0.0f || b[2] != 0.0f || b[3] != 0.0f)
         WritePermuted(out, "BackplatePosition=", mBackplatePosition, kBackplateOrder);
     if (mTextPosition.x != 0.0f || mTextPosition.y != 0.0f)
         out << "TextPosition=" << mTextPosition.x << "," << mTextPosition.y << "\n";
-    if (mTextColour != GetDefaultFontColour()) WriteColour(out, "TextColour=", mTextColour);
+    if (mTextColour != GetDefaultFontColour()) WriteSettingsColour(out, "TextColour=", mTextColour);
     if (mJustification != 0) out << "Justification=" << mJustification << "\n";
     if (mVerticalJustification != 0) out << "VerticalJustification=" << mVerticalJustification << "\n";
     if (mBackplateAlpha != kDefaultBackplateAlpha) out << "BackplateAlpha=" << mBackplateAlpha << "\n";
@@ -214,11 +191,11 @@ bool TCSTextEdit::Read(TAsciiInFilter& in) {
         case -1: return false;
         case 0: return true;
         case 1:
-            ReadPair(line, mSize);
+            ReadSettingsPair(line, mSize);
             FitPaneToBorder();
             break;
         case 2: mFontName = line.ReadValue().Plus(".fnt"); break;
-        case 3: ReadColour(line, mTextColour); break;
+        case 3: ReadSettingsColour(line, mTextColour); break;
         case 4: mBackImage = line.ReadValue(); break;
         case 5: mBackBorderImage = line.ReadValue(); break;
         case 6: mCursorTexture = line.ReadValue(); break;
@@ -253,8 +230,8 @@ bool TCSTextEdit::Read(TAsciiInFilter& in) {
 // their defaults, so that a saved bank reads back what it held.
 bool TCSTextEdit::Write(TAsciiOutFilter& out) {
     if (!TControlSettings::Write(out)) return false;
-    WriteFont(out, mFontName);
-    if (mTextColour != GetDefaultFontColour()) WriteColour(out, "TextColour=", mTextColour);
+    WriteSettingsFont(out, mFontName);
+    if (mTextColour != GetDefaultFontColour()) WriteSettingsColour(out, "TextColour=", mTextColour);
     if (mPaneDimensionsGiven) WritePermuted(out, "TextPaneDimensions=", mTextPaneDimensions, kPaneOrder);
     const float rect[4] = {mBorderRect.XMin, mBorderRect.XMax, mBorderRect.YMin, mBorderRect.YMax};
     out << "BorderRect=";

@@ -175,13 +175,13 @@ TEST_F(TControlSettingsBankTest, BrokenBlocksAreReportedAndSpareTheBlocksAfterTh
     EXPECT_EQ(collected.size(), 1u);
 }
 
-TEST_F(TControlSettingsBankTest, TypeLinesWithBlankStylesAndTypesWithoutAClassYet) {
+TEST_F(TControlSettingsBankTest, TypeLinesWithBlankStylesAndUnknownTypes) {
     TDebugCapture capture;
     TControlSettings::SetClassifier(&TControlSettings::LibraryClassifier);
-    Load("Type=Control, \t\nName=A\n---\nType=Menu\nName=B\n---\n");
+    Load("Type=Control, \t\nName=A\n---\nType=Bogus\nName=B\n---\nType=Control\nName=C\n---\n");
     EXPECT_EQ(capture.Text().find("style"), std::string::npos) << capture.Text();
-    EXPECT_NE(capture.Text().find("at line 4: no settings class for the type 'Menu'"), std::string::npos);
-    EXPECT_EQ(All().size(), 1u);
+    EXPECT_NE(capture.Text().find("at line 4: unknown settings type 'Bogus'"), std::string::npos) << capture.Text();
+    EXPECT_EQ(All().size(), 2u);
 }
 
 TEST_F(TControlSettingsBankTest, LookupsByNameParentAndType) {

@@ -14,6 +14,7 @@
 #include "TarnGUI/Framework/ControlSettings.h"
 #include "TarnGUI/Framework/ControlSettingsBank.h"
 #include "TarnGUI/Framework/GuiController.h"
+#include "TarnGUI/Tests/ControlTestSupport.h"
 
 namespace {
 
@@ -40,33 +41,9 @@ void Attach(TControl& c, TGuiElement& parent, TGuiController* gc, const char* na
 
 // A controller, and the library's resource manager over a scratch directory
 // of ".csb" banks.
-class ControlSettingsUse : public testing::Test {
+class ControlSettingsUse : public controltest::ControlTest {
 protected:
-    typedef TResourceManager_I::TName TName;
-
-    void SetUp() override {
-        TControlSettingsBank::ReleaseSharedBanks();
-        mManager.Initialise();
-        mManager.RegisterFactory(&TControlSettingsBank::mFactory);
-        mManager.SetUseSourceResources(true);
-        mDir.WriteFile("rules.rre", "PATHRULE \"./<*>.csb\" Tag=\"$1.csb\" Type=\"TControlSettingsBank\"\n");
-        std::filesystem::create_directories(mDir / "src");
-        gc.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(1024, 768));
-    }
-    void TearDown() override {
-        TControlSettingsBank::ReleaseSharedBanks();
-        mManager.Shutdown();
-        mManager.UnregisterFactory(&TControlSettingsBank::mFactory);
-    }
-    void Write(const std::string& name, const std::string& text) { mDir.WriteFile("src/" + name, text); }
-    void Mount() {
-        ASSERT_NE(mManager.AddBank(0, TName((mDir / "src").c_str()), TName((mDir / "rules.rre").c_str()), true, TName()),
-                  nullptr);
-    }
-
-    TScratchDir mDir;
-    TResourceManager& mManager = static_cast<TResourceManager&>(GetResourceManager());
-    TGuiController gc;
+    void Write(const std::string& name, const std::string& text) { WriteBank(name, text); }
 };
 
 TEST_F(ControlSettingsUse, ApplySettingsSetsPlaceFlagsSoundAndTooltip) {

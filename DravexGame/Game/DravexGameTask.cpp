@@ -1,0 +1,140 @@
+#include "DravexGame/Game/DravexGameTask.h"
+
+#include "DravexGame/Game/ClassDerivation.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/Granny/Granny.h"
+
+IMPLEMENT_CLASS_ID(TDravexGame)
+IMPLEMENT_CLASS_DERIVATION_3(TDravexGame, TTaskListBase, TInitialisation, TScheduledTask_API, "Game/Main")
+
+namespace {
+
+bool g_LevelInPlay = false;
+
+// Runs a step and stores the seconds it took.
+template <class TStep>
+void Timed(float& seconds, TStep step) {
+    granny_system_clock start, end;
+    GrannyGetSystemSeconds(&start);
+    step();
+    GrannyGetSystemSeconds(&end);
+    seconds = GrannyGetSecondsElapsed(&start, &end);
+}
+
+void SetPerformanceInfoActive(bool active) {
+    TDVTaskFrameworkImplementation* framework = GetTaskFramework();
+    if (framework && framework->GetPerformanceInfo()) framework->SetActive(framework->GetPerformanceInfo(), active);
+}
+
+} // namespace
+
+bool IsLevelInPlay() { return g_LevelInPlay; }
+void SetLevelInPlay(bool inPlay) { g_LevelInPlay = inPlay; }
+
+TDravexGame::~TDravexGame() {
+    if (mGameTaskList) mGameTaskList->Release();
+}
+
+void TDravexGame::Initialise() {
+    if (TGameApplication* application = GetGameApplication()) application->ReleaseSplashScreen();
+    CreateGameTaskManager();
+    mGameTaskList = new TTaskList;
+    mGameTaskList->AddChild(GetGameTaskManager());
+    AddChild(mGameTaskList);
+    if (TDVTaskFrameworkImplementation* framework = GetTaskFramework())
+        framework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+
+    TGameConfig* config = GetGameConfig();
+    if (!config || config->StartLevel.IsEmpty()) {
+        CreateSessionSystems();
+        Pending::MakeNeutralPlayerLocal();
+    } else {
+        Pending::StartLoadingLevel(config->StartLevel.GetData());
+    }
+    TInitialisation::Initialise();
+    SetPerformanceInfoActive(true);
+}
+
+void TDravexGame::CreateGameSystems() {
+    CreateSessionSystems();
+    Pending::LoadATNData();
+    Pending::ResetAppliedShadowDetail();
+}
+
+// What the front end and a level both need, in this order.
+void TDravexGame::CreateSessionSystems() {
+    Pending::ResetEntityIDCounter();
+    Pending::DetermineMachineSpeedTier();
+    Pending::CreatePlayers();
+    Pending::CreateEffectResources();
+    Pending::LoadAgentData();
+    Pending::CreateMinionOrderManager();
+    Pending::CreatePowerSupply();
+    Pending::CreateSelectionManager();
+    Pending::CreateEventSoundPlayer();
+}
+
+void TDravexGame::StartLevelPlay() {
+    Pending::StartSelectionForPlay();
+    SetLevelInPlay(true);
+    Pending::PrepareEffectDescriptions();
+    Pending::BuildInGameDialogs();
+}
+
+void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }
+
+void TDravexGame::Uninitialise() {
+    if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) {
+        SetPerformanceInfoActive(false);
+        if (TPerformanceInfo* info = framework->GetPerformanceInfo(); info && info->IsInitialised())
+            info->Uninitialise();
+    }
+    if (IsLevelInPlay()) Pending::TearDownInGameDialogs();
+    if (mGameTaskList) RemoveChild(mGameTaskList);
+    Pending::ClearWorldGrid();
+    if (IsLevelInPlay()) Pending::ShutdownATN();
+    Pending::EndMinionOrderManager();
+    Pending::DestroyPowerSupply();
+    Pending::DestroySelectionManager();
+    Pending::DestroyEventSoundPlayer();
+    Pending::DestroyLightingManager();
+    Pending::ShutdownSpecialEffects();
+    if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
+    DestroyGameTaskManager();
+    if (mGameTaskList) mGameTaskList->Release();
+    mGameTaskList = nullptr;
+    Pending::DestroyPlayers();
+    TInitialisation::Uninitialise();
+}
+
+void TDravexGame::Process() {
+    const float delta = GetGameTimer().GetFrameStepSeconds();
+    if (!Pending::IsScriptPassPending()) {
+        Pending::AdvanceGameClock(delta);
+        if (IsLevelInPlay()) {
+            Timed(mTimes.ClockAndGrid, [&] {
+                Pending::EnsureWorldGrid();
+                Pending::ProcessWorldGrid(delta);
+            });
+        }
+        Timed(mTimes.Session, [] { Pending::ProcessSession(); });
+    }
+    Timed(mTimes.Gui, [] { Pending::ProcessGui(); });
+    TGameTimer& timer = GetGameTimer();
+    bool timerRuns = !timer.IsPaused() || timer.IsGamePaused();
+    if (IsLevelInPlay() && !Pending::IsMainMenuOnTop() && timerRuns)
+        Timed(mTimes.Scripts, [] { Pending::ProcessScripts(); });
+    if (Pending::IsScriptPassPending()) return;
+    Pending::ProcessLocalPlayer();
+    Timed(mTimes.Entities, [] { Pending::ProcessEntities(); });
+    if (IsLevelInPlay()) Timed(mTimes.Paths, [] { Pending::AdvancePlanningQueue(); });
+    Timed(mTimes.DynamicTasks, [this] {
+        if (mGameTaskList) mGameTaskList->Process();
+    });
+    Timed(mTimes.Effects, [] { Pending::ProcessVisualEffects(); });
+}

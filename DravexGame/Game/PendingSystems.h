@@ -1,0 +1,114 @@
+#pragma once
+// The calls that the application spine makes into game systems that live
+// elsewhere (entities, world grid, scripts, effects, player interaction, GUI
+// controllers, game audio, options, the performance overlay). Each is a
+// small free function here so that the start-up, the frame order and the
+// shutdown keep their places; until its system is linked in, a call does
+// nothing (or answers as an empty game would).
+#include <cstdint>
+#include <string>
+
+// A movie description: the movie file, up to three soundtracks, the mixer
+// snapshot and the letter-box height.
+struct TMovieDescription {
+    std::string MovieFilename;
+    std::string Soundtrack[3];
+    std::string Mixer;
+    float LetterBoxHeight = 1.0f;
+};
+
+namespace Pending {
+
+// Tests follow the order of the calls: each call reports its name.
+typedef void (*TPendingTrace)(const char* call);
+void SetPendingTrace(TPendingTrace trace);
+
+// --- Start-up and shutdown ---
+void RegisterGameResourceTypes();
+void UnregisterGameResourceTypes();
+void RegisterCommandShortcuts();
+void InitialiseDisplayOptions();
+bool StartInputDevices();
+void StopInputDevices();
+void SetMouseExclusive(bool exclusive);
+void OpenGameAudio();
+void CloseGameAudio();
+void LoadEntityDescriptionSet();
+void ReleaseEntityDescriptionModels();
+void DestroyConsoleWindows();
+
+// --- The main loop ---
+void UpdateGameAudio();
+void StopGameAudioForExit();
+void ReleaseUnusedStoredAnimations();
+bool AnyInputPressed();
+void RestoreNumLock();
+
+// --- Intro movies ---
+bool ReadMovieDescription(const char* name, TMovieDescription& description);
+uint32_t PlaySound(uint32_t soundID);
+void SetSoundPan(uint32_t tag, float pan);
+void StopSound(uint32_t tag);
+int GetSpeakerCount();
+void SetMixerOverride(uint32_t mixerID);
+void RestoreMixerSnapshot();
+
+// --- The task framework and its root tasks ---
+void SetupEffectMaterials();
+void ReleaseEffectMaterials();
+void CreateGuiControllers();
+void DestroyGuiControllers();
+void ProcessGui();
+void UpdateInputDevices();
+void BuildPerformanceOverlay();
+void ProcessPerformanceOverlay();
+void ReleasePerformanceOverlay();
+void DestroyDialogTransitions();
+bool IsDialogTransitionRunning();
+void ShowInGameDialogs(bool show);
+void NotifyFrameworkMode(int mode);
+void ShowMainMenuDialog();
+
+// --- The game root task ---
+void ResetEntityIDCounter();
+void DetermineMachineSpeedTier();
+void CreatePlayers();
+void DestroyPlayers();
+void MakeNeutralPlayerLocal();
+void CreateEffectResources();
+void LoadAgentData();
+void CreateMinionOrderManager();
+void EndMinionOrderManager();
+void CreatePowerSupply();
+void DestroyPowerSupply();
+void CreateSelectionManager();
+void DestroySelectionManager();
+void StartSelectionForPlay();
+void CreateEventSoundPlayer();
+void DestroyEventSoundPlayer();
+void DestroyLightingManager();
+void ShutdownSpecialEffects();
+void PrepareEffectDescriptions();
+void LoadATNData();
+void ShutdownATN();
+void ResetAppliedShadowDetail();
+void BuildInGameDialogs();
+void TearDownInGameDialogs();
+void StartLoadingLevel(const char* levelName);
+void EnsureWorldGrid();
+uint32_t GetWorldBackgroundColour();
+void ClearWorldGrid();
+
+// --- The game frame, in its order ---
+void AdvanceGameClock(float seconds);
+void ProcessWorldGrid(float seconds);
+void ProcessSession();
+bool IsScriptPassPending();
+bool IsMainMenuOnTop();
+void ProcessScripts();
+void ProcessLocalPlayer();
+void ProcessEntities();
+void AdvancePlanningQueue();
+void ProcessVisualEffects();
+
+} // namespace Pending

@@ -1,0 +1,251 @@
+#include "DravexGame/Game/TaskFramework.h"
+
+#include "DravexGame/Game/ClassDerivation.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Game/SplashSprite.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/LoadingProgress.h"
+#include "Middleware/Granny/Granny.h"
+#include "Middleware/TarnGraphics/Camera.h"
+
+#include <algorithm>
+
+IMPLEMENT_CLASS_ID(TFrontEndTask)
+IMPLEMENT_CLASS_DERIVATION_3(TFrontEndTask, TDynamicTaskManager, TScheduledTask_API, TInitialisation, "Game/Main")
+IMPLEMENT_CLASS_ID(TInputTask)
+IMPLEMENT_CLASS_DERIVATION_2(TInputTask, TTask, TScheduledTask_API, "Game/Main")
+IMPLEMENT_CLASS_ID(TPerformanceInfo)
+IMPLEMENT_CLASS_DERIVATION_3(TPerformanceInfo, TTask, TScheduledTask_API, TInitialisation, "Game/Main")
+IMPLEMENT_ABSTRACT_CLASS_ID(THideHorribleTransitionSprite)
+IMPLEMENT_CLASS_DERIVATION_1(THideHorribleTransitionSprite, TGameTask, "Game/Main")
+IMPLEMENT_ABSTRACT_CLASS_ID(TDVTaskFramework)
+IMPLEMENT_CLASS_DERIVATION_1(TDVTaskFramework, TTaskFramework, "Game/Main")
+IMPLEMENT_CLASS_ID(TDVTaskFrameworkImplementation)
+IMPLEMENT_CLASS_DERIVATION_1(TDVTaskFrameworkImplementation, TDVTaskFramework, "Game/Main")
+
+namespace {
+
+TDVTaskFrameworkImplementation* g_TaskFramework = nullptr;
+
+constexpr float kLongestFadeStep = 0.05f;
+
+float SecondsSince(const granny_system_clock& start) {
+    granny_system_clock now;
+    GrannyGetSystemSeconds(&now);
+    return GrannyGetSecondsElapsed(&start, &now);
+}
+
+template <class T>
+void ReleaseTask(T*& task) {
+    if (task) task->Release();
+    task = nullptr;
+}
+
+void TaskMon(const TCCmd::TText&) {
+    TDVTaskFrameworkImplementation* framework = GetTaskFramework();
+    TTaskMonitor* monitor = framework ? framework->GetTaskMonitor() : nullptr;
+    if (!monitor) return;
+    monitor->SetRootTask(framework);
+    if (!monitor->IsInitialised()) monitor->Initialise();
+    framework->SetActive(monitor, true);
+    monitor->Show(true);
+}
+
+TGameCommand TaskMonCommand("TaskMon", "Opens the task monitor on the game's task framework.", TaskMon);
+
+} // namespace
+
+TDVTaskFrameworkImplementation* GetTaskFramework() { return g_TaskFramework; }
+void SetTaskFramework(TDVTaskFrameworkImplementation* framework) { g_TaskFramework = framework; }
+
+TTaskList* GetGameTaskList() {
+    return g_TaskFramework && g_TaskFramework->GetGame() ? g_TaskFramework->GetGame()->GetGameTaskList() : nullptr;
+}
+
+TDynamicTaskManager* GetFrameworkTaskManager() {
+    return g_TaskFramework ? g_TaskFramework->GetFrontEndTask() : nullptr;
+}
+
+// --- The front-end task ---
+
+TFrontEndTask::~TFrontEndTask() { delete mCamera; }
+
+void TFrontEndTask::Initialise() {
+    delete mCamera;
+    mCamera = new TCamera;
+    Pending::CreateGuiControllers();
+    PumpLoadingScreen();
+    // The console belongs to the GUI controller that has just opened.
+    CreateConsole();
+    TInitialisation::Initialise();
+}
+
+void TFrontEndTask::Uninitialise() {
+    delete mCamera;
+    mCamera = nullptr;
+    Pending::DestroyGuiControllers();
+    TInitialisation::Uninitialise();
+}
+
+void TFrontEndTask::Process() {
+    TDynamicTaskManager::Process();
+    granny_system_clock start;
+    GrannyGetSystemSeconds(&start);
+    Pending::ProcessGui();
+    mGuiTime = SecondsSince(start);
+}
+
+// --- The input task and the performance overlay ---
+
+void TInputTask::Process() {
+    granny_system_clock start;
+    GrannyGetSystemSeconds(&start);
+    Pending::UpdateInputDevices();
+    mInputTime = SecondsSince(start);
+}
+
+void TPerformanceInfo::Initialise() {
+    Pending::BuildPerformanceOverlay();
+    TInitialisation::Initialise();
+}
+
+void TPerformanceInfo::Uninitialise() {
+    Pending::ReleasePerformanceOverlay();
+    TInitialisation::Uninitialise();
+}
+
+void TPerformanceInfo::Process() { Pending::ProcessPerformanceOverlay(); }
+
+// --- The fade-in ---
+
+THideHorribleTransitionSprite::THideHorribleTransitionSprite(float duration)
+    : mTimeLeft(duration), mDuration(duration), mSprite(new TSplashSprite) {
+    mSprite->SetColour(0xFF000000u);
+    if (TGameApplication* application = GetGameApplication())
+        if (T2DWorld* world = application->GetSplashWorld(true)) world->AddObject(mSprite);
+}
+
+THideHorribleTransitionSprite::~THideHorribleTransitionSprite() {
+    TGameApplication* application = GetGameApplication();
+    if (application) {
+        if (T2DWorld* world = application->GetSplashWorld(false)) world->RemoveObject(mSprite);
+        application->ReleaseSplashScreen();
+    }
+    delete mSprite;
+}
+
+void THideHorribleTransitionSprite::Process() {
+    if (mTimeLeft <= 0.0f) {
+        SetFinished();
+        return;
+    }
+    float step = std::min(GetRealTimeTimer().GetFrameStepSeconds(), kLongestFadeStep);
+    mTimeLeft = std::clamp(mTimeLeft - step, 0.0f, mDuration);
+    uint32_t alpha = mDuration > 0.0f ? uint32_t(mTimeLeft / mDuration * 255.0f) : 0u;
+    mSprite->SetColour(alpha << 24);
+}
+
+// --- The framework ---
+
+TDVTaskFrameworkImplementation::~TDVTaskFrameworkImplementation() { ReleaseRootTasks(); }
+
+void TDVTaskFrameworkImplementation::RequestFrameworkMode(int mode) {
+    mRequestedMode = mode;
+    mModeRequested = true;
+}
+
+void TDVTaskFrameworkImplementation::Initialise() {
+    Pending::SetupEffectMaterials();
+    PumpLoadingScreen();
+    mFrontEndTask = new TFrontEndTask;
+    mFrontEndTask->Initialise();
+    PumpLoadingScreen();
+    mGame = new TDravexGame;
+    PumpLoadingScreen();
+    mInputTask = new TInputTask;
+    PumpLoadingScreen();
+    mPerformanceInfo = new TPerformanceInfo;
+    PumpLoadingScreen();
+    mTaskMonitor = new TTaskMonitor;
+    mTaskMonitor->SetRootTask(this);
+    PumpLoadingScreen();
+    // The list takes a reference of each; the framework keeps its own.
+    AddChild(mPerformanceInfo, false);
+    AddChild(mInputTask, true);
+    AddChild(mFrontEndTask, false);
+    AddChild(mGame, false);
+    AddChild(mTaskMonitor, false);
+    TTaskFramework::Initialise();
+    PumpLoadingScreen();
+    Pending::DestroyDialogTransitions();
+    PumpLoadingScreen();
+}
+
+void TDVTaskFrameworkImplementation::Uninitialise() {
+    RequestFrameworkMode(ModeGame);
+    SwitchFrameworkMode();
+    Pending::ReleaseEffectMaterials();
+    TTaskFramework::Uninitialise();
+    ReleaseRootTasks();
+}
+
+void TDVTaskFrameworkImplementation::ReleaseRootTasks() {
+    ReleaseTask(mTaskMonitor);
+    ReleaseTask(mGame);
+    ReleaseTask(mInputTask);
+    ReleaseTask(mPerformanceInfo);
+    ReleaseTask(mFrontEndTask);
+}
+
+void TDVTaskFrameworkImplementation::Process() {
+    if (mTaskMonitor && !mTaskMonitor->GetWindow()) SetActive(mTaskMonitor, false);
+    SwitchFrameworkMode();
+    TTaskFramework::Process();
+}
+
+void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
+    if (!mModeRequested || mRequestedMode == mMode) return;
+    if (mMode == ModeFrontEnd && mRequestedMode == ModeGame && Pending::IsDialogTransitionRunning()) return;
+    mMode = mRequestedMode;
+    mModeRequested = false;
+    if (mMode == ModeGame) EnterGameMode();
+    else if (mMode == ModeFrontEnd) EnterFrontEndMode();
+    ShowWorlds(mMode == ModeGame);
+}
+
+void TDVTaskFrameworkImplementation::EnterGameMode() {
+    Pending::EnsureWorldGrid();
+    SetFrameClearColour(Pending::GetWorldBackgroundColour());
+    Pending::ShowInGameDialogs(true);
+    GetGameTimer().GameUnpause();
+    Pending::NotifyFrameworkMode(ModeGame);
+    TGameConfig* config = GetGameConfig();
+    if (GetGameTaskManager() && !(config && config->GameTeardown))
+        new THideHorribleTransitionSprite(config ? config->MainGameFadeInTime : 0.0f);
+    if (mGame && mGame->IsInitialised()) SetActive(mGame, true);
+    if (mFrontEndTask) SetActive(mFrontEndTask, false);
+}
+
+void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
+    SetFrameClearColour(0);
+    if (TGameTaskManager* manager = GetGameTaskManager()) manager->Destroy(THideHorribleTransitionSprite::CLASS_ID);
+    GetGameTimer().GamePause();
+    Pending::ShowInGameDialogs(false);
+    Pending::NotifyFrameworkMode(ModeFrontEnd);
+    if (mGame && mGame->IsInitialised()) SetActive(mGame, false);
+    if (mFrontEndTask) SetActive(mFrontEndTask, true);
+}
+
+// Every world but the GUI's and the splash world is shown only in game mode.
+void TDVTaskFrameworkImplementation::ShowWorlds(bool show) {
+    TGameApplication* application = GetGameApplication();
+    const void* splash = application ? application->GetSplashWorld(false) : nullptr;
+    for (int i = 0; i < CountRenderWorlds(); ++i) {
+        const void* world = GetRenderWorld(i);
+        if (world != splash) SetRenderWorldVisible(world, show);
+    }
+}

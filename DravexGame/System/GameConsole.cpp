@@ -1,0 +1,149 @@
+#include "DravexGame/System/GameConsole.h"
+
+#include "DravexGame/System/KeywordReader.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+TGameConsole* g_Console = nullptr;
+
+TCVar<int> Cons_TabWidth("Cons_TabWidth", "The column width of console lists, in characters.", 25);
+TCVar<char> Cons_FillChar("Cons_FillChar", "Character used to separate columns in console lists.", ' ');
+TCVar<int> Cons_Width("Cons_Width", "The maximum width of a console list in characters.", 100);
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void Output(const char* text) { TCCmd::Output(TCCmd::TText(text)); }
+
+void Help(const TCCmd::TText& arguments) {
+    TCCmd::TText name;
+    const char* at = arguments.GetData();
+    while (at && IsSeparator(*at)) ++at;
+    while (at && *at && !IsSeparator(*at)) name.Append(*at++);
+    if (name.IsEmpty()) {
+        Output("Available commands and variables:");
+        ListCommands("");
+        return;
+    }
+    const TCCmd* command = TCCmd::Get(name.GetData());
+    if (!command) Output("No such command or variable.");
+    else if (command->GetHelp().IsEmpty()) Output("No help available. Sorry.");
+    else TCCmd::Output(command->GetHelp());
+}
+
+TGameCommand HelpCommand("Help", "Describes console commands and variables. Syntax: Help <Name>", Help);
+
+} // namespace
+
+// --- The console ---
+
+void TGameConsole::HandleInput(const TConsoleText& text) {
+    mHistory.push_back(text);
+    ExecuteConsoleLine(text.GetData());
+}
+
+bool TGameConsole::CompleteText(TConsoleText& text) { return TCCmd::CompleteString(text); }
+
+void TGameConsole::Msg(const TConsoleText& text, const TColour& colour) {
+    mMessages.push_back({text, colour});
+    TracewellDebugPrintf("Console: %s\n", text.GetData() ? text.GetData() : "");
+}
+
+void CreateConsole() {
+    if (!g_Console) g_Console = new TGameConsole;
+    g_Console->Show(false);
+    TCCmd::SetOutput(ConsoleOutput);
+}
+
+void DetachConsole() { TCCmd::SetOutput(nullptr); }
+
+void DestroyConsole() {
+    if (!g_Console) return;
+    DetachConsole();
+    delete g_Console;
+    g_Console = nullptr;
+}
+
+void ToggleConsole() {
+    if (g_Console) g_Console->Show(g_Console->IsHidden());
+}
+
+TGameConsole* GetConsole() { return g_Console; }
+
+// --- Printing ---
+
+void ConsoleOutput(const TConsoleText& text) { ConsoleMsg(text); }
+
+void ConsoleMsg(const TConsoleText& text) {
+    if (g_Console) g_Console->Msg(text);
+}
+
+void ConsoleMsgColour(const TConsoleText& text, const TColour& colour) {
+    if (g_Console) g_Console->Msg(text, colour);
+}
+
+void ConsolePrint(const char* text) { ConsoleMsg(TConsoleText(text ? text : "")); }
+
+void ConsolePrintColour(const char* text, const TColour& colour) {
+    ConsoleMsgColour(TConsoleText(text ? text : ""), colour);
+}
+
+// --- Running lines ---
+
+void ExecuteConsoleLine(const char* line) {
+    if (!line) return;
+    const char* start = line;
+    while (IsSeparator(*start)) ++start;
+    const char* end = start;
+    while (*end && !IsSeparator(*end)) ++end;
+    if (end == start) return;
+    TCCmd::TText word;
+    for (const char* at = start; at < end; ++at) word.Append(*at);
+    if (const TCCmd* command = TCCmd::Get(word.GetData())) {
+        while (IsSeparator(*end)) ++end;
+        // Commands are registered objects; the registry hands them out const.
+        const_cast<TCCmd*>(command)->Execute(TCCmd::TText(end));
+        return;
+    }
+    Output("Command not found. The following commands begin like that:");
+    if (ListCommands(line) == 0) Output("<No matching commands>");
+}
+
+int ListCommands(const char* prefix) {
+    const size_t length = prefix ? std::strlen(prefix) : 0;
+    const int tab = Cons_TabWidth.Value() > 0 ? Cons_TabWidth.Value() : 1;
+    TCCmd::TText row;
+    int listed = 0;
+    for (const TCCmd* command : TCCmd::GetRegisteredCommands()) {
+        const TCCmd::TText& name = command->GetName();
+        if (length && strncasecmp(name.GetData(), prefix, length) != 0) continue;
+        if (Cons_Width.Value() < name.GetLength() + row.GetLength()) {
+            TCCmd::Output(row);
+            row = TCCmd::TText();
+        }
+        row.Append(name);
+        for (int fill = tab - name.GetLength() % tab; fill > 0; --fill) row.Append(Cons_FillChar.Value());
+        ++listed;
+    }
+    if (!row.IsEmpty()) TCCmd::Output(row);
+    return listed;
+}
+
+bool ExecuteConsoleScript(const char* name) {
+    TLibVector<char*> lines;
+    if (!ReadTextLines(name, lines)) return false;
+    TResourceManager_I::TName path;
+    TResourceStorage_I* source = nullptr;
+    GetResourceManager().GetResourceFile(path, TResourceManager_I::TName(name), &source);
+    TracewellDebugPrintf("Running console script %s (%s)\n", name, path.GetData() ? path.GetData() : "");
+    for (char* line : lines) {
+        if (std::strncmp(line, "//", 2) != 0) ExecuteConsoleLine(line);
+        GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(line));
+    }
+    return true;
+}

@@ -1,0 +1,187 @@
+#include "DravexGame/System/StringTable.h"
+
+#include "DravexGame/System/KeywordReader.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr char kTypeName[] = "TStringTable";
+
+// Ascii form with a version, no binary form, not compiled.
+struct TStringTableTraits {
+    typedef TStringTable TResourceClass;
+    static const char* TypeName() { return kTypeName; }
+    static constexpr int AsciiVersion = 1;
+    static constexpr int BinaryVersion = -1;
+    static constexpr bool AsciiVersioned = true;
+    static constexpr bool Compilable = false;
+    static constexpr bool Dependencies = false;
+};
+
+class TStringTableFactory : public TResourceFactoryOf<TStringTableTraits> {};
+TStringTableFactory StringTableFactory;
+
+const TStringTable::TString& MissingString() {
+    static const TStringTable::TString missing("<No string defined>");
+    return missing;
+}
+
+TStringTable* g_StringTable = nullptr;
+
+// The tables being read now, outermost first (by resource ID).
+std::vector<uint32_t>& TablesBeingRead() {
+    static std::vector<uint32_t> tables;
+    return tables;
+}
+
+bool IsWordEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0; }
+
+// The include's resource name when the line is "#Include <name>", else null.
+const char* IncludeName(const char* line) {
+    if (line[0] != '#' || line[1] == '#') return nullptr;
+    if (strncasecmp(line + 1, "Include", 7) != 0) return nullptr;
+    const char* name = line + 8;
+    while (*name == ' ' || *name == '\t') ++name;
+    return name;
+}
+
+} // namespace
+
+TResourceFactory* TStringTable::mFactory = &StringTableFactory;
+
+TStringTable::TStringTable() : mBuckets{} {}
+
+TStringTable::~TStringTable() { Clear(); }
+
+void TStringTable::Clear() {
+    for (TEntry*& head : mBuckets) {
+        while (head) {
+            TEntry* next = head->Next;
+            delete head;
+            head = next;
+        }
+    }
+}
+
+const TStringTable::TString* TStringTable::Find(uint32_t id) const {
+    for (const TEntry* entry = mBuckets[id & (kNumBuckets - 1)]; entry; entry = entry->Next)
+        if (entry->ID == id) return &entry->Text;
+    return nullptr;
+}
+
+void TStringTable::Insert(uint32_t id, const TString& text) {
+    TEntry*& head = mBuckets[id & (kNumBuckets - 1)];
+    head = new TEntry{id, text, head};
+}
+
+int TStringTable::CountEntries() const {
+    int count = 0;
+    for (const TEntry* head : mBuckets)
+        for (const TEntry* entry = head; entry; entry = entry->Next) ++count;
+    return count;
+}
+
+TError TStringTable::LoadAscii(TFileObj* file) {
+    TAsciiInFilter filter;
+    if (!file || !filter.Open(file)) return TError(kErrFail);
+    TablesBeingRead().push_back(GetID());
+    ResetKeywordLine();
+    bool open = false;
+    bool skipNext = false;
+    uint32_t id = 0;
+    TString text;
+    while (ReadKeywordLine(&filter)) {
+        const char* line = GetKeywordText();
+        if (skipNext) {
+            skipNext = false; // the "<BEGIN>" line
+        } else if (open) {
+            if (std::strcmp(line, "<END>") == 0) {
+                Insert(id, text);
+                open = false;
+            } else {
+                if (!text.IsEmpty()) text.Append('\n');
+                text.Append(line);
+            }
+        } else if (line[0] == '#') {
+            if (const char* name = IncludeName(line)) Include(name);
+        } else {
+            const char* end = line;
+            while (!IsWordEnd(*end)) ++end;
+            TString name;
+            for (const char* at = line; at < end; ++at) name.Append(*at);
+            while (*end && IsWordEnd(*end)) ++end;
+            id = TResource::StrToID(name.GetData());
+            text = TString();
+            if (*end) {
+                text.Append('\x01');
+                text.Append(end);
+            }
+            open = true;
+            skipNext = true;
+        }
+    }
+    TablesBeingRead().pop_back();
+    filter.CloseLayer();
+    return TError(kErrOk);
+}
+
+// Copies the entries of another table in, bucket by bucket from bucket 0
+// and in chain order.
+void TStringTable::Include(const char* name) {
+    TString fileName(GetKeywordFileName());
+    int lineNumber = GetKeywordLineNumber();
+    std::vector<uint32_t>& reading = TablesBeingRead();
+    uint32_t includeID = TResource::StrToID(name);
+    for (uint32_t table : reading) {
+        if (table != includeID) continue;
+        ReportKeywordError("\"%s\" is skipped: it includes itself", name);
+        return;
+    }
+    if (int(reading.size()) >= kMaxIncludeDepth) {
+        ReportKeywordError("\"%s\" is skipped: includes nest more than %d deep", name, kMaxIncludeDepth);
+        return;
+    }
+    TResource* resource = GetResourceManager().GetResource(name, 0);
+    if (!resource) return;
+    if (TStringTable* included = dynamic_cast<TStringTable*>(resource)) {
+        for (const TEntry* head : included->mBuckets)
+            for (const TEntry* entry = head; entry; entry = entry->Next) Insert(entry->ID, entry->Text);
+    } else {
+        TracewellDebugPrintf("Error in %s at line %d: \"%s\" is not a string table\n", fileName.GetData(),
+                             lineNumber, name);
+    }
+    resource->ReleaseRef();
+}
+
+void LoadStringTable() {
+    ReleaseStringTable();
+    TResource* resource = GetResourceManager().GetResource("Strings.txt", 0);
+    g_StringTable = dynamic_cast<TStringTable*>(resource);
+    if (resource && !g_StringTable) resource->ReleaseRef();
+}
+
+void ReleaseStringTable() {
+    if (g_StringTable) g_StringTable->ReleaseRef();
+    g_StringTable = nullptr;
+}
+
+const TStringTable* GetStringTable() { return g_StringTable; }
+
+const TStringTable::TString& LookupString(const TStringTable* table, uint32_t id) {
+    const TStringTable::TString* text = FindString(table, id);
+    return text ? *text : MissingString();
+}
+
+const TStringTable::TString& LookupString(const char* name) {
+    return LookupString(g_StringTable, TResource::StrToID(name ? name : ""));
+}
+
+const TStringTable::TString* FindString(const TStringTable* table, uint32_t id) {
+    return table ? table->Find(id) : nullptr;
+}

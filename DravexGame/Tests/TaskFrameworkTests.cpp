@@ -1,0 +1,189 @@
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_Calls;
+void Record(const char* call) { g_Calls.push_back(call); }
+
+// The calls made, without the questions asked along the way.
+std::vector<std::string> Actions() {
+    std::vector<std::string> actions;
+    for (const std::string& call : g_Calls)
+        if (call.rfind("Is", 0) != 0 && call.rfind("Get", 0) != 0) actions.push_back(call);
+    return actions;
+}
+
+int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Calls.end(), name)); }
+
+class TaskFrameworkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        mFramework = new TDVTaskFrameworkImplementation;
+        SetTaskFramework(mFramework);
+        mFramework->Initialise();
+        g_Calls.clear();
+        Pending::SetPendingTrace(Record);
+    }
+    void TearDown() override {
+        Pending::SetPendingTrace(nullptr);
+        SetLevelInPlay(false);
+        TDravexGame* game = mFramework->GetGame();
+        if (game->IsInitialised()) game->Uninitialise();
+        mFramework->Uninitialise();
+        mFramework->Release();
+        SetTaskFramework(nullptr);
+        DestroyConsole();
+        GetGameTimer().GameUnpause();
+    }
+    // Enters the game state's part: the game root task sets itself up and
+    // asks for the front end, which the next pass applies.
+    void StartFrontEnd() {
+        mFramework->GetGame()->Initialise();
+        mFramework->Process();
+        ASSERT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeFrontEnd);
+        g_Calls.clear();
+    }
+
+    TDVTaskFrameworkImplementation* mFramework = nullptr;
+};
+
+TEST_F(TaskFrameworkTest, RootTasksAreAddedInOrderWithOnlyInputActive) {
+    TTask* expected[] = {mFramework->GetPerformanceInfo(), mFramework->GetInputTask(), mFramework->GetFrontEndTask(),
+                         mFramework->GetGame(), mFramework->GetTaskMonitor()};
+    bool active[] = {false, true, false, false, false};
+    ASSERT_EQ(mFramework->GetNumChildren(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(mFramework->GetChild(i), expected[i]) << i;
+        EXPECT_EQ(mFramework->IsActive(expected[i]), active[i]) << i;
+    }
+    EXPECT_TRUE(mFramework->GetFrontEndTask()->IsInitialised());
+    EXPECT_FALSE(mFramework->GetGame()->IsInitialised());
+    EXPECT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeNone);
+    EXPECT_NE(GetConsole(), nullptr); // the front end's GUI opened it
+    EXPECT_STREQ(mFramework->GetGame()->GetClassDerivation().GetData(),
+                 "[ TTask->TTaskListBase | TInitialisation | TScheduledTask_API ] -> TDravexGame");
+}
+
+TEST_F(TaskFrameworkTest, RootTasksRunInOrder) {
+    StartFrontEnd();
+    for (TTask* task : {static_cast<TTask*>(mFramework->GetPerformanceInfo()),
+                        static_cast<TTask*>(mFramework->GetGame())})
+        mFramework->SetActive(task, true);
+    mFramework->Process();
+    std::vector<std::string> actions = Actions();
+    auto at = [&](const char* call) { return std::find(actions.begin(), actions.end(), call) - actions.begin(); };
+    EXPECT_LT(at("ProcessPerformanceOverlay"), at("UpdateInputDevices"));
+    EXPECT_LT(at("UpdateInputDevices"), at("ProcessGui"));
+    EXPECT_LT(at("ProcessGui"), at("AdvanceGameClock")); // the front end's GUI pass comes first
+    EXPECT_EQ(Count("ProcessGui"), 2);                   // front end, then the game frame's
+}
+
+TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
+    StartFrontEnd();
+    EXPECT_TRUE(mFramework->IsActive(mFramework->GetFrontEndTask()));
+    EXPECT_FALSE(mFramework->IsActive(mFramework->GetGame()));
+    EXPECT_TRUE(GetGameTimer().IsGamePaused());
+
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    EXPECT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeFrontEnd); // not inside the caller
+    mFramework->Process();
+    EXPECT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeGame);
+    EXPECT_EQ(Count("NotifyFrameworkMode"), 1);
+    EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
+    EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
+    EXPECT_FALSE(GetGameTimer().IsGamePaused());
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 1); // the fade-in
+
+    // A request for the current mode changes nothing.
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    mFramework->Process();
+    EXPECT_EQ(Count("NotifyFrameworkMode"), 1);
+
+    // Back to the front end: the fade goes.
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+    mFramework->Process();
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 0);
+}
+
+TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
+    StartFrontEnd();
+    SetLevelInPlay(true);
+    mFramework->GetGame()->Process();
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid",
+                                                    "ProcessSession", "ProcessGui", "ProcessScripts",
+                                                    "ProcessLocalPlayer", "ProcessEntities", "AdvancePlanningQueue",
+                                                    "ProcessVisualEffects"}));
+    // Outside play the grid, the scripts and path planning are skipped.
+    SetLevelInPlay(false);
+    g_Calls.clear();
+    mFramework->GetGame()->Process();
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "ProcessSession", "ProcessGui",
+                                                    "ProcessLocalPlayer", "ProcessEntities",
+                                                    "ProcessVisualEffects"}));
+}
+
+TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
+    TDravexGame* game = mFramework->GetGame();
+    game->Initialise();
+    EXPECT_TRUE(game->IsInitialised());
+    ASSERT_NE(GetGameTaskList(), nullptr);
+    EXPECT_NE(GetGameTaskManager(), nullptr);
+    EXPECT_TRUE(mFramework->IsModeRequested());
+    EXPECT_EQ(Count("CreatePlayers"), 1);
+    EXPECT_EQ(Count("MakeNeutralPlayerLocal"), 1);
+    EXPECT_EQ(Count("LoadATNData"), 0); // only a level's systems load scripts
+    game->CreateGameSystems();
+    EXPECT_EQ(Count("LoadATNData"), 1);
+    game->Uninitialise();
+    EXPECT_FALSE(game->IsInitialised());
+    EXPECT_EQ(GetGameTaskManager(), nullptr);
+    EXPECT_EQ(GetGameTaskList(), nullptr);
+    EXPECT_EQ(Count("DestroyPlayers"), 1);
+    EXPECT_EQ(Count("ShutdownATN"), 0); // no level was in play
+}
+
+} // namespace
+
+#include "DravexGame/Game/SplashSprite.h"
+#include "Platform/Win32/Win32Timer.h"
+
+namespace {
+
+// Frames longer than 0.05 s count as 0.05 s, so the fade takes more frames
+// but still ends at alpha 0.
+TEST(TransitionSprite, FadesFromBlackInStepsOfAtMostAFiftiethOfASecond) {
+    Win32FreezePerformanceCounter();
+    GetRealTimeTimer().ResetFrame();
+    CreateGameTaskManager();
+    auto* fade = new THideHorribleTransitionSprite(0.5f);
+    fade->AddRef();
+    EXPECT_EQ(fade->GetSprite()->GetColour(), 0xFF000000u);
+    std::vector<uint32_t> alphas;
+    for (int frame = 0; frame < 11; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.2 * 1e9));
+        GetRealTimeTimer().Update();
+        GetGameTaskManager()->Process();
+        alphas.push_back(fade->GetSprite()->GetColour() >> 24);
+    }
+    EXPECT_EQ(alphas.front(), 229u); // 0.45 / 0.5 x 255
+    EXPECT_EQ(alphas[9], 0u);
+    EXPECT_TRUE(fade->IsFinished());
+    fade->Release();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    Win32ThawPerformanceCounter();
+}
+
+} // namespace

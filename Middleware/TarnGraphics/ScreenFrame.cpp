@@ -1,0 +1,23 @@
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Screen.h"
+
+uint32_t TScreen::ms_FrameCounter = 0;
+bool TScreen::ms_bInFrame = false;
+bool TScreen::ms_bDeviceLost = false;
+uint32_t TScreen::ms_LastClearColour = 0;
+
+bool TScreen::StartFrame(bool clearTarget, bool clearDepth, uint32_t clearColour) {
+    if (!ms_bReady || ms_bDeviceLost || ms_bInFrame) return false;
+    ms_bInFrame = true;
+    ms_LastClearColour = clearColour;
+    TGraphicsLog::Get().Record("TScreen::StartFrame", {clearTarget ? 1.0f : 0.0f, clearDepth ? 1.0f : 0.0f},
+                               clearColour);
+    return true;
+}
+
+void TScreen::EndFrame(bool present, bool flip) {
+    if (!ms_bInFrame) return;
+    ms_bInFrame = false;
+    ++ms_FrameCounter;
+    TGraphicsLog::Get().Record("TScreen::EndFrame", {present ? 1.0f : 0.0f, flip ? 1.0f : 0.0f});
+}

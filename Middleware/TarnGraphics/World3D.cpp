@@ -1,0 +1,29 @@
+#include "Middleware/TarnGraphics/World3D.h"
+
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+
+#include <algorithm>
+
+void T3DClump::Render() { TGraphicsLog::Get().Record("T3DClump::Render", {}, 0, this); }
+
+void T3DWorld::Render() {
+    TGraphicsLog::Get().Record("T3DWorld::Render", {}, 0, this);
+    std::vector<T3DClump*> objects = mObjects; // a clump may leave while it renders
+    for (T3DClump* object : objects) object->Render();
+}
+
+void T3DWorld::AddObject(T3DClump* clump) {
+    if (clump && std::find(mObjects.begin(), mObjects.end(), clump) == mObjects.end()) mObjects.push_back(clump);
+}
+
+void T3DWorld::RemoveObject(T3DClump* clump) {
+    mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), clump), mObjects.end());
+}
+
+TQuadWorld::TQuadWorld(int width, int height, float cellSize)
+    : mWidth(width > 0 ? width : 0), mHeight(height > 0 ? height : 0), mCellSize(cellSize) {}
+
+void TQuadWorld::Render() {
+    TGraphicsLog::Get().Record("TQuadWorld::Render", {float(mWidth), float(mHeight)}, 0, this);
+    T3DWorld::Render();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// 3D worlds: a scene of clumps seen through a camera. T3DWorld renders the
+// clumps in the order added; TQuadWorld is the level's scene, whose clumps
+// are kept in square cells of the ground plane (headless it renders like a
+// T3DWorld and only counts what it holds).
+#include <vector>
+
+class TCamera;
+
+// An object of a 3D world.
+class T3DClump {
+public:
+    virtual ~T3DClump() = default;
+    virtual void Render();
+};
+
+class T3DWorld {
+public:
+    T3DWorld() = default;
+    T3DWorld(const T3DWorld&) = delete;
+    T3DWorld& operator=(const T3DWorld&) = delete;
+    virtual ~T3DWorld() = default;
+
+    // Renders every clump in the order added.
+    virtual void Render();
+
+    // A clump already in the world is not added twice.
+    void AddObject(T3DClump* clump);
+    void RemoveObject(T3DClump* clump);
+    const std::vector<T3DClump*>& GetObjects() const { return mObjects; }
+
+    TCamera* GetCamera() const { return mCamera; }
+    void SetCamera(TCamera* camera) { mCamera = camera; }
+
+private:
+    std::vector<T3DClump*> mObjects;
+    TCamera* mCamera = nullptr;
+};
+
+class TQuadWorld : public T3DWorld {
+public:
+    // A world of width x height cells of cellSize units.
+    TQuadWorld(int width, int height, float cellSize);
+
+    void Render() override;
+
+    int GetWidth() const { return mWidth; }
+    int GetHeight() const { return mHeight; }
+    float GetCellSize() const { return mCellSize; }
+
+private:
+    int mWidth;
+    int mHeight;
+    float mCellSize;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// TDialogManager: a dialog keeping a column of buttons, one for each
+// managed control. A managed dialog that opens gets a button; the button
+// shows or hides its dialog; minimising a dialog hides it; closing a
+// managed dialog removes its button. TGuiDMAddControlMessage and
+// TGuiDMRemoveControlMessage add and remove entries from anywhere.
+//
+// TSimpleDialog: a light panel, one background picture from an image set,
+// without frame, focus handling or dialog messages.
+#include <utility>
+
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Dialog.h"
+
+class TGuiButtonClickMessage;
+class TGuiDialogClosingMessage;
+class TGuiDialogMinimizingMessage;
+
+class TDialogManager : public TDialog {
+public:
+    // An entry: its button (owned) and the control it manages.
+    typedef std::pair<TButton*, TControl*> TEntry;
+
+    TDialogManager() = default;
+    ~TDialogManager() override;
+
+    bool EventHandler(TGuiMessage* message) override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override {
+        TDialog::Initialize(parent, controller, name, addToParent);
+    }
+
+    // Operations of the manager, in the order subclasses extend them.
+    virtual void AddNewControl(TControl* control, TIcon& icon, int index, bool unique);
+    // A button for the control at index (-1 or the count: at the end); with
+    // unique, nothing when the control is managed already.
+    virtual void AddNewControl(TControl* control, TText& name, int index, bool unique);
+    using TDialog::RemoveControl;
+    // Removes the control's entry and its button; with onlyIfManaged a
+    // control without an entry is left alone (without it too: there is
+    // nothing to remove).
+    virtual void RemoveControl(TControl* control, bool onlyIfManaged);
+
+    bool ContainsControl(TControl* control) const { return FindControl2(control, nullptr) != -1; }
+    int FindControl1(TButton* button, TEntry** entry) const;
+    int FindControl2(TControl* control, TEntry** entry) const;
+    int FindControlNth(int n, TEntry** entry) const;
+    int GetNumEntries() const { return static_cast<int>(mEntries.size()); }
+
+    bool GetAutoSize() const { return mAutoSize; }
+    void SetAutoSize(bool on) { mAutoSize = on; }
+    const TVector2& GetSpacing() const { return mSpacing; }
+    void SetSpacing(TVector2& spacing) { mSpacing = spacing; }
+    const TVector2& GetButSize() const { return mButtonSize; }
+    void SetButSize(TVector2& size) { mButtonSize = size; }
+
+private:
+    virtual bool HandleCloseClick(TGuiDialogClosingMessage* message);
+    virtual bool HandleMinimize(TGuiDialogMinimizingMessage* message);
+    virtual bool HandleButtonClick(TGuiButtonClickMessage* message);
+    // Where the button at index goes; the buttons from index on move down.
+    virtual void LayoutPosition(int index, TVector2& position);
+    virtual void AdjustLayout(int first, TVector2& delta);
+    virtual void DoAutoSize();
+
+    float Step() const { return mButtonSize.y + mSpacing.y; }
+
+    TLibVector<TEntry> mEntries;
+    TVector2 mSpacing{16.0f, 16.0f};
+    TVector2 mButtonSize{98.0f, 20.0f};
+    bool mAutoSize = false;
+};
+
+class TSimpleDialog : public TControl {
+public:
+    TSimpleDialog() = default;
+    TSimpleDialog(const TSimpleDialog&) = delete;
+    TSimpleDialog& operator=(const TSimpleDialog&) = delete;
+    ~TSimpleDialog() override;
+
+    TElementType GetElementType() override { return eSimpleDialog; }
+    TCSType GetSettingsType() override { return eCSDialog; }
+    using TControl::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void ApplySettings(TControlSettings* settings) override;
+
+    TSimpleIcon& GetBackground() { return mBackground; }
+    TImageSet* GetImageSet() const { return mImageSet; }
+
+private:
+    TSimpleIcon mBackground;
+    TImageSet* mImageSet = nullptr;
+};

@@ -1,0 +1,43 @@
+#include "TarnGUI/Controls/FileSelector.h"
+
+#include "TarnBase/General/WindowsOpenFileDialog.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/ValueControlSettings.h"
+
+void TFileSelector::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                               bool addToParent) {
+    TControl::Initialize(parent, controller, name, addToParent);
+    mField.Initialize(this, controller, "FileName", true);
+    mBrowse.Initialize(this, controller, "FileBox", true);
+}
+
+void TFileSelector::ApplySettings(TControlSettings* settings) {
+    TControl::ApplySettings(settings);
+    ApplyChildSettings(settings);
+    auto* selector = dynamic_cast<TCSFileSelector*>(settings);
+    if (!selector) return;
+    mPattern = selector->mPattern;
+    mTitle = selector->mTitle;
+    mSaver = selector->mSaver;
+    mFullPath = selector->mFullPath;
+}
+
+void TFileSelector::ShowFileName() {
+    if (mFullFileName.IsEmpty()) mField.ClearTextBuffer();
+    else mField.SetString(mFullPath ? mFullFileName : mFullFileName.ExtractFileName(), false);
+}
+
+void TFileSelector::SetFullFileName(const TText& name) {
+    mFullFileName = name;
+    ShowFileName();
+}
+
+bool TFileSelector::EventHandler(TGuiMessage* message) {
+    if (message->GetMessageID() != TGuiButtonClickMessage::Type || !message->IsFrom(&mBrowse)) return true;
+    if (mSaver) TWindowsOpenFileDialog::Save(mPattern, mTitle, mFullFileName);
+    else TWindowsOpenFileDialog::Open(mPattern, mTitle, mFullFileName);
+    ShowFileName();
+    TGuiFileSelectorMessage chosen(this);
+    if (mParent) mParent->EventHandler(&chosen);
+    return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// TFileSelector: a text field showing the chosen file and a browse button
+// that opens the system's open-file or save-file dialog; after each browse
+// the parent is told with a TGuiFileSelectorMessage.
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/TextEdit.h"
+
+class TFileSelector : public TControl {
+public:
+    TFileSelector() = default;
+    TFileSelector(const TFileSelector&) = delete;
+    TFileSelector& operator=(const TFileSelector&) = delete;
+    ~TFileSelector() override = default;
+
+    TElementType GetElementType() override { return eFileSelector; }
+    TCSType GetSettingsType() override { return eCSFileSelector; }
+    // Only its own button's click; every other message stops here.
+    bool EventHandler(TGuiMessage* message) override;
+    using TControl::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void ApplySettings(TControlSettings* settings) override;
+
+    TText GetFullFileName() const { return mFullFileName; }
+    // Shows the name (or its file part) in the field; sends nothing.
+    void SetFullFileName(const TText& name);
+    void SetSaver(bool saver) { mSaver = saver; }
+    void SetFullPath(bool fullPath) { mFullPath = fullPath; }
+    TTextEdit& GetField() { return mField; }
+    TButton& GetBrowseButton() { return mBrowse; }
+
+private:
+    void ShowFileName();
+
+    TTextEdit mField;
+    TButton mBrowse;
+    bool mSaver = false;
+    bool mFullPath = false;
+    TText mPattern{"*"};
+    TText mTitle{"Please select a file"};
+    TText mFullFileName;
+};

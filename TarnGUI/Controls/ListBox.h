@@ -1,0 +1,219 @@
+#pragma once
+// TListBox: a vertical list of rows in a clipped, scrollable window, with
+// columns, an optional header row, background border, selection box drawn
+// over the selected row, and vertical scroll bar. Rows are usually list
+// entries made from strings or row data, but any control can be a row, and
+// a row that is itself a list box makes a list tree.
+//
+// The list scrolls in whole rows: its own scroll bar offers every movement
+// to the list, which moves the view a row at a time and snaps dragged
+// positions to row tops. One row at a time can be selected. A cell of the
+// selected row can be edited in place; the owner accepts the new text by
+// consuming the edit message.
+//
+// The rows are kept in row order; the list holds its parts (header, border,
+// selection box, bar) by pointer and deletes the controls it made itself.
+#include <cstdint>
+
+#include "TarnBase/Maths/Colour.h"
+#include "TarnGUI/Controls/ListEntry.h"
+#include "TarnGUI/Controls/ScrollBar.h"
+
+class TBorder;
+class TDirectory;
+class TFont;
+class TGuiKeyMessage;
+class TTextEdit;
+
+// The order of SortTextEntries: true when a comes before b.
+class TListBoxSortingFunctor {
+public:
+    virtual ~TListBoxSortingFunctor() = default;
+    virtual bool operator()(TListEntry* a, TListEntry* b) = 0;
+};
+
+class TListBox : public TControl {
+public:
+    enum : uint32_t {
+        FlagVertScroll = 0x001,
+        FlagHorizScroll = 0x002,
+        FlagScrollOnLeft = 0x004,
+        FlagSelectRow = 0x008,
+        FlagSelectEntry = 0x010,
+        FlagHeaders = 0x020,
+        FlagBorder = 0x040,
+        FlagCollapsable = 0x080,
+        FlagCollapsed = 0x100,
+        FlagHeaderAbove = 0x200,
+        FlagScrollToBottomOnAdd = 0x400,
+        FlagCentreScrollbarOnBorderEdge = 0x800,
+    };
+    // Input-library key codes the list acts on.
+    enum : int { KeyReturn = 28, KeyUp = 200, KeyDown = 208 };
+
+    TListBox();
+    TListBox(const TListBox&) = delete;
+    TListBox& operator=(const TListBox&) = delete;
+    ~TListBox() override;
+
+    TElementType GetElementType() override { return eListBox; }
+    TCSType GetSettingsType() override { return eCSListBox; }
+    bool EventHandler(TGuiMessage* message) override;
+    // Controls added go into the rows container.
+    void AddControl(TControl* control) override;
+    TVector2 GetSize() override { return mSize; }
+    using TControl::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void ShowControl(bool show) override;
+    void ApplySettings(TControlSettings* settings) override;
+    void GenerateSettingsHierarchy(TSettingsList& records) override { GenerateSettings(records); }
+    using TControl::SetSize;
+    void SetSize(const TVector2& size) override;
+    TVector2 GetResizeAdjust(int bits) override;
+
+    // The list deletes it with itself.
+    void RegisterNewedChild(TControl* control) { mOwned.push_back(control); }
+    void SetFlags(uint32_t mask, uint32_t values) { mFlags = (mFlags & ~mask) ^ values; }
+    uint32_t GetFlags() const { return mFlags; }
+    bool HasVertScroll() const { return mFlags & FlagVertScroll; }
+    bool HasSelectRow() const { return mFlags & FlagSelectRow; }
+    bool HasHeaders() const { return mFlags & FlagHeaders; }
+    bool HasBorder() const { return mFlags & FlagBorder; }
+    bool HasScrollToBottomOnAdd() const { return mFlags & FlagScrollToBottomOnAdd; }
+
+    // Rows.
+    void AddRow(TControl* row);
+    TListEntry* AddRow(int count, const TText* texts);
+    TListEntry* AddRow(TLibVector<TAddRowData>& cells);
+    void ReplaceRow(int row, TControl* control);
+    void ReplaceRow(int row, int count, const TText* texts);
+    void DeleteRow(int row);
+    void Clear();
+    TControl* GetRow(int row) const;
+    int GetNumRows() const { return static_cast<int>(mRows.size()); }
+    int GetRowNumber(TControl* control) const;
+    int GetRowNumber(const TText& text) const;
+    float GetRowCoord(int row);
+    bool IsListEntry(TControl* control) const;
+    void SetRowColour(int row, const TColour& colour);
+    void UpdateDisplay();
+
+    // Columns: equal while no starts were given.
+    void SetColumnStarts(const float* starts);
+    void SetColumnWidths(const float* widths);
+    float GetColumnStart(int column) const;
+    int GetNumColumns() const { return mColumns; }
+    void SetNumColumns(int columns) { mColumns = columns; }
+
+    // Parts.
+    void AddHeader(TControl* header);
+    void AddHeader(int count, const TText* texts);
+    TControl* GetHeader() const { return HasHeaders() ? mHeader : nullptr; }
+    void AddBorder(TBorder* border);
+    void AddBorder(const TText& image, TRectangle& rect, float width);
+    void AddBorder(const TText& image, const TText& borderImage, TRectangle& rect, float width);
+    TControl* GetBorder() const;
+    void AddSelectionBox(const TText& image);
+    TControl* GetSelectionBox() const { return mSelectionBox; }
+    void AddVertScroll(TControlSettings* settings);
+    TVertScroll* GetVertScrollBar() const { return mScrollBar; }
+    TScrollInfo& GetScrollInfo() { return mScrollInfo; }
+    TControl& GetRowsContainer() { return mContainer; }
+
+    void SetFont(const TText& name);
+    void SetFont(TFont* font);
+    TFont* GetFont() const { return mFont; }
+    void SetHeaderFont(const TText& name);
+    void SetHeaderFont(TFont* font);
+    TFont* GetHeaderFont() const { return mHeaderFont; }
+    void SetTextColour(const TColour& colour) { mTextColour = colour; }
+    const TColour& GetTextColour() const { return mTextColour; }
+    void SetMaxCharacters(int count) { mMaxCharacters = count; }
+    void SetRowSpacing(float spacing) { mRowSpacing = spacing; }
+    // A list of fixed size keeps its height; otherwise it grows with its rows.
+    void SetFixedSize(bool fixed) { mFixedSize = fixed; }
+
+    // Selection.
+    void SelectRow(int row);
+    void SelectControl(TControl* control);
+    bool SelectItem(int column, const TText& text);
+    int GetSelectedRow() const { return mSelectedRow; }
+    TControl* GetSelectedControl() const { return mSelectedControl; }
+    bool IsAnythingSelected() const { return mSelectedRow != -1; }
+    bool GetSelectedString(TText& out, int column) const;
+
+    // Scrolling, in whole rows.
+    void SetScrollPosition(TVector2& position) { mScrollInfo.SetScroll(position, true); }
+    TVector2* GetScrollPosition() { return mContainer.GetScrollOffset(); }
+    void ScrollDownOneControl();
+    void ScrollUpOneControl();
+    void ScrollToRow(int row);
+    void HandleScrollBarDragged(float distance);
+    bool IsAtTop();
+    bool IsAtBottom();
+    TListBox* GetTopList();
+
+    // Editing, sorting, filling.
+    bool BeginEditEntry(int column);
+    bool HasEditEntry() const { return mEditBox != nullptr; }
+    void EndEditEntry();
+    TTextEdit* GetEditBox() const { return mEditBox; }
+    void SortTextEntries(TListBoxSortingFunctor* functor);
+    void FillFromDirectory(TDirectory& directory, const char* pattern);
+    void FillFromDirectory(TDirectory& directory, const char* pattern, TLibVector<TText>& names);
+
+protected:
+    TVector2 GetPositionAdjust(int bits, bool reverse) override;
+    void HandleChildOverwrite(TControl* control);
+    void UpdateSize();
+    void UpdateSelection();
+    int MoveSelection(int delta);
+    int StepOn(int direction, int remaining, int first, TControl** current);
+    bool HandleKeypress(TGuiKeyMessage* key);
+    bool HandleLeftUp(TGuiMessage* message);
+    bool HandleListMessage(TGuiMessage* message);
+    void SnapScrollBar();
+    int GetTopRowIndex();
+
+private:
+    float HeaderOffset();
+    // The row that is or holds the control; -1 when none does.
+    int RowOf(TControl* control) const;
+    // The selected row becomes the row of the selected control, when it has one.
+    void FollowSelectedControl();
+    float RowHeight(int row);
+    float ViewTop() { return mContainer.GetScrollOffset()->y; }
+    // The view top written directly (x 0 unless kept).
+    void SetViewTop(float top, bool keepX = false);
+    void ClearSelection();
+    void SendRowMessage(int column);
+    bool HandleTreeMessage(TGuiMessage* message);
+    void Attach(TControl* part, bool show = true);
+    TBorder* MakeBorder(const TText& image, const TText* borderImage, TRectangle& rect, float width);
+    bool IsOwned(TControl* control) const;
+
+    int mColumns = 0;
+    TLibVector<float> mColumnStarts;
+    uint32_t mFlags = 0;
+    TVector2 mSize{200.0f, 200.0f};
+    bool mFixedSize = false;
+    TControl mContainer;
+    TLibVector<TControl*> mRows;
+    TControl* mHeader = nullptr;
+    TBorder* mBorder = nullptr;
+    TIcon* mSelectionBox = nullptr;
+    TVertScroll* mScrollBar = nullptr;
+    int mSelectedRow = -1;
+    TControl* mSelectedControl = nullptr;
+    TTextEdit* mEditBox = nullptr;
+    int mEditColumn = 0;
+    TListEntry* mEditedRow = nullptr;
+    TFont* mHeaderFont = nullptr;
+    TFont* mFont = nullptr;
+    TColour mTextColour{1.0f, 1.0f, 1.0f};
+    int mMaxCharacters = 200;
+    TScrollInfo mScrollInfo;
+    float mSnap = 0.0f;
+    float mRowSpacing = 0.0f;
+    TLibVector<TControl*> mOwned;
+};

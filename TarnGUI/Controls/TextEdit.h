@@ -1,0 +1,157 @@
+#pragma once
+// TTextEdit: editable text in a framed box, one line or several lines that
+// wrap at word boundaries, with a blinking cursor. The text is kept as 16-bit
+// characters with the cursor as an index into them; the lines are worked
+// out again after every change (a line break ends a line, and in a
+// multi-line control a word that does not fit moves whole to the next line;
+// a word wider than the area is split over as many lines as it needs).
+//
+// Typing is limited by a character count that grows by every character
+// given (SetString counts collapsed spaces and skipped carriage returns
+// too); nothing can be typed while it equals the maximum.
+#include <cstdint>
+#include <string>
+
+#include "TarnBase/General/Time.h"
+#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/Maths/Colour.h"
+#include "TarnBase/Maths/Matrix4.h"
+#include "TarnGUI/Controls/Border.h"
+#include "TarnGUI/Controls/Icon.h"
+
+class TFont;
+class TGuiTextKeyMessage;
+
+class TTextEdit : public TControl {
+public:
+    enum TDirection { Up = 0, Down = 1, Left = 2, Right = 3, StartOfText = 4, EndOfText = 5 };
+    // Windows virtual-key codes the control acts on.
+    enum : int { VKBack = 8, VKReturn = 13, VKEnd = 35, VKHome = 36, VKLeft = 37, VKUp = 38, VKRight = 39,
+                 VKDown = 40, VKDelete = 46 };
+    static constexpr float kMinWidth = 40.0f;
+    static constexpr float kMinHeight = 20.0f;
+    static constexpr int kBlinkMillis = 500;
+
+    // A line of the text: characters start to end (end not included; a line
+    // break or the spaces that end a wrapped line stay out of the next).
+    struct TLine {
+        int mStart = 0;
+        int mEnd = 0;
+    };
+
+    TTextEdit();
+    TTextEdit(const TTextEdit&) = delete;
+    TTextEdit& operator=(const TTextEdit&) = delete;
+    ~TTextEdit() override;
+
+    TElementType GetElementType() override { return eTextEdit; }
+    TCSType GetSettingsType() override { return eCSTextEdit; }
+    bool EventHandler(TGuiMessage* message) override;
+    // The control itself, strictly inside its world clip region; tangibility
+    // is not tested and children are not searched.
+    TControl* GetPointOver(TVector2& point) override;
+    void SetWorldTrans(const TMatrix4& matrix) override;
+    using TControl::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Render(const TLightingBase* lighting) override;
+    void ApplySettings(TControlSettings* settings) override;
+    using TControl::SetSize;
+    void SetSize(const TVector2& size) override;
+
+    void SetString(const TText& text, bool cursorToEnd);
+    void SetString(const TUnicodeString& text, bool cursorToEnd);
+    void GetString(TText& out);
+    void GetString(TUnicodeString& out);
+    void ClearTextBuffer();
+    // The cursor at the end of the first line.
+    void EndOfLine();
+
+    void SetFont(TFont* font);
+    // The configured default font when there is none of that name.
+    void SetFont(const TText& fontName);
+    TFont* GetFont() const { return mFont; }
+    void SetTextColour(TColour& colour);
+    TPackColour GetTextColour() const { return mBlendColour; }
+    int GetTextBufferLength() const { return mCharCount; }
+    void ForceLoseFocus() { mHasFocus = false; }
+    bool HasFocus() const { return mHasFocus; }
+
+    void SetSingleLine(bool on) { mSingleLine = on; }
+    bool IsSingleLine() const { return mSingleLine; }
+    void SetReadOnly(bool on) { mReadOnly = on; }
+    void SetMaxCharacters(int count) { mMaxCharacters = count; }
+    void SetMaxLines(int lines) {
+        mLineLimit = lines > 0;
+        mMaxLines = lines;
+    }
+
+    // The model, for the keys and for those who look at the layout.
+    void HandleTextEditCharacter(char16_t character);
+    void HandleTextEditNewLine();
+    void HandleTextEditDelete(bool backwards, bool reflowToEnd);
+    void HandleTextEditCursorMove(TDirection direction, bool unused = false);
+    int GetCursor() const { return mCursor; }
+    int GetNumLines() const { return static_cast<int>(mLines.size()); }
+    const TLine& GetLine(int index) const { return mLines[static_cast<size_t>(index)]; }
+    int GetCursorLine() const;
+    int GetCurrentPosInLine() const { return mCursor - mLines[static_cast<size_t>(GetCursorLine())].mStart; }
+    // The cursor's distance in pixels from the start of its line.
+    float GetCurrentInsertionPointOffset() const;
+    // The cursor from a point in screen units.
+    void PlaceCursorFromPoint(const TVector2& point);
+    float GetTextAreaWidth() const { return mAreaWidth; }
+    int GetFirstVisibleLine() const { return mFirstVisibleLine; }
+    int GetVisibleLines() const { return mVisibleLines; }
+    int GetScrollStep() const { return mScrollStep; }
+    float GetScroll() const { return mScroll; }
+    TBorder& GetBorder() { return mBorder; }
+    TIcon& GetCursorIcon() { return mCursorIcon; }
+
+private:
+    void AppendToTextBuffer(const char16_t* characters, int count, bool cursorToEnd);
+    // Works the lines out again.
+    void Reflow();
+    void WrapParagraph(int start, int end);
+    float WordWidth(int start, int end) const;
+    float LineWidth(int start, int end) const;
+    void PlaceInsertionPointInLine(int line, int position);
+    // The text read back and given again, in the font and colour now set.
+    void Rebuild();
+    // Keeps the cursor's line in the visible lines, or its offset in view.
+    void ScrollToCursor();
+    void DrawLine(const TLightingBase* lighting, int line, float penX, float penY);
+    void PlaceCursorIcon(float penX, float penY);
+    bool HandleKey(TGuiTextKeyMessage* key);
+
+    std::u16string mText;
+    TLibVector<TLine> mLines;
+    int mCursor = 0;
+    bool mColumnValid = false;
+    int mColumn = 0;
+    int mCharCount = 0;
+    float mScroll = 0.0f;
+    int mFirstVisibleLine = 0;
+    float mAreaWidth = 0.0f;
+    float mAreaHeight = 0.0f;
+    float mAreaLeft = 0.0f;
+    float mAreaTop = 0.0f;
+    float mMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    TFont* mFont = nullptr;
+    bool mSingleLine = false;
+    bool mReadOnly = false;
+    bool mLineLimit = false;
+    int mMaxLines = 0;
+    int mMaxCharacters = 0;
+    float mLinePitch = 0.0f;
+    float mSpaceWidth = 0.0f;
+    float mCursorWidth = 0.0f;
+    float mFontHeight = 0.0f;
+    int mVisibleLines = 1;
+    int mScrollStep = 1;
+    bool mHasFocus = false;
+    TTime mBlinkTime = TTime::Zero;
+    TMatrix4 mXOffset;
+    TMatrix4 mYOffset;
+    TBorder mBorder;
+    TIcon mCursorIcon;
+};

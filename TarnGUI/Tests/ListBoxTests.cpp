@@ -1,0 +1,308 @@
+// List boxes: rows and columns, row scrolling by the bar, selection by keys
+// and clicks, in-place editing accepted by the owner, sorting and filling
+// from a directory; the combo box and the console built on it.
+#include "TarnGUI/Tests/ControlTestSupport.h"
+
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "TarnBase/Files/Directory.h"
+#include "TarnGUI/Controls/ComboBox.h"
+#include "TarnGUI/Controls/Console.h"
+#include "TarnGUI/Controls/ListBox.h"
+#include "TarnGUI/Controls/ListMessages.h"
+#include "TarnGUI/Controls/TextEdit.h"
+
+namespace {
+
+using namespace controltest;
+
+// Keeps the row and edit messages; consumes edits when told to.
+class TListOwner : public TControl {
+public:
+    bool EventHandler(TGuiMessage* message) override {
+        if (message->GetMessageID() == TGuiListRowMessage::Type)
+            mRows.push_back(static_cast<TGuiListRowMessage*>(message)->GetRow());
+        if (message->GetMessageID() == TGuiListEditMessage::Type) {
+            mEdits.push_back(static_cast<TGuiListEditMessage*>(message)->GetNewText().GetData());
+            return !mAccept;
+        }
+        return true;
+    }
+    std::vector<int> mRows;
+    std::vector<std::string> mEdits;
+    bool mAccept = false;
+};
+
+class ListBoxTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        font = new TFont;
+        font->SetMetrics(20, 20, 0);
+        for (char16_t c = u'a'; c <= u'z'; ++c) font->SetLetter(c, 8, TRectangle(0, 1, 0, 1));
+        owner.Initialize(&gc, &gc, "Owner", true);
+        list.Initialize(&owner, &gc, "List", true);
+        list.SetFont(font);
+        list.SetNumColumns(1);
+    }
+    void TearDown() override {
+        list.Clear();
+        font->ReleaseRef();
+        ControlTest::TearDown();
+    }
+    // Rows "a", "b", ... of 20 in a list showing five of them.
+    void Fill(int rows) {
+        list.SetFixedSize(true);
+        list.SetAcceptKeys(true);
+        list.SetSize(TVector2(300, 100));
+        for (int i = 0; i < rows; ++i) {
+            TText text(std::string(1, static_cast<char>('a' + i)).c_str());
+            list.AddRow(1, &text);
+        }
+    }
+    void Key(int code, TKeyboardBuffer* buffer = nullptr) {
+        TGuiKeyMessage key(&list, buffer, code);
+        list.EventHandler(&key);
+    }
+
+    TFont* font = nullptr;
+    TListOwner owner;
+    TListBox list;
+};
+
+TEST_F(ListBoxTest, EqualColumnsWithoutStarts) {
+    list.SetNumColumns(3);
+    list.SetSize(TVector2(300, 100));
+    EXPECT_EQ(list.GetColumnStart(0), 0.0f);
+    EXPECT_EQ(list.GetColumnStart(1), 100.0f);
+    EXPECT_EQ(list.GetColumnStart(2), 200.0f);
+    EXPECT_EQ(list.GetColumnStart(3), 300.0f);
+    const float widths[3] = {50, 70, 80};
+    list.SetColumnWidths(widths);
+    EXPECT_EQ(list.GetColumnStart(2), 120.0f);
+}
+
+TEST_F(ListBoxTest, RowsStackAndAListThatIsNotFixedGrowsButNeverShrinks) {
+    list.SetSize(TVector2(300, 30));
+    for (const char* text : {"a", "b", "c"}) {
+        TText t(text);
+        list.AddRow(1, &t);
+    }
+    EXPECT_EQ(list.GetRow(2)->GetControlTrans2D(), TVector2(0, 40));
+    EXPECT_EQ(list.GetSize(), TVector2(300, 60));
+    EXPECT_EQ(list.GetRowNumber(TText("b")), 1);
+    EXPECT_EQ(list.GetRowNumber(TText("B")), -1);
+    list.SelectRow(1);
+    list.DeleteRow(0);
+    EXPECT_EQ(list.GetSelectedRow(), -1);
+    EXPECT_EQ(list.GetRow(0)->GetControlTrans2D(), TVector2(0, 20)); // until the next UpdateDisplay
+    EXPECT_EQ(list.GetSize(), TVector2(300, 60));
+    list.UpdateDisplay();
+    EXPECT_EQ(list.GetRow(0)->GetControlTrans2D(), TVector2(0, 0));
+}
+
+TEST_F(ListBoxTest, DownArrowOfTheBarShowsTheNextRowAndUpBringsItBack) {
+    Fill(8);
+    TGuiScrollBarMessage down(&list, TScrollBar::MessageDown, 0.0f);
+    EXPECT_FALSE(list.EventHandler(&down));
+    EXPECT_EQ(list.GetScrollPosition()->y, 20.0f);
+    TGuiScrollBarMessage up(&list, TScrollBar::MessageUp, 0.0f);
+    list.EventHandler(&up);
+    EXPECT_EQ(list.GetScrollPosition()->y, 0.0f);
+    // A drag snaps to the row top at or after the accumulated position.
+    TGuiScrollBarMessage drag(&list, TScrollBar::MessageDrag, 5.0f);
+    list.EventHandler(&drag);
+    EXPECT_EQ(list.GetScrollPosition()->y, 20.0f);
+}
+
+TEST_F(ListBoxTest, ShiftDownMovesTheSelectionFiveRowsOrToTheLast) {
+    Fill(8);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    list.SelectRow(0);
+    TKeyboard keyboard;
+    keyboard.KeyDown(42); // left shift
+    TKeyboardBuffer buffer(&keyboard);
+    buffer.SetModifierState();
+    Key(TListBox::KeyDown, &buffer);
+    EXPECT_EQ(list.GetSelectedControl(), list.GetRow(5));
+    EXPECT_EQ(owner.mRows, std::vector<int>{5});
+    Key(TListBox::KeyDown, &buffer);
+    EXPECT_EQ(list.GetSelectedControl(), list.GetRow(7));
+    Key(TListBox::KeyUp);
+    EXPECT_EQ(list.GetSelectedControl(), list.GetRow(6));
+}
+
+TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
+    Fill(3);
+    list.SetFlags(TListBox::FlagSelectRow, TListBox::FlagSelectRow);
+    auto* row = static_cast<TListEntry*>(list.GetRow(1));
+    EXPECT_FALSE(list.BeginEditEntry(0)); // nothing selected
+    list.SelectRow(1);
+    EXPECT_FALSE(list.BeginEditEntry(0)); // read-only cell
+    row->SetReadOnly(0, false);
+    ASSERT_TRUE(list.BeginEditEntry(0));
+    list.GetEditBox()->SetString("x", true);
+    list.EndEditEntry();
+    EXPECT_EQ(owner.mEdits, std::vector<std::string>{"x"});
+    EXPECT_STREQ(row->GetString(0).GetData(), "b");
+    owner.mAccept = true;
+    ASSERT_TRUE(list.BeginEditEntry(0));
+    list.GetEditBox()->SetString("y", true);
+    TGuiKeyMessage enter(list.GetEditBox(), nullptr, TListBox::KeyReturn);
+    EXPECT_FALSE(list.EventHandler(&enter));
+    EXPECT_FALSE(list.HasEditEntry());
+    EXPECT_STREQ(row->GetString(0).GetData(), "y");
+    gc.Update();
+}
+
+struct TDescending : public TListBoxSortingFunctor {
+    bool operator()(TListEntry* a, TListEntry* b) override { return a->GetString(0).Compare(b->GetString(0).GetData()) > 0; }
+};
+
+TEST_F(ListBoxTest, SortingReordersTheEntries) {
+    Fill(3);
+    TDescending descending;
+    list.SortTextEntries(&descending);
+    EXPECT_STREQ(static_cast<TListEntry*>(list.GetRow(0))->GetString(0).GetData(), "c");
+    EXPECT_EQ(list.GetRow(0)->GetControlTrans2D(), TVector2(0, 0));
+}
+
+TEST_F(ListBoxTest, FillFromDirectoryListsMatchesOnlyInThatFolder) {
+    mDir.WriteFile("maps/one.lay", "1");
+    mDir.WriteFile("maps/two.lay", "2");
+    mDir.WriteFile("other.lay", "3");
+    TDirectory directory(TDirectory::TPath((mDir / "maps").c_str()));
+    TLibVector<TText> names;
+    list.FillFromDirectory(directory, "*.lay", names);
+    directory.EndGetFile();
+    EXPECT_EQ(list.GetNumRows(), 2);
+    EXPECT_EQ(names.size(), 2u);
+    list.FillFromDirectory(directory, "*.none");
+    directory.EndGetFile();
+    EXPECT_EQ(list.GetNumRows(), 0);
+    EXPECT_EQ(list.GetSelectedRow(), -1);
+    list.FillFromDirectory(directory, "../*.lay");
+    directory.EndGetFile();
+    EXPECT_EQ(list.GetNumRows(), 0);
+}
+
+// --- Combo box ---
+
+class ComboTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        combo.Initialize(&owner, &gc, "Combo", true);
+        combo.ShowControl(true);
+        combo.GetList().SetFont(font);
+        combo.GetList().SetNumColumns(1);
+        combo.GetTextEdit()->SetFont(font);
+        combo.GetTextEdit()->SetMaxCharacters(100);
+        for (const char* text : {"alpha", "beta", "gamma", "delta"}) {
+            TText t(text);
+            combo.GetList().AddRow(1, &t);
+        }
+        combo.ShowList(false);
+    }
+    void TearDown() override {
+        combo.ClearList();
+        ListBoxTest::TearDown();
+    }
+    TComboBox combo;
+};
+
+TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
+    combo.GetTextEdit()->SetString("DELTA", false);
+    combo.ShowList(true);
+    EXPECT_TRUE(combo.IsListOpen());
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 3);
+    EXPECT_EQ(gc.GetMouseState().mKeyFocusRequest, &combo.GetList());
+    combo.ShowList(false);
+    combo.GetTextEdit()->SetString("none", false);
+    combo.ShowList(true);
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 0);
+}
+
+TEST_F(ComboTest, ClickingARowCopiesItAndReportsTheChoice) {
+    TGuiButtonClickMessage open(&combo.GetButton());
+    EXPECT_FALSE(combo.EventHandler(&open));
+    EXPECT_TRUE(combo.IsListOpen());
+    EXPECT_EQ(gc.GetMouseState().GetModal(), &combo);
+    TGuiListRowMessage clicked(combo.GetList().GetRow(2), &combo.GetList(), 2, 0, true, false);
+    EXPECT_FALSE(combo.EventHandler(&clicked));
+    EXPECT_FALSE(combo.IsListOpen());
+    TText text;
+    combo.GetTextEdit()->GetString(text);
+    EXPECT_STREQ(text.GetData(), "gamma");
+    EXPECT_EQ(combo.GetList().GetSelectedRow(), 2);
+    combo.SelectRow(-1);
+    combo.GetTextEdit()->GetString(text);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+// --- Console ---
+
+class ConsoleTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        console.Initialize(&gc, &gc, "Console", true);
+        console.GetMessageList().SetFont(font);
+        console.GetInputField().SetFont(font);
+        console.GetInputField().SetMaxCharacters(100);
+    }
+    void Submit(const char* line) {
+        console.GetInputField().SetString(line, true);
+        Press(TConsole::KeyReturn);
+    }
+    void Press(int code) {
+        TGuiKeyMessage key(&console.GetInputField(), nullptr, code);
+        EXPECT_FALSE(console.EventHandler(&key));
+    }
+    std::string Field() {
+        TText text;
+        console.GetInputField().GetString(text);
+        return text.GetData() ? text.GetData() : "";
+    }
+    TConsole console;
+};
+
+TEST_F(ConsoleTest, HistoryWalksUpAndDownAndClearsPastTheNewest) {
+    for (const char* line : {"a", "b", "c"}) Submit(line);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        Press(TConsole::KeyUp);
+        seen.push_back(Field());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a", "a"}));
+    seen.clear();
+    for (int i = 0; i < 3; ++i) {
+        Press(TConsole::KeyDown);
+        seen.push_back(Field());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "c", ""}));
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 3); // each line echoed
+}
+
+TEST_F(ConsoleTest, TheLineLimitDropsTheOldestLineAndRow) {
+    for (int i = 0; i < TConsole::kLineLimit + 1; ++i) {
+        TText line;
+        line.Append(i);
+        Submit(line.GetData());
+    }
+    EXPECT_EQ(console.GetHistory().size(), static_cast<size_t>(TConsole::kLineLimit));
+    EXPECT_STREQ(console.GetHistory().front().GetData(), "1");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), TConsole::kLineLimit);
+    EXPECT_STREQ(static_cast<TStatic*>(console.GetMessageList().GetRow(0))->GetString().GetData(), "1");
+}
+
+TEST_F(ConsoleTest, MsgAddsARowALine) {
+    console.Msg("one\n\ntwo");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 3);
+    console.Msg("three\n");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 4);
+    console.Msg("");
+    EXPECT_EQ(console.GetMessageList().GetNumRows(), 4);
+}
+
+} // namespace
