@@ -1,6 +1,7 @@
 // The base power supply: its states, events and tint, the consumers'
 // refresh, the low-margin damage every ten seconds and the level-file line.
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/World/ObjectsPending.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "PlayerTestSupport.h"
@@ -15,13 +16,15 @@ protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
         AddDescription(900, "Object", "Health=100\n");
+        CreateGameTaskManager();
         CreatePowerSupply();
         mPower = GetPowerSupply();
         TakeEvents();
     }
     void TearDown() override {
         DestroyPowerSupply();
-        GetGameTaskManagerPending().DestroyAll();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
         ClearBaseLightingAlertTint();
         DF_Power = true;
         TPlayerFixture::TearDown();
@@ -43,7 +46,7 @@ protected:
 TEST_F(PowerSupplyTest, TheFirstUpdateAnnouncesFullPower) {
     EXPECT_EQ(mPower->GetState(), TPowerSupply::StateUnset);
     std::string derivation = mPower->GetClassDerivation().GetData();
-    EXPECT_EQ(derivation.substr(derivation.find("TTask")), "TTask->TDynamicTask->TPowerSupply");
+    EXPECT_EQ(derivation.substr(derivation.find("TTask")), "TTask->TDynamicTask->TGameTask->TPowerSupply");
     EXPECT_STREQ(mPower->GetClassNameA(), "TPowerSupply");
     EXPECT_EQ(mPower->GetClassHeaderFile(), TPowerSupply::TString("Game/PowerSupply"));
     TRunningGameClock clock;

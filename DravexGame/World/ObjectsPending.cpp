@@ -4,7 +4,6 @@
 #include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/World/SecurityNetworks.h"
-#include "TarnBase/General/Runtime/DynamicTask.h"
 
 namespace {
 
@@ -12,11 +11,6 @@ bool g_tinted = false;
 TVector4 g_tint(0.0f, 0.0f, 0.0f, 0.0f);
 
 } // namespace
-
-TDynamicTaskManager& GetGameTaskManagerPending() {
-    static TDynamicTaskManager manager;
-    return manager;
-}
 
 void SetObjectSecurityID(TEntity* object, int32_t securityID) {
     if (!object) return;

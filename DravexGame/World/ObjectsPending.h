@@ -1,5 +1,5 @@
 #pragma once
-// The least of the game task manager, the object classes and the lighting that the security
+// The least of the object classes and the lighting that the security
 // networks and the power supply call until those are built: an object's
 // security ID, a tannoy's announcement, an object's powered look and the
 // base lighting's alert tint. The objects' figures themselves are their
@@ -8,11 +8,7 @@
 
 #include <cstdint>
 
-class TDynamicTaskManager;
 class TEntity;
-
-// The game's task manager, on which the game's per-level tasks run.
-TDynamicTaskManager& GetGameTaskManagerPending();
 
 // Moves the object from the network of its player's current security ID
 // into the network of the new one.

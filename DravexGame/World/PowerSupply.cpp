@@ -11,7 +11,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 
 IMPLEMENT_CLASS_ID(TPowerSupply)
-IMPLEMENT_CLASS_DERIVATION_1(TPowerSupply, TDynamicTask, "Game/PowerSupply")
+IMPLEMENT_CLASS_DERIVATION_1(TPowerSupply, TGameTask, "Game/PowerSupply")
 
 TCVar<bool> DF_Power("DF_Power", "Enables power supply processing (otherwise power is always on full).", true);
 
@@ -26,8 +26,6 @@ constexpr float kLowMargin = 0.1f;
 bool IsFinishedObject(TEntity* object) { return object->IsActive() && GetEntityTraits(object).mBuildState == 0; }
 
 } // namespace
-
-TPowerSupply::TPowerSupply() : TDynamicTask(GetGameTaskManagerPending()) {}
 
 void TPowerSupply::AdjustTotals(TEntity* object, int32_t sign) {
     if (!object) return;

@@ -12,19 +12,19 @@
 // RemoveConsumer; only the base supply is kept in the level file
 // ("BasePowerSupply=<n>").
 //
-// One instance at a time, a counted task on the game's task manager.
+// One instance at a time, a counted task on the game task manager (which
+// must exist while it is made).
 // Game thread only.
-#include "TarnBase/General/Runtime/DynamicTask.h"
+#include "DravexGame/System/GameTask.h"
 
 #include <cstdint>
 
 class TAsciiOutFilter;
-class TDynamicTaskManager;
 class TEntity;
 template <class T>
 class TCVar;
 
-class TPowerSupply : public TDynamicTask {
+class TPowerSupply : public TGameTask {
     DECLARE_CLASS_ID(TPowerSupply)
 
 public:
@@ -32,8 +32,8 @@ public:
     static constexpr float kWarningInterval = 10.0f;
     static constexpr float kGeneratorDamage = 1.666f;
 
-    // On the game's task manager; not the global (CreatePowerSupply makes that).
-    TPowerSupply();
+    // On the game task manager; not the global (CreatePowerSupply makes that).
+    TPowerSupply() = default;
 
     void Process() override;
 
