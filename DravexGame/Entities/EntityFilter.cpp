@@ -141,55 +141,56 @@ private:
     TLibVector<uint32_t> mIDs;
 };
 
-class TEntityFilterMinionClass : public TEntityFilterCriterion {
+// A list of names kept as the indices a lookup gives them, written back by
+// name.
+class TEntityFilterIndexList : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity* entity, bool) override {
-        return entity->IsKindOf(ET_Minion) && Contains(mClasses, GetEntityTraits(entity).mMinionClass);
-    }
+    typedef int32_t (*TLookup)(const char* name);
+    typedef const char* (*TNameOf)(int32_t index);
+
+    TEntityFilterIndexList(const char* keyword, TLookup lookup, TNameOf nameOf)
+        : mKeyword(keyword), mLookup(lookup), mNameOf(nameOf) {}
     void Read(const TString& line) override {
-        mClasses.clear();
-        for (const TString& word : Words(Value(line), ",")) mClasses.push_back(GetMinionClassIndexByName(word.GetData()));
+        mIndices.clear();
+        for (const TString& word : Words(Value(line), ",")) mIndices.push_back(mLookup(word.GetData()));
     }
-    void Write(TString& out) const override { WriteList(out, "MinionClass", mClasses, GetMinionClassName); }
+    void Write(TString& out) const override { WriteList(out, mKeyword, mIndices, mNameOf); }
+
+protected:
+    bool Lists(int32_t index) const { return Contains(mIndices, index); }
 
 private:
-    TLibVector<int32_t> mClasses;
+    const char* mKeyword;
+    TLookup mLookup;
+    TNameOf mNameOf;
+    TLibVector<int32_t> mIndices;
 };
 
-class TEntityFilterMinionType : public TEntityFilterCriterion {
+class TEntityFilterMinionClass : public TEntityFilterIndexList {
 public:
+    TEntityFilterMinionClass() : TEntityFilterIndexList("MinionClass", GetMinionClassIndexByName, GetMinionClassName) {}
     bool Test(TEntity* entity, bool) override {
-        return entity->IsKindOf(ET_Minion) && Contains(mTypes, GetMinionTypeIndex(entity));
+        return entity->IsKindOf(ET_Minion) && Lists(GetEntityTraits(entity).mMinionClass);
     }
-    void Read(const TString& line) override {
-        mTypes.clear();
-        for (const TString& word : Words(Value(line), ",")) mTypes.push_back(GetMinionTypeIndexByName(word.GetData()));
-    }
-    void Write(TString& out) const override { WriteList(out, "MinionType", mTypes, GetMinionTypeName); }
-
-private:
-    TLibVector<int32_t> mTypes;
 };
 
-class TEntityFilterAlertStatus : public TEntityFilterCriterion {
+class TEntityFilterMinionType : public TEntityFilterIndexList {
 public:
+    TEntityFilterMinionType() : TEntityFilterIndexList("MinionType", GetMinionTypeIndexByName, GetMinionTypeName) {}
+    bool Test(TEntity* entity, bool) override { return entity->IsKindOf(ET_Minion) && Lists(GetMinionTypeIndex(entity)); }
+};
+
+class TEntityFilterAlertStatus : public TEntityFilterIndexList {
+public:
+    TEntityFilterAlertStatus()
+        : TEntityFilterIndexList("AlertStatus", TPlayer::AlertStatusFromName, [](int32_t status) {
+              const char* name = TPlayer::AlertStatusName(status);
+              return name ? name : "";
+          }) {}
     // An entity without a player has no alert status and fails.
     bool Test(TEntity* entity, bool) override {
-        return entity->GetPlayer() && Contains(mStatuses, entity->GetPlayer()->GetAlertStatus());
+        return entity->GetPlayer() && Lists(entity->GetPlayer()->GetAlertStatus());
     }
-    void Read(const TString& line) override {
-        mStatuses.clear();
-        for (const TString& word : Words(Value(line), ",")) mStatuses.push_back(TPlayer::AlertStatusFromName(word.GetData()));
-    }
-    void Write(TString& out) const override {
-        WriteList(out, "AlertStatus", mStatuses, [](int32_t status) {
-            const char* name = TPlayer::AlertStatusName(status);
-            return name ? name : "";
-        });
-    }
-
-private:
-    TLibVector<int32_t> mStatuses;
 };
 
 class TEntityFilterScale : public TEntityFilterCriterion {
