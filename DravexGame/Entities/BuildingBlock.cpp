@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"

@@ -2,9 +2,9 @@
 
 #include "DravexGame/Entities/AbilitiesPending.h"
 #include "DravexGame/Entities/CharactersPending.h"
-#include "DravexGame/Entities/EntityFilterPending.h"
+#include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Entities/BuildingBlock.h"
@@ -180,10 +180,7 @@ void TEntBuildingBlockDescription::ReadSpecialEffect() {
 }
 
 bool TEntBuildingBlockDescription::MatchesFilters(TEntity* entity) const {
-    if (!entity) return true;
-    for (TEntityFilterCriterion* filter : mFilters)
-        if (!filter->Test(entity, false)) return false;
-    return true;
+    return !entity || PassesEntityFilters(mFilters, entity);
 }
 
 bool TEntBuildingBlockDescription::GetConsidererClassMatches(int32_t minionType) const {

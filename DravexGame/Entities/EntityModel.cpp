@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "TarnBase/General/Console.h"
 
 int32_t TEntityTypeCounts::GetCountByType(int32_t type) const {

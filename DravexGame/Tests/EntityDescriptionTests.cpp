@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ShadowMesh.h"

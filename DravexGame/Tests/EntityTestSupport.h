@@ -11,7 +11,8 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -93,6 +94,7 @@ protected:
     void SetUp() override {
         ResetEntityIDCounter();
         GetEntityDescriptions();
+        EnsurePlayers();
     }
     void TearDown() override {
         DestroyAllEntities();
@@ -101,7 +103,8 @@ protected:
             GetEntityDescriptions()->Remove(description);
             delete description;
         }
-        for (TPlayer* player : GetGameSession()->GetPlayers()) player->ClearMessageLog();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
         GetEventSoundPlayer()->Clear();
         ResetEntityIDCounter();
         ResetKeywordLine();
@@ -125,6 +128,17 @@ protected:
     }
 
     TPlayer* Player(int32_t id) { return GetGameSession()->FindPlayer(id); }
+
+    // The session as a level leaves it: the lightweight players 0, 1001 and
+    // 1002, then the level's full player 1, the local player.
+    static void EnsurePlayers() {
+        TGameSession* session = GetGameSession();
+        if (!session->GetPlayers().empty()) return;
+        session->CreatePlayers();
+        TPlayer* local = new TPlayer(1, true);
+        session->AddPlayer(local);
+        session->SetLocalPlayer(local);
+    }
 
     std::vector<TEntityDescription*> mDescriptions;
 };

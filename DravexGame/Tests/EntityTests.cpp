@@ -324,7 +324,7 @@ TEST_F(EntityTest, EntCountPrintsCountsOfAPlayer) {
     AddDescription(11, "Minion", "ObjName=Worker\n");
     Make(11)->AddToGame(Player(1001));
     Make(11)->AddToGame(Player(1001));
-    Make(11)->AddToGame(Player(0));
+    Make(11)->AddToGame(GetGameSession()->GetLocalPlayer());
     const TCCmd* command = TCCmd::Get("entcount");
     ASSERT_NE(command, nullptr);
     TCCmd::SetOutput(&CollectConsole);

@@ -54,7 +54,7 @@ protected:
         event.Stream(adapter);
         return event;
     }
-    size_t Logged() { return GetGameSession()->GetLocalPlayer()->GetMessageLog().size(); }
+    size_t Logged() { return GetGameSession()->GetLocalPlayer()->GetMessageLog()->mEvents.size(); }
 };
 
 TEST_F(GameEventTest, NamedEventsHashTheirNames) {

@@ -1,0 +1,89 @@
+#pragma once
+// The least of the character and object classes that the players, filters,
+// security networks and power supply ask about until those classes are
+// built: each entity's traits are kept beside it, by entity ID, with the
+// values those classes would hold (the defaults are an ordinary, finished,
+// unpowered object and an ordinary character). Tests set them by hand.
+#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TEntity;
+
+struct TEntityTraits {
+    // Characters.
+    bool mIncapacitated = false;
+    bool mLongRangeWeapon = false;
+    bool mFemale = false;
+    TLibVector<int32_t> mCarriedWeaponTypes;
+    int32_t mAlertNotified = -1; // the last alert level the character was told
+    // Agents: the agent group's type (1 Agent .. 5 PlayerControlled), its
+    // purpose bits (1 I, 2 R, 4 S, 8 A) and its law agency's super-agent flags.
+    int32_t mAgentGroupType = 1;
+    uint32_t mGroupPurposes = 0;
+    bool mSuperAgentDefeatable = false;
+    bool mSuperAgentDefeated = false;
+    // Minions: the minion class of the description, the type index the minion
+    // advances toward (-1 none) and its progress per type index.
+    int32_t mMinionClass = 0;
+    int32_t mAdvancingTo = -1;
+    float mProgress[13] = {};
+    // The avatar: bonus type (0 CashIncentive, 1 LoyalWorkers,
+    // 2 ShortStayAgents, -1 none) and its modifier as a fraction.
+    int32_t mBonusAbilityType = -1;
+    float mBonusAbilityModifier = 0.0f;
+
+    // Objects.
+    int32_t mBuildState = 0;    // 0 fully built
+    int32_t mObjectState = 0;
+    int32_t mSceneryStatus = 0; // the scenery build status (-1 .. 10)
+    int32_t mCapabilityBits = 0;   // the description's capability bits
+    float mResearchRating = 0.0f;  // the description's research rating
+    bool mOperational = true;   // the desk's operational check
+    int32_t mSecurityID = 0;
+    int32_t mPowerGenerator = 0;
+    int32_t mPowerConsumer = 0;
+    int32_t mStoredCharge = 0;
+    int32_t mPowerLookRefreshes = 0;
+    // Interaction slots: each slot's user (null when free) and flags; the
+    // description's CanSupportObjects and CanBeMined.
+    struct TSlot {
+        TEntity* mUser = nullptr;
+        uint32_t mFlags = 0;
+    };
+    TLibVector<TSlot> mSlots;
+    bool mCanSupportObjects = false;
+    bool mCanBeMined = false;
+    // Items: the description's item kind.
+    int32_t mItemKind = 0;
+    TLibVector<TEntity*> mAnnouncedTargets; // tannoys
+    // Strong rooms.
+    int32_t mMoneyCapacity = 0;
+    int32_t mMoney = 0;
+    // Depots: where a recruit arrives.
+    TVector3 mArrivalPoint{0.0f, 0.0f, 0.0f};
+};
+
+// The instance table of a class: every entity of the entity table that is
+// a kind of the type, in table order.
+TLibVector<TEntity*> GetInstancesOfType(int32_t type);
+
+// The traits of an entity, made with the defaults on first use.
+TEntityTraits& GetEntityTraits(const TEntity* entity);
+void ClearEntityTraits();
+
+// Scenery build status 4 and 7 to 10 are blueprint states.
+bool IsObjectInBlueprintState(const TEntity* entity);
+
+// A minion description's type index: descriptions 100 to 112 are the 13
+// minion types; -1 for anything else.
+int32_t GetMinionTypeIndex(const TEntity* entity);
+// 0 Basic, 1 Henchman, 2 Military, 3 Science, 4 Social (exact names); -1.
+int32_t GetMinionClassIndexByName(const char* name);
+const char* GetMinionClassName(int32_t index);
+const char* GetMinionTypeName(int32_t index);
+
+// The strong rooms' money.
+void DepositMoney(TEntity* strongRoom, int32_t mode, int32_t amount);
+void WithdrawMoney(TEntity* strongRoom, int32_t mode, int32_t amount);

@@ -1,0 +1,156 @@
+#include "DravexGame/Entities/GameSession.h"
+
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/System/DifficultySettings.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
+
+namespace {
+
+// The world domination manager's feature makes this description available.
+constexpr uint32_t kWorldMapDescription = 1451;
+
+} // namespace
+
+TGameSession::TGameSession() { ResetGuiFeatures(); }
+
+TGameSession::~TGameSession() {
+    if (mLightingManager) mLightingManager->Release();
+    delete mDifficulty;
+}
+
+TWorldGuiController* TGameSession::GetGuiController() const { return GetGameGuiController(); }
+
+void TGameSession::CreatePlayers() {
+    static const int32_t kIDs[] = {0, 1001, 1002};
+    for (int32_t id : kIDs) AddPlayer(new TPlayer(id, false));
+    mNeutralPlayer = mPlayers[mPlayers.size() - 3];
+    if (!mLightingManager) {
+        mLightingManager = new TLightingManager;
+        mLightingManager->Initialise();
+    }
+}
+
+TPlayer* TGameSession::FindPlayer(int32_t id) const {
+    for (TPlayer* player : mPlayers)
+        if (player->GetPlayerID() == id) return player;
+    return nullptr;
+}
+
+void TGameSession::AddPlayer(TPlayer* player) {
+    if (player) mPlayers.push_back(player);
+}
+
+void TGameSession::DestroyPlayers() {
+    while (!mPlayers.empty()) {
+        delete mPlayers.back();
+        mPlayers.pop_back();
+    }
+    mLocalPlayer = nullptr;
+    mNeutralPlayer = nullptr;
+}
+
+void TGameSession::SavePlayers(TAsciiOutFilter& filter) {
+    for (TPlayer* player : mPlayers)
+        if (player->IsFull()) player->Save(filter);
+}
+
+TPlayer* TGameSession::LoadPlayer(TAsciiInFilter& filter, int32_t id) {
+    if (FindPlayer(id))
+        ReportKeywordError("a player with ID %d exists already; the earlier player keeps the ID", int(id));
+    TPlayer* player = new TPlayer(id, true);
+    player->Load(filter);
+    AddPlayer(player);
+    return player;
+}
+
+void TGameSession::FinishLoadingPlayers() {
+    if (!mPlayers.empty()) mLocalPlayer = mPlayers.back();
+    for (TPlayer* player : mPlayers) player->SetAlertStatus(player->GetAlertStatus());
+}
+
+TDifficultySettings& TGameSession::GetDifficultySettings() {
+    if (!mDifficulty) mDifficulty = new TDifficultySettings;
+    return *mDifficulty;
+}
+
+TLightingBase* TGameSession::GetOutsideLighting() const {
+    return mLightingManager ? mLightingManager->mOutsideLighting : nullptr;
+}
+
+TLightingBase* TGameSession::GetOutdoorLighting() const {
+    return mLightingManager ? mLightingManager->mOutdoorLighting : nullptr;
+}
+
+TLightingBase* TGameSession::GetIndoorLighting() const {
+    return mLightingManager ? mLightingManager->mIndoorLighting : nullptr;
+}
+
+TLightingBase* TGameSession::GetLightControl() const {
+    return mLightingManager ? mLightingManager->mLightControl : nullptr;
+}
+
+TLightingBase* TGameSession::GetDefaultLightControl() const {
+    return mLightingManager ? mLightingManager->mDefaultLightControl : nullptr;
+}
+
+TLightingBase* TGameSession::FindLightControl(uint32_t key) const {
+    if (!mLightingManager) return nullptr;
+    static const uint32_t kDefaultKey = TResource::StrToID("DEFAULT");
+    if (key == kDefaultKey) return mLightingManager->mDefaultLightControl;
+    return mLightingManager->FindSpecialLightControl(key);
+}
+
+TLightingBase* TGameSession::GetLightingAtPosition(const TVector3& position) const {
+    return mLightingManager ? mLightingManager->GetLightingAtPosition(position) : nullptr;
+}
+
+void TGameSession::DestroyLightingManager() {
+    DestroySpecialEffectTasks();
+    if (!mLightingManager) return;
+    mLightingManager->Shutdown();
+    mLightingManager->Release();
+    mLightingManager = nullptr;
+}
+
+void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
+    TWorldGuiController* controller = GetGuiController();
+    if ((mask & 0x0001) && controller) {
+        controller->SetInputEnabled(on);
+        controller->mInputSecondFlag = GuiFeatureInputOption ? on : false;
+    }
+    if ((mask & 0x0010) && controller) controller->mFeatureSwitch = on;
+    if (mask & 0x0002) LawAgenciesEnabled = on;
+    if (mask & 0x0004) mFeatures[0] = on;
+    if (mask & 0x0008) mFeatures[1] = on;
+    if (mask & 0x0020) {
+        WorldDominationFeature = on;
+        if (on && mLocalPlayer) mLocalPlayer->SetEntityAvailable(kWorldMapDescription, true, true, true);
+    }
+    if (mask & 0x0040) GetIslandTransfer().mFeatureFlag = on;
+    if ((mask & 0x0080) && controller) controller->mHudFeatureSwitch = on;
+    if (mask & 0x0100) mFeatures[2] = on;
+    if (mask & 0x0200) mFeatures[3] = on;
+    if (mask & 0x0400) mFeatures[4] = on;
+    if (mask & 0x0800) mFeatures[5] = on;
+    if (mask & 0x1000) GuiGlobalFeatureSwitch = on;
+}
+
+void TGameSession::ResetGuiFeatures() {
+    static const bool kDefaults[kFeatureCount] = {true, true, true, false, true, false};
+    for (int i = 0; i < kFeatureCount; ++i) mFeatures[i] = kDefaults[i];
+    for (int i = 0; i < 6; ++i) HudGlobals[i] = i != 0;
+    GuiGlobalFeatureSwitch = true;
+    if (TWorldGuiController* controller = GetGuiController()) controller->mFeatureSwitch = true;
+}
+
+void TGameSession::Process() {
+    if (mLightingManager) mLightingManager->Process();
+    ++GetIslandTransfer().mProcessCount;
+}
+
+TGameSession* GetGameSession() {
+    static TGameSession* session = new TGameSession;
+    return session;
+}

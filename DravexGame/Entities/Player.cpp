@@ -1,0 +1,565 @@
+#include "DravexGame/Entities/Player.h"
+
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnSound/Managers/SfxManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+TCVar<float> MessageFrequencyOutOfCash("MessageFrequencyOutOfCash", "", 20.0f);
+TCVar<float> MessageFrequencyUndeliverableCash("MessageFrequencyUndeliverableCash", "", 30.0f);
+
+namespace {
+
+const char* const kAlertStatusNames[3] = {"Green", "Amber", "Red"};
+const char* const kAlertSounds[3] = {"alerts-general-green", "alerts-general-amber", "alerts-general-red"};
+
+// The description with the money of the undeliverable-cash check.
+constexpr uint32_t kCashDeliveryDescription = 13009;
+constexpr int32_t kCashDeliveryBusyState = 7;
+
+const char* const kRecordKeys[] = {
+    "PlayerName",   "DravexEntityID",        "Cash",                  "EntityAvailable",    "KnownGlossary",
+    "WatchedVideo", "AutoShowEntry",         "AlertStatus",           "Objectives",         "ResearchData",
+    "EmpireStats",  "MessageLogData",        "MinionRecruitmentCost", "MinionRecruitmentRate",
+    "DesiredMinionCount", "PopulationLimit", "SecondsSinceLastAutoSpawned",
+};
+enum TRecordKey {
+    KeyPlayerName, KeyDravexEntityID, KeyCash, KeyEntityAvailable, KeyKnownGlossary, KeyWatchedVideo,
+    KeyAutoShowEntry, KeyAlertStatus, KeyObjectives, KeyResearchData, KeyEmpireStats, KeyMessageLogData,
+    KeyRecruitmentCost, KeyRecruitmentRate, KeyDesiredMinionCount, KeyPopulationLimit, KeySecondsSinceSpawn,
+    KeyCount
+};
+
+TAlertSoundOutput g_sfxOutput;
+TAlertSoundOutput* g_soundOutput = &g_sfxOutput;
+
+TTime Now() { return GetGameTimer().GetFrameTime(); }
+
+// Where the value of the keyword line starts (after "=", else 0).
+int ValueStart() {
+    int equals = GetKeywordLine().FindSubstring("=");
+    return equals < 0 ? 0 : equals + 1;
+}
+
+// Up to two numbers of the keyword line's value; how many were found.
+template <class A, class B>
+int ReadValueNumbers(A* first, B* second) {
+    int next = ValueStart();
+    if (!GetKeywordLine().ReadNextNumber(first, &next, next)) return 0;
+    if (!second || !GetKeywordLine().ReadNextNumber(second, nullptr, next)) return 1;
+    return 2;
+}
+
+// The level-design switch is a console variable of the world's; it is asked
+// for by name.
+bool IsLevelDesignOn() {
+    const TCVarBase* variable = dynamic_cast<const TCVarBase*>(TCCmd::Get("DF_LevelDesign"));
+    return variable && variable->GetValue().Compare("true", false) == 0;
+}
+
+bool IsPlayerBuildable(const TEntityDescription* description) {
+    const TEntBuildingBlockDescription* block = dynamic_cast<const TEntBuildingBlockDescription*>(description);
+    return !block || block->mPlayerBuildable;
+}
+
+} // namespace
+
+uint32_t TAlertSoundOutput::Play(uint32_t soundID) { return SfxManager.Play(soundID); }
+void TAlertSoundOutput::FadeOut(uint32_t handle) { SfxManager.StartFadeOut(handle, 1.0f, 0.0f, true); }
+void TAlertSoundOutput::Stop(uint32_t handle) { SfxManager.Stop(handle); }
+
+void SetAlertSoundOutput(TAlertSoundOutput* output) { g_soundOutput = output ? output : &g_sfxOutput; }
+
+const char* TPlayer::AlertStatusName(int32_t status) {
+    return status >= 0 && status < 3 ? kAlertStatusNames[status] : nullptr;
+}
+
+int32_t TPlayer::AlertStatusFromName(const char* name) {
+    for (int32_t i = 0; i < 3; ++i)
+        if (name && std::strcmp(name, kAlertStatusNames[i]) == 0) return i;
+    return -1;
+}
+
+TPlayer::TPlayer(int32_t id, bool full) : mID(id), mFull(full) {
+    mTypeCounts = new TEntityTypeCounts;
+    mTypeCounts->SetParent(&GetGlobalTypeCounts());
+    if (full) {
+        mObjectives = new TObjectiveList;
+        mResearch = new TResearchManager;
+        mEmpireStats = new TEmpireStats;
+        mSecurityNetworks = new TSecurityNetworks;
+        mMessageLog = new TAlertHistory;
+        mResearch->InitialSetUp();
+        // The defaults are set directly: a player being made has no earlier
+        // rate to differ from, so no rate-change event is posted.
+        mRecruitmentBatch = 1;
+        mRecruitmentInterval = 60;
+    }
+    mRecruitmentTimer = 1.0f;
+}
+
+TPlayer::~TPlayer() {
+    if (mAlertSound) g_soundOutput->Stop(mAlertSound);
+    delete mMessageLog;
+    delete mSecurityNetworks;
+    delete mEmpireStats;
+    delete mResearch;
+    delete mObjectives;
+    delete mTypeCounts;
+}
+
+bool TPlayer::IsLocal() const { return GetGameSession()->GetLocalPlayer() == this; }
+
+// --- Level-file record ---
+
+TError TPlayer::Save(TAsciiOutFilter& out) {
+    bool transfer = GetIslandTransfer().mSaving;
+    if (!transfer) out.SPrintf("Player=%d\n", int(mID));
+    out.SPrintf("PlayerName=%s\n", mName.GetData());
+    if (!transfer) out.SPrintf("DravexEntityID=%u\n", unsigned(mDravexEntityID));
+    out.SPrintf("Cash=%d\n", int(mCash));
+    for (const TAvailabilityMap* map : {&mRooms, &mObjects, &mOthers})
+        for (const auto& entry : *map)
+            out.SPrintf("EntityAvailable=%u %d\n", unsigned(entry.first), entry.second ? 1 : 0);
+    for (uint32_t id : mKnownGlossary) out.SPrintf("KnownGlossary=%u\n", unsigned(id));
+    for (uint32_t id : mWatchedVideos) out.SPrintf("WatchedVideo=%u\n", unsigned(id));
+    for (uint32_t id : mAutoShowEntries) out.SPrintf("AutoShowEntry=%u\n", unsigned(id));
+    if (!transfer) {
+        out.SPrintf("AlertStatus=%d\n", int(mAlertStatus));
+        if (mObjectives) {
+            out.SPrintf("Objectives\n");
+            mObjectives->Save(out);
+        }
+    }
+    if (mResearch) {
+        out.SPrintf("ResearchData=3\n");
+        mResearch->Save(out, 3);
+    }
+    if (mEmpireStats) {
+        out.SPrintf("EmpireStats2\n");
+        mEmpireStats->Save(out);
+    }
+    if (!transfer && mMessageLog) {
+        out.SPrintf("MessageLogData=2\n");
+        mMessageLog->Save(out, 2);
+    }
+    out.SPrintf("MinionRecruitmentCost=%d\n", int(mRecruitmentCost));
+    out.SPrintf("MinionRecruitmentRate=%d\n", int(mRecruitmentInterval));
+    for (int i = 0; i < kMinionTypeCount; ++i) {
+        uint32_t descriptionID = kBasicMinionDescription + uint32_t(i);
+        if (FindEntityDescription(descriptionID))
+            out.SPrintf("DesiredMinionCount=%u,%d\n", unsigned(descriptionID), int(mDesiredMinionCounts[i]));
+    }
+    if (!transfer && mPopulationLimit != -1) out.SPrintf("PopulationLimit=%d\n", int(mPopulationLimit));
+    out.SPrintf("SecondsSinceLastAutoSpawned=%.9g\n", double(mSecondsSinceLastAutoSpawn));
+    return TError(kErrOk);
+}
+
+TError TPlayer::Load(TAsciiInFilter& in) {
+    int key;
+    while ((key = MatchKeywordArray(kRecordKeys, &in, KeyCount)) != -1) {
+        int32_t number = 0;
+        uint32_t first = 0, second = 0;
+        switch (key) {
+        case KeyPlayerName: mName = GetKeywordLine().ReadValue().GetData(); break;
+        case KeyDravexEntityID:
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1) mDravexEntityID = first;
+            else ReportKeywordError("an entity ID was expected");
+            break;
+        case KeyCash: ReadKeywordInteger(mCash); break;
+        case KeyEntityAvailable:
+            if (ReadValueNumbers(&first, &second) == 2) SetEntityAvailable(first, true, second != 0, false);
+            else ReportKeywordError("a description ID and a flag were expected");
+            break;
+        case KeyKnownGlossary:
+        case KeyWatchedVideo:
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) != 1) {
+                ReportKeywordError("an ID was expected");
+                break;
+            }
+            (key == KeyKnownGlossary ? mKnownGlossary : mWatchedVideos).insert(first);
+            mGlossaryRestorationPending = true;
+            break;
+        case KeyAutoShowEntry:
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1) mAutoShowEntries.push_back(first);
+            else ReportKeywordError("an ID was expected");
+            break;
+        case KeyAlertStatus:
+            if (!ReadKeywordInteger(number)) break;
+            if (number >= AlertGreen && number <= AlertRed) mAlertStatus = number;
+            else ReportKeywordError("alert status %d is none of 0, 1, 2", int(number));
+            break;
+        case KeyObjectives:
+            if (mObjectives) mObjectives->Load(in);
+            break;
+        case KeyResearchData:
+        case KeyMessageLogData:
+            ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));
+            if (key == KeyResearchData && mResearch) mResearch->Load(in, number);
+            if (key == KeyMessageLogData && mMessageLog) mMessageLog->Load(in, number);
+            break;
+        case KeyEmpireStats: LoadEmpireStats(in); break;
+        case KeyRecruitmentCost: ReadKeywordInteger(mRecruitmentCost); break;
+        case KeyRecruitmentRate: ReadKeywordInteger(mRecruitmentInterval); break;
+        case KeyDesiredMinionCount: LoadDesiredMinionCount(); break;
+        case KeyPopulationLimit:
+            if (!ReadKeywordInteger(number)) break;
+            if (number >= -1) mPopulationLimit = number;
+            else ReportKeywordError("population limit %d is below -1", int(number));
+            break;
+        case KeySecondsSinceSpawn: ReadKeywordFloat(mSecondsSinceLastAutoSpawn); break;
+        default: break;
+        }
+    }
+    return TError(kErrOk);
+}
+
+void TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
+    TString line = GetKeywordLine();
+    line.RemoveTrailingWhiteSpace(" \t\r\n");
+    if (line.Compare("EmpireStats2", false) == 0) {
+        if (mEmpireStats) mEmpireStats->Load(in);
+        return;
+    }
+    // An older layout: its block runs to the end of its "Account" lines.
+    bool account = false;
+    while (!account && ReadKeywordLine(&in)) account = GetKeywordLine().Compare("Account", false, 7) == 0;
+    if (account)
+        while (MatchKeyword(&in, 1, "Account") == 0) {
+        }
+}
+
+void TPlayer::LoadDesiredMinionCount() {
+    uint32_t descriptionID = 0;
+    int32_t count = 0;
+    if (ReadValueNumbers(&descriptionID, &count) != 2) {
+        ReportKeywordError("a description ID and a count were expected");
+        return;
+    }
+    TEntityDescription* description = FindEntityDescription(descriptionID);
+    if (!description || !IsKindOfType(description->GetEntityType(), ET_Minion)) return;
+    int32_t index = int32_t(descriptionID - kBasicMinionDescription);
+    if (descriptionID < kBasicMinionDescription || index >= kMinionTypeCount) {
+        ReportKeywordError("description %u is none of the minion types", unsigned(descriptionID));
+        return;
+    }
+    mDesiredMinionCounts[index] = count;
+    CheckMinionOrders();
+    BalanceMinionTypes();
+}
+
+// --- Money ---
+
+void TPlayer::AddMoney(int32_t mode, int32_t amount) {
+    if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
+    while (amount > 0) {
+        TEntity* room = nullptr;
+        for (TEntity* candidate : GetInstancesOfType(ET_StrongRoom)) {
+            const TEntityTraits& traits = GetEntityTraits(candidate);
+            if (candidate->IsActive() && traits.mMoneyCapacity - traits.mMoney >= 1) {
+                room = candidate;
+                break;
+            }
+        }
+        if (!room) return;
+        const TEntityTraits& traits = GetEntityTraits(room);
+        int32_t part = std::min(amount, traits.mMoneyCapacity - traits.mMoney);
+        DepositMoney(room, mode, part);
+        amount -= part;
+    }
+}
+
+void TPlayer::RemoveMoney(int32_t mode, int32_t amount) {
+    if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
+    while (amount > 0) {
+        TEntity* room = nullptr;
+        for (TEntity* candidate : GetInstancesOfType(ET_StrongRoom))
+            if (candidate->IsActive() && GetEntityTraits(candidate).mMoney > 0) {
+                room = candidate;
+                break;
+            }
+        if (!room) return;
+        int32_t part = std::min(amount, GetEntityTraits(room).mMoney);
+        WithdrawMoney(room, mode, part);
+        amount -= part;
+    }
+}
+
+void TPlayer::UpdateCash() {
+    int64_t sum = 0;
+    for (TEntity* room : GetInstancesOfType(ET_StrongRoom)) sum += GetEntityTraits(room).mMoney;
+    mCash = int32_t(std::min<int64_t>(sum, INT32_MAX));
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= 0x01;
+}
+
+// --- Availability ---
+
+TPlayer::TAvailabilityMap* TPlayer::MapFor(const TEntityDescription* description) {
+    int32_t type = description->GetEntityType();
+    if (IsKindOfType(type, ET_Room)) return &mRooms;
+    if (IsKindOfType(type, ET_Scenery)) return &mObjects;
+    if (IsKindOfType(type, ET_SetPiece)) return &mRooms;
+    if (IsKindOfType(type, ET_BuildingBlock)) return &mOthers;
+    return nullptr;
+}
+
+const TPlayer::TAvailabilityMap* TPlayer::FindEntry(uint32_t descriptionID) const {
+    for (const TAvailabilityMap* map : {&mRooms, &mObjects, &mOthers})
+        if (map->count(descriptionID)) return map;
+    return nullptr;
+}
+
+bool TPlayer::SetEntityAvailable(uint32_t descriptionID, bool available, bool isNew, bool notify) {
+    TEntityDescription* description = FindEntityDescription(descriptionID);
+    if (!description) return false;
+    TAvailabilityMap* map = MapFor(description);
+    if (!map) return false;
+    if (available) {
+        if (map->emplace(descriptionID, isNew).second) {
+            int32_t type = description->GetEntityType();
+            if (isNew && IsKindOfType(type, ET_Object) && IsPlayerBuildable(description))
+                PostGameEvent(TGameEvent(EVENT_NEW_OBJECTS, description, nullptr));
+            if (isNew && IsKindOfType(type, ET_Room)) PostGameEvent(TGameEvent(EVENT_NEW_ROOMS, description, nullptr));
+            if (notify && mMessageLog) mMessageLog->AddNewAlert(6, descriptionID);
+        }
+    } else {
+        map->erase(descriptionID);
+    }
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->mIconListStale = true;
+    return true;
+}
+
+bool TPlayer::IsEntityAvailable(uint32_t descriptionID) const { return FindEntry(descriptionID) != nullptr; }
+
+void TPlayer::SetNewFlag(uint32_t descriptionID, bool value) {
+    if (const TAvailabilityMap* map = FindEntry(descriptionID)) const_cast<TAvailabilityMap*>(map)->at(descriptionID) = value;
+}
+
+bool TPlayer::IsNew(uint32_t descriptionID) const {
+    const TAvailabilityMap* map = FindEntry(descriptionID);
+    return map && map->at(descriptionID);
+}
+
+void TPlayer::MakeAllAvailable() {
+    TLibVector<uint32_t> rooms, others;
+    GetEntityDescriptions()->ForEach([&](TEntityDescription* description) {
+        int32_t type = description->GetEntityType();
+        bool buildable = IsPlayerBuildable(description) || IsLevelDesignOn();
+        if (IsKindOfType(type, ET_Room)) {
+            if (IsPlayerBuildable(description)) rooms.push_back(description->GetDescriptionID());
+        } else if (IsKindOfType(type, ET_Scenery) ? HasTilePatternSet(description) : IsKindOfType(type, ET_SetPiece)) {
+            if (buildable) others.push_back(description->GetDescriptionID());
+        }
+    });
+    for (uint32_t id : rooms) SetEntityAvailable(id, true, true, false);
+    for (uint32_t id : others) SetEntityAvailable(id, true, true, false);
+}
+
+void TPlayer::MakeAllUnavailable() {
+    TLibVector<uint32_t> ids;
+    GetEntityDescriptions()->ForEach([&](TEntityDescription* description) { ids.push_back(description->GetDescriptionID()); });
+    for (uint32_t id : ids) SetEntityAvailable(id, false, true, false);
+}
+
+// --- Glossary ---
+
+void TPlayer::SetKnownGlossary(uint32_t id, bool known) {
+    if (known) mKnownGlossary.insert(id);
+    else mKnownGlossary.erase(id);
+}
+
+void TPlayer::SetWatchedVideo(uint32_t id, bool watched) {
+    if (watched) mWatchedVideos.insert(id);
+    else mWatchedVideos.erase(id);
+}
+
+void TPlayer::AddAutoShowEntry(uint32_t id) {
+    if (id != 0) mAutoShowEntries.push_back(id);
+}
+
+// --- Alerts and messages ---
+
+void TPlayer::SetAlertStatus(int32_t level) {
+    if (level < AlertGreen || level > AlertRed) return;
+    for (TEntity* character : GetInstancesOfType(ET_Character))
+        if (character->GetPlayer() == this && character->IsActive()) GetEntityTraits(character).mAlertNotified = level;
+    bool changed = level != mAlertStatus;
+    if (changed) {
+        static const TEventID* const kEvents[3] = {&EVENT_ALERT_GREEN, &EVENT_ALERT_AMBER, &EVENT_ALERT_RED};
+        PostGameEvent(TGameEvent(*kEvents[level]));
+    }
+    if (IsLocal()) {
+        bool restart = changed || (mAlertSound == 0 && level != AlertGreen);
+        if (mAlertSound) {
+            g_soundOutput->FadeOut(mAlertSound);
+            mAlertSound = 0;
+        }
+        if (restart) mAlertSound = g_soundOutput->Play(TResource::StrToID(kAlertSounds[level]));
+    }
+    mAlertStatus = level;
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= 0x40;
+}
+
+void TPlayer::AddToMessageLog(const TGameEvent& event) {
+    if (mMessageLog) mMessageLog->AddEvent(event);
+}
+
+void TPlayer::NotifyOutOfCash(TEntity* entity) {
+    if (!IsLocal() || Now() < mNextOutOfCashTime) return;
+    if (mMessageLog && mMessageLog->HasPendingMessages()) return;
+    mNextOutOfCashTime = Now() + TTime::MakeSecondsFromFloat(MessageFrequencyOutOfCash.Value());
+    PostGameEvent(TGameEvent(EVENT_OUT_OF_MONEY, entity, nullptr));
+}
+
+void TPlayer::NotifyUndeliverableCash(TEntity* entity) {
+    if (!IsLocal() || Now() < mNextUndeliverableCashTime) return;
+    if (mMessageLog && mMessageLog->HasPendingMessages()) return;
+    mNextUndeliverableCashTime = Now() + TTime::MakeSecondsFromFloat(MessageFrequencyUndeliverableCash.Value());
+    for (TEntity* object : GetInstancesOfType(ET_Object))
+        if (object->GetDescription() && object->GetDescription()->GetDescriptionID() == kCashDeliveryDescription &&
+            GetEntityTraits(object).mObjectState == kCashDeliveryBusyState)
+            return;
+    PostGameEvent(TGameEvent(EVENT_MONEY_UNDELIVERABLE, entity ? entity->GetPosition() : TVector3(0.0f, 0.0f, 0.0f)));
+}
+
+bool TPlayer::IsOutOfCashMessageRecent() const {
+    TTime now = Now();
+    return mNextOutOfCashTime - TTime::MakeSecondsFromFloat(MessageFrequencyOutOfCash.Value()) < now &&
+           now < mNextOutOfCashTime;
+}
+
+void TPlayer::RecountObjectCapabilities(TEntity* object) {
+    if (WorldLayoutPending::IsLoading() || !object) return;
+    int32_t bits = GetEntityTraits(object).mCapabilityBits;
+    for (int index = 0; index < 2; ++index) {
+        int32_t bit = 1 << index;
+        if (!(bits & bit)) continue;
+        int32_t count = 0;
+        for (TEntity* other : GetInstancesOfType(ET_Object))
+            if (other->GetPlayer() == this && (GetEntityTraits(other).mCapabilityBits & bit)) ++count;
+        mCapabilityCounts[index] = count;
+    }
+    if (!mResearch) return;
+    if (bits & (0x04 | 0x10)) mResearch->AddSpecialObject(object);
+    if (GetEntityTraits(object).mResearchRating > 0.0f) mResearch->AddResearchObject(object);
+}
+
+// --- Cursor checks ---
+
+bool TPlayer::OwnsEntity(TEntity* entity) const {
+    if (!entity) return false;
+    if (entity->IsKindOf(ET_Scenery)) return entity->GetPlayer() == this;
+    if (entity->IsKindOf(ET_Item)) return entity->GetPlayer() == this || GetEntityTraits(entity).mItemKind == 14;
+    return false;
+}
+
+namespace {
+
+// The given slot, or the first when the index names none.
+const TEntityTraits::TSlot& ChosenSlot(const TEntityTraits& traits, int32_t slot) {
+    return slot >= 0 && size_t(slot) < traits.mSlots.size() ? traits.mSlots[size_t(slot)] : traits.mSlots.front();
+}
+
+} // namespace
+
+bool TPlayer::IsObjectOccupied(TEntity* entity, int32_t slot) const {
+    if (!GetGameSession()->GetGuiFeature(1) || !entity) return false;
+    const TEntityTraits& traits = GetEntityTraits(entity);
+    if (traits.mCanSupportObjects || (IsObjectInBlueprintState(entity) && !traits.mCanBeMined)) return true;
+    if (traits.mSlots.empty()) return false;
+    return ChosenSlot(traits, slot).mUser != nullptr;
+}
+
+bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t slot) {
+    if (!GetGameSession()->GetGuiFeature(1) || !entity || IsObjectInBlueprintState(entity)) return false;
+    const TEntityTraits& traits = GetEntityTraits(entity);
+    if (!traits.mSlots.empty() && traits.mCanBeMined) {
+        const TEntityTraits::TSlot& chosen = ChosenSlot(traits, slot);
+        if (!(chosen.mFlags & 0x4000)) return chosen.mUser == nullptr;
+    }
+    return entity->IsKindOf(ET_RocketCave);
+}
+
+// --- Avatar bonus factors ---
+
+TEntity* TPlayer::GetAvatar(int32_t bonusType, float& modifier) const {
+    TEntity* avatar = mDravexEntityID ? FindEntity(mDravexEntityID) : nullptr;
+    if (!avatar || !avatar->IsActive()) return nullptr;
+    const TEntityTraits& traits = GetEntityTraits(avatar);
+    if (traits.mBonusAbilityType != bonusType) return nullptr;
+    modifier = traits.mBonusAbilityModifier;
+    return avatar;
+}
+
+float TPlayer::GetShortStayAgentsFactor() const {
+    float modifier = 0.0f;
+    return GetAvatar(2, modifier) ? 1.0f - modifier : 1.0f;
+}
+
+float TPlayer::GetLoyalWorkersReduction() const {
+    float modifier = 0.0f;
+    return GetAvatar(1, modifier) ? 1.0f - modifier : 1.0f;
+}
+
+float TPlayer::GetLoyalWorkersIncrease() const {
+    float modifier = 0.0f;
+    return GetAvatar(1, modifier) ? 1.0f + modifier : 1.0f;
+}
+
+// --- Per frame ---
+
+void TPlayer::Process() {
+    AutoRecruit();
+    CheckMinionOrders();
+    int32_t minions = mTypeCounts->GetCountByType(ET_Minion);
+    if (minions != mLastSeenMinionCount) {
+        BalanceMinionTypes();
+        mLastSeenMinionCount = minions;
+    }
+    if (mEmpireStats) {
+        mEmpireStats->Sample();
+        mEmpireStats->ResetFrame();
+    }
+    if (mGlossaryRestorationPending) RestoreGlossary();
+    ShowNextAutoShowEntry();
+}
+
+void TPlayer::RestoreGlossary() {
+    // Without a glossary manager the known entries stay as they are and wait
+    // for one: the manager is what puts them back.
+    TGlossaryManager* glossary = GetGlossaryManager();
+    if (!glossary) return;
+    mGlossaryRestorationPending = false;
+    TLibSet<uint32_t> known;
+    known.swap(mKnownGlossary);
+    for (uint32_t id : known) glossary->NoteEvent(id, 0);
+}
+
+void TPlayer::ShowNextAutoShowEntry() {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (mAutoShowEntries.empty() || !controller || !controller->mBaseStateOnTop) return;
+    uint32_t id = mAutoShowEntries.front();
+    mAutoShowEntries.pop_front();
+    if (!IsVideoWatched(id)) OpenGlossaryEntry(id);
+}

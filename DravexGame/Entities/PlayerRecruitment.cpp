@@ -1,0 +1,185 @@
+// The player's minion management: recruitment of basic minions at the
+// depots, the population cap, the over-order warning and the balancing of
+// minion training toward the desired counts of each type.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+
+namespace {
+
+constexpr int32_t kDefaultBatch = 1;
+constexpr int32_t kDefaultCost = 0;
+constexpr int32_t kDefaultInterval = 60;
+
+int32_t MinionTypeIndexOf(const TEntityDescription* description) {
+    if (!description) return -1;
+    uint32_t id = description->GetDescriptionID();
+    if (id < TPlayer::kBasicMinionDescription || id >= TPlayer::kBasicMinionDescription + TPlayer::kMinionTypeCount)
+        return -1;
+    return int32_t(id - TPlayer::kBasicMinionDescription);
+}
+
+bool IsAdvancingTo(TEntity* minion, int32_t type) {
+    return minion->GetDescription() && minion->GetDescription()->GetDescriptionID() == GetMinionSourceDescription(type) &&
+           GetEntityTraits(minion).mAdvancingTo == type;
+}
+
+} // namespace
+
+void TPlayer::SetRecruitment(int32_t batch, int32_t cost, int32_t interval) {
+    if (interval != mRecruitmentInterval && mFull) PostGameEvent(TGameEvent(EVENT_RECRUITMENT_RATE_CHANGED));
+    mRecruitmentBatch = batch;
+    mRecruitmentCost = cost;
+    mRecruitmentInterval = interval;
+    mRecruitmentTimer = 1.0f;
+}
+
+void TPlayer::ResetRecruitment() { SetRecruitment(kDefaultBatch, kDefaultCost, kDefaultInterval); }
+
+int32_t TPlayer::GetDesiredMinionCount(const TEntityDescription* minionDescription) const {
+    return GetDesiredMinionCountByIndex(MinionTypeIndexOf(minionDescription));
+}
+
+int32_t TPlayer::GetDesiredMinionCountByIndex(int32_t index) const {
+    return index >= 0 && index < kMinionTypeCount ? mDesiredMinionCounts[index] : 0;
+}
+
+void TPlayer::SetDesiredMinionCount(const TEntityDescription* minionDescription, int32_t count) {
+    int32_t index = MinionTypeIndexOf(minionDescription);
+    if (index < 0) return;
+    mDesiredMinionCounts[index] = count;
+    CheckMinionOrders();
+    BalanceMinionTypes();
+}
+
+int32_t TPlayer::GetPopulationCap() const {
+    if (mPopulationLimit != -1) return mPopulationLimit;
+    const TPopulationTable& table = GetPopulationTable();
+    int32_t cap = table.GetValueFor(GetTotalNotoriety() / 5) + mPopulationBonus;
+    return cap > table.mMaxPopulation ? table.mMaxPopulation : cap;
+}
+
+int32_t TPlayer::GetMinionCount() {
+    return mTypeCounts->GetCountByType(ET_Minion) - mTypeCounts->GetCountByType(ET_Henchman);
+}
+
+void TPlayer::CheckMinionOrders() {
+    int32_t sum = 0;
+    for (int32_t count : mDesiredMinionCounts) sum += count;
+    if (GetPopulationCap() >= sum) {
+        mOverOrdered = false;
+        return;
+    }
+    if (mOverOrdered) return;
+    mOverOrdered = true;
+    if (!WorldLayoutPending::IsLoading()) PostGameEvent(TGameEvent(EVENT_MINIONS_OVER_ORDERED));
+}
+
+void TPlayer::AutoRecruit() {
+    float dt = GetGameTimer().GetFrameStepSeconds();
+    mSecondsSinceLastAutoSpawn += dt;
+    mRecruitmentTimer -= dt;
+    if (!(mRecruitmentTimer < 0.0f) || float(mRecruitmentInterval) > mSecondsSinceLastAutoSpawn) return;
+
+    int32_t want = mDesiredMinionCounts[0] - mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription);
+    int32_t batch = mRecruitmentBatch;
+    if (want <= batch) batch = want < 1 ? 0 : want;
+    if (GetPopulationCap() <= GetMinionCount()) batch = 0;
+
+    TLibVector<TEntity*> depots;
+    for (TEntity* depot : GetInstancesOfType(ET_Depot))
+        if (depot->IsActive()) depots.push_back(depot);
+
+    while (!depots.empty() && batch > 0) {
+        --batch;
+        if (mCash < mRecruitmentCost) {
+            PostGameEvent(TGameEvent(EVENT_OUT_OF_MONEY_RECRUITMENT));
+            ResetRecruitment();
+            break;
+        }
+        RemoveMoney(0, mRecruitmentCost);
+        size_t next = depots.size() > 1 ? 1 : 0;
+        for (size_t i = 0; i < depots.size(); ++i)
+            if (depots[i]->GetEntityID() == mLastSpawnDepotID) {
+                next = (i + 1) % depots.size();
+                break;
+            }
+        TEntity* depot = depots[next];
+        mLastSpawnDepotID = depot->GetEntityID();
+        TEntity* minion = CreateEntity(kBasicMinionDescription, GetEntityTraits(depot).mArrivalPoint,
+                                       depot->GetOrientation(), NewEntityID());
+        if (minion) minion->AddToGame(this);
+    }
+    mSecondsSinceLastAutoSpawn = 0.0f;
+}
+
+void TPlayer::BalanceMinionTypes() {
+    if (WorldLayoutPending::IsLoading() || (GetGameConfig() && GetGameConfig()->GameTeardown)) return;
+    bool canTrain[kMinionTypeCount] = {true};
+    int32_t have[kMinionTypeCount] = {};
+    int32_t needed[kMinionTypeCount] = {};
+    TLibVector<TEntity*> minions = GetInstancesOfType(ET_Minion);
+
+    for (int32_t i = 1; i < kMinionTypeCount; ++i) {
+        canTrain[i] = CanTrainMinionType(this, i);
+        TLibVector<TEntity*> advancing;
+        for (TEntity* minion : minions)
+            if (minion->IsActive() && minion->IsInGame() && IsAdvancingTo(minion, i)) advancing.push_back(minion);
+        int32_t current = mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription + uint32_t(i)) +
+                          int32_t(advancing.size());
+        int32_t desired = mDesiredMinionCounts[i];
+        while (desired < current && !advancing.empty()) {
+            size_t lowest = 0;
+            for (size_t k = 0; k < advancing.size(); ++k) {
+                float progress = GetEntityTraits(advancing[k]).mProgress[i];
+                if (progress < GetEntityTraits(advancing[lowest]).mProgress[i]) lowest = k;
+                if (progress < 1e-15f) {
+                    lowest = k;
+                    break;
+                }
+            }
+            GetEntityTraits(advancing[lowest]).mAdvancingTo = -1;
+            advancing.erase(advancing.begin() + ptrdiff_t(lowest));
+            --current;
+        }
+        have[i] = int32_t(advancing.size());
+        needed[i] = canTrain[i] && desired - current >= 0 ? desired - current : 0;
+    }
+
+    for (;;) {
+        int32_t pick = -1;
+        for (int32_t b = 0; b < kMinionTypeCount; ++b)
+            if (needed[b] > 0 && (pick < 0 || have[b] <= have[pick])) pick = b;
+        if (pick < 0) return;
+        TEntity* best = nullptr;
+        float bestProgress = -1.0f;
+        for (TEntity* minion : minions) {
+            if (!minion->IsActive() || !minion->GetDescription() ||
+                minion->GetDescription()->GetDescriptionID() != GetMinionSourceDescription(pick))
+                continue;
+            const TEntityTraits& traits = GetEntityTraits(minion);
+            int32_t target = traits.mAdvancingTo;
+            bool free = target == -1 || (target >= 0 && target < kMinionTypeCount && !canTrain[target]);
+            if (free && traits.mProgress[pick] > bestProgress) {
+                best = minion;
+                bestProgress = traits.mProgress[pick];
+            }
+        }
+        if (best) {
+            GetEntityTraits(best).mAdvancingTo = pick;
+            ++have[pick];
+            --needed[pick];
+        } else {
+            needed[pick] = 0;
+        }
+    }
+}

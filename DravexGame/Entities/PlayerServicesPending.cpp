@@ -1,0 +1,94 @@
+#include "DravexGame/Entities/PlayerServicesPending.h"
+
+#include "DravexGame/Entities/EntityDescription.h"
+
+namespace {
+
+TWorldGuiController* g_controller = nullptr;
+int32_t g_effectTasksDestroyed = 0;
+TLibVector<uint32_t> g_openedEntries;
+
+} // namespace
+
+void TWorldGuiController::SetInputEnabled(bool on) {
+    if (!on) ++mInputLocks;
+    else if (mInputLocks > 0) --mInputLocks;
+}
+
+TWorldGuiController* GetGameGuiController() { return g_controller; }
+void SetGameGuiController(TWorldGuiController* controller) { g_controller = controller; }
+
+bool GuiFeatureInputOption = false;
+bool HudGlobals[6] = {false, true, true, true, true, true};
+bool GuiGlobalFeatureSwitch = true;
+
+void TLightingManager::Release() {
+    if (--mRefCount == 0) delete this;
+}
+
+TLightingBase* TLightingManager::FindSpecialLightControl(uint32_t key) const {
+    auto found = mSpecialLightControls.find(key);
+    return found == mSpecialLightControls.end() ? nullptr : found->second;
+}
+
+void DestroySpecialEffectTasks() { ++g_effectTasksDestroyed; }
+int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }
+
+TIslandTransferPending& GetIslandTransfer() {
+    static TIslandTransferPending transfer;
+    return transfer;
+}
+
+bool LawAgenciesEnabled = false;
+int32_t TotalNotorietyPending = 0;
+bool WorldDominationFeature = false;
+int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
+
+int32_t TPopulationTable::GetValueFor(int32_t n) const {
+    int32_t value = 0;
+    for (const auto& entry : mEntries)
+        if (entry.first <= n) value = entry.second;
+    return value;
+}
+
+TPopulationTable& GetPopulationTable() {
+    static TPopulationTable table;
+    return table;
+}
+
+void OpenGlossaryEntry(uint32_t id) { g_openedEntries.push_back(id); }
+const TLibVector<uint32_t>& GetOpenedGlossaryEntries() { return g_openedEntries; }
+void ClearOpenedGlossaryEntries() { g_openedEntries.clear(); }
+
+int32_t GameClockMinutesPending = 12 * 60;
+int32_t GetGameClockMinutes() { return GameClockMinutesPending; }
+
+bool HasTilePatternSet(const TEntityDescription*) { return true; }
+
+bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
+uint32_t MinionSourceDescriptions[13] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+
+bool CanTrainMinionType(TPlayer*, int32_t typeIndex) {
+    return typeIndex >= 0 && typeIndex < 13 && MinionTrainable[typeIndex];
+}
+
+uint32_t GetMinionSourceDescription(int32_t typeIndex) {
+    return typeIndex >= 0 && typeIndex < 13 ? MinionSourceDescriptions[typeIndex] : 0;
+}
+
+void ResetPlayerServicesPending() {
+    g_controller = nullptr;
+    g_effectTasksDestroyed = 0;
+    g_openedEntries.clear();
+    GuiFeatureInputOption = false;
+    GetIslandTransfer() = TIslandTransferPending();
+    LawAgenciesEnabled = false;
+    TotalNotorietyPending = 0;
+    WorldDominationFeature = false;
+    GetPopulationTable() = TPopulationTable();
+    GameClockMinutesPending = 12 * 60;
+    for (int i = 0; i < 13; ++i) {
+        MinionTrainable[i] = true;
+        MinionSourceDescriptions[i] = 100;
+    }
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The least of the systems the session and the players call until those
+// systems are built: the in-game GUI controller and the HUD switches, the
+// lighting manager and the special-effects tasks, the island transfer, the
+// law agencies and the world domination manager, the population table, the
+// player's record parts (objectives, research, empire statistics, message
+// log), the glossary's entry opening, the game clock's time of day and the
+// minion advancement tree. Each keeps what it is told so that tests can see
+// it; each is replaced by its own system when that lands.
+#include "DravexGame/Entities/GameEvent.h"
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TAsciiInFilter;
+class TAsciiOutFilter;
+class TEntity;
+class TEntityDescription;
+class TLightingBase;
+class TPlayer;
+
+// --- In-game GUI controller and HUD ---
+
+class TWorldGuiController : public TBaseAllocator {
+public:
+    // A counted lock: every disable adds one, every enable takes one away.
+    void SetInputEnabled(bool on);
+    bool IsInputEnabled() const { return mInputLocks == 0; }
+
+    int32_t mInputLocks = 0;
+    bool mInputSecondFlag = false;  // follows the 0x0001 feature when the option is set
+    bool mFeatureSwitch = true;     // the 0x0010 feature
+    bool mHudFeatureSwitch = false; // the HUD's 0x0080 feature
+    uint32_t mRefreshFlags = 0;     // 0x01 cash, 0x40 alert status
+    bool mIconListStale = false;    // the description icon list rebuilds on next use
+    bool mBaseStateOnTop = true;    // the top UI state is the base in-game state
+};
+
+// Null while there is no in-game GUI controller (the front end, tests).
+TWorldGuiController* GetGameGuiController();
+void SetGameGuiController(TWorldGuiController* controller);
+// The configuration option that lets the 0x0001 feature also set the
+// controller's second input flag.
+extern bool GuiFeatureInputOption;
+// The HUD's six globals and the global 0x1000 switch.
+extern bool HudGlobals[6];
+extern bool GuiGlobalFeatureSwitch;
+
+// --- Lighting ---
+
+class TLightingManager : public TBaseAllocator {
+public:
+    void AddRef() { ++mRefCount; }
+    void Release();
+    void Initialise() { mInitialised = true; }
+    void Process() { ++mProcessCount; }
+    void Shutdown() { mInitialised = false; }
+    TLightingBase* GetLightingAtPosition(const TVector3&) const { return mOutdoorLighting; }
+    // The light control of the special entry with the key, or null.
+    TLightingBase* FindSpecialLightControl(uint32_t key) const;
+
+    TLightingBase* mOutsideLighting = nullptr;
+    TLightingBase* mOutdoorLighting = nullptr;
+    TLightingBase* mIndoorLighting = nullptr;
+    TLightingBase* mLightControl = nullptr;
+    TLightingBase* mDefaultLightControl = nullptr;
+    TLibMap<uint32_t, TLightingBase*> mSpecialLightControls;
+    bool mInitialised = false;
+    int32_t mProcessCount = 0;
+
+private:
+    int32_t mRefCount = 1;
+};
+
+// Destroys every task of the special-effects task manager.
+void DestroySpecialEffectTasks();
+int32_t GetSpecialEffectTasksDestroyed();
+
+// --- World map ---
+
+struct TIslandTransferPending {
+    bool mSaving = false;      // set while it saves or restores a player
+    bool mFeatureFlag = false; // feature 0x0040
+    int32_t mProcessCount = 0;
+};
+TIslandTransferPending& GetIslandTransfer();
+
+// The law agencies' enable flags (feature 0x0002), notoriety and the world
+// domination manager's flag (feature 0x0020).
+extern bool LawAgenciesEnabled;
+extern int32_t TotalNotorietyPending;
+extern bool WorldDominationFeature;
+int32_t GetTotalNotoriety();
+
+// --- Agent AI ---
+
+// The population table from population.ini: the value of the entry with the
+// largest threshold not above n, and the MaxPopulation cap.
+struct TPopulationTable {
+    TLibVector<std::pair<int32_t, int32_t>> mEntries{{0, 10}}; // (threshold, value), ascending
+    int32_t mMaxPopulation = 100;
+    int32_t GetValueFor(int32_t n) const;
+};
+TPopulationTable& GetPopulationTable();
+
+// --- The full player's record parts ---
+
+// Each part's level-file block is empty until its system writes its own.
+class TObjectiveList : public TBaseAllocator {
+public:
+    void Save(TAsciiOutFilter&) {}
+    void Load(TAsciiInFilter&) {}
+};
+
+class TResearchManager : public TBaseAllocator {
+public:
+    void InitialSetUp() { mSetUp = true; }
+    void Save(TAsciiOutFilter&, int32_t) {}
+    void Load(TAsciiInFilter&, int32_t version) { mLoadedVersion = version; }
+    // The objects handed over by the players' capability recount.
+    void AddSpecialObject(TEntity* object) { mSpecialObjects.push_back(object); }
+    void AddResearchObject(TEntity* object) { mResearchObjects.push_back(object); }
+
+    bool mSetUp = false;
+    int32_t mLoadedVersion = -1;
+    TLibVector<TEntity*> mSpecialObjects;
+    TLibVector<TEntity*> mResearchObjects;
+};
+
+class TEmpireStats : public TBaseAllocator {
+public:
+    void Sample() { ++mSamples; }
+    void ResetFrame() { ++mResets; }
+    void Save(TAsciiOutFilter&) {}
+    void Load(TAsciiInFilter&) {}
+    int32_t mSamples = 0;
+    int32_t mResets = 0;
+};
+
+class TAlertHistory : public TBaseAllocator {
+public:
+    struct TNewAlert {
+        int32_t mKind;
+        uint32_t mDescriptionID;
+    };
+    // Keeps a copy of the event.
+    void AddEvent(const TGameEvent& event) { mEvents.push_back(event); }
+    void AddNewAlert(int32_t kind, uint32_t descriptionID) { mNewAlerts.push_back({kind, descriptionID}); }
+    bool HasPendingMessages() const { return mPendingMessages > 0; }
+    void Save(TAsciiOutFilter&, int32_t) {}
+    void Load(TAsciiInFilter&, int32_t version) { mLoadedVersion = version; }
+    void Clear() {
+        mEvents.clear();
+        mNewAlerts.clear();
+    }
+
+    TLibVector<TGameEvent> mEvents;
+    TLibVector<TNewAlert> mNewAlerts;
+    int32_t mPendingMessages = 0;
+    int32_t mLoadedVersion = -1;
+};
+
+// --- Glossary and clock ---
+
+// Opens the glossary entry (or its unwatched hint video).
+void OpenGlossaryEntry(uint32_t id);
+const TLibVector<uint32_t>& GetOpenedGlossaryEntries();
+void ClearOpenedGlossaryEntries();
+
+// The game clock's time of day, in minutes since midnight.
+extern int32_t GameClockMinutesPending;
+int32_t GetGameClockMinutes();
+
+// Whether a scenery description has a tile pattern set (every one, here).
+bool HasTilePatternSet(const TEntityDescription* description);
+
+// --- Minion advancement tree ---
+
+// Whether the player owns what training toward the type index needs.
+bool CanTrainMinionType(TPlayer* player, int32_t typeIndex);
+// The description minions of the type index train from.
+uint32_t GetMinionSourceDescription(int32_t typeIndex);
+extern bool MinionTrainable[13];
+extern uint32_t MinionSourceDescriptions[13];
+
+// Every stand-in above back to its start.
+void ResetPlayerServicesPending();

@@ -1,0 +1,391 @@
+// The game session and the players: the three lightweight players, the GUI
+// feature bytes, the players' level-file record, availability, money, alert
+// status and the money messages.
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Tests/FileTestSupport.h"
+
+using namespace enttest;
+
+namespace {
+
+class GameSessionTest : public TPlayerFixture {};
+
+TEST_F(GameSessionTest, CreatePlayersMakesTheThreeLightweightPlayersWithZeroNeutral) {
+    TGameSession session;
+    EXPECT_EQ(session.GetNeutralPlayer(), nullptr);
+    session.CreatePlayers();
+    ASSERT_EQ(session.GetPlayers().size(), 3u);
+    EXPECT_EQ(session.GetPlayers()[0]->GetPlayerID(), 0);
+    EXPECT_EQ(session.GetPlayers()[1]->GetPlayerID(), 1001);
+    EXPECT_EQ(session.GetPlayers()[2]->GetPlayerID(), 1002);
+    EXPECT_EQ(session.GetNeutralPlayer(), session.GetPlayers()[0]);
+    for (TPlayer* player : session.GetPlayers()) {
+        EXPECT_FALSE(player->IsFull());
+        EXPECT_EQ(player->GetSecurityNetworks(), nullptr);
+        EXPECT_EQ(player->GetRecruitmentInterval(), 0);
+    }
+    ASSERT_NE(session.GetLightingManager(), nullptr);
+    EXPECT_TRUE(session.GetLightingManager()->mInitialised);
+    session.DestroyLightingManager();
+    EXPECT_EQ(session.GetLightingManager(), nullptr);
+    EXPECT_EQ(session.GetIndoorLighting(), nullptr);
+    session.DestroyPlayers();
+    EXPECT_TRUE(session.GetPlayers().empty());
+    EXPECT_EQ(session.GetNeutralPlayer(), nullptr);
+}
+
+TEST_F(GameSessionTest, ALoadedPlayerZeroIsReportedAndFindPlayerKeepsTheNeutralOne) {
+    TGameSession session;
+    session.CreatePlayers();
+    TDebugCapture capture;
+    TTextSource source("PlayerName=Level zero\nCash=10\n-----\n");
+    TPlayer* loaded = session.LoadPlayer(source.Filter(), 0);
+    EXPECT_NE(capture.Text().find("a player with ID 0 exists already"), std::string::npos) << capture.Text();
+    EXPECT_EQ(loaded->GetName(), "Level zero");
+    EXPECT_EQ(session.FindPlayer(0), session.GetNeutralPlayer());
+    EXPECT_NE(session.FindPlayer(0), loaded);
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "---"), 0) << "the end line stays for the level reader";
+    session.FinishLoadingPlayers();
+    EXPECT_EQ(session.GetLocalPlayer(), loaded) << "the last player becomes the local player";
+    EXPECT_EQ(session.FindPlayer(5), nullptr);
+    session.DestroyPlayers();
+}
+
+TEST_F(GameSessionTest, GuiFeatureBytesFollowTheirBitsAndReset) {
+    TGameSession session;
+    session.SetGuiFeatures(0x0F0C, false);
+    session.SetGuiFeatures(0x0C, true);
+    const bool expected[6] = {true, true, false, false, false, false};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), expected[i]) << i;
+    session.ResetGuiFeatures();
+    const bool reset[6] = {true, true, true, false, true, false};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), reset[i]) << i;
+    EXPECT_FALSE(HudGlobals[0]);
+    EXPECT_TRUE(HudGlobals[5]);
+    EXPECT_TRUE(GuiGlobalFeatureSwitch);
+}
+
+TEST_F(GameSessionTest, GuiFeatureSwitchesReachTheControllerAndTheWorldMap) {
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    TGameSession session;
+    session.SetGuiFeatures(0x0001 | 0x0010 | 0x0080, false);
+    EXPECT_FALSE(controller.IsInputEnabled());
+    EXPECT_FALSE(controller.mFeatureSwitch);
+    session.SetGuiFeatures(0x0001 | 0x0002 | 0x0040 | 0x0080 | 0x1000, true);
+    EXPECT_TRUE(controller.IsInputEnabled());
+    EXPECT_TRUE(LawAgenciesEnabled);
+    EXPECT_TRUE(GetIslandTransfer().mFeatureFlag);
+    EXPECT_TRUE(controller.mHudFeatureSwitch);
+    session.ResetGuiFeatures();
+    EXPECT_TRUE(controller.mFeatureSwitch);
+    EXPECT_TRUE(controller.mHudFeatureSwitch) << "0x0080 is not reset";
+    EXPECT_TRUE(LawAgenciesEnabled) << "0x0002 is not reset";
+    SetGameGuiController(nullptr);
+}
+
+TEST_F(GameSessionTest, DifficultySettingsAreMadeOnce) {
+    TGameSession session;
+    EXPECT_EQ(&session.GetDifficultySettings(), &session.GetDifficultySettings());
+}
+
+TEST_F(GameSessionTest, DestroyPlayersOnAnEmptySessionClearsThePointers) {
+    TGameSession session;
+    TPlayer* player = new TPlayer(3, true);
+    session.SetLocalPlayer(player);
+    session.DestroyPlayers();
+    EXPECT_EQ(session.GetLocalPlayer(), nullptr);
+    delete player;
+}
+
+// --- The player's record ---
+
+class PlayerRecordTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        AddDescription(100, "Minion");
+        AddDescription(101, "Minion");
+        AddDescription(200, "Scenery");
+        AddDescription(210, "Object");
+        AddDescription(300, "SetPiece");
+        AddDescription(400, "Room");
+        AddDescription(500, "Spawn");
+        AddDescription(600, "Character");
+        AddDescription(700, "AgentGroup");
+    }
+    std::string Save(TPlayer* player) {
+        TTextSink sink;
+        player->Save(sink.Filter());
+        return sink.Text();
+    }
+};
+
+TEST_F(PlayerRecordTest, AnIslandTransferSaveLeavesOutTheTransferLines) {
+    TPlayer* player = MakeFullPlayer(4);
+    player->SetName("Boss");
+    player->SetPopulationLimit(12);
+    player->SetEntityAvailable(400, true, false, false);
+    player->SetEntityAvailable(200, true, true, false);
+    player->SetEntityAvailable(300, true, true, false);
+    player->SetEntityAvailable(500, true, false, false);
+    GetIslandTransfer().mSaving = true;
+    std::string transfer = Save(player);
+    EXPECT_EQ(transfer, "PlayerName=Boss\nCash=0\n"
+                        "EntityAvailable=300 1\nEntityAvailable=400 0\n" // rooms: the set piece joins them
+                        "EntityAvailable=200 1\n"                        // objects
+                        "EntityAvailable=500 0\n"                        // other building blocks
+                        "ResearchData=3\nEmpireStats2\n"
+                        "MinionRecruitmentCost=0\nMinionRecruitmentRate=60\n"
+                        "DesiredMinionCount=100,0\nDesiredMinionCount=101,0\n"
+                        "SecondsSinceLastAutoSpawned=0\n");
+    GetIslandTransfer().mSaving = false;
+    std::string full = Save(player);
+    for (const char* line : {"Player=4\n", "DravexEntityID=0\n", "AlertStatus=0\n", "Objectives\n",
+                             "MessageLogData=2\n", "PopulationLimit=12\n"})
+        EXPECT_NE(full.find(line), std::string::npos) << line;
+}
+
+TEST_F(PlayerRecordTest, ARecordReadsBackAsItWasSaved) {
+    TPlayer* player = MakeFullPlayer(4);
+    player->SetName("Boss Two");
+    player->SetDravexEntityID(77);
+    player->SetEntityAvailable(210, true, false, false);
+    player->SetKnownGlossary(9, true);
+    player->SetWatchedVideo(8, true);
+    player->AddAutoShowEntry(5);
+    player->AddAutoShowEntry(3);
+    player->SetRecruitment(2, 150, 30);
+    player->SetDesiredMinionCount(FindEntityDescription(101), 4);
+    player->SetPopulationLimit(20);
+    std::string saved = Save(player);
+    TTextSource source(saved.substr(saved.find('\n') + 1) + "NextSection\n");
+    TPlayer* copy = MakeFullPlayer(4);
+    EXPECT_TRUE(bool(copy->Load(source.Filter())));
+    EXPECT_EQ(Save(copy), saved);
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextSection"), 0);
+    EXPECT_EQ(copy->GetMessageLog()->mLoadedVersion, 2);
+    EXPECT_EQ(copy->GetResearch()->mLoadedVersion, 3);
+}
+
+TEST_F(PlayerRecordTest, AnOlderStatisticsBlockIsSkippedThroughItsAccountLines) {
+    TPlayer* player = MakeFullPlayer(4);
+    TTextSource source("EmpireStats\nSomething=1\nOther\nAccount0=5\nAccount1=6\nCash=12\n");
+    player->Load(source.Filter());
+    EXPECT_EQ(player->GetCash(), 12);
+}
+
+TEST_F(PlayerRecordTest, BadValuesAreReportedAndIgnored) {
+    TPlayer* player = MakeFullPlayer(4);
+    TDebugCapture capture;
+    TTextSource source("AlertStatus=5\nPopulationLimit=-7\nDesiredMinionCount=600,3\nDesiredMinionCount=100\n"
+                       "EntityAvailable=99999 1\nCash=12\n");
+    player->Load(source.Filter());
+    EXPECT_EQ(player->GetAlertStatus(), 0);
+    EXPECT_EQ(player->GetPopulationLimit(), -1);
+    EXPECT_EQ(player->GetDesiredMinionCountByIndex(0), 0);
+    EXPECT_FALSE(player->IsEntityAvailable(99999));
+    EXPECT_EQ(player->GetCash(), 12);
+    EXPECT_NE(capture.Text().find("alert status 5 is none of 0, 1, 2"), std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("population limit -7 is below -1"), std::string::npos);
+    EXPECT_NE(capture.Text().find("a description ID and a count were expected"), std::string::npos);
+}
+
+// --- Availability ---
+
+TEST_F(PlayerRecordTest, AvailabilityPostsForNewObjectsAndRoomsOnlyOnce) {
+    TPlayer* player = MakeLocalPlayer();
+    TakeEvents();
+    EXPECT_TRUE(player->SetEntityAvailable(210, true, true, true));
+    EXPECT_TRUE(player->SetEntityAvailable(400, true, true, false));
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_NEW_OBJECTS", "EVENT_NEW_ROOMS"}));
+    ASSERT_EQ(player->GetMessageLog()->mNewAlerts.size(), 1u);
+    EXPECT_EQ(player->GetMessageLog()->mNewAlerts[0].mDescriptionID, 210u);
+    player->SetNewFlag(210, false);
+    EXPECT_TRUE(player->SetEntityAvailable(210, true, true, true));
+    EXPECT_TRUE(TakeEvents().empty()) << "already available: nothing is posted";
+    EXPECT_FALSE(player->IsNew(210)) << "and the stored flag stays";
+    EXPECT_FALSE(player->SetEntityAvailable(700, true, true, false)) << "an agent group is in no map";
+    EXPECT_FALSE(player->SetEntityAvailable(12345, true, true, false));
+    EXPECT_TRUE(player->SetEntityAvailable(210, false, true, false));
+    EXPECT_FALSE(player->IsEntityAvailable(210));
+    player->MakeAllAvailable();
+    EXPECT_TRUE(player->IsEntityAvailable(200));
+    EXPECT_TRUE(player->IsEntityAvailable(300));
+    EXPECT_TRUE(player->IsEntityAvailable(400));
+    EXPECT_FALSE(player->IsEntityAvailable(500));
+    player->MakeAllUnavailable();
+    EXPECT_FALSE(player->IsEntityAvailable(400));
+}
+
+// --- Money ---
+
+class PlayerMoneyTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        AddDescription(50, "StrongRoom");
+        mPlayer = MakeLocalPlayer();
+    }
+    TEntity* StrongRoom(int32_t capacity, int32_t money) {
+        TEntity* room = Make(50);
+        room->AddToGame(mPlayer);
+        GetEntityTraits(room).mMoneyCapacity = capacity;
+        GetEntityTraits(room).mMoney = money;
+        return room;
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(PlayerMoneyTest, DepositsFillTheFirstStrongRoomBeforeTheNext) {
+    mPlayer->AddMoney(1, 500);
+    EXPECT_EQ(mPlayer->GetCash(), 0) << "no strong room: the money is lost";
+    TEntity* first = StrongRoom(100, 20);
+    TEntity* second = StrongRoom(1000, 0);
+    mPlayer->AddMoney(1, 300);
+    EXPECT_EQ(GetEntityTraits(first).mMoney, 100);
+    EXPECT_EQ(GetEntityTraits(second).mMoney, 220);
+    EXPECT_EQ(mPlayer->GetCash(), 320);
+    mPlayer->RemoveMoney(0, 150);
+    EXPECT_EQ(GetEntityTraits(first).mMoney, 0);
+    EXPECT_EQ(GetEntityTraits(second).mMoney, 170);
+    mPlayer->RemoveMoney(0, 1000);
+    EXPECT_EQ(mPlayer->GetCash(), 0) << "a withdrawal takes what there is";
+}
+
+TEST_F(PlayerMoneyTest, OutOfCashMessagesWaitTheirInterval) {
+    TRunningGameClock clock;
+    TakeEvents();
+    mPlayer->NotifyOutOfCash(nullptr);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_OUT_OF_MONEY"}));
+    clock.Step(19.0);
+    EXPECT_TRUE(mPlayer->IsOutOfCashMessageRecent());
+    mPlayer->NotifyOutOfCash(nullptr);
+    EXPECT_TRUE(TakeEvents().empty());
+    clock.Step(1.5);
+    EXPECT_FALSE(mPlayer->IsOutOfCashMessageRecent());
+    mPlayer->NotifyOutOfCash(nullptr);
+    EXPECT_EQ(TakeEvents().size(), 1u);
+    MakeFullPlayer(8)->NotifyOutOfCash(nullptr);
+    EXPECT_TRUE(TakeEvents().empty()) << "only the local player is told";
+}
+
+// --- Alerts ---
+
+TEST_F(PlayerRecordTest, AmberTwiceOnTheLocalPlayerPlaysOnceThenFadesOut) {
+    TPlayer* player = MakeLocalPlayer();
+    TEntity* character = Make(600);
+    character->AddToGame(player);
+    TakeEvents();
+    std::string amber = std::to_string(TResource::StrToID("alerts-general-amber"));
+    player->SetAlertStatus(1);
+    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber}));
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_ALERT_AMBER"}));
+    EXPECT_EQ(GetEntityTraits(character).mAlertNotified, 1);
+    player->SetAlertStatus(1);
+    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber, "fade 1"}));
+    EXPECT_TRUE(TakeEvents().empty());
+    EXPECT_EQ(player->GetAlertSound(), 0u);
+    player->SetAlertStatus(1);
+    EXPECT_EQ(mSounds.mLog.back(), "play " + amber) << "no sound playing and not green: restarted";
+    MakeFullPlayer(9)->SetAlertStatus(2);
+    EXPECT_EQ(mSounds.mLog.size(), 3u) << "other players make no sound";
+}
+
+TEST_F(PlayerMoneyTest, UndeliverableCashWaitsForABusyDelivery) {
+    TRunningGameClock clock;
+    AddDescription(13009, "Object");
+    TEntity* delivery = Make(13009);
+    GetEntityTraits(delivery).mObjectState = 7;
+    TakeEvents();
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_TRUE(TakeEvents().empty()) << "a delivery is under way";
+    GetEntityTraits(delivery).mObjectState = 0;
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_TRUE(TakeEvents().empty()) << "the interval runs from the last try";
+    clock.Step(31.0);
+    mPlayer->NotifyUndeliverableCash(delivery);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_MONEY_UNDELIVERABLE"}));
+}
+
+// --- Per frame and the cursor ---
+
+class GlossaryRecorder : public TGlossaryManager {
+public:
+    int GetEntryState(uint32_t) override { return 1; }
+    int NoteEvent(uint32_t eventID, int) override {
+        mNoted.push_back(eventID);
+        if (GetGameSession()->GetLocalPlayer()) GetGameSession()->GetLocalPlayer()->SetKnownGlossary(eventID, true);
+        return 0;
+    }
+    std::vector<uint32_t> mNoted;
+};
+
+TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
+    TPlayer* player = MakeLocalPlayer();
+    TTextSource source("KnownGlossary=30\nKnownGlossary=10\nWatchedVideo=5\nAutoShowEntry=5\nAutoShowEntry=6\n");
+    player->Load(source.Filter());
+    player->Process();
+    EXPECT_TRUE(player->IsGlossaryKnown(10)) << "without a glossary manager the entries stay";
+    GlossaryRecorder glossary;
+    SetGlossaryManager(&glossary);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    player->Process();
+    EXPECT_EQ(glossary.mNoted, (std::vector<uint32_t>{10, 30}));
+    EXPECT_TRUE(player->IsGlossaryKnown(30));
+    EXPECT_TRUE(GetOpenedGlossaryEntries().empty()) << "entry 5 is a watched video";
+    player->Process();
+    EXPECT_EQ(GetOpenedGlossaryEntries(), (TLibVector<uint32_t>{6}));
+    EXPECT_TRUE(player->GetAutoShowEntries().empty());
+    player->Process();
+    EXPECT_EQ(glossary.mNoted.size(), 2u) << "restored once";
+    EXPECT_EQ(player->GetEmpireStats()->mSamples, 4);
+    SetGlossaryManager(nullptr);
+    SetGameGuiController(nullptr);
+}
+
+TEST_F(PlayerRecordTest, AvatarBonusesFollowItsAbility) {
+    TPlayer* player = MakeFullPlayer(4);
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+    TEntity* avatar = Make(600);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    GetEntityTraits(avatar).mBonusAbilityType = 1;
+    GetEntityTraits(avatar).mBonusAbilityModifier = 0.25f;
+    EXPECT_EQ(player->GetLoyalWorkersReduction(), 0.75f);
+    EXPECT_EQ(player->GetLoyalWorkersIncrease(), 1.25f);
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+    GetEntityTraits(avatar).mBonusAbilityType = 2;
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 0.75f);
+    avatar->Destroy();
+    EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+}
+
+TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {
+    TPlayer* player = MakeFullPlayer(4);
+    TEntity* object = Make(210);
+    object->AddToGame(player);
+    EXPECT_TRUE(player->OwnsEntity(object));
+    EXPECT_FALSE(player->OwnsEntity(Make(700)));
+    EXPECT_FALSE(player->IsObjectOccupied(object, 0)) << "no slots";
+    TEntityTraits& traits = GetEntityTraits(object);
+    traits.mSlots.resize(2);
+    traits.mCanBeMined = true;
+    traits.mSlots[0].mUser = object;
+    EXPECT_TRUE(player->IsObjectOccupied(object, -1));
+    EXPECT_FALSE(player->IsObjectOccupied(object, 1));
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 0));
+    EXPECT_TRUE(TPlayer::IsObjectSlotFree(object, 1));
+    traits.mSlots[1].mFlags = 0x4000;
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "that slot does not decide: not a rocket cave";
+    traits.mSceneryStatus = 8;
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1));
+    GetGameSession()->SetGuiFeatures(0x0008, false);
+    EXPECT_FALSE(player->IsObjectOccupied(object, 0));
+    GetGameSession()->SetGuiFeatures(0x0008, true);
+}
+
+} // namespace

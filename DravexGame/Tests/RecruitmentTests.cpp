@@ -1,0 +1,170 @@
+// Minion recruitment at the depots, the population cap, the over-order
+// warning and the balancing of minion training.
+#include "DravexGame/Entities/EntityTypes.h"
+#include "PlayerTestSupport.h"
+
+using namespace enttest;
+
+namespace {
+
+class RecruitmentTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        AddDescription(100, "Minion");
+        AddDescription(101, "Minion");
+        AddDescription(102, "Minion");
+        AddDescription(150, "Henchman");
+        AddDescription(50, "StrongRoom");
+        AddDescription(60, "Depot");
+        mPlayer = MakeLocalPlayer();
+    }
+    TEntity* Depot(float x) {
+        TEntity* depot = Make(60);
+        depot->AddToGame(mPlayer);
+        GetEntityTraits(depot).mArrivalPoint = TVector3(x, 0.0f, 0.0f);
+        return depot;
+    }
+    void Cash(int32_t money) {
+        TEntity* room = Make(50);
+        room->AddToGame(mPlayer);
+        GetEntityTraits(room).mMoneyCapacity = 100000;
+        GetEntityTraits(room).mMoney = money;
+        mPlayer->UpdateCash();
+    }
+    // The x of every basic minion's position, in entity-ID order.
+    std::vector<float> RecruitPositions() {
+        std::vector<std::pair<uint32_t, float>> found;
+        for (TEntity* minion : GetInstancesOfType(ET_Minion))
+            if (minion->GetDescription()->GetDescriptionID() == 100)
+                found.push_back({minion->GetEntityID(), minion->GetPosition().x});
+        std::sort(found.begin(), found.end());
+        std::vector<float> xs;
+        for (const auto& entry : found) xs.push_back(entry.second);
+        return xs;
+    }
+    void Want(uint32_t descriptionID, int32_t count) {
+        mPlayer->SetDesiredMinionCount(FindEntityDescription(descriptionID), count);
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(RecruitmentTest, RecruitsGoToTheSecondDepotThenTheThirdThenTheFirst) {
+    TRunningGameClock clock;
+    Depot(1.0f);
+    Depot(2.0f);
+    Depot(3.0f);
+    Want(100, 3);
+    mPlayer->SetRecruitment(1, 0, 5);
+    for (int wave = 0; wave < 3; ++wave) {
+        clock.Step(6.0);
+        mPlayer->AutoRecruit();
+        EXPECT_EQ(mPlayer->GetSecondsSinceLastAutoSpawn(), 0.0f);
+    }
+    EXPECT_EQ(RecruitPositions(), (std::vector<float>{2.0f, 3.0f, 1.0f}));
+    clock.Step(6.0);
+    mPlayer->AutoRecruit();
+    EXPECT_EQ(RecruitPositions().size(), 3u) << "the desired count is reached";
+}
+
+TEST_F(RecruitmentTest, RunningOutOfMoneyEndsTheWaveAndResetsTheRecruitment) {
+    TRunningGameClock clock;
+    Depot(1.0f);
+    Cash(150);
+    Want(100, 5);
+    mPlayer->SetRecruitment(3, 100, 2);
+    TakeEvents();
+    clock.Step(3.0);
+    mPlayer->AutoRecruit();
+    EXPECT_EQ(RecruitPositions().size(), 1u);
+    EXPECT_EQ(mPlayer->GetCash(), 50);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_OUT_OF_MONEY_RECRUITMENT", "EVENT_RECRUITMENT_RATE_CHANGED"}));
+    EXPECT_EQ(mPlayer->GetRecruitmentBatch(), 1);
+    EXPECT_EQ(mPlayer->GetRecruitmentCost(), 0);
+    EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 60);
+    EXPECT_EQ(mPlayer->GetRecruitmentTimer(), 1.0f);
+}
+
+TEST_F(RecruitmentTest, WithoutDepotsNothingComesButTheCounterIsReset) {
+    TRunningGameClock clock;
+    Want(100, 2);
+    mPlayer->SetRecruitment(1, 0, 1);
+    clock.Step(2.0);
+    mPlayer->AutoRecruit();
+    EXPECT_TRUE(RecruitPositions().empty());
+    EXPECT_EQ(mPlayer->GetSecondsSinceLastAutoSpawn(), 0.0f);
+}
+
+TEST_F(RecruitmentTest, OverOrderingIsAnnouncedOnceUntilTheSumFits) {
+    mPlayer->SetPopulationLimit(0);
+    TakeEvents();
+    Want(101, 2);
+    Want(102, 1);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_MINIONS_OVER_ORDERED"}));
+    EXPECT_TRUE(mPlayer->IsOverOrdered());
+    Want(101, 0);
+    Want(102, 0);
+    EXPECT_FALSE(mPlayer->IsOverOrdered());
+    Want(102, 1);
+    EXPECT_EQ(TakeEvents().size(), 1u);
+}
+
+TEST_F(RecruitmentTest, TheCapFollowsNotorietyTheTableAndTheBonus) {
+    GetPopulationTable().mEntries = {{0, 5}, {1, 7}, {2, 9}};
+    GetPopulationTable().mMaxPopulation = 10;
+    TotalNotorietyPending = 9;
+    EXPECT_EQ(mPlayer->GetPopulationCap(), 7) << "9 / 5 = 1";
+    mPlayer->AddPopulationBonus(2);
+    EXPECT_EQ(mPlayer->GetPopulationCap(), 9);
+    mPlayer->AddPopulationBonus(5);
+    EXPECT_EQ(mPlayer->GetPopulationCap(), 10) << "MaxPopulation caps it";
+    mPlayer->SetPopulationLimit(3);
+    EXPECT_EQ(mPlayer->GetPopulationCap(), 3);
+    mPlayer->ClearPopulationLimit();
+    EXPECT_EQ(mPlayer->GetPopulationCap(), 10);
+}
+
+TEST_F(RecruitmentTest, HenchmenDoNotCountTowardThePopulation) {
+    Make(100)->AddToGame(mPlayer);
+    Make(150)->AddToGame(mPlayer);
+    EXPECT_EQ(mPlayer->GetMinionCount(), 1);
+}
+
+TEST_F(RecruitmentTest, LoweringADesiredCountCancelsTheLeastAdvancedFirst) {
+    std::vector<TEntity*> minions;
+    for (float progress : {0.5f, 0.2f, 0.9f}) {
+        TEntity* minion = Make(100);
+        minion->AddToGame(mPlayer);
+        GetEntityTraits(minion).mProgress[1] = progress;
+        minions.push_back(minion);
+    }
+    Want(101, 3);
+    for (TEntity* minion : minions) EXPECT_EQ(GetEntityTraits(minion).mAdvancingTo, 1);
+    Want(101, 1);
+    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, -1);
+    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, -1);
+    EXPECT_EQ(GetEntityTraits(minions[2]).mAdvancingTo, 1) << "the most advanced keeps training";
+}
+
+TEST_F(RecruitmentTest, TrainingGoesToTheTypeWithFewestAdvancingAndSkipsUntrainableTypes) {
+    std::vector<TEntity*> minions;
+    for (float progress : {0.1f, 0.3f}) {
+        TEntity* minion = Make(100);
+        minion->AddToGame(mPlayer);
+        GetEntityTraits(minion).mProgress[1] = progress;
+        GetEntityTraits(minion).mProgress[2] = progress;
+        minions.push_back(minion);
+    }
+    MinionTrainable[2] = false;
+    Want(102, 1);
+    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, -1);
+    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, -1);
+    MinionTrainable[2] = true;
+    Want(101, 1);
+    // Both types need one, neither has any: the higher index is served
+    // first and takes the most advanced minion.
+    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, 2);
+    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, 1);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// Security networks: completeness, components and their order, selection
+// when a desk goes, cycling through networks and triggering the tannoys.
+#include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "PlayerTestSupport.h"
+
+using namespace enttest;
+
+namespace {
+
+class SecurityNetworkTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        AddDescription(37, "SecurityDesk");
+        AddDescription(30, "SecurityCamera");
+        AddDescription(60, "SecurityTannoy");
+        AddDescription(90, "Object");
+        mPlayer = MakeLocalPlayer();
+        mNetworks = mPlayer->GetSecurityNetworks();
+        TakeEvents();
+    }
+    // A component of the player's, linked to the network.
+    TEntity* Linked(uint32_t descriptionID, int32_t network) {
+        TEntity* entity = Make(descriptionID);
+        entity->AddToGame(mPlayer);
+        GetEntityTraits(entity).mSecurityID = network;
+        mNetworks->AddToNetwork(network, entity);
+        return entity;
+    }
+    TPlayer* mPlayer = nullptr;
+    TSecurityNetworks* mNetworks = nullptr;
+};
+
+TEST_F(SecurityNetworkTest, ANetworkIsCompleteWithBuiltDeskCameraAndTannoy) {
+    Linked(37, 2);
+    Linked(30, 2);
+    TEntity* tannoy = Make(60);
+    tannoy->AddToGame(mPlayer);
+    GetEntityTraits(tannoy).mSceneryStatus = 8; // a blueprint waiting for construction
+    mNetworks->AddToNetwork(2, tannoy);
+    EXPECT_TRUE(TakeEvents().empty()) << "the only tannoy is a blueprint";
+    GetEntityTraits(tannoy).mSceneryStatus = 0;
+    mNetworks->CheckComplete(2);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPLETED_SECURITY_NETWORK"}));
+    Linked(30, 2);
+    EXPECT_EQ(TakeEvents().size(), 1u) << "a second camera posts again";
+    EXPECT_EQ(mNetworks->GetSelectedNetwork(), 2);
+}
+
+TEST_F(SecurityNetworkTest, ComponentsAreCountedDeskFirstThenCamerasThenTannoys) {
+    TEntity* desk = Linked(37, 1);
+    TEntity* first = Linked(30, 1);
+    TEntity* second = Linked(30, 1);
+    EXPECT_EQ(mNetworks->GetComponent(1, -1), second);
+    EXPECT_EQ(mNetworks->GetComponent(1, 3), desk);
+    EXPECT_EQ(mNetworks->GetComponent(1, 1), first);
+    TEntity* tannoy = Linked(60, 1);
+    EXPECT_EQ(mNetworks->IndexOf(1, tannoy), 3);
+    EXPECT_EQ(mNetworks->IndexOf(1, second), 2);
+    EXPECT_EQ(mNetworks->IndexOf(1, Make(90)), 0);
+    EXPECT_EQ(mNetworks->GetComponent(5, 0), nullptr) << "a free network number";
+    EXPECT_EQ(mNetworks->GetComponent(0, 0), nullptr) << "network 0 is empty";
+    EXPECT_EQ(desk->GetRefCount(), 2) << "the network holds a reference";
+}
+
+TEST_F(SecurityNetworkTest, RemovingTheSelectedDeskMovesItsComponentsAndTheSelection) {
+    TEntity* desk5 = Linked(37, 5);
+    TEntity* desk3 = Linked(37, 3);
+    TEntity* camera = Linked(30, 3);
+    EXPECT_EQ(mNetworks->GetSelectedNetwork(), 3);
+    mNetworks->RemoveFromNetwork(3, desk3);
+    EXPECT_FALSE(mNetworks->HasNetwork(3));
+    EXPECT_EQ(mNetworks->GetSelectedNetwork(), 5);
+    EXPECT_EQ(GetEntityTraits(camera).mSecurityID, 0);
+    EXPECT_EQ(mNetworks->IndexOf(0, camera), 1) << "the camera is in network 0 now";
+    EXPECT_EQ(desk3->GetRefCount(), 1);
+    EXPECT_NE(desk5, nullptr);
+}
+
+TEST_F(SecurityNetworkTest, OutsideLoadingCamerasJoinOnlyExistingNetworks) {
+    TEntity* camera = Linked(30, 4);
+    EXPECT_FALSE(mNetworks->HasNetwork(4));
+    EXPECT_EQ(camera->GetRefCount(), 1);
+    WorldLayoutPending::SetLoading(true);
+    Linked(30, 6);
+    EXPECT_TRUE(mNetworks->HasNetwork(6));
+}
+
+TEST_F(SecurityNetworkTest, NumbersCycleWrapAndRunOut) {
+    EXPECT_EQ(mNetworks->NextNetwork(0, 1), 0) << "only network 0";
+    Linked(37, 8);
+    EXPECT_EQ(mNetworks->NextNetwork(8, 1), 0);
+    EXPECT_EQ(mNetworks->NextNetwork(0, -1), 8);
+    EXPECT_EQ(mNetworks->FindFreeNetwork(), 1);
+    for (int32_t i = 1; i < 8; ++i) Linked(37, i);
+    EXPECT_EQ(mNetworks->FindFreeNetwork(), -1);
+    EXPECT_STREQ(TSecurityNetworks::GetNetworkName(0), "X");
+    EXPECT_STREQ(TSecurityNetworks::GetNetworkName(7), "7");
+    EXPECT_FLOAT_EQ(TSecurityNetworks::GetNetworkColour(3).z, 202.0f / 255.0f);
+}
+
+TEST_F(SecurityNetworkTest, ATriggerReachesTheTannoysThroughAWorkingDesk) {
+    TEntity* desk = Linked(37, 2);
+    TEntity* tannoy = Linked(60, 2);
+    TEntity* intruder = Make(90);
+    mNetworks->TriggerNetwork(2, intruder);
+    ASSERT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets.size(), 1u);
+    EXPECT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets[0], intruder);
+    GetEntityTraits(desk).mOperational = false;
+    mNetworks->TriggerNetwork(2, intruder);
+    EXPECT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets.size(), 1u);
+    TEntity* tannoy0 = Linked(60, 0);
+    mNetworks->TriggerNetwork(0, intruder);
+    EXPECT_TRUE(GetEntityTraits(tannoy0).mAnnouncedTargets.empty());
+    EXPECT_TRUE(IsSecurityDeskType(FindEntityDescription(37)));
+    EXPECT_TRUE(IsSecurityCameraOrTannoyType(FindEntityDescription(60)));
+    EXPECT_FALSE(IsSecurityCameraOrTannoyType(FindEntityDescription(37)));
+}
+
+} // namespace

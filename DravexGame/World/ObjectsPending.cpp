@@ -1,0 +1,37 @@
+#include "DravexGame/World/ObjectsPending.h"
+
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/World/SecurityNetworks.h"
+
+namespace {
+
+bool g_tinted = false;
+TVector4 g_tint(0.0f, 0.0f, 0.0f, 0.0f);
+
+} // namespace
+
+void SetObjectSecurityID(TEntity* object, int32_t securityID) {
+    if (!object) return;
+    TEntityTraits& traits = GetEntityTraits(object);
+    TSecurityNetworks* networks = object->GetPlayer() ? object->GetPlayer()->GetSecurityNetworks() : nullptr;
+    int32_t old = traits.mSecurityID;
+    traits.mSecurityID = securityID;
+    if (!networks) return;
+    networks->RemoveFromNetwork(old, object);
+    networks->AddToNetwork(securityID, object);
+}
+
+void AnnounceTarget(TEntity* tannoy, TEntity* target) { GetEntityTraits(tannoy).mAnnouncedTargets.push_back(target); }
+
+void RefreshPoweredLook(TEntity* object) { ++GetEntityTraits(object).mPowerLookRefreshes; }
+
+void SetBaseLightingAlertTint(const TVector4& tint, float) {
+    g_tinted = true;
+    g_tint = tint;
+}
+
+void ClearBaseLightingAlertTint() { g_tinted = false; }
+bool HasBaseLightingAlertTint() { return g_tinted; }
+TVector4 GetBaseLightingAlertTint() { return g_tint; }

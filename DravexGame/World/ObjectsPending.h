@@ -1,0 +1,25 @@
+#pragma once
+// The least of the object classes and the lighting that the security
+// networks and the power supply call until those are built: an object's
+// security ID, a tannoy's announcement, an object's powered look and the
+// base lighting's alert tint. The objects' figures themselves are their
+// traits (Entities/EntityTraitsPending.h).
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TEntity;
+
+// Moves the object from the network of its player's current security ID
+// into the network of the new one.
+void SetObjectSecurityID(TEntity* object, int32_t securityID);
+// The tannoy's announcement of a spotted target.
+void AnnounceTarget(TEntity* tannoy, TEntity* target);
+// The object's appearance follows whether it is powered.
+void RefreshPoweredLook(TEntity* object);
+
+// The base lighting's alert tint (red, green, blue, alpha) and its phase.
+void SetBaseLightingAlertTint(const TVector4& tint, float phase);
+void ClearBaseLightingAlertTint();
+bool HasBaseLightingAlertTint();
+TVector4 GetBaseLightingAlertTint();
