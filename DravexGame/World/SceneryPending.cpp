@@ -50,7 +50,6 @@ void ForgetPatternPlacement(const TEntity* entity) {
     Placements().erase(found);
 }
 
-bool IsObjectInBlueprintState(const TEntity*) { return false; }
 
 void ChooseSceneryStateFromTiles(TEntity*) {}
 
