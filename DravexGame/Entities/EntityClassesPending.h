@@ -6,7 +6,10 @@
 // own class when its system lands.
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/SceneryClassPending.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 
 // A description class that answers its own type and the types above it.
@@ -17,25 +20,9 @@ public:
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(Type, type); }
 };
 
-class TEntItem : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-};
 class TEntCharacter : public TEntItem {
 public:
     using TEntItem::TEntItem;
-};
-class TEntScenery : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-    // Forgets the piece's placement record and tiles (World/SceneryPending.cpp).
-    ~TEntScenery() override;
-    // Special pieces are saved; pieces that retiling makes again are not.
-    bool ShouldSave() override;
-};
-class TEntObject : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
 };
 class TEntDoor : public TEntObject {
 public:
@@ -258,13 +245,7 @@ public:
     using TEntDepot::TEntDepot;
 };
 
-class TEntItemDescription : public TEntDescriptionOfType<ET_Item, TEntBuildingBlockDescription> {
-};
 class TEntCharacterDescription : public TEntDescriptionOfType<ET_Character, TEntItemDescription> {
-};
-class TEntObjectDescription : public TEntDescriptionOfType<ET_Object, TEntSceneryDescription> {
-public:
-    bool IsObjectDescription() const override { return true; }
 };
 class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
 public:
