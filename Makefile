@@ -10,9 +10,14 @@ JOBS     ?= $(shell nproc)
 RUN_DIR  := build/release
 TEST_DIR := build/test
 BENCH_DIR:= build/bench
+FUZZ_DIR := build/fuzz
+# make fuzz: the coverage-guided fuzzers (clang with libFuzzer), each target
+# FUZZ_SECONDS long, new corpus entries kept in fuzz/corpus/<target>/.
+FUZZ_PACKAGES := clang libfuzzer-14-dev
+FUZZ_SECONDS ?= 60
 GAME_ARGS ?=
 
-.PHONY: run test bench setup configure-run configure-test clean
+.PHONY: run test bench fuzz setup fuzz-setup configure-run configure-test clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -27,11 +32,27 @@ setup:
 	  fi; \
 	fi
 
+fuzz-setup: setup
+	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing Debian packages:$$missing (run as root, or install them)"; exit 1; \
+	  fi; \
+	fi
+
 $(RUN_DIR)/build.ninja: | setup
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEX_TESTS=OFF
 
 $(TEST_DIR)/build.ninja: | setup
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVEX_SANITIZE=ON -DDRAVEX_TSAN=ON
+
+$(FUZZ_DIR)/build.ninja: | fuzz-setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDRAVEX_TESTS=OFF -DDRAVEX_SANITIZE=ON -DDRAVEX_LIBFUZZER=ON -DDRAVEX_WERROR=OFF
 
 $(BENCH_DIR)/build.ninja: | setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEX_TESTS=OFF -DDRAVEX_BENCH=ON
@@ -47,6 +68,16 @@ test: setup $(TEST_DIR)/build.ninja
 bench: setup $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*Bench; do echo "== $$b"; $$b; done
+
+fuzz: fuzz-setup $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for t in $$(ls $(FUZZ_DIR)/fuzz/*Fuzz 2>/dev/null); do \
+	  name=$$(basename $$t); mkdir -p fuzz/corpus/$$name; \
+	  dict=""; [ -f fuzz/dict/$$name.dict ] && dict="-dict=fuzz/dict/$$name.dict"; \
+	  echo "== $$name"; \
+	  mkdir -p fuzz/crashes; $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$dict \
+	      fuzz/corpus/$$name 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true; \
+	done
 
 clean:
 	rm -rf build

@@ -217,6 +217,11 @@ BOOL SetEndOfFile(HANDLE file) {
 BOOL FlushFileBuffers(HANDLE file) {
     Win32FileObject* f = AsFile(file);
     if (!f) return FALSE;
+    // As on Windows, a handle without write access cannot be flushed.
+    if ((::fcntl(f->fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     return ::fsync(f->fd) == 0 || errno == EINVAL ? TRUE : FALSE;
 }
 

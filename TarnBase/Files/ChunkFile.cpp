@@ -77,7 +77,10 @@ TError TExtensibleFile::WriteLine() {
     TString line;
     line.CreateFilled(mIndent, '\t');
     line.Append(mLineBuffer);
-    bool readable = !std::strpbrk(mLineBuffer, "\r\n") && line.GetLength() < kLineBufferSize;
+    // A line that fills the reader's buffer (511 characters and its
+    // terminator) is taken as one that goes on, and its line end then reads
+    // as an empty line: the longest line written is one shorter.
+    bool readable = !std::strpbrk(mLineBuffer, "\r\n") && line.GetLength() < kLineBufferSize - 1;
     if (readable && mLineBuffer.GetLength() > 0) {
         char first = mLineBuffer.GetCharacter(static_cast<int>(std::strspn(mLineBuffer, " \t")));
         readable = first != '<' && first != '#';

@@ -48,7 +48,7 @@ public:
     TError ReadLine();
     // Writes the indent, the line buffer and CR LF, and empties the buffer.
     // A line its reader would take for something else (a line break inside,
-    // a first character "<" or "#", more than 511 characters) is refused:
+    // a first character "<" or "#", more than 510 characters) is refused:
     // nothing is written and the result is 0x10000.
     TError WriteLine();
     TString& GetLineBuffer() { return mLineBuffer; }

@@ -67,6 +67,9 @@ TError TIniFile::LoadAscii(TFileObj* file) {
             break;
         }
         if (length <= 0) continue;
+        if (std::strlen(line) < static_cast<size_t>(length))
+            ReportFileError(in.GetFileName(), in.GetLineNumber() - 1,
+                            "a zero byte inside the line; the rest of the line is ignored");
         mLines.push_back(CopyText(line));
         if (IsHeaderLine(line, static_cast<size_t>(length))) {
             size_t nameLength = static_cast<size_t>(length) - 2;
@@ -106,6 +109,13 @@ TError TIniFile::LoadBinary(TFileObj* file) {
     TInflateFilter inflate;
     if (!inflate.Open(file)) return kErrFail;
     TError result = LoadAscii(&inflate);
+    // Damaged or cut-short compressed data must fail the load, not leave the
+    // lines read so far looking like the whole file.
+    if (result && inflate.IsBad()) {
+        ReportFileError(file->GetFileName(), GetNumLines() + 1, "compressed data is damaged or cut short");
+        FreeMemory();
+        result = kErrFail;
+    }
     inflate.CloseLayer();
     return result;
 }

@@ -1,6 +1,7 @@
 // The positional key-value lines of TIniFile: each reader takes the next line
 // holding "=", whatever its key, so values are read back in the order they
 // were written.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,7 @@ bool NextKeyLine(TAsciiInFilter& in, char* line, char** value) {
         int length = in.GetLine(line, kLineBuffer, '\n', nullptr);
         if (length > TIniFile::MaxLineLength) {
             Report(in, "line longer than 4094 characters");
+            in.SetBad(); // later values would be read from the wrong lines
             return false;
         }
         if (char* equals = std::strchr(line, '=')) {
@@ -62,15 +64,21 @@ bool IsSafeElement(const TString& element) {
 
 // Writes the key, cut before anything its reader would not give back, and
 // "="; the filter is marked Bad when something was cut.
-void WriteKey(const TString& key, TAsciiOutFilter& out) {
+// The result is the length of the line so far.
+size_t WriteKey(const TString& key, TAsciiOutFilter& out) {
     size_t safe = SafeKeyLength(key);
     if (safe != static_cast<size_t>(key.GetLength())) out.SetBad();
     out << TString(key, static_cast<unsigned int>(safe));
     out << "=";
+    return safe + 1;
 }
 
-void WriteSafeValue(const TString& value, TAsciiOutFilter& out) {
+// Writes value cut before a line break and to what is left of a line the
+// reader can hold after the first used characters; Bad when cut.
+void WriteSafeValue(const TString& value, TAsciiOutFilter& out, size_t used = 0) {
     size_t safe = SafeValueLength(value);
+    size_t room = static_cast<size_t>(TIniFile::MaxLineLength) - std::min(used, size_t(TIniFile::MaxLineLength));
+    if (safe > room) safe = room;
     if (safe != static_cast<size_t>(value.GetLength())) out.SetBad();
     out << TString(value, static_cast<unsigned int>(safe));
 }
@@ -267,8 +275,8 @@ TError TIniFile::CheckNextSectionHeader(const TString& name, TAsciiInFilter& in)
 }
 
 void TIniFile::WriteNextIniString(const TString& key, const TString& value, TAsciiOutFilter& out) {
-    WriteKey(key, out);
-    WriteSafeValue(value, out);
+    size_t used = WriteKey(key, out);
+    WriteSafeValue(value, out, used);
     out << "\n";
 }
 

@@ -149,9 +149,10 @@ bool TRealFile::Close() {
     return true;
 }
 
+// False when the system could not write the file's buffers out.
 bool TRealFile::Flush() {
-    if (mHandle) FlushFileBuffers(mHandle);
-    return true;
+    if (!mHandle) return true;
+    return FlushFileBuffers(mHandle) != FALSE;
 }
 
 int TRealFile::Read(void* dst, int count) {

@@ -23,6 +23,8 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsValidName(const char* name) {
     if (!name || !*name) return false;
+    // "<!" and "<?" open comments and declarations when read back.
+    if (*name == '!' || *name == '?') return false;
     for (const char* p = name; *p; ++p) {
         if (IsWhite(*p) || std::strchr("<=>./*+", *p)) return false;
     }
@@ -134,7 +136,10 @@ bool TXMLTag::IsWritableAsText() const {
         }
         const TString& text = static_cast<TXMLText*>(child)->GetText();
         if (std::strchr(text.GetData(), '<')) return false;
-        if (std::all_of(text.begin(), text.end(), IsWhite)) return false; // would read back as nothing
+        // The reader trims blanks from both ends of a text, so a text that
+        // starts or ends with one (or is nothing but blanks) would come back
+        // changed.
+        if (text.IsEmpty() || IsWhite(*text.begin()) || IsWhite(*(text.end() - 1))) return false;
     }
     return true;
 }

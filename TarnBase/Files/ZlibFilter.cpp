@@ -81,7 +81,10 @@ int TInflateFilter::Read(void* dst, int count) {
 }
 
 int TInflateFilter::AtEOF() {
-    if (mStream.avail_in != 0 || !mInnerFile) return mInnerFile ? 0 : 1;
+    // A stream that has ended or gone bad yields nothing more, whatever input
+    // is left unread: readers looping until the end must stop here.
+    if (!mInnerFile || !mStreamActive || mStreamEnded || IsBad()) return 1;
+    if (mStream.avail_in != 0) return 0;
     return mInnerFile->AtEOF();
 }
 

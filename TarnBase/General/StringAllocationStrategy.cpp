@@ -1,12 +1,26 @@
 #include "TarnBase/General/StringAllocationStrategy.h"
 
+// Each block starts with a small header holding how many characters it can
+// take, so a string that grows a piece at a time is copied a logarithmic
+// number of times rather than once a piece. The text follows the header.
+namespace {
+constexpr size_t kHeaderBytes = 8;
+
+int32_t& CapacityOf(char* text) { return *reinterpret_cast<int32_t*>(text - kHeaderBytes); }
+} // namespace
+
 char* TDynamicStringAllocationStrategy::AllocText(int length) {
-    return reinterpret_cast<char*>(GetAllocatorInstance().Alloc(static_cast<uint32_t>(length) + 1));
+    unsigned char* block = GetAllocatorInstance().Alloc(static_cast<uint32_t>(length) + 1 + kHeaderBytes);
+    char* text = reinterpret_cast<char*>(block) + kHeaderBytes;
+    CapacityOf(text) = length;
+    return text;
 }
 
 void TDynamicStringAllocationStrategy::FreeText(char* text) {
-    if (text) GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(text));
+    if (text) GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(text - kHeaderBytes));
 }
+
+int TDynamicStringAllocationStrategy::Capacity(char* text) { return text ? CapacityOf(text) : 0; }
 
 TDynamicStringAllocationStrategy::TDynamicStringAllocationStrategy(const TDynamicStringAllocationStrategy& other)
     : mData(nullptr) {
@@ -71,7 +85,19 @@ void TDynamicStringAllocationStrategy::Replace(int position, int count, const ch
         mData = nullptr;
         return;
     }
-    char* block = AllocText(newLength);
+    // Text that is not the string's own fits in place when the block has
+    // room: the tail moves, then the text is copied in.
+    bool ownText = mData && text >= mData && text <= mData + Capacity(mData);
+    if (newLength <= Capacity(mData) && !ownText) {
+        int tail = length - position - count;
+        std::memmove(mData + position + textLength, mData + position + count, static_cast<size_t>(tail) + 1);
+        if (textLength) std::memcpy(mData + position, text, static_cast<size_t>(textLength));
+        return;
+    }
+    // A growing string gets half as much again, so repeated appends copy
+    // the text a logarithmic number of times.
+    int room = newLength > length && newLength < (1 << 29) ? newLength + newLength / 2 : newLength;
+    char* block = AllocText(room);
     if (position) std::memcpy(block, mData, static_cast<size_t>(position));
     if (textLength) std::memcpy(block + position, text, static_cast<size_t>(textLength));
     int tail = length - position - count;

@@ -55,6 +55,8 @@ private:
     void Replace(int position, int count, const char* text, int textLength);
     static char* AllocText(int length);
     static void FreeText(char* text);
+    // The characters text's block can hold (0 for null).
+    static int Capacity(char* text);
 
     static constexpr char kEmptyText[1] = {0};
     char* mData;

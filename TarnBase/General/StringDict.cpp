@@ -1,8 +1,10 @@
 #include "TarnBase/General/StringDict.h"
 
+#include <climits>
 #include <cstring>
 
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/General/LibContainers.h"
 
@@ -22,6 +24,17 @@ bool ReadLine(TLineFilter& in, char* buffer) {
     if (in.AtEOF()) return false;
     in.Read(buffer, kLineBuffer);
     return true;
+}
+
+// True when text has the separator as one of its lines.
+bool HoldsSeparatorLine(const char* text) {
+    size_t length = std::strlen(kSeparator);
+    for (const char* p = std::strstr(text, kSeparator); p; p = std::strstr(p + 1, kSeparator)) {
+        bool lineStart = p == text || p[-1] == '\n';
+        bool lineEnd = p[length] == 0 || p[length] == '\n' || p[length] == '\r';
+        if (lineStart && lineEnd) return true;
+    }
+    return false;
 }
 
 int FirstNumber(const char* line) {
@@ -68,17 +81,22 @@ const TStringDict::TString* TStringDict::Insert(const TString& text) {
     TLibList<TEntry*>& bucket = mImpl->mBuckets[Hash(text)];
     for (TEntry* entry : bucket)
         if (entry->mText == text) return &entry->mText;
+    // Every index up to the largest int is taken: there is no number left.
+    if (mImpl->mNextIndex == INT_MAX) return nullptr;
     TEntry* entry = new TEntry(mImpl->mNextIndex++, text);
     bucket.push_back(entry);
     mImpl->mIndexes[entry->mIndex] = &entry->mText;
     return &entry->mText;
 }
 
-void TStringDict::Add(int index, const TString& text) {
+bool TStringDict::Add(int index, const TString& text) {
+    // Indexes are handed out from 1 and the next one must still fit an int.
+    if (index < 1 || index == INT_MAX) return false;
     TEntry* entry = new TEntry(index, text);
     mImpl->mBuckets[Hash(text)].push_back(entry);
     mImpl->mIndexes[index] = &entry->mText;
     if (index >= mImpl->mNextIndex) mImpl->mNextIndex = index + 1;
+    return true;
 }
 
 const TStringDict::TString* TStringDict::GetString(int index) const {
@@ -100,8 +118,19 @@ int TStringDict::GetNumStrings() const { return static_cast<int>(mImpl->mIndexes
 // The count written is the number of records that follow, so a file always
 // reads back whole.
 void TStringDict::SaveAscii(TFileObj* file) const {
+    if (!file) return;
+    // A text holding the separator as a line of its own would end its record
+    // early on reading: refuse the whole save rather than write what cannot
+    // be read back.
+    for (const auto& bucket : mImpl->mBuckets)
+        for (const TEntry* entry : bucket.second)
+            if (HoldsSeparatorLine(entry->mText.GetData())) {
+                ReportFileError(file->GetFileName(), 0, "a dictionary text holds the separator line; nothing saved");
+                file->SetBad();
+                return;
+            }
     TAsciiOutFilter out;
-    if (!file || !out.Open(file)) return;
+    if (!out.Open(file)) return;
     int count = 0;
     for (const auto& bucket : mImpl->mBuckets) count += static_cast<int>(bucket.second.size());
     out << "NumStrings=" << count << "\n";
@@ -128,7 +157,11 @@ void TStringDict::LoadAscii(TFileObj* file) {
                 text.Append(line);
                 first = false;
             }
-            Add(index, text);
+            if (!Add(index, text)) {
+                ReportFileError(file->GetFileName(), static_cast<int>(in.GetLineNumber()), "dictionary index out of range");
+                file->SetBad();
+                break;
+            }
         }
     }
     in.CloseLayer();
@@ -170,6 +203,9 @@ void TStringDict::LoadSubBinary(TFileObj* file) {
             }
             text.push_back(c);
         } while (c != 0);
-        Add(index, TString(text.data()));
+        if (!Add(index, TString(text.data()))) {
+            file->SetBad(); // an index no dictionary can hold
+            return;
+        }
     }
 }

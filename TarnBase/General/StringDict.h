@@ -23,7 +23,8 @@ public:
     TStringDict& operator=(const TStringDict&) = delete;
 
     void Clear();
-    // The stored copy of text, made on its first insertion.
+    // The stored copy of text, made on its first insertion; null once every
+    // index is taken.
     const TString* Insert(const TString& text);
     // Null for an index nobody holds.
     const TString* GetString(int index) const;
@@ -41,7 +42,8 @@ public:
 private:
     struct TImpl;
 
-    void Add(int index, const TString& text);
+    // False (and nothing added) for an index outside 1 .. INT_MAX - 1.
+    bool Add(int index, const TString& text);
 
     TImpl* mImpl;
 };

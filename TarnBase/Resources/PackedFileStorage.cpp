@@ -91,9 +91,21 @@ bool TPackedFileStorage::Open(const TPath& path, bool readOnly) {
     if (readOnly) return false;
     // A writable archive that cannot be read starts again empty; the old
     // file is kept beside it so that nothing is lost without a trace.
+    // Each damaged file gets a name of its own (".damaged", then
+    // ".damaged.2", ...), so a later failure never overwrites an earlier
+    // copy; without a copy, the archive is not replaced.
     if (GetFileAttributesA(mArchivePath) != INVALID_FILE_ATTRIBUTES) {
         TPath kept = mArchivePath.Plus(".damaged");
-        CopyFileA(mArchivePath, kept, FALSE);
+        for (int n = 2; GetFileAttributesA(kept) != INVALID_FILE_ATTRIBUTES; ++n) {
+            TPath numbered;
+            numbered.SPrintf("%s.damaged.%d", mArchivePath.begin(), n);
+            kept = numbered;
+        }
+        if (!CopyFileA(mArchivePath, kept, TRUE)) {
+            TracewellDebugPrintf("Error in %s: archive cannot be read and cannot be kept as %s; left as it is\n",
+                                 mArchivePath.begin(), kept.begin());
+            return false;
+        }
         TracewellDebugPrintf("Error in %s: archive cannot be read; kept as %s and started anew\n",
                              mArchivePath.begin(), kept.begin());
     }

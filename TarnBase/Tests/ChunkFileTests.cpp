@@ -175,6 +175,24 @@ TEST(TExtensibleFile, LinesTheReaderWouldMisreadAreRefused) {
     EXPECT_FALSE(ok);
 }
 
+// A line that exactly fills the reader's buffer came back with an extra empty
+// line on every read and write cycle: the longest line written is 510.
+TEST(TExtensibleFile, TheLongestWrittenLineRoundTrips) {
+    TLinesChunk longest("Root", 1);
+    longest.lines = {std::string(510, 'z')};
+    bool ok = true;
+    std::string written = WriteOut(&longest, &ok);
+    EXPECT_TRUE(ok);
+    TLinesChunk again("Root", 1);
+    ReadInto(&again, written);
+    EXPECT_EQ(again.read, (std::vector<std::string>{"0:" + std::string(510, 'z') + "@v0"}));
+
+    TLinesChunk tooLong("Root", 1);
+    tooLong.lines = {std::string(511, 'z')};
+    EXPECT_EQ(WriteOut(&tooLong, &ok), "<CHUNK,DATA=Root,VERSION=1>\r\n</CHUNK,DATA=Root>\r\n");
+    EXPECT_FALSE(ok);
+}
+
 TEST(TExtensibleChunkData, ChildNamesIgnoreCase) {
     TLinesChunk root("Root", 1);
     TLinesChunk a("Child", 1);

@@ -98,6 +98,22 @@ TEST(TRealFile, MissingFileLeavesTheObjectClosedWithNoFlags) {
     EXPECT_TRUE(file.AtEOF());
 }
 
+// Flush passes on whether the system wrote the buffers out; it used to
+// answer true whatever happened.
+TEST(TRealFile, FlushReportsWhetherTheSystemFlushed) {
+    TScratchDir dir;
+    dir.WriteFile("data.bin", "abc");
+    TRealFile reading;
+    ASSERT_TRUE(reading.Open((dir / "data.bin").c_str(), TFileObj::FlagReadable));
+    EXPECT_FALSE(reading.Flush()); // a read-only handle cannot be flushed
+    reading.Close();
+    TRealFile writing;
+    ASSERT_TRUE(writing.Open((dir / "out.bin").c_str(), TFileObj::FlagWriteable));
+    EXPECT_TRUE(writing.Write("xyz", 3));
+    EXPECT_TRUE(writing.Flush());
+    writing.Close();
+}
+
 TEST(TRealFile, ChunkReadsSpanChunksAndStopAtTheLength) {
     TScratchDir dir;
     std::string bytes = Pattern(3 * TRealFile::kChunkSize + 500);

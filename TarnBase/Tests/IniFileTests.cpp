@@ -170,6 +170,39 @@ TEST(TIniFile, BinaryFormRoundTrips) {
     EXPECT_EQ(back.GetIniInt("video", "width", 0), 1024);
 }
 
+// Damaged deflate data hung the reader, and a cut-short binary file loaded
+// as success with part of its lines: both fail now, naming the file.
+TEST(TIniFile, DamagedOrCutBinaryFormsFail) {
+    TDebugCapture capture;
+    TIniFile damaged;
+    TMemoryText bytes(std::string("\x78\x9c\xff\xff\xff\xff", 6));
+    EXPECT_FALSE(damaged.LoadBinary(bytes.Get()));
+    EXPECT_EQ(damaged.GetNumLines(), 0);
+
+    TIniFile big;
+    std::string text = "[S]\n";
+    for (int i = 0; i < 4000; ++i) text += "key" + std::to_string(i) + "=" + std::to_string(i * 7919) + "\n";
+    Load(big, text);
+    TMemorySink sink;
+    ASSERT_TRUE(big.SaveBinary(sink.Get()));
+    std::string whole = sink.Text();
+    TMemoryText half(whole.substr(0, whole.size() / 2));
+    TIniFile cut;
+    EXPECT_FALSE(cut.LoadBinary(half.Get()));
+    EXPECT_EQ(cut.GetNumLines(), 0);
+    EXPECT_NE(capture.Text().find("compressed data is damaged or cut short"), std::string::npos) << capture.Text();
+}
+
+// A zero byte inside a line ends what the reader keeps of it: said, with the
+// file and line, rather than silently.
+TEST(TIniFile, AZeroByteInALineIsReported) {
+    TDebugCapture capture;
+    TIniFile ini;
+    Load(ini, std::string("[S]\nk=ab\0cd\nn=2\n", 16));
+    EXPECT_EQ(ini.GetIniInt("S", "n", 0), 2);
+    EXPECT_NE(capture.Text().find("at line 2"), std::string::npos) << capture.Text();
+}
+
 TEST(TIniFile, SaveWritesTheNamedFile) {
     std::string path = testing::TempDir() + std::to_string(::getpid()) + "-inifile_save.ini";
     TIniFile ini;

@@ -225,6 +225,15 @@ TEST_F(PackedFileStorageTest, AWritableArchiveThatCannotBeReadStartsAnewAndKeeps
     ASSERT_TRUE(archive.Close());
     EXPECT_EQ(Bytes().size(), 20u);
     EXPECT_EQ(mDir.ReadFile("pack.erb.damaged"), damaged);
+
+    // A second damaged archive keeps a copy of its own beside the first.
+    std::string again = damaged + "second";
+    mDir.WriteFile("pack.erb", again);
+    TPackedFileStorage second;
+    ASSERT_TRUE(second.Open(Path(), false));
+    ASSERT_TRUE(second.Close());
+    EXPECT_EQ(mDir.ReadFile("pack.erb.damaged"), damaged);
+    EXPECT_EQ(mDir.ReadFile("pack.erb.damaged.2"), again);
 }
 
 TEST_F(PackedFileStorageTest, PathsThatLeaveTheArchiveAreRefused) {

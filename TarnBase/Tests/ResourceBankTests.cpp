@@ -22,7 +22,8 @@ typedef TResourceBank::TName TName;
 const char* kRules = "PATHRULE \"./textures/<*>.tga\" Tag=\"$1\" Type=\"TTexture\"\n"
                      "\"./text/<*>.txt\" Tag=\"$1\" Type=\"TText\" donotcompile=\"true\"\n"
                      "\"./dup/*/<*>.txt\" Tag=\"$1\" Type=\"TText\"\n"
-                     "\"./raw/<*>.dat\" Tag=\"$1\" Type=\"TBinaryOnly\"\n";
+                     "\"./raw/<*>.dat\" Tag=\"$1\" Type=\"TBinaryOnly\"\n"
+                     "\"./empty/<*>.txt\" Tag=\"$1\" Type=\"TText\" donotcompile=\"true\"\n";
 
 // Counts duplicate notifications while it is registered.
 class TDuplicateListener : public TNotificationListener_I {
@@ -119,6 +120,34 @@ TEST_F(ResourceBankTest, ASavedListOpensAgainWithTheSameEntries) {
     ASSERT_NE(sky, nullptr);
     EXPECT_TRUE(sky->HasSourceFile() && sky->HasCompiledFile());
     EXPECT_STREQ(sky->mInfo.GetCompiledFilePath(), "./textures/sky.tga.TTexture.bin");
+}
+
+// An empty parameter value is an empty line in the list; the reader used to
+// skip it and take the next field for the value, shifting the rest.
+TEST_F(ResourceBankTest, EmptyParameterValuesSurviveTheList) {
+    Src("empty/first.txt");
+    Src("empty/second.txt");
+    {
+        auto bank = OpenBank(false, true, false);
+        ASSERT_NE(bank, nullptr);
+        ASSERT_TRUE(bank->SaveList(false));
+    }
+    std::string list = mDir.ReadFile("src/List.erl");
+    std::string first = "first\n./empty/first.txt\n:\nTText\n1\ndonotcompile\ntrue\n";
+    size_t at = list.find(first);
+    ASSERT_NE(at, std::string::npos) << list;
+    list.replace(at, first.size(), "first\n./empty/first.txt\n:\nTText\n2\nnote\n\ndonotcompile\ntrue\n");
+    Src("List.erl", list);
+    auto bank = OpenBank(true, false, false);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->GetNumEntries(), 2);
+    for (const char* name : {"first", "second"}) {
+        TResourceBankEntry* entry = Entry(*bank, name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_STREQ(entry->GetName(), name);
+        EXPECT_TRUE(entry->GetBoolParameter("donotcompile", false)) << name;
+    }
+    EXPECT_STREQ(Entry(*bank, "second")->GetSourcePath(nullptr), "./empty/second.txt");
 }
 
 TEST_F(ResourceBankTest, AVerifiedListIsRebuiltWhenFilesComeOrGoButNotWhenTheyChange) {

@@ -304,6 +304,47 @@ TEST_F(TSaveFileTest, TruncatedTextAndCompressedFilesFail) {
     EXPECT_NE(capture.mText.find("nothing-here"), std::string::npos);
 }
 
+// Every text save cut at a line end short of its last line fails to load:
+// a value missing at the end of the file is a broken file, not a default.
+TEST_F(TSaveFileTest, TextSavesCutAtAnyLineFail) {
+    TMap source;
+    source.SetIdentifier("Lines");
+    Add(source, 1, "one");
+    Add(source, 2, "two");
+    ASSERT_TRUE(source.Save(Path("lines.txt").c_str(), 1, false));
+    std::string whole = mDir.ReadFile("lines.txt");
+    size_t lastLine = whole.find_last_of('\n', whole.size() - 2);
+    for (size_t end = whole.find('\n'); end < lastLine; end = whole.find('\n', end + 1)) {
+        SCOPED_TRACE(end);
+        mDir.WriteFile("cut.txt", whole.substr(0, end + 1));
+        TMap loaded;
+        EXPECT_FALSE(loaded.Load(Path("cut.txt").c_str(), 1, false));
+        loaded.DeRegisterMe();
+    }
+}
+
+// A string the text reader cannot hold (a line over 4094 characters) is
+// refused at save, leaving the earlier file; the binary form takes it.
+TEST_F(TSaveFileTest, TextTooLongForTheReaderIsRefusedAtSave) {
+    TMap good;
+    good.SetIdentifier("Long");
+    Add(good, 1, "short");
+    ASSERT_TRUE(good.Save(Path("long.txt").c_str(), 1, false));
+    std::string before = mDir.ReadFile("long.txt");
+    for (size_t length : {5000u, 70000u}) {
+        TMap big;
+        big.SetIdentifier("Long");
+        Add(big, 1, std::string(length, 'x').c_str());
+        EXPECT_FALSE(big.Save(Path("long.txt").c_str(), 1, false));
+        EXPECT_EQ(mDir.ReadFile("long.txt"), before);
+        ASSERT_TRUE(big.Save(Path("long.bin").c_str(), 0, false));
+        TMap loaded;
+        ASSERT_TRUE(loaded.Load(Path("long.bin").c_str(), 0, false));
+        EXPECT_EQ(Describe(loaded), Describe(big));
+        loaded.DeRegisterMe();
+    }
+}
+
 // --- Saving safely ---
 
 TEST_F(TSaveFileTest, FailedSavesLeaveTheEarlierFileByteForByte) {

@@ -142,3 +142,37 @@ TEST(TStringDict, TextAndBinaryForms) {
     ASSERT_NE(nullptr, cut.GetString(3));
     EXPECT_STREQ("last text", *cut.GetString(3));
 }
+
+// The largest int as an index left no room for the next one (a signed
+// overflow): both forms refuse it and mark the file Bad.
+TEST(TStringDict, IndexesWithoutASuccessorAreRefused) {
+    TStringDict fromText;
+    TMemoryText text("NumStrings=1\nIndex=2147483647\nmax\n---#***#---\n");
+    fromText.LoadAscii(text.Get());
+    EXPECT_TRUE(text->IsBad());
+    EXPECT_EQ(nullptr, fromText.GetString(2147483647));
+
+    std::string bytes("\x01\x00\x00\x00\xff\xff\xff\x7f" "max", 12);
+    TMemoryText binary(bytes);
+    TStringDict fromBinary;
+    fromBinary.LoadSubBinary(binary.Get());
+    EXPECT_TRUE(binary->IsBad());
+    EXPECT_EQ(0, fromBinary.GetNumStrings());
+}
+
+// A text holding the separator line would lose its tail on reading: the
+// text form refuses to save it.
+TEST(TStringDict, TextHoldingTheSeparatorLineIsNotSavedAsText) {
+    TStringDict dict;
+    dict.Insert("before\n---#***#---\nafter");
+    TMemorySink sink;
+    dict.SaveAscii(sink.Get());
+    EXPECT_TRUE(sink.Get()->IsBad());
+    EXPECT_EQ("", sink.Text());
+
+    TStringDict inline_;
+    inline_.Insert("a ---#***#--- inside a line is fine");
+    TMemorySink fine;
+    inline_.SaveAscii(fine.Get());
+    EXPECT_FALSE(fine.Get()->IsBad());
+}

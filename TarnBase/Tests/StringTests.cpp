@@ -45,10 +45,13 @@ TEST(TStringIntHeap, EmptyStringsHoldNoBlock) {
     }
 }
 
-TEST(TStringIntHeap, BlockIsExactlyLengthPlusOne) {
+// A block holds an 8-byte capacity header, the text and its terminator. A
+// copy takes exactly its length; a string that grows takes half as much room
+// again, and later edits that fit stay in the block.
+TEST(TStringIntHeap, BlocksAreExactWhenCopiedAndGrowGeometrically) {
     uint32_t before = HeapBytes();
     HeapString s("abcdef");
-    EXPECT_EQ(HeapBytes() - before, 7u);
+    EXPECT_EQ(HeapBytes() - before, 7u + 8u);
 
     const char* block = s.GetData();
     s.ReplaceSubstring(2, 2, "XY");
@@ -63,10 +66,18 @@ TEST(TStringIntHeap, BlockIsExactlyLengthPlusOne) {
     s = "abcdef";
     s.ReplaceSubstring(2, 1, "XY");
     EXPECT_STREQ(s, "abXYdef");
-    EXPECT_EQ(HeapBytes() - before, 8u);
+    EXPECT_EQ(HeapBytes() - before, 10u + 1u + 8u);
+    block = s.GetData();
+    s.Append("abc");
+    EXPECT_STREQ(s, "abXYdefabc");
+    EXPECT_EQ(s.GetData(), block); // fits the room left by the last growth
+    s.Append("!");
+    EXPECT_NE(s.GetData(), block);
+    s.DeleteSubstring(0, 3);
+    EXPECT_STREQ(s, "Ydefabc!");
 
     s.DeleteSubstring(0, -1); // -1 removes nothing
-    EXPECT_STREQ(s, "abXYdef");
+    EXPECT_STREQ(s, "Ydefabc!");
     s.DeleteSubstring(0, s.GetLength());
     EXPECT_TRUE(s.IsEmpty());
     EXPECT_EQ(HeapBytes(), before);

@@ -436,6 +436,11 @@ TEST(TScheduledTaskList, ScheduleTextWritesEveryEntryAndReadsBack) {
     // Reading applies the values to the entry at the same position.
     TParameters::TString text;
     list->SaveString(text);
+    // The list keeps its own form in the string: its separators and closing
+    // brace are not escaped, only what would break the string form is.
+    std::string saved = text.GetData();
+    EXPECT_NE(saved.find("TaskSchedule=2{\n\tTParametersUID%3A;\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.back(), '}') << saved;
     list->SetActive(second, true);
     list->SetProcessRateFrames(second, 4);
     list->LoadStringA(text);

@@ -185,6 +185,25 @@ TEST(TXMLFile, SavedTextReadsBackOrIsRefused) {
     EXPECT_EQ(sink.Text(), "");
     text->SetText("a > b & c");
     EXPECT_TRUE(file.SaveAscii(sink.Get()));
+    // The reader trims a text's ends: blanks there would not come back.
+    for (const char* changed : {" lead", "trail\t", "\n", ""}) {
+        text->SetText(changed);
+        TMemorySink refused;
+        EXPECT_FALSE(file.SaveAscii(refused.Get())) << changed;
+        EXPECT_EQ(refused.Text(), "");
+    }
+    // A tag the reader took for "!--" would read back as a comment.
+    TXMLFile commentLike;
+    TMemoryText oddName("<!--> k=\n<`roup><Deet k=\"v\"/></Group>\xd4\n</Root>><!--|\xc3\n");
+    ASSERT_TRUE(commentLike.LoadAscii(oddName.Get()));
+    TMemorySink refused;
+    EXPECT_FALSE(commentLike.SaveAscii(refused.Get()));
+    text->SetText("inner  blanks stay");
+    TMemorySink kept;
+    ASSERT_TRUE(file.SaveAscii(kept.Get()));
+    TXMLFile again;
+    ASSERT_TRUE(again.LoadAscii(kept.Reread()));
+    EXPECT_STREQ(static_cast<TXMLText*>(again.GetRootTag()->GetChild(0))->GetText(), "inner  blanks stay");
     file.GetRootTag()->GetAttr(0)->mValue = file.GetDict()->Insert(TString("say \"hi\""));
     EXPECT_FALSE(file.SaveAscii(sink.Get()));
 }

@@ -1,4 +1,5 @@
 #include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/SettingsValues.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -2,12 +2,23 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConfigInfo.h"
+#include "Platform/Tracewell/Tracewell.h"
 
+#include <cmath>
+
+// A number too large for a float reads as infinity, which would be saved as
+// "inf" and lost on the next load: it is refused, with the line named, and
+// the value left as it was.
 int ReadSettingsNumbers(const TSettingsText& line, float* values, int count, int start) {
     int next = start;
     for (int i = 0; i < count; ++i) {
         float value;
         if (!line.ReadNextNumber(&value, &next, next)) return i;
+        if (!std::isfinite(value)) {
+            TracewellDebugPrintf("Error in settings line \"%s\": number out of range; value left as it was\n",
+                                 line.GetData());
+            return i;
+        }
         values[i] = value;
     }
     return count;

@@ -99,6 +99,17 @@ TEST(TControlSettings, MissingNumbersKeepTheirFieldsButTheThirdPositionBecomesZe
     EXPECT_EQ(s->mScale, TVector2(3, 4));
 }
 
+// 1e39 does not fit a float: read as infinity it was saved as "inf" and
+// dropped on the next load. It is refused with a message instead.
+TEST(TControlSettings, NumbersBeyondAFloatAreRefusedWithAMessage) {
+    TDebugCapture capture;
+    auto s = Fresh();
+    s->mPosition = TVector3(7, 8, 9);
+    EXPECT_TRUE(ReadText(*s, "Name=A\nPosition=1e39,2\n---\n"));
+    EXPECT_EQ(s->mPosition, TVector3(7, 8, 0));
+    EXPECT_NE(capture.Text().find("Position=1e39,2"), std::string::npos) << capture.Text();
+}
+
 TEST(TControlSettings, ReadStopsFalseAtTheEndKeepingWhatItRead) {
     auto s = Fresh();
     EXPECT_FALSE(ReadText(*s, "Name=A\nHidden\nPosition=4,5"));

@@ -117,6 +117,20 @@ void TIOAdapter::Close() {
     if (mTextOutput) mTextOutput->Close();
 }
 
+// --- Text reads ---
+
+// A text value that cannot be found (the file ends before it, or a line is
+// too long for the reader) makes the stream Bad, as a short binary read does,
+// so a cut or damaged text file fails its load instead of leaving values
+// unset. A value that is there but does not parse leaves its variable as it
+// was, as before.
+bool TIOAdapter::TextRead(const TError& result) { return TextRead(static_cast<bool>(result)); }
+
+bool TIOAdapter::TextRead(bool ok) {
+    if (!ok && mTextInput && mTextInput->AtEOF()) SetBad();
+    return ok;
+}
+
 // --- Binary transfer and plausibility ---
 
 bool TIOAdapter::ReadBytes(void* data, int count) {
@@ -169,7 +183,7 @@ void TIOAdapter::StreamInt(int32_t& value, const char* name) {
     } else if (mWriting) {
         if (mTextOutput) TIniFile::WriteNextIniInt(Safe(name), value, *mTextOutput);
     } else if (mTextInput) {
-        TIniFile::CheckNextIniInt(Safe(name), value, *mTextInput);
+        TextRead(TIniFile::CheckNextIniInt(Safe(name), value, *mTextInput));
     }
 }
 
@@ -237,7 +251,7 @@ void TIOAdapter::StreamFloat(float& value, const char* name) {
     } else if (mWriting) {
         if (mTextOutput) TIniFile::WriteNextIniFloat(Safe(name), value, *mTextOutput);
     } else if (mTextInput) {
-        TIniFile::CheckNextIniFloat(Safe(name), value, *mTextInput);
+        TextRead(TIniFile::CheckNextIniFloat(Safe(name), value, *mTextInput));
     }
 }
 
@@ -253,7 +267,7 @@ void TIOAdapter::StreamBool(bool& value, const char* name) {
     } else if (mWriting) {
         if (mTextOutput) TIniFile::WriteNextIniBool(Safe(name), value, *mTextOutput);
     } else if (mTextInput) {
-        TIniFile::CheckNextIniBool(Safe(name), value, *mTextInput);
+        TextRead(TIniFile::CheckNextIniBool(Safe(name), value, *mTextInput));
     }
 }
 
@@ -290,7 +304,7 @@ void TIOAdapter::StreamTaggedEnum(int32_t& value, const char* const* tags, int c
         TIniFile::WriteNextIniString(Safe(name), tag, *mTextOutput);
     } else if (mTextInput) {
         TString tag;
-        if (!TIniFile::CheckNextIniString(Safe(name), tag, *mTextInput)) return;
+        if (!TextRead(TIniFile::CheckNextIniString(Safe(name), tag, *mTextInput))) return;
         for (int i = 0; i < count; ++i)
             if (tag == tags[i]) {
                 value = i;
@@ -335,7 +349,7 @@ void TIOAdapter::StreamString(TString& value, const char* name) {
     } else if (mWriting) {
         if (mTextOutput) TIniFile::WriteNextIniString(Safe(name), value, *mTextOutput);
     } else if (mTextInput) {
-        TIniFile::CheckNextIniString(Safe(name), value, *mTextInput);
+        TextRead(TIniFile::CheckNextIniString(Safe(name), value, *mTextInput));
     }
 }
 
@@ -373,7 +387,7 @@ void TIOAdapter::StreamRaw(unsigned char* data, int count, const char* name) {
         if (count > 0 && !mTextOutput->Write(data, count)) mTextOutput->SetBad();
     } else if (mTextInput) {
         TString marker;
-        if (!TIniFile::CheckNextIniString(Safe(name), marker, *mTextInput)) return;
+        if (!TextRead(TIniFile::CheckNextIniString(Safe(name), marker, *mTextInput))) return;
         if (count > 0 && mTextInput->Read(data, count) != count) mTextInput->SetBad();
     }
 }
@@ -408,7 +422,7 @@ void TIOAdapter::StreamIntVector(TLibVector<int32_t>& values, const char* name) 
     else if (mWriting && mTextOutput)
         TIniFile::WriteNextIniIntVec(Safe(name), values, *mTextOutput);
     else if (!mWriting && mTextInput)
-        TIniFile::CheckNextIniIntVec(Safe(name), values, *mTextInput);
+        TextRead(!mTextInput->AtEOF() && TIniFile::CheckNextIniIntVec(Safe(name), values, *mTextInput));
 }
 
 void TIOAdapter::StreamFloatVector(TLibVector<float>& values, const char* name) {
@@ -417,7 +431,7 @@ void TIOAdapter::StreamFloatVector(TLibVector<float>& values, const char* name) 
     else if (mWriting && mTextOutput)
         TIniFile::WriteNextIniFloatVec(Safe(name), values, *mTextOutput);
     else if (!mWriting && mTextInput)
-        TIniFile::CheckNextIniFloatVec(Safe(name), values, *mTextInput);
+        TextRead(!mTextInput->AtEOF() && TIniFile::CheckNextIniFloatVec(Safe(name), values, *mTextInput));
 }
 
 // The count goes through StreamInt; the vector is then fitted to the count
@@ -565,7 +579,7 @@ void TIOAdapter::StreamUnnamedInteger(int32_t& value) {
     else if (mWriting && mTextOutput)
         TIniFile::WriteNextIniInt("", value, *mTextOutput);
     else if (!mWriting && mTextInput)
-        TIniFile::GetNextIniInt(&value, *mTextInput);
+        TextRead(TIniFile::GetNextIniInt(&value, *mTextInput));
 }
 
 void TIOAdapter::StreamUnnamedString(TString& value) {
@@ -574,5 +588,5 @@ void TIOAdapter::StreamUnnamedString(TString& value) {
     else if (mWriting && mTextOutput)
         TIniFile::WriteNextIniString("", value, *mTextOutput);
     else if (!mWriting && mTextInput)
-        TIniFile::GetNextIniString(value, *mTextInput);
+        TextRead(TIniFile::GetNextIniString(value, *mTextInput));
 }

@@ -17,6 +17,7 @@
 #include "TarnBase/General/StringInt.h"
 
 class TFileObj;
+class TError;
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TStringDatabase;
@@ -124,6 +125,9 @@ private:
     // stream; sets Bad when they cannot.
     bool CountFits(int64_t count, int itemBytes);
     void StoreReadString(TString& value, const char* text);
+    // Passes a text read's outcome on, setting Bad when it failed.
+    bool TextRead(const TError& result);
+    bool TextRead(bool ok);
     void StreamFloats(float* values, int count, const char* name, int columns);
     template <class T>
     void StreamBinaryVector(TLibVector<T>& values, const char* name);

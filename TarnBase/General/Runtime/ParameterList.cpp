@@ -186,10 +186,26 @@ void TParameterList::ReadAscii(TAsciiInFilter& in) {
             break;
         }
         TString name, value;
-        in >> name >> value;
+        in >> name;
+        ReadValue(in, value);
         mPairs.emplace_back(name, value);
     }
     in.SetAppendChar(previous);
+}
+
+// A value is the whole next item as written: the string reader skips white
+// space first, which would pass over an empty value's line and take the
+// next field for it.
+void TParameterList::ReadValue(TAsciiInFilter& in, TString& value) {
+    char separator = in.SetAppendChar(kItemSeparator);
+    in.SetAppendChar(separator);
+    if (separator != '\n') {
+        in >> value;
+        return;
+    }
+    char buffer[256]; // as much as the string reader takes
+    in.GetLine(buffer, sizeof buffer, '\n', nullptr);
+    value = buffer;
 }
 
 void TParameterList::WriteAscii(TAsciiOutFilter& out) const {

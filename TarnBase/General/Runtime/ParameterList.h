@@ -79,6 +79,7 @@ public:
     const TLibVector<TPair>& GetPairs() const { return mPairs; }
 
 private:
+    static void ReadValue(TAsciiInFilter& in, TString& value);
     bool CheckNumeric(const char* text) const;
     const TPair* FindNoCase(const char* name) const;
 

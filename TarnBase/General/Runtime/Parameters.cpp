@@ -167,10 +167,27 @@ TParameters::TParameter* TParameters::GetParameter(uint32_t id) {
 
 // --- String form ---
 
+namespace {
+// The list form "<count>{ ... }": its braces and item separators are its own
+// and are written as they are; only what would break the string form is
+// escaped inside it.
+bool IsListForm(const char* value) {
+    const char* p = value;
+    while (*p >= '0' && *p <= '9') ++p;
+    size_t length = std::strlen(value);
+    return p != value && *p == '{' && length > 0 && value[length - 1] == '}';
+}
+} // namespace
+
 TString TParameters::EscapeValue(const char* value) {
     TString text;
+    bool list = value && IsListForm(value);
     for (const char* p = value; p && *p; ++p) {
         const char* code = nullptr;
+        if (list && (*p == '}' || *p == ';')) {
+            text.Append(*p);
+            continue;
+        }
         for (const TEscape& escape : kEscapes)
             if (*p == escape.mCharacter) code = escape.mCode;
         if (code)

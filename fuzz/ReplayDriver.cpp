@@ -1,0 +1,160 @@
+// The driver of the fuzz targets in the ordinary test build, where the
+// coverage-guided engine is not available: it runs the target over every file
+// of the corpus folders given, then, for a few seconds, over mutations of
+// them (bit flips, byte changes, insertions, deletions, cuts, splices and the
+// target's dictionary words). "make fuzz" links the targets with libFuzzer
+// instead; the targets are the same.
+//
+// Usage: <target> [-seconds=N] [-seed=N] [-dict=file] <corpus folder or file>...
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+TBytes ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Dictionary lines as libFuzzer writes them: name="text" with \xNN escapes.
+std::vector<TBytes> ReadDictionary(const std::string& path) {
+    std::vector<TBytes> words;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t open = line.find('"');
+        size_t close = line.rfind('"');
+        if (line.empty() || line[0] == '#' || open == std::string::npos || close <= open) continue;
+        TBytes word;
+        for (size_t i = open + 1; i < close; ++i) {
+            if (line[i] == '\\' && i + 1 < close) {
+                char next = line[++i];
+                if (next == 'x' && i + 2 < close) {
+                    word.push_back(static_cast<uint8_t>(std::strtoul(line.substr(i + 1, 2).c_str(), nullptr, 16)));
+                    i += 2;
+                } else if (next == 'n') {
+                    word.push_back('\n');
+                } else if (next == 't') {
+                    word.push_back('\t');
+                } else {
+                    word.push_back(static_cast<uint8_t>(next));
+                }
+            } else {
+                word.push_back(static_cast<uint8_t>(line[i]));
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+TBytes Mutate(const TBytes& seed, const std::vector<TBytes>& corpus, const std::vector<TBytes>& words,
+              std::mt19937& rng) {
+    TBytes out = seed;
+    int steps = 1 + static_cast<int>(rng() % 4);
+    for (int s = 0; s < steps; ++s) {
+        size_t size = out.size();
+        switch (rng() % 8) {
+        case 0: // flip a bit
+            if (size) out[rng() % size] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+        case 1: // an interesting byte
+            if (size) {
+                static const uint8_t kBytes[] = {0, 1, 0x7F, 0x80, 0xFF, '\n', '=', '"', '<', '>', '{', '}', ',', '-'};
+                out[rng() % size] = kBytes[rng() % sizeof kBytes];
+            }
+            break;
+        case 2: // insert random bytes
+            out.insert(out.begin() + static_cast<long>(size ? rng() % (size + 1) : 0), 1 + rng() % 8,
+                       static_cast<uint8_t>(rng()));
+            break;
+        case 3: // delete a run
+            if (size) {
+                size_t at = rng() % size;
+                size_t n = std::min<size_t>(size - at, 1 + rng() % 16);
+                out.erase(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(at + n));
+            }
+            break;
+        case 4: // cut short
+            if (size) out.resize(rng() % size);
+            break;
+        case 5: // splice another input
+            if (!corpus.empty()) {
+                const TBytes& other = corpus[rng() % corpus.size()];
+                size_t at = size ? rng() % size : 0;
+                size_t from = other.empty() ? 0 : rng() % other.size();
+                out.resize(at);
+                out.insert(out.end(), other.begin() + static_cast<long>(from), other.end());
+            }
+            break;
+        case 6: // a dictionary word
+            if (!words.empty()) {
+                const TBytes& word = words[rng() % words.size()];
+                out.insert(out.begin() + static_cast<long>(size ? rng() % (size + 1) : 0), word.begin(), word.end());
+            }
+            break;
+        default: // a 32-bit value at a random place: counts and offsets
+            if (size >= 4) {
+                static const uint32_t kValues[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
+                uint32_t value = kValues[rng() % (sizeof kValues / sizeof kValues[0])];
+                std::memcpy(&out[rng() % (size - 3)], &value, 4);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 2;
+    unsigned seed = 1;
+    std::vector<TBytes> words;
+    std::vector<TBytes> corpus;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("-seconds=", 0) == 0) {
+            seconds = std::atof(arg.c_str() + 9);
+        } else if (arg.rfind("-seed=", 0) == 0) {
+            seed = static_cast<unsigned>(std::strtoul(arg.c_str() + 6, nullptr, 10));
+        } else if (arg.rfind("-dict=", 0) == 0) {
+            words = ReadDictionary(arg.substr(6));
+        } else if (std::filesystem::is_directory(arg)) {
+            std::vector<std::filesystem::path> files;
+            for (auto& entry : std::filesystem::directory_iterator(arg))
+                if (entry.is_regular_file()) files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (auto& file : files) corpus.push_back(ReadAll(file));
+        } else if (std::filesystem::is_regular_file(arg)) {
+            corpus.push_back(ReadAll(arg));
+        }
+    }
+    for (const TBytes& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::mt19937 rng(seed);
+    long runs = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        static const TBytes kEmpty;
+        const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
+        TBytes input = Mutate(base, corpus, words, rng);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+        ++runs;
+    }
+    std::printf("%zu corpus inputs and %ld mutations ran cleanly\n", corpus.size(), runs);
+    return 0;
+}
