@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -415,7 +416,8 @@ void TEntObject::Destroy() {
     mBlockedInteractionSlots = 0;
     CancelOrder(mManipulationOrder);
     CancelOrder(mMaintenanceOrder);
-    bool announce = IsActive() && !IsBlueprint();
+    TGameConfig* config = GetGameConfig();
+    bool announce = IsActive() && !IsBlueprint() && !(config && config->GameTeardown);
     mSecurityID = -1;
     if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
     TEntScenery::Destroy();

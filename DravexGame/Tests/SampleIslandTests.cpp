@@ -115,8 +115,12 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
-    // Tiles are saved as the grid: their pieces are made again, not listed.
-    EXPECT_NE(first.find("StartEntityList\nEndEntityList\n"), std::string::npos) << first;
+    // Tiles are saved as the grid: their pieces are made again, not listed;
+    // the two objects and the crate on the ground are.
+    EXPECT_NE(first.find("StartEntityList\nEntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("EntityDescriptionID=10002\nEntityID=3\n"), std::string::npos);
+    EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n\nEndEntityList\n"), std::string::npos);
+    EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
