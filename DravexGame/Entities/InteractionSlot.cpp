@@ -228,7 +228,9 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
 }
 
 void TInteractionSlot::PostLoad() {
-    if (mLoadedCharacterID) mCharacter = FindEntity(mLoadedCharacterID);
+    // Only a character can stand in a slot.
+    TEntity* entity = mLoadedCharacterID ? FindEntity(mLoadedCharacterID) : nullptr;
+    if (entity && entity->IsKindOf(ET_Character)) mCharacter = entity;
     mLoadedCharacterID = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 
 using namespace enttest;
 
@@ -221,8 +222,10 @@ TEST_F(ObjectTest, StatusDrivesOrders) {
 
 TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
     ObjectDescription(5000, kWorkbench);
+    AddDescription(100, "Character", "Health=10\n");
     TEntObject* object = Object(5000);
-    object->StartInteraction(object, 1);
+    TEntity* worker = Make(100);
+    object->StartInteraction(worker, 1);
     std::string text = SaveText(object);
     EXPECT_NE(text.find("NumInteractionSlots=2\nBlocked=false\nEndInteractionSlot\n"), std::string::npos);
     EXPECT_NE(text.find("AgentObject\nContainerID=NULL\nAssociatedCursor=-2\n"), std::string::npos);
@@ -232,7 +235,7 @@ TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
 
     TEntObject* copy = Object(5000);
     LoadText(copy, text);
-    EXPECT_EQ(copy->GetInteractionSlot(1)->GetCharacter(), object);
+    EXPECT_EQ(copy->GetInteractionSlot(1)->GetCharacter(), worker);
     EXPECT_NE(copy->GetInteractionSlot(1)->GetAgent(), nullptr);
     EXPECT_EQ(SaveText(copy).substr(text.find("NumInteractionSlots")),
               text.substr(text.find("NumInteractionSlots")));
@@ -287,4 +290,94 @@ TEST_F(ObjectTest, CrateEarmarkedForAnObjectNotBeingBuiltAsksForARefund) {
     mClock.Step(2.0);
     waiting->Process();
     EXPECT_NE(waiting->GetRefundOrder(), nullptr);
+}
+
+TEST_F(ObjectTest, SavedIDsOfTheWrongKindAreNotResolved) {
+    ObjectDescription(5000, "NumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
+    TEntObject* object = Object(5000);
+    TEntObject* other = Object(5000);
+    LoadText(object, "NumInteractionSlots=1\nCharacter=" + std::to_string(other->GetEntityID()) +
+                         "\nBlocked=false\nEndInteractionSlot\nMovePartnerID=" +
+                         std::to_string(other->GetEntityID()) + "\n---\n");
+    EXPECT_EQ(object->GetInteractionSlot(0)->GetCharacter(), nullptr); // an object is no character
+    EXPECT_EQ(object->GetMovePartner(), other);
+}
+
+TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "box.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    const char* smarts = "InteractionReason=ScaleRecharging\nHotspotName=A\nScaleAffected=Smarts\nScaleAffectPower=10\n";
+    ObjectDescription(5000, std::string("Filename=box.gr2\nNumInteractionSlots=1\n") + smarts);
+    ObjectDescription(5001, std::string("Filename=box.gr2\nNumInteractionSlots=2\n") + smarts +
+                                "InteractionReason=Working\nHotspotName=B\n");
+    ObjectDescription(5002, "NumInteractionSlots=1\nInteractionReason=ScaleRecharging\nHotspotName=A\n"
+                            "ScaleAffected=Smarts\nScaleAffectPower=1000\n"); // no model
+    AddDescription(100, "Character", "Health=10\n");
+    TEntity* character = Make(100);
+    TEntObject* pure = Object(5000);
+    pure->SetPosOrient(TVector3(100, 0, 0), kIdentityOrientation); // weight at least 85
+    TEntObject* mixed = Object(5001);                                // weight at most 15
+    Object(5002);
+    pure->CreateClump();
+    mixed->CreateClump();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(pure->GetClump(), nullptr);
+    TInteractionSlot* best = FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeSmarts);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->GetOwner(), mixed);
+    mixed->SetStatus(1); // no longer usable
+    best = FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeSmarts);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->GetOwner(), pure);
+    EXPECT_EQ(FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeHealth), nullptr);
+}
+
+TEST_F(ObjectTest, WorkingBonusesWhileEveryWorkingSlotIsTaken) {
+    ObjectDescription(5000, "NumInteractionSlots=2\n"
+                            "InteractionReason=Working\nHotspotName=A\n"
+                            "InteractionReason=Working\nHotspotName=B\n"
+                            "IsControlConsole\nWorldDominationEffect=4\nWorldDominationHeatBonus=2\n");
+    TEntObject* object = Object(5000);
+    TWorldDominationPending& plan = GetWorldDominationPending();
+    object->StartInteraction(object, 0);
+    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    object->StartInteraction(object, 1);
+    EXPECT_EQ(plan.mControlConsoleTotal, 4);
+    EXPECT_EQ(plan.mModifiers[3], 2);
+    object->EndInteraction(object, 0);
+    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    object->EndInteraction(object, 1);
+    EXPECT_EQ(plan.mModifiers[3], 0);
+}
+
+TEST_F(ObjectTest, CrateDeliveryPutsTheObjectInService) {
+    ObjectDescription(5000, kWorkbench);
+    AddDescription(10002, "Item", "ItemType=ObjectCrate\n");
+    TEntObject* object = Object(5000);
+    object->SetStatus(8);
+    auto* crate = static_cast<TEntItem*>(Make(10002));
+    crate->SetEarmarkedForEntityID(object->GetEntityID());
+    object->SetMovePartner(crate);
+    uint32_t crateID = crate->GetEntityID();
+    object->ReceiveItem(crate);
+    EXPECT_EQ(FindEntity(crateID), nullptr);
+    EXPECT_EQ(object->GetStatus(), 0);
+    EXPECT_EQ(object->GetMovePartner(), nullptr);
+    EXPECT_EQ(object->GetManipulationOrder(), nullptr);
+}
+
+TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
+    ObjectDescription(5000, "CantDeleteLast\n---\n");
+    TEntObject* object = Object(5000);
+    object->SetPlayer(Player(1001));
+    EXPECT_FALSE(object->CanBeDeleted());
+    object->SetStatus(4);
+    EXPECT_TRUE(object->CanBeDeleted());
+    object->SetStatus(0);
+    TEntObject* second = Object(5000);
+    second->SetPlayer(Player(1001));
+    EXPECT_TRUE(object->CanBeDeleted());
 }
