@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -18,14 +19,6 @@ const char* const kItemTypeNames[kItemTypeCount] = {
     "Weapon",    "Character",    "Hat",         "Remote",       "ResearchCard",       "GoldBar",
     "FireExtinguisher", "Parachute", "BodyBag", "SwagBag",      "MudGun",             "GhettoBlaster",
     "MinedResourceCrate", "Jetpack", "Kite",    "HangGlider",   "FlyingChariot"};
-
-TKeywordString KeywordValue() {
-    TKeywordString value = GetKeywordLine().ReadValue();
-    value.TrimLeft(" \t").TrimRight(" \t\r\n");
-    return value;
-}
-
-bool ValueIsTrue() { return KeywordValue().Compare("true") == 0; }
 
 bool IsCrate(int32_t type) { return type >= ItemObjectCrate && type <= ItemLargeSceneryCrate; }
 
@@ -80,9 +73,9 @@ TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
             mItemNotInUseBone = KeywordValue().GetData();
             mHasNotInUseBone = true;
             break;
-        case 7: mItemVisiblyCarried = ValueIsTrue(); break;
-        case 8: mItemFitsInPocket = ValueIsTrue(); break;
-        case 9: mItemCanBeDropped = ValueIsTrue(); break;
+        case 7: mItemVisiblyCarried = KeywordValueIsTrue(); break;
+        case 8: mItemFitsInPocket = KeywordValueIsTrue(); break;
+        case 9: mItemCanBeDropped = KeywordValueIsTrue(); break;
         case 10:
             startStorage();
             mStoredInRooms = true;
@@ -90,11 +83,11 @@ TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
             break;
         case 11:
             startStorage();
-            mStoredInRooms = ValueIsTrue();
+            mStoredInRooms = KeywordValueIsTrue();
             if (mStoredInRooms) mStorageRoomTypes.push_back(1);
             break;
         case 12: mMoveToFreezer = true; break;
-        case 13: mForcesWalkMode = ValueIsTrue(); break;
+        case 13: mForcesWalkMode = KeywordValueIsTrue(); break;
         }
     }
     switch (mItemType) {

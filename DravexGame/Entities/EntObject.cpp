@@ -8,16 +8,11 @@
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 namespace {
-
-TKeywordString KeywordValue() {
-    TKeywordString value = GetKeywordLine().ReadValue();
-    value.TrimLeft(" \t").TrimRight(" \t\r\n");
-    return value;
-}
 
 // Skips a nested record up to and including its "-----" line.
 void SkipNestedRecord(TAsciiInFilter& filter) {

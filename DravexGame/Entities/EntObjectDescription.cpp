@@ -1,14 +1,9 @@
 #include "DravexGame/Entities/EntObject.h"
 
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 
 namespace {
-
-bool ValueIsTrue() {
-    TKeywordString value = GetKeywordLine().ReadValue();
-    value.TrimLeft(" \t").TrimRight(" \t\r\n");
-    return value.Compare("true") == 0;
-}
 
 // A power key's value; any value above 0 makes the description take part
 // in the power supply.
@@ -73,9 +68,9 @@ TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
             }
             break;
         }
-        case 5: mBlocksTiles = ValueIsTrue(); break;
+        case 5: mBlocksTiles = KeywordValueIsTrue(); break;
         case 6: mHasExpressLane = true; break;
-        case 7: mCanSteal = ValueIsTrue(); break;
+        case 7: mCanSteal = KeywordValueIsTrue(); break;
         case 8: {
             int32_t id = 0;
             if (ReadKeywordInteger(id)) mValidConnections.push_back(uint32_t(id));
@@ -95,9 +90,7 @@ TError TEntObjectDescription::ReadAscii(TAsciiInFilter& filter) {
         case 20: ReadKeywordInteger(mWorldDominationLootingModifier); break;
         case 21: ReadKeywordInteger(mWorldDominationGoldEnhancement); break;
         case 22: {
-            TKeywordString value = GetKeywordLine().ReadValue();
-            value.TrimLeft(" \t").TrimRight(" \t\r\n");
-            mTortureScale = TEntBuildingBlock::AttributeFromName(value.GetData());
+            mTortureScale = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData());
             break;
         }
         case 23: ReadKeywordFloat(mAgencyResponseTimeIncrease); break;

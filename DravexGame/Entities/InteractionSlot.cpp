@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ID.h"
@@ -20,12 +21,6 @@ namespace {
 const char* const kReasonNames[kInteractionReasonCount] = {
     "ScaleRecharging", "Working",    "Training", "Trainer", "Torturing", "Researching", "AccessibilityDummy",
     "BeingEvil",       "AreaEffect", "HavingFun", "Bored",  "UsingObject", "CaveSlave"};
-
-TKeywordString KeywordValue() {
-    TKeywordString value = GetKeywordLine().ReadValue();
-    value.TrimLeft(" \t").TrimRight(" \t\r\n");
-    return value;
-}
 
 float RechargeSuitabilityBonusForSlotInUse = 25.0f;
 
