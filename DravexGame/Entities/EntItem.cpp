@@ -120,6 +120,7 @@ TEntItem::TEntItem(const TVector3& position, const TQuaternion& orientation, TEn
     const TEntItemDescription* d = GetItemDescription();
     mItemData = d ? d->mItemData : 0;
     GetItemTable().Insert(this);
+    LinkProcessList(this);
 }
 
 TEntItem::~TEntItem() {

@@ -41,6 +41,7 @@ TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation,
     mSlotCount = count;
     mFreeInteractionSlots = count;
     GetObjectTable().Insert(this);
+    LinkProcessList(this);
 }
 
 TEntObject::~TEntObject() {

@@ -1,6 +1,9 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -118,9 +121,32 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // Tiles are saved as the grid: their pieces are made again, not listed;
     // the two objects and the crate on the ground are.
     EXPECT_NE(first.find("StartEntityList\nEntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("EntityDescriptionID=10002\nEntityID=3\n"), std::string::npos);
+    EXPECT_NE(first.find("EntityDescriptionID=10003\nEntityID=3\n"), std::string::npos);
     EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n\nEndEntityList\n"), std::string::npos);
     EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
+    ASSERT_EQ(Load("Island"), 0);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    for (int frame = 0; frame < 30; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 10));
+        GetGameTimer().Update();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    ASSERT_EQ(Load("Saves/Island"), 0);
+    ASSERT_EQ(Save("Saves/Island_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    // Three seconds of play: the objects' endurance has drained and their
+    // room checks count down.
+    EXPECT_NE(first.find("Scale=Endurance,0.7"), std::string::npos) << first;
+    EXPECT_NE(first.find("DamageCheckTimer=2."), std::string::npos);
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
