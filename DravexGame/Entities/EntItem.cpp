@@ -175,7 +175,7 @@ void TEntItem::UpdateTransform() {
     TEntBuildingBlock::UpdateTransform();
 }
 
-bool TEntItem::GetDebugText(TString&) { return false; }
+bool TEntItem::GetDebugText(TString& out) { return !IsCarried() && AppendIDDebugText(this, out); }
 
 void TEntItem::ProcessRefundCheck(float step) {
     int32_t type = GetItemType();

@@ -24,7 +24,15 @@ const TInteractionDescription kNoInteraction;
 
 } // namespace
 
+bool DF_ShowID = false;
 bool DF_ShowInteractions = false;
+
+bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out) {
+    if (!DF_ShowID) return false;
+    TEntity::TString text;
+    out.Append(text.CreateFormattedString("ID: (%u) ", entity->GetEntityID()).GetData());
+    return true;
+}
 
 TIDHashTable<TEntObject>& TEntObject::GetObjectTable() {
     static TIDHashTable<TEntObject> table(1, 6, 6, false);
@@ -421,7 +429,8 @@ void TEntObject::Destroy() {
 }
 
 bool TEntObject::GetDebugText(TString& out) {
-    if (!DF_ShowInteractions || !IsInUse()) return false;
+    bool appended = AppendIDDebugText(this, out);
+    if (!DF_ShowInteractions || !IsInUse()) return appended;
     TString text;
     out.Append(text.CreateFormattedString("SlotsInUse: %d By: ", mInteractionSlotsInUse).GetData());
     for (TInteractionSlot* slot : mSlots)

@@ -150,6 +150,8 @@ public:
     TPendingOrder* GetMaintenanceOrder() const { return mMaintenanceOrder; }
 
     void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }
+    int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
+    bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
 
 protected:
     void RegisterPower(bool on);
@@ -184,8 +186,12 @@ protected:
     int32_t mStatus = 0;
 };
 
-// Debug switch: objects in use list their occupants in their debug text.
+// Debug switches: entities show their IDs, objects in use list their
+// occupants in their debug text.
+extern bool DF_ShowID;
 extern bool DF_ShowInteractions;
+// Appends "ID: (<id>) " while DF_ShowID is set; whether it appended.
+bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out);
 
 // The number of active, in-service objects of a player whose capabilities
 // share a bit with the mask (a slave with a usable free Working slot is

@@ -381,3 +381,16 @@ TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
     second->SetPlayer(Player(1001));
     EXPECT_TRUE(object->CanBeDeleted());
 }
+
+TEST_F(ObjectTest, DebugTextShowsIDAndOccupants) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    TEntity::TString text;
+    EXPECT_FALSE(object->GetDebugText(text));
+    DF_ShowID = DF_ShowInteractions = true;
+    object->StartInteraction(object, 0);
+    EXPECT_TRUE(object->GetDebugText(text));
+    DF_ShowID = DF_ShowInteractions = false;
+    std::string id = std::to_string(object->GetEntityID());
+    EXPECT_EQ(std::string(text.GetData()), "ID: (" + id + ") SlotsInUse: 1 By: " + id + ", ");
+}
