@@ -4,7 +4,7 @@
 // five scales with incapacitation and death, and its carried items.
 #include "DravexGame/Characters/CharacterDescription.h"
 #include "DravexGame/Characters/EntityAction.h"
-#include "DravexGame/Characters/ItemBasePending.h"
+#include "DravexGame/Entities/EntItem.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // TEntCharacterDescription: the description of entity type 3 "Character"
 // and the base of the character subclasses' descriptions.
 #include "DravexGame/Characters/CharacterScales.h"
-#include "DravexGame/Characters/ItemBasePending.h"
+#include "DravexGame/Entities/EntItem.h"
 
 #include <map>
 #include <vector>

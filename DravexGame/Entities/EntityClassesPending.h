@@ -6,7 +6,10 @@
 // own class when its system lands.
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/SceneryClassPending.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 
 // A description class that answers its own type and the types above it.
@@ -17,21 +20,9 @@ public:
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(Type, type); }
 };
 
-// Items as far as characters carry them, and the characters themselves.
+// The characters.
 #include "DravexGame/Characters/Character.h"
 
-class TEntScenery : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-    // Forgets the piece's placement record and tiles (World/SceneryPending.cpp).
-    ~TEntScenery() override;
-    // Special pieces are saved; pieces that retiling makes again are not.
-    bool ShouldSave() override;
-};
-class TEntObject : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
 class TEntDoor : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -251,10 +242,6 @@ public:
     using TEntDepot::TEntDepot;
 };
 
-class TEntObjectDescription : public TEntDescriptionOfType<ET_Object, TEntSceneryDescription> {
-public:
-    bool IsObjectDescription() const override { return true; }
-};
 class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
 public:
     bool IsDoorDescription() const override { return true; }

@@ -232,7 +232,7 @@ TEST_F(CharacterTest, ItemsAreHeldStowedAndDropped) {
     TEntItem* bulky = new TEntItem(TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), bulkyDescription, NewEntityID());
 
     character->AddInventoryItem(pocket, 0, kCarriedHand);
-    EXPECT_EQ(pocket->GetHolder(), character);
+    EXPECT_EQ(pocket->GetCarrier(), static_cast<TEntity*>(character));
     EXPECT_EQ(character->GetMovementFlags() & kMoveItemForcesWalkSpeed, kMoveItemForcesWalkSpeed);
     character->SetCurrentWeapon(pocket);
     character->StowHeldItem(pocket);
@@ -242,15 +242,15 @@ TEST_F(CharacterTest, ItemsAreHeldStowedAndDropped) {
     character->AddInventoryItem(bulky, 0, kCarriedHand);
     character->StowHeldItem(bulky);
     EXPECT_FALSE(character->IsCarrying(bulky)) << "no place to stow it: dropped";
-    EXPECT_EQ(bulky->GetHolder(), nullptr);
+    EXPECT_EQ(bulky->GetCarrier(), nullptr);
 
     character->SetCombatState(2);
     character->DropInventoryItem(pocket);
     EXPECT_EQ(character->GetCurrentWeapon(), nullptr);
     EXPECT_EQ(character->GetCombatState(), 0);
     EXPECT_FALSE(character->IsWeaponLocked());
-    pocket->Release();
-    bulky->Release();
+    // The entity table holds the items' first reference: the fixture's
+    // DestroyAllEntities lets them go.
 }
 
 TEST_F(CharacterTest, AnItemDroppedAgainstAWallLandsOnTheNearestFreeTile) {
@@ -268,7 +268,6 @@ TEST_F(CharacterTest, AnItemDroppedAgainstAWallLandsOnTheNearestFreeTile) {
     ASSERT_NE(landed, nullptr);
     EXPECT_FALSE(landed->IsSolid());
     EXPECT_EQ(item->GetPosition().x, landed->mCentre.x);
-    item->Release();
 }
 
 // --- The record ---
@@ -293,6 +292,7 @@ TEST_F(CharacterRecordTest, EveryKeyIsWrittenAndReadBack) {
         "Position=1.000000,2.000000,0.000000\nOrientation=1.000000,0.000000,0.000000,0.000000\n---\n"
         "Scale=Health,100.000000\nScale=Loyalty,90.000000\nScale=Smarts,100.000000\nScale=Attention,100.000000\n"
         "Scale=Endurance,100.000000\n-----\n"
+        "ItemData=0\nEarmarkedForEntityID=0\n---\n" // the item's own block: a character is an item
         "Name=Ada Stone\nCharacterTag=2\nImmortalityType=1\n"
         "EntityActionQueue\nEntityActionType=12\nEntityActionState=2\nDuration=1500\nStartTimeDiff=0\n"
         "EndEntityActionQueue\n"

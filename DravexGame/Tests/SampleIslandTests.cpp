@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSessionPending.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -138,8 +139,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
-    // The entities are the player's yard and the walker with its queued
-    // walk; default rooms are made again too.
+    // The entities are the player's yard, the walker with its queued walk,
+    // two objects and a crate on the ground; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -147,10 +148,37 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 2u) << entities;
+    EXPECT_EQ(count, 5u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos) << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
     EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << entities;
+    EXPECT_NE(first.find("EntityDescriptionID=10003\nEntityID=3\n"), std::string::npos);
+    EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n"), std::string::npos);
+    EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
+    ASSERT_EQ(Load("Island"), 0);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    for (int frame = 0; frame < 30; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 10));
+        GetGameTimer().Update();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    ASSERT_EQ(Load("Saves/Island"), 0);
+    ASSERT_EQ(Save("Saves/Island_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    // Three seconds of play: the objects' endurance has drained and their
+    // room checks count down.
+    EXPECT_NE(first.find("Scale=Endurance,0.7"), std::string::npos) << first;
+    EXPECT_NE(first.find("DamageCheckTimer=2."), std::string::npos);
 }
 
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {

@@ -608,7 +608,12 @@ void TWorldLayout::Reset() {
 }
 
 void TWorldLayout::Clear() {
+    // The level's entities go with it as while a level loads: they announce
+    // nothing, so no message log or script queue keeps one alive.
+    bool loading = mLoading;
+    mLoading = true;
     DestroyAllEntities();
+    mLoading = loading;
     FreeGrid();
     for (auto it = mPatternSets.rbegin(); it != mPatternSets.rend(); ++it) (*it)->ReleaseRef();
     mPatternSets.clear();

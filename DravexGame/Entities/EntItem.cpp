@@ -1,0 +1,307 @@
+#include "DravexGame/Entities/EntItem.h"
+
+#include "DravexGame/Characters/AnimBodyTypes.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kItemTypeNames[kItemTypeCount] = {
+    "Briefcase", "Dynamite",     "ObjectCrate", "PackedCrate",  "LargeSceneryCrate",  "Camera",
+    "Weapon",    "Character",    "Hat",         "Remote",       "ResearchCard",       "GoldBar",
+    "FireExtinguisher", "Parachute", "BodyBag", "SwagBag",      "MudGun",             "GhettoBlaster",
+    "MinedResourceCrate", "Jetpack", "Kite",    "HangGlider",   "FlyingChariot"};
+
+bool IsCrate(int32_t type) { return type >= ItemObjectCrate && type <= ItemLargeSceneryCrate; }
+
+// Types that stay in the game while carried.
+bool StaysInGameWhenCarried(int32_t type) {
+    return (type >= ItemBriefcase && type <= ItemLargeSceneryCrate) || type == ItemCharacter ||
+           type == ItemResearchCard || type == ItemBodyBag || type == ItemMinedResourceCrate;
+}
+
+} // namespace
+
+int32_t ItemTypeFromName(const char* name) {
+    for (int32_t i = 0; i < kItemTypeCount; ++i)
+        if (name && std::strcmp(name, kItemTypeNames[i]) == 0) return i;
+    return ItemNone;
+}
+
+// --- Description ---
+
+TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntBuildingBlockDescription::ReadAscii(filter);
+    if (!result) return result;
+    bool firstStorage = true;
+    auto startStorage = [&]() {
+        if (firstStorage) mStorageRoomTypes.clear();
+        firstStorage = false;
+    };
+    for (;;) {
+        int key = MatchKeyword(&filter, 14, "---", "ItemType", "ItemData", "AnimationType", "ItemMotionSet",
+                               "ItemAttachedToBone", "ItemNotInUseBone", "ItemVisiblyCarried", "ItemFitsInPocket",
+                               "ItemCanBeDropped", "StoreInRoom", "StoredInStrongroom", "MoveToFreezer",
+                               "ForcesWalkMode");
+        if (key < 0) break;
+        switch (key) {
+        case 0: break;
+        case 1: mItemType = ItemTypeFromName(KeywordValue().GetData()); break;
+        case 2: ReadKeywordInteger(mItemData); break;
+        case 3: mAnimationType = GetAnimBodyTypeIndex(KeywordValue().GetData()); break;
+        case 4: {
+            TKeywordString value = KeywordValue();
+            int comma = value.FindSubstring(",");
+            if (comma < 0) break;
+            int bodyType = GetAnimBodyTypeIndex(value.Left(comma).GetData());
+            TKeywordString name = value.From(comma + 1);
+            name.TrimLeft(" \t");
+            if (bodyType < 0 || bodyType >= kBodyTypeCount || name.GetLength() == 0) break;
+            mMotionSets[bodyType] = name.GetData();
+            break;
+        }
+        case 5: mItemAttachedToBone = KeywordValue().GetData(); break;
+        case 6:
+            mItemNotInUseBone = KeywordValue().GetData();
+            mHasNotInUseBone = true;
+            break;
+        case 7: mItemVisiblyCarried = KeywordValueIsTrue(); break;
+        case 8: mItemFitsInPocket = KeywordValueIsTrue(); break;
+        case 9: mItemCanBeDropped = KeywordValueIsTrue(); break;
+        case 10:
+            startStorage();
+            mStoredInRooms = true;
+            mStorageRoomTypes.push_back(RoomTypeFromNamePending(KeywordValue().GetData()));
+            break;
+        case 11:
+            startStorage();
+            mStoredInRooms = KeywordValueIsTrue();
+            if (mStoredInRooms) mStorageRoomTypes.push_back(1);
+            break;
+        case 12: mMoveToFreezer = true; break;
+        case 13: mForcesWalkMode = KeywordValueIsTrue(); break;
+        }
+    }
+    switch (mItemType) {
+    case ItemWeapon:
+    case ItemHat:
+    case ItemParachute:
+    case ItemSwagBag:
+    case ItemJetpack:
+    case ItemKite:
+    case ItemHangGlider:
+    case ItemFlyingChariot: mItemCanBeDropped = false; break;
+    default: break;
+    }
+    if (!IsOfType(ET_Character))
+        for (std::string& set : mMotionSets)
+            if (set.empty()) set = mMotionSets[1];
+    return TError(kErrOk);
+}
+
+// --- Item ---
+
+TIDHashTable<TEntItem>& TEntItem::GetItemTable() {
+    static TIDHashTable<TEntItem> table(1, 6, 6, false);
+    return table;
+}
+
+TEntItem::TEntItem(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                   uint32_t entityID)
+    : TEntBuildingBlock(position, orientation, description, entityID) {
+    const TEntItemDescription* d = GetItemDescription();
+    mItemData = d ? d->mItemData : 0;
+    GetItemTable().Insert(this);
+    LinkProcessList(this);
+}
+
+TEntItem::~TEntItem() {
+    GetItemTable().Remove(this);
+    if (mCarrier) mCarrier->Release();
+}
+
+TEntItemDescription* TEntItem::GetItemDescription() const {
+    return dynamic_cast<TEntItemDescription*>(GetDescription());
+}
+
+int32_t TEntItem::GetItemType() const {
+    const TEntItemDescription* d = GetItemDescription();
+    return d ? d->mItemType : ItemNone;
+}
+
+bool TEntItem::CanBeStowed() const {
+    const TEntItemDescription* d = GetItemDescription();
+    return d && (d->mItemFitsInPocket || d->mHasNotInUseBone);
+}
+
+bool TEntItem::CanBeDeleted() {
+    if (IsCarried()) return true;
+    int32_t type = GetItemType();
+    return !((type >= ItemBriefcase && type <= ItemLargeSceneryCrate) || type == ItemResearchCard ||
+             type == ItemBodyBag);
+}
+
+bool TEntItem::IsAvailable() {
+    if (IsCrate(GetItemType())) return mEarmarkedForEntityID == 0;
+    return IsInGame();
+}
+
+void TEntItem::SetCarrier(TEntity* carrier) {
+    bool hadCarrier = mCarrier != nullptr;
+    if (carrier) carrier->AddRef();
+    if (mCarrier) mCarrier->Release();
+    mCarrier = carrier;
+    if (!carrier) mCarryState = NotCarried;
+    if (StaysInGameWhenCarried(GetItemType())) return;
+    if (!hadCarrier && carrier) MarkRemovedFromGame();
+    else if (hadCarrier && !carrier) MarkAddedToGame();
+}
+
+void TEntItem::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
+    if (IsCarried()) return;
+    TEntBuildingBlock::ApplyDamage(amount, attribute, unused, ignite);
+}
+
+void TEntItem::UpdateTransform() {
+    if (IsCarried()) return;
+    TEntBuildingBlock::UpdateTransform();
+}
+
+bool TEntItem::GetDebugText(TString& out) { return !IsCarried() && AppendIDDebugText(this, out); }
+
+void TEntItem::ProcessRefundCheck(float step) {
+    int32_t type = GetItemType();
+    if ((type != ItemDynamite && type != ItemObjectCrate && type != ItemLargeSceneryCrate) || IsCarried() ||
+        mRefundOrder)
+        return;
+    if (step <= mRefundCheckTimer) {
+        mRefundCheckTimer -= step;
+        return;
+    }
+    mRefundCheckTimer = 3.0f;
+    TEntity* target = mEarmarkedForEntityID ? FindEntity(mEarmarkedForEntityID) : nullptr;
+    bool fine;
+    if (type == ItemDynamite) {
+        fine = target != nullptr;
+    } else {
+        auto* object = dynamic_cast<TEntObject*>(target);
+        fine = object && object->GetStatus() == 8;
+    }
+    if (!fine) mRefundOrder = CreatePendingOrder(PendingRefundItem, this);
+}
+
+void TEntItem::Process() {
+    TEntBuildingBlock::Process();
+    if (!IsActive() || IsDestroyed()) return;
+    float step = GetGameTimer().GetFrameStepSeconds();
+    const TEntItemDescription* d = GetItemDescription();
+    if (d && d->mRateOfDecay > 1e-15f) ApplyDamage(d->mRateOfDecay * step, AttributeHealth, 0, false);
+    ProcessRefundCheck(step);
+    mStorageCheckPending = false;
+}
+
+void TEntItem::Destroy() {
+    if (IsDestroyed()) return;
+    AddRef();
+    CancelPendingOrder(mRefundOrder);
+    mRefundOrder = nullptr;
+    if (mCarrier) SetCarrier(nullptr);
+    CancelPendingOrder(mStoreOrder);
+    mStoreOrder = nullptr;
+    TEntBuildingBlock::Destroy();
+    Release();
+}
+
+TError TEntItem::Save(TAsciiOutFilter& filter) {
+    TError result = TEntBuildingBlock::Save(filter);
+    filter << "ItemData=" << mItemData << "\n";
+    filter << "EarmarkedForEntityID=" << mEarmarkedForEntityID << "\n";
+    if (mCreatedByEquipmentStorage) filter << "CreatedByEquipmentStorage\n";
+    if (mRefundOrder) filter << "RefundItemOrderID=" << mRefundOrder->mOrderID << "\n";
+    if (mStoreOrder) filter << "StoreInStrongroomOrderID=" << mStoreOrder->mOrderID << "\n";
+    filter << "---\n";
+    return result;
+}
+
+TError TEntItem::Load(TAsciiInFilter& filter) {
+    TError result = TEntBuildingBlock::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 7, "ItemData", "EarmarkedForEntityID", "CreatedByEquipmentStorage",
+                               "RefundItemOrderID", "StoreInStrongroomOrderID", "ReservedForMission", "---");
+        if (key < 0 || key == 6) break;
+        switch (key) {
+        case 0: ReadKeywordInteger(mItemData); break;
+        case 1: mEarmarkedForEntityID = KeywordValue().GetUnsignedInteger(); break;
+        case 2: mCreatedByEquipmentStorage = true; break;
+        case 3: mRefundOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger()); break;
+        case 4: mStoreOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger()); break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID) {
+    TEntItem* found = nullptr;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (!found && item->IsActive() && item->GetItemType() == itemType && item->GetEarmarkedForEntityID() == entityID)
+            found = item;
+    });
+    return found;
+}
+
+int32_t CountEarmarkedItems(int32_t itemType, uint32_t entityID) {
+    int32_t count = 0;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (item->IsActive() && item->GetItemType() == itemType && item->GetEarmarkedForEntityID() == entityID)
+            ++count;
+    });
+    return count;
+}
+
+uint32_t GetDefaultItemDescription(int32_t itemType) {
+    if (itemType < 0 || itemType >= kItemTypeCount) return 0;
+    uint32_t table[kItemTypeCount] = {};
+    GetEntityDescriptions()->ForEach([&](TEntityDescription* description) {
+        auto* item = dynamic_cast<TEntItemDescription*>(description);
+        if (!item) return;
+        switch (item->mItemType) {
+        case ItemNone:
+        case ItemWeapon:
+        case ItemCharacter:
+        case ItemHat:
+        case ItemParachute:
+        case ItemBodyBag:
+        case ItemSwagBag:
+        case ItemJetpack:
+        case ItemKite:
+        case ItemHangGlider:
+        case ItemFlyingChariot: return;
+        default: table[item->mItemType] = item->GetHashID();
+        }
+    });
+    return table[itemType];
+}
+
+bool TEntItem::FitsInPocket() const {
+    const TEntItemDescription* description = GetItemDescription();
+    return description && description->mItemFitsInPocket;
+}
+
+bool TEntItem::IsVisiblyCarried() const {
+    const TEntItemDescription* description = GetItemDescription();
+    return description && description->mItemVisiblyCarried;
+}
+
+bool TEntItem::ForcesWalkMode() const {
+    const TEntItemDescription* description = GetItemDescription();
+    return description && description->mForcesWalkMode;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// TEntItem (entity type 8): everything a character can carry or a minion can
+// fetch, deliver and store: crates of bought objects, briefcases, dynamite,
+// research cards, gold bars, body bags, weapons and the rest; the base of
+// characters. An item knows who carries it and how, which entity it is
+// earmarked for, and the orders that store or refund it; it decays, and it
+// takes damage only while it lies on the ground.
+//
+// Record block (after the building block): "ItemData", "EarmarkedForEntityID",
+// "CreatedByEquipmentStorage", "RefundItemOrderID", "StoreInStrongroomOrderID",
+// then "---".
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+
+#include <string>
+#include <vector>
+
+struct TPendingOrder;
+
+enum TItemType : int32_t {
+    ItemNone = -1,
+    ItemBriefcase = 0,
+    ItemDynamite,
+    ItemObjectCrate,
+    ItemPackedCrate,
+    ItemLargeSceneryCrate,
+    ItemCamera,
+    ItemWeapon,
+    ItemCharacter,
+    ItemHat,
+    ItemRemote,
+    ItemResearchCard,
+    ItemGoldBar,
+    ItemFireExtinguisher,
+    ItemParachute,
+    ItemBodyBag,
+    ItemSwagBag,
+    ItemMudGun,
+    ItemGhettoBlaster,
+    ItemMinedResourceCrate,
+    ItemJetpack,
+    ItemKite,
+    ItemHangGlider,
+    ItemFlyingChariot,
+    kItemTypeCount
+};
+
+// 0..22 by exact (case-sensitive) name, else -1.
+int32_t ItemTypeFromName(const char* name);
+
+class TEntItemDescription : public TEntBuildingBlockDescription {
+public:
+    static constexpr int kBodyTypeCount = 9;
+
+    TEntItemDescription() { mCanCastShadow = true; }
+    TEntItemDescription(const TEntItemDescription&) = delete;
+    TEntItemDescription& operator=(const TEntItemDescription&) = delete;
+
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_Item; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Item, type); }
+
+    int32_t mItemType = ItemNone;
+    int32_t mItemData = 0;
+    int32_t mAnimationType = 3;
+    // The motion-set resource names by body type; empty entries share the
+    // "M_M" one for descriptions that are not characters.
+    std::string mMotionSets[kBodyTypeCount];
+    std::string mItemAttachedToBone = "Bip01 R Hand";
+    std::string mItemNotInUseBone = "Bip01 R Hand";
+    bool mItemVisiblyCarried = false;
+    bool mItemFitsInPocket = false;
+    bool mHasNotInUseBone = false;
+    bool mItemCanBeDropped = true;
+    bool mStoredInRooms = false;
+    std::vector<int32_t> mStorageRoomTypes;
+    bool mMoveToFreezer = false;
+    bool mForcesWalkMode = false;
+};
+
+// Carry states of an item, as the characters name them.
+enum ItemCarryState : int32_t { kCarriedPocket = 1, kCarriedVisible = 2, kCarriedHand = 3 };
+
+class TEntItem : public TEntBuildingBlock {
+public:
+    enum TCarryState { NotCarried = 0, CarriedInPocket, CarriedVisibly, CarriedInHand };
+
+    // Every live item, 64 buckets by entity ID.
+    static TIDHashTable<TEntItem>& GetItemTable();
+
+    TEntItem(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+             uint32_t entityID);
+    ~TEntItem() override;
+
+    bool ShouldSave() override { return true; }
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    void Process() override;
+    void Destroy() override;
+    void UpdateTransform() override;
+    void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
+    bool GetDebugText(TString& out) override;
+    bool HasAnimModel() override { return false; }
+
+    virtual bool CanBeDeleted();
+    virtual bool IsAvailable();
+
+    // A carrier takes the item out of the game and putting it down brings it
+    // back, except for briefcases, dynamite, crates, characters, research
+    // cards, body bags and mined-resource crates, which stay in the game.
+    void SetCarrier(TEntity* carrier);
+    // The carrier and the carry state together; no carrier, no carry state.
+    void SetHolder(TEntity* holder, int32_t state) {
+        SetCarrier(holder);
+        SetCarryState(holder ? state : NotCarried);
+    }
+    // What the description says of carrying the item.
+    bool FitsInPocket() const;
+    bool IsVisiblyCarried() const;
+    bool ForcesWalkMode() const;
+    TEntity* GetCarrier() const { return mCarrier; }
+    void SetCarryState(int32_t state) { mCarryState = state; }
+    int32_t GetCarryState() const { return mCarryState; }
+    bool IsCarried() const { return mCarrier != nullptr; }
+
+    TEntItemDescription* GetItemDescription() const;
+    int32_t GetItemType() const;
+    int32_t GetItemData() const { return mItemData; }
+    void SetItemData(int32_t data) { mItemData = data; }
+    uint32_t GetEarmarkedForEntityID() const { return mEarmarkedForEntityID; }
+    void SetEarmarkedForEntityID(uint32_t id) { mEarmarkedForEntityID = id; }
+    bool CanBeStowed() const;
+    bool HasStoreOrder() const { return mStoreOrder != nullptr; }
+    TPendingOrder* GetStoreOrder() const { return mStoreOrder; }
+    TPendingOrder* GetRefundOrder() const { return mRefundOrder; }
+    bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
+    void MarkCreatedByEquipmentStorage() { mCreatedByEquipmentStorage = true; }
+
+protected:
+    void ProcessRefundCheck(float step);
+
+    TEntity* mCarrier = nullptr; // counted
+    int32_t mCarryState = NotCarried;
+    int32_t mItemData;
+    uint32_t mEarmarkedForEntityID = 0;
+    bool mStorageCheckPending = true;
+    float mRefundCheckTimer = 0.0f;
+    TPendingOrder* mStoreOrder = nullptr;
+    TPendingOrder* mRefundOrder = nullptr;
+    bool mCreatedByEquipmentStorage = false;
+};
+
+// The first active item of the type earmarked for the entity, or null; and
+// their number.
+TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID);
+int32_t CountEarmarkedItems(int32_t itemType, uint32_t entityID);
+// The description ID last met in the description set for an item type, or 0.
+uint32_t GetDefaultItemDescription(int32_t itemType);

@@ -1,0 +1,537 @@
+#include "DravexGame/Entities/EntObject.h"
+
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+namespace {
+
+// Skips a nested record up to and including its "-----" line.
+void SkipNestedRecord(TAsciiInFilter& filter) {
+    while (ReadKeywordLine(&filter))
+        if (GetKeywordLine().Compare("-----", true, 5) == 0) return;
+}
+
+const TInteractionDescription kNoInteraction;
+
+} // namespace
+
+bool DF_ShowID = false;
+bool DF_ShowInteractions = false;
+
+bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out) {
+    if (!DF_ShowID) return false;
+    TEntity::TString text;
+    out.Append(text.CreateFormattedString("ID: (%u) ", entity->GetEntityID()).GetData());
+    return true;
+}
+
+TIDHashTable<TEntObject>& TEntObject::GetObjectTable() {
+    static TIDHashTable<TEntObject> table(1, 6, 6, false);
+    return table;
+}
+
+TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                       uint32_t entityID)
+    : TEntScenery(position, orientation, description, entityID) {
+    const TEntObjectDescription* objectDescription = GetObjectDescription();
+    int32_t count = objectDescription ? objectDescription->GetSlotCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        mSlots.push_back(new TInteractionSlot(objectDescription->GetInteraction(i), this, i));
+    mSlotCount = count;
+    mFreeInteractionSlots = count;
+    GetObjectTable().Insert(this);
+    LinkProcessList(this);
+}
+
+TEntObject::~TEntObject() {
+    for (TInteractionSlot* slot : mSlots) delete slot;
+    GetObjectTable().Remove(this);
+    if (mMovePartner) mMovePartner->Release();
+}
+
+TEntObjectDescription* TEntObject::GetObjectDescription() const {
+    return dynamic_cast<TEntObjectDescription*>(GetDescription());
+}
+
+TInteractionSlot* TEntObject::GetInteractionSlot(int32_t index, TError* result) {
+    bool inRange = index >= 0 && index < mSlotCount;
+    if (result) *result = TError(inRange ? kErrOk : kErrFail);
+    return inRange ? mSlots[size_t(index)] : nullptr;
+}
+
+// --- Usability ---
+
+bool TEntObject::IsPowerCut() const {
+    const TEntObjectDescription* d = GetObjectDescription();
+    return d && d->mPowerConsumer > 0 && GetPowerSupplyPending().mState == 2;
+}
+
+bool TEntObject::CanBeUsed() {
+    const TEntObjectDescription* d = GetObjectDescription();
+    bool statusOk = mStatus == 0 || (mStatus == 1 && d && d->mIsMaster);
+    return statusOk && !IsBurning() && !IsPowerCut();
+}
+
+bool TEntObject::CanBeUsedForTorture() {
+    if (IsBurning()) return false;
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (d && d->mPowerConsumer > 0) return mStatus == 0 && GetPowerSupplyPending().mState != 2;
+    return mStatus == 0 || mStatus == 1;
+}
+
+bool TEntObject::CanBeDeleted() {
+    if (mStatus == 7 && dynamic_cast<TEntItem*>(mMovePartner)) return false;
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (d && !d->mCanDeleteLast && !IsBlueprint() && mPlayer) {
+        int32_t count = 0;
+        GetObjectTable().ForEach([&](TEntObject* object) {
+            if (object->GetPlayer() == mPlayer && object->GetDescription() == d) ++count;
+        });
+        if (count == 1) return false;
+    }
+    return true;
+}
+
+// --- Slots ---
+
+int32_t TEntObject::FindItemSlot(int32_t) {
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetReason() == UsingObject && slot->IsUsable()) return slot->GetIndex();
+    return -1;
+}
+
+bool TEntObject::FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity* character) {
+    if (mFreeInteractionSlots <= 0) return false;
+    for (TInteractionSlot* slot : mSlots) {
+        if (slot->GetReason() != reason || !slot->IsUsable()) continue;
+        if (character) {
+            if (!IsHotspotReachableFromPending(this, slot->GetDescription()->mHotspotName, character)) continue;
+            if (!slot->CanBeUsedBy(character, false)) continue;
+        }
+        index = slot->GetIndex();
+        return true;
+    }
+    return false;
+}
+
+bool TEntObject::HasUsableFreeSlot(int32_t reason) {
+    int32_t index = 0;
+    return FindFreeInteractionSlot(reason, index);
+}
+
+int32_t TEntObject::CountOccupiedInteractionSlots() const {
+    // The least orders keep no assigned minions: an order counts as
+    // occupied while a character uses its slot.
+    int32_t count = 0;
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetOrder() && slot->IsInUse()) ++count;
+    return count;
+}
+
+void TEntObject::RecountSlots() {
+    if (mSlots.empty()) return;
+    uint32_t occupied = 0;
+    mInteractionSlotsInUse = 0;
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->IsInUse()) {
+            ++mInteractionSlotsInUse;
+            occupied |= slot->GetDescription()->mExclusionMask;
+        }
+    mBlockedInteractionSlots = 0;
+    mFreeInteractionSlots = 0;
+    for (TInteractionSlot* slot : mSlots) {
+        if (slot->IsInUse()) continue;
+        slot->mExcluded = (slot->GetDescription()->mExclusionMask & occupied) != 0;
+        if (slot->mExcluded) ++mBlockedInteractionSlots;
+        else ++mFreeInteractionSlots;
+    }
+}
+
+bool TEntObject::AllWorkingSlotsTaken() const {
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetReason() == Working && !slot->IsInUse()) return false;
+    return true;
+}
+
+void TEntObject::ApplyWorkingBonuses(int32_t sign) {
+    const TEntObjectDescription* d = GetObjectDescription();
+    TWorldDominationPending& manager = GetWorldDominationPending();
+    if (d->mCapabilities & TEntObjectDescription::IsControlConsole)
+        manager.mControlConsoleTotal += sign * d->mWorldDominationEffect;
+    if (d->mCapabilities & TEntObjectDescription::IsMemoryBank)
+        manager.mMemoryBankTotal += sign * d->mWorldDominationEffect;
+    manager.mModifiers[0] += sign * d->mWorldDominationPlottingBonus;
+    manager.mModifiers[3] += sign * d->mWorldDominationHeatBonus;
+    manager.mModifiers[2] += sign * d->mWorldDominationHenchmanReturnBonus;
+}
+
+bool TEntObject::StartInteraction(TEntity* character, int32_t slotIndex) {
+    TInteractionSlot* slot = GetInteractionSlot(slotIndex);
+    if (!slot) return false;
+    bool usable = slot->GetReason() == Torturing ? CanBeUsedForTorture() : CanBeUsed();
+    if (!usable) return false;
+    // Cave slaves go to the level's rocket cave, which is not built here.
+    if (slot->GetReason() == CaveSlave) return false;
+    if (slot->IsInUse() || slot->mBlocked) return false;
+    slot->StartInteraction(character, this);
+    RecountSlots();
+    if (AllWorkingSlotsTaken()) ApplyWorkingBonuses(+1);
+    return true;
+}
+
+void TEntObject::EndInteraction(TEntity*, int32_t slotIndex) {
+    TInteractionSlot* slot = GetInteractionSlot(slotIndex);
+    if (!slot) return;
+    if (slot->GetReason() == Working && AllWorkingSlotsTaken()) ApplyWorkingBonuses(-1);
+    slot->EndInteraction();
+    RecountSlots();
+}
+
+bool TEntObject::IsInteractionFinished(TEntity*, int32_t slotIndex) {
+    TInteractionSlot* slot = GetInteractionSlot(slotIndex);
+    return !slot || slot->IsAgentTerminated();
+}
+
+bool TEntObject::HasOrders() const {
+    if (mManipulationOrder) return true;
+    auto* partner = dynamic_cast<TEntObject*>(mMovePartner);
+    if (partner && partner->mManipulationOrder) return true;
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetOrder()) return true;
+    return false;
+}
+
+bool TEntObject::IsAccessible() {
+    if (mSlots.empty()) return true;
+    bool answer = false;
+    for (TInteractionSlot* slot : mSlots) {
+        bool required = slot->GetDescription()->mRequired;
+        if (!slot->IsHotspotReachable()) {
+            if (required) return false;
+            continue;
+        }
+        if ((!answer || required) && !IsBlueprint()) {
+            if (IsDepotReachableFromHotspotPending(this, slot->GetDescription()->mHotspotName)) answer = true;
+            else if (required) return false;
+        } else {
+            answer = true;
+        }
+    }
+    return answer;
+}
+
+// --- Orders ---
+
+void TEntObject::CancelOrder(TPendingOrder*& order) {
+    CancelPendingOrder(order);
+    order = nullptr;
+}
+
+void TEntObject::CancelSlotOrders() {
+    for (TInteractionSlot* slot : mSlots) slot->CancelOrder();
+}
+
+void TEntObject::UpdateOrders() {
+    if (mStatus == 4 || WorldLayoutPending::IsLoading()) return;
+    if (IsBlueprint()) CancelOrder(mMaintenanceOrder);
+    CancelOrder(mManipulationOrder);
+    if (mStatus == 3) mManipulationOrder = CreatePendingOrder(PendingDeleteObject, this);
+    else if (mStatus == 7) mManipulationOrder = CreatePendingOrder(PendingMoveObject, this);
+    else if (mStatus == 8) mManipulationOrder = CreatePendingOrder(PendingBuildObject, this);
+    if (mStatus != 0) {
+        CancelSlotOrders();
+        return;
+    }
+    int32_t allowance = IsAccessible() ? mSlotCount : 0;
+    for (TInteractionSlot* slot : mSlots) {
+        uint32_t hotspot = slot->GetDescription()->mHotspotName;
+        if (allowance <= 0 || !IsHotspotTileUsablePending(this, hotspot, false)) {
+            slot->CancelOrder();
+            continue;
+        }
+        --allowance;
+        if (!IsDepotReachableFromHotspotPending(this, hotspot)) {
+            slot->CancelOrder();
+            continue;
+        }
+        if (slot->GetOrder()) continue;
+        switch (slot->GetReason()) {
+        case Working:
+        case Bored:
+        case CaveSlave: slot->SetOrder(CreatePendingOrder(PendingObjectInteraction, this, slot->GetIndex())); break;
+        case Training:
+        case Trainer: slot->SetOrder(CreatePendingOrder(PendingTraining, this, slot->GetIndex())); break;
+        default: break;
+        }
+    }
+}
+
+void TEntObject::SetStatus(int32_t status) {
+    int32_t old = mStatus;
+    mStatus = status;
+    if (!IsActive()) return;
+    const TEntObjectDescription* d = GetObjectDescription();
+    if ((old == 0) != (status == 0) && !WorldLayoutPending::IsLoading() && d) {
+        int32_t sign = status == 0 ? 1 : -1;
+        GetWorldDominationPending().mModifiers[1] += sign * d->mWorldDominationLootingModifier;
+        GetWorldDominationPending().mModifiers[4] += sign * d->mWorldDominationGoldEnhancement;
+    }
+    UpdateOrders();
+}
+
+// --- Partner ---
+
+void TEntObject::SetMovePartner(TEntity* partner) {
+    if (partner) partner->AddRef();
+    if (mMovePartner) mMovePartner->Release();
+    mMovePartner = partner;
+}
+
+void TEntObject::ReleaseMovePartner() {
+    switch (mStatus) {
+    case 2:
+        if (mMovePartner) mMovePartner->Destroy();
+        SetStatus(ComputeStatus());
+        SetMovePartner(nullptr);
+        break;
+    case 3: SetStatus(ComputeStatus()); break;
+    case 4:
+    case 7:
+        if (auto* object = dynamic_cast<TEntObject*>(mMovePartner)) {
+            object->SetStatus(object->ComputeStatus());
+            object->ReleaseMovePartner();
+        } else if (dynamic_cast<TEntItem*>(mMovePartner)) {
+            CancelOrder(mManipulationOrder);
+        }
+        SetMovePartner(nullptr);
+        break;
+    case 8:
+    case 9:
+        TEntItem::GetItemTable().ForEach([this](TEntItem* item) {
+            if (item->GetEarmarkedForEntityID() == GetEntityID()) item->SetEarmarkedForEntityID(0);
+        });
+        break;
+    default: break;
+    }
+}
+
+void TEntObject::ReceiveItem(TEntItem* item) {
+    int32_t type = item->GetItemType();
+    if (type != ItemObjectCrate && type != ItemPackedCrate) return;
+    if (TEntity* carrier = item->GetCarrier()) {
+        (void)carrier;
+        item->SetCarrier(nullptr);
+    }
+    item->Destroy();
+    if (type == ItemObjectCrate) SetStatus(0);
+    SetStatus(ComputeStatus());
+    SetMovePartner(nullptr);
+}
+
+// --- Damage and processing ---
+
+void TEntObject::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
+    if (IsBlueprint()) return;
+    if (attribute == AttributeHealth && IsInUse() && GetScale(AttributeHealth) <= amount) return;
+    TEntScenery::ApplyDamage(amount, attribute, unused, ignite);
+}
+
+void TEntObject::RegisterPower(bool on) {
+    if (on == mPowerRegistered) return;
+    const TEntObjectDescription* d = GetObjectDescription();
+    TPowerSupplyPending& supply = GetPowerSupplyPending();
+    int32_t sign = on ? 1 : -1;
+    supply.mGenerated += sign * d->mPowerGenerator;
+    supply.mConsumed += sign * d->mPowerConsumer;
+    supply.mStored += sign * mPowerStoredInCapacitor;
+    mPowerRegistered = on;
+}
+
+void TEntObject::ProcessPower(float step) {
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (!d->mTakesPartInPower) return;
+    RegisterPower(mStatus == 0 || mStatus == 2 || mStatus == 3);
+    if (!mPowerRegistered || d->mPowerCapacitor < 1) return;
+    mCapacitorTimer -= step;
+    if (mCapacitorTimer >= 0.0f) return;
+    mCapacitorTimer = 60.0f;
+    int32_t state = GetPowerSupplyPending().mState;
+    int32_t change = 0;
+    if (state == 0 && mPowerStoredInCapacitor < d->mPowerCapacitor) change = 1;
+    else if (state != 0 && mPowerStoredInCapacitor > 0) change = -1;
+    if (!change) return;
+    RegisterPower(false);
+    mPowerStoredInCapacitor += change;
+    RegisterPower(true);
+}
+
+void TEntObject::ProcessMaintenance() {
+    float maximum = GetAttributeMax(AttributeHealth);
+    bool damaged = maximum > 0.0f && GetScale(AttributeHealth) / maximum < 1.0f;
+    if (damaged && !mMaintenanceOrder) mMaintenanceOrder = CreatePendingOrder(PendingObjectMaintenance, this);
+    else if (!damaged && mMaintenanceOrder) CancelOrder(mMaintenanceOrder);
+}
+
+void TEntObject::Process() {
+    TEntScenery::Process();
+    if (!IsActive() || IsDestroyed()) return;
+    float step = GetGameTimer().GetFrameStepSeconds();
+    AdjustAttribute(AttributeEndurance, -0.1f * step);
+    ProcessMaintenance();
+    if (mExpressLaneUpdateRequested) mExpressLaneUpdateRequested = false;
+    if (mOrdersUpdateRequested) {
+        if (!IsBlueprint()) UpdateOrders();
+        mOrdersUpdateRequested = false;
+    }
+    ProcessPower(step);
+    if (mStatus == 3 && !CanBeDeleted()) SetStatus(ComputeStatus());
+    mDamageCheckTimer -= step;
+    if (mDamageCheckTimer <= 0.0f) {
+        mDamageCheckTimer = 5.0f;
+        if (RoomHasNoOpenFloorPending(GetPosition())) ApplyDamage(3.0f, AttributeHealth, 0, false);
+    }
+}
+
+void TEntObject::Destroy() {
+    if (IsDestroyed()) return;
+    AddRef();
+    RegisterPower(false);
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (mStatus == 0 && d) {
+        GetWorldDominationPending().mModifiers[1] -= d->mWorldDominationLootingModifier;
+        GetWorldDominationPending().mModifiers[4] -= d->mWorldDominationGoldEnhancement;
+    }
+    ReleaseMovePartner();
+    for (TInteractionSlot* slot : mSlots) {
+        if (slot->IsInUse()) slot->EndInteraction();
+        slot->CancelOrder();
+    }
+    mFreeInteractionSlots = mSlotCount;
+    mInteractionSlotsInUse = 0;
+    mBlockedInteractionSlots = 0;
+    CancelOrder(mManipulationOrder);
+    CancelOrder(mMaintenanceOrder);
+    TGameConfig* config = GetGameConfig();
+    bool announce = IsActive() && !IsBlueprint() && !(config && config->GameTeardown);
+    mSecurityID = -1;
+    if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
+    TEntScenery::Destroy();
+    Release();
+}
+
+bool TEntObject::GetDebugText(TString& out) {
+    bool appended = AppendIDDebugText(this, out);
+    if (!DF_ShowInteractions || !IsInUse()) return appended;
+    TString text;
+    out.Append(text.CreateFormattedString("SlotsInUse: %d By: ", mInteractionSlotsInUse).GetData());
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetCharacter())
+            out.Append(text.CreateFormattedString("%u, ", slot->GetCharacter()->GetEntityID()).GetData());
+    return true;
+}
+
+// --- Record ---
+
+TError TEntObject::Save(TAsciiOutFilter& filter) {
+    TError result = TEntScenery::Save(filter);
+    filter << "NumInteractionSlots=" << mSlotCount << "\n";
+    for (TInteractionSlot* slot : mSlots) slot->Save(filter);
+    filter << "FreeInteractionSlots=" << mFreeInteractionSlots << "\n";
+    filter << "InteractionSlotsInUse=" << mInteractionSlotsInUse << "\n";
+    filter << "BlockedInteractionSlots=" << mBlockedInteractionSlots << "\n";
+    if (mManipulationOrder) filter << "ManipulationOrderID=" << mManipulationOrder->mOrderID << "\n";
+    if (mMaintenanceOrder) filter << "MaintenanceOrderID=" << mMaintenanceOrder->mOrderID << "\n";
+    filter << "PowerStoredInCapacitor=" << mPowerStoredInCapacitor << "\n";
+    if (mMovePartner) filter << "MovePartnerID=" << mMovePartner->GetEntityID() << "\n";
+    filter << "SecurityID=" << mSecurityID << "\n";
+    for (uint32_t id : mLinkedTo) filter << "LinkedTo=" << id << "\n";
+    filter << "BlockingPaths=" << (mBlockingPaths ? "true" : "false") << "\n";
+    filter << "DamageCheckTimer=" << mDamageCheckTimer << "\n";
+    filter << "---\n";
+    return result;
+}
+
+TError TEntObject::Load(TAsciiInFilter& filter) {
+    TError result = TEntScenery::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 15, "NumInteractionSlots", "FreeInteractionSlots", "InteractionSlotsInUse",
+                               "BlockedInteractionSlots", "ObjectStaffDetails", "ManipulationOrderID",
+                               "MaintenanceOrderID", "PowerStoredInCapacitor", "LinkedTo", "MovePartnerID",
+                               "PlayingAnimationData", "SecurityID", "BlockingPaths", "DamageCheckTimer", "---");
+        if (key < 0 || key == 14) break;
+        switch (key) {
+        case 0: {
+            int32_t saved = 0;
+            ReadKeywordInteger(saved);
+            // Blocks beyond the slots the description now defines are read
+            // into a slot of no object and dropped.
+            for (int32_t i = 0; i < saved; ++i) {
+                if (i < mSlotCount) {
+                    mSlots[size_t(i)]->Load(filter);
+                    continue;
+                }
+                TInteractionSlot spare(&kNoInteraction, this, i);
+                spare.Load(filter);
+            }
+            break;
+        }
+        case 1: ReadKeywordInteger(mFreeInteractionSlots); break;
+        case 2:
+        case 3: {
+            int32_t& count = key == 2 ? mInteractionSlotsInUse : mBlockedInteractionSlots;
+            ReadKeywordInteger(count);
+            if (count < 0 || count > mSlotCount) count = 0;
+            break;
+        }
+        case 5:
+        case 6: {
+            TPendingOrder*& order = key == 5 ? mManipulationOrder : mMaintenanceOrder;
+            order = FindPendingOrder(KeywordValue().GetUnsignedInteger());
+            break;
+        }
+        case 7: ReadKeywordInteger(mPowerStoredInCapacitor); break;
+        case 8: mLinkedTo.push_back(KeywordValue().GetUnsignedInteger()); break;
+        case 9: mLoadedMovePartnerID = KeywordValue().GetUnsignedInteger(); break;
+        case 10: SkipNestedRecord(filter); break;
+        case 11: ReadKeywordInteger(mSecurityID); break;
+        case 12: mBlockingPaths = KeywordValue().Compare("true") == 0; break;
+        case 13: ReadKeywordFloat(mDamageCheckTimer); break;
+        default: break; // "ObjectStaffDetails"
+        }
+    }
+    if (mBlockedInteractionSlots + mInteractionSlotsInUse + mFreeInteractionSlots != mSlotCount)
+        mFreeInteractionSlots = mSlotCount - mBlockedInteractionSlots - mInteractionSlotsInUse;
+    return result;
+}
+
+TError TEntObject::PostLoad() {
+    if (mLoadedMovePartnerID) {
+        TEntity* partner = FindEntity(mLoadedMovePartnerID);
+        // Only an object or an item can be a move partner.
+        if (partner && (partner->IsKindOf(ET_Object) || partner->IsKindOf(ET_Item))) SetMovePartner(partner);
+        mLoadedMovePartnerID = 0;
+    }
+    for (TInteractionSlot* slot : mSlots) slot->PostLoad();
+    return TEntScenery::PostLoad();
+}
+
+int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player) {
+    int32_t count = 0;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        const TEntObjectDescription* d = object->GetObjectDescription();
+        if (!d || !object->IsActive() || object->GetStatus() != 0 || object->GetPlayer() != player) return;
+        if (!(d->mCapabilities & mask)) return;
+        if (d->mIsSlave && object->GetFreeInteractionSlots() > 0 && object->HasUsableFreeSlot(Working)) return;
+        ++count;
+    });
+    return count;
+}

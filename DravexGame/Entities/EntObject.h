@@ -1,0 +1,199 @@
+#pragma once
+// TEntObject (entity type 6): every placeable piece of base furniture and
+// equipment that minions use, build, move, maintain and destroy; the base
+// of doors, depots, traps, sensors, security objects and the rest. It owns
+// one interaction slot per interaction description of its description, the
+// standing orders of those slots, its build/move/delete order, its
+// maintenance order, its share of the power supply with a capacitor charge,
+// and its verdict on whether it blocks paths.
+//
+// Object status (the scenery status): 0 in service; 1 not ready; 2 paired
+// with a partner destroyed when the pairing ends; 3 marked for deletion;
+// 4 blueprint; 7 to be moved into place; 8 and 9 to be bought and built;
+// 4 and 7 to 10 count as blueprint.
+//
+// Record block (after the scenery block): "NumInteractionSlots", the slot
+// blocks, the three slot counts, the order IDs, "PowerStoredInCapacitor",
+// "MovePartnerID", "SecurityID", "LinkedTo" lines, "BlockingPaths",
+// "DamageCheckTimer", the playing animations, then "---".
+#include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/Entities/SceneryClassPending.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+
+#include <vector>
+
+class TEntItem;
+
+class TEntObjectDescription : public TEntSceneryDescription {
+public:
+    enum TCapability : uint32_t {
+        IsControlConsole = 0x1,
+        IsMemoryBank = 0x2,
+        IsResearchMachine = 0x4,
+        IsTimeClock = 0x8,
+        IsResearchDataBank = 0x10,
+        IsTransferLoot = 0x40,
+        IsPriorityTransferLoot = 0x80,
+        RunForInteraction = 0x100,
+    };
+
+    TEntObjectDescription();
+    ~TEntObjectDescription() override;
+
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_Object; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Object, type); }
+    bool IsObjectDescription() const override { return true; }
+
+    int32_t GetSlotCount() const { return int32_t(mInteractions.size()); }
+    const TInteractionDescription* GetInteraction(int32_t index) const { return mInteractions[size_t(index)]; }
+
+    bool mIsMaster = false;
+    bool mIsSlave = false;
+    float mResearchTimeRequired = 0.0f;
+    int32_t mNumInteractionSlots = 0;
+    std::vector<TInteractionDescription*> mInteractions; // owned
+    bool mBlocksTiles = false;
+    bool mHasExpressLane = false;
+    bool mCanSteal = false;
+    std::vector<uint32_t> mValidConnections;
+    float mMinimumFunTime = 10.0f;
+    float mMaximumFunTime = 30.0f;
+    float mCoolDownTime = 60.0f;
+    bool mTakesPartInPower = false;
+    int32_t mPowerGenerator = 0;
+    int32_t mPowerConsumer = 0;
+    int32_t mPowerCapacitor = 0;
+    int32_t mPopulationBonus = 0;
+    int32_t mWorldDominationEffect = 0;
+    int32_t mWorldDominationPlottingBonus = 0;
+    int32_t mWorldDominationHeatBonus = 0;
+    int32_t mWorldDominationHenchmanReturnBonus = 0;
+    int32_t mWorldDominationLootingModifier = 0;
+    int32_t mWorldDominationGoldEnhancement = 0;
+    int32_t mTortureScale = 0;
+    float mAgencyResponseTimeIncrease = 0.0f;
+    uint32_t mCapabilities = 0;
+};
+
+class TEntObject : public TEntScenery {
+public:
+    // Every live object, 64 buckets by entity ID.
+    static TIDHashTable<TEntObject>& GetObjectTable();
+    static bool IsBlueprintStatus(int32_t status) { return status == 4 || (status >= 7 && status <= 10); }
+
+    TEntObject(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+               uint32_t entityID);
+    ~TEntObject() override;
+
+    // TEntity and building-block operations.
+    bool ShouldSave() override { return true; }
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError PostLoad() override;
+    void Process() override;
+    void Destroy() override;
+    void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
+    bool GetDebugText(TString& out) override;
+
+    // Operations added here, in slot order.
+    virtual bool IsBusy() { return IsInUse(); }
+    virtual bool CanAcceptItem(int32_t, bool) { return false; }
+    virtual int32_t FindItemSlot(int32_t itemType);
+    virtual uint32_t GetItemDeliveryAnimation() { return 0; }
+    virtual void ReserveItemPlace(TEntItem*) {}
+    virtual void ReleaseItemPlace(TEntItem*) {}
+    virtual bool CanBeUsed();
+    virtual bool CanBeUsedForTorture();
+    virtual bool IsInUse() { return mFreeInteractionSlots < mSlotCount; }
+    virtual void SetStatus(int32_t status);
+    virtual int32_t ComputeStatus() { return 0; }
+    virtual bool CanBeDeleted();
+    virtual void ReceiveItem(TEntItem* item);
+
+    TEntObjectDescription* GetObjectDescription() const;
+    int32_t GetStatus() const { return mStatus; }
+    bool IsBlueprint() const { return IsBlueprintStatus(mStatus); }
+    bool IsPowerCut() const;
+
+    // Slots. An index outside the slot count is a caller's error: the
+    // answer is null and the error is returned through result.
+    TInteractionSlot* GetInteractionSlot(int32_t index, TError* result = nullptr);
+    int32_t GetSlotCount() const { return mSlotCount; }
+    int32_t GetFreeInteractionSlots() const { return mFreeInteractionSlots; }
+    int32_t GetInteractionSlotsInUse() const { return mInteractionSlotsInUse; }
+    int32_t GetBlockedInteractionSlots() const { return mBlockedInteractionSlots; }
+    bool FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity* character = nullptr);
+    bool HasUsableFreeSlot(int32_t reason);
+    int32_t CountOccupiedInteractionSlots() const;
+    void RecountSlots();
+    bool StartInteraction(TEntity* character, int32_t slotIndex);
+    void EndInteraction(TEntity* character, int32_t slotIndex);
+    bool IsInteractionFinished(TEntity* character, int32_t slotIndex);
+    bool HasOrders() const;
+    bool IsAccessible();
+    void UpdateOrders();
+
+    // Power.
+    int32_t GetPowerStoredInCapacitor() const { return mPowerStoredInCapacitor; }
+    bool IsPowerRegistered() const { return mPowerRegistered; }
+
+    // Partner, security and blocking.
+    void SetMovePartner(TEntity* partner);
+    TEntity* GetMovePartner() const { return mMovePartner; }
+    void ReleaseMovePartner();
+    void SetSecurityID(int32_t id) { mSecurityID = id; }
+    int32_t GetSecurityID() const { return mSecurityID; }
+    bool IsBlockingPaths() const { return mBlockingPaths; }
+    float GetDamageCheckTimer() const { return mDamageCheckTimer; }
+    TPendingOrder* GetManipulationOrder() const { return mManipulationOrder; }
+    TPendingOrder* GetMaintenanceOrder() const { return mMaintenanceOrder; }
+
+    void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }
+    int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
+    bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
+
+protected:
+    void RegisterPower(bool on);
+    void ProcessPower(float step);
+    void ProcessMaintenance();
+    void CancelOrder(TPendingOrder*& order);
+    void CancelSlotOrders();
+    // The Working-slot bonuses of the world-domination plan (by sign).
+    void ApplyWorkingBonuses(int32_t sign);
+    bool AllWorkingSlotsTaken() const;
+
+    std::vector<TInteractionSlot*> mSlots; // owned
+    int32_t mSlotCount;
+    int32_t mFreeInteractionSlots;
+    int32_t mInteractionSlotsInUse = 0;
+    int32_t mBlockedInteractionSlots = 0;
+    int32_t mSecurityID = -1;
+    TEntity* mMovePartner = nullptr; // counted
+    uint32_t mLoadedMovePartnerID = 0;
+    TPendingOrder* mManipulationOrder = nullptr;
+    TPendingOrder* mMaintenanceOrder = nullptr;
+    int32_t mPowerStoredInCapacitor = 0;
+    float mCapacitorTimer = 60.0f;
+    bool mPowerRegistered = false;
+    bool mPopulationBonusApplied = false;
+    bool mOrdersUpdateRequested = false;
+    bool mExpressLaneUpdateRequested = false;
+    bool mBlockingPaths = false;
+    float mDamageCheckTimer = 0.0f;
+    std::vector<uint32_t> mLinkedTo; // trap-network links, kept for the record
+    // The scenery status, kept here until the scenery class holds it.
+    int32_t mStatus = 0;
+};
+
+// Debug switches: entities show their IDs, objects in use list their
+// occupants in their debug text.
+extern bool DF_ShowID;
+extern bool DF_ShowInteractions;
+// Appends "ID: (<id>) " while DF_ShowID is set; whether it appended.
+bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out);
+
+// The number of active, in-service objects of a player whose capabilities
+// share a bit with the mask (a slave with a usable free Working slot is
+// left out).
+int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player);

@@ -1,0 +1,283 @@
+#include "DravexGame/Entities/InteractionSlot.h"
+
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/ID.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kReasonNames[kInteractionReasonCount] = {
+    "ScaleRecharging", "Working",    "Training", "Trainer", "Torturing", "Researching", "AccessibilityDummy",
+    "BeingEvil",       "AreaEffect", "HavingFun", "Bored",  "UsingObject", "CaveSlave"};
+
+float RechargeSuitabilityBonusForSlotInUse = 25.0f;
+
+} // namespace
+
+int32_t InteractionReasonFromName(const char* name) {
+    for (int32_t i = 0; i < kInteractionReasonCount; ++i)
+        if (name && std::strcmp(name, kReasonNames[i]) == 0) return i;
+    return ReasonNone;
+}
+
+const char* InteractionReasonName(int32_t reason) {
+    return reason >= 0 && reason < kInteractionReasonCount ? kReasonNames[reason] : "";
+}
+
+TInteractionDescription::~TInteractionDescription() {
+    for (TEntityFilterCriterion* filter : mFilters) delete filter;
+}
+
+TError TInteractionDescription::ReadAscii(TAsciiInFilter& filter) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "InteractionReason", "---");
+        if (key < 0) break;
+        if (key == 0) {
+            TKeywordString name = KeywordValue();
+            mInteractionReason = InteractionReasonFromName(name.GetData());
+            if (mInteractionReason == ReasonNone) ReportKeywordError("unknown interaction reason \"%s\"", name.GetData());
+        }
+    }
+    if (mInteractionReason == ReasonNone) return TError(long(kSlotReasonMissing));
+    for (;;) {
+        int key = MatchKeyword(&filter, 12, "HotspotName", "ATNNetworkName", "ExclusionMask", "TrainingGiven",
+                               "ScaleAffected", "ScaleAffectPower", "StartPriority", "InterruptPriority",
+                               "NumCharactersRequired", "Optional", "NumFilters", "---");
+        if (key < 0 || key == 11) return TError(kErrOk);
+        const TKeywordString& line = GetKeywordLine();
+        switch (key) {
+        case 0: mHotspotName = TID(KeywordValue().GetData()); break;
+        case 1: mATNNetworkName = TID(KeywordValue().GetData()); break;
+        case 2: mExclusionMask = KeywordValue().GetUnsignedInteger(); break;
+        case 3: {
+            uint32_t descriptionID = 0;
+            int32_t entry = 0;
+            int next = 0;
+            if (line.ReadNextNumber(&descriptionID, &next, 0) && line.ReadNextNumber(&entry, nullptr, next))
+                mTrainingGiven.emplace_back(descriptionID, entry);
+            else ReportKeywordError("two numbers were expected");
+            break;
+        }
+        case 4: mScaleAffected = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
+        case 5: ReadKeywordFloat(mScaleAffectPower); break;
+        case 6: ReadKeywordInteger(mStartPriority); break;
+        case 7: ReadKeywordInteger(mInterruptPriority); break;
+        case 8: ReadKeywordInteger(mNumCharactersRequired); break;
+        case 9: mRequired = false; break;
+        case 10: {
+            int32_t count = 0;
+            ReadKeywordInteger(count);
+            for (int32_t i = 0; i < count; ++i)
+                if (TEntityFilterCriterion* criterion = ReadEntityFilter(filter)) mFilters.push_back(criterion);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+TInteractionSlot::TInteractionSlot(const TInteractionDescription* description, TEntObject* owner, int32_t index)
+    : mDescription(description), mOwner(owner), mIndex(index) {}
+
+TInteractionSlot::~TInteractionSlot() {
+    CancelOrder();
+    if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
+    ReleaseAgent();
+}
+
+void TInteractionSlot::CancelOrder() {
+    CancelPendingOrder(mOrder);
+    mOrder = nullptr;
+}
+
+void TInteractionSlot::SetAgent(TATNAgent* agent) {
+    if (agent) agent->AddRef();
+    ReleaseAgent();
+    mAgent = agent;
+}
+
+void TInteractionSlot::ReleaseAgent() {
+    if (mAgent) mAgent->Release();
+    mAgent = nullptr;
+}
+
+bool TInteractionSlot::IsHotspotReachable() const {
+    return IsHotspotTileUsablePending(mOwner, mDescription->mHotspotName, !mOwner->IsBlueprint());
+}
+
+bool TInteractionSlot::IsUsable() const { return !mCharacter && !mBlocked && !mExcluded && IsHotspotReachable(); }
+
+bool TInteractionSlot::CanTrain(TEntity* minion) const {
+    if (GetReason() != Training || !minion || minion->IsKindOf(ET_Henchman)) return false;
+    uint32_t descriptionID = 0;
+    int32_t entry = 0;
+    if (!GetTrainingPairPending(minion, descriptionID, entry)) return false;
+    for (const auto& pair : mDescription->mTrainingGiven)
+        if (pair.first == descriptionID && pair.second == entry) return true;
+    return false;
+}
+
+bool TInteractionSlot::CanBeUsedBy(TEntity* character, bool flag) const {
+    for (TEntityFilterCriterion* filter : mDescription->mFilters)
+        if (!filter->Test(character, flag)) return false;
+    return GetReason() != Training || CanTrain(character);
+}
+
+void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) {
+    mCharacter = character;
+    int32_t waiting = 0;
+    for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = object->GetInteractionSlot(i);
+        if (slot->mCharacter && !slot->mAgent) ++waiting;
+    }
+    if (waiting != mDescription->mNumCharactersRequired) return;
+
+    auto* agent = new TATNAgent(character);
+    for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = object->GetInteractionSlot(i);
+        if (!slot->mCharacter || slot->mAgent) continue;
+        slot->SetAgent(agent);
+        GetATNManager()->AddResource(new TCCharacterGroupATNResource(slot->mCharacter->GetEntityID()));
+    }
+    GetATNManager()->AddResource(new TCCharacterGroupATNResource(object->GetEntityID()));
+
+    int32_t reason = GetReason();
+    const TEventID& event = reason == Training    ? EVENT_TRAINING_BEGINS
+                            : reason == Torturing ? EVENT_TORTURE_BEGINS
+                                                  : EVENT_INTERACTION_BEGINS;
+    PostGameEvent(TGameEvent(event, character, object));
+    // The running network holds the creator's reference from here on.
+    agent->StartNetwork(mDescription->mATNNetworkName);
+}
+
+void TInteractionSlot::EndInteraction() {
+    int32_t reason = GetReason();
+    if (reason == Training) PostGameEvent(TGameEvent(EVENT_TRAINING_ENDS, mCharacter, nullptr));
+    else if (reason == Torturing) PostGameEvent(TGameEvent(EVENT_TORTURE_ENDS, mCharacter, mOwner));
+    else PostGameEvent(TGameEvent(EVENT_INTERACTION_ENDS, mCharacter, mOwner));
+    // A shared agent is terminated once, by the first slot that ends.
+    if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
+    ReleaseAgent();
+    mCharacter = nullptr;
+}
+
+bool TInteractionSlot::IsAgentTerminated() const { return !mAgent || mAgent->IsDeleted() || mAgent->IsFinished(); }
+
+void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
+    if (mCharacter) filter << "Character=" << mCharacter->GetEntityID() << "\n";
+    if (mAgent) {
+        // The agent's cursor object lives in no root container here.
+        filter << "AgentObject\n";
+        filter << "ContainerID=NULL\n";
+        filter << "AssociatedCursor=-2\n";
+        mAgent->WriteAscii(filter);
+    }
+    if (mOrder) filter << "InteractionOrderID=" << mOrder->mOrderID << "\n";
+    filter << "Blocked=" << (mBlocked ? "true" : "false") << "\n";
+    filter << "EndInteractionSlot\n";
+}
+
+TError TInteractionSlot::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 5, "EndInteractionSlot", "Character", "AgentObject", "Blocked",
+                               "InteractionOrderID");
+        if (key < 0) return ReportKeywordBlockNotClosed("interaction slot") ? TError(kErrOk) : TError(kErrFail);
+        switch (key) {
+        case 0: return TError(kErrOk);
+        case 1: mLoadedCharacterID = KeywordValue().GetUnsignedInteger(); break;
+        case 2: {
+            // No cursor object can be named here, so the slot always gets a
+            // new agent with no entity; its record is read all the same.
+            for (;;) {
+                int field = MatchKeyword(&filter, 2, "ContainerID", "AssociatedCursor");
+                if (field < 0) break;
+            }
+            auto* agent = new TATNAgent(nullptr);
+            agent->ReadAscii(filter);
+            ReleaseAgent();
+            mAgent = agent;
+            // A running agent's network holds a reference of its own.
+            if (agent->IsActive() && !agent->IsDeleted()) agent->AddRef();
+            break;
+        }
+        case 3: mBlocked = KeywordValue().Compare("true") == 0; break;
+        case 4: {
+            CancelOrder();
+            mOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger());
+            break;
+        }
+        }
+    }
+}
+
+void TInteractionSlot::PostLoad() {
+    // Only a character can stand in a slot.
+    TEntity* entity = mLoadedCharacterID ? FindEntity(mLoadedCharacterID) : nullptr;
+    if (entity && entity->IsKindOf(ET_Character)) mCharacter = entity;
+    mLoadedCharacterID = 0;
+}
+
+namespace {
+
+// Rates one object for recharging an attribute, raising best and answer.
+void RateScaleRechargeSlot(TEntObject* object, TEntity* character, int32_t attribute, float& best,
+                           TInteractionSlot*& answer) {
+    auto* block = dynamic_cast<TEntBuildingBlock*>(character);
+    bool urgent = block && block->GetScale(attribute) <= 3.0f;
+    int32_t index = 0;
+    if (!object->IsActive() || !object->FindFreeInteractionSlot(ScaleRecharging, index) || !object->CanBeUsed() ||
+        !object->GetClump())
+        return;
+    float factor = 1.0f;
+    for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = object->GetInteractionSlot(i);
+        bool suits = slot->GetReason() == ScaleRecharging && !slot->IsInUse() && !slot->mBlocked &&
+                     !slot->mExcluded && slot->GetDescription()->mScaleAffected == attribute;
+        if (!suits) {
+            factor = RechargeSuitabilityBonusForSlotInUse;
+            break;
+        }
+    }
+    for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = object->GetInteractionSlot(i);
+        if (slot->GetReason() != ScaleRecharging || slot->IsInUse() || slot->mBlocked || slot->mExcluded ||
+            slot->GetDescription()->mScaleAffected != attribute)
+            continue;
+        if (!slot->CanBeUsedBy(character, urgent)) continue;
+        if (!IsHotspotReachableFromPending(object, slot->GetDescription()->mHotspotName, character)) continue;
+        float dx = character->GetPosition().x - object->GetPosition().x;
+        float dy = character->GetPosition().y - object->GetPosition().y;
+        float d = std::sqrt(dx * dx + dy * dy);
+        float u = float(GetGameRandom().iRand32()) * (1.0f / 2147483648.0f);
+        float w = std::fabs(15.0f * (1.0f - u) + d);
+        // A zero weight would divide by zero: such a slot is taken as the
+        // best there can be.
+        float score = w > 0.0f ? slot->GetDescription()->mScaleAffectPower / (w * w) * factor : HUGE_VALF;
+        if (score >= best) {
+            best = score;
+            answer = slot;
+        }
+    }
+}
+
+} // namespace
+
+TInteractionSlot* FindBestScaleRechargeSlot(TEntity* character, int32_t attribute) {
+    float best = 0.0f;
+    TInteractionSlot* answer = nullptr;
+    TEntObject::GetObjectTable().ForEach(
+        [&](TEntObject* object) { RateScaleRechargeSlot(object, character, attribute, best, answer); });
+    return answer;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Interaction slots: the places at hotspots of an object's model where a
+// character works, trains, tortures, researches, recharges a scale and so
+// on. An object description holds one TInteractionDescription a slot; each
+// object one TInteractionSlot a description. A slot records its character,
+// the action-tree agent that runs the interaction (shared by a group), its
+// standing minion order and whether it is blocked or excluded.
+#include "TarnBase/General/Error.h"
+#include "TarnBase/General/LibAllocator.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class TATNAgent;
+class TAsciiInFilter;
+class TAsciiOutFilter;
+class TEntCharacter;
+class TEntObject;
+class TEntity;
+class TEntityFilterCriterion;
+struct TPendingOrder;
+
+enum TInteractionReason : int32_t {
+    ReasonNone = -1,
+    ScaleRecharging = 0,
+    Working,
+    Training,
+    Trainer,
+    Torturing,
+    Researching,
+    AccessibilityDummy,
+    BeingEvil,
+    AreaEffect,
+    HavingFun,
+    Bored,
+    UsingObject,
+    CaveSlave,
+    kInteractionReasonCount
+};
+
+// The reason of an exact (case-sensitive) name, else -1.
+int32_t InteractionReasonFromName(const char* name);
+const char* InteractionReasonName(int32_t reason);
+
+// The status a slot reader ends with when its reason is missing or unknown.
+constexpr uint32_t kSlotReasonMissing = 0x10000;
+
+class TInteractionDescription : public TBaseAllocator {
+public:
+    TInteractionDescription() = default;
+    ~TInteractionDescription();
+    TInteractionDescription(const TInteractionDescription&) = delete;
+    TInteractionDescription& operator=(const TInteractionDescription&) = delete;
+
+    // "InteractionReason" lines first (the last counts); without a known
+    // reason the reader stops there with kSlotReasonMissing and leaves the
+    // slot's other keys to the next reader. Then the slot's keys in any
+    // order up to the first line that is none of them.
+    TError ReadAscii(TAsciiInFilter& filter);
+
+    uint32_t mHotspotName = 0;
+    uint32_t mATNNetworkName = 0;
+    uint32_t mExclusionMask = 0;
+    int32_t mInteractionReason = ReasonNone;
+    std::vector<std::pair<uint32_t, int32_t>> mTrainingGiven;
+    int32_t mScaleAffected = -1;
+    float mScaleAffectPower = 0.0f;
+    int32_t mStartPriority = INT32_MIN;
+    int32_t mInterruptPriority = INT32_MIN;
+    int32_t mNumCharactersRequired = 1;
+    bool mRequired = true;
+    std::vector<TEntityFilterCriterion*> mFilters; // owned
+};
+
+class TInteractionSlot : public TBaseAllocator {
+public:
+    TInteractionSlot(const TInteractionDescription* description, TEntObject* owner, int32_t index);
+    // Cancels the slot's order and terminates its agent.
+    ~TInteractionSlot();
+    TInteractionSlot(const TInteractionSlot&) = delete;
+    TInteractionSlot& operator=(const TInteractionSlot&) = delete;
+
+    bool IsInUse() const { return mCharacter != nullptr; }
+    // No character, not Blocked, not excluded, and a usable hotspot.
+    bool IsUsable() const;
+    // Every filter accepts the character; a Training slot only a minion it
+    // can train.
+    bool CanBeUsedBy(TEntity* character, bool flag) const;
+    bool CanTrain(TEntity* minion) const;
+    bool IsHotspotReachable() const;
+
+    // Records the character; once as many slots of the object wait without
+    // an agent as the interaction needs, they start one shared agent.
+    void StartInteraction(TEntity* character, TEntObject* object);
+    void EndInteraction();
+    bool IsAgentTerminated() const;
+
+    // The slot block of the object's record, closed by "EndInteractionSlot".
+    void Save(TAsciiOutFilter& filter) const;
+    TError Load(TAsciiInFilter& filter);
+    // Resolves the loaded character ID.
+    void PostLoad();
+
+    // Cancels and forgets the standing order.
+    void CancelOrder();
+    void ReleaseAgent();
+
+    const TInteractionDescription* GetDescription() const { return mDescription; }
+    int32_t GetReason() const { return mDescription ? mDescription->mInteractionReason : ReasonNone; }
+    TEntity* GetCharacter() const { return mCharacter; }
+    TATNAgent* GetAgent() const { return mAgent; }
+    void SetAgent(TATNAgent* agent);
+    TEntObject* GetOwner() const { return mOwner; }
+    int32_t GetIndex() const { return mIndex; }
+    TPendingOrder* GetOrder() const { return mOrder; }
+    void SetOrder(TPendingOrder* order) { mOrder = order; }
+
+    bool mBlocked = false;
+    bool mExcluded = false;
+
+private:
+    const TInteractionDescription* mDescription;
+    TEntity* mCharacter = nullptr;
+    TATNAgent* mAgent = nullptr; // counted
+    TEntObject* mOwner;
+    int32_t mIndex;
+    TPendingOrder* mOrder = nullptr;
+    uint32_t mLoadedCharacterID = 0;
+};
+
+// The free scale-recharge slot that suits a character best, or null.
+TInteractionSlot* FindBestScaleRechargeSlot(TEntity* character, int32_t attribute);

@@ -1,0 +1,85 @@
+#pragma once
+// The least of the systems that objects, items and fans call until those
+// systems are built: the grid's sight ray, the power supply's state, and
+// the minion orders objects and items make (counted here so that tests and
+// the debug log see what was asked).
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+
+class TEntity;
+
+// A sight ray through the world grid from a point along a unit direction
+// for a distance; true with the hit position when it meets a wall. The
+// least form never hits.
+bool CastSightRayPending(const TVector3& from, const TVector3& direction, float distance, TVector3* hit);
+
+// The power supply of the local player: 0 full, 1 low, 2 off; and the
+// totals objects register. The least form keeps the totals and a state
+// that tests set.
+struct TPowerSupplyPending {
+    int32_t mState = 0;
+    int32_t mGenerated = 0;
+    int32_t mConsumed = 0;
+    int32_t mStored = 0;
+};
+TPowerSupplyPending& GetPowerSupplyPending();
+
+// A minion order an object or item asks for, by kind; the least form only
+// counts them and hands back a token (never null) that Cancel forgets.
+enum TPendingOrderKind {
+    PendingBuildObject,
+    PendingMoveObject,
+    PendingDeleteObject,
+    PendingObjectMaintenance,
+    PendingObjectInteraction,
+    PendingTraining,
+    PendingRefundItem,
+    PendingMoveItem,
+    PendingRemoveBodyBag,
+    PendingOrderKindCount
+};
+struct TPendingOrder {
+    TPendingOrderKind mKind;
+    TEntity* mTarget;
+    int32_t mSlot;
+    uint32_t mOrderID;
+};
+TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot = -1);
+void CancelPendingOrder(TPendingOrder* order);
+// The live order of an ID, or null.
+TPendingOrder* FindPendingOrder(uint32_t orderID);
+// Orders asked for of a kind since the start (cancelled ones included).
+int32_t CountPendingOrdersCreated(TPendingOrderKind kind);
+
+// Characters: the (minion description ID, advancement route entry) pair a
+// Training slot compares with its TrainingGiven list; false for anything
+// that is not a minion with a current scheme. The least form knows none.
+bool GetTrainingPairPending(TEntity* minion, uint32_t& descriptionID, int32_t& routeEntry);
+
+// The grid's judgement of a slot's hotspot: whether the tile under the
+// hotspot of that name (or the nearest free tile) passes the strict or the
+// relaxed test, and whether a character reaches it. The least form has no
+// grid to ask: a named hotspot is usable and reachable.
+bool IsHotspotTileUsablePending(const TEntity* object, uint32_t hotspotName, bool strict);
+bool IsHotspotReachableFromPending(const TEntity* object, uint32_t hotspotName, TEntity* character);
+// Whether a depot is reachable for access level 2 from a slot's hotspot
+// tile; the least form says yes.
+bool IsDepotReachableFromHotspotPending(const TEntity* object, uint32_t hotspotName);
+
+// The world-domination manager's modifiers (0..4) and the control-console
+// and memory-bank totals that in-service objects change.
+struct TWorldDominationPending {
+    int32_t mModifiers[5] = {};
+    int32_t mControlConsoleTotal = 0;
+    int32_t mMemoryBankTotal = 0;
+};
+TWorldDominationPending& GetWorldDominationPending();
+
+// The room under a position has no open floor (every tile of it and every
+// orthogonal neighbour solid). The least form has no rooms: false.
+bool RoomHasNoOpenFloorPending(const TVector3& position);
+
+// The room-type table's number of a name, 30 for an unknown name. The least
+// form knows no room-type names yet.
+int32_t RoomTypeFromNamePending(const char* name);

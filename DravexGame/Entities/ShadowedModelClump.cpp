@@ -1,0 +1,114 @@
+#include "DravexGame/Entities/ShadowedModelClump.h"
+
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/Entity.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+// Whether the segment from a to b meets the box; the distance along it.
+bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float* distance) {
+    float enter = 0.0f, leave = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float d = b[axis] - a[axis];
+        if (d == 0.0f) {
+            if (a[axis] < low[axis] || a[axis] > high[axis]) return false;
+            continue;
+        }
+        float t0 = (low[axis] - a[axis]) / d, t1 = (high[axis] - a[axis]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (distance) *distance = enter * TVector3(b.x - a.x, b.y - a.y, b.z - a.z).GetLen();
+    return true;
+}
+
+} // namespace
+
+TShadowedModelClump::TShadowedModelClump(TEntity* owner) : mOwner(owner), mFixedShadowHeight(FLT_MAX) {
+    SetShadowEnabled(true);
+}
+
+TShadowedModelClump::~TShadowedModelClump() { delete mShadowObject; }
+
+void TShadowedModelClump::SetFixedShadowHeight(float height) {
+    mFixedShadowHeight = height;
+    if (mShadowObject) ApplyShadowHeight(height);
+}
+
+void TShadowedModelClump::SetRadiusDoubled(bool on) {
+    if (on == mRadiusDoubled) return;
+    mRadius = on ? mRadius * 2.0f : mRadius * 0.5f;
+    mRadiusDoubled = on;
+}
+
+void TShadowedModelClump::AddExcludedMesh(uint32_t meshID) {
+    if (!IsMeshExcluded(meshID)) mExcludedMeshes.push_back(meshID);
+}
+
+bool TShadowedModelClump::IsMeshExcluded(uint32_t meshID) const {
+    return std::find(mExcludedMeshes.begin(), mExcludedMeshes.end(), meshID) != mExcludedMeshes.end();
+}
+
+void TShadowedModelClump::Draw(const TMatrix4* matrix) {
+    if (mDrawNormally || DrawingShadow()) {
+        TEntityElementClump::Draw(matrix);
+        return;
+    }
+    // The meshes come through the depth-sorted elements; only the shadow here.
+    if (mShadowObject) mShadowObject->Draw();
+}
+
+TElementMeshHeader* TShadowedModelClump::CreateMeshHeader() {
+    return new TShadowedMeshHeader(this, uint32_t(GetNumMeshHeaders()));
+}
+
+bool TShadowedMeshHeader::ShouldDraw() const {
+    auto* clump = static_cast<TShadowedModelClump*>(GetClump());
+    return !(GetCurrentRenderState() == GetStencilShadowRenderState() && clump->IsMeshExcluded(mMeshID));
+}
+
+void TShadowedModelClump::SetShadowEnabled(bool on) {
+    delete mShadowObject;
+    mShadowObject = nullptr;
+    auto* description = mOwner ? dynamic_cast<TEntBuildingBlockDescription*>(mOwner->GetDescription()) : nullptr;
+    if (on && description) {
+        if (description->mCanCastVolumetricShadow) mShadowObject = new TShadowObject(TShadowObject::Volumetric);
+        else if (description->mCanCastShadow) mShadowObject = new TDynamicShadowObject;
+    }
+    if (mForceShadow && on && !mShadowObject) mShadowObject = new TDynamicShadowObject;
+    if (mShadowObject) mShadowObject->SetClump(this);
+}
+
+void TShadowedModelClump::ApplyShadowHeight(float height) {
+    if (!mShadowObject) return;
+    float used = mFixedShadowHeight != FLT_MAX ? mFixedShadowHeight : height;
+    mShadowObject->SetHeight(mShadowObject->GetKind() == TShadowObject::Volumetric ? used - 10.0f : used);
+}
+
+bool TShadowedModelClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
+    if (TEntityElementClump::GetIntersection(from, to, distance)) return true;
+    if (!mRadiusDoubled || !mShadowObject) return false;
+    const TVector3& light = mShadowObject->GetLightDirection();
+    if (light.z > -0.001f) return false;
+    // The model's box swept along the light down to just above the shadow
+    // plane, as a box in world space.
+    const TVector3& at = GetWorldTrans().GetTranslate();
+    const TVector3 &bmin = GetBoundsMin(), &bmax = GetBoundsMax();
+    TVector3 low(bmin.x + at.x, bmin.y + at.y, bmin.z + at.z);
+    TVector3 high(bmax.x + at.x, bmax.y + at.y, bmax.z + at.z);
+    float plane = mShadowObject->GetHeight() + 0.05f;
+    float drop = low.z - plane;
+    if (drop > 0.0f) {
+        float reach = drop / -light.z;
+        TVector3 shift(light.x * reach, light.y * reach, 0.0f);
+        low = TVector3(std::min(low.x, low.x + shift.x), std::min(low.y, low.y + shift.y), plane);
+        high = TVector3(std::max(high.x, high.x + shift.x), std::max(high.y, high.y + shift.y), high.z);
+    }
+    return SegmentHitsBox(from, to, low, high, distance);
+}

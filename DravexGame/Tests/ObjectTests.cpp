@@ -1,0 +1,396 @@
+#include "DravexGame/Tests/EntityTestSupport.h"
+
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+using namespace enttest;
+
+namespace {
+
+const char* const kWorkbench =
+    "Health=2\n"
+    "NumInteractionSlots=2\n"
+    "InteractionReason=Working\n"
+    "HotspotName=Hotspot01\n"
+    "ExclusionMask=1\n"
+    "InteractionReason=Working\n"
+    "HotspotName=Hotspot02\n"
+    "ExclusionMask=1\n";
+
+class ObjectTest : public TEntityFixture {
+protected:
+    void TearDown() override {
+        GetPowerSupplyPending() = TPowerSupplyPending();
+        GetWorldDominationPending() = TWorldDominationPending();
+        TEntityFixture::TearDown();
+    }
+    TEntObject* Object(uint32_t id) { return static_cast<TEntObject*>(Make(id)); }
+    TEntObjectDescription* ObjectDescription(uint32_t id, const std::string& text) {
+        return static_cast<TEntObjectDescription*>(AddDescription(id, "Object", text));
+    }
+    std::string SaveText(TEntity* entity) {
+        TTextSink sink;
+        entity->Save(sink.Filter());
+        return sink.Text();
+    }
+    void LoadText(TEntity* entity, const std::string& text) {
+        TTextSource source(text);
+        entity->Load(source.Filter());
+        entity->PostLoad();
+    }
+    size_t CountEvents(const TEventID& event) {
+        size_t count = 0;
+        for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
+        return count;
+    }
+    TGameTimeStepper mClock;
+};
+
+} // namespace
+
+TEST_F(ObjectTest, DescriptionReadsSlotsCapabilitiesAndPower) {
+    TEntObjectDescription* d = ObjectDescription(5000, std::string(kWorkbench) +
+                                                           "IsResearchDataBank\n"
+                                                           "PowerCapacitor=3\n"
+                                                           "TortureScale=Smarts\n"
+                                                           "ValidConnection=12\n"
+                                                           "ValidConnection=13\n");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetType(), ET_Object);
+    EXPECT_EQ(d->mCapabilities, 0x10u);
+    EXPECT_TRUE(d->mHasExpressLane);
+    EXPECT_TRUE(d->mTakesPartInPower);
+    EXPECT_EQ(d->mPowerCapacitor, 3);
+    EXPECT_EQ(d->mTortureScale, 2);
+    EXPECT_EQ(d->mValidConnections, (std::vector<uint32_t>{12, 13}));
+    ASSERT_EQ(d->GetSlotCount(), 2);
+    EXPECT_EQ(d->GetInteraction(1)->mInteractionReason, Working);
+    EXPECT_EQ(d->GetInteraction(1)->mExclusionMask, 1u);
+    EXPECT_TRUE(d->mCanCastShadow && d->mIsSpecial && d->mIsGhostWalkable);
+    EXPECT_FALSE(ObjectDescription(5001, "")->mHasExpressLane);
+}
+
+TEST_F(ObjectTest, InteractionReasonsByExactName) {
+    EXPECT_EQ(InteractionReasonFromName("ScaleRecharging"), 0);
+    EXPECT_EQ(InteractionReasonFromName("CaveSlave"), 12);
+    EXPECT_EQ(InteractionReasonFromName("working"), -1);
+
+    TTextSource source("InteractionReason=Dancing\nHotspotName=H\nNextKey=1\n");
+    TInteractionDescription slot;
+    TError result = slot.ReadAscii(source.Filter());
+    EXPECT_EQ(result.GetCode(), 0x10000);
+    EXPECT_EQ(slot.mInteractionReason, -1);
+    EXPECT_EQ(slot.mHotspotName, 0u); // the slot's keys are left to the next reader
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "HotspotName"), 0);
+}
+
+TEST_F(ObjectTest, TrainingAndOptionalKeys) {
+    TTextSource source("InteractionReason=Training\nTrainingGiven=100 2\nOptional\nNumCharactersRequired=2\n"
+                       "StartPriority=500\nScaleAffected=Endurance\nScaleAffectPower=1.5\nOther=1\n");
+    TInteractionDescription slot;
+    EXPECT_TRUE(slot.ReadAscii(source.Filter()));
+    EXPECT_EQ(slot.mTrainingGiven.size(), 1u);
+    EXPECT_EQ(slot.mTrainingGiven[0], (std::pair<uint32_t, int32_t>(100, 2)));
+    EXPECT_FALSE(slot.mRequired);
+    EXPECT_EQ(slot.mNumCharactersRequired, 2);
+    EXPECT_EQ(slot.mStartPriority, 500);
+    EXPECT_EQ(slot.mInterruptPriority, INT32_MIN);
+    EXPECT_EQ(slot.mScaleAffected, 4);
+    EXPECT_EQ(slot.mScaleAffectPower, 1.5f);
+}
+
+TEST_F(ObjectTest, ExclusionMasksBlockTheOtherSlot) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    TEntity* worker = Make(5000);
+    EXPECT_EQ(object->GetFreeInteractionSlots(), 2);
+    ASSERT_TRUE(object->StartInteraction(worker, 0));
+    EXPECT_EQ(object->GetInteractionSlotsInUse(), 1);
+    EXPECT_EQ(object->GetBlockedInteractionSlots(), 1);
+    EXPECT_EQ(object->GetFreeInteractionSlots(), 0);
+    int32_t index = -1;
+    EXPECT_FALSE(object->FindFreeInteractionSlot(Working, index));
+    EXPECT_FALSE(object->StartInteraction(worker, 0)); // taken
+    EXPECT_EQ(CountEvents(EVENT_INTERACTION_BEGINS), 1u);
+
+    object->EndInteraction(worker, 0);
+    EXPECT_EQ(object->GetFreeInteractionSlots(), 2);
+    EXPECT_EQ(object->GetBlockedInteractionSlots(), 0);
+    EXPECT_TRUE(object->FindFreeInteractionSlot(Working, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(CountEvents(EVENT_INTERACTION_ENDS), 1u);
+}
+
+TEST_F(ObjectTest, GroupInteractionWaitsForItsPartners) {
+    ObjectDescription(5000, "NumInteractionSlots=2\n"
+                            "InteractionReason=Trainer\nHotspotName=A\nNumCharactersRequired=2\n"
+                            "InteractionReason=Working\nHotspotName=B\nNumCharactersRequired=2\n");
+    TEntObject* object = Object(5000);
+    TEntity* first = Make(5000);
+    TEntity* second = Make(5000);
+    ASSERT_TRUE(object->StartInteraction(first, 0));
+    EXPECT_EQ(object->GetInteractionSlot(0)->GetAgent(), nullptr);
+    EXPECT_EQ(CountEvents(EVENT_INTERACTION_BEGINS), 0u);
+    ASSERT_TRUE(object->StartInteraction(second, 1));
+    TATNAgent* agent = object->GetInteractionSlot(0)->GetAgent();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(object->GetInteractionSlot(1)->GetAgent(), agent);
+    EXPECT_EQ(CountEvents(EVENT_INTERACTION_BEGINS), 1u);
+    EXPECT_FALSE(object->IsInteractionFinished(second, 1));
+
+    object->EndInteraction(first, 0); // terminates the shared agent for both
+    EXPECT_TRUE(object->IsInteractionFinished(second, 1));
+    object->EndInteraction(second, 1);
+    EXPECT_EQ(object->GetFreeInteractionSlots(), 2);
+}
+
+TEST_F(ObjectTest, OutOfRangeSlotIndexIsAnError) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    TError result;
+    EXPECT_EQ(object->GetInteractionSlot(2, &result), nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(object->GetInteractionSlot(-1), nullptr);
+    EXPECT_NE(object->GetInteractionSlot(1, &result), nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(object->StartInteraction(object, 5));
+}
+
+TEST_F(ObjectTest, InUseObjectIsNeverEmptiedByOneHit) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    ASSERT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 2.0f);
+    object->StartInteraction(object, 0);
+    object->ApplyDamage(2.0f, TEntBuildingBlock::AttributeHealth, 0, false);
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 2.0f);
+    object->ApplyDamage(1.5f, TEntBuildingBlock::AttributeHealth, 0, false);
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 0.5f);
+
+    TEntObject* blueprint = Object(5000);
+    blueprint->SetStatus(4);
+    blueprint->ApplyDamage(1.0f, TEntBuildingBlock::AttributeHealth, 0, false);
+    EXPECT_EQ(blueprint->GetScale(TEntBuildingBlock::AttributeHealth), 2.0f);
+}
+
+TEST_F(ObjectTest, CapacitorChargesAndDrainsOneUnitAMinute) {
+    ObjectDescription(5000, "PowerCapacitor=3\n");
+    TEntObject* object = Object(5000);
+    auto run = [&](int minutes) {
+        for (int i = 0; i < minutes * 2; ++i) {
+            mClock.Step(30.0);
+            object->Process();
+        }
+    };
+    mClock.Step(0.0);
+    object->Process();
+    EXPECT_TRUE(object->IsPowerRegistered());
+    run(1);
+    EXPECT_EQ(object->GetPowerStoredInCapacitor(), 0); // the timer reaches 0, not below
+    mClock.Step(1.0);
+    object->Process();
+    EXPECT_EQ(object->GetPowerStoredInCapacitor(), 1);
+    EXPECT_EQ(GetPowerSupplyPending().mStored, 1);
+    run(4);
+    EXPECT_EQ(object->GetPowerStoredInCapacitor(), 3);
+    GetPowerSupplyPending().mState = 1;
+    run(2);
+    EXPECT_EQ(object->GetPowerStoredInCapacitor(), 1);
+    run(3);
+    EXPECT_EQ(object->GetPowerStoredInCapacitor(), 0);
+    EXPECT_EQ(GetPowerSupplyPending().mStored, 0);
+}
+
+TEST_F(ObjectTest, StatusDrivesOrders) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    int32_t builds = CountPendingOrdersCreated(PendingBuildObject);
+    object->SetStatus(8);
+    EXPECT_TRUE(object->IsBlueprint());
+    ASSERT_NE(object->GetManipulationOrder(), nullptr);
+    EXPECT_EQ(CountPendingOrdersCreated(PendingBuildObject), builds + 1);
+    object->SetStatus(0);
+    EXPECT_EQ(object->GetManipulationOrder(), nullptr);
+    EXPECT_NE(object->GetInteractionSlot(0)->GetOrder(), nullptr);
+    EXPECT_NE(object->GetInteractionSlot(1)->GetOrder(), nullptr);
+    object->SetStatus(3);
+    EXPECT_EQ(object->GetInteractionSlot(0)->GetOrder(), nullptr);
+}
+
+TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
+    ObjectDescription(5000, kWorkbench);
+    AddDescription(100, "Character", "Health=10\n");
+    TEntObject* object = Object(5000);
+    TEntity* worker = Make(100);
+    object->StartInteraction(worker, 1);
+    std::string text = SaveText(object);
+    EXPECT_NE(text.find("NumInteractionSlots=2\nBlocked=false\nEndInteractionSlot\n"), std::string::npos);
+    EXPECT_NE(text.find("AgentObject\nContainerID=NULL\nAssociatedCursor=-2\n"), std::string::npos);
+    EXPECT_NE(text.find("FreeInteractionSlots=0\nInteractionSlotsInUse=1\nBlockedInteractionSlots=1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("BlockingPaths=false\nDamageCheckTimer=0.000000\n---\n"), std::string::npos);
+
+    TEntObject* copy = Object(5000);
+    LoadText(copy, text);
+    EXPECT_EQ(copy->GetInteractionSlot(1)->GetCharacter(), worker);
+    EXPECT_NE(copy->GetInteractionSlot(1)->GetAgent(), nullptr);
+    EXPECT_EQ(SaveText(copy).substr(text.find("NumInteractionSlots")),
+              text.substr(text.find("NumInteractionSlots")));
+
+    // An in-use count outside the slots becomes 0 and free takes up the rest.
+    std::string bad = text;
+    bad.replace(bad.find("InteractionSlotsInUse=1"), 23, "InteractionSlotsInUse=7");
+    TEntObject* repaired = Object(5000);
+    LoadText(repaired, bad);
+    EXPECT_EQ(repaired->GetInteractionSlotsInUse(), 0);
+    EXPECT_EQ(repaired->GetBlockedInteractionSlots(), 1);
+    EXPECT_EQ(repaired->GetFreeInteractionSlots(), 1);
+}
+
+TEST_F(ObjectTest, ExtraSlotBlocksAreReadAndDropped) {
+    ObjectDescription(5000, "NumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
+    TEntObject* object = Object(5000);
+    LoadText(object, "NumInteractionSlots=3\n"
+                     "Blocked=true\nEndInteractionSlot\n"
+                     "Blocked=false\nEndInteractionSlot\n"
+                     "Character=99\nBlocked=true\nEndInteractionSlot\n"
+                     "FreeInteractionSlots=1\nInteractionSlotsInUse=0\nBlockedInteractionSlots=0\n"
+                     "SecurityID=4\n---\n");
+    EXPECT_EQ(object->GetSlotCount(), 1);
+    EXPECT_TRUE(object->GetInteractionSlot(0)->mBlocked);
+    EXPECT_EQ(object->GetSecurityID(), 4);
+    EXPECT_EQ(object->GetInteractionSlot(0)->GetCharacter(), nullptr);
+}
+
+TEST_F(ObjectTest, CrateEarmarkedForAnObjectNotBeingBuiltAsksForARefund) {
+    ObjectDescription(5000, kWorkbench);
+    AddDescription(10002, "Item", "ItemType=ObjectCrate\n");
+    AddDescription(10003, "Item", "ItemType=LargeSceneryCrate\n");
+    TEntObject* object = Object(5000);
+    object->SetStatus(8);
+    auto* waiting = static_cast<TEntItem*>(Make(10002));
+    waiting->SetEarmarkedForEntityID(object->GetEntityID());
+    auto* orphan = static_cast<TEntItem*>(Make(10003));
+    orphan->SetEarmarkedForEntityID(object->GetEntityID() + 100);
+    auto* unmarked = static_cast<TEntItem*>(Make(10002));
+    mClock.Step(0.1);
+    for (TEntItem* item : {waiting, orphan, unmarked}) item->Process();
+    EXPECT_EQ(waiting->GetRefundOrder(), nullptr);
+    EXPECT_NE(orphan->GetRefundOrder(), nullptr);
+    EXPECT_NE(unmarked->GetRefundOrder(), nullptr);
+
+    // Once the object is no longer to be built, the next check (3 s on) refunds.
+    object->SetStatus(0);
+    mClock.Step(2.0);
+    waiting->Process();
+    EXPECT_EQ(waiting->GetRefundOrder(), nullptr);
+    mClock.Step(2.0);
+    waiting->Process();
+    EXPECT_NE(waiting->GetRefundOrder(), nullptr);
+}
+
+TEST_F(ObjectTest, SavedIDsOfTheWrongKindAreNotResolved) {
+    ObjectDescription(5000, "NumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
+    TEntObject* object = Object(5000);
+    TEntObject* other = Object(5000);
+    LoadText(object, "NumInteractionSlots=1\nCharacter=" + std::to_string(other->GetEntityID()) +
+                         "\nBlocked=false\nEndInteractionSlot\nMovePartnerID=" +
+                         std::to_string(other->GetEntityID()) + "\n---\n");
+    EXPECT_EQ(object->GetInteractionSlot(0)->GetCharacter(), nullptr); // an object is no character
+    EXPECT_EQ(object->GetMovePartner(), other);
+}
+
+TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "box.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    const char* smarts = "InteractionReason=ScaleRecharging\nHotspotName=A\nScaleAffected=Smarts\nScaleAffectPower=10\n";
+    ObjectDescription(5000, std::string("Filename=box.gr2\nNumInteractionSlots=1\n") + smarts);
+    ObjectDescription(5001, std::string("Filename=box.gr2\nNumInteractionSlots=2\n") + smarts +
+                                "InteractionReason=Working\nHotspotName=B\n");
+    ObjectDescription(5002, "NumInteractionSlots=1\nInteractionReason=ScaleRecharging\nHotspotName=A\n"
+                            "ScaleAffected=Smarts\nScaleAffectPower=1000\n"); // no model
+    AddDescription(100, "Character", "Health=10\n");
+    TEntity* character = Make(100);
+    TEntObject* pure = Object(5000);
+    pure->SetPosOrient(TVector3(100, 0, 0), kIdentityOrientation); // weight at least 85
+    TEntObject* mixed = Object(5001);                                // weight at most 15
+    Object(5002);
+    pure->CreateClump();
+    mixed->CreateClump();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(pure->GetClump(), nullptr);
+    TInteractionSlot* best = FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeSmarts);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->GetOwner(), mixed);
+    mixed->SetStatus(1); // no longer usable
+    best = FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeSmarts);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->GetOwner(), pure);
+    EXPECT_EQ(FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeHealth), nullptr);
+}
+
+TEST_F(ObjectTest, WorkingBonusesWhileEveryWorkingSlotIsTaken) {
+    ObjectDescription(5000, "NumInteractionSlots=2\n"
+                            "InteractionReason=Working\nHotspotName=A\n"
+                            "InteractionReason=Working\nHotspotName=B\n"
+                            "IsControlConsole\nWorldDominationEffect=4\nWorldDominationHeatBonus=2\n");
+    TEntObject* object = Object(5000);
+    TWorldDominationPending& plan = GetWorldDominationPending();
+    object->StartInteraction(object, 0);
+    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    object->StartInteraction(object, 1);
+    EXPECT_EQ(plan.mControlConsoleTotal, 4);
+    EXPECT_EQ(plan.mModifiers[3], 2);
+    object->EndInteraction(object, 0);
+    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    object->EndInteraction(object, 1);
+    EXPECT_EQ(plan.mModifiers[3], 0);
+}
+
+TEST_F(ObjectTest, CrateDeliveryPutsTheObjectInService) {
+    ObjectDescription(5000, kWorkbench);
+    AddDescription(10002, "Item", "ItemType=ObjectCrate\n");
+    TEntObject* object = Object(5000);
+    object->SetStatus(8);
+    auto* crate = static_cast<TEntItem*>(Make(10002));
+    crate->SetEarmarkedForEntityID(object->GetEntityID());
+    object->SetMovePartner(crate);
+    uint32_t crateID = crate->GetEntityID();
+    object->ReceiveItem(crate);
+    EXPECT_EQ(FindEntity(crateID), nullptr);
+    EXPECT_EQ(object->GetStatus(), 0);
+    EXPECT_EQ(object->GetMovePartner(), nullptr);
+    EXPECT_EQ(object->GetManipulationOrder(), nullptr);
+}
+
+TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
+    ObjectDescription(5000, "CantDeleteLast\n---\n");
+    TEntObject* object = Object(5000);
+    object->SetPlayer(Player(1001));
+    EXPECT_FALSE(object->CanBeDeleted());
+    object->SetStatus(4);
+    EXPECT_TRUE(object->CanBeDeleted());
+    object->SetStatus(0);
+    TEntObject* second = Object(5000);
+    second->SetPlayer(Player(1001));
+    EXPECT_TRUE(object->CanBeDeleted());
+}
+
+TEST_F(ObjectTest, DebugTextShowsIDAndOccupants) {
+    ObjectDescription(5000, kWorkbench);
+    TEntObject* object = Object(5000);
+    TEntity::TString text;
+    EXPECT_FALSE(object->GetDebugText(text));
+    DF_ShowID = DF_ShowInteractions = true;
+    object->StartInteraction(object, 0);
+    EXPECT_TRUE(object->GetDebugText(text));
+    DF_ShowID = DF_ShowInteractions = false;
+    std::string id = std::to_string(object->GetEntityID());
+    EXPECT_EQ(std::string(text.GetData()), "ID: (" + id + ") SlotsInUse: 1 By: " + id + ", ");
+}
