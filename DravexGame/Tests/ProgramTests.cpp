@@ -8,6 +8,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dravexgame.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
+        mDir = mScratch.Path();
     }
 
     // A configuration whose debug log goes to <dir>/temp/debug.log.
@@ -52,6 +47,7 @@ protected:
         return text.str();
     }
 
+    TScratchDir mScratch;
     std::string mDir;
 };
 
