@@ -6,7 +6,7 @@
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 typedef TExtensibleFile::TString TString;
@@ -122,7 +122,7 @@ TExtensibleChunkData::~TExtensibleChunkData() {
 }
 
 bool TExtensibleChunkData::AddChildData(TExtensibleChunkData* child, bool owned) {
-    uint32_t id = TResource::StrToID(child->mName);
+    uint32_t id = StrToID(child->mName);
     if (mChildrenByID.count(id)) return false;
     mChildrenByID[id] = TChild{owned, child};
     mChildren.push_back(child);
@@ -130,7 +130,7 @@ bool TExtensibleChunkData::AddChildData(TExtensibleChunkData* child, bool owned)
 }
 
 TExtensibleChunkData* TExtensibleChunkData::GetChildData(TString name) const {
-    auto found = mChildrenByID.find(TResource::StrToID(name));
+    auto found = mChildrenByID.find(StrToID(name));
     return found == mChildrenByID.end() ? nullptr : found->second.mChunk;
 }
 
