@@ -36,8 +36,6 @@ TString PieceValue(const TString& tag, int index) {
     }
 }
 
-bool EqualNoCase(const TString& a, const TString& b) { return a.Compare(b, false) == 0; }
-
 // A name its tag can carry and give back unchanged.
 bool IsWritableName(const TString& name) { return std::strpbrk(name, ",=>\r\n") == nullptr; }
 } // namespace
@@ -177,7 +175,7 @@ TError TExtensibleChunkData::DoRead(TExtensibleFile* file, TExtensibleChunkData*
             break;
         case LineEndTag:
             ParseEndTag(line, name);
-            if (!EqualNoCase(name, chunk->mName)) {
+            if (!StringOps::EqualNoCase(name, chunk->mName)) {
                 TString what;
                 what.SPrintf("end tag of chunk \"%s\" inside chunk \"%s\"", name.GetData(), chunk->mName.GetData());
                 ReportFileError(file->GetSourceName(), file->GetLineNumber(), what);

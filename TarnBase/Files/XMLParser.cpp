@@ -17,16 +17,6 @@ const TNameChars kNameChars;
 
 bool IsNameChar(char c) { return kNameChars.mIs[static_cast<unsigned char>(c)]; }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
@@ -282,7 +272,7 @@ bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
     bool closed = ParseXMLCloseTag(closeName);
     --mDepth;
     if (closed) {
-        if (!EqualNoCase(closeName, std::string_view(mCurrent->GetName()->GetData()))) {
+        if (!StringOps::EqualNoCase(closeName, std::string_view(mCurrent->GetName()->GetData()))) {
             ReportError("Unknown Close Tag");
         } else if (mCurrent->GetParent()) {
             mCurrent = static_cast<TXMLTag*>(mCurrent->GetParent());

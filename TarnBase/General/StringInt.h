@@ -1,7 +1,7 @@
 #pragma once
 // TStringInt: the text type of the library, a template over the storage
-// strategy (see StringAllocationStrategy.h). The heap string
-// TStringInt<TDynamicStringAllocationStrategy> is used everywhere; the
+// strategy (see StringAllocationStrategy.h). The heap string TString
+// (TStringInt<TDynamicStringAllocationStrategy>) is used everywhere; the
 // fixed-capacity twins TStringInt<TStaticStringAllocationStrategy<N>> exist
 // for N = 16, 32, ... 4096 and never write past their array.
 //
@@ -168,6 +168,9 @@ private:
     // Long words of Read continue in this buffer, one per string type.
     static char* LongWordBuffer();
 };
+
+// The heap string, the one nearly all code uses.
+typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 #include "TarnBase/General/StringOps.h"
 #include "TarnBase/General/StringParse.h"
