@@ -15,6 +15,7 @@
 // StringFile.cpp.
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringAllocationStrategy.h"
+#include "TarnBase/General/StringFwd.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -168,9 +169,6 @@ private:
     // Long words of Read continue in this buffer, one per string type.
     static char* LongWordBuffer();
 };
-
-// The heap string, the one nearly all code uses.
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 #include "TarnBase/General/StringOps.h"
 #include "TarnBase/General/StringParse.h"
