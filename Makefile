@@ -3,7 +3,7 @@
 #   make test  - structure checks, sanitizer build (ASan + UBSan), then every test through ctest
 # A second run with nothing changed only checks packages and asks ninja.
 
-PACKAGES := cmake ninja-build g++ make ccache libgtest-dev libgmock-dev \
+PACKAGES := cmake ninja-build g++ make ccache clang-format libgtest-dev libgmock-dev \
             libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev \
             unixodbc-dev odbcinst libsqliteodbc
 JOBS     ?= $(shell nproc)
