@@ -1,9 +1,9 @@
 # Two entry points that do all set-up on a fresh Debian 12 machine:
 #   make run   - release build, then the game on the sample data, headless
-#   make test  - sanitizer build (ASan + UBSan), then every test through ctest
+#   make test  - structure checks, sanitizer build (ASan + UBSan), then every test through ctest
 # A second run with nothing changed only checks packages and asks ninja.
 
-PACKAGES := cmake ninja-build g++ make ccache libgtest-dev libgmock-dev \
+PACKAGES := cmake ninja-build g++ make ccache clang-format libgtest-dev libgmock-dev \
             libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev \
             unixodbc-dev odbcinst libsqliteodbc
 JOBS     ?= $(shell nproc)
@@ -63,6 +63,7 @@ run: setup $(RUN_DIR)/build.ninja
 	@if [ -f data/temp/soundcapture.wav ]; then echo "Sound: the run's mixed output is in data/temp/soundcapture.wav"; fi
 
 test: setup $(TEST_DIR)/build.ninja
+	sh .ci/check-structure
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 300
 

@@ -23,8 +23,6 @@ bool ContainsNoCase(const TString& text, const TString& part) {
     return false;
 }
 
-bool EqualNoCase(const TString& a, const TString& b) { return a.Compare(b.GetData(), false) == 0; }
-
 // The joined path made absolute, ".." folded away, with a trailing "/".
 TString Directory(const TString& base, const char* relative) {
     TString path = base;
@@ -52,7 +50,7 @@ void TResourceSources::Mount(const TGameConfig& config) {
             if (TBankSettings* settings = Settings(m_pAudioSourceBank))
                 settings->NoSourceSounds = !DirectoryExists(Directory(audio, "WAVs/"));
         }
-        if (!EqualNoCase(config.Locale, config.LocaleDefault)) AddLanguageTree(root, config.Locale);
+        if (!StringOps::EqualNoCase(config.Locale, config.LocaleDefault)) AddLanguageTree(root, config.Locale);
         AddLanguageTree(root, config.LocaleDefault);
     }
     AddTree(Directory(root, "../DynamicResources/"), kResourceRules, true, "", Directory("", "../DynamicResourcesBIN/"),
@@ -130,7 +128,7 @@ TLibVector<TString> TResourceSources::OrderArchives(const TLibVector<TString>& n
                                                     const TString& localeDefault, const TLibVector<TString>& ignore) {
     TLibVector<TString> ordered;
     for (const TString& name : names) {
-        bool ignored = std::any_of(ignore.begin(), ignore.end(), [&](const TString& i) { return EqualNoCase(i, name); });
+        bool ignored = std::any_of(ignore.begin(), ignore.end(), [&](const TString& i) { return StringOps::EqualNoCase(i, name); });
         if (ignored) continue;
         if (!ContainsNoCase(name, TString("LResource"))) {
             ordered.push_back(name);

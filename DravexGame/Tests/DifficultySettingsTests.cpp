@@ -17,29 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory named after the process, removed with the object.
-class TPidDir {
-public:
-    TPidDir() {
-        std::string pattern = (fs::temp_directory_path() / ("difficulty." + std::to_string(getpid()) + ".XXXXXX")).string();
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        mPath = pattern;
-    }
-    ~TPidDir() {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::string path = (fs::path(mPath) / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 typedef TDifficultySettings TDS;
 
 // Settings built with nothing mounted (every factor 1.0), then read from a
@@ -47,7 +24,7 @@ typedef TDifficultySettings TDS;
 class DifficultySettingsTest : public testing::Test {
 protected:
     void Read(const std::string& text) {
-        mPath = mDir.Write("difficulty.ini", text);
+        mPath = mDir.WriteFile("difficulty.ini", text);
         TRealFile file;
         ASSERT_TRUE(file.Open(TFileObj::TFileName(mPath.c_str()), TFileObj::FlagReadable));
         TAsciiInFilter filter;
@@ -65,7 +42,7 @@ protected:
         EXPECT_FLOAT_EQ(mSettings.FactorAt(row, 3), l3) << "row " << row;
     }
 
-    TPidDir mDir;
+    TScratchDir mDir;
     std::string mPath;
     TDS mSettings;
 };
@@ -156,14 +133,14 @@ TEST_F(DifficultySettingsTest, LevelOutsideTheTableIsRefused) {
 class DifficultyResourceTest : public mgrtest::TManagerFixture {
 protected:
     void MountDir() {
-        std::string rules = mPid.Write("rules.rre", "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TNote\"\n");
+        std::string rules = mPid.WriteFile("rules.rre", "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TNote\"\n");
         ASSERT_NE(mManager.AddBank(0, TName(mPid.Path().c_str()), TName(rules.c_str()), true, TName()), nullptr);
     }
-    TPidDir mPid;
+    TScratchDir mPid;
 };
 
 TEST_F(DifficultyResourceTest, ConstructorReadsTheMountedFile) {
-    mPid.Write("Difficulty.INI", "MinionArmourScale=20,-20,0\n");
+    mPid.WriteFile("Difficulty.INI", "MinionArmourScale=20,-20,0\n");
     MountDir();
     TDS settings;
     EXPECT_EQ(settings.GetLevel(), 3);
@@ -174,7 +151,7 @@ TEST_F(DifficultyResourceTest, ConstructorReadsTheMountedFile) {
 }
 
 TEST_F(DifficultyResourceTest, MissingFileLeavesEveryFactorAtOne) {
-    mPid.Write("other.ini", "MinionArmourScale=20,-20,0\n");
+    mPid.WriteFile("other.ini", "MinionArmourScale=20,-20,0\n");
     MountDir();
     TDebugCapture capture;
     TDS settings;

@@ -7,6 +7,7 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/StartupRegistrations.h"
 #include "Platform/Win32/Win32Dialog.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 class TGameTreeFixture : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dravextree.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
+        mRoot = mScratch.Path();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         mOldCwd = cwd;
@@ -48,8 +47,6 @@ protected:
         DravexStartup::ReleaseStartupRegistrations();
         Win32ClearMessageBoxScript();
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(mRoot, ignored);
     }
 
     void Write(const std::string& relative, const std::string& text) {
@@ -93,6 +90,7 @@ protected:
         return *mApplication;
     }
 
+    TScratchDir mScratch;
     std::string mRoot;
     std::string mOldCwd;
     TGameApplication* mApplication = nullptr;

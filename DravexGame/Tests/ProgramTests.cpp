@@ -10,6 +10,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +33,13 @@ namespace fs = std::filesystem;
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dravexgame.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        mDir = mScratch.Path();
         // The instance lock in this test's own folder: a game running
         // elsewhere on the machine must not make this one a second instance.
         setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
     }
     void TearDown() override {
         unsetenv("DRAVEX_MUTEX_DIR");
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
     }
 
     // A configuration whose debug log goes to <dir>/temp/debug.log.
@@ -61,6 +58,7 @@ protected:
         return text.str();
     }
 
+    TScratchDir mScratch;
     std::string mDir;
 };
 

@@ -25,10 +25,6 @@ int32_t TokenToInt(const char* token) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(value)));
 }
 
-bool StartsWith(const char* line, const char* keyword) {
-    return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
-}
-
 // Takes up to kMaxKeywords keyword pointers from args; returns how many.
 int CollectKeywords(const char** keywords, int count, va_list args) {
     if (count > kMaxKeywords) count = kMaxKeywords;
@@ -166,7 +162,7 @@ int TAsciiInFilter::SeekKeyword(char* buffer, bool anywhere, bool examineBuffer,
     auto match = [&](const char* line) {
         for (int i = 0; i < count; ++i) {
             if (!keywords[i]) continue;
-            if (anywhere ? std::strstr(line, keywords[i]) != nullptr : StartsWith(line, keywords[i])) return i;
+            if (anywhere ? std::strstr(line, keywords[i]) != nullptr : StringOps::StartsWith(line, keywords[i])) return i;
         }
         return -1;
     };

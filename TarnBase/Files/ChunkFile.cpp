@@ -6,7 +6,7 @@
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 typedef TExtensibleFile::TString TString;
@@ -35,8 +35,6 @@ TString PieceValue(const TString& tag, int index) {
         start = comma + 1;
     }
 }
-
-bool EqualNoCase(const TString& a, const TString& b) { return a.Compare(b, false) == 0; }
 
 // A name its tag can carry and give back unchanged.
 bool IsWritableName(const TString& name) { return std::strpbrk(name, ",=>\r\n") == nullptr; }
@@ -125,7 +123,7 @@ TExtensibleChunkData::~TExtensibleChunkData() {
 }
 
 bool TExtensibleChunkData::AddChildData(TExtensibleChunkData* child, bool owned) {
-    uint32_t id = TResource::StrToID(child->mName);
+    uint32_t id = StrToID(child->mName);
     if (mChildrenByID.count(id)) return false;
     mChildrenByID[id] = TChild{owned, child};
     mChildren.push_back(child);
@@ -133,7 +131,7 @@ bool TExtensibleChunkData::AddChildData(TExtensibleChunkData* child, bool owned)
 }
 
 TExtensibleChunkData* TExtensibleChunkData::GetChildData(TString name) const {
-    auto found = mChildrenByID.find(TResource::StrToID(name));
+    auto found = mChildrenByID.find(StrToID(name));
     return found == mChildrenByID.end() ? nullptr : found->second.mChunk;
 }
 
@@ -180,7 +178,7 @@ TError TExtensibleChunkData::DoRead(TExtensibleFile* file, TExtensibleChunkData*
             break;
         case LineEndTag:
             ParseEndTag(line, name);
-            if (!EqualNoCase(name, chunk->mName)) {
+            if (!StringOps::EqualNoCase(name, chunk->mName)) {
                 TString what;
                 what.SPrintf("end tag of chunk \"%s\" inside chunk \"%s\"", name.GetData(), chunk->mName.GetData());
                 ReportFileError(file->GetSourceName(), file->GetLineNumber(), what);

@@ -8,7 +8,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Files/ResourceDataLocation.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ void TFileProfiler::ReadRuns(HANDLE file, TFileRecord& record) {
 uint32_t TFileProfiler::AddFile(uint32_t fileID, const char* name) {
     TResourceDataLocator_I* locator = GetResourceDataLocator();
     TName resolved(name);
-    if (fileID == 0) fileID = TResource::StrToID(resolved.ExtractFileName().GetData());
+    if (fileID == 0) fileID = StrToID(resolved.ExtractFileName().GetData());
     if (!name && locator) locator->GetResourceFileName(resolved, fileID);
     if (Find(fileID)) return fileID;
 
@@ -183,7 +183,7 @@ uint32_t TFileProfiler::AddFile(uint32_t fileID, const char* name) {
         mFiles[fileID] = MakeDiskRecord(path, false);
         return fileID;
     }
-    uint32_t containerID = TResource::StrToID(path.ExtractFileName().GetData());
+    uint32_t containerID = StrToID(path.ExtractFileName().GetData());
     if (!Find(containerID)) mFiles[containerID] = MakeDiskRecord(path, false);
     TFileRecord record;
     record.path = path.Plus("/").Plus(resolved.GetData());
@@ -200,7 +200,7 @@ void TFileProfiler::OpenFile(uint32_t fileID, const char* name, AccessSys system
     // each unlocated file gets a record of its own rather than all of them
     // sharing ID 0.
     if (fileID == 0) {
-        fileID = TResource::StrToID(TName(name).ExtractFileName().GetData());
+        fileID = StrToID(TName(name).ExtractFileName().GetData());
         AddFile(fileID, name);
     } else if (!name) {
         AddFile(fileID, nullptr);
@@ -267,7 +267,7 @@ LARGE_INTEGER TFileProfiler::GetCluster(uint32_t fileID, int offset) {
 }
 
 int TFileProfiler::GetNumFrags(uint32_t fileID, const char* name) {
-    if (fileID == 0) fileID = TResource::StrToID(TName(name).ExtractFileName().GetData());
+    if (fileID == 0) fileID = StrToID(TName(name).ExtractFileName().GetData());
     if (!Find(fileID)) AddFile(fileID, name);
     const TFileRecord* record = Find(fileID);
     return record ? static_cast<int>(record->runs.size()) : 0;

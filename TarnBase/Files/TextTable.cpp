@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 typedef TExtensibleChunkData::TString TString;
@@ -128,7 +128,7 @@ TError TFormattedAsciiTable::WriteHorizontal(TExtensibleFile* file) {
 }
 
 bool TFormattedAsciiTable::AddField(const TString& name) {
-    uint32_t id = TResource::StrToID(name);
+    uint32_t id = StrToID(name);
     if (mFieldsByID.count(id)) return false;
     auto inserted = mFieldsByID.emplace(id, TFormattedFieldData(name));
     mFieldOrder.push_back(&inserted.first->second);
@@ -136,7 +136,7 @@ bool TFormattedAsciiTable::AddField(const TString& name) {
 }
 
 TFormattedFieldData* TFormattedAsciiTable::GetField(const TString& name) {
-    auto found = mFieldsByID.find(TResource::StrToID(name));
+    auto found = mFieldsByID.find(StrToID(name));
     if (found == mFieldsByID.end()) return nullptr;
     found->second.mTouched = true;
     return &found->second;
@@ -149,7 +149,7 @@ TFormattedFieldData* TFormattedAsciiTable::GetFieldAtIndex(uint32_t index) {
 }
 
 bool TFormattedAsciiTable::RemoveField(const TString& name) {
-    auto found = mFieldsByID.find(TResource::StrToID(name));
+    auto found = mFieldsByID.find(StrToID(name));
     if (found == mFieldsByID.end()) return false;
     mFieldOrder.erase(std::find(mFieldOrder.begin(), mFieldOrder.end(), &found->second));
     mFieldsByID.erase(found);
@@ -157,7 +157,7 @@ bool TFormattedAsciiTable::RemoveField(const TString& name) {
 }
 
 bool TFormattedAsciiTable::ClearField(const TString& name) {
-    auto found = mFieldsByID.find(TResource::StrToID(name));
+    auto found = mFieldsByID.find(StrToID(name));
     if (found == mFieldsByID.end()) return false;
     found->second.mValues.clear();
     return true;

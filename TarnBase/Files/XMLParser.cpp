@@ -22,16 +22,6 @@ const TCharClasses kClasses;
 bool IsWhite(char c) { return kClasses.mOf[static_cast<unsigned char>(c)] & kWhite; }
 bool IsNameChar(char c) { return kClasses.mOf[static_cast<unsigned char>(c)] & kName; }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
@@ -321,7 +311,7 @@ bool TXMLParser::ParseXMLTagPair(const TMark& start, std::string_view name) {
     bool closed = ParseXMLCloseTag(closeName);
     --mDepth;
     if (closed) {
-        if (!EqualNoCase(closeName, std::string_view(mCurrent->GetName()->GetData()))) {
+        if (!StringOps::EqualNoCase(closeName, std::string_view(mCurrent->GetName()->GetData()))) {
             ReportError("Unknown Close Tag");
         } else if (mCurrent->GetParent()) {
             CloseOpenTags(mOpenTags.size() - 1);

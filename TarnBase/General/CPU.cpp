@@ -549,6 +549,7 @@ void TCPU::QueryAPIC() {
                 p <<= 1;
                 ++s;
             }
+            // No processor exception to catch here, so no "TCPU::QueryAPIC - APIC query failed!!" either.
             for (uint32_t b = 1; b != 0 && b <= processMask; b <<= 1) {
                 if (!(b & processMask) || !SetProcessAffinityMask(GetCurrentProcess(), b)) continue;
                 Sleep(0);

@@ -1,7 +1,7 @@
 #include "TarnBase/General/Console.h"
 
 #include "Platform/Win32/windows.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 #include <cctype>
 #include <cstring>
@@ -57,7 +57,7 @@ TCCmd::~TCCmd() {
 
 bool TCCmd::CompleteString(TText&, int) const { return false; }
 
-uint32_t TCCmd::GetID() const { return TResource::StrToID(mName); }
+uint32_t TCCmd::GetID() const { return StrToID(mName); }
 
 const TCCmd* TCCmd::Get(const char* name) {
     TConsoleRegistry& registry = Registry();

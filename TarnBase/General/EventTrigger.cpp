@@ -1,6 +1,6 @@
 #include "TarnBase/General/EventTrigger.h"
 
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ TEventMonitor& NotInlinedSingletonTEventMonitor() {
     return holder.monitor;
 }
 
-TEventTrigger::TEventTrigger(const char* name) : mID(name && *name ? TResource::StrToID(name) : 0) {
+TEventTrigger::TEventTrigger(const char* name) : mID(name && *name ? StrToID(name) : 0) {
     GetEventMonitor().RegisterTrigger(this);
 }
 

@@ -59,6 +59,7 @@ inline TLibAllocator& GetAllocatorInstance() {
 class TBaseAllocator {
 public:
     struct TAllocateObjectWithBaseAllocator {};
+    // No conversion to a (null) reference of that struct: binding a null reference is undefined, and no class here needs it.
 
     TBaseAllocator() = default;
     TBaseAllocator(const TBaseAllocator&) = default;

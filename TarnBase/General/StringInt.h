@@ -1,7 +1,7 @@
 #pragma once
 // TStringInt: the text type of the library, a template over the storage
-// strategy (see StringAllocationStrategy.h). The heap string
-// TStringInt<TDynamicStringAllocationStrategy> is used everywhere; the
+// strategy (see StringAllocationStrategy.h). The heap string TString
+// (TStringInt<TDynamicStringAllocationStrategy>) is used everywhere; the
 // fixed-capacity twins TStringInt<TStaticStringAllocationStrategy<N>> exist
 // for N = 16, 32, ... 4096 and never write past their array.
 //
@@ -15,6 +15,7 @@
 // StringFile.cpp.
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringAllocationStrategy.h"
+#include "TarnBase/General/StringFwd.h"
 
 #include <cstdarg>
 #include <cstdint>

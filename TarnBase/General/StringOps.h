@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace TStringDetail {
 inline bool InSet(const char* set, char c) { return c && set && std::strchr(set, c); }
@@ -446,6 +447,25 @@ bool TStringInt<S>::TestChar(int position, char character) const {
 }
 
 // --- Comparing ---
+
+// Comparisons of any text, string object or not: equality where letters
+// match either case, and whether a text begins with a prefix. A null text
+// reads as empty.
+namespace StringOps {
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (TStringDetail::Lower(a[i]) != TStringDetail::Lower(b[i])) return false;
+    return true;
+}
+inline bool EqualNoCase(const char* a, const char* b) {
+    return EqualNoCase(std::string_view(a ? a : ""), std::string_view(b ? b : ""));
+}
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+inline bool StartsWith(const char* text, const char* prefix) {
+    return StartsWith(std::string_view(text ? text : ""), std::string_view(prefix ? prefix : ""));
+}
+} // namespace StringOps
 
 template <class S>
 int TStringInt<S>::Compare(const char* text, bool caseSensitive) const {

@@ -103,7 +103,7 @@ private:
     int mStepping;
     float mMeasuredClock;
     float mRegistryClock;
-    uint32_t mFeatures; // one 32-bit word of feature bits
+    uint32_t mFeatures; // one 32-bit word of feature bits: a plain word, no TFlags<unsigned long> wrapper
     uint32_t mTotalPhysicalMemory;
     uint32_t mTotalPageFile;
     TString mWindowsVersionString;

@@ -10,6 +10,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/NameHash.h"
 
 class TFileObj;
 class TResourceFactory;
@@ -86,7 +87,8 @@ public:
     const TName& GetTag() const;
     TName GetResourceLocation() const;
 
-    static uint32_t StrToID(const char* name);
+    // The name hash (General/NameHash.h), kept here for the callers that know it as the resources'.
+    static uint32_t StrToID(const char* name) { return ::StrToID(name); }
 
 private:
     // The bank, its entries, the importer and the manager attach objects and

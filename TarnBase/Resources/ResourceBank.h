@@ -87,7 +87,7 @@ public:
     uint32_t GetSignature() const { return mSignature; }
     const TFileTime& GetRuleTime() const { return mRuleTime; }
 
-    // Import and compilation (ResourceImport.cpp). GetResource returns the
+    // Import and compilation (ResourceBankImport.cpp). GetResource returns the
     // entry's object with a reference (none with ResourceLoadNoReference),
     // making and importing it, or queueing it with ResourceLoadAsync.
     TResource* GetResource(uint32_t id, int flags);
@@ -96,6 +96,8 @@ public:
                             bool recordDependencies);
     bool PrepareResourceFile(TFileObj* file, TResourceBankEntry_I* entry, bool compiled, bool& binarySource,
                              uint32_t& version);
+    // The entry's data past its header, as a file section for streaming reads; null if none.
+    TFileObj* OpenResourceData(uint32_t id);
     // Writes the compiled file, or with toSource the source file.
     TError CompileResource(TResourceBankEntry_I* entry, bool toSource);
     TError ExportResource(uint32_t id);

@@ -1,32 +1,13 @@
-// The name hashes of TResource. StrToID names resources, classes, console
-// commands, events and sounds, so its result is stored in files and tables:
-// it must stay FNV-1 over the lower-cased name, byte for byte.
+// The other name hashes of TResource (StrToID itself is in General/NameHash).
 #include "TarnBase/Resources/Resource.h"
 
+#include "TarnBase/General/NameHash.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 
 namespace {
-constexpr uint32_t kFnv32Basis = 0x811c9dc5u;
-constexpr uint32_t kFnv32Prime = 16777619u;
 constexpr uint64_t kFnv64Basis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnv64Prime = 0x100000001b3ull;
-
-inline unsigned char LowerAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
 } // namespace
-
-// Lower-cases each byte as it is hashed: no working copy, so names of any
-// length hash without a buffer to overflow.
-uint32_t TResource::StrToID(const char* name) {
-    uint32_t hash = kFnv32Basis;
-    if (!name) return hash;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-        hash *= kFnv32Prime;
-        hash ^= LowerAscii(*p);
-    }
-    return hash;
-}
 
 uint32_t TResource::HashFNV32(const char* name) {
     if (!name) return 0;
@@ -56,8 +37,8 @@ uint32_t TResource::MorvikHash(const char* name) {
     uint32_t state = 0;
     TMTRand generator;
     for (const char* p = name; *p;) {
-        signed char c0 = static_cast<signed char>(LowerAscii(static_cast<unsigned char>(p[0])));
-        signed char c1 = static_cast<signed char>(LowerAscii(static_cast<unsigned char>(p[1])));
+        signed char c0 = static_cast<signed char>(LowerAsciiByte(static_cast<unsigned char>(p[0])));
+        signed char c1 = static_cast<signed char>(LowerAsciiByte(static_cast<unsigned char>(p[1])));
         uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(c1) * 256 + static_cast<int32_t>(c0));
         generator.SetSeed(v ^ (state >> 16) ^ (state & 0xFFFFu));
         state = generator.iRand32();

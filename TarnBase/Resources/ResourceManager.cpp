@@ -25,7 +25,6 @@ TEventTrigger gReleaseEnd("ResourceManagerReleaseEnd");
 
 // A chain of "default" rules deeper than this is taken for a loop.
 constexpr int kMaxFallbackDepth = 8;
-constexpr uint32_t kDirectReadMode = TFileObj::FlagReadable | TFileObj::FlagAsync | TFileObj::FlagSequential;
 
 typedef TResourceManager_I::TName TName;
 
@@ -363,29 +362,7 @@ TFileObj* TResourceManager::OpenResourceData(const char* name) {
 TFileObj* TResourceManager::OpenResourceData(uint32_t id, const char*) {
     TResourceDataGuard guard;
     TResourceBank* bank = FirstWithEntry(id);
-    if (!bank) return nullptr;
-    TResourceBankEntry_I* entry = bank->FindEntry(id);
-    TResourceStorage_I* storage = nullptr;
-    TName path;
-    bool compiled = bank->GetLoadFile(entry, storage, path);
-    if (!storage) return nullptr;
-    TFileObj* file = storage->OpenFile(path, TFileObj::FlagReadable);
-    if (!file) return nullptr;
-    bool binarySource = false;
-    uint32_t version = 0;
-    bool accepted = bank->PrepareResourceFile(file, entry, compiled, binarySource, version);
-    int position = file->IsOpen() ? file->GetPos() : 0;
-    storage->CloseFile(file);
-    if (!accepted) return nullptr;
-    TFileObj* direct = storage->OpenFileDirect(path, kDirectReadMode);
-    if (!direct) return nullptr;
-    TRealFileSection* section = dynamic_cast<TRealFileSection*>(direct);
-    if (!section || !section->Seek(position, TFileObj::SeekStart)) {
-        storage->CloseFile(direct);
-        return nullptr;
-    }
-    section->Rebase();
-    return section;
+    return bank ? bank->OpenResourceData(id) : nullptr;
 }
 
 // ---- lookups ----

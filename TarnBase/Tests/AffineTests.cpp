@@ -110,7 +110,15 @@ TEST(TAffineParts, NonFiniteInputEnds) {
     TMatrix4 bad = TMatrix4::StaticI;
     bad.m[0] = INFINITY;
     bad.m[5] = NAN;
+    bad.m[12] = 1.0f;
+    bad.m[13] = 2.0f;
+    bad.m[14] = 3.0f;
     TAffineParts p;
     p.DecompAffine(bad); // returns rather than iterating for ever
-    SUCCEED();
+    // What does not depend on the broken block is still decomposed.
+    EXPECT_EQ(p.t.x, 1.0f);
+    EXPECT_EQ(p.t.y, 2.0f);
+    EXPECT_EQ(p.t.z, 3.0f);
+    EXPECT_EQ(p.t.w, 0.0f);
+    EXPECT_TRUE(p.f == 1.0f || p.f == -1.0f);
 }

@@ -34,10 +34,13 @@ TEST(TLibAllocator, AlignedBlocksAreAlignedAndFreed) {
 }
 
 TEST(TLibAllocator, NullBlocksAreHarmless) {
-    GetAllocatorInstance().Unalloc(nullptr);
+    TLibAllocator& heap = GetAllocatorInstance();
+    uint32_t before = heap.GetTotalAlloc();
+    heap.Unalloc(nullptr);
     struct Obj : TBaseAllocator { int x = 1; };
     Obj* none = nullptr;
     delete none;
+    EXPECT_EQ(heap.GetTotalAlloc(), before);
 }
 
 TEST(TLibAllocator, ContainersUseTheLibraryHeap) {

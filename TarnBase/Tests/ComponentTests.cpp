@@ -8,6 +8,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/ResourceErrorReport.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,6 @@ public:
 
 TRuntimeClass TPlainRootObject::ClassTPlainRootObject("TPlainRootObject", TRootObject::GetRuntimeClassStatic(),
                                                       []() -> TRootObject* { return new TPlainRootObject; });
-
-// Debugger output gathered while it lives.
-class TDebugCapture {
-public:
-    TDebugCapture() {
-        mHandle = Win32AddDebugOutputHook([this](const char* text) { mText += text; });
-    }
-    ~TDebugCapture() { Win32RemoveDebugOutputHook(mHandle); }
-    std::string mText;
-
-private:
-    int mHandle;
-};
 
 class ComponentManagerTest : public testing::Test {
 protected:
@@ -236,7 +224,7 @@ TEST_F(ComponentManagerTest, DependencyDeclaredLaterInitialisesFirst) {
 TEST_F(ComponentManagerTest, SecondParentIsReportedAndRefused) {
     Write("main.xml", "<root/>" + Component("top", Children({"p1", "p2"})) + Component("p1", Children({"c"})) +
                           Component("p2", Children({"c", "ghost"}) + Active({"stranger"})) + Component("c"));
-    TDebugCapture capture;
+    TDebuggerOutputCapture capture;
     ASSERT_TRUE(Load("main.xml"));
     EXPECT_NE(std::string::npos, capture.mText.find("Component c has multiple parents: p1 and p2")) << capture.mText;
     EXPECT_NE(std::string::npos, capture.mText.find("Child component ghost not found"));
@@ -250,7 +238,7 @@ TEST_F(ComponentManagerTest, ClassesNamedByDataMustBeComponents) {
     Write("main.xml", "<root/>" + Component("top", Children({"odd", "none"})) +
                           "<component name=\"odd\" type=\"TPlainRootObject\"/>"
                           "<component name=\"none\" type=\"TNoSuchClass\"/>");
-    TDebugCapture capture;
+    TDebuggerOutputCapture capture;
     ASSERT_TRUE(Load("main.xml"));
     EXPECT_EQ(nullptr, mManager.GetComponent(TString("odd")));
     EXPECT_EQ(nullptr, mManager.GetComponent(TString("none")));
@@ -265,7 +253,7 @@ TEST_F(ComponentManagerTest, CyclesEndWithAnError) {
                           Component("a", "<dependencies><depend name=\"b\"/></dependencies>") +
                           Component("b", Children({"top"}) + "<dependencies><depend name=\"a\"/></dependencies>"));
     mDir.WriteFile("other.xml", "<components><preprocess><import file=\"main.xml\"/></preprocess></components>");
-    TDebugCapture capture;
+    TDebuggerOutputCapture capture;
     ASSERT_TRUE(Load("main.xml"));
     EXPECT_NE(std::string::npos, capture.mText.find("Description file main.xml imports itself"));
     EXPECT_NE(std::string::npos, capture.mText.find("depends on itself"));
@@ -275,7 +263,7 @@ TEST_F(ComponentManagerTest, CyclesEndWithAnError) {
 }
 
 TEST_F(ComponentManagerTest, BrokenOrMissingFilesFail) {
-    TDebugCapture capture;
+    TDebuggerOutputCapture capture;
     EXPECT_FALSE(Load("missing.xml"));
     mDir.WriteFile("broken.xml", "<components><component name=\"x\"");
     EXPECT_FALSE(Load("broken.xml"));

@@ -6,6 +6,7 @@
 #include "TarnBase/General/DatabaseValue.h"
 #include "TarnBase/General/RecordSet.h"
 #include "Platform/Win32/Win32Dialog.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,13 @@ const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 // The process's ODBC configuration directory, made before the first ODBC call
 // and removed when the process ends.
 struct TOdbcDirectory {
-    std::string Path;
+    TScratchDir Dir;
+    std::string Path = Dir.Path();
     TOdbcDirectory() {
-        std::string pattern = testing::TempDir() + "dravex-odbc-XXXXXX";
-        if (!mkdtemp(pattern.data())) return;
-        Path = pattern;
         std::ofstream(Path + "/odbcinst.ini") << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << kSqliteDriver
                                                << "\n";
         setenv("ODBCSYSINI", Path.c_str(), 1);
         setenv("ODBCINI", (Path + "/odbc-user.ini").c_str(), 1);
-    }
-    ~TOdbcDirectory() {
-        std::error_code ignored;
-        if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
     }
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 // Small helpers of the file-format tests: text in a memory file, the bytes
-// a memory file holds, and a capture of the debug output.
+// a memory file holds (and the capture of the debug output).
 #include <string>
 #include <vector>
 
-#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/MemoryFile.h"
+#include "TestSupport/DebugCapture.h"
 
 // A memory file holding `text`, open for reading.
 class TMemoryText {
@@ -38,16 +38,4 @@ public:
 
 private:
     TManagedFileBuf mFile;
-};
-
-// Collects the debug output while it lives.
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    const std::string& Text() const { return mText; }
-
-private:
-    std::string mText;
 };

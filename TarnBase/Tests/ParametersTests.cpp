@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/General/Runtime/ParametersUID.h"
 #include "TarnBase/Resources/Resource.h"
@@ -406,4 +407,29 @@ TEST(TParameters, FilesByName) {
     delete made;
     EXPECT_FALSE(loaded.LoadAscii((dir / "missing.txt").c_str()));
     EXPECT_EQ(nullptr, TParameters::CreateFromFile((dir / "missing.txt").c_str()));
+}
+
+// The exported self-check on a mapped drive C: it writes "itm.txt" at the
+// drive's root, reads it back, and names each stage in the debugger output.
+TEST(TParameters, SelfCheckWritesAndReadsItsFileOnDriveC) {
+    TScratchDir dir;
+    Win32SetDriveRoot('C', dir.Path().c_str());
+    TDebuggerOutputCapture debug;
+    UnitTest_Parameters();
+    Win32SetDriveRoot('C', nullptr);
+
+    std::string file = dir.ReadFile("itm.txt");
+    EXPECT_EQ(0u, file.find("ClassName=TSelfCheckParameters\r\n:=self check\r\n")) << file;
+    EXPECT_NE(std::string::npos, file.find("\r\nHex=deadbeef\r\n")) << file;
+    for (const char* stage : {"the set", "its string form", "cloned from the string", "saved to C:\\itm.txt: yes",
+                              "loaded from C:\\itm.txt: yes", "made from the file"})
+        EXPECT_TRUE(debug.Has(std::string("UnitTest_Parameters: ") + stage)) << stage;
+    EXPECT_FALSE(debug.Has("nothing made"));
+    // Four sets printed: the set, its clone, the loaded copy, the one made from the file.
+    size_t printed = 0;
+    for (size_t at = 0; (at = debug.Text().find("TSelfCheckParameters::OutputParameters()", at)) != std::string::npos; ++at)
+        ++printed;
+    EXPECT_EQ(4u, printed);
+    // The copy loaded from the file holds what was saved, not the 0 it began with.
+    EXPECT_FALSE(debug.Has("Int=0\n"));
 }

@@ -1,5 +1,6 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Maths/RandomSelfCheck.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 #include <string>
 
 namespace {
-
-// Collects everything written to the debugger output while alive.
-class TDebugCapture {
-public:
-    TDebugCapture() : mHandle(Win32AddDebugOutputHook([this](const char* text) { mText += text; })) {}
-    ~TDebugCapture() { Win32RemoveDebugOutputHook(mHandle); }
-    const std::string& Text() const { return mText; }
-
-private:
-    std::string mText;
-    int mHandle;
-};
 
 size_t CountOf(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -30,7 +19,7 @@ size_t CountOf(const std::string& text, const std::string& what) {
 } // namespace
 
 TEST(UnitTest_RandomNumbers, ReportsEveryGenerator) {
-    TDebugCapture capture;
+    TDebuggerOutputCapture capture;
     UnitTest_RandomNumbers(3000);
     const std::string& out = capture.Text();
 

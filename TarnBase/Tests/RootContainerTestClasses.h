@@ -16,6 +16,7 @@
 #include "TarnBase/General/Runtime/RootHash.h"
 #include "TarnBase/General/Runtime/RootMap.h"
 #include "TarnBase/General/Runtime/RuntimeClass.h"
+#include "TestSupport/DebugCapture.h"
 
 namespace rctest {
 
@@ -140,15 +141,6 @@ TObject* Add(TRootContainer& container, int32_t value, const char* text = "") {
     container.AddObject(object);
     return object;
 }
-
-// Collects the debug output while it lives.
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
 
 // Each test gets its own current bank.
 class TBankTest : public ::testing::Test {

@@ -226,7 +226,7 @@ TEST_F(TSystemInfoTest, MemoryDescribeInKilobytes) {
 TEST(TID, MadeFromANameWithoutRegardToCase) {
     EXPECT_EQ(uint32_t(TID(nullptr)), 0u);
     EXPECT_EQ(uint32_t(TID("")), 0u);
-    EXPECT_EQ(uint32_t(TID("Foo")), TResource::StrToID("foo"));
+    EXPECT_EQ(uint32_t(TID("Foo")), StrToID("foo"));
     TID copy = TID("Bar");
     copy = TID("Foo");
     EXPECT_EQ(uint32_t(copy), uint32_t(TID("FOO")));

@@ -528,7 +528,13 @@ TEST(TTaskFramework, ParametersCarryTheUniqueIdCounter) {
     framework->Release();
 }
 
-TEST(TaskSelfChecks, RunToTheEnd) {
+// Each self-check makes, runs and releases its own tasks: it ends, and
+// gives back everything it took from the library heap.
+TEST(TaskSelfChecks, RunToTheEndAndReleaseEverything) {
+    TLibAllocator& heap = GetAllocatorInstance();
+    uint32_t before = heap.GetTotalAlloc();
     UnitTest_DynamicTask();
+    EXPECT_EQ(heap.GetTotalAlloc(), before);
     UnitTest_ScheduledTask();
+    EXPECT_EQ(heap.GetTotalAlloc(), before);
 }

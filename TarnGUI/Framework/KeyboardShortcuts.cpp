@@ -16,7 +16,6 @@ namespace {
 
 typedef TShortcutFunctions::TName TName;
 
-bool StartsWith(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
 __attribute__((format(printf, 3, 4))) void Report(const char* file, int line, const char* format, ...) {
     char message[512];
@@ -115,8 +114,8 @@ TError TKeyboardShortcuts::LoadAscii(TFileObj* file) {
     char line[kSettingsLineSize];
     int lineNumber = 0;
     while (in.NextLine(line, &lineNumber)) {
-        if (StartsWith(line, kKeyMappingsLine)) break;
-        if (StartsWith(line, "Function")) LoadRecord(in, line, lineNumber);
+        if (StringOps::StartsWith(line, kKeyMappingsLine)) break;
+        if (StringOps::StartsWith(line, "Function")) LoadRecord(in, line, lineNumber);
     }
     in.CloseLayer();
     return kErrOk;
@@ -135,7 +134,7 @@ void TKeyboardShortcuts::LoadRecord(TSettingsReader& in, const char* functionLin
         }
         // The lines are taken by position, but a record cut short must not
         // swallow the start of the next one.
-        if (StartsWith(lines[i], "Function") || StartsWith(lines[i], kKeyMappingsLine)) {
+        if (StringOps::StartsWith(lines[i], "Function") || StringOps::StartsWith(lines[i], kKeyMappingsLine)) {
             Report(in.GetFileName(), lineNumbers[i],
                    "the record of function '%s' has no \"%s\" line before this one; the record is skipped",
                    name.GetData(), kRecordLineNames[i]);

@@ -6,7 +6,6 @@
 
 namespace {
 
-bool StartsWith(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
 // One line without its line break; false when the file had nothing left.
 // A line too long for the buffer is cut, reported, and its rest dropped.
@@ -30,7 +29,7 @@ bool ReadTextLine(TAsciiInFilter& in, char* buffer, int* lineNumber) {
 int MatchKey(const char* line, std::initializer_list<const char*> keys) {
     int index = 0;
     for (const char* key : keys) {
-        if (StartsWith(line, key)) return index;
+        if (StringOps::StartsWith(line, key)) return index;
         ++index;
     }
     return -1;
@@ -57,7 +56,7 @@ void TSettingsReader::HoldBack(const char* line, int lineNumber) {
 
 int TSettingsReader::SeekBlock(char* buffer, int* lineNumber) {
     while (NextLine(buffer, lineNumber))
-        if (StartsWith(buffer, "Type=")) return 0;
+        if (StringOps::StartsWith(buffer, "Type=")) return 0;
     return -1;
 }
 
@@ -67,7 +66,7 @@ int SeekSettingsKey(TAsciiInFilter& in, char* buffer, std::initializer_list<cons
     for (;;) {
         bool read = reader ? reader->NextLine(buffer, &line) : ReadTextLine(in, buffer, &line);
         if (!read) return -1;
-        if (reader && StartsWith(buffer, "Type=")) {
+        if (reader && StringOps::StartsWith(buffer, "Type=")) {
             reader->HoldBack(buffer, line);
             return -1;
         }

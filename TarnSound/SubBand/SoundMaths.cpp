@@ -69,19 +69,19 @@ int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* 
     return ReadNumbers(text, values, maximum, stride);
 }
 
-void FitQuadratic3(TQuadratic& curve, float p0, float p1, float p2) {
+void FitQuadratic3(TQuadraticCurve& curve, float p0, float p1, float p2) {
     curve.a = (p0 + p2) * 0.5f - p1;
     curve.b = p1 - p0 - curve.a;
     curve.c = p0;
 }
 
-void FitQuadratic4(TQuadratic& curve, float p0, float p1, float p2, float p3) {
+void FitQuadratic4(TQuadraticCurve& curve, float p0, float p1, float p2, float p3) {
     curve.a = (p0 - p1 - p2 + p3) * 0.25f;
     curve.b = p2 - p1 - curve.a;
     curve.c = p1;
 }
 
-float EvaluateQuadratic(const TQuadratic& curve, float x, float x0, float scale) {
+float EvaluateQuadratic(const TQuadraticCurve& curve, float x, float x0, float scale) {
     float t = (x - x0) * scale;
     return t * (t * curve.a + curve.b) + curve.c;
 }

@@ -28,17 +28,17 @@ int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* 
                             int stride);
 
 // y = a t^2 + b t + c.
-struct TQuadratic {
+struct TQuadraticCurve {
     float c;
     float b;
     float a;
 };
 // Through p0, p1, p2 at t = 0, 1, 2.
-void FitQuadratic3(TQuadratic& curve, float p0, float p1, float p2);
+void FitQuadratic3(TQuadraticCurve& curve, float p0, float p1, float p2);
 // From p0..p3 at t = -1, 0, 1, 2; passes through p1 and p2.
-void FitQuadratic4(TQuadratic& curve, float p0, float p1, float p2, float p3);
+void FitQuadratic4(TQuadraticCurve& curve, float p0, float p1, float p2, float p3);
 // With t = (x - x0) * scale.
-float EvaluateQuadratic(const TQuadratic& curve, float x, float x0, float scale);
+float EvaluateQuadratic(const TQuadraticCurve& curve, float x, float x0, float scale);
 
 // Index of the lowest set bit; 32 for 0.
 int LowestSetBit(uint32_t value);

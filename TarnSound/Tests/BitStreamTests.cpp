@@ -74,7 +74,9 @@ TEST(TBitStream, TrimKeepsTheWrittenBytesRoundedUp) {
         bits.Trim();
         EXPECT_EQ(bits.GetByteSize(), c.bytes) << c.position;
         EXPECT_EQ(bits.GetCapacity(), c.bytes);
-        if (c.bytes) EXPECT_EQ(bits.GetBuffer()[0], 0xA5);
+        if (c.bytes) {
+            EXPECT_EQ(bits.GetBuffer()[0], 0xA5);
+        }
     }
 }
 

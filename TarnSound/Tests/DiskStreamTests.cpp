@@ -7,6 +7,7 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/NullOutputDevice.h"
 #include "TarnSound/Tests/MixerTestSupport.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,8 @@ TWavFormat Stereo16() {
 class DiskStreamTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/diskstream.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        mDir = mScratch.Path();
         mPath = mDir + "/capture.wav";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(mDir, ignored);
     }
     // The header by hand, so that the capture thread stays suspended and the
     // test runs the flushes itself.
@@ -78,6 +73,7 @@ protected:
         return std::vector<uint8_t>(bytes.begin() + TWavFile::kHeaderSize, bytes.end());
     }
 
+    TScratchDir mScratch;
     std::string mDir;
     std::string mPath;
 };

@@ -13,6 +13,7 @@
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Tests/SoundTestClock.h"
+#include "TestSupport/DebugCapture.h"
 
 using testing::HasSubstr;
 
@@ -37,15 +38,6 @@ public:
     TString GetPath() override { return TString(mPath.c_str()); }
 
     std::string mPath;
-};
-
-// Collects the debug output while it lives.
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
 };
 
 class MixerTest : public testing::Test {

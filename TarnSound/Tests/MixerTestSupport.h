@@ -13,6 +13,7 @@
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/Memory.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace mixertest {
 
@@ -21,9 +22,7 @@ protected:
     typedef TResourceManager_I::TName TName;
 
     void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/tarnsound.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        mDir = mScratch.Path();
         std::filesystem::create_directories(mDir + "/src");
         Write("rules.rre", "PATHRULE \"./<*.cfg>\" Tag=\"$1\" Type=\"TIniFile\"\n");
         mManager.Initialise();
@@ -41,8 +40,6 @@ protected:
         TCPU::Vendor = mSavedVendor;
         TCPU::Features = mSavedFeatures;
         TMemory::m_Status.dwTotalPhys = mSavedMemory;
-        std::error_code ignored;
-        std::filesystem::remove_all(mDir, ignored);
     }
 
     // Writes "audio.cfg" and mounts the bank that serves it.
@@ -61,6 +58,7 @@ protected:
     }
 
     TResourceManager_I& mManager = GetResourceManager();
+    TScratchDir mScratch;
     std::string mDir;
 
 private:

@@ -16,20 +16,13 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnSound/SubBand/SubBandStream.h"
+#include "TestSupport/DebugCapture.h"
 
 using testing::HasSubstr;
 
 namespace {
 typedef TMusicSection::TString TString;
 typedef TMusicSectionDescription TDescription;
-
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
 
 // Music files from a scratch directory, waves by name with their
 // durations, a small pool of real streams that the test moves on frame by

@@ -5,7 +5,6 @@
 #include "TarnSound/SubBand/Panner.h"
 #include "TarnSound/Tests/SpeakerTestSupport.h"
 
-using speakertest::TDebugRecord;
 using speakertest::TSpeakerConfigFixture;
 
 namespace {
@@ -211,7 +210,7 @@ TEST_F(PannerTest, WithoutTheFileNothingIsRead) {
 }
 
 TEST_F(PannerTest, BrokenLinesNameTheFileAndLineOfTheirOwnSection) {
-    TDebugRecord debug;
+    TDebugCapture debug;
     WriteConfig(std::string(kConfig) + "[SpeakerArray]\n"  // line 34
                                        "ArrayName=Broken\n"
                                        "SpeakerCount=2\n"

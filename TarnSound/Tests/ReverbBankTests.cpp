@@ -28,7 +28,7 @@ protected:
     void Load(const std::string& text) {
         mDir.WriteFile("data/reverb.ini", text);
         Mount();
-        speakertest::TDebugRecord record;
+        TDebugCapture record;
         mBankOfSets.Init();
         mReport = record.mText;
     }

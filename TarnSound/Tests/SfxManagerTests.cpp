@@ -20,6 +20,7 @@
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SubBandResource.h"
+#include "TestSupport/DebugCapture.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -28,14 +29,6 @@ namespace {
 typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 uint32_t ID(const char* name) { return TResource::StrToID(name); }
-
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
 
 // One record of a version 15 bank, playing "a.sbw".
 std::string Record(const std::string& cls, const std::string& sub, const std::string& cat, const char* volume) {

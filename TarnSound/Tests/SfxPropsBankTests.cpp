@@ -13,6 +13,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 #include "TarnSound/Tests/SfxTestHost.h"
+#include "TestSupport/DebugCapture.h"
 
 using testing::HasSubstr;
 
@@ -20,15 +21,6 @@ namespace {
 typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 uint32_t ID(const char* name) { return TResource::StrToID(name); }
-
-// Collects the debug output while it lives.
-class TDebugCapture : public TFormatDebugCopy {
-public:
-    TDebugCapture() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugCapture() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    std::string mText;
-};
 
 struct TBlock {
     int mMode = 0;

@@ -124,11 +124,11 @@ TEST(SoundMaths, NumberListsAreReadUpToTheFirstFailure) {
 }
 
 TEST(SoundMaths, QuadraticsPassThroughTheirPoints) {
-    TQuadratic three;
+    TQuadraticCurve three;
     FitQuadratic3(three, 1.0f, 4.0f, 2.0f);
     const float points[3] = {1.0f, 4.0f, 2.0f};
     for (int t = 0; t < 3; ++t) EXPECT_FLOAT_EQ(EvaluateQuadratic(three, float(t), 0.0f, 1.0f), points[t]);
-    TQuadratic four;
+    TQuadraticCurve four;
     FitQuadratic4(four, 5.0f, 1.0f, 3.0f, -2.0f);
     EXPECT_FLOAT_EQ(EvaluateQuadratic(four, 10.0f, 10.0f, 0.5f), 1.0f);
     EXPECT_FLOAT_EQ(EvaluateQuadratic(four, 12.0f, 10.0f, 0.5f), 3.0f);

@@ -8,7 +8,6 @@
 #include "TarnSound/Tests/SpeakerTestSupport.h"
 
 using speakertest::LoadIni;
-using speakertest::TDebugRecord;
 
 namespace {
 
@@ -205,7 +204,7 @@ TEST_F(SpeakerArrayTest, CopiesAreIndependent) {
 // ---- broken lines ----
 
 TEST_F(SpeakerArrayTest, BrokenLinesAreReportedWithFileAndLine) {
-    TDebugRecord debug;
+    TDebugCapture debug;
     TSpeakerArray array = Read("; speakers\n"
                                "\n"
                                "[Other]\n"
@@ -245,7 +244,7 @@ TEST_F(SpeakerArrayTest, BrokenLinesAreReportedWithFileAndLine) {
 }
 
 TEST_F(SpeakerArrayTest, ASpeakerWithoutAChannelFeedsNoOutput) {
-    TDebugRecord debug;
+    TDebugCapture debug;
     // Speaker 0 names no channel: its share of a direction is lost rather
     // than landing on output 0, which belongs to FR here.
     TSpeakerArray array = Layout({{"fl", 330}, {"FR", 30}});
@@ -257,7 +256,7 @@ TEST_F(SpeakerArrayTest, ASpeakerWithoutAChannelFeedsNoOutput) {
 }
 
 TEST_F(SpeakerArrayTest, SpeakerCountOutOfRangeIsReportedAndBounded) {
-    TDebugRecord debug;
+    TDebugCapture debug;
     TSpeakerArray huge = Read("[SpeakerArray]\nSpeakerCount=2000000000\n");
     EXPECT_EQ(huge.GetSpeakerEntryCount(), TSpeakerArray::kMaxSpeakers);
     EXPECT_TRUE(debug.Has("at line 2: SpeakerCount is more than 100"));

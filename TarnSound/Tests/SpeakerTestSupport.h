@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/DebugCapture.h"
 
 namespace speakertest {
-
-// Every piece of debug output while it lives.
-class TDebugRecord : public TFormatDebugCopy {
-public:
-    TDebugRecord() { GetFormatDebugCopies().AddCopy(this); }
-    ~TDebugRecord() override { GetFormatDebugCopies().RemoveCopy(this); }
-    void OutputFDString(const char* text) override { mText += text; }
-    bool Has(const std::string& piece) const { return mText.find(piece) != std::string::npos; }
-    std::string mText;
-};
 
 // The file written to dir/name and loaded as a TIniFile that knows its name.
 inline std::unique_ptr<TIniFile> LoadIni(const TScratchDir& dir, const std::string& name, const std::string& text) {

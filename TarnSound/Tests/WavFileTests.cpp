@@ -1,6 +1,7 @@
 // The writing side of TWavFile: the exact header bytes, the sizes filled in
 // at Close, and failures that are reported rather than hidden.
 #include "TarnSound/SubBand/WavFile.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,9 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 class WavFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/wavfile.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        mDir = mScratch.Path();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(mDir, ignored);
-    }
+    TScratchDir mScratch;
     std::string mDir;
 };
 

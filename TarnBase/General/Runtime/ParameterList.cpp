@@ -8,7 +8,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 typedef TParameterList::TString TString;
@@ -97,7 +97,7 @@ const TString* TParameterList::GetParameter(const TString& name) const {
 
 TString* TParameterList::GetParameter(uint32_t id) {
     for (TPair& pair : mPairs)
-        if (TResource::StrToID(pair.first) == id) return &pair.second;
+        if (StrToID(pair.first) == id) return &pair.second;
     return nullptr;
 }
 

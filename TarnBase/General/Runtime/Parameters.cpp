@@ -6,7 +6,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
@@ -59,7 +59,7 @@ public:
     TNamedFile(const char* name, uint32_t flags) {
         TString path(name);
         TResourceManager_I& manager = GetResourceManager();
-        uint32_t id = TResource::StrToID(path.ExtractFileName());
+        uint32_t id = StrToID(path.ExtractFileName());
         TString location;
         TResourceStorage_I* storage = nullptr;
         manager.GetResourceFile(location, id, &storage);
@@ -108,7 +108,7 @@ TParameters::TParameter::TParameter(const char* name, const TString& value)
     : mName(name), mID(ParameterID(name)), mValue(value) {}
 
 uint32_t TParameters::ParameterID(const char* name) {
-    return (name && *name) ? TResource::StrToID(name) : 0;
+    return (name && *name) ? StrToID(name) : 0;
 }
 
 void TParameters::EnsureParametersRegistered() {
@@ -293,7 +293,7 @@ TParameters* TParameters::CreateFromString(const TString& text) {
 }
 
 int TParameters::DecodeStringToEnum(const char* name, const uint32_t* ids, int count) {
-    uint32_t id = TResource::StrToID(name);
+    uint32_t id = StrToID(name);
     for (int i = 0; i < count; ++i)
         if (ids[i] == id) return i;
     return count;

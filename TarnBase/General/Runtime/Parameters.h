@@ -30,6 +30,11 @@
 
 class TFileObj;
 
+// Exported self-check: a set with one member of every kind (the first under
+// ":") printed, saved to a string and cloned from it, saved to "C:\itm.txt",
+// loaded back and made again from the file, each stage to the debugger output.
+void UnitTest_Parameters();
+
 // A structure that converts itself to and from one value text.
 class TSerialisable {
 public:

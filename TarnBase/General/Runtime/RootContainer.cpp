@@ -10,7 +10,7 @@
 #include "TarnBase/General/Runtime/RootContainerBank.h"
 #include "TarnBase/General/Runtime/RootContainerFile.h"
 #include "TarnBase/General/Runtime/RuntimeClass.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 #include "TarnBase/Resources/ResourceErrorReport.h"
 
 TRootReportCallback ReportCallback = nullptr;
@@ -254,7 +254,7 @@ TError TRootContainer::StreamInit(TIOAdapter& io, TStreamState& state) {
     mIdentifier = identifier;
     TRootContainerBank* bank = TRootContainerBank::GetBank();
     if (state.mMerge || !bank) return kErrOk;
-    if (TRootContainer* registered = bank->GetContainer(TResource::StrToID(identifier))) {
+    if (TRootContainer* registered = bank->GetContainer(StrToID(identifier))) {
         if (!registered->mMergeTarget) {
             ReportStreamError(io, "a container with this identifier is loaded already");
             return kErrFail;

@@ -1,7 +1,7 @@
 #include "TarnBase/General/Runtime/RootContainerBank.h"
 
 #include "TarnBase/General/Runtime/RootContainer.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 TRootContainerBank* TRootContainerBank::Bank = nullptr;
 TRootContainerBank::TMapContainerCallback TRootContainerBank::MapContainerCallback = nullptr;
@@ -12,7 +12,7 @@ TRootContainerBank::~TRootContainerBank() { Bank = nullptr; }
 
 int TRootContainerBank::Register(TRootContainer* container, const TString& name) {
     if (static_cast<int>(container->GetContainerID()) != -1) mContainers.erase(container->GetContainerID());
-    uint32_t id = TResource::StrToID(name);
+    uint32_t id = StrToID(name);
     InsertContainer(id, container);
     return static_cast<int>(id);
 }

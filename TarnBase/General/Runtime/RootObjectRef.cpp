@@ -6,7 +6,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/Runtime/RootContainer.h"
 #include "TarnBase/General/Runtime/RootContainerBank.h"
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 TRootContainer* BankContainer(uint32_t id) {
@@ -62,6 +62,6 @@ void TRootObjectRefBase::ReadAscii(TAsciiInFilter& in, const char* name) {
         return;
     }
     mContainer = strcasecmp(container.GetData(), "NULL") == 0 ? nullptr
-                                                              : BankContainer(TResource::StrToID(container));
+                                                              : BankContainer(StrToID(container));
     mObjectID = id;
 }

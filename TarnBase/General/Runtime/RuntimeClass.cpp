@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/General/NameHash.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void EraseIfNamed(uint32_t id, const TRuntimeClass* record) {
 } // namespace
 
 TRuntimeClass::TRuntimeClass(const char* name, TRuntimeClass* parent, TRootObjectCreator creator)
-    : mID(TResource::StrToID(name)), mName(name), mParent(parent), mCreator(creator) {
+    : mID(StrToID(name)), mName(name), mParent(parent), mCreator(creator) {
     Registry().emplace(mID, this); // the first record of an ID stays
 }
 
@@ -68,7 +68,7 @@ bool TRuntimeClass::IsSubclass(const TRuntimeClass* other) const {
 }
 
 bool TRuntimeClass::IsSubclass(const char* name) const {
-    uint32_t id = TResource::StrToID(name);
+    uint32_t id = StrToID(name);
     for (const TRuntimeClass* record = this; record; record = record->mParent)
         if (record->mID == id) return true;
     return false;
@@ -81,11 +81,11 @@ TRuntimeClass* TRuntimeClass::GetRuntimeClass(uint32_t id) {
 }
 
 TRuntimeClass* TRuntimeClass::GetRuntimeClass(const TString& name) {
-    return GetRuntimeClass(TResource::StrToID(name.GetData()));
+    return GetRuntimeClass(StrToID(name.GetData()));
 }
 
 TRuntimeClassAlternative::TRuntimeClassAlternative(TRuntimeClass* runtimeClass, const char* name)
-    : mClass(runtimeClass), mID(TResource::StrToID(name)) {
+    : mClass(runtimeClass), mID(StrToID(name)) {
     Registry()[mID] = runtimeClass;
 }
 

@@ -63,6 +63,7 @@ private:
     int mIndex = -1;
 };
 
+// Two paths to TBaseAllocator, and no conversion to TAllocateObjectWithBaseAllocator to settle them: none is needed.
 class TScheduledTaskList : public TParametersUID, public TTaskListBase {
     DECLARE_CLASS_ID(TScheduledTaskList)
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Win32/windows.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // calls run only on their own thread and only while it waits alertably.
 #include "Platform/Win32/windows.h"
 
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -118,15 +118,15 @@ TEST_F(Win32QueueTest, PostsReachTheQueueOfTheWindowsThread) {
 }
 
 TEST(Win32ModuleTest, FindsLoadedLibrariesByTheirWindowsName) {
-    HMODULE library = GetModuleHandleA("TarnBase.dll");
+    HMODULE library = GetModuleHandleA("Win32.dll");
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(GetModuleHandleA("..\\Bin\\TARNBASE.DLL"), library);
+    EXPECT_EQ(GetModuleHandleA("..\\Bin\\WIN32.DLL"), library);
     EXPECT_EQ(GetModuleHandleA("NotLoaded.dll"), nullptr);
 
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
     ASSERT_GT(length, 0u);
-    EXPECT_NE(std::strstr(path, "libTarnBase"), nullptr) << path;
+    EXPECT_NE(std::strstr(path, "libWin32"), nullptr) << path;
 
     char small[8];
     EXPECT_EQ(GetModuleFileNameA(library, small, sizeof small), sizeof small);

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "TarnBase/Files/Filter.h"
+#include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/NotificationManager.h"
 #include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/General/Runtime/ParameterList.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr unsigned int kTimeTolerance = 2000; // milliseconds
 constexpr uint32_t kReadMode = TFileObj::FlagReadable;
 constexpr uint32_t kWriteMode = TFileObj::FlagWriteable;
+constexpr uint32_t kDirectReadMode = TFileObj::FlagReadable | TFileObj::FlagAsync | TFileObj::FlagSequential;
 constexpr char kBinarySourceMarker[4] = {'B', 'S', 'R', 'C'};
 
 template <class TRecord>
@@ -282,6 +284,34 @@ bool TResourceBank::PrepareResourceFile(TFileObj* file, TResourceBankEntry_I* en
     if (!filter.Open(file, version)) return false;
     filter.CloseLayer();
     return true;
+}
+
+// The entry's data past its header as a section of the host file on disk,
+// opened for direct, sequential reads; null when there is none.
+TFileObj* TResourceBank::OpenResourceData(uint32_t id) {
+    TResourceBankEntry_I* entry = FindEntry(id);
+    if (!entry) return nullptr;
+    TResourceStorage_I* storage = nullptr;
+    TName path;
+    bool compiled = GetLoadFile(entry, storage, path);
+    if (!storage) return nullptr;
+    TFileObj* file = storage->OpenFile(path, kReadMode);
+    if (!file) return nullptr;
+    bool binarySource = false;
+    uint32_t version = 0;
+    bool accepted = PrepareResourceFile(file, entry, compiled, binarySource, version);
+    int position = file->IsOpen() ? file->GetPos() : 0;
+    storage->CloseFile(file);
+    if (!accepted) return nullptr;
+    TFileObj* direct = storage->OpenFileDirect(path, kDirectReadMode);
+    if (!direct) return nullptr;
+    TRealFileSection* section = dynamic_cast<TRealFileSection*>(direct);
+    if (!section || !section->Seek(position, TFileObj::SeekStart)) {
+        storage->CloseFile(direct);
+        return nullptr;
+    }
+    section->Rebase();
+    return section;
 }
 
 // ---- compiling and exporting ----
