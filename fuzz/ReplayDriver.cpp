@@ -18,11 +18,47 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <unistd.h>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define DRAVEX_HAVE_SANITIZER_CALLBACK 1
+#endif
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
+
+// The input being run, written out when the target dies on it so the
+// failure can be replayed (and added to the corpus).
+const TBytes* gCurrent = nullptr;
+char gCrashPath[512] = "";
+
+void WriteCurrentInput() {
+    if (!gCurrent || !gCrashPath[0]) return;
+    FILE* file = std::fopen(gCrashPath, "wb");
+    if (!file) return;
+    if (!gCurrent->empty()) std::fwrite(gCurrent->data(), 1, gCurrent->size(), file);
+    std::fclose(file);
+    std::fprintf(stderr, "failing input written to %s\n", gCrashPath);
+}
+
+void OnFatalSignal(int signal) {
+    WriteCurrentInput();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Run(const TBytes& input) {
+    gCurrent = &input;
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+    gCurrent = nullptr;
+}
 
 TBytes ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,8 +179,15 @@ int main(int argc, char** argv) {
             corpus.push_back(ReadAll(arg));
         }
     }
-    for (const TBytes& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::snprintf(gCrashPath, sizeof gCrashPath, "%s/%s-failing-input-%d",
+                  std::filesystem::temp_directory_path().c_str(), std::filesystem::path(argv[0]).filename().c_str(),
+                  static_cast<int>(getpid()));
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
+#ifdef DRAVEX_HAVE_SANITIZER_CALLBACK
+    __sanitizer_set_death_callback(WriteCurrentInput);
+#endif
+    for (const TBytes& input : corpus) Run(input);
+    Run(TBytes());
     std::mt19937 rng(seed);
     long runs = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -152,7 +195,7 @@ int main(int argc, char** argv) {
         static const TBytes kEmpty;
         const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
         TBytes input = Mutate(base, corpus, words, rng);
-        LLVMFuzzerTestOneInput(input.data(), input.size());
+        Run(input);
         ++runs;
     }
     std::printf("%zu corpus inputs and %ld mutations ran cleanly\n", corpus.size(), runs);

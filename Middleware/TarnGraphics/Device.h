@@ -56,11 +56,7 @@ private:
     static std::vector<TEntry>& Entries();
 };
 
-class THWLine {
-public:
-    // A line between two screen points in pixels.
-    static void DrawLineScaled(const TVector3& from, const TVector3& to, uint32_t colour);
-};
+#include "Middleware/TarnGraphics/HWLine.h"
 
 class THWVertexShaderMgr {
 public:

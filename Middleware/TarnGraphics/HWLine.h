@@ -4,6 +4,7 @@
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Vector.h"
 
+#include <cstdint>
 #include <vector>
 
 class THWLine {
@@ -15,6 +16,8 @@ public:
     };
 
     static void DrawWorldSpaceLine(const TVector3& from, const TVector3& to, TPackColour colour);
+    // A line between two screen points in pixels.
+    static void DrawLineScaled(const TVector3& from, const TVector3& to, uint32_t colour);
 
     static const std::vector<TRecord>& GetDrawnLines();
     static void ClearDrawnLines();

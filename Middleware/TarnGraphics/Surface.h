@@ -54,10 +54,7 @@ int32_t D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const void* de
                                   uint32_t sourcePitch, const void* sourcePalette, const RECT* sourceRect,
                                   uint32_t filter, uint32_t colourKey);
 
-class TTexManager {
-public:
-    static uint32_t GetD3DFormat(const TTexture* texture);
-};
+#include "Middleware/TarnGraphics/TextureManager.h"
 
 class TPackPixel {
 public:

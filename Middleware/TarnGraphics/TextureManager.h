@@ -4,8 +4,13 @@
 // animation cache and of the main cache. Headless they are only kept.
 #include <cstdint>
 
+class TTexture;
+
 class TTexManager {
 public:
+    // The texture's surface format (A8R8G8B8 for every stand-in texture).
+    static uint32_t GetD3DFormat(const TTexture* texture);
+
     static void SetDefaultMaxMipLevel(uint32_t level) { ms_DefaultMaxMipLevel = level; }
     static uint32_t GetDefaultMaxMipLevel() { return ms_DefaultMaxMipLevel; }
 
