@@ -6,6 +6,7 @@
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameUISoundPlayer.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -32,7 +33,10 @@ void UnregisterGameResourceTypes() {
     GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
 }
 void RegisterCommandShortcuts() { Trace(__func__); }     // player interaction: the command shortcuts with their default keys
-void InitialiseDisplayOptions() { Trace(__func__); }     // game options: TGameOptions::InitialiseDisplay
+void InitialiseDisplayOptions() {
+    Trace(__func__);
+    GetGameOptions().InitialiseDisplay();
+}
 bool StartInputDevices() { Trace(__func__); return true; } // player interaction on TarnInput: StartInputDevices
 void StopInputDevices() { Trace(__func__); }             // player interaction: StopInputDevices
 void SetMouseExclusive(bool) { Trace(__func__); }        // TarnInput: TMouse::SetExclusive
@@ -154,7 +158,10 @@ void ShutdownSpecialEffects() { Trace(__func__); }       // visual effects: shut
 void PrepareEffectDescriptions() { Trace(__func__); }    // visual effects: prepare the effect descriptions
 void LoadATNData() { Trace(__func__); }                  // scripted rules: TATNManager::LoadATNData
 void ShutdownATN() { Trace(__func__); }                  // scripted rules: TATNManager::Shutdown
-void ResetAppliedShadowDetail() { Trace(__func__); }     // game options: TGameOptions::ResetAppliedShadowDetail
+void ResetAppliedShadowDetail() {
+    Trace(__func__);
+    GetGameOptions().ResetAppliedShadowDetail();
+}
 void BuildInGameDialogs() { Trace(__func__); }           // player interaction: build the in-game dialogs
 void TearDownInGameDialogs() { Trace(__func__); }        // player interaction: tear the in-game dialogs down
 void StartLoadingLevel(const char* levelName) {
