@@ -144,7 +144,12 @@ void CreatePowerSupply() { Trace(__func__); }            // world grid: CreatePo
 void DestroyPowerSupply() { Trace(__func__); }           // world grid: DestroyPowerSupply
 void CreateSelectionManager() { Trace(__func__); }       // player interaction: CreateSelectionManager
 void DestroySelectionManager() { Trace(__func__); }      // player interaction: destroy the selection manager
-void StartSelectionForPlay() { Trace(__func__); }        // player interaction: start the selection manager for play
+// player interaction: start the selection manager for play; play begins in
+// the default interaction state, whose entry selects the in-game mixer.
+void StartSelectionForPlay() {
+    Trace(__func__);
+    GetGameAudio().SetInGameDefaultMixer();
+}
 void CreateEventSoundPlayer() {
     Trace(__func__);
     ::CreateEventSoundPlayer();

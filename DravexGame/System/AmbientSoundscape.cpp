@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
@@ -208,6 +209,7 @@ void TAmbientSoundscape::PlaceCoastEmitters() {
         --right;
         --bottom;
     }
+    TracewellDebugPrintf("Ambience: %d emitters placed along the coast and in the trees\n", int(mEmitters.size()));
 }
 
 void TAmbientSoundscape::PlaceCoastEmittersAt(int column, int row) {
@@ -248,7 +250,10 @@ void TAmbientSoundscape::Update() {
         StopRain(false);
     }
     if (outdoors) {
-        if (!mWindTag) mWindTag = sound.Play("outside", "day", "wind", TVector3(0.0f, 0.0f, 0.0f), 1.0f, 2.0f);
+        if (!mWindTag) {
+            mWindTag = sound.Play("outside", "day", "wind", TVector3(0.0f, 0.0f, 0.0f), 1.0f, 2.0f);
+            if (mWindTag) TracewellDebugPrintf("Ambience: wind started\n");
+        }
     } else {
         if (mWindTag) {
             sound.StartFadeOut(mWindTag, 2.0f, 0.0f, true);

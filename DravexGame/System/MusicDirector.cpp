@@ -2,6 +2,7 @@
 
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioSound.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/MusicSection.h"
 
@@ -76,6 +77,7 @@ void TMusicDirector::StopAllExcept(int state) {
 void TMusicDirector::EnterState(int state) {
     mState = state;
     StopAllExcept(state);
+    TracewellDebugPrintf("Music: section %s started\n", kSectionFiles[state - 1]);
 }
 
 void TMusicDirector::PlayInGame() {
