@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/EventSoundsPending.h"
 
-TEventSoundPlayer* GetEventSoundPlayer() {
-    static TEventSoundPlayer player;
-    return &player;
+TEventSoundDelivery* GetEventSoundPlayer() {
+    static TEventSoundDelivery delivery;
+    return &delivery;
 }

@@ -1,12 +1,17 @@
 #pragma once
-// The least of the event-sound player that game events reach until it is
-// built: it keeps what it was given.
+// Where game events reach the event-sound player: each delivered event is
+// queued on the running player (none while the game systems are down, when
+// the event's sound is dropped) and kept in a list that tests read.
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/System/EventSoundPlayer.h"
 #include "TarnBase/General/LibContainers.h"
 
-class TEventSoundPlayer {
+class TEventSoundDelivery {
 public:
-    void HandleEvent(const TGameEvent& event) { mReceived.push_back(event.GetEvent()); }
+    void HandleEvent(const TGameEvent& event) {
+        mReceived.push_back(event.GetEvent());
+        if (TEventSoundPlayer* player = GetRunningEventSoundPlayer()) player->QueueEventSound(event);
+    }
     const TLibVector<TEventID>& GetReceived() const { return mReceived; }
     void Clear() { mReceived.clear(); }
 
@@ -14,4 +19,4 @@ private:
     TLibVector<TEventID> mReceived;
 };
 
-TEventSoundPlayer* GetEventSoundPlayer();
+TEventSoundDelivery* GetEventSoundPlayer();

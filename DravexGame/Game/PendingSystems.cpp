@@ -3,6 +3,11 @@
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/System/EventSoundPlayer.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/System/GameOptions.h"
+#include "DravexGame/System/GameUISoundPlayer.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -28,12 +33,23 @@ void UnregisterGameResourceTypes() {
     GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
 }
 void RegisterCommandShortcuts() { Trace(__func__); }     // player interaction: the command shortcuts with their default keys
-void InitialiseDisplayOptions() { Trace(__func__); }     // game options: TGameOptions::InitialiseDisplay
+void InitialiseDisplayOptions() {
+    Trace(__func__);
+    GetGameOptions().InitialiseDisplay();
+}
 bool StartInputDevices() { Trace(__func__); return true; } // player interaction on TarnInput: StartInputDevices
 void StopInputDevices() { Trace(__func__); }             // player interaction: StopInputDevices
 void SetMouseExclusive(bool) { Trace(__func__); }        // TarnInput: TMouse::SetExclusive
-void OpenGameAudio() { Trace(__func__); }                // game audio: TGameAudio open over SfxManager
-void CloseGameAudio() { Trace(__func__); }               // game audio: TGameAudio close
+void OpenGameAudio() {
+    Trace(__func__);
+    InstallGameUISoundPlayer();
+    GetGameAudio().Open();
+}
+void CloseGameAudio() {
+    Trace(__func__);
+    GetGameAudio().Close();
+    UninstallGameUISoundPlayer();
+}
 void LoadEntityDescriptionSet() {
     Trace(__func__);
     ::LoadEntityDescriptionSet();
@@ -42,8 +58,14 @@ void ReleaseEntityDescriptionModels() { Trace(__func__); } // visual effects: Re
 void DestroyConsoleWindows() { Trace(__func__); }        // GUI controls: the console dialog and log window (TConsole, TDialog)
 
 // --- The main loop ---
-void UpdateGameAudio() { Trace(__func__); }              // game audio: per-tick update and SfxManager poll
-void StopGameAudioForExit() { Trace(__func__); }         // game audio: stop for exit
+void UpdateGameAudio() {
+    Trace(__func__);
+    GetGameAudio().Update();
+}
+void StopGameAudioForExit() {
+    Trace(__func__);
+    GetGameAudio().SetShutdownMixer();
+}
 void ReleaseUnusedStoredAnimations() { Trace(__func__); } // characters: ReleaseUnusedStoredAnimations
 bool AnyInputPressed() { Trace(__func__); return false; } // TarnInput: TBufferedInputDevice::AnyPressed on mouse and keyboard
 void RestoreNumLock() { Trace(__func__); }               // player interaction: RestoreNumLock
@@ -56,12 +78,35 @@ bool ReadMovieDescription(const char* name, TMovieDescription& description) {
     description.MovieFilename = name ? name : "";
     return true;
 }
-uint32_t PlaySound(uint32_t) { Trace(__func__); return 0; } // sound library: SfxManager Play
-void SetSoundPan(uint32_t, float) { Trace(__func__); } // sound library: SfxManager SetPan
-void StopSound(uint32_t) { Trace(__func__); }          // sound library: SfxManager Stop
-int GetSpeakerCount() { Trace(__func__); return 2; }   // sound library: TSpeakerArray::GetSpeakerCount
-void SetMixerOverride(uint32_t) { Trace(__func__); }   // game audio: TGameAudio::SetMixerOverride
-void RestoreMixerSnapshot() { Trace(__func__); }       // game audio: TGameAudio::RestoreMixerSnapshot
+uint32_t PlaySound(uint32_t soundID) {
+    Trace(__func__);
+    return GetGameAudioSound().Play(soundID);
+}
+void SetSoundPan(uint32_t tag, float pan) {
+    Trace(__func__);
+    GetGameAudioSound().SetPan(tag, pan);
+}
+void StopSound(uint32_t tag) {
+    Trace(__func__);
+    GetGameAudioSound().Stop(tag);
+}
+int GetSpeakerCount() {
+    Trace(__func__);
+    return GetGameAudioSound().GetSpeakerCount();
+}
+namespace {
+uint32_t g_MovieMixer = 0; // the snapshot the playing movie put in place
+}
+
+void SetMixerOverride(uint32_t mixerID) {
+    Trace(__func__);
+    g_MovieMixer = mixerID;
+    GetGameAudio().SetMixerOverride(mixerID);
+}
+void RestoreMixerSnapshot() {
+    Trace(__func__);
+    GetGameAudio().RestoreMixerSnapshot(g_MovieMixer);
+}
 
 // --- The task framework and its root tasks ---
 void SetupEffectMaterials() { Trace(__func__); }         // visual effects: effect materials and render states
@@ -99,15 +144,29 @@ void CreatePowerSupply() { Trace(__func__); }            // world grid: CreatePo
 void DestroyPowerSupply() { Trace(__func__); }           // world grid: DestroyPowerSupply
 void CreateSelectionManager() { Trace(__func__); }       // player interaction: CreateSelectionManager
 void DestroySelectionManager() { Trace(__func__); }      // player interaction: destroy the selection manager
-void StartSelectionForPlay() { Trace(__func__); }        // player interaction: start the selection manager for play
-void CreateEventSoundPlayer() { Trace(__func__); }       // event sounds: CreateEventSoundPlayer
-void DestroyEventSoundPlayer() { Trace(__func__); }      // event sounds: DestroyEventSoundPlayer
+// player interaction: start the selection manager for play; play begins in
+// the default interaction state, whose entry selects the in-game mixer.
+void StartSelectionForPlay() {
+    Trace(__func__);
+    GetGameAudio().SetInGameDefaultMixer();
+}
+void CreateEventSoundPlayer() {
+    Trace(__func__);
+    ::CreateEventSoundPlayer();
+}
+void DestroyEventSoundPlayer() {
+    Trace(__func__);
+    ::DestroyEventSoundPlayer();
+}
 void DestroyLightingManager() { Trace(__func__); }       // entity model: TGameSession::DestroyLightingManager
 void ShutdownSpecialEffects() { Trace(__func__); }       // visual effects: shut the special effects down
 void PrepareEffectDescriptions() { Trace(__func__); }    // visual effects: prepare the effect descriptions
 void LoadATNData() { Trace(__func__); }                  // scripted rules: TATNManager::LoadATNData
 void ShutdownATN() { Trace(__func__); }                  // scripted rules: TATNManager::Shutdown
-void ResetAppliedShadowDetail() { Trace(__func__); }     // game options: TGameOptions::ResetAppliedShadowDetail
+void ResetAppliedShadowDetail() {
+    Trace(__func__);
+    GetGameOptions().ResetAppliedShadowDetail();
+}
 void BuildInGameDialogs() { Trace(__func__); }           // player interaction: build the in-game dialogs
 void TearDownInGameDialogs() { Trace(__func__); }        // player interaction: tear the in-game dialogs down
 void StartLoadingLevel(const char* levelName) {

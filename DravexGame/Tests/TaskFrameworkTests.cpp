@@ -104,7 +104,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 1); // the fade-in
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 2); // the fade-in and the event-sound player
 
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
@@ -114,7 +114,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
     mFramework->Process();
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 0);
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 1); // the event-sound player lives with the game systems
 }
 
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {

@@ -1,6 +1,7 @@
 #include "DravexGame/World/LayoutSectionsPending.h"
 
 #include "DravexGame/System/DifficultySettings.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Entities/GameSessionPending.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -110,6 +111,6 @@ void CreateLawAgenciesIfNone() {}
 void PopulateSpawnPool() {}
 void BuildLevelBorder() {}
 void PlaceAvatar() {}
-void PlaceCoastEmitters() {}
+void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
 
 void ResetLayoutSectionsPending() { State() = TPendingState(); }

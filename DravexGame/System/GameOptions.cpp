@@ -1,0 +1,302 @@
+#include "DravexGame/System/GameOptions.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/HardwareDefaults.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+
+namespace {
+
+const char* const kDetailNames[] = {"Low", "Medium", "High", "Custom"};
+
+const char* const kKeywords[] = {"OverallDetail",
+                                 "ShadowDetail",
+                                 "ParticleDetail",
+                                 "TextureDetail",
+                                 "Reflections",
+                                 "Locale",
+                                 "ReflectionDetail",
+                                 "MinutesPerAutoSave",
+                                 "AutoSaveEnabled",
+                                 "SoundQuality",
+                                 "SpeakerMode",
+                                 "EnvironmentMode",
+                                 "MasterVolume",
+                                 "MusicVolume",
+                                 "SpeechVolume",
+                                 "SfxVolume",
+                                 "SfxBitDepth",
+                                 "KeyScrollSpeed",
+                                 "PushScrollSpeed",
+                                 "Adapter",
+                                 "Fullscreen",
+                                 "VSync",
+                                 "ScreenWidth",
+                                 "BitDepth",
+                                 "WorldDominationEventManagerEnabled",
+                                 "Gamma",
+                                 "MaxTextureDetail",
+                                 "VideoHintsEnabled"};
+constexpr int kKeywordCount = int(sizeof kKeywords / sizeof kKeywords[0]);
+
+std::string g_Directory;
+bool g_DirectorySet = false;
+
+std::string Value() { return std::string(GetKeywordLine().ReadValue().GetData()); }
+
+int Detail() {
+    std::string value = Value();
+    for (int i = 0; i < 4; ++i)
+        if (value == kDetailNames[i]) return i;
+    return 0;
+}
+
+int Int() {
+    int value = 0, next = 0;
+    GetKeywordLine().ReadNextNumber(&value, &next, 0);
+    return value;
+}
+
+float Float() {
+    float value = 0.0f;
+    int next = 0;
+    GetKeywordLine().ReadNextNumber(&value, &next, 0);
+    return value;
+}
+
+bool Flag() { return strcasecmp(Value().c_str(), "true") == 0; }
+
+const char* FlagText(bool flag) { return flag ? "true" : "false"; }
+
+const char* DetailText(int detail) { return detail >= 0 && detail < 4 ? kDetailNames[detail] : kDetailNames[0]; }
+
+} // namespace
+
+TGameOptions::TGameOptions() = default;
+
+void TGameOptions::SetDirectory(const std::string& directory) {
+    g_Directory = directory;
+    g_DirectorySet = !directory.empty();
+}
+
+std::string TGameOptions::GetPath(const char* name) {
+    if (g_DirectorySet) return g_Directory + "/" + name;
+    TGameConfig* config = GetGameConfig();
+    std::string base = config ? std::string(config->m_ResourcePath.GetData()) : std::string();
+    return base + "../dynamicresources/config/" + name;
+}
+
+unsigned TGameOptions::Load(const char* name) {
+    std::ifstream in(GetPath(name), std::ios::binary);
+    if (!in) return kLoadFailed;
+    std::stringstream text;
+    text << in.rdbuf();
+    AutoSaveEnabled = false;
+    ReadOptionsText(text.str());
+    return 0;
+}
+
+void TGameOptions::ReadOptionsText(const std::string& text) {
+    std::string buffer = text;
+    TFixedFileBuf file;
+    file.Open(reinterpret_cast<unsigned char*>(buffer.data()), int(buffer.size()), 0x2);
+    TAsciiInFilter filter;
+    filter.Open(&file);
+    ResetKeywordLine();
+    ReadOptions(&filter);
+    filter.Close();
+}
+
+void TGameOptions::ReadOptions(TAsciiInFilter* filter) {
+    while (true) {
+        int key = MatchKeywordArray(kKeywords, filter, kKeywordCount);
+        if (key < 0) break;
+        switch (key) {
+        case 0: OverallDetail = Detail(); break;
+        case 1: ShadowDetail = Detail(); break;
+        case 2: ParticleDetail = Detail(); break;
+        case 3: TextureDetail = Int(); break;
+        case 4: break; // "Reflections": recognised, not used
+        case 5: {
+            Locale = Value();
+            if (Locale.empty()) {
+                LocaleIndex = 0;
+            } else if (TGameConfig* config = GetGameConfig()) {
+                for (size_t i = 0; i < config->AvailableLocales.size(); ++i)
+                    if (strcasecmp(config->AvailableLocales[i].Code.GetData(), Locale.c_str()) == 0) {
+                        LocaleIndex = int(i) + 1;
+                        break;
+                    }
+            }
+            break;
+        }
+        case 6: ReflectionDetail = Detail(); break;
+        case 7: MinutesPerAutoSave = Int(); break;
+        case 8: AutoSaveEnabled = Flag(); break;
+        case 9: SoundQuality = Int(); WantsQuality3 = SoundQuality == 3; break;
+        case 10: SpeakerMode = Value(); SpeakerIndex = -1; break;
+        case 11: EnvironmentMode = Int(); break;
+        case 12: MasterVolume = Float(); break;
+        case 13: MusicVolume = Int(); break;
+        case 14: SpeechVolume = Float(); break;
+        case 15: SfxVolume = Int(); break;
+        case 16: SfxBitDepth = Int(); if (SfxBitDepth == 24) Wants24Bit = true; break;
+        case 17: KeyScrollSpeed = Int(); break;
+        case 18: PushScrollSpeed = Int(); break;
+        case 19: Adapter = Int(); break;
+        case 20: break; // "Fullscreen": written for information only
+        case 21: VSync = Flag(); break;
+        case 22: ScreenWidth = Int(); break;
+        case 23: BitDepth = Int(); break;
+        case 24: WorldDominationEventManagerEnabled = Flag(); break;
+        case 25: Gamma = Int(); break;
+        case 26: MaxTextureDetail = Int(); break;
+        case 27: VideoHintsEnabled = Flag(); break;
+        }
+    }
+    AppliedOverallDetail = OverallDetail;
+    if (TextureDetail > MaxTextureDetail) TextureDetail = MaxTextureDetail;
+}
+
+std::string TGameOptions::ToText() const {
+    std::ostringstream out;
+    out << "OverallDetail=" << DetailText(OverallDetail) << "\n"
+        << "ShadowDetail=" << DetailText(ShadowDetail) << "\n"
+        << "ParticleDetail=" << DetailText(ParticleDetail) << "\n"
+        << "TextureDetail=" << TextureDetail << "\n"
+        << "ReflectionDetail=" << DetailText(ReflectionDetail) << "\n"
+        << "Locale=" << Locale << "\n"
+        << "MinutesPerAutoSave=" << MinutesPerAutoSave << "\n"
+        << "AutoSaveEnabled=" << FlagText(AutoSaveEnabled) << "\n"
+        << "WorldDominationEventManagerEnabled=" << FlagText(WorldDominationEventManagerEnabled) << "\n"
+        << "VideoHintsEnabled=" << FlagText(VideoHintsEnabled) << "\n"
+        << "KeyScrollSpeed=" << KeyScrollSpeed << "\n"
+        << "PushScrollSpeed=" << PushScrollSpeed << "\n"
+        << "MaxTextureDetail=" << MaxTextureDetail << "\n"
+        << "SoundQuality=" << SoundQuality << "\n"
+        << "SpeakerMode=" << SpeakerMode << "\n"
+        << "EnvironmentMode=" << EnvironmentMode << "\n"
+        << "MasterVolume=" << MasterVolume << "\n"
+        << "MusicVolume=" << MusicVolume << "\n"
+        << "SpeechVolume=" << SpeechVolume << "\n"
+        << "SfxVolume=" << SfxVolume << "\n"
+        << "SfxBitDepth=" << SfxBitDepth << "\n";
+    if (DisplayKnown)
+        out << "Adapter=" << Adapter << "\n"
+            << "Fullscreen=false\n"
+            << "VSync=" << FlagText(VSync) << "\n"
+            << "ScreenWidth=" << ScreenWidth << "\n"
+            << "BitDepth=" << BitDepth << "\n"
+            << "Gamma=" << Gamma << "\n";
+    return out.str();
+}
+
+// Written to a temporary file that then replaces the old one, so a failed
+// write never leaves a half-written options file.
+unsigned TGameOptions::Save(const char* name) {
+    std::string path = GetPath(name);
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return kLoadFailed;
+        out << ToText();
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return kLoadFailed;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return kLoadFailed;
+    }
+    return 0;
+}
+
+void TGameOptions::InitialiseDisplay() {
+    DisplayKnown = true;
+    ApplyHardwareDefaults(true);
+    Apply();
+}
+
+void TGameOptions::ApplyHardwareDefaults(bool onlyIfPending) {
+    if (onlyIfPending && !DefaultsPending) return;
+    ReadOptionsText(BuildHardwareDefaults(Adapter));
+    DefaultsPending = false;
+}
+
+const char* TGameOptions::GetParticleLimitsFile() const {
+    switch (ParticleDetail) {
+    case 0: return "Minimum.psl";
+    case 2: return "Maximum.psl";
+    default: return "Default.psl";
+    }
+}
+
+void TGameOptions::ApplyVolumes() {
+    TGameAudio& audio = GetGameAudio();
+    audio.SetMusicVolume(float(MusicVolume) * 0.01f);
+    audio.SetSpeechVolume(SpeechVolume);
+    audio.SetSfxVolume(float(SfxVolume) * 0.01f);
+}
+
+int TGameOptions::Apply() {
+    if (OverallDetail != AppliedOverallDetail) {
+        static const char* const kPresets[] = {"Low.opt", "Medium.opt", "High.opt"};
+        if (OverallDetail >= 0 && OverallDetail < 3)
+            Load(kPresets[OverallDetail]);
+        else
+            AppliedOverallDetail = DetailCustom;
+    }
+
+    bool languageChanged = false;
+    std::string code;
+    TGameConfig* config = GetGameConfig();
+    if (config && LocaleIndex > 0 && size_t(LocaleIndex) <= config->AvailableLocales.size())
+        code = config->AvailableLocales[size_t(LocaleIndex - 1)].Code.GetData();
+    if (strcasecmp(code.c_str(), Locale.c_str()) != 0) {
+        Locale = code;
+        languageChanged = true;
+    }
+
+    TGameAudio& audio = GetGameAudio();
+    SfxBitDepth = Wants24Bit ? 24 : 16;
+    if (WantsQuality3) SoundQuality = 3;
+    audio.SetSoundQuality(SoundQuality);
+    audio.SetEnvironmentMode(EnvironmentMode);
+    audio.SetBitDepth(SfxBitDepth);
+    ApplyVolumes();
+    // The sound library lists no speaker configurations here: an index
+    // selects "Stereo".
+    if (SpeakerIndex != -1) SpeakerMode = "Stereo";
+    audio.SetSpeakerMode(SpeakerMode);
+    audio.ApplyOutputOptions();
+
+    if (DisplayKnown) Save("Current.opt");
+    if (!IsLevelInPlay()) AppliedShadowDetail = ShadowDetail;
+    if (languageChanged) return ApplyRestart;
+    return AppliedShadowDetail == ShadowDetail ? ApplyDone : ApplyReloadLevel;
+}
+
+TGameOptions& GetGameOptions() {
+    static TGameOptions* options = [] {
+        static TGameOptions made;
+        if (made.Load("Current.opt") != 0) {
+            made.Load("High.opt");
+            made.DefaultsPending = true;
+        }
+        made.AppliedOverallDetail = made.OverallDetail;
+        made.Apply();
+        made.AppliedShadowDetail = made.ShadowDetail;
+        return &made;
+    }();
+    return *options;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// TGameOptions: the player's settings (detail levels, display, language,
+// auto-save, scrolling, sound), read from "Current.opt" (on a first run from
+// "High.opt" and then the machine's hardware defaults), applied to the
+// renderer, the particle limits and the game audio, and written back to
+// "Current.opt" every time they are applied once the display is known.
+// Option files are "Key=value" lines; reading stops at the first line that
+// is not an option key.
+#include <string>
+
+class TAsciiInFilter;
+
+class TGameOptions {
+public:
+    enum TDetail { DetailLow, DetailMedium, DetailHigh, DetailCustom };
+    enum TApplyResult { ApplyDone = 0, ApplyReloadLevel = 2, ApplyRestart = 3 };
+    static constexpr unsigned kLoadFailed = 0x10000;
+
+    TGameOptions();
+
+    unsigned Load(const char* name);
+    unsigned Save(const char* name);
+    void ReadOptions(TAsciiInFilter* filter);
+    // Reads option lines held in memory.
+    void ReadOptionsText(const std::string& text);
+    void InitialiseDisplay();
+    int Apply();
+    void ApplyVolumes();
+    void ResetAppliedShadowDetail() { AppliedShadowDetail = ShadowDetail; }
+    void ApplyHardwareDefaults(bool onlyIfPending);
+    const char* GetParticleLimitsFile() const;
+    std::string ToText() const;
+
+    // Where option files live; by default the configuration's resource path
+    // joined with "..\DynamicResources\Config\".
+    static void SetDirectory(const std::string& directory);
+    static std::string GetPath(const char* name);
+
+    int OverallDetail = DetailLow;
+    int ShadowDetail = DetailLow;
+    int ParticleDetail = DetailLow;
+    int TextureDetail = 4;
+    int MaxTextureDetail = 4;
+    int ReflectionDetail = DetailLow;
+    int LocaleIndex = 0;
+    int Adapter = 0;
+    bool VSync = false;
+    int Gamma = 128;
+    int KeyScrollSpeed = 100;
+    int PushScrollSpeed = 100;
+    bool AutoSaveEnabled = false;
+    int MinutesPerAutoSave = 10;
+    bool WorldDominationEventManagerEnabled = true;
+    bool VideoHintsEnabled = true;
+    int MusicVolume = 75;
+    int SfxVolume = 75;
+    int SoundQuality = 2;
+    int SfxBitDepth = 16;
+    int SpeakerIndex = -1;
+    std::string SpeakerMode = "0.0";
+    int EnvironmentMode = 1;
+    float MasterVolume = 1.0f;
+    float SpeechVolume = 1.0f;
+    int AppliedOverallDetail = DetailLow;
+    int AppliedShadowDetail = DetailLow;
+    std::string Locale;
+    bool DefaultsPending = false;
+    bool DisplayKnown = false;
+    int ScreenWidth = 800;
+    int BitDepth = 32;
+    bool WantsQuality3 = false;
+    bool Wants24Bit = false;
+};
+
+// The one options object, loaded and applied on first use.
+TGameOptions& GetGameOptions();

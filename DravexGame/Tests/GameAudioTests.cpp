@@ -1,0 +1,201 @@
+#include "DravexGame/System/GameAudio.h"
+
+#include <cmath>
+
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/System/SubtitleTrack.h"
+
+namespace {
+
+class GameAudioTest : public GameAudioTestBase {
+protected:
+    void SetUp() override {
+        GameAudioTestBase::SetUp();
+        mAudio = std::make_unique<TGameAudio>();
+    }
+    void TearDown() override {
+        mAudio.reset();
+        GameAudioTestBase::TearDown();
+    }
+    TRecordingSection& Section(int state) { return static_cast<TRecordingSection&>(mAudio->GetMusicDirector().GetSection(state)); }
+
+    std::unique_ptr<TGameAudio> mAudio;
+};
+
+TEST_F(GameAudioTest, VolumesBecomeLevelsAndTheFirstUpdateSendsEveryGroup) {
+    EXPECT_NEAR(TGameAudio::VolumeToLevel(0.5f), 0.5946f, 1e-4f);
+    EXPECT_FLOAT_EQ(TGameAudio::VolumeToLevel(1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(TGameAudio::VolumeToLevel(1.7f), 1.0f);
+
+    mAudio->Update();
+    ASSERT_EQ(mSound.mGroupLevels.size(), 3u);
+    EXPECT_EQ(mSound.mGroupLevels[0], (std::pair<int, float>{0, 1.0f}));
+    EXPECT_EQ(mSound.mGroupLevels[1], (std::pair<int, float>{1, 0.0f}));
+    EXPECT_EQ(mSound.mGroupLevels[2], (std::pair<int, float>{2, 0.0f}));
+
+    mAudio->SetSfxVolume(0.5f);
+    mAudio->Update();
+    mAudio->Update();
+    ASSERT_EQ(mSound.mGroupLevels.size(), 4u); // only the change, once
+    EXPECT_EQ(mSound.mGroupLevels[3].first, 1);
+}
+
+TEST_F(GameAudioTest, OutputOptionsFollowQualityAndSpeakerNames) {
+    struct {
+        int mQuality, mRate, mBands;
+    } qualities[] = {{0, 22050, 16}, {1, 44100, 24}, {2, 44100, 32}, {3, 96000, 32}, {5, 22050, 16}};
+    for (const auto& q : qualities) {
+        mAudio->SetSoundQuality(q.mQuality);
+        EXPECT_EQ(mAudio->GetOutputConfiguration().mSampleRate, q.mRate) << q.mQuality;
+        EXPECT_EQ(mAudio->GetOutputConfiguration().mMaxBandOutput, q.mBands) << q.mQuality;
+    }
+    const char* speakers[][2] = {{"5.1", "5.0 Surround"}, {"6.0", "6.1 Surround"}, {"1.0", "Mono"},
+                                 {"2.1", "Stereo"},       {"Odd", "Odd"}};
+    for (auto& s : speakers) {
+        mAudio->SetSpeakerMode(s[0]);
+        EXPECT_STREQ(mAudio->GetOutputConfiguration().mSpeakerMode.GetData(), s[1]);
+    }
+    mAudio->ApplyOutputOptions();
+    EXPECT_STREQ(mSound.mOptions.mSpeakerMode.GetData(), "Odd");
+}
+
+TEST_F(GameAudioTest, MovieOverridesHoldTheMenuAndDeferInGameDefault) {
+    mAudio->SetInGameMenuMixer();
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("InGameMenu"));
+
+    mAudio->SetMixerOverride(ID("movie"));
+    mAudio->SetInGameMenuMixer(); // ignored while the movie's mixer is the last set
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("movie"));
+
+    mAudio->SetInGameDefaultMixer();
+    EXPECT_TRUE(mAudio->IsInGameDefaultPending());
+    mAudio->Update();
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("movie")); // still pending during the override
+
+    mAudio->RestoreMixerSnapshot(ID("movie"));
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("InGameMenu"));
+    mAudio->Update();
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("InGameDefault"));
+    EXPECT_FALSE(mAudio->IsInGameDefaultPending());
+    EXPECT_TRUE(mAudio->IsRoomMixerOn());
+}
+
+TEST_F(GameAudioTest, RestoreAfterAnotherSelectionOnlyEndsTheOverride) {
+    mAudio->SetLoadingMixer();
+    mAudio->SetMixerOverride(ID("movie"));
+    mAudio->SetShutdownMixer();
+    mAudio->RestoreMixerSnapshot(ID("movie"));
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("Shutdown"));
+    EXPECT_FALSE(mAudio->IsOverrideActive());
+}
+
+TEST_F(GameAudioTest, ReverbSizeAndOccupancy) {
+    EXPECT_FLOAT_EQ(TGameAudio::ReverbSize(4), 0.0f);
+    EXPECT_FLOAT_EQ(TGameAudio::ReverbSize(0), 0.0f);
+    EXPECT_NEAR(TGameAudio::ReverbSize(34), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(TGameAudio::ReverbSize(100), 1.0f);
+    EXPECT_FLOAT_EQ(TGameAudio::RoomOccupancy(400, 10, 20), 0.95f);
+    EXPECT_FLOAT_EQ(TGameAudio::RoomOccupancy(4, 1, 8), 0.25f);
+}
+
+TEST_F(GameAudioTest, OutdoorsWithoutARoomBlendsTheOutsideReverb) {
+    AudioPending::GetState().mHasCamera = true;
+    AudioPending::GetState().mCamera.mPosition = TVector3(-50.0f, -50.0f, 20.0f);
+    mSound.mReverbs = {ID("Outside"), ID("GodView")};
+    mAudio->SetInGameDefaultMixer();
+    mAudio->Update();
+    ASSERT_EQ(mSound.mBlends.size(), 1u);
+    EXPECT_EQ(mSound.mBlends[0].a, ID("Outside"));
+    EXPECT_EQ(mSound.mBlends[0].b, ID("Outside"));
+    EXPECT_EQ(mSound.mBlends[0].c, ID("GodView"));
+    EXPECT_FLOAT_EQ(mSound.mBlends[0].t1, 0.0f);
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("Outside_Base"));
+}
+
+TEST_F(GameAudioTest, MainMenuPlaysTheThemeOnceThenTheJukebox) {
+    mAudio->GetMusicDirector().SetEnabled(true);
+    mAudio->SetInGameMenuMixer();
+    EXPECT_EQ(Section(TMusicDirector::StateMainMenu).mCalls.back(), "Play:MainTheme");
+    mAudio->Update();
+    EXPECT_EQ(Section(TMusicDirector::StateMainMenu).mCalls.back(), "Queue:Jukebox");
+    mAudio->SetWorldMapMixer();
+    mAudio->SetInGameMenuMixer();
+    EXPECT_EQ(Section(TMusicDirector::StateMainMenu).mCalls.back(), "Play:Jukebox");
+}
+
+TEST_F(GameAudioTest, OverWaterTheTranquilMusicWaitsForTheStingGuard) {
+    TMusicDirector& music = mAudio->GetMusicDirector();
+    music.SetEnabled(true);
+    music.PlayInGame();
+    AudioPending::GetState().mHasCamera = true;
+    AudioPending::GetState().mCamera.mPosition = TVector3(-50.0f, -50.0f, 15.0f); // off the grid: over the sea
+    TRecordingSection& inGame = Section(TMusicDirector::StateInGame);
+
+    mSound.mTime = 100.0;
+    music.PlaySting(ID("Sting"));
+    inGame.mCalls.clear();
+    mSound.mTime = 120.0;
+    music.Update();
+    EXPECT_TRUE(inGame.mCalls.empty()); // 20 s after the sting
+    mSound.mTime = 131.0;
+    music.Update();
+    EXPECT_EQ(inGame.mCalls, (std::vector<std::string>{IdCall("Queue#", "Tranquil")}));
+
+    inGame.mCalls.clear();
+    AudioPending::GetState().mCamera.mPosition.z = 30.0f; // between the thresholds: nothing
+    music.Update();
+    EXPECT_TRUE(inGame.mCalls.empty());
+}
+
+TEST_F(GameAudioTest, WithMusicOffNothingIsReadOrPlayed) {
+    TMusicDirector& music = mAudio->GetMusicDirector();
+    music.SetEnabled(false);
+    music.PlayMainMenu();
+    music.Update();
+    for (int s = 1; s <= 6; ++s) EXPECT_TRUE(Section(s).mCalls.empty());
+}
+
+TEST(SubtitleTrackTest, TimingLinesGiveStartAndEndEntries) {
+    std::vector<std::string> lines = {"Dialogue-C-S,extra", "0.0,2.5,A", "2.5,4.0,B", "Dialogue-C-T"};
+    TSubtitleTrack track;
+    EXPECT_EQ(track.Read(lines, 0), 0); // a header
+    EXPECT_EQ(track.Read(lines, 1), 2);
+    ASSERT_EQ(track.GetEntries().size(), 4u);
+    uint32_t a = TResource::StrToID("A"), b = TResource::StrToID("B");
+    float times[] = {0.0f, 2.5f, 2.5f, 4.0f};
+    uint32_t subtitles[] = {a, 0, b, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(track.GetEntries()[size_t(i)].mTime, times[i]);
+        EXPECT_EQ(track.GetEntries()[size_t(i)].mSubtitle, subtitles[i]);
+    }
+    AudioPending::Reset();
+    track.Update(1.0f, true);
+    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, a);
+    track.Update(2.5f, true);
+    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, b);
+    track.Update(4.0f, true);
+    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+}
+
+TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
+    mAudio->BuildSubtitleTable({"0.5,1.0,Orphan", "Dialogue-X-Y", "Dialogue-C-S", "0.0,2.5,A", "2.5,4.0,B"});
+    EXPECT_EQ(mAudio->GetSubtitleTrackCount(), 1u); // the first header has no block; the block before it is dropped
+
+    uint32_t first = mAudio->PlaySpeech(ID("C"), ID("S"));
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(mAudio->GetCurrentTrack(), nullptr);
+    EXPECT_EQ(mSound.mPlayed.back(), ID("Dialogue") ^ ID("C") ^ ID("S"));
+    mSound.mPlayTime = 1.0f;
+    mAudio->Update();
+    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, ID("A"));
+
+    mAudio->PlaySpeech(ID("C"), ID("Other"));
+    EXPECT_FALSE(mSound.IsStillPlaying(first));
+    EXPECT_EQ(mAudio->GetCurrentTrack(), nullptr);
+    mSound.End(mAudio->GetSpeechTag());
+    mAudio->Update();
+    EXPECT_FALSE(mAudio->IsSpeechPlaying());
+    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "DravexGame/System/GameOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/HardwareDefaults.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "TarnBase/Tests/FileTestHelpers.h"
+
+namespace {
+
+class GameOptionsTest : public GameAudioTestBase {
+protected:
+    void SetUp() override {
+        GameAudioTestBase::SetUp();
+        TGameOptions::SetDirectory(mDir.Path());
+    }
+    void TearDown() override {
+        TGameOptions::SetDirectory("");
+        ReleaseGameConfig();
+        GameAudioTestBase::TearDown();
+    }
+    TGameConfig& Config() {
+        TGameConfig* config = new TGameConfig(TGameConfig::TString("absent.cfg"), TGameConfig::TString(""));
+        SetGameConfig(config);
+        return *config;
+    }
+    TScratchDir mDir;
+};
+
+TEST_F(GameOptionsTest, ReadingStopsAtAnUnknownLineAndCapsTheTextureDetail) {
+    TGameOptions options;
+    options.ReadOptionsText("TextureDetail=4\nReflections=1\nFullscreen=true\nMaxTextureDetail=2\n"
+                            "ShadowDetail=high\nOverallDetail=Medium\nSfxBitDepth=24\nNotAKey=1\nMusicVolume=5\n");
+    EXPECT_EQ(options.TextureDetail, 2);
+    EXPECT_EQ(options.ShadowDetail, TGameOptions::DetailLow); // names are case-sensitive
+    EXPECT_EQ(options.OverallDetail, TGameOptions::DetailMedium);
+    EXPECT_TRUE(options.Wants24Bit);
+    EXPECT_EQ(options.MusicVolume, 75); // after the unknown line
+}
+
+TEST_F(GameOptionsTest, ALocaleChangeAsksForARestartEvenWithNewShadows) {
+    TGameConfig& config = Config();
+    TLocaleEntry french;
+    french.Code = "fr";
+    config.AvailableLocales.push_back(french);
+    TGameOptions options;
+    options.LocaleIndex = 1;
+    options.ShadowDetail = TGameOptions::DetailHigh;
+    EXPECT_EQ(options.Apply(), TGameOptions::ApplyRestart);
+    EXPECT_EQ(options.Locale, "fr");
+    EXPECT_EQ(options.Apply(), TGameOptions::ApplyDone);
+}
+
+TEST_F(GameOptionsTest, ApplyPassesSoundAndSavesWhatLoadsBack) {
+    TGameOptions options;
+    options.DisplayKnown = true;
+    options.SoundQuality = 3;
+    options.WantsQuality3 = true;
+    options.SpeakerMode = "5.1";
+    options.MusicVolume = 50;
+    options.Apply();
+    EXPECT_EQ(mSound.mOptions.mSampleRate, 96000);
+    EXPECT_STREQ(mSound.mOptions.mSpeakerMode.GetData(), "5.0 Surround");
+
+    TGameOptions loaded;
+    ASSERT_EQ(loaded.Load("Current.opt"), 0u);
+    EXPECT_EQ(loaded.MusicVolume, 50);
+    EXPECT_EQ(loaded.SpeakerMode, "5.1");
+    EXPECT_EQ(loaded.SoundQuality, 3);
+    EXPECT_EQ(TGameOptions().Load("Missing.opt"), TGameOptions::kLoadFailed);
+}
+
+TEST(HardwareDefaultsTest, ConditionsOnMemoryAndDevice) {
+    THardwareFacts facts;
+    facts.mPhysicalMemory = 255ull << 20;
+    facts.mVendorID = 0x1234;
+    facts.mDeviceID = 0x28;
+    EXPECT_TRUE(HardwareConditionHolds("SystemRAMLessThan 256", facts));
+    EXPECT_TRUE(HardwareConditionHolds("Device 1234 20 2F", facts));
+    EXPECT_TRUE(HardwareConditionHolds("device 1234 20 2f", facts));
+    EXPECT_FALSE(HardwareConditionHolds("Mystery 1", facts));
+    facts.mPhysicalMemory = 256ull << 20;
+    facts.mDeviceID = 0x30;
+    EXPECT_FALSE(HardwareConditionHolds("SystemRAMLessThan 256", facts));
+    EXPECT_FALSE(HardwareConditionHolds("Device 1234 20 2F", facts));
+}
+
+TEST(HardwareDefaultsTest, TrueBlocksAreCopiedInFileOrder) {
+    THardwareFacts facts;
+    facts.mPhysicalMemory = 128ull << 20;
+    std::string text = "ignored\nIF Default\nShadowDetail=High\n<end>\nif SystemRAMLessThan 256\n"
+                       "  ShadowDetail=Low\n<END>\nif Unknown\nGamma=1\n<END>\nif Default\nGamma=140\n";
+    EXPECT_EQ(SelectHardwareDefaults(text, facts), "ShadowDetail=High\nShadowDetail=Low\nGamma=140\n");
+}
+
+} // namespace
