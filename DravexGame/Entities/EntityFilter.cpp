@@ -22,7 +22,7 @@ namespace {
 
 const char* const kWeaponTypeNames[7] = {"Pistol", "Rifle", "Sword", "Fists", "Thrown", "Flamethrower", "Knife"};
 const char* const kAgentGroupTypeNames[5] = {"Agent", "Tourist", "Conspirator", "Freak", "PlayerControlled"};
-const char kOperationLetters[4] = {'I', 'R', 'S', 'A'};
+const char kOperationLetters[] = "IRSA"; // terminated: strchr reads it
 
 // The words of a value separated by any of the characters; empty words are
 // left out.

@@ -409,7 +409,8 @@ void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const ULONG_PT
         if (record.argumentCount >= 3 && record.arguments[0] == 0x1000 && record.arguments[1] &&
             (record.arguments[2] == DWORD(-1) || record.arguments[2] == GetCurrentThreadId())) {
             char name[16] = {};
-            std::strncpy(name, reinterpret_cast<const char*>(record.arguments[1]), sizeof name - 1);
+            const char* given = reinterpret_cast<const char*>(record.arguments[1]);
+            std::memcpy(name, given, strnlen(given, sizeof name - 1)); // the system keeps 15 characters
             pthread_setname_np(pthread_self(), name);
         }
         return;
