@@ -2,7 +2,7 @@
 // the folder and a GetResource of every file, beside a plain readdir and
 // fopen/fread of the same files; and resolving a name whose letter case
 // differs from the disk beside resolving the exact name in that folder.
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceBank.h"

@@ -1,7 +1,7 @@
 #include "DravexGame/Entities/BankFiles.h"
 
 #include "Middleware/TarnGraphics/ElementClump.h"
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"

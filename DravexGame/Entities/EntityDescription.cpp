@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/StringTablePending.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 
 namespace {

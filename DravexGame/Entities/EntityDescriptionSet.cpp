@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/StringTablePending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/MemoryFile.h"

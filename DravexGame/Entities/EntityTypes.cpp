@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/EntityTypes.h"
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 
 const char* const EntityTypeNames[kEntityTypeCount] = {
     "Entity",         "BaseEntity",        "BuildingBlock",

@@ -14,7 +14,7 @@
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnBase/Resources/Resource.h"

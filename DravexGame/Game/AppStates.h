@@ -11,7 +11,7 @@
 // waits, before the game state takes over. With no list, or with cut scenes
 // switched off (CutScenes_Enable), it goes on to the game state at once.
 // The game state runs the task framework once a frame.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 

@@ -11,8 +11,7 @@
 // RequestedState and then StatePending. It also holds the splash backdrop
 // and at most one pending display-mode change.
 #include "DravexGame/Game/ResourceSources.h"
-#include "Platform/Win32/Win32Types.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/System.h"
 

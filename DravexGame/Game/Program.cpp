@@ -14,12 +14,7 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Message.h"
-#include "Platform/Win32/Win32Module.h"
-#include "Platform/Win32/Win32Time.h"
-#include "Platform/Win32/Win32Window.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibAllocator.h"
 
 #include <csignal>

@@ -8,7 +8,7 @@
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "Middleware/TarnGraphics/World3D.h"
-#include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdlib>
 #include <list>

@@ -12,7 +12,7 @@
 //
 // DF_FrameLimiter holds a frame (end to end) to at least 1/42 s.
 // SetTextureDetailLevel <0..8> sets the textures' default maximum mip level.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "DravexGame/Game/ResourceSources.h"
 
 #include "DravexGame/System/GameConfig.h"
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"

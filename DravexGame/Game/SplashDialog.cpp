@@ -1,8 +1,7 @@
 #include "DravexGame/Game/SplashDialog.h"
 
 #include "DravexGame/System/GameConfig.h"
-#include "Platform/Win32/Win32Controls.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // template 156, one static bitmap control (1028) showing bitmap 158, sized
 // to the control and centred on the desktop (on its left half when the
 // desktop is two 4:3 screens side by side), titled with the build.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 
 namespace DravexStartup {

@@ -1,10 +1,6 @@
 #include "DravexGame/Game/Startup.h"
 
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Error.h"
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Path.h"
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The first steps of the program: the single-instance check on the named
 // mutex "RunDravex", the program-wide handle kept on that mutex, and the
 // command line with the configuration file it names.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/StringInt.h"
 
 namespace DravexStartup {

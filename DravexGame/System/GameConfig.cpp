@@ -1,8 +1,7 @@
 #include "DravexGame/System/GameConfig.h"
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Crt.h"
-#include "Platform/Win32/Win32Locale.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Resources/Resource.h"

@@ -1,7 +1,7 @@
 #include "DravexGame/System/KeywordReader.h"
 
 #include "DravexGame/System/GameConfig.h"
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/General/LibAllocator.h"

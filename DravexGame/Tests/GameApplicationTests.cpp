@@ -10,8 +10,7 @@
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/Granny/GrannyRuntime.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "Platform/Win32/Win32Message.h"
-#include "Platform/Win32/Win32System.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <gtest/gtest.h>

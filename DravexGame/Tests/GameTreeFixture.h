@@ -6,7 +6,7 @@
 // LResource/<locale>/, ResourcePAK/) before the application prepares.
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/StartupRegistrations.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "DravexGame/System/ProgressBar.h"
 
 #include "Middleware/Granny/Granny.h"
-#include "Platform/Win32/Win32Locale.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Tests/FileTestHelpers.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 

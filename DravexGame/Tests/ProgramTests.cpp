@@ -2,11 +2,8 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/Startup.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Message.h"
-#include "Platform/Win32/Win32Thread.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/Resources/ResourceManager_I.h"

@@ -1,8 +1,6 @@
 #include "DravexGame/Game/Startup.h"
 
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/ConfigFile.h"
 
 #include <gtest/gtest.h>

@@ -157,7 +157,7 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
 } // namespace
 
 #include "DravexGame/Game/SplashSprite.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The screen: the back buffer's size and whether the device may be used.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

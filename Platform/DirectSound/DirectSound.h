@@ -9,8 +9,7 @@
 // Only what the sound library calls exists: DirectSoundCreate,
 // DirectSoundEnumerateA, and the IDirectSound and IDirectSoundBuffer
 // methods listed below.
-#include "Platform/Win32/Win32Com.h"
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 #include <string>
 #include <vector>

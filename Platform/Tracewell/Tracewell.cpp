@@ -1,6 +1,6 @@
 #include "Platform/Tracewell/Tracewell.h"
 
-#include "Platform/Win32/Win32Debug.h"
+#include "Platform/Win32/windows.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"

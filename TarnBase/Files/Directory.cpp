@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "Platform/Win32/Win32Error.h"
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/RealFile.h"
 
 namespace tnfs {

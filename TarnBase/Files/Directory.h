@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "Platform/Win32/Win32FileSystem.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"

@@ -11,7 +11,7 @@
 // Not guarded: callers use it from one thread at a time.
 #include <cstdint>
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"

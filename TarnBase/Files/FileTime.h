@@ -4,7 +4,7 @@
 // converts to and from FILETIME by copying.
 #include <cstdint>
 
-#include "Platform/Win32/Win32FileTime.h"
+#include "Platform/Win32/windows.h"
 
 class TDynamicStringAllocationStrategy;
 template <class S> class TStringInt;

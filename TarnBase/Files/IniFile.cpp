@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/IniSourceLines.h"

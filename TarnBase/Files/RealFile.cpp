@@ -3,8 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "Platform/Win32/Win32File.h"
-#include "Platform/Win32/Win32Handle.h"
+#include "Platform/Win32/windows.h"
 
 TFileObj::TFileName ConvertPath(TFileObj::TFileName path) {
     path.Replace('/', '\\');

@@ -3,7 +3,7 @@
 // buffer or straight from the system; TRealFileSection: a read-only window
 // [start, start + length) of a disk file. Neither closes itself when
 // destroyed: owners close first.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/General/StringInt.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/XMLFile.h"

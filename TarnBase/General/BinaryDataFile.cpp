@@ -1,6 +1,6 @@
 #include "TarnBase/General/BinaryDataFile.h"
 
-#include "Platform/Win32/Win32Debug.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/General/StringInt.h"
 

@@ -1,7 +1,6 @@
 #include "TarnBase/General/BuildTime.h"
 
-#include "Platform/Win32/Win32FileSystem.h"
-#include "Platform/Win32/Win32Module.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileTime.h"
 
 namespace {

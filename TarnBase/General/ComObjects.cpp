@@ -1,6 +1,6 @@
 #include "TarnBase/General/ComObjects.h"
 
-#include "Platform/Win32/Win32Com.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "TarnBase/General/CommandLine.h"
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 
 namespace {
 

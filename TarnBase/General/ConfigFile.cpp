@@ -1,6 +1,6 @@
 #include "TarnBase/General/ConfigFile.h"
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/Files/RealFile.h"

@@ -1,10 +1,7 @@
 #include "TarnBase/General/ConfigInfo.h"
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Debug.h"
-#include "Platform/Win32/Win32File.h"
-#include "Platform/Win32/Win32FileSystem.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/DebugLogger.h"
 #include "TarnBase/General/SplitString.h"

@@ -9,7 +9,7 @@
 //
 // TConfigInfo::Config names the configuration built last (null once it is
 // destroyed). Used on the game thread only.
-#include "Platform/Win32/Win32Exception.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/ConfigFile.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"

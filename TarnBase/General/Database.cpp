@@ -2,7 +2,7 @@
 
 #include "TarnBase/General/RecordSet.h"
 #include "TarnBase/General/RecordSetData.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstring>
 #include <string>

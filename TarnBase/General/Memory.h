@@ -3,7 +3,7 @@
 // its text form.
 #include "TarnBase/General/StringInt.h"
 
-#include "Platform/Win32/Win32System.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 #include "TarnBase/General/StatusWindow.h"
 
-#include "Platform/Win32/Win32Module.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // TStatusWindow: a small pop-up window centred on the desktop whose caption
 // tells what the program is busy with. It has no message loop of its own; it
 // is painted by whatever loop the thread runs.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 class TStatusWindow {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // TSystem: the program's instance and main window handles, filled once the
 // main window exists.
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 class TSystem {
 public:

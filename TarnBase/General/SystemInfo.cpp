@@ -4,7 +4,6 @@
 #include "TarnBase/General/CPUID.h"
 
 #include "Platform/Win32/windows.h"
-#include "Platform/Win32/Win32File.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,6 @@
 #include "TarnBase/General/LibAllocator.h"
 
 #include "Platform/Win32/windows.h"
-#include "Platform/Win32/Win32Error.h"
-#include "Platform/Win32/Win32System.h"
 
 #include <condition_variable>
 #include <cstring>

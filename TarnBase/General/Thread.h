@@ -7,7 +7,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/StringInt.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdint>
 

@@ -6,8 +6,7 @@
 // deliverables register, and keeps a short queue of key presses and typed
 // characters for text input. Everything belongs to the thread that made the
 // window; nothing is locked.
-#include "Platform/Win32/Win32Message.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"

@@ -1,7 +1,6 @@
 #include "TarnBase/General/WindowsOpenFileDialog.h"
 
-#include "Platform/Win32/Win32Debug.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/General/NotificationManager.h"

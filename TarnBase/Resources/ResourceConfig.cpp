@@ -1,6 +1,6 @@
 #include "TarnBase/Resources/ResourceConfig.h"
 
-#include "Platform/Win32/Win32Crt.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/Resources/Resource.h"
 

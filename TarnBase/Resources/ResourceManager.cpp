@@ -3,7 +3,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/EventTrigger.h"
 #include "TarnBase/General/NotificationManager.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32FileSystem.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/RealFile.h"

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32FileSystem.h"
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/Files/RealFile.h"

@@ -8,10 +8,7 @@
 
 #include "TarnBase/Files/MemoryFile.h"
 
-#include "Platform/Win32/Win32Com.h"
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Module.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "TarnBase/General/Database.h"
 #include "TarnBase/General/DatabaseValue.h"
 #include "TarnBase/General/RecordSet.h"
-#include "Platform/Win32/Win32Dialog.h"
+#include "Platform/Win32/windows.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Win32/Win32File.h"
-#include "Platform/Win32/Win32Path.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Tests/FileTestHelpers.h"

@@ -6,7 +6,6 @@
 #include "TarnBase/General/Thread.h"
 
 #include "Platform/Win32/windows.h"
-#include "Platform/Win32/Win32Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TarnBase/General/WindowSystem.h"
 
-#include "Platform/Win32/Win32Module.h"
+#include "Platform/Win32/windows.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Platform/Win32/Win32FileMove.h"
-#include "Platform/Win32/Win32FileSystem.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/Resource.h"

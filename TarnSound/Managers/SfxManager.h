@@ -11,7 +11,7 @@
 // touches only the virtual channels' fades and the external callback.
 #include <cstdint>
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/StringInt.h"

@@ -9,9 +9,7 @@
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/WindowSystem.h"
 
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Time.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -11,7 +11,7 @@
 #include "TarnSound/SubBand/OutputDevice.h"
 
 #include "Platform/DirectSound/DirectSound.h"
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 
 #include <atomic>
 #include <cstdint>

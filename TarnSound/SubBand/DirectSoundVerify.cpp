@@ -5,7 +5,7 @@
 
 #include "TarnSound/SubBand/SpeakerArray.h"
 
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <bit>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // capture thread alone the written count.
 #include "TarnSound/SubBand/WavFile.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/StringInt.h"
 
 #include <atomic>

@@ -15,8 +15,7 @@
 #include "TarnBase/General/CPU.h"
 #include "TarnBase/General/Thread.h"
 
-#include "Platform/Win32/Win32Com.h"
-#include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/windows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,7 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
 
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Time.h"
+#include "Platform/Win32/windows.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // engine runs at real-time pace wherever no sound is wanted.
 #include "TarnSound/SubBand/OutputDevice.h"
 
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,7 @@
 #include "TarnSound/SubBand/MixerEngine.h"
 #include "TarnSound/SubBand/SoundLibrary.h"
 
-#include "Platform/Win32/Win32Handle.h"
-#include "Platform/Win32/Win32Thread.h"
+#include "Platform/Win32/windows.h"
 
 TSubBandManagerOutputDevice::TSubBandManagerOutputDevice(int kind, TSubBandManager* engine)
     : mKind(kind), mEngine(engine) {}

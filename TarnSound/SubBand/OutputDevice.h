@@ -11,7 +11,7 @@
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/General/Time.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,10 +7,7 @@
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/Memory.h"
 
-#include "Platform/Win32/Win32Debug.h"
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Error.h"
-#include "Platform/Win32/Win32FormatMessage.h"
+#include "Platform/Win32/windows.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include "TarnBase/Files/IniFile.h"
 
-#include "Platform/Win32/Win32Window.h"
+#include "Platform/Win32/windows.h"
 
 #include <gtest/gtest.h>
 

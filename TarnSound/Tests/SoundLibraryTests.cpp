@@ -7,9 +7,7 @@
 #include "TarnSound/SubBand/SoundLibrary.h"
 #include "TarnSound/SubBand/SoundMaths.h"
 
-#include "Platform/Win32/Win32Debug.h"
-#include "Platform/Win32/Win32Dialog.h"
-#include "Platform/Win32/Win32Error.h"
+#include "Platform/Win32/windows.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // TEvent: an unnamed Windows event, not signalled when built.
 #include "TarnBase/General/Error.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 class TEvent {
 public:

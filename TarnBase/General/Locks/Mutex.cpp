@@ -1,7 +1,6 @@
 #include "TarnBase/General/Locks/Mutex.h"
 
 #include "Platform/Win32/windows.h"
-#include "Platform/Win32/Win32Error.h"
 
 namespace {
 const TError kFailed = TError(0x10000);

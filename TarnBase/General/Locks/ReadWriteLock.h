@@ -3,7 +3,7 @@
 // readers.
 #include "TarnBase/General/Error.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 class TReadWriteLock {
 public:

@@ -9,7 +9,7 @@
 // kept, not lost.
 #include "TarnBase/General/CriticalSection.h"
 
-#include "Platform/Win32/Win32Types.h"
+#include "Platform/Win32/windows.h"
 
 class TThreadSynch : public TCriticalSection {
 public:
