@@ -10,7 +10,7 @@
 #include <strings.h>
 
 namespace {
-using HeapString = TStringInt<TDynamicStringAllocationStrategy>;
+using HeapString = TString;
 using Fixed256 = TStringInt<TStaticStringAllocationStrategy<256>>;
 
 const char* const kName = "Resources/Textures/Units/Infantry_Rifleman_Diffuse.dds";

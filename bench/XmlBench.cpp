@@ -9,7 +9,6 @@
 #include <string>
 
 namespace {
-typedef TXMLNode::TString TString;
 
 // About 3 MB of data-file-like XML: entities with attributes, nested
 // elements, texts and comments.

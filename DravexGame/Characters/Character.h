@@ -36,7 +36,6 @@ constexpr int32_t kIncapacitatedForced = -2;
 
 class TEntCharacter : public TEntItem {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
     // A character standing at position with the identity orientation.

@@ -21,7 +21,7 @@ constexpr size_t kMaxLine = 256;
 // less are skipped. The keyword line is left alone: names may be drawn while
 // a record is being read.
 void AppendLines(TResourceStorage_I* source, const TResourceManager_I::TName& path, bool capitalise,
-                 std::vector<TCharacterNameLists::TString>& list) {
+                 std::vector<TString>& list) {
     if (!source) return;
     TFileObj* file = source->OpenFile(path, kReadMode);
     if (!file) return;
@@ -47,7 +47,7 @@ void AppendLines(TResourceStorage_I* source, const TResourceManager_I::TName& pa
     }
 }
 
-void ReadList(const char* name, bool capitalise, std::vector<TCharacterNameLists::TString>& list) {
+void ReadList(const char* name, bool capitalise, std::vector<TString>& list) {
     TResourceManager_I::TName path;
     TResourceStorage_I* source = nullptr;
     GetResourceManager().GetResourceFile(path, TResourceManager_I::TName(name), &source);
@@ -56,12 +56,12 @@ void ReadList(const char* name, bool capitalise, std::vector<TCharacterNameLists
 
 class TNameListVisitor : public TResourceBankVisitor {
 public:
-    explicit TNameListVisitor(std::map<std::string, std::vector<TCharacterNameLists::TString>>& lists) : mLists(lists) {}
+    explicit TNameListVisitor(std::map<std::string, std::vector<TString>>& lists) : mLists(lists) {}
     bool Visit(TResourceBank_I* bank, TResourceBankEntry_I* entry, TResource*) override {
         const char* name = entry->GetName().GetData();
         size_t length = std::strlen(name);
         if (length < 4 || strcasecmp(name + length - 4, ".nam") != 0) return true;
-        std::vector<TCharacterNameLists::TString>& list = mLists[name];
+        std::vector<TString>& list = mLists[name];
         TResourceStorage_I* storage = nullptr;
         TResourceBank_I::TName path;
         // The answer says whether the file is the compiled one; either serves.
@@ -71,10 +71,10 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<TCharacterNameLists::TString>>& mLists;
+    std::map<std::string, std::vector<TString>>& mLists;
 };
 
-const TCharacterNameLists::TString& Pick(const std::vector<TCharacterNameLists::TString>& list, int limit) {
+const TString& Pick(const std::vector<TString>& list, int limit) {
     int count = static_cast<int>(list.size());
     if (limit != 0 && limit < count) count = limit;
     return list[size_t(PickGameRandomIndex(count))];
@@ -103,7 +103,7 @@ void TCharacterNameLists::Reset() {
     mNamedLists.clear();
 }
 
-TCharacterNameLists::TString TCharacterNameLists::GenerateName(int sex, int limit, int firstCount, int lastCount) {
+TString TCharacterNameLists::GenerateName(int sex, int limit, int firstCount, int lastCount) {
     if (!mLoaded) LoadCharacterNameLists();
     if (sex == 1) {
         uint32_t draw = GetGameRandom().iRand32() & 0xFFFFu;
@@ -123,14 +123,14 @@ TCharacterNameLists::TString TCharacterNameLists::GenerateName(int sex, int limi
     return name;
 }
 
-const std::vector<TCharacterNameLists::TString>& TCharacterNameLists::GetNamedList(const char* listName) {
+const std::vector<TString>& TCharacterNameLists::GetNamedList(const char* listName) {
     if (!mLoaded) LoadCharacterNameLists();
     static const std::vector<TString> kEmpty;
     auto found = mNamedLists.find(listName);
     return found == mNamedLists.end() ? kEmpty : found->second;
 }
 
-TCharacterNameLists::TString TCharacterNameLists::GetNameFromList(const char* listName) {
+TString TCharacterNameLists::GetNameFromList(const char* listName) {
     const std::vector<TString>& list = GetNamedList(listName);
     if (!list.empty()) return Pick(list, 0);
     return GenerateName(1, 0, 1, 1);

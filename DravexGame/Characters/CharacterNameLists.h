@@ -9,7 +9,6 @@
 
 class TCharacterNameLists {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // Reads the lists; every request calls it first while not loaded.
     void LoadCharacterNameLists();

@@ -72,7 +72,6 @@ public:
 
 class TCEntityAction {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TCEntityAction() = default;
     virtual ~TCEntityAction() = default;

@@ -34,8 +34,8 @@ namespace {
 
 constexpr float kArrivedRadius = 0.01f;
 
-TCEntityAction::TString FormatPoint(const char* name, const TVector3& point) {
-    TCEntityAction::TString text;
+TString FormatPoint(const char* name, const TVector3& point) {
+    TString text;
     text.SPrintf("%s(%g,%g,%g)", name, double(point.x), double(point.y), double(point.z));
     return text;
 }
@@ -64,7 +64,7 @@ void TCEntityActionMoveTo::Stop() {
     if (mOwner) mOwner->StopMoving();
 }
 
-TCEntityAction::TString TCEntityActionMoveTo::GetDebugString() const { return FormatPoint("MoveTo", mPosition); }
+TString TCEntityActionMoveTo::GetDebugString() const { return FormatPoint("MoveTo", mPosition); }
 
 void TCEntityActionMoveNoChecks::VisitFields(TActionFieldVisitor& v) {
     v.Vector("Position", mPosition);
@@ -89,7 +89,7 @@ void TCEntityActionMoveNoChecks::Stop() {
     if (mOwner) mOwner->StopMoving();
 }
 
-TCEntityAction::TString TCEntityActionMoveNoChecks::GetDebugString() const {
+TString TCEntityActionMoveNoChecks::GetDebugString() const {
     return FormatPoint("MoveNoChecks", mPosition);
 }
 
@@ -99,7 +99,7 @@ void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
     v.Vector("StartPos", mStartPos);
 }
 
-TCEntityAction::TString TCEntityActionMoveToScriptedWaypoint::GetDebugString() const {
+TString TCEntityActionMoveToScriptedWaypoint::GetDebugString() const {
     return FormatPoint("TCEntityActionMoveToScriptedWaypoint", mPosition);
 }
 
@@ -118,7 +118,7 @@ void TCEntityActionTurnToFace::Stop() {
     if (mOwner) mOwner->CancelDirectMove();
 }
 
-TCEntityAction::TString TCEntityActionTurnToFace::GetDebugString() const { return FormatPoint("TurnToFace", mPosition); }
+TString TCEntityActionTurnToFace::GetDebugString() const { return FormatPoint("TurnToFace", mPosition); }
 
 void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
     v.Duration("Duration", mDuration);
@@ -129,7 +129,7 @@ void TCEntityActionWait::Start() { mStartTime = GetGameTimer().GetFrameTime(); }
 
 bool TCEntityActionWait::Update() { return GetGameTimer().GetFrameTime() >= mStartTime + mDuration; }
 
-TCEntityAction::TString TCEntityActionWait::GetDebugString() const {
+TString TCEntityActionWait::GetDebugString() const {
     TString text;
     text.SPrintf("Wait(%g)", mDuration.GetDoubleSeconds());
     return text;
@@ -160,7 +160,7 @@ void TCEntityActionAnim::VisitFields(TActionFieldVisitor& v) {
     v.Bool("AlwaysFinishedTransform", mAlwaysFinishedTransform);
 }
 
-TCEntityAction::TString TCEntityActionAnim::GetDebugString() const {
+TString TCEntityActionAnim::GetDebugString() const {
     TString text;
     text.SPrintf("Anim(%x)", mAnimID);
     return text;
@@ -171,7 +171,7 @@ void TCEntityActionInteract::VisitFields(TActionFieldVisitor& v) {
     v.Int("SlotIndex", mSlotIndex);
 }
 
-TCEntityAction::TString TCEntityActionInteract::GetDebugString() const {
+TString TCEntityActionInteract::GetDebugString() const {
     TString text;
     text.SPrintf("Interact(%d,%d)", int(mObjectID), mSlotIndex);
     return text;
@@ -225,7 +225,7 @@ void TCEntityActionSetCombatState::VisitFields(TActionFieldVisitor& v) {
     v.UInt("AnimID", mAnimID);
 }
 
-TCEntityAction::TString TCEntityActionSetCombatState::GetDebugString() const {
+TString TCEntityActionSetCombatState::GetDebugString() const {
     static const char* const kNames[] = {"Passive", "Alert", "Attacking"};
     TString text("SetCombatState to ");
     text.Append(mCombatState >= 0 && mCombatState <= 2 ? kNames[mCombatState] : "");
@@ -309,7 +309,7 @@ void TCEntityActionTeleportToPosition::VisitFields(TActionFieldVisitor& v) {
     v.Bool("UpdateOrientation", mUpdateOrientation);
 }
 
-TCEntityAction::TString TCEntityActionStartAnimLooping::GetDebugString() const {
+TString TCEntityActionStartAnimLooping::GetDebugString() const {
     TString text;
     text.SPrintf("Start Ani %u looping", mAni);
     return text;
@@ -323,7 +323,7 @@ void TCEntityActionChase::VisitFields(TActionFieldVisitor& v) {
     v.Bool("IgnoreReservations", mIgnoreReservations);
 }
 
-TCEntityAction::TString TCEntityActionChase::GetDebugString() const {
+TString TCEntityActionChase::GetDebugString() const {
     TString text;
     text.SPrintf("Chase(%d,%g)", mChaseTarget.Get() ? int(mChaseTarget.Get()->GetEntityID()) : 0, double(mMinDistance));
     return text;
@@ -350,7 +350,7 @@ void TCEntityActionCrawlTo::VisitFields(TActionFieldVisitor& v) {
 
 // --- Avatar, henchmen, depots ---
 
-TCEntityAction::TString TCEntityActionGainEvilPoints::GetDebugString() const {
+TString TCEntityActionGainEvilPoints::GetDebugString() const {
     TString text;
     text.SPrintf("Gain %f EP", double(mEP));
     return text;
@@ -361,7 +361,7 @@ void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
     v.Int("DepotState", mDepotState);
 }
 
-TCEntityAction::TString TCEntityActionDepot::GetDebugString() const {
+TString TCEntityActionDepot::GetDebugString() const {
     return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot");
 }
 

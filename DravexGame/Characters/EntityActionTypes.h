@@ -49,7 +49,7 @@ template <int32_t Type>
 class TCEntityActionNamed : public TCEntityActionOfType<Type> {
 public:
     explicit TCEntityActionNamed(const char* debugText) : mDebugText(debugText) {}
-    TCEntityAction::TString GetDebugString() const override { return TCEntityAction::TString(mDebugText); }
+    TString GetDebugString() const override { return TString(mDebugText); }
 
 private:
     const char* mDebugText;

@@ -51,7 +51,7 @@ int32_t FirstInteger(int32_t current) {
 
 bool ValueIsTrue() { return GetKeywordLine().ReadValue().Compare("true", false) == 0; }
 
-bool EntityRenderHasIcon(const TEntityDescription::TString& name);
+bool EntityRenderHasIcon(const TString& name);
 
 } // namespace
 
@@ -198,13 +198,13 @@ TShadowMesh* TEntBuildingBlockDescription::GetShadowMesh(TEntBuildingBlock* enti
     return mShadowMesh;
 }
 
-TEntityDescription::TString TEntBuildingBlockDescription::GetSpecialEffectParameters(uint32_t id) const {
+TString TEntBuildingBlockDescription::GetSpecialEffectParameters(uint32_t id) const {
     for (const TSpecialEffectEntry& entry : mSpecialEffects)
         if (entry.mID == id) return entry.mParameters;
     return TString();
 }
 
-const TEntityDescription::TString& TEntBuildingBlockDescription::GetIconName() {
+const TString& TEntBuildingBlockDescription::GetIconName() {
     mIconBaseNames.resize(kSkinCount);
     int32_t skin = WorldLayoutPending::GetSkin();
     if (skin < 0 || skin >= kSkinCount) skin = 0;
@@ -220,7 +220,7 @@ const TEntityDescription::TString& TEntBuildingBlockDescription::GetIconName() {
 namespace {
 
 // "Entity_Renders.is" is asked for once and kept until exit.
-bool EntityRenderHasIcon(const TEntityDescription::TString& name) {
+bool EntityRenderHasIcon(const TString& name) {
     static TImageSet* renders = nullptr;
     static bool asked = false;
     if (!asked) {

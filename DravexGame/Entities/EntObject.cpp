@@ -27,9 +27,9 @@ const TInteractionDescription kNoInteraction;
 bool DF_ShowID = false;
 bool DF_ShowInteractions = false;
 
-bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out) {
+bool AppendIDDebugText(const TEntity* entity, TString& out) {
     if (!DF_ShowID) return false;
-    TEntity::TString text;
+    TString text;
     out.Append(text.CreateFormattedString("ID: (%u) ", entity->GetEntityID()).GetData());
     return true;
 }

@@ -191,7 +191,7 @@ protected:
 extern bool DF_ShowID;
 extern bool DF_ShowInteractions;
 // Appends "ID: (<id>) " while DF_ShowID is set; whether it appended.
-bool AppendIDDebugText(const TEntity* entity, TEntity::TString& out);
+bool AppendIDDebugText(const TEntity* entity, TString& out);
 
 // The number of active, in-service objects of a player whose capabilities
 // share a bit with the mask (a slave with a usable free Working slot is

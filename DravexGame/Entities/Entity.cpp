@@ -27,8 +27,8 @@ TLoadSets& LoadSets() {
     return sets;
 }
 
-const TEntity::TString& EmptyText() {
-    static const TEntity::TString empty;
+const TString& EmptyText() {
+    static const TString empty;
     return empty;
 }
 
@@ -263,7 +263,7 @@ bool TEntity::IsKindOf(int32_t type) const { return IsKindOfType(GetEntityType()
 
 TEntityTypeCounts& TEntity::GetTypeCounts(TEntity* entity) { return entity->mPlayer->GetTypeCounts(); }
 
-const TEntity::TString& TEntity::GetTextDescription() const {
+const TString& TEntity::GetTextDescription() const {
     return mDescription ? mDescription->GetTextDescription() : EmptyText();
 }
 
@@ -316,7 +316,7 @@ void TEntity::RemoveLock(uint32_t id) {
     if (found != locks.end()) locks.erase(found);
 }
 
-TEntity::TString TEntity::GetDebugName() const {
+TString TEntity::GetDebugName() const {
     TString name;
     name.SPrintf("Entity %d", int(mEntityID));
     return name;

@@ -59,7 +59,6 @@ protected:
 
 class TEntity : public TEntityRefCount {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum TFlags : uint8_t {
         FlagActive = 0x01,

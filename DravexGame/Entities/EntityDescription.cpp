@@ -14,22 +14,22 @@ const char* const kWhiteSpace = " \t\r\n";
 
 // Looks the key text up in a held table; the missing marker when it is not
 // there.
-TEntityDescription::TString LookUpName(TEntityNameTable* table, const TEntityDescription::TString& keyText) {
-    const TEntityNameTable::TString* found =
+TString LookUpName(TEntityNameTable* table, const TString& keyText) {
+    const TString* found =
         table ? table->FindString(TResource::StrToID(keyText.GetData())) : nullptr;
-    return found ? TEntityDescription::TString(found->GetData()) : MakeMissingText(keyText);
+    return found ? TString(found->GetData()) : MakeMissingText(keyText);
 }
 
 } // namespace
 
-int32_t LayoutSkinFromName(const TEntityDescription::TString& name) {
+int32_t LayoutSkinFromName(const TString& name) {
     if (name.Compare("Jungle", false) == 0) return 0;
     if (name.Compare("Desert", false) == 0) return 1;
     return -1;
 }
 
-bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription::TString& skin,
-                    TEntityDescription::TString& name) {
+bool SplitSkinValue(const TString& value, TString& skin,
+                    TString& name) {
     int open = value.FindSubstring("[");
     int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
     if (close < 0) return false;
@@ -39,8 +39,8 @@ bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription
     return true;
 }
 
-TEntityDescription::TString MakeMissingText(const TEntityDescription::TString& keyText) {
-    TEntityDescription::TString text;
+TString MakeMissingText(const TString& keyText) {
+    TString text;
     text.SPrintf("<MISSING> (%s)", keyText.GetData());
     return text;
 }
@@ -55,7 +55,7 @@ TEntityDescription::~TEntityDescription() {
     delete mModelInfo;
 }
 
-TEntityDescription::TString TEntityDescription::MakeKeyText(const char* name) const {
+TString TEntityDescription::MakeKeyText(const char* name) const {
     TString text;
     text.SPrintf("%05d_%s", int(mDescriptionID), name ? name : "");
     return text;
@@ -136,7 +136,7 @@ void TEntityDescription::ReadFilename() {
 
 TError TEntityDescription::WriteAscii() { return TError(kErrOk); }
 
-TEntityDescription::TString TEntityDescription::GetDirectory() { return TString("EntityDescriptions/"); }
+TString TEntityDescription::GetDirectory() { return TString("EntityDescriptions/"); }
 
 int32_t TEntityDescription::GetType() const { return ET_Entity; }
 

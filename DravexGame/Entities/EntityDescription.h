@@ -26,7 +26,6 @@ class THotspot;
 
 class TEntityDescription : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     struct TModelFile : public TBaseAllocator {
         TString mFileName;
@@ -100,10 +99,10 @@ protected:
 
 // A value "[<skin>] <name>": true when it has the brackets, with the skin
 // name between them and the name after them (leading white space removed).
-bool SplitSkinValue(const TEntityDescription::TString& value, TEntityDescription::TString& skin,
-                    TEntityDescription::TString& name);
+bool SplitSkinValue(const TString& value, TString& skin,
+                    TString& name);
 // The layout skin of a name, ignoring case: 0 "Jungle", 1 "Desert", else -1.
-int32_t LayoutSkinFromName(const TEntityDescription::TString& name);
+int32_t LayoutSkinFromName(const TString& name);
 
 // The text "<MISSING> (<key text>)" that stands for a name the tables lack.
-TEntityDescription::TString MakeMissingText(const TEntityDescription::TString& keyText);
+TString MakeMissingText(const TString& keyText);

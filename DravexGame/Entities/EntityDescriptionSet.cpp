@@ -53,7 +53,7 @@ TEntityDescriptionSet::~TEntityDescriptionSet() {
 }
 
 uint32_t DescriptionIDFromFileName(const char* fileName) {
-    TEntityDescription::TString name(BankFileName(fileName));
+    TString name(BankFileName(fileName));
     uint32_t id = 0;
     return name.ReadNextNumber(&id, nullptr, 0) ? id : 0;
 }
@@ -64,7 +64,7 @@ TEntityDescription* ReadEntityDescription(TAsciiInFilter& filter, const char* fi
         ReportKeywordError("a description file starts with \"ObjType=<type>\"; the file is left out");
         return nullptr;
     }
-    TEntityDescription::TString typeName = GetKeywordLine().ReadValue();
+    TString typeName = GetKeywordLine().ReadValue();
     typeName.Trim(" \t\r\n");
     TEntityDescription* description = CreateEntityDescription(TypeFromName(typeName.GetData()));
     if (!description) {
@@ -134,19 +134,19 @@ void ReadPatchLines(TEntityDescription* description, const std::string& lines) {
 int PatchEntityDescriptions(const char* tableText) {
     if (!tableText) return 0;
     TNameTablesHeld held;
-    TLibVector<TEntityDescription::TString> rows = TEntityDescription::TString(tableText).Split("\n");
+    TLibVector<TString> rows = TString(tableText).Split("\n");
     TQuotedSplitString headings(TQuotedSplitString::SyntaxCSV, 256, 32);
     TQuotedSplitString cells(TQuotedSplitString::SyntaxCSV, 256, 32);
     int patched = 0;
     for (size_t row = 0; row < rows.size(); ++row) {
-        TEntityDescription::TString line = rows[row];
+        TString line = rows[row];
         line.TrimRight("\r");
         if (row == 0) {
             headings.Split(line.GetData());
             continue;
         }
         if (!cells.Split(line.GetData()) || cells.GetNumFields() == 0) continue;
-        TEntityDescription::TString first(cells.GetField(0));
+        TString first(cells.GetField(0));
         if (!first.IsNumeric(0)) continue;
         TEntityDescription* description = GetEntityDescriptions()->Find(first.GetUnsignedInteger());
         if (!description) continue;

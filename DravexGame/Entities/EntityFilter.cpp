@@ -16,7 +16,6 @@
 #include <cstring>
 #include <strings.h>
 
-typedef TEntityFilterCriterion::TString TString;
 
 namespace {
 

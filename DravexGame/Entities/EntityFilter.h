@@ -25,7 +25,6 @@ class TEntity;
 
 class TEntityFilterCriterion : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     virtual ~TEntityFilterCriterion() = default;
     // Whether the entity passes; every caller passes false as the flag

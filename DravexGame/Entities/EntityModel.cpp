@@ -43,7 +43,7 @@ int32_t RandomIndex(int32_t n) { return int32_t((uint64_t(n) * (GetGameRandom().
 // The level digit three characters after the first "lod"; 0 without "lod".
 // A name whose character there is not a digit also gives 0, so no level
 // outside 0 to 9 reaches the renderer.
-int32_t DetailLevelOf(const TEntityDescription::TString& name) {
+int32_t DetailLevelOf(const TString& name) {
     int lod = name.FindSubstring("lod", 0, false);
     if (lod < 0 || !name.IsNumeric(lod + 3)) return 0;
     return name.GetData()[lod + 3] - '0';

@@ -33,8 +33,8 @@ TEventID::TEventID(const char* name) {
 
 TEventID MakeGlossaryEventID(uint32_t descriptionID) {
     // The names live for the whole run, one per description asked for.
-    static TLibMap<uint32_t, TEntity::TString> names;
-    TEntity::TString& name = names[descriptionID];
+    static TLibMap<uint32_t, TString> names;
+    TString& name = names[descriptionID];
     if (name.IsEmpty()) name.SPrintf("EVENT_GLOSSARY_ENTITY_%05u", descriptionID);
     return TEventID(name.GetData());
 }

@@ -54,7 +54,6 @@ void SetAlertSoundOutput(TAlertSoundOutput* output);
 
 class TPlayer : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     static constexpr int kMinionTypeCount = 13;
     static constexpr uint32_t kBasicMinionDescription = 100;
 

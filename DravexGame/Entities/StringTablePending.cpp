@@ -70,7 +70,7 @@ void TEntityNameTable::Parse(TAsciiInFilter& filter) {
     delete open; // never closed: dropped
 }
 
-const TEntityNameTable::TString* TEntityNameTable::FindString(uint32_t id) const {
+const TString* TEntityNameTable::FindString(uint32_t id) const {
     const TEntry* entry = mEntries.Find(id);
     return entry ? &entry->mText : nullptr;
 }

@@ -13,7 +13,6 @@ class TAsciiInFilter;
 
 class TEntityNameTable : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     struct TEntry : public TBaseAllocator {
         uint32_t mID;

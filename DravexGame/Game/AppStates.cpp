@@ -86,7 +86,7 @@ void PlayNextMovie() {
     RunReport("Intro movie %s", name);
     g_Intro.MixerID = SoundID(description.Mixer);
     if (g_Intro.MixerID) Pending::SetMixerOverride(g_Intro.MixerID);
-    if (TStringInt<TDynamicStringAllocationStrategy>(name).Compare(kLogoMovie, false) == 0) {
+    if (TString(name).Compare(kLogoMovie, false) == 0) {
         PlayLogoSound();
     } else {
         for (int i = 0; i < 3; ++i)
@@ -249,8 +249,8 @@ void SetApplicationState(TAppState* state) {
     if (state->Enter) state->Enter();
 }
 
-TLibVector<TStringInt<TDynamicStringAllocationStrategy>>& GetIntroMovieList() {
-    static TLibVector<TStringInt<TDynamicStringAllocationStrategy>> list;
+TLibVector<TString>& GetIntroMovieList() {
+    static TLibVector<TString> list;
     return list;
 }
 

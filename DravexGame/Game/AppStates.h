@@ -33,7 +33,7 @@ TAppState* GetAppStateForID(int id);
 void SetApplicationState(TAppState* state);
 
 // The movie descriptions to play, in order; filled at start-up.
-TLibVector<TStringInt<TDynamicStringAllocationStrategy>>& GetIntroMovieList();
+TLibVector<TString>& GetIntroMovieList();
 
 // Counts the game state's first frames: -1 at start, 3 when the game state
 // is entered, down to -1 over its next four frames.

@@ -4,13 +4,13 @@
 #include "TarnBase/General/Runtime/UID.h"
 
 #define IMPLEMENT_CLASS_DERIVATION_3(Class, Base1, Base2, Base3, Header)                              \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    TString Class::GetClassHeaderFile() const { return Header; } \
     bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
         return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                           \
                Base2::IsClassDerivedFrom(classID) || Base3::IsClassDerivedFrom(classID);              \
     }                                                                                                 \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                  \
-        TStringInt<TDynamicStringAllocationStrategy> text;                                            \
+    TString Class::GetClassDerivation() const {                  \
+        TString text;                                            \
         text.SPrintf("[ %s | %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                 \
                      Base2::GetClassDerivation().GetData(), Base3::GetClassDerivation().GetData(),    \
                      #Class);                                                                         \

@@ -22,7 +22,7 @@ TDravexGame* Game() {
 // The front end's message box is not built yet: its text goes to the log
 // and the terminal.
 void ShowMessage(uint32_t textID) {
-    const TStringTable::TString& text = LookupString(GetStringTable(), textID);
+    const TString& text = LookupString(GetStringTable(), textID);
     TracewellDebugPrintf("Loading the level failed: %s\n", text.GetData());
     RunReport("Loading the level failed: %s", text.GetData());
 }

@@ -61,12 +61,12 @@ private:
 
 // Where the configuration put the debug log, as an absolute path; empty
 // when it keeps none.
-TDravexProgram::TString DebugLogPath() {
+TString DebugLogPath() {
     TGameConfig* config = GetGameConfig();
     if (!config || !config->GetDebugLogger()) return {};
-    TDravexProgram::TString section = config->GetCurrentSection();
+    TString section = config->GetCurrentSection();
     config->BeginSectionRead("Debug");
-    TDravexProgram::TString name = config->ReadString("Debug output log file", "");
+    TString name = config->ReadString("Debug output log file", "");
     config->BeginSectionRead(section.GetData() ? section.GetData() : "");
     if (name.IsEmpty()) return {};
     if (name.FindAny("/\\") < 0) name = config->m_DebugOutputPath.Plus(name);

@@ -13,7 +13,6 @@
 
 class TDravexProgram {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // The window's title and icon before and after the configuration is read.
     static constexpr const char* kStartupTitle = "Morvik Application";

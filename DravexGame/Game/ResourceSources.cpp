@@ -12,7 +12,6 @@
 
 namespace {
 
-typedef TResourceSources::TString TString;
 
 bool ContainsNoCase(const TString& text, const TString& part) {
     if (part.IsEmpty()) return true;

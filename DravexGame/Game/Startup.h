@@ -7,7 +7,6 @@
 
 namespace DravexStartup {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 extern const char* const kInstanceMutexName;   // "RunDravex"
 extern const char* const kDefaultConfigFile;   // "../dynamicresources/config/concept.cfg"

@@ -81,7 +81,7 @@ void TAmbientSoundscape::ReadSettings(TIniFile& file) {
 
 void TAmbientSoundscape::ReadAmbientSection(TIniFile& file, const char* section) {
     auto text = [&](const char* key, const char* fallback) {
-        TIniFile::TString value;
+        TString value;
         file.GetIniString(section, key, fallback, value);
         return std::string(value.GetData());
     };
@@ -108,7 +108,7 @@ void TAmbientSoundscape::ReadAmbientSection(TIniFile& file, const char* section)
 }
 
 void TAmbientSoundscape::ReadSoundList(TIniFile& file, const char* section, std::vector<uint32_t>& list) {
-    TIniFile::TString value;
+    TString value;
     file.GetIniString(section, "Sounds", "0", value);
     int count = atoi(value.GetData());
     for (int i = 1; i <= count; ++i) {

@@ -19,7 +19,6 @@ const char* const kDefaultBuildDate = "Nov  5 2004";
 
 namespace {
 
-typedef TGameConfig::TString TString;
 
 TGameConfig* g_GameConfig = nullptr;
 TGameConfig::TOptionsLocaleQuery g_OptionsLocaleQuery = nullptr;

@@ -21,7 +21,7 @@ struct TAppState;
 
 struct TLocaleEntry {
     uint32_t DisplayNameID = 0; // StrToID of the string-table ID of its name
-    TStringInt<TDynamicStringAllocationStrategy> Code;
+    TString Code;
 };
 
 // One camera's limits and starting view.
@@ -36,7 +36,6 @@ struct TCameraConfig {
 
 class TGameConfig : public TConfigInfo {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // Application states.
     enum : int { StateIntroMovies = 0, StateGame = 1, StateNull = 4 };

@@ -12,7 +12,7 @@
 #include "TarnBase/General/StringInt.h"
 #include "TarnBase/Maths/Colour.h"
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TConsoleText;
+typedef TString TConsoleText;
 
 // A console command that runs a function with the rest of the line.
 class TGameCommand : public TCCmd {

@@ -25,8 +25,8 @@ TLibList<TDynamicSerialise*>& Registry() {
     return registry;
 }
 
-TLibVector<TParameters::TString>& Pending() {
-    static TLibVector<TParameters::TString> pending;
+TLibVector<TString>& Pending() {
+    static TLibVector<TString> pending;
     return pending;
 }
 
@@ -67,7 +67,7 @@ bool SaveDynamicSerialisation(TAsciiOutFilter* out) {
     out->SPrintf("%s\n", kBlockKeyword);
     out->SPrintf("%d\n", int(Registry().size()));
     for (TDynamicSerialise* object : Registry()) {
-        TParameters::TString line;
+        TString line;
         object->SaveString(line);
         out->SPrintf("%s\n", line.GetData() ? line.GetData() : "");
     }
@@ -87,7 +87,7 @@ bool ReadDynamicSerialisation(TAsciiInFilter* in) {
     }
     for (long i = 0; i < count; ++i) {
         if (!ReadKeywordLine(in)) return false;
-        Pending().push_back(TParameters::TString(GetKeywordText()));
+        Pending().push_back(TString(GetKeywordText()));
     }
     if (ReadKeywordLine(in) && strcasecmp(GetKeywordText(), kEndKeyword) == 0) return true;
     ReportKeywordError("\"%s\" expected", kEndKeyword);
@@ -95,8 +95,8 @@ bool ReadDynamicSerialisation(TAsciiInFilter* in) {
 }
 
 void CreateDynamicSerialisedTasks() {
-    for (const TParameters::TString& line : Pending()) {
-        TParameters::TString className(line);
+    for (const TString& line : Pending()) {
+        TString className(line);
         TParameters::StripBadChars(className);
         int colon = className.FindAny(":");
         if (colon >= 0) className = className.Left(colon);

@@ -10,7 +10,7 @@
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+typedef TString TText;
 
 const char* const kBlanks = " \t\r\n";
 

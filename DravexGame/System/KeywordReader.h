@@ -30,7 +30,7 @@ class TAsciiInFilter;
 class TFileObj;
 class TResourceStorage_I;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TKeywordString;
+typedef TString TKeywordString;
 
 // The most keywords one call compares; further ones are ignored.
 constexpr int kMaxKeywords = 48;

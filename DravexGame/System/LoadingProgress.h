@@ -11,7 +11,7 @@
 class T2DWorld;
 class TDynamicTaskManager;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TLoadingString;
+typedef TString TLoadingString;
 
 // --- The loading-screen task manager ----------------------------------------
 

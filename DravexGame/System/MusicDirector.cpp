@@ -13,12 +13,12 @@ public:
     bool Read(const char* fileName) override { return mSection.Read(fileName); }
     void Play(const char* name) override {
         if (name)
-            mSection.Play(TMusicSection::TString(name));
+            mSection.Play(TString(name));
         else
             mSection.Play(static_cast<TMusicSection::TDescription*>(nullptr));
     }
     void Play(uint32_t id) override { mSection.Play(id); }
-    void Queue(const char* name) override { mSection.Queue(TMusicSection::TString(name)); }
+    void Queue(const char* name) override { mSection.Queue(TString(name)); }
     void Queue(uint32_t id) override { mSection.Queue(id); }
     bool HasQueuedDescription() const override { return mSection.GetQueuedDescription() != nullptr; }
     void Stop() override { mSection.Stop(); }

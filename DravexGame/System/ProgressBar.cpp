@@ -46,7 +46,7 @@ void Report(const char* fileName, int line, const char* format, const char* deta
     ReportFileError(fileName, line, what);
 }
 
-bool ReadWholeNumber(const TParameters::TString& text, int& value) {
+bool ReadWholeNumber(const TString& text, int& value) {
     const char* start = text.GetData();
     char* end = nullptr;
     errno = 0;
@@ -56,7 +56,7 @@ bool ReadWholeNumber(const TParameters::TString& text, int& value) {
     return true;
 }
 
-bool ReadSeconds(const TParameters::TString& text, float& value) {
+bool ReadSeconds(const TString& text, float& value) {
     const char* start = text.GetData();
     char* end = nullptr;
     double parsed = std::strtod(start, &end);
@@ -128,17 +128,17 @@ bool TProgressBar::LoadCheckPoints(const char* fileName) {
 }
 
 bool TProgressBar::ParseCheckPointLine(const char* fileName, int lineNumber, const char* line) {
-    TParameters::TString text(line);
+    TString text(line);
     text.Trim(" \t\r");
     if (text.IsEmpty()) return false;
     int colon = text.FindAny(":");
-    TParameters::TString className = colon > 0 ? text.Left(colon) : TParameters::TString();
+    TString className = colon > 0 ? text.Left(colon) : TString();
     className.Trim(" \t");
     if (className.Compare("TCheckPoint") != 0) {
         Report(fileName, lineNumber, "\"%.200s\" is not a TCheckPoint line; it is skipped", text.GetData());
         return false;
     }
-    TParameters::TString value;
+    TString value;
     int id = -1;
     if (!TParameters::GetParam("id", text, value) || !ReadWholeNumber(value, id)) {
         Report(fileName, lineNumber, "the check point has no id of 0 or more (\"%.200s\"); it is skipped",
@@ -175,7 +175,7 @@ void TProgressBar::WriteCheckPoints() {
     mCurrent = -1;
     for (TCheckPoint* checkPoint : mCheckPoints) {
         checkPoint->mDuration = checkPoint->mEnd - checkPoint->mStart;
-        TParameters::TString line;
+        TString line;
         checkPoint->SaveString(line);
         line.Append("\n");
         file.Write(line.GetData(), line.GetLength());

@@ -27,8 +27,8 @@ struct TStringTableTraits {
 class TStringTableFactory : public TResourceFactoryOf<TStringTableTraits> {};
 TStringTableFactory StringTableFactory;
 
-const TStringTable::TString& MissingString() {
-    static const TStringTable::TString missing("<No string defined>");
+const TString& MissingString() {
+    static const TString missing("<No string defined>");
     return missing;
 }
 
@@ -69,7 +69,7 @@ void TStringTable::Clear() {
     }
 }
 
-const TStringTable::TString* TStringTable::Find(uint32_t id) const {
+const TString* TStringTable::Find(uint32_t id) const {
     for (const TEntry* entry = mBuckets[id & (kNumBuckets - 1)]; entry; entry = entry->Next)
         if (entry->ID == id) return &entry->Text;
     return nullptr;
@@ -173,15 +173,15 @@ void ReleaseStringTable() {
 
 const TStringTable* GetStringTable() { return g_StringTable; }
 
-const TStringTable::TString& LookupString(const TStringTable* table, uint32_t id) {
-    const TStringTable::TString* text = FindString(table, id);
+const TString& LookupString(const TStringTable* table, uint32_t id) {
+    const TString* text = FindString(table, id);
     return text ? *text : MissingString();
 }
 
-const TStringTable::TString& LookupString(const char* name) {
+const TString& LookupString(const char* name) {
     return LookupString(g_StringTable, TResource::StrToID(name ? name : ""));
 }
 
-const TStringTable::TString* FindString(const TStringTable* table, uint32_t id) {
+const TString* FindString(const TStringTable* table, uint32_t id) {
     return table ? table->Find(id) : nullptr;
 }

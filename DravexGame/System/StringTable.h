@@ -25,7 +25,6 @@
 
 class TStringTable : public TResource {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static constexpr int kNumBuckets = 64;
     static constexpr int kMaxIncludeDepth = 8;
@@ -69,8 +68,8 @@ const TStringTable* GetStringTable();
 
 // The text of the ID; "<No string defined>" when the table lacks it (or
 // there is no table). Never null.
-const TStringTable::TString& LookupString(const TStringTable* table, uint32_t id);
+const TString& LookupString(const TStringTable* table, uint32_t id);
 // The same, for the ID of a symbolic name, in the current table.
-const TStringTable::TString& LookupString(const char* name);
+const TString& LookupString(const char* name);
 // Null when the ID is missing.
-const TStringTable::TString* FindString(const TStringTable* table, uint32_t id);
+const TString* FindString(const TStringTable* table, uint32_t id);

@@ -9,7 +9,7 @@
 namespace {
 
 bool IsNumber(const std::string& text) {
-    TStringInt<TDynamicStringAllocationStrategy> field(text.c_str());
+    TString field(text.c_str());
     return field.IsFloat();
 }
 

@@ -190,10 +190,10 @@ TEST_F(CharacterNameListsTest, NamesAreNormalisedAndJoined) {
 
 TEST_F(CharacterNameListsTest, MenSometimesGetATeamNameWomenNever) {
     int teams = 0;
-    for (int i = 0; i < 400; ++i) teams += Lists().GenerateCharacterName(1) == TCharacterNameLists::TString("The TEAM");
+    for (int i = 0; i < 400; ++i) teams += Lists().GenerateCharacterName(1) == TString("The TEAM");
     EXPECT_GT(teams, 15);
     EXPECT_LT(teams, 80);
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(Lists().GenerateCharacterName(0) == TCharacterNameLists::TString("The TEAM"));
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(Lists().GenerateCharacterName(0) == TString("The TEAM"));
 }
 
 TEST_F(CharacterNameListsTest, NamedListsAndTheirFallback) {

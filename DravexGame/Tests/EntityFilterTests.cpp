@@ -31,7 +31,7 @@ protected:
         return std::unique_ptr<TEntityFilterCriterion>(ReadEntityFilter(source.Filter()));
     }
     std::string Written(const std::string& line) {
-        TEntityFilterCriterion::TString out;
+        TString out;
         Read(line)->Write(out);
         return out.GetData();
     }

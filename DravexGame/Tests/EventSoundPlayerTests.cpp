@@ -54,7 +54,7 @@ TEST_F(EventSoundPlayerTest, FourEventsInOneFrameQueueThreeAndPlayInTurn) {
 }
 
 TEST_F(EventSoundPlayerTest, AStingOnlyEntryLeavesTheQueueInTheFrameItStarts) {
-    TGameConfig* config = new TGameConfig(TGameConfig::TString("absent.cfg"), TGameConfig::TString(""));
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
     config->SuperSecretStingModeOn = true;
     config->Subtitles = false;
     SetGameConfig(config);

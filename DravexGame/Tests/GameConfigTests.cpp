@@ -17,7 +17,6 @@
 
 namespace {
 
-typedef TGameConfig::TString TString;
 
 // A configuration file in a scratch directory, read into the global game
 // configuration; the system's locale and user are fixed.

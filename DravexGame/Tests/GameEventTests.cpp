@@ -153,7 +153,7 @@ TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
     WorldLayoutPending::SetLoading(false);
 
-    TGameConfig* config = new TGameConfig(TGameConfig::TString("absent.cfg"), TGameConfig::TString(""));
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
     SetGameConfig(config);
     config->GameTeardown = true;
     PostGameEvent(TGameEvent(EVENT_ATTACK));

@@ -23,7 +23,7 @@ protected:
         GameAudioTestBase::TearDown();
     }
     TGameConfig& Config() {
-        TGameConfig* config = new TGameConfig(TGameConfig::TString("absent.cfg"), TGameConfig::TString(""));
+        TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
         SetGameConfig(config);
         return *config;
     }

@@ -18,7 +18,6 @@
 
 namespace {
 
-typedef TGameConfig::TString TString;
 
 // The system clock frozen and moved by hand; a configuration whose resource
 // path is in a scratch directory with the timing-file directory beside it;

@@ -385,7 +385,7 @@ TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
 TEST_F(ObjectTest, DebugTextShowsIDAndOccupants) {
     ObjectDescription(5000, kWorkbench);
     TEntObject* object = Object(5000);
-    TEntity::TString text;
+    TString text;
     EXPECT_FALSE(object->GetDebugText(text));
     DF_ShowID = DF_ShowInteractions = true;
     object->StartInteraction(object, 0);

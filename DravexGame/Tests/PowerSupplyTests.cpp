@@ -48,7 +48,7 @@ TEST_F(PowerSupplyTest, TheFirstUpdateAnnouncesFullPower) {
     std::string derivation = mPower->GetClassDerivation().GetData();
     EXPECT_EQ(derivation.substr(derivation.find("TTask")), "TTask->TDynamicTask->TGameTask->TPowerSupply");
     EXPECT_STREQ(mPower->GetClassNameA(), "TPowerSupply");
-    EXPECT_EQ(mPower->GetClassHeaderFile(), TPowerSupply::TString("Game/PowerSupply"));
+    EXPECT_EQ(mPower->GetClassHeaderFile(), TString("Game/PowerSupply"));
     TRunningGameClock clock;
     mPower->Process();
     EXPECT_EQ(mPower->GetState(), TPowerSupply::StateFull);

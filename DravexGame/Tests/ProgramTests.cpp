@@ -226,12 +226,12 @@ TEST(SampleData, ConfigurationReadsCleanly) {
     const char* source = std::getenv("DRAVEX_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
     std::string file = std::string(source) + "/data/dynamicresources/config/concept.cfg";
-    TIniConfigFile config{TConfigFile::TString(file.c_str())};
+    TIniConfigFile config{TString(file.c_str())};
     EXPECT_STREQ(config.GetName().GetData(), file.c_str());
     EXPECT_EQ(config.GetNumBadLines(), 0);
-    TConfigFile::TString value;
-    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("Debug output path"), value));
+    TString value;
+    ASSERT_TRUE(config.ReadValue(TString("Debug"), TString("Debug output path"), value));
     EXPECT_STREQ(value.GetData(), "../temp/");
-    ASSERT_TRUE(config.ReadValue(TConfigFile::TString("Debug"), TConfigFile::TString("FramesToRun"), value));
+    ASSERT_TRUE(config.ReadValue(TString("Debug"), TString("FramesToRun"), value));
     EXPECT_GT(std::atoi(value), 0);
 }

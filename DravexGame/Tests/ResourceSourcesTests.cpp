@@ -29,7 +29,6 @@
 
 namespace {
 
-typedef TResourceSources::TString TString;
 namespace fs = std::filesystem;
 
 TLibVector<TString> Names(std::initializer_list<const char*> names) {

@@ -25,7 +25,7 @@ class TEntity;
 class TGridTile;
 class TPatternSet;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TPatternString;
+typedef TString TPatternString;
 
 struct TPatternCell {
     uint32_t mRequired = 0;

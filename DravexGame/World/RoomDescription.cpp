@@ -59,7 +59,7 @@ bool TEntRoomDescription::AcceptsTileSet(const TPatternSet* set) {
     return set == own || own->IsFriend(set->GetOwnID());
 }
 
-const TEntRoomDescription::TString& TEntRoomDescription::GetGUIIconBaseName() const {
+const TString& TEntRoomDescription::GetGUIIconBaseName() const {
     int skin = GetWorldGrid().GetLayoutSkin();
     return mGUIIconBaseNames[skin == 1 ? 1 : 0];
 }

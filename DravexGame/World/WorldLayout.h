@@ -29,7 +29,7 @@ class TLevelBorder;
 class TATNAgent;
 class TQuadWorld;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TLayoutString;
+typedef TString TLayoutString;
 
 // Results of the level file.
 enum : uint32_t {

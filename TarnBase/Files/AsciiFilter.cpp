@@ -277,7 +277,7 @@ TIOTypedInput& TAsciiInFilter::operator>>(float& value) {
     return *this;
 }
 
-TIOTypedInput& TAsciiInFilter::operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) {
+TIOTypedInput& TAsciiInFilter::operator>>(TString& value) {
     EatWhite();
     char buffer[kLineSize];
     GetLine(buffer, kLineSize, mAppendChar, nullptr);
@@ -383,7 +383,7 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(const char* text) {
     return PutScratch();
 }
 
-TIOTypedOutput& TAsciiOutFilter::operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) {
+TIOTypedOutput& TAsciiOutFilter::operator<<(const TString& value) {
     mScratch = value;
     return PutScratch();
 }
@@ -513,7 +513,7 @@ void TAsciiOutFilter::WriteHexInt(int value) {
     Write_WithLocalProcessing(text, n);
 }
 
-void TAsciiOutFilter::WriteString(TStringInt<TDynamicStringAllocationStrategy>& text) {
+void TAsciiOutFilter::WriteString(TString& text) {
     if (mAppendChar != kNoAppendChar) text.Append(mAppendChar);
     Write_WithLocalProcessing(text.GetData(), text.GetLength());
 }

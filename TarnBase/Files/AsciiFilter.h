@@ -36,7 +36,7 @@ public:
     TIOTypedInput& operator>>(TVector2& value) override;
     TIOTypedInput& operator>>(TQuaternion& value) override;
     TIOTypedInput& operator>>(TTime& value) override;
-    TIOTypedInput& operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) override;
+    TIOTypedInput& operator>>(TString& value) override;
     TIOTypedInput& operator>>(float& value) override;
     TIOTypedInput& operator>>(double& value) override;
     TIOTypedInput& operator>>(bool& value) override;
@@ -134,7 +134,7 @@ public:
     TIOTypedOutput& operator<<(const TVector2& value) override;
     TIOTypedOutput& operator<<(const TQuaternion& value) override;
     TIOTypedOutput& operator<<(TTime value) override;
-    TIOTypedOutput& operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) override;
+    TIOTypedOutput& operator<<(const TString& value) override;
     TIOTypedOutput& operator<<(float value) override;
     TIOTypedOutput& operator<<(double value) override;
     TIOTypedOutput& operator<<(bool value) override;
@@ -155,7 +155,7 @@ public:
     // "%x", without the append character.
     void WriteHexInt(int value);
     // Adds the append character to the caller's string itself, then writes it.
-    void WriteString(TStringInt<TDynamicStringAllocationStrategy>& text);
+    void WriteString(TString& text);
 
     char SetAppendChar(char c) {
         char previous = mAppendChar;

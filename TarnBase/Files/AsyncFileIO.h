@@ -39,7 +39,7 @@ public:
 
 class TAsyncRequest : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     enum TAsyncStatus : int {
         StatusUninitialised = 0, // made or reset; Initialise is allowed
@@ -156,7 +156,7 @@ constexpr TAsyncRequest::TAsyncFlags operator|(TAsyncRequest::TAsyncFlags a, TAs
 
 class TAsyncFileIO {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     // One queue entry, taken from the library's fixed pool.
     struct TReadInProgress {

@@ -49,7 +49,7 @@ TIOTypedInput& TBinaryInFilter::operator>>(TTime& value) {
     return *this;
 }
 
-TIOTypedInput& TBinaryInFilter::operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) {
+TIOTypedInput& TBinaryInFilter::operator>>(TString& value) {
     value = "";
     char chunk[256];
     int waiting = 0;
@@ -137,7 +137,7 @@ TIOTypedOutput& TBinaryOutFilter::operator<<(const char* text) {
     return *this;
 }
 
-TIOTypedOutput& TBinaryOutFilter::operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) {
+TIOTypedOutput& TBinaryOutFilter::operator<<(const TString& value) {
     WriteValue(value.GetData(), static_cast<int>(value.GetLength()) + 1);
     return *this;
 }

@@ -25,7 +25,7 @@ public:
     TIOTypedInput& operator>>(TVector2& value) override;
     TIOTypedInput& operator>>(TQuaternion& value) override;
     TIOTypedInput& operator>>(TTime& value) override;
-    TIOTypedInput& operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) override;
+    TIOTypedInput& operator>>(TString& value) override;
     TIOTypedInput& operator>>(float& value) override;
     TIOTypedInput& operator>>(double& value) override;
     TIOTypedInput& operator>>(bool& value) override;
@@ -70,7 +70,7 @@ public:
     TIOTypedOutput& operator<<(const TQuaternion& value) override;
     TIOTypedOutput& operator<<(TTime value) override;
     // The characters and a terminating zero byte.
-    TIOTypedOutput& operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) override;
+    TIOTypedOutput& operator<<(const TString& value) override;
     TIOTypedOutput& operator<<(float value) override;
     TIOTypedOutput& operator<<(double value) override;
     TIOTypedOutput& operator<<(bool value) override;

@@ -9,7 +9,6 @@
 #include "TarnBase/General/NameHash.h"
 
 namespace {
-typedef TExtensibleFile::TString TString;
 
 enum TLineKind { LineData, LineComment, LineStartTag, LineEndTag };
 

@@ -25,7 +25,6 @@ class TExtensibleChunkData;
 
 class TExtensibleFile : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // A line is read into 512 bytes: longer lines arrive in pieces.
     static constexpr int kLineBufferSize = 512;
@@ -78,7 +77,6 @@ private:
 
 class TExtensibleChunkData : public TBaseAllocator {
 public:
-    typedef TExtensibleFile::TString TString;
 
     TExtensibleChunkData() = default;
     TExtensibleChunkData(const TExtensibleChunkData&) = delete;

@@ -18,7 +18,7 @@ class TRealFile;
 
 namespace tnfs {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TPath;
+typedef TString TPath;
 
 enum LTTimes { CreationTime = 0, LastWriteTime = 1, LastAccessTime = 2 };
 

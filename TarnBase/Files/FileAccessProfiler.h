@@ -18,7 +18,7 @@
 
 class TFileProfiler {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     enum AccessType : int { AccessOpen = 0, AccessClose = 1, AccessRead = 2, AccessImport = 3 };
     // 1 is the asynchronous reader ("Async"); any other value reads "Import".

@@ -8,8 +8,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 
-class TDynamicStringAllocationStrategy;
-template <class TStrategy> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 
 class TFileObj : public TBaseAllocator {
 public:
@@ -32,7 +31,7 @@ public:
         SeekEnd = 2,     // back from the end: the position is length minus offset
     };
 
-    typedef TStringInt<TDynamicStringAllocationStrategy> TFileName;
+    typedef TString TFileName;
 
     TFileObj() = default;
     TFileObj(const TFileObj&) = default;

@@ -16,11 +16,11 @@ bool TFileTime::IsEqual(const TFileTime& other, unsigned int tolerance) const {
     return difference <= static_cast<uint64_t>(tolerance) * 10000u;
 }
 
-TStringInt<TDynamicStringAllocationStrategy> TFileTime::GetTimeString(bool* ok) const {
+TString TFileTime::GetTimeString(bool* ok) const {
     FILETIME ft;
     GetFileTime(ft);
     SYSTEMTIME st;
-    TStringInt<TDynamicStringAllocationStrategy> text;
+    TString text;
     if (!FileTimeToSystemTime(&ft, &st)) {
         if (ok) *ok = false;
         text = "**Could not calculate FileTimeToSystemTime**";
@@ -32,7 +32,7 @@ TStringInt<TDynamicStringAllocationStrategy> TFileTime::GetTimeString(bool* ok) 
     return text;
 }
 
-bool TFileTime::GetBuildTimeAsciiString(TStringInt<TDynamicStringAllocationStrategy>& out) const {
+bool TFileTime::GetBuildTimeAsciiString(TString& out) const {
     FILETIME ft, local;
     GetFileTime(ft);
     SYSTEMTIME st;

@@ -6,8 +6,7 @@
 
 #include "Platform/Win32/windows.h"
 
-class TDynamicStringAllocationStrategy;
-template <class S> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TBinaryInFilter;
@@ -56,10 +55,10 @@ public:
 
     // "YYYY-MM-DD hh:mm:ss.mmm" in UTC; when the time has no calendar form,
     // "**Could not calculate FileTimeToSystemTime**" with ok false.
-    TStringInt<TDynamicStringAllocationStrategy> GetTimeString(bool* ok = nullptr) const;
+    TString GetTimeString(bool* ok = nullptr) const;
     // "on D/M/YYYY at hh:mm:ss" in local time; false (string unchanged) when
     // a conversion fails.
-    bool GetBuildTimeAsciiString(TStringInt<TDynamicStringAllocationStrategy>& out) const;
+    bool GetBuildTimeAsciiString(TString& out) const;
 
     // The current UTC time.
     static TFileTime Now();

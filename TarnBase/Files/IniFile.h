@@ -39,7 +39,6 @@ class TIniFileFactory : public TResourceFactoryOf<TIniFileTraits> {};
 
 class TIniFile : public TResource {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // The longest line the reader takes, and the reader's buffer size.
     static constexpr int MaxLineLength = 4094;

@@ -9,7 +9,6 @@
 
 class TIniFileScanner {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static constexpr int MaxLineLength = 4095;
 

@@ -43,8 +43,8 @@ bool IniLineHasKey(const char* line, const char* key) {
     return static_cast<size_t>(equals - line) == keyLength && EqualFolded(line, key, keyLength);
 }
 
-TStringInt<TDynamicStringAllocationStrategy> IniHeaderName(const char* header) {
-    return TStringInt<TDynamicStringAllocationStrategy>(header + 1, static_cast<unsigned int>(std::strlen(header) - 2));
+TString IniHeaderName(const char* header) {
+    return TString(header + 1, static_cast<unsigned int>(std::strlen(header) - 2));
 }
 
 void CollectIniHeaders(const TIniFile& ini, TLibVector<int>& headers) {
@@ -84,7 +84,7 @@ TIniSourceLines::TIniSourceLines(const TIniFile& ini, const char* fileName, bool
 
 // Named on first use, so a reader that reports nothing never asks the
 // resource manager.
-const TIniSourceLines::TString& TIniSourceLines::GetFileName() const {
+const TString& TIniSourceLines::GetFileName() const {
     if (!mNamed) {
         mNamed = true;
         mFileName = mIni.GetFilename();

@@ -21,7 +21,7 @@ bool IsIniHeader(const char* line);
 bool IsIniHeaderOf(const char* line, const char* name);
 bool IniLineHasKey(const char* line, const char* key);
 // The text between the brackets of a header line.
-TStringInt<TDynamicStringAllocationStrategy> IniHeaderName(const char* header);
+TString IniHeaderName(const char* header);
 
 // Stored index of every header, in file order.
 void CollectIniHeaders(const TIniFile& ini, TLibVector<int>& headers);
@@ -41,7 +41,6 @@ int FindIniKeyLine(const TIniFile& ini, int header, const char* key, TIniSection
 
 class TIniSourceLines {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // Named after the INI object: its file name, else the path the resource
     // manager has for it, else fallbackName; numbered from that file.

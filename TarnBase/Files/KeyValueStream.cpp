@@ -12,7 +12,6 @@
 #include "TarnBase/Maths/Vector.h"
 
 namespace {
-typedef TIniFile::TString TString;
 
 // One byte more than the reader's 4095, so that a line of the longest
 // length is never taken for a cut one.

@@ -10,7 +10,7 @@
 
 class TResourceDataLocator_I {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     virtual ~TResourceDataLocator_I() = default;
     // The file that holds the resource's data, the byte offset in it (0 when

@@ -13,7 +13,7 @@
 
 class TSafeFileWriter {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TPath;
+    typedef TString TPath;
 
     TSafeFileWriter() = default;
     // Abandons a file that was opened and not committed.

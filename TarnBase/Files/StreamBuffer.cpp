@@ -82,13 +82,13 @@ unsigned char* TStreamBuffer::ReserveMore(int count) {
     return old;
 }
 
-void TStreamBuffer::WriteS(const TStringInt<TDynamicStringAllocationStrategy>& text) {
+void TStreamBuffer::WriteS(const TString& text) {
     uint32_t count = static_cast<uint32_t>(text.GetLength()) + 1;
     Write4(count);
     WriteN(text.GetData(), static_cast<int>(count));
 }
 
-bool TStreamBuffer::ReadS(TStringInt<TDynamicStringAllocationStrategy>& text) {
+bool TStreamBuffer::ReadS(TString& text) {
     long long left = static_cast<long long>(mAlloced) - GetPos();
     uint32_t count = left >= 4 ? Read4() : 0;
     left -= 4;

@@ -44,10 +44,10 @@ public:
     unsigned char* ReserveMore(int count);
 
     // A 4-byte count (length + 1), the characters and a zero byte.
-    void WriteS(const TStringInt<TDynamicStringAllocationStrategy>& text);
+    void WriteS(const TString& text);
     // False, with the string emptied and the cursor at the end of the data,
     // when the count runs past the allocation.
-    bool ReadS(TStringInt<TDynamicStringAllocationStrategy>& text);
+    bool ReadS(TString& text);
 
     // Rounds the position up to a multiple of n (a power of two).
     void Align(int n);

@@ -6,7 +6,6 @@
 #include "TarnBase/General/NameHash.h"
 
 namespace {
-typedef TExtensibleChunkData::TString TString;
 
 constexpr const char* kBlanks = " \t\r\n";
 

@@ -9,7 +9,6 @@
 #include "TarnBase/Files/ChunkFile.h"
 
 struct TFormattedFieldData {
-    typedef TExtensibleChunkData::TString TString;
 
     explicit TFormattedFieldData(const TString& name) : mTouched(true), mName(name) {}
 

@@ -16,8 +16,7 @@ class TVector3;
 class TVector2;
 class TQuaternion;
 class TTime;
-class TDynamicStringAllocationStrategy;
-template <class S> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 
 struct TIOBinaryBlock {
     unsigned char* mData = nullptr;
@@ -38,7 +37,7 @@ public:
     virtual TIOTypedInput& operator>>(TVector2& value) = 0;
     virtual TIOTypedInput& operator>>(TQuaternion& value) = 0;
     virtual TIOTypedInput& operator>>(TTime& value) = 0;
-    virtual TIOTypedInput& operator>>(TStringInt<TDynamicStringAllocationStrategy>& value) = 0;
+    virtual TIOTypedInput& operator>>(TString& value) = 0;
     virtual TIOTypedInput& operator>>(float& value) = 0;
     virtual TIOTypedInput& operator>>(double& value) = 0;
     virtual TIOTypedInput& operator>>(bool& value) = 0;
@@ -67,7 +66,7 @@ public:
     virtual TIOTypedOutput& operator<<(const TVector2& value) = 0;
     virtual TIOTypedOutput& operator<<(const TQuaternion& value) = 0;
     virtual TIOTypedOutput& operator<<(TTime value) = 0;
-    virtual TIOTypedOutput& operator<<(const TStringInt<TDynamicStringAllocationStrategy>& value) = 0;
+    virtual TIOTypedOutput& operator<<(const TString& value) = 0;
     virtual TIOTypedOutput& operator<<(float value) = 0;
     virtual TIOTypedOutput& operator<<(double value) = 0;
     virtual TIOTypedOutput& operator<<(bool value) = 0;

@@ -35,13 +35,13 @@ TError TXMLFile::LoadAscii(TFileObj* file) {
     for (int got; (got = in.Read(chunk, static_cast<int>(sizeof(chunk)))) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
     bytes.push_back('\n');
     bytes.push_back(0);
-    TXMLNode::TString fileName(in.GetFileName());
+    TString fileName(in.GetFileName());
     in.CloseLayer();
 
     TXMLParser parser;
     TResourceBankEntry_I* entry = GetBankEntry();
     parser.SetStripWhitespace(entry ? entry->GetBoolParameter("StripWhitespace", true) : true);
-    mRoot = parser.Parse(fileName, TXMLNode::TString(bytes.data()), &mDict, nullptr);
+    mRoot = parser.Parse(fileName, TString(bytes.data()), &mDict, nullptr);
     mLastError = parser.GetLastError();
     if (!mLastError.IsEmpty()) TracewellDebugOutput(mLastError);
     if (!mRoot) return kErrFail;
@@ -53,8 +53,8 @@ TError TXMLFile::SaveAscii(TFileObj* file) {
     if (!mRoot || !mRoot->IsWritableAsText()) return kErrFail;
     TAsciiOutFilter out;
     if (!file || !out.Open(file)) return kErrFail;
-    TXMLNode::TString text;
-    TXMLNode::TString indent;
+    TString text;
+    TString indent;
     mRoot->OutputXML(&text, indent);
     bool written = out.Write(text.GetData(), text.GetLength());
     out.CloseLayer();

@@ -48,7 +48,7 @@ public:
     bool IsOpen() const { return mOpen; }
     TXMLStringPool* GetDict() { return &mDict; }
     // The parser's error of the last failed text load (empty otherwise).
-    const TXMLNode::TString& GetLastError() const { return mLastError; }
+    const TString& GetLastError() const { return mLastError; }
 
     static TXMLFileFactory mFactory;
 
@@ -56,5 +56,5 @@ private:
     bool mOpen = false;
     TXMLTag* mRoot = nullptr;
     TXMLStringPool mDict;
-    TXMLNode::TString mLastError;
+    TString mLastError;
 };

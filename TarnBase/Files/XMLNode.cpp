@@ -40,7 +40,7 @@ bool ReadByte(TFileObj* file, unsigned char& byte) {
 }
 
 // A zero-ended string; the end of the data before the zero is an error.
-bool ReadString(TFileObj* file, TXMLNode::TString& text) {
+bool ReadString(TFileObj* file, TString& text) {
     char chunk[256];
     int used = 0;
     text = "";
@@ -81,7 +81,7 @@ void TXMLTag::RemoveChild(TXMLNode* child) {
     if (found != mChildren.end()) mChildren.erase(found);
 }
 
-const TXMLNode::TString* TXMLTag::GetAttrVal(const char* name) const {
+const TString* TXMLTag::GetAttrVal(const char* name) const {
     for (const TXMLAttr& attr : mAttrs) {
         if (std::strcmp(attr.mName->GetData(), name) == 0) return attr.mValue;
     }

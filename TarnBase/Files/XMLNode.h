@@ -25,7 +25,6 @@ inline constexpr int kXMLMaxBinaryCount = 127;
 
 class TXMLNode : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TXMLNode() = default;
     TXMLNode(const TXMLNode&) = default;
@@ -52,8 +51,8 @@ protected:
 };
 
 struct TXMLAttr {
-    const TXMLNode::TString* mName;
-    const TXMLNode::TString* mValue;
+    const TString* mName;
+    const TString* mValue;
 };
 
 class TXMLTag : public TXMLNode {

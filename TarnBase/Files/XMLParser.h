@@ -22,7 +22,6 @@ class TXMLParser {
     };
 
 public:
-    typedef TXMLNode::TString TString;
 
     // Deeper nesting than this is refused, so hostile files cannot exhaust
     // the stack.

@@ -51,7 +51,7 @@ uint64_t TXMLStringPool::Hash(std::string_view text) {
     return Mix(hash);
 }
 
-TXMLStringPool::TString* TXMLStringPool::NewString() {
+TString* TXMLStringPool::NewString() {
     size_t inChunk = mCount % kChunkStrings;
     if (inChunk == 0 && mCount / kChunkStrings == mChunks.size()) {
         void* chunk = GetAllocatorInstance().Alloc(static_cast<uint32_t>(kChunkStrings * sizeof(TString)));
@@ -72,7 +72,7 @@ void TXMLStringPool::Grow() {
     }
 }
 
-const TXMLStringPool::TString* TXMLStringPool::Insert(std::string_view text) {
+const TString* TXMLStringPool::Insert(std::string_view text) {
     if (text.empty()) text = std::string_view("", 0);
     if (const void* zero = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));

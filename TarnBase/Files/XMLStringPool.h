@@ -12,7 +12,6 @@
 
 class TXMLStringPool {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TXMLStringPool() = default;
     TXMLStringPool(const TXMLStringPool&) = delete;

@@ -5,7 +5,6 @@
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 const char* const kBuildTimeUnavailable = "<Buildtime Unavailable>";
 const char* const kNoBuildTime = "No build time";

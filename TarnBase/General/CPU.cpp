@@ -194,7 +194,6 @@ const TCPU_Cache::CacheDescriptor TCPU_Cache::UnknownCacheDescriptor = {"Unknown
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 TCPUSource gProcessorSource;
 TCPUSource* gSource = &gProcessorSource;

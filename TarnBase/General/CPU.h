@@ -30,7 +30,7 @@ public:
     void Configure(unsigned char code, uint32_t size, uint32_t ways, uint32_t lineSize, uint32_t sectors,
                    uint32_t level);
     void Configure(unsigned char code);
-    void GetInfoString(TStringInt<TDynamicStringAllocationStrategy>* text) const;
+    void GetInfoString(TString* text) const;
 
     bool IsConfigured() const { return (Flags & kConfigured) != 0; }
 
@@ -110,7 +110,7 @@ public:
     static uint32_t GetLogicalProcessors() { return LogicalCPUs; }
     static uint32_t GetActiveProcessors() { return ActiveCPUs; }
 
-    static void GetInfoString(TStringInt<TDynamicStringAllocationStrategy>* text);
+    static void GetInfoString(TString* text);
 
     static uint32_t GetProcessorCount();
     static uint32_t GetActiveProcessorMask();

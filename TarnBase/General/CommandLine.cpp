@@ -6,18 +6,18 @@ namespace {
 
 // The next word of text from *at, or false at the end. A word in double
 // quotes runs to the next quote (consumed) or the end of the text.
-bool NextWord(const char* text, size_t& at, TCommandLine::TString& word) {
+bool NextWord(const char* text, size_t& at, TString& word) {
     while (text[at] == ' ') ++at;
     if (!text[at]) return false;
     size_t start = at;
     if (text[at] == '"') {
         start = ++at;
         while (text[at] && text[at] != '"') ++at;
-        word = TCommandLine::TString(text + start, static_cast<unsigned int>(at - start));
+        word = TString(text + start, static_cast<unsigned int>(at - start));
         if (text[at] == '"') ++at;
     } else {
         while (text[at] && text[at] != ' ') ++at;
-        word = TCommandLine::TString(text + start, static_cast<unsigned int>(at - start));
+        word = TString(text + start, static_cast<unsigned int>(at - start));
     }
     return true;
 }

@@ -8,7 +8,6 @@
 
 class TCommandLineArg {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TString m_Name;               // the switch with its '-' or '/'; empty before the first switch
     TLibVector<TString> m_Values; // the words after the switch, in order
@@ -16,7 +15,6 @@ public:
 
 class TCommandLine {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TCommandLine() = default;
 

@@ -9,7 +9,7 @@ public:
     virtual ~TCommand() = default;
     virtual void Execute() = 0;
     virtual void UnExecute() {}
-    virtual void GetTextRepresentation(TStringInt<TDynamicStringAllocationStrategy>& text) { (void)text; }
+    virtual void GetTextRepresentation(TString& text) { (void)text; }
 };
 
 class TCommandQueue {

@@ -94,7 +94,7 @@ TLayeredConfigFile::~TLayeredConfigFile() {
     for (TConfigFile* source : m_Sources) delete source;
 }
 
-TConfigFile::TString TLayeredConfigFile::GetName() {
+TString TLayeredConfigFile::GetName() {
     TString name;
     for (size_t i = 0; i < m_Sources.size(); ++i) {
         if (i) name.Append(" + ");

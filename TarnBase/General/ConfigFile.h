@@ -9,7 +9,6 @@
 
 class TConfigFile {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     virtual ~TConfigFile() = default;
     // How the source is named in the debug log's header.

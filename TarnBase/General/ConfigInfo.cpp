@@ -20,18 +20,18 @@ constexpr int kMegabyte = 1048576;
 // Guards against an Expand that keeps producing placeholders.
 constexpr int kMaxExpansions = 1024;
 
-bool EndsInSeparator(const TConfigInfo::TString& text) {
+bool EndsInSeparator(const TString& text) {
     int length = text.GetLength();
     if (!length) return false;
     char last = text.GetCharacter(length - 1);
     return last == '/' || last == '\\';
 }
 
-void EnsureTrailingSeparator(TConfigInfo::TString& text) {
+void EnsureTrailingSeparator(TString& text) {
     if (!EndsInSeparator(text)) text.Append('/');
 }
 
-bool HoldsSeparator(const TConfigInfo::TString& text) { return text.FindAny("/\\") >= 0; }
+bool HoldsSeparator(const TString& text) { return text.FindAny("/\\") >= 0; }
 
 bool IsExistingFile(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
@@ -88,9 +88,9 @@ TConfigFile* TConfigInfo::CreateLayeredFile(TConfigFile** sources) { return new 
 
 // --- Reading ---
 
-TConfigInfo::TString TConfigInfo::Expand(const TString& name) { return name; }
+TString TConfigInfo::Expand(const TString& name) { return name; }
 
-TConfigInfo::TString TConfigInfo::ExpandPlaceholders(TString value) {
+TString TConfigInfo::ExpandPlaceholders(TString value) {
     for (int round = 0; round < kMaxExpansions; ++round) {
         int open = value.FindSubstring("{");
         if (open < 0) break;
@@ -102,7 +102,7 @@ TConfigInfo::TString TConfigInfo::ExpandPlaceholders(TString value) {
     return value;
 }
 
-TConfigInfo::TString TConfigInfo::ReadString(const char* key, const char* defaultText) {
+TString TConfigInfo::ReadString(const char* key, const char* defaultText) {
     TString value;
     if (!m_pConfigFile || !m_pConfigFile->ReadValue(m_CurrentSection, TString(key), value))
         value = defaultText ? defaultText : "";
@@ -169,7 +169,7 @@ void TConfigInfo::ReadResourceKeys() {
     Read("Resource path", "../Resource/", m_ResourcePath);
 }
 
-TConfigInfo::TString TConfigInfo::InDebugOutputPath(const TString& fileName) const {
+TString TConfigInfo::InDebugOutputPath(const TString& fileName) const {
     if (fileName.IsEmpty() || HoldsSeparator(fileName)) return fileName;
     return m_DebugOutputPath.Plus(fileName);
 }
@@ -252,14 +252,14 @@ void TConfigInfo::OpenDebugLog(const TString& fileName) {
 
 // --- Files and directories ---
 
-TConfigInfo::TString TConfigInfo::FullTempFilename(const TString& fileName) {
+TString TConfigInfo::FullTempFilename(const TString& fileName) {
     TString full(Config ? Config->m_DebugOutputPath.GetData() : kDefaultDebugOutputPath);
     full.Append(fileName);
     tnfs::CreateDirectoryOf(full);
     return full;
 }
 
-TConfigInfo::TString TConfigInfo::FindGameRootDirectory(const TString& relativeFile) {
+TString TConfigInfo::FindGameRootDirectory(const TString& relativeFile) {
     static const char* const kPrefixes[] = {"./", "../", "../../", "../../../"};
     for (const char* prefix : kPrefixes) {
         TString candidate(prefix);

@@ -20,7 +20,6 @@ class TResourceConfig;
 
 class TConfigInfo {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static constexpr const char* kDefaultDebugOutputPath = "C:/dev/main/temp/";
 

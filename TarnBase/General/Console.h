@@ -11,7 +11,7 @@
 
 class TCCmd {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     typedef void (*TOutputFunction)(const TText& text);
 
     TCCmd(const char* name, const char* help);

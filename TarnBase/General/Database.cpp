@@ -9,7 +9,6 @@
 
 namespace {
 
-typedef TDatabase::TString TString;
 
 TDataSourceDriver& DriverSetting() {
     static TDataSourceDriver driver;

@@ -15,7 +15,6 @@ struct TDatabaseConnection;
 // The driver new data sources are registered with, the attribute that names
 // their database file, and how the file picker describes such files.
 struct TDataSourceDriver {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     TString Driver = "SQLite3";
     TString FileAttribute = "Database";
     TString FileDescription = "SQLite Database";
@@ -24,7 +23,6 @@ struct TDataSourceDriver {
 
 class TDatabase {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TDatabase();
     ~TDatabase();

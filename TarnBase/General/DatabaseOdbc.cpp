@@ -11,7 +11,6 @@
 
 namespace {
 
-typedef TDatabaseValue::TString TString;
 
 SQLHDBC Dbc(TDatabaseConnection& connection) { return static_cast<SQLHDBC>(connection.Connection); }
 

@@ -27,11 +27,11 @@ bool OdbcConnect(TDatabaseConnection& connection, const char* connectionString);
 void OdbcDisconnect(TDatabaseConnection& connection);
 
 struct TOdbcColumn {
-    TDatabaseValue::TString Name;
+    TString Name;
     // Where the column comes from, as far as the driver tells; empty for
     // expressions or when it does not say.
-    TDatabaseValue::TString BaseTable;
-    TDatabaseValue::TString BaseColumn;
+    TString BaseTable;
+    TString BaseColumn;
     TDatabaseValue::TType Type = TDatabaseValue::Text;
 };
 typedef TLibVector<TDatabaseValue> TOdbcRow;
@@ -53,10 +53,10 @@ bool OdbcChangeOneRow(TDatabaseConnection& connection, const char* sql, const TO
 
 // A name quoted as an identifier of this connection's database; each part of
 // a dotted name is quoted on its own.
-TDatabaseValue::TString OdbcQuoteIdentifier(TDatabaseConnection& connection, const char* name);
+TString OdbcQuoteIdentifier(TDatabaseConnection& connection, const char* name);
 
 // The primary-key columns of a table, in key order; false when unknown.
-bool OdbcPrimaryKeys(TDatabaseConnection& connection, const char* table, TLibVector<TDatabaseValue::TString>& keys);
+bool OdbcPrimaryKeys(TDatabaseConnection& connection, const char* table, TLibVector<TString>& keys);
 
 // Adds a system data source naming the driver and the database file (the
 // driver's setup routine first, else the installer's own profile calls), then

@@ -48,7 +48,7 @@ bool ParseNumber(const char* text, bool& isInteger, int64_t& integer, double& re
     const char* end;
     TrimmedRange(text, begin, end);
     if (!LooksDecimal(begin, end)) return false;
-    TDatabaseValue::TString number(begin, static_cast<unsigned int>(end - begin));
+    TString number(begin, static_cast<unsigned int>(end - begin));
     errno = 0;
     char* stop = nullptr;
     long long whole = std::strtoll(number, &stop, 10);

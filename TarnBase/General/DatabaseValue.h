@@ -12,7 +12,6 @@
 
 class TDatabaseValue {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     enum TType { Null, Integer, Boolean, Real, Text };
 
     TDatabaseValue() = default;

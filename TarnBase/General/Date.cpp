@@ -4,9 +4,9 @@
 #include <ctime>
 #include <string>
 
-const TDate::TString TDate::Month[13] = {"",     "January", "February",  "March",   "April",    "May",     "June",
+const TString TDate::Month[13] = {"",     "January", "February",  "March",   "April",    "May",     "June",
                                          "July", "August",  "September", "October", "November", "December"};
-const TDate::TString TDate::WeekDay[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+const TString TDate::WeekDay[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 
 namespace {
@@ -155,7 +155,7 @@ TDate TDate::Diff(const TDate& other) const {
     return result;
 }
 
-TDate::TString TDate::Format(const char* format) const {
+TString TDate::Format(const char* format) const {
     std::string out;
     for (const char* p = format; *p; ++p) {
         if (*p != '%') {

@@ -7,7 +7,6 @@
 
 class TDate {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TDate() : mTimeToday(0), mYearDay(0), mYear(0) {}
     // dayOfYear counts from 1 (1 January).

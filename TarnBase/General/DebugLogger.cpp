@@ -43,7 +43,7 @@ void TDebugLogger::OutputFDString(const char* text) {
     if (m_bFlushEachLine) m_Writer.Flush();
 }
 
-TDebugLogger::TString TDebugLogger::MakeHeader(const char* configName) {
+TString TDebugLogger::MakeHeader(const char* configName) {
     TString exePath;
     GetExePath(exePath);
     TString buildTime = GetBuildTimeString(nullptr);

@@ -11,7 +11,6 @@
 
 class TDebugLogger : public TFormatDebugCopy {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static const char* const EndLine; // "\r\n"
 

@@ -39,7 +39,7 @@ public:
 
 class TDebugStat : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     // How a statistic's values are meant to be read; stored, read by no code
     // of the library.

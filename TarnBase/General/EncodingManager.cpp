@@ -30,7 +30,7 @@ TEncodingManager::~TEncodingManager() {
 
 void TEncodingManager::Register(const char* name, TEncoding* encoding) { mEncodings[name] = encoding; }
 
-TEncoding* TEncodingManager::GetEncoding(const TStringInt<TDynamicStringAllocationStrategy>& name) const {
+TEncoding* TEncodingManager::GetEncoding(const TString& name) const {
     auto it = mEncodings.find(name);
     if (it != mEncodings.end()) return it->second;
     return GetEncoding(static_cast<unsigned char>(0));
@@ -42,16 +42,16 @@ TEncoding* TEncodingManager::GetEncoding(unsigned char id) const {
     return nullptr;
 }
 
-void TEncodingManager::SetDefaultEncoding(const TStringInt<TDynamicStringAllocationStrategy>& name) {
+void TEncodingManager::SetDefaultEncoding(const TString& name) {
     mDefault = GetEncoding(name);
 }
 
-TStringInt<TDynamicStringAllocationStrategy> TEncodingManager::FromUnicode(const TUnicodeString& text) {
+TString TEncodingManager::FromUnicode(const TUnicodeString& text) {
     int n = mDefault->GetEncodedLength(text.GetData());
     char* buffer = reinterpret_cast<char*>(GetAllocatorInstance().Alloc(static_cast<uint32_t>(n + 1)));
     buffer[0] = 0;
     mDefault->FromUnicode(text.GetData(), buffer, n + 1);
-    TStringInt<TDynamicStringAllocationStrategy> result(buffer);
+    TString result(buffer);
     GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(buffer));
     return result;
 }

@@ -16,13 +16,13 @@ public:
     TEncodingManager(const TEncodingManager&) = delete;
     TEncodingManager& operator=(const TEncodingManager&) = delete;
 
-    TEncoding* GetEncoding(const TStringInt<TDynamicStringAllocationStrategy>& name) const;
+    TEncoding* GetEncoding(const TString& name) const;
     TEncoding* GetEncoding(unsigned char id) const;
-    void SetDefaultEncoding(const TStringInt<TDynamicStringAllocationStrategy>& name);
+    void SetDefaultEncoding(const TString& name);
     TEncoding* GetDefaultEncoding() const { return mDefault; }
 
     // `text` encoded in the default encoding.
-    TStringInt<TDynamicStringAllocationStrategy> FromUnicode(const TUnicodeString& text);
+    TString FromUnicode(const TUnicodeString& text);
 
     // The one character `c` of code page `codePage` as a 16-bit unit; 0 when
     // it is no character on its own there (or is the zero byte).
@@ -31,7 +31,7 @@ public:
 private:
     void Register(const char* name, TEncoding* encoding);
 
-    TLibMap<TStringInt<TDynamicStringAllocationStrategy>, TEncoding*> mEncodings;
+    TLibMap<TString, TEncoding*> mEncodings;
     TEncoding* mDefault;
 };
 

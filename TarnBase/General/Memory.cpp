@@ -10,7 +10,7 @@ void TMemory::Init() {
     GlobalMemoryStatus(&m_Status);
 }
 
-void TMemory::Describe(TStringInt<TDynamicStringAllocationStrategy>* text) {
+void TMemory::Describe(TString* text) {
     char buffer[8192];
     int used = 0;
     auto add = [&](const char* format, auto... values) {

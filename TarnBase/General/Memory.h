@@ -20,7 +20,7 @@ public:
     static uint64_t GetAvailableVirtualMemory() { return m_Status.dwAvailVirtual; }
 
     // Appends the snapshot as text, sizes in kilobytes.
-    static void Describe(TStringInt<TDynamicStringAllocationStrategy>* text);
+    static void Describe(TString* text);
 
     static MEMORYSTATUS m_Status;
 };

@@ -14,19 +14,19 @@ class TResourceBankEntry_I;
 
 struct TNotification_OnStartImportResource {
     uint32_t mID;
-    TStringInt<TDynamicStringAllocationStrategy> mName;
+    TString mName;
     int mFlags;
 };
 
 struct TNotification_OnImportResourceFailed {
     uint32_t mID;
-    TStringInt<TDynamicStringAllocationStrategy> mName;
+    TString mName;
     TResourceBank_I* mBank; // the bank that lists the ID, or null
 };
 
 struct TNotification_OnEndImportResource {
     uint32_t mID;
-    TStringInt<TDynamicStringAllocationStrategy> mName;
+    TString mName;
     TResource* mResource; // null when the import failed
 };
 
@@ -55,10 +55,10 @@ struct TNotification_OnDependencyOutOfDate {
 };
 
 struct TNotification_OnDuplicateResourceFound {
-    TStringInt<TDynamicStringAllocationStrategy> mNewBankName;
-    TStringInt<TDynamicStringAllocationStrategy> mExistingBankName;
-    TStringInt<TDynamicStringAllocationStrategy> mNewLocation;
-    TStringInt<TDynamicStringAllocationStrategy> mExistingLocation;
+    TString mNewBankName;
+    TString mExistingBankName;
+    TString mNewLocation;
+    TString mExistingLocation;
     bool mSameBank;
 };
 

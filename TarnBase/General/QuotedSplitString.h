@@ -25,7 +25,7 @@ public:
     unsigned int GetFieldLength(unsigned int index) const;
     // Fields with at least one character after the last successful split.
     unsigned int GetNumFilled() const { return mNumFilled; }
-    const TStringInt<TDynamicStringAllocationStrategy>& GetLastError() const { return mLastError; }
+    const TString& GetLastError() const { return mLastError; }
 
 private:
     void push_char(char c) { mCharacters.push_back(c); }
@@ -42,6 +42,6 @@ private:
     TSyntax mSyntax;
     TLibVector<char> mCharacters;
     TLibVector<unsigned int> mFieldStarts;
-    TStringInt<TDynamicStringAllocationStrategy> mLastError;
+    TString mLastError;
     unsigned int mNumFilled;
 };

@@ -6,7 +6,6 @@
 
 namespace {
 
-typedef TDatabaseValue::TString TString;
 
 bool HasCurrent(const TRecordSetData& data) {
     return data.Open && !data.CurrentDeleted && data.Current < data.Rows.size();
@@ -351,7 +350,7 @@ float TRecordSet::GetFloatValue(const TString& field) const {
     return ReadField(mData, field).ToFloat(value) ? value : 0.0f;
 }
 
-TRecordSet::TString TRecordSet::GetStringValue(const TString& field) const {
+TString TRecordSet::GetStringValue(const TString& field) const {
     TString value;
     return ReadField(mData, field).ToText(value) ? value : TString();
 }

@@ -11,7 +11,6 @@ struct TRecordSetData;
 
 class TRecordSet {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TRecordSet();
     TRecordSet(const TRecordSet& other);

@@ -4,7 +4,6 @@
 #include "TarnBase/General/DatabaseOdbc.h"
 
 struct TRecordSetData : public TBaseAllocator {
-    typedef TDatabaseValue::TString TString;
 
     int References = 1;
     // The connection of the database that last opened it; null when closed.

@@ -16,6 +16,6 @@ int TRefCount2Member::AddRef(const char*) { return ++mCount; }
 
 int TRefCount2Member::ReleaseRef(const char*) { return --mCount; }
 
-TStringInt<TDynamicStringAllocationStrategy> GetUnmatchedRefs(TRefCount2Member*) {
-    return TStringInt<TDynamicStringAllocationStrategy>();
+TString GetUnmatchedRefs(TRefCount2Member*) {
+    return TString();
 }

@@ -36,4 +36,4 @@ private:
 };
 
 // The tags taken and not dropped: tags are not recorded, so always empty.
-TStringInt<TDynamicStringAllocationStrategy> GetUnmatchedRefs(TRefCount2Member* member);
+TString GetUnmatchedRefs(TRefCount2Member* member);

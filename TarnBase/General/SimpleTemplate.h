@@ -14,7 +14,7 @@ class TAsciiOutFilter;
 
 class TSimpleTemplateReplacements {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
 
     TSimpleTemplateReplacements() = default;
     // An existing name keeps its value unless `replace` is set.
@@ -29,7 +29,7 @@ private:
 
 class TSimpleTemplate {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
 
     static const TText DefaultDelim;
 

@@ -2,6 +2,6 @@
 #include "TarnBase/General/StringInt.h"
 
 int TStaticString::FindSubstring(const char* pattern, int start, bool caseSensitive) const {
-    TStringInt<TDynamicStringAllocationStrategy> copy(mText);
+    TString copy(mText);
     return copy.FindSubstring(pattern, start, caseSensitive);
 }

@@ -7,8 +7,8 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 
-const TStringDatabase::TString TStringDatabase::StrStringNotFound("[ID Not Found]");
-const TStringDatabase::TString TStringDatabase::StrNotAStringID("[Not an ID]");
+const TString TStringDatabase::StrStringNotFound("[ID Not Found]");
+const TString TStringDatabase::StrNotAStringID("[Not an ID]");
 TStringDatabaseFactory TStringDatabase::mFactory;
 
 namespace {
@@ -16,8 +16,8 @@ constexpr int kLineBuffer = 4096;
 
 // The result of every miss of any database: the canonical reference of the
 // ID asked for.
-TStringDatabase::TString& MissingResult() {
-    static TStringDatabase::TString result;
+TString& MissingResult() {
+    static TString result;
     return result;
 }
 } // namespace
@@ -36,14 +36,14 @@ bool TStringDatabase::ExtractStringID(const char* text, uint32_t& id) {
 
 void TStringDatabase::MakeStringIDString(uint32_t id, TString& result) { result.SPrintf("${%08X}", id); }
 
-const TStringDatabase::TString& TStringDatabase::LookupString(uint32_t id) const {
+const TString& TStringDatabase::LookupString(uint32_t id) const {
     auto it = mStrings.find(id);
     if (it != mStrings.end()) return it->second;
     MakeStringIDString(id, MissingResult());
     return MissingResult();
 }
 
-const TStringDatabase::TString& TStringDatabase::LookupString(const TString& text) const {
+const TString& TStringDatabase::LookupString(const TString& text) const {
     uint32_t id;
     if (!ExtractStringID(text, id)) return text;
     return LookupString(id);

@@ -37,7 +37,6 @@ class TStringDatabaseFactory : public TResourceFactoryOf<TStringDatabaseTraits> 
 
 class TStringDatabase : public TResource {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TStringDatabase() = default;
     TStringDatabase(const TStringDatabase&) = default;

@@ -13,9 +13,9 @@ const char* const kSeparator = "---#***#---";
 constexpr int kLineBuffer = 4096;
 
 struct TEntry : public TBaseAllocator {
-    TEntry(int index, const TStringDict::TString& text) : mIndex(index), mText(text) {}
+    TEntry(int index, const TString& text) : mIndex(index), mText(text) {}
     int mIndex;
-    TStringDict::TString mText;
+    TString mText;
 };
 
 // Reads one line of the text form; false at the end of the file.
@@ -39,7 +39,7 @@ bool HoldsSeparatorLine(const char* text) {
 
 int FirstNumber(const char* line) {
     int value = 0;
-    TStringDict::TString(line).ReadNextNumber(&value, nullptr, 0);
+    TString(line).ReadNextNumber(&value, nullptr, 0);
     return value;
 }
 } // namespace
@@ -77,7 +77,7 @@ uint32_t TStringDict::Hash(const char* text) {
     return sum;
 }
 
-const TStringDict::TString* TStringDict::Insert(const TString& text) {
+const TString* TStringDict::Insert(const TString& text) {
     TLibList<TEntry*>& bucket = mImpl->mBuckets[Hash(text)];
     for (TEntry* entry : bucket)
         if (entry->mText == text) return &entry->mText;
@@ -99,7 +99,7 @@ bool TStringDict::Add(int index, const TString& text) {
     return true;
 }
 
-const TStringDict::TString* TStringDict::GetString(int index) const {
+const TString* TStringDict::GetString(int index) const {
     auto it = mImpl->mIndexes.find(index);
     return it == mImpl->mIndexes.end() ? nullptr : it->second;
 }

@@ -15,7 +15,6 @@ class TFileObj;
 
 class TStringDict {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TStringDict();
     ~TStringDict();

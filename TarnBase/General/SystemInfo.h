@@ -11,7 +11,6 @@
 
 class TSystemInfo {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum VendorID {
         VendorUnknown = 0, VendorIntel, VendorUMC, VendorAMD, VendorCyrix, VendorNexGen, VendorCentaur,

@@ -22,7 +22,7 @@ TSystemStats::~TSystemStats() {
 }
 
 void TSystemStats::Initialise() {
-    TConfigInfo::TString path(TConfigInfo::Config ? TConfigInfo::Config->m_DebugOutputPath.GetData()
+    TString path(TConfigInfo::Config ? TConfigInfo::Config->m_DebugOutputPath.GetData()
                                                   : TConfigInfo::kDefaultDebugOutputPath);
     path.Append("systemstats.csv");
     if (!mFile->Open(path, TFileObj::FlagWriteable)) return;

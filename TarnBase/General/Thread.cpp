@@ -130,7 +130,7 @@ void SetThreadAffinity(uint32_t processorMask) {
     SetThreadAffinityMask(GetCurrentThread(), processorMask);
 }
 
-void GetLocalComputerName(TStringInt<TDynamicStringAllocationStrategy>& name) {
+void GetLocalComputerName(TString& name) {
     char buffer[16] = {};
     DWORD size = sizeof buffer;
     if (!GetComputerNameA(buffer, &size)) buffer[0] = 0; // an empty name when it cannot be read

@@ -28,7 +28,7 @@ uint32_t ResumeThreadHandle(int threadHandle);
 void SetThreadName(int threadId, const char* name);
 // Restricts the calling thread to the processors of the mask.
 void SetThreadAffinity(uint32_t processorMask);
-void GetLocalComputerName(TStringInt<TDynamicStringAllocationStrategy>& name);
+void GetLocalComputerName(TString& name);
 
 // The Windows handle behind a thread handle (null for an unknown one).
 HANDLE GetThreadWin32Handle(int threadHandle);

@@ -32,7 +32,7 @@ TUnicodeString::TUnicodeString(const char* text, const TEncoding* encoding) : mR
     NewRefString(text, encoding);
 }
 
-TUnicodeString::TUnicodeString(const TStringInt<TDynamicStringAllocationStrategy>& text) : mRecord(nullptr) {
+TUnicodeString::TUnicodeString(const TString& text) : mRecord(nullptr) {
     NewRefString(text.GetData(), nullptr);
 }
 

@@ -18,7 +18,7 @@ public:
     // Decodes `text` with `encoding` (null: the manager's default).
     TUnicodeString(const char* text, const TEncoding* encoding);
     // Decodes `text` with the default encoding.
-    TUnicodeString(const TStringInt<TDynamicStringAllocationStrategy>& text);
+    TUnicodeString(const TString& text);
     TUnicodeString(const TUnicodeString& other);
     TUnicodeString& operator=(const TUnicodeString& other);
     ~TUnicodeString();

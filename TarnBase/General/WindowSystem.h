@@ -18,7 +18,7 @@ class TOpenWindowParameters {
 public:
     TOpenWindowParameters();
 
-    TStringInt<TDynamicStringAllocationStrategy> m_Title;
+    TString m_Title;
     HWND m_hWnd;               // filled in by CreateMorvikWindow
     const char* m_pIconName;   // an icon of the application instance; null: the standard icon
     int m_nWidth;              // client size

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-TWindowsOpenFileDialog::TString TWindowsOpenFileDialog::InitialFileDir;
+TString TWindowsOpenFileDialog::InitialFileDir;
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 class TWindowsOpenFileDialog {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // The directory the dialogs open in; empty: the system's choice.
     static TString InitialFileDir;

@@ -38,7 +38,7 @@ TError TCRTRand::LoadState(const uint32_t* in, uint32_t size) {
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+typedef TString TText;
 
 template <class... Args>
 void Print(const char* format, Args... args) {

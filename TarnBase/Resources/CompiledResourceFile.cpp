@@ -72,7 +72,7 @@ bool TCompiledResourceFileHeader::LoadBinary(TFileObj* file) {
     int left = file->Length() - file->GetPos();
     if (count > static_cast<unsigned int>(left / kRecordSize)) {
         in.CloseLayer();
-        TStringInt<TDynamicStringAllocationStrategy> what;
+        TString what;
         what.SPrintf("compiled resource header claims %u dependency records, more than the %d bytes left", count,
                      left);
         ReportFileErrorAtByte(name, start + 16, what);

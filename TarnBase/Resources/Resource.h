@@ -16,8 +16,7 @@ class TFileObj;
 class TResourceFactory;
 class TResourceBank_I;
 class TResourceBankEntry_I;
-class TDynamicStringAllocationStrategy;
-template <class TStrategy> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 
 // The low four bits of a resource's state byte.
 enum TAsyncStateFlags : uint8_t {
@@ -36,7 +35,7 @@ struct TDependency {
 
 class TResource : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     TResource();
     TResource(const TResource& other) = default;

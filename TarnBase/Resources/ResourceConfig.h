@@ -14,7 +14,6 @@ class TConfigInfo;
 // One bank that the manager adds when it is initialised.
 class TResourceBankConfig {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum TStorageKind : int { StorageNone = -1, StorageFileSystem = 0, StoragePackedFile = 1, StorageZipFile = 2 };
 
@@ -30,7 +29,6 @@ public:
 
 class TResourceConfig {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum TCheckDependencies : int { CheckNever = 0, CheckCached = 1, CheckAlways = 2 };
 

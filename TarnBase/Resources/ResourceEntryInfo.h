@@ -15,7 +15,7 @@ class TResourceStorage_I;
 
 class TResourceEntryInfo {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     enum TEntryFlags : uint8_t {
         FlagSource = 0x1,                    // the entry has a source file
         FlagCompiled = 0x2,                  // the entry has a compiled file

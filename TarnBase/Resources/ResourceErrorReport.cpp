@@ -9,7 +9,7 @@
 #include "TarnBase/General/StringInt.h"
 
 namespace {
-typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+typedef TString TText;
 
 struct TReportedError {
     TText mKind;

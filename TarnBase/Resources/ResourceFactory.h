@@ -7,8 +7,7 @@
 #include "TarnBase/General/LibAllocator.h"
 
 class TResource;
-class TDynamicStringAllocationStrategy;
-template <class TStrategy> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 
 class TResourceFactory : public TBaseAllocator {
 public:
@@ -20,7 +19,7 @@ public:
     virtual TResource* Create() = 0;
     virtual void Destroy(TResource* resource) = 0;
     virtual uint32_t GetTypeID() = 0;
-    virtual TStringInt<TDynamicStringAllocationStrategy> GetTypeName() = 0;
+    virtual TString GetTypeName() = 0;
     // The current version of the ascii (true) or binary (false) form; -1 when
     // the class has no such form.
     virtual int GetVersion(bool ascii) = 0;
@@ -50,8 +49,8 @@ public:
         static const uint32_t id = TResource::StrToID(TTraits::TypeName());
         return id;
     }
-    TStringInt<TDynamicStringAllocationStrategy> GetTypeName() override {
-        static const TStringInt<TDynamicStringAllocationStrategy> name(TTraits::TypeName());
+    TString GetTypeName() override {
+        static const TString name(TTraits::TypeName());
         return name;
     }
     int GetVersion(bool ascii) override { return ascii ? TTraits::AsciiVersion : TTraits::BinaryVersion; }

@@ -21,19 +21,19 @@
 
 struct TResourceRule {
     boost::regex mPattern; // "^" + pattern + "$", Perl syntax, case-insensitive
-    TStringInt<TDynamicStringAllocationStrategy> mValue;
+    TString mValue;
 };
 
 // The rules of one priority: lower-cased key to its rules, in file order.
 class TResourceRuleGroup {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     TLibMap<TText, TLibVector<TResourceRule>> mRules;
 };
 
 class TResourceRuleSet : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     typedef TLibVector<TParameterList> TResults;
 
     explicit TResourceRuleSet(const TText& keyword);

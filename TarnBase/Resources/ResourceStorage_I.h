@@ -10,8 +10,7 @@
 class TFileObj;
 class TFileTime;
 class TResourceStorage_I;
-class TDynamicStringAllocationStrategy;
-template <class TStrategy> class TStringInt;
+#include "TarnBase/General/StringFwd.h"
 
 class TResourceStorageVisitor {
 public:
@@ -22,7 +21,7 @@ public:
 
 class TResourceStorage_I : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TPath;
+    typedef TString TPath;
 
     // Virtual operations, in slot order; only 9, 10 and 20 have a default.
     virtual int GetStorageKind() = 0; // 0 directory, 1 packed archive

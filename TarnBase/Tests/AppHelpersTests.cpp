@@ -21,7 +21,6 @@
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 TEST(AutobuildTest, ConfigAndBranch) {
     EXPECT_STREQ(TAutobuild::GetConfig(), "DLL RELEASE");

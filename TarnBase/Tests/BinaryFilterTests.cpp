@@ -21,7 +21,7 @@ TEST(TBinaryFilters, WriteIntFloatStringAndReadThemBack) {
     ASSERT_TRUE(file.Open(4, 0));
     TBinaryOutFilter out;
     ASSERT_TRUE(out.Open(&file));
-    TStringInt<TDynamicStringAllocationStrategy> ab("ab");
+    TString ab("ab");
     out << 1 << 1.0f << ab;
     EXPECT_EQ(Bytes(file), std::string("\x01\x00\x00\x00\x00\x00\x80\x3F\x61\x62\x00", 11));
     out << TTime(-5) << static_cast<short>(-2) << true << TQuaternion(1, 2, 3, 4) << "";
@@ -32,12 +32,12 @@ TEST(TBinaryFilters, WriteIntFloatStringAndReadThemBack) {
     ASSERT_TRUE(in.Open(&file));
     int i = 0;
     float f = 0;
-    TStringInt<TDynamicStringAllocationStrategy> s;
+    TString s;
     TTime t;
     short sh = 0;
     bool b = false;
     TQuaternion q(0, 0, 0, 0);
-    TStringInt<TDynamicStringAllocationStrategy> empty("x");
+    TString empty("x");
     in >> i >> f >> s >> t >> sh >> b >> q >> empty;
     EXPECT_EQ(i, 1);
     EXPECT_EQ(f, 1.0f);
@@ -62,7 +62,7 @@ TEST(TBinaryFilters, LongStringsAndStringsWithoutTerminator) {
         ASSERT_TRUE(file.Open(2, 0));
         TBinaryInFilter in;
         ASSERT_TRUE(in.Open(&file));
-        TStringInt<TDynamicStringAllocationStrategy> s;
+        TString s;
         in >> s;
         EXPECT_EQ(std::string(s.GetData()), longText);
     }

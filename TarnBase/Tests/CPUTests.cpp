@@ -85,7 +85,7 @@ protected:
         Win32ThawPerformanceCounter();
     }
     std::string Report() {
-        TStringInt<TDynamicStringAllocationStrategy> text;
+        TString text;
         TCPU::GetInfoString(&text);
         return text.GetData();
     }
@@ -278,7 +278,7 @@ TEST(TCPU, IdentifiesTheRealProcessor) {
     EXPECT_TRUE(TCPU::SupportsSSE2());
     EXPECT_TRUE(TCPU::SupportsCMOVcc());
     EXPECT_GE(TCPU::GetActiveProcessors(), 1u);
-    TStringInt<TDynamicStringAllocationStrategy> text;
+    TString text;
     TCPU::GetInfoString(&text);
     EXPECT_NE(std::string(text.GetData()).find(TCPU::CPUID_VendorString), std::string::npos);
     TCPU::ResetIdentification();

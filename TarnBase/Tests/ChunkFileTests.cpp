@@ -9,7 +9,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TExtensibleChunkData::TString TString;
 
 // A registered chunk that keeps the lines it reads and writes its own lines.
 class TLinesChunk : public TExtensibleChunkData {

@@ -51,8 +51,8 @@ TEST(TCommandLine, ParseAppendsAndLookupIgnoresCase) {
     line.Parse("-Config a.cfg", '-', " \t");
     line.Parse("-config b.cfg", '-', " \t");
     ASSERT_EQ(line.GetNumArgs(), 2);
-    const TCommandLineArg* found = line.GetArg(TCommandLine::TString("-CONFIG"));
+    const TCommandLineArg* found = line.GetArg(TString("-CONFIG"));
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->m_Values[0].GetData(), "a.cfg");
-    EXPECT_EQ(line.GetArg(TCommandLine::TString("-other")), nullptr);
+    EXPECT_EQ(line.GetArg(TString("-other")), nullptr);
 }

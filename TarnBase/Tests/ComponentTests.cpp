@@ -17,7 +17,6 @@
 
 namespace {
 
-typedef TComponent::TString TString;
 typedef std::vector<std::string> TLog;
 
 TLog* gLog = nullptr;

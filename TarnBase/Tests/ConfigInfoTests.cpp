@@ -12,7 +12,6 @@
 
 namespace {
 
-using TString = TConfigInfo::TString;
 
 // A configuration from INI text (in a scratch file) and a command line.
 class ConfigInfoTest : public testing::Test {

@@ -19,7 +19,6 @@
 
 namespace {
 
-typedef TDatabase::TString TString;
 
 const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
@@ -205,7 +204,7 @@ TEST(DatabaseValueTest, ConversionsFollowTheVariantRules) {
         SCOPED_TRACE(c.asText);
         int32_t asInt = 0;
         bool asBool = false;
-        V::TString asText;
+        TString asText;
         EXPECT_EQ(c.value.ToInt32(asInt), c.intOk);
         if (c.intOk) {
             EXPECT_EQ(asInt, c.asInt);
@@ -223,7 +222,7 @@ TEST(DatabaseValueTest, ConversionsFollowTheVariantRules) {
     EXPECT_EQ(asFloat, -1.0f);
     // Null converts to nothing.
     int32_t asInt = 7;
-    V::TString asText;
+    TString asText;
     EXPECT_FALSE(V().ToInt32(asInt));
     EXPECT_FALSE(V().ToFloat(asFloat));
     EXPECT_FALSE(V().ToText(asText));

@@ -6,7 +6,6 @@
 
 namespace {
 
-using TString = TDebugLogger::TString;
 
 std::string LogOf(const TScratchDir& dir, const std::string& leaf, bool flush, bool append,
                   const std::vector<const char*>& lines, const char* header = "Header") {

@@ -101,7 +101,7 @@ TEST(DebugStatManager, EventsReachListeningLogsInRegistrationOrder) {
 class SystemStatsTest : public testing::Test {
 protected:
     void SetUp() override {
-        mConfig = new TConfigInfo(TConfigInfo::TString((mDir / "absent.cfg").c_str()), TConfigInfo::TString(""));
+        mConfig = new TConfigInfo(TString((mDir / "absent.cfg").c_str()), TString(""));
         mConfig->m_DebugOutputPath = (mDir.Path() + "/").c_str();
         GetGlobalTime().Pause();
     }

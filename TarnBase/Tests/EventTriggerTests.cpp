@@ -144,7 +144,7 @@ TEST(TNotificationManager, RecordTypesSelectListenersAndRepliesReachTheSender) {
     TNotificationManager_I& manager = GetNotificationManager();
     manager.AddListener(typeid(TNotification_OnAutocompileExport), new TExportListener);
     TNotification_OnAutocompileExport reply{nullptr, false};
-    TNotification_OnEndImportResource other{1, TStringInt<TDynamicStringAllocationStrategy>("x"), nullptr};
+    TNotification_OnEndImportResource other{1, TString("x"), nullptr};
     manager.Notify(typeid(TNotification_OnEndImportResource), &other); // nobody listens
     manager.Notify(typeid(TNotification_OnAutocompileExport), &reply);
     EXPECT_TRUE(reply.mHandled);

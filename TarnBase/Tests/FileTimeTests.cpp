@@ -39,7 +39,7 @@ TEST(TFileTime, TimeStrings) {
     ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
     EXPECT_EQ(TFileTime(ft).GetTimeString(&ok), "2004-05-17 13:45:02.123");
     EXPECT_TRUE(ok);
-    TStringInt<TDynamicStringAllocationStrategy> text("unchanged");
+    TString text("unchanged");
     EXPECT_FALSE(newest.GetBuildTimeAsciiString(text));
     EXPECT_EQ(text, "unchanged");
     EXPECT_TRUE(TFileTime(ft).GetBuildTimeAsciiString(text));

@@ -19,7 +19,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TIOAdapter::TString TString;
 
 template <class F>
 std::string WriteText(F stream) {

@@ -12,7 +12,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TIniFile::TString TString;
 
 // Loads `text` into `ini` through a memory file.
 void Load(TIniFile& ini, const std::string& text) {

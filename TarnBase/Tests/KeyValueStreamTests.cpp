@@ -12,7 +12,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TIniFile::TString TString;
 
 // Text written through a TAsciiOutFilter by `write`.
 template <class F>

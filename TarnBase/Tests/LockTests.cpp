@@ -159,7 +159,7 @@ TEST(TCheckableCriticalSection, HolderAndOthersSeeTheLockDifferently) {
 }
 
 TEST(TMutex, OwnerSeesItUnlockedAndKeepsIt) {
-    TStringInt<TDynamicStringAllocationStrategy> name("DravexTestMutexOwner");
+    TString name("DravexTestMutexOwner");
     TMutex mutex(name);
     EXPECT_FALSE(mutex.AlreadyExisted());
     ASSERT_EQ(mutex.Lock().GetCode(), 0);
@@ -183,7 +183,7 @@ TEST(TMutex, OwnerSeesItUnlockedAndKeepsIt) {
 }
 
 TEST(TMutex, AbandonedMutexCountsAsTaken) {
-    TMutex mutex(TStringInt<TDynamicStringAllocationStrategy>("DravexTestMutexAbandoned"));
+    TMutex mutex(TString("DravexTestMutexAbandoned"));
     TTestThread owner([&] { mutex.Lock(); }); // ends holding it
     owner.Join();
     bool taken = false;

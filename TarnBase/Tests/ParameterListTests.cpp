@@ -7,7 +7,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TParameterList::TString TString;
 
 TParameterList Parsed(const char* text, int* lines = nullptr) {
     TParameterList list;

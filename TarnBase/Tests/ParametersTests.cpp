@@ -13,7 +13,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TParameters::TString TString;
 
 class TParamSmall : public TParameters {
     DECLARE_CLASS_ID(TParamSmall)

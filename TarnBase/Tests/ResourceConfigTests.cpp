@@ -7,7 +7,6 @@
 
 namespace {
 
-using TString = TConfigInfo::TString;
 
 std::unique_ptr<TConfigInfo> MakeConfig(const TScratchDir& dir, const std::string& section,
                                         const char* commandLine = "") {

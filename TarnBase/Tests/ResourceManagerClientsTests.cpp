@@ -118,17 +118,17 @@ TEST_F(ResourceManagerClients, ComponentDescriptionsAndImportsLoadThroughTheMana
     ASSERT_NE(Mount(false), nullptr);
 
     TComponentManager components; // reads through the resource system by default
-    ASSERT_TRUE(components.LoadRootComponents(TComponent::TString("game.xml")));
-    TComponent* top = components.GetComponent(TComponent::TString("top"));
+    ASSERT_TRUE(components.LoadRootComponents(TString("game.xml")));
+    TComponent* top = components.GetComponent(TString("top"));
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(components.GetRoot(), top);
     EXPECT_EQ(top->GetParameters()->GetIntegerParameter("Limit", 0), 12);
-    TComponent* wheel = top->GetChild(TComponent::TString("wheel"));
+    TComponent* wheel = top->GetChild(TString("wheel"));
     ASSERT_NE(wheel, nullptr);
     EXPECT_STREQ(wheel->GetPathData().GetData(), "parts.xml");
     EXPECT_EQ(components.CountComponents(), 2);
     components.UnloadRootComponents();
-    EXPECT_FALSE(components.LoadRootComponents(TComponent::TString("absent.xml")));
+    EXPECT_FALSE(components.LoadRootComponents(TString("absent.xml")));
 }
 
 TEST_F(ResourceManagerClients, ParameterFilesAreFoundByTheirFileName) {

@@ -20,7 +20,6 @@
 
 namespace rctest {
 
-typedef TRootContainer::TString TString;
 
 class TRcThing : public TRootObject {
 public:

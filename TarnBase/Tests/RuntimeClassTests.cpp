@@ -53,10 +53,10 @@ IMPLEMENT_RUNTIME_CLASS(TRtCircle, TRtShape)
 IMPLEMENT_RUNTIME_CLASS(TRtSquare, TRtShape)
 
 TEST(TRuntimeClass, LookupByNameIgnoresCase) {
-    EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("trtcircle")));
-    EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRTCIRCLE")));
-    EXPECT_EQ(&TRootObject::ClassTRootObject, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRootObject")));
-    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRtTriangle")));
+    EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TString("trtcircle")));
+    EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TString("TRTCIRCLE")));
+    EXPECT_EQ(&TRootObject::ClassTRootObject, TRuntimeClass::GetRuntimeClass(TString("TRootObject")));
+    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TString("TRtTriangle")));
     EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(0x12345u));
 }
 
@@ -77,26 +77,26 @@ TEST(TRuntimeClass, FirstRecordOfAnIdWinsAndEntriesGoOnlyWithTheirOwner) {
         TRuntimeClass first("TRtCaseTwin", nullptr, nullptr);
         {
             TRuntimeClass second("trtcasetwin", nullptr, nullptr);
-            EXPECT_EQ(&first, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRTCASETWIN")));
+            EXPECT_EQ(&first, TRuntimeClass::GetRuntimeClass(TString("TRTCASETWIN")));
             EXPECT_FALSE(first.IsClass("trtcasetwin"));
             EXPECT_TRUE(first.IsSubclass("trtcasetwin"));
             TRuntimeClass copy(first); // never registered
         }
         // Neither the unregistered twin nor the copy took first's entry away.
-        EXPECT_EQ(&first, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRtCaseTwin")));
+        EXPECT_EQ(&first, TRuntimeClass::GetRuntimeClass(TString("TRtCaseTwin")));
     }
-    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRtCaseTwin")));
+    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TString("TRtCaseTwin")));
 }
 
 TEST(TRuntimeClass, AlternativeNames) {
     {
         TRuntimeClassAlternative alias(&TRtCircle::ClassTRtCircle, "TRtSquare");
-        EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRtSquare")));
+        EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TString("TRtSquare")));
         EXPECT_TRUE(TRtSquare::ClassTRtSquare.IsClass("TRtSquare"));
         TRuntimeClassAlternative round(&TRtCircle::ClassTRtCircle, "TRtRound");
-        EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("trtround")));
+        EXPECT_EQ(&TRtCircle::ClassTRtCircle, TRuntimeClass::GetRuntimeClass(TString("trtround")));
     }
-    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TRuntimeClass::TString("TRtRound")));
+    EXPECT_EQ(nullptr, TRuntimeClass::GetRuntimeClass(TString("TRtRound")));
 }
 
 TEST(TRootObject, MakeCopyStreamsThroughBinary) {

@@ -20,7 +20,7 @@ TEST(TStreamBuffer, GrowsToPowersOfTwo) {
 
 TEST(TStreamBuffer, ScalarsStringsAndAlignment) {
     TStreamBuffer buffer;
-    TStringInt<TDynamicStringAllocationStrategy> ab("ab"), back;
+    TString ab("ab"), back;
     buffer.WriteS(ab);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.GetBuffer()), 7), std::string("\x03\0\0\0ab\0", 7));
     buffer.Write2(0xBEEF);
@@ -40,7 +40,7 @@ TEST(TStreamBuffer, ReadSRefusesACountPastTheData) {
     buffer.Write4(1000);
     buffer.WriteN("abc", 3);
     buffer.SetPos(0);
-    TStringInt<TDynamicStringAllocationStrategy> text("old");
+    TString text("old");
     EXPECT_FALSE(buffer.ReadS(text));
     EXPECT_TRUE(text.IsEmpty());
 }

@@ -9,7 +9,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TStringDatabase::TString TString;
 
 TStringDatabase LoadedFrom(const std::string& text) {
     TStringDatabase database;

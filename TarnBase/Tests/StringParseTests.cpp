@@ -8,7 +8,7 @@
 #include <string>
 
 namespace {
-using HeapString = TStringInt<TDynamicStringAllocationStrategy>;
+using HeapString = TString;
 using Fixed16 = TStringInt<TStaticStringAllocationStrategy<16>>;
 using Fixed64 = TStringInt<TStaticStringAllocationStrategy<64>>;
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 class TFakeCPUID : public TCPUSource {
 public:

@@ -53,7 +53,7 @@ TEST(TTask, DerivationAndInterfaces) {
     TDynamicTaskManager* manager = new TDynamicTaskManager;
     TScheduledTaskList* schedule = new TScheduledTaskList;
     struct TCase {
-        TClassIDObject::TString actual;
+        TString actual;
         const char* expected;
     } cases[] = {
         {run->GetClassDerivation(), "[ TTask | TInitialisation ] -> TRunTask"},
@@ -434,7 +434,7 @@ TEST(TScheduledTaskList, ScheduleTextWritesEveryEntryAndReadsBack) {
     EXPECT_STREQ(expected, list->GetParameter("TaskSchedule")->mValue.GetData());
 
     // Reading applies the values to the entry at the same position.
-    TParameters::TString text;
+    TString text;
     list->SaveString(text);
     // The list keeps its own form in the string: its separators and closing
     // brace are not escaped, only what would break the string form is.

@@ -94,7 +94,7 @@ TEST_F(TTextInTest, GetLineDropsLineEndsAndReportsTruncation) {
 
 TEST_F(TTextInTest, StringsWordsAndHex) {
     Load("  first line\nsecond  word ff -1A");
-    TStringInt<TDynamicStringAllocationStrategy> s;
+    TString s;
     mIn.SetAppendChar('\n');
     mIn >> s;
     EXPECT_EQ(s, "first line");

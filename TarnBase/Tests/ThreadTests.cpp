@@ -85,7 +85,7 @@ TEST(SetThreadName, AnnouncesNamesOfAtMostNineCharacters) {
 }
 
 TEST(GetLocalComputerName, FitsTheSixteenCharacterBuffer) {
-    TStringInt<TDynamicStringAllocationStrategy> name("unset");
+    TString name("unset");
     GetLocalComputerName(name);
     EXPECT_LE(name.GetLength(), 15);
     EXPECT_STRNE(name.GetData(), "unset");

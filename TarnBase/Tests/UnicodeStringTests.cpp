@@ -5,7 +5,7 @@
 
 #include <string>
 
-using TDynString = TStringInt<TDynamicStringAllocationStrategy>;
+using TDynString = TString;
 
 namespace {
 

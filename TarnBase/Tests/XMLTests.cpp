@@ -9,7 +9,6 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
-typedef TXMLNode::TString TString;
 
 // Parses `text` as the document "test.xml"; the parser is kept for its error.
 struct TParsed {

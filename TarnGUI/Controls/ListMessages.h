@@ -35,7 +35,7 @@ private:
 
 class TGuiListEditMessage : public TGuiPropagatingMessage {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     static constexpr GuiMessageID Type = 2;
     TGuiListEditMessage(TGuiElement* source, TListBox* list, int row, int column, const TText& oldText,
                         const TText& newText)

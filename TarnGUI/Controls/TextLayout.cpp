@@ -26,7 +26,7 @@ TTextLayout::~TTextLayout() {
 
 void TTextLayout::AddText(const char* first, const char* end, uint32_t tag) {
     if (!first || end <= first) return;
-    TStringInt<TDynamicStringAllocationStrategy> narrow(first, static_cast<unsigned int>(end - first));
+    TString narrow(first, static_cast<unsigned int>(end - first));
     TUnicodeString wide(narrow);
     int length = wide.GetLength();
     size_t bytes = (static_cast<size_t>(length) + 1) * sizeof(char16_t);

@@ -12,7 +12,7 @@ class TControl;
 
 class TCSClassifier : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
 
     TCSClassifier() = default;
     TCSClassifier(const TCSClassifier&) = default;

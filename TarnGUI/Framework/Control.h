@@ -29,7 +29,7 @@ class TSfxProperties;
 
 class TControl : public TGuiElement {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     typedef TLibVector<TControlSettings*> TSettingsList;
 
     // Flags of ResizeRelative and SetRelativePosition.

@@ -21,7 +21,7 @@ class TAsciiOutFilter;
 
 class TControlSettings : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     typedef TLibVector<TControlSettings*> TSettingsList;
 
     TControlSettings() = default;

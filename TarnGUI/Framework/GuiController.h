@@ -27,7 +27,7 @@ class TSpriteFactory;
 
 class TGuiController : public TGuiElement, public T2DWorld {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     static constexpr int NumMouseButtonFoci = 4;
     // The virtual space the children are laid out in.
     static constexpr float GuiWidth = 1024.0f;

@@ -409,7 +409,6 @@ private:
 // only when unique is set. The message keeps its own copy of the name.
 class TGuiDMAddControlMessage : public TGuiMessage {
 public:
-    using TString = TStringInt<TDynamicStringAllocationStrategy>;
     static constexpr GuiMessageID Type = 0x80000007;
     TGuiDMAddControlMessage(TControl* control, const TString& name, int index, bool unique)
         : TGuiMessage(Type, nullptr), mControl(control), mName(name), mIndex(index), mUnique(unique) {}

@@ -9,7 +9,7 @@
 
 class TAsciiOutFilter;
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TSettingsText;
+typedef TString TSettingsText;
 
 // Up to `count` numbers of the line, from `start`, into values; returns how
 // many were read.

@@ -17,7 +17,7 @@
 class TShortcutTarget;
 
 struct TShortcutFunction : public TBaseAllocator {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     TName mName;
     uint32_t mNameID = 0;
@@ -31,7 +31,7 @@ struct TShortcutFunction : public TBaseAllocator {
 };
 
 struct TShortcutType : public TBaseAllocator {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     // The first function of that name ID; null when none.
     TShortcutFunction* FindFunction(uint32_t nameID) const;
@@ -43,7 +43,7 @@ struct TShortcutType : public TBaseAllocator {
 
 class TShortcutFunctions : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
     // A target's functions beyond this many cannot be told apart by the
     // 8-bit index OnShortcut receives; they are not registered.
     static constexpr int kMaxShortcutsPerTarget = 256;

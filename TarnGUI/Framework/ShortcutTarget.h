@@ -17,7 +17,7 @@
 #include "TarnBase/General/StringInt.h"
 
 struct TShortcutSpecifier : public TBaseAllocator {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     // Appends the two names to the specifier's own and sets the flag.
     void Initialize(const char* typeName, const char* functionName, bool fireOnRelease);

@@ -160,7 +160,7 @@ TEST(TGuiDMAddControlMessage, KeepsItsOwnCopyOfTheName) {
     TControl c;
     TGuiMessage* queued;
     {
-        TGuiDMAddControlMessage::TString name("Options");
+        TString name("Options");
         queued = new TGuiDMAddControlMessage(&c, name, 3, true);
         name = "Changed";
     }

@@ -24,7 +24,7 @@ namespace tngui {
 class TSettings;
 class TControlBehaviour;
 class TControlFactory_I;
-typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+typedef TString TText;
 
 enum : TControlFlags {
     CF_Visible = 0x01,

@@ -273,7 +273,7 @@ private:
 
 class TActionMessage : public TGuiMessage {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     TActionMessage(const char* action, TControl* control) : TGuiMessage(Action, control), mAction(action) {}
     const TText& GetAction() const { return mAction; }
 
@@ -323,7 +323,7 @@ private:
 
 class TGuiToolTipMessage : public TGuiMessage {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
     TGuiToolTipMessage(GuiMessageID code, TControl* control, const TText& text) : TGuiMessage(code, control), mText(text) {}
     void ToolTip(TText& out) const { out = mText; }
     void SetToolTip(TText& text) { mText = text; }

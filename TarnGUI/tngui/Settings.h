@@ -14,7 +14,7 @@
 
 namespace tngui {
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+typedef TString TText;
 
 class TSettings : public TBaseAllocator {
 public:

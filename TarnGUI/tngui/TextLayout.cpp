@@ -58,7 +58,7 @@ TTextLayout::~TTextLayout() = default;
 
 void TTextLayout::AddText(const char* first, const char* end, uint32_t tag) {
     if (!first || end <= first) return;
-    TUnicodeString wide(TStringInt<TDynamicStringAllocationStrategy>(first, static_cast<unsigned int>(end - first)));
+    TUnicodeString wide(TString(first, static_cast<unsigned int>(end - first)));
     mOwnedText.emplace_back(wide.GetData(), wide.GetData() + wide.GetLength());
     const TLibVector<char16_t>& text = mOwnedText.back();
     AddText(text.data(), text.data() + text.size(), tag);

@@ -14,7 +14,6 @@
 #include "TarnSound/SubBand/SubBandStream.h"
 
 namespace {
-typedef TGameMusic::TString TString;
 const char kMusicFile[] = "music.ini";
 
 // Lets a stream whose segment has let it go play its last queued wave and

@@ -20,7 +20,6 @@ class TSoundWorldClock;
 class TSubBandStream;
 
 struct TMusicWave {
-    typedef TIniFile::TString TString;
     TString mFileName;
     uint32_t mWaveID = 0;
 };
@@ -41,7 +40,6 @@ struct TMusicSegmentPart {
 
 class TMusicSegment {
 public:
-    typedef TIniFile::TString TString;
     static constexpr int kEndless = 2147483647;
 
     TString mName;
@@ -95,7 +93,6 @@ private:
 
 class TGameMusic {
 public:
-    typedef TIniFile::TString TString;
 
     TGameMusic();
     TGameMusic(const TGameMusic&) = delete;

@@ -47,7 +47,7 @@ TMixerIniReader::TMixerIniReader(const TIniFile& ini, const TString& path)
     CollectIniHeaders(ini, mHeaders);
 }
 
-TMixerIniReader::TString TMixerIniReader::GetSectionName(int index) const {
+TString TMixerIniReader::GetSectionName(int index) const {
     return IniHeaderName(mIni.GetLine(mHeaders[static_cast<size_t>(index)]));
 }
 

@@ -21,7 +21,6 @@ class TVirtualChannels;
 
 class TMixerIniReader {
 public:
-    typedef TIniFile::TString TString;
 
     // path: the plain file the lines came from, used to count lines as the
     // file has them (blank ones included); empty to count stored lines.

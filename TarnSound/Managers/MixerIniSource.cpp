@@ -22,7 +22,7 @@ void TResourceMixerIniSource::Release(TIniFile* ini) {
     if (ini) ini->ReleaseRef();
 }
 
-TMixerIniSource::TString TResourceMixerIniSource::GetPath() {
+TString TResourceMixerIniSource::GetPath() {
     TString path;
     GetResourceManager().GetResourceFullPath(path, TResource::StrToID(kMixerIni));
     return path;

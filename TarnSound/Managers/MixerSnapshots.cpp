@@ -14,7 +14,6 @@ int TMixer::ChannelStrips = 0;
 TMixerSnapshot* TMixer::LastSelectedSnapshot = nullptr;
 
 namespace {
-typedef TMixer::TString TString;
 
 // atof; a text that reads as not-a-number ("nan") reads as 0, so that no
 // clamp lets it through to the channels.

@@ -16,7 +16,6 @@
 class TMixerIniReader;
 
 struct TMixerStripSetting {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TString mStripName;
     uint32_t mStripNameID = 0;
@@ -37,7 +36,6 @@ struct TMixerStripSetting {
 
 class TMixerSnapshot {
 public:
-    typedef TMixerStripSetting::TString TString;
 
     TString mName;
     uint32_t mID = 0;
@@ -52,7 +50,6 @@ public:
 
 class TMixer {
 public:
-    typedef TMixerStripSetting::TString TString;
 
     // Strips in use, written by TVirtualChannels::SetChannels.
     static int ChannelStrips;

@@ -14,7 +14,6 @@ class TVirtualChannels;
 
 class TMusicHost {
 public:
-    typedef TIniFile::TString TString;
 
     virtual ~TMusicHost() = default;
 

@@ -20,7 +20,6 @@ class TMusicSection;
 class TSubBandStream;
 
 struct TMusicSource {
-    typedef TIniFile::TString TString;
     TString mFileName; // without directories
     uint32_t mWaveID = 0;
     float mDuration = 0.0f; // seconds
@@ -28,7 +27,6 @@ struct TMusicSource {
 
 class TMusicSectionDescription {
 public:
-    typedef TIniFile::TString TString;
     enum TRepeatMode { REPEATS = 0, NOREPEATS = 1 };
     enum TStopMode { INSTANT = 0, FADEOUT = 1, PLAYOUT = 2, WETOUT = 3 };
     // NOREPEATS keeps its unplayed sources in a 32-bit mask.
@@ -72,7 +70,6 @@ public:
 
 class TMusicSection {
 public:
-    typedef TIniFile::TString TString;
     typedef TMusicSectionDescription TDescription;
 
     explicit TMusicSection(TMusicHost* host = nullptr);

@@ -31,7 +31,6 @@ private:
 };
 
 namespace {
-typedef TMusicSection::TString TString;
 const char* const kWhiteSpace = " \t\r\n";
 
 TString Value(TIniFile& ini, const char* section, const char* key, const char* defaultValue) {

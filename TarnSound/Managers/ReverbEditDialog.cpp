@@ -223,7 +223,7 @@ void TReverbEditDialog::Command(int id, int notification) {
         Data.mUnsaved = 0;
         // The bank's storage is replaced: find the selection again by name.
         const TReverbParameters* selected = Selected();
-        const TReverbParameters::TString name = selected ? selected->GetName() : TReverbParameters::TString();
+        const TString name = selected ? selected->GetName() : TString();
         Bank().ReadReverbs();
         Data.mSelected = selected ? IndexOf(Bank().FindReverb(name)) : -1;
         LoadReverbList();

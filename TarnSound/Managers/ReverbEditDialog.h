@@ -29,7 +29,6 @@ struct TReverbEditFaderParams {
 
 class TReverbEditFader {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     static constexpr int kRange = 1000;
 
     void Setup(HWND dialog, const TReverbEditFaderParams& row);

@@ -127,7 +127,7 @@ void TSfxManager::Init() {
     if (TSfxPlayRecord* dummy = mPool.Take()) dummy->mChannel = -2;
     mPlayCount = mPollCount = 0;
 
-    mMixer.SelectSnapshot(TMixer::TString("Default"));
+    mMixer.SelectSnapshot(TString("Default"));
     if (mMusicEnabled) mMusic.Init();
     mWorldSounds.Init();
     SubBandManager.SetOutputLevel(mConfig.mMasterVolume);

@@ -34,7 +34,7 @@ class TIniFile;
 
 // Where a wave lies inside an archive, as the resource manager reports it.
 struct TSfxErbEntry {
-    const TSfxManagerConfig::TString* mArchiveName = nullptr; // one of the shared archive names
+    const TString* mArchiveName = nullptr; // one of the shared archive names
     uint32_t mOffset = 0;
     TWaveLocator::TLocation mLocation; // the same, as the bit-stream cache asks for it
 };
@@ -43,7 +43,6 @@ typedef void (*TSfxRefreshCallback)();
 
 class TSfxManager {
 public:
-    typedef TSfxManagerConfig::TString TString;
     static constexpr int kMaxChannels = 256;
     static constexpr uint32_t kTimeCallbackInterval = 50; // ms
 

@@ -14,7 +14,6 @@ float TSfxManagerConfig::DiscardableLength = 1.0f;
 bool TSfxManagerConfig::UsePerceptualLevels = false;
 
 namespace {
-typedef TSfxManagerConfig::TString TString;
 
 enum TKind { YesNo, Float, Int };
 struct TKey {

@@ -10,7 +10,6 @@
 class TIniFile;
 
 struct TSfxManagerOutputConfiguration {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     bool mOutputEnabled = true; // false: the engine writes to the null device
     TString mSpeakerMode = "Stereo";
@@ -21,7 +20,6 @@ struct TSfxManagerOutputConfiguration {
 };
 
 struct TSfxManagerConfig {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static constexpr int kMinPoolSize = 1024;
     static constexpr int kMaxPoolSize = 16384;

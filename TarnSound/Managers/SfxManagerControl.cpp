@@ -171,7 +171,7 @@ void TSfxManager::BeginPause() {
     if (mPaused) return;
     mPaused = true;
     if (TMixer::LastSelectedSnapshot) mPauseSnapshot = TMixer::LastSelectedSnapshot->mID;
-    mMixer.SelectSnapshot(TMixer::TString("Paused"));
+    mMixer.SelectSnapshot(TString("Paused"));
     for (uint32_t tag = 1; tag < uint32_t(mPool.GetCapacity()); ++tag) {
         TSfxPlayRecord* record = mPool.FindUsed(tag);
         if (!record || !IsPauseable(*record)) continue;

@@ -14,7 +14,6 @@
 #include "TarnSound/Managers/SfxManager.h"
 
 namespace {
-typedef TSfxManager::TString TString;
 
 // Appends one formatted line after the text so far, as the report's
 // formats, which each begin with the text built so far, do.
@@ -108,12 +107,12 @@ int TSfxManager::GetPendingSoundsSize() {
 
 // --- Content check ---
 
-TLibVector<TSfxManager::TString>& TSfxManager::GetANEsWithoutSounds() {
+TLibVector<TString>& TSfxManager::GetANEsWithoutSounds() {
     static TLibVector<TString> list;
     return list;
 }
 
-TLibVector<TSfxManager::TString>& TSfxManager::GetAnimationsWithoutANE() {
+TLibVector<TString>& TSfxManager::GetAnimationsWithoutANE() {
     static TLibVector<TString> list;
     return list;
 }

@@ -26,7 +26,7 @@ void TSfxProperties::SetNames(const char* className, const char* subclassName, c
     mClassID = TResource::StrToID(className);
     mSubclassID = TResource::StrToID(subclassName);
     mCategoryID = TResource::StrToID(categoryName);
-    TStringInt<TDynamicStringAllocationStrategy> fullName;
+    TString fullName;
     fullName.SPrintf("%s-%s-%s", className, subclassName, categoryName);
     mFullNameID = TResource::StrToID(fullName);
 }

@@ -13,7 +13,6 @@
 #include "TarnSound/Managers/SfxPropsHost.h"
 
 namespace {
-typedef TIniFile::TString TString;
 
 // Reads entries in order until the input runs out; from then on every read
 // fails without touching the input, so a cut-off record ends quickly however

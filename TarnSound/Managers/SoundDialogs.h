@@ -15,7 +15,6 @@
 
 class TSoundDialogs {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // Dialog templates and control IDs of the toolbar.
     enum : int { ToolbarTemplate = 173, LevelsTemplate = 197, ReverbEditTemplate = 199 };

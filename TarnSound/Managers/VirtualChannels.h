@@ -24,7 +24,6 @@ struct TVirtualChannelParameter {
 
 class TInternalVirtualChannel {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // The seven faded parameters, in field order.
     enum TParameter { Level, Fc, Slope, HFRollOff, FXSend, Duck, Spread, ParameterCount };
@@ -61,7 +60,6 @@ public:
 
 class TVirtualChannels {
 public:
-    typedef TInternalVirtualChannel::TString TString;
     static constexpr int ChannelCount = 40;
     // Levels below 2^-15 count as silence.
     static constexpr float AudibleThreshold = 3.0517578e-5f;

@@ -14,7 +14,6 @@
 #include "TarnSound/Managers/WorldSoundManager.h"
 
 namespace {
-typedef TWorldSoundManager::TString TString;
 constexpr int kLoadFlag = 1;
 const char kProgramSection[] = "world sound program";
 const char kCommandSection[] = "world sound command";

@@ -67,7 +67,7 @@ uint32_t TWorldSoundManager::StartSound(uint32_t classID, uint32_t subclassID, u
 }
 
 namespace {
-uint32_t NameID(const TWorldSoundManager::TString& name) { return name.IsEmpty() ? 0 : TResource::StrToID(name); }
+uint32_t NameID(const TString& name) { return name.IsEmpty() ? 0 : TResource::StrToID(name); }
 } // namespace
 
 uint32_t TWorldSoundManager::StartSound(const TString& className, const TString& subclassName,

@@ -91,7 +91,6 @@ struct TWorldSound {
 
 class TWorldSoundManager {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     static constexpr int kSecondsPerDay = 86400;
 
     TWorldSoundManager();

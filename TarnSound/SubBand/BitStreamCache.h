@@ -158,7 +158,7 @@ public:
     // X ever stamped, else a dot. Returns the characters written.
     static int DumpMap(TBitStreamCache& cache, char* text, int first, int end);
     // Appends the map in lines of 64 slots and the request statistics.
-    static void Dump(TBitStreamCache& cache, TStringInt<TDynamicStringAllocationStrategy>* text);
+    static void Dump(TBitStreamCache& cache, TString* text);
     int GetRequests() const { return mRequests.load(std::memory_order_relaxed); }
     int GetHits() const { return mHits.load(std::memory_order_relaxed); }
     const TRefusalReport& GetLastRefusal() const { return mLastRefusal; }

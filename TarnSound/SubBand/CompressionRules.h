@@ -15,7 +15,7 @@
 
 class TCompressionRules {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
 
     struct TRule {
         TLibVector<TText> mFragments;

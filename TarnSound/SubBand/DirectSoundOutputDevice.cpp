@@ -43,7 +43,7 @@ int LeadingNumber(const char* text) {
     return int(value);
 }
 
-bool IsTrue(TSubBandDeviceDirectSound::TString text) {
+bool IsTrue(TString text) {
     text.LowerCase();
     return std::strcmp(text, "true") == 0;
 }

@@ -35,7 +35,6 @@ struct TDirectSoundMode {
 // One sound device kept from the enumeration, with the formats that passed
 // verification in the order they were tested.
 struct TSubBandManagerAudioDevice_DS {
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     IDirectSound* mDirectSound = nullptr; // held only while being verified
     DSCAPS mCaps = {};

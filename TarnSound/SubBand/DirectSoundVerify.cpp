@@ -254,7 +254,7 @@ bool TSubBandDeviceDirectSound::TestMode(IDirectSound* directSound, TDirectSound
     return passed;
 }
 
-TSubBandDeviceDirectSound::TString TSubBandDeviceDirectSound::DescribeMode(const TDirectSoundMode& mode) {
+TString TSubBandDeviceDirectSound::DescribeMode(const TDirectSoundMode& mode) {
     TString speakers("SPK: ");
     for (int bit = 0; bit < 32; ++bit) {
         uint32_t mask = 1u << bit;

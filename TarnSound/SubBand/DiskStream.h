@@ -63,5 +63,5 @@ private:
     std::atomic<uint32_t> mProduced{0};
     std::atomic<bool> mWriteResult{false};
     std::atomic<bool> mClosedCleanly{false};
-    TStringInt<TDynamicStringAllocationStrategy> mFileName;
+    TString mFileName;
 };

@@ -53,7 +53,6 @@ private:
 
 class TSubBandManager {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     static constexpr int kSamplesPerFrame = 1152;
     static constexpr int kSampleRate = 44100;

@@ -21,7 +21,6 @@ class TSubBandManager;
 
 class TSubBandManagerOutputDevice : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     enum TKind { KindNull = 0, KindDirectSound = 1 };
 
     TSubBandManagerOutputDevice(int kind, TSubBandManager* engine);

@@ -16,7 +16,6 @@
 
 class TSubBandPanner : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     typedef TLibVector<TSpeakerArray> TSpeakerArrayVector;
     typedef TLibVector<uint32_t> TChannelMaskVector;
 

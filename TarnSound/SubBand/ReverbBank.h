@@ -15,7 +15,6 @@
 
 class TReverbBank {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     static constexpr int32_t WrittenVersion = 3;
 
     TReverbBank();

@@ -33,7 +33,7 @@ TReverbIniReader::TReverbIniReader(TIniFile& ini) : mIni(ini), mSource(ini, "rev
     CollectIniHeaders(ini, mHeaders);
 }
 
-TReverbIniReader::TString TReverbIniReader::GetSectionName(int header) const {
+TString TReverbIniReader::GetSectionName(int header) const {
     const char* line = mIni.GetLine(header);
     if (!line || !IsIniHeader(line)) return TString();
     return IniHeaderName(line);

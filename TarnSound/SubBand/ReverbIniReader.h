@@ -15,7 +15,6 @@ class TIniFile;
 
 class TReverbIniReader {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     explicit TReverbIniReader(TIniFile& ini);
 

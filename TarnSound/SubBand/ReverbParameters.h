@@ -17,7 +17,6 @@ constexpr float kMaxReverbRoomSize = 100.0f;
 
 class TReverbParameters {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     static constexpr int BlockSize = 37;
     static constexpr float BlockRate = 44100.0f;
 

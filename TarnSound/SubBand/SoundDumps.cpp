@@ -52,7 +52,7 @@ int TBitStreamCache::DumpMap(TBitStreamCache& cache, char* text, int first, int 
     return written;
 }
 
-void TBitStreamCache::Dump(TBitStreamCache& cache, TStringInt<TDynamicStringAllocationStrategy>* text) {
+void TBitStreamCache::Dump(TBitStreamCache& cache, TString* text) {
     if (!text) return;
     std::string out;
     char line[80];

@@ -41,7 +41,7 @@ float RandomUnit() { return float(std::rand() & 0x1FFF) / 8192.0f; }
 
 namespace {
 template <class T>
-int ReadNumbers(const TStringInt<TDynamicStringAllocationStrategy>* text, T* values, int maximum, int stride) {
+int ReadNumbers(const TString* text, T* values, int maximum, int stride) {
     if (!text || !values) return 0;
     int count = 0;
     int position = 0;
@@ -59,12 +59,12 @@ int ReadNumbers(const TStringInt<TDynamicStringAllocationStrategy>* text, T* val
 }
 } // namespace
 
-int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* text, float* values, int maximum,
+int ConvertCSVStringToArray(const TString* text, float* values, int maximum,
                             int stride) {
     return ReadNumbers(text, values, maximum, stride);
 }
 
-int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* text, int* values, int maximum,
+int ConvertCSVStringToArray(const TString* text, int* values, int maximum,
                             int stride) {
     return ReadNumbers(text, values, maximum, stride);
 }

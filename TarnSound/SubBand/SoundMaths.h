@@ -22,9 +22,9 @@ float RandomUnit();           // [0, 1)
 
 // Reads successive numbers of the text into values[k * stride] until
 // maximum are read or one cannot be; returns how many were read.
-int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* text, float* values, int maximum,
+int ConvertCSVStringToArray(const TString* text, float* values, int maximum,
                             int stride);
-int ConvertCSVStringToArray(const TStringInt<TDynamicStringAllocationStrategy>* text, int* values, int maximum,
+int ConvertCSVStringToArray(const TString* text, int* values, int maximum,
                             int stride);
 
 // y = a t^2 + b t + c.

@@ -72,7 +72,7 @@ bool TSpeaker::Read(const char* section, TIniFile& ini, int number) {
     mEnable = reader.GetBool(key);
 
     SpeakerKey(key, sizeof(key), number, "ID");
-    TSpeakerConfigReader::TString id;
+    TString id;
     bool hasID = reader.GetString(key, id);
     const TSpeakerOutputDefinition* channel = TSpeakerArray::FindSpeakerChannelByShortName(id);
     mChannelMask = channel ? channel->mChannelMask : 0;

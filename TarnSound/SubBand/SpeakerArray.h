@@ -56,7 +56,6 @@ public:
 
 class TSpeakerArray : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     typedef TLibVector<TSpeaker> TSpeakerVector;
 
     // The pan law accumulates at most this many output channels.

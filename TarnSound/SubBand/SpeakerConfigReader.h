@@ -10,7 +10,6 @@ class TIniFile;
 
 class TSpeakerConfigReader {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // The section occurrence whose header is the file's current line
     // (TIniFile::GetPos); the first of that name when it isn't one.

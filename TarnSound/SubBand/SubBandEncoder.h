@@ -132,6 +132,6 @@ struct TEncodeResult {
     float mQuality = 0.0f;
     uint32_t mPeakGain = 0;
     TLibVector<TSubBandBlock> mBlocks;
-    TStringInt<TDynamicStringAllocationStrategy> mError;
+    TString mError;
 };
 TEncodeResult EncodeSourceWave(const char* sourcePath, TFileObj* output, const EncoderOptions& options);

@@ -67,7 +67,7 @@ class TSubBandResourceFactory : public TResourceFactoryOf<TSubBandResourceTraits
 
 class TSubBandResource : public TResource {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TText;
+    typedef TString TText;
 
     TSubBandResource();
     TSubBandResource(const TSubBandResource& other) = default;

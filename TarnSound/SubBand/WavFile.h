@@ -79,7 +79,7 @@ private:
 
     uint8_t mWriteResult = 0;
     uint8_t mHeaderWritten = 0;
-    TStringInt<TDynamicStringAllocationStrategy> mFileName;
+    TString mFileName;
     TRealFile mFile;
     uint32_t mReserved = 0;
     uint32_t mDataBytes = 0;
@@ -92,5 +92,5 @@ private:
     uint32_t mDataSize = 0;
     uint32_t mDataRead = 0;
     bool mReading = false;
-    TStringInt<TDynamicStringAllocationStrategy> mReadError;
+    TString mReadError;
 };

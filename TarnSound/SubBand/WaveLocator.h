@@ -9,7 +9,7 @@
 
 class TWaveLocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TName;
+    typedef TString TName;
 
     struct TLocation {
         TName mFile;          // the file that holds the wave

@@ -676,7 +676,7 @@ TEST_F(DirectSoundDeviceTest, PerformanceStatistics) {
     Period();
     DirectSoundAdvance(10);
     Period();
-    TDevice::TString text("before");
+    TString text("before");
     mDevice.DumpPerformanceStats(&text, TTime::MakeMicroSecondsFromInt64(999999));
     std::string dump(static_cast<const char*>(text));
     EXPECT_EQ(dump.rfind("before\nDirectSoundInterface\r\n DS.GetPositions    - 2\r\n DS.Locks           - 1\r\n", 0),

@@ -237,7 +237,7 @@ TEST_F(MixerEngineTest, PlayWavNextStartsThenQueues) {
     EXPECT_EQ(mEngine.FindFreeChannel(), 1);
     EXPECT_EQ(mEngine.FindFreeStream(), mEngine.GetStream(1));
 
-    mEngine.PlayWavNext(0, TStringInt<TDynamicStringAllocationStrategy>("Second"), false, false);
+    mEngine.PlayWavNext(0, TString("Second"), false, false);
     EXPECT_TRUE(mEngine.HasQueuedWav(0));
     EXPECT_EQ(stream->GetNextWave(), TResource::StrToID("second"));
     EXPECT_FALSE(stream->GetLoop());

@@ -18,7 +18,6 @@
 using testing::HasSubstr;
 
 namespace {
-typedef TMixer::TString TString;
 
 // mixer.ini from a plain file, loaded afresh on every fetch.
 class TFileMixerIniSource : public TMixerIniSource {

@@ -21,7 +21,6 @@
 using testing::HasSubstr;
 
 namespace {
-typedef TMusicSection::TString TString;
 typedef TMusicSectionDescription TDescription;
 
 // Music files from a scratch directory, waves by name with their

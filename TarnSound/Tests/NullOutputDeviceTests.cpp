@@ -58,7 +58,7 @@ TEST(TSubBandDeviceNULL, AnswersForTheStereoModeOnly) {
     EXPECT_EQ(modes[0], 3u);
     EXPECT_EQ(device.GetUsersSpeakerConfiguration(), 3u);
 
-    TStringInt<TDynamicStringAllocationStrategy> text("before");
+    TString text("before");
     device.DumpPerformanceStats(&text, TTime(0));
     EXPECT_STREQ(text, "before\nNULLSoundInterface\r\n Nothing to report..\r\n");
     device.DumpPerformanceStats(nullptr, TTime(0));

@@ -108,17 +108,17 @@ TEST_F(ReverbBankTest, SetsReadWithoutAKnownVersionKeepTheDefaults) {
 
 TEST_F(ReverbBankTest, FindReverbByNameIgnoresCaseAndByID) {
     Load(kTwoSets);
-    const TReverbParameters* cave = mBankOfSets.FindReverb(TReverbBank::TString("CAVE"));
+    const TReverbParameters* cave = mBankOfSets.FindReverb(TString("CAVE"));
     ASSERT_NE(cave, nullptr);
     EXPECT_STREQ(cave->GetName(), "cave");
     EXPECT_EQ(mBankOfSets.FindReverb(TResource::StrToID("hall")), &Set(0));
-    EXPECT_EQ(mBankOfSets.FindReverb(TReverbBank::TString("")), nullptr);
-    EXPECT_EQ(mBankOfSets.FindReverb(TReverbBank::TString("Attic")), nullptr);
+    EXPECT_EQ(mBankOfSets.FindReverb(TString("")), nullptr);
+    EXPECT_EQ(mBankOfSets.FindReverb(TString("Attic")), nullptr);
     EXPECT_EQ(mBankOfSets.FindReverb(0u), nullptr);
 
     TReverbBank copy(mBankOfSets);
     mBankOfSets.Close();
-    EXPECT_NE(copy.FindReverb(TReverbBank::TString("hall")), nullptr);
+    EXPECT_NE(copy.FindReverb(TString("hall")), nullptr);
 }
 
 TEST_F(ReverbBankTest, BrokenLinesAreReportedWithFileAndLine) {
@@ -175,7 +175,7 @@ TEST_F(ReverbBankTest, WritingRewritesTheWholeFileAndRaisesTheRevision) {
 
 TEST(ReverbParametersText, DescribesTheSevenValues) {
     TReverbParameters set;
-    TReverbParameters::TString text;
+    TString text;
     set.Describe(text, "  ", "Base ");
     EXPECT_STREQ(text, "Base RoomSize:     25.000000\n  Base ReverbTime:   1.080000\n"
                        "  Base InputDamping: 0.496000\n  Base FDNDamping:   0.450000\n"
@@ -187,7 +187,7 @@ TEST(ReverbParametersText, DescribesTheSevenValues) {
 // feedback delays the network reads with.
 TEST_F(ReverbBankTest, TheReverbPlaysANamedSet) {
     Load("[Reverbs]\nversion=3\n[Closet]\nBase_RoomSize=10\nBase_ReverbTime=0.3\n");
-    const TReverbParameters* closet = mBankOfSets.FindReverb(TReverbBank::TString("closet"));
+    const TReverbParameters* closet = mBankOfSets.FindReverb(TString("closet"));
     ASSERT_NE(closet, nullptr);
     TFXReverb reverb;
     reverb.Init(kMaxReverbRoomSize, 44100.0f);

@@ -37,7 +37,6 @@ public:
     uint32_t mMilliseconds = 0;
 };
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 typedef std::map<std::string, std::string> TFields;
 
 inline uint32_t ID(const char* name) { return TResource::StrToID(name); }

@@ -26,7 +26,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 uint32_t ID(const char* name) { return TResource::StrToID(name); }
 

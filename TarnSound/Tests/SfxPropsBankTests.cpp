@@ -18,7 +18,6 @@
 using testing::HasSubstr;
 
 namespace {
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
 uint32_t ID(const char* name) { return TResource::StrToID(name); }
 

@@ -153,7 +153,7 @@ TEST_F(SoundDialogsTest, ReverbEditorPlaysFadersAndGuardsUnsavedChanges) {
     SendMessageA(list, CB_SETCURSEL, 1, 0);
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(TReverbEditDialog::SetList, CBN_SELCHANGE), LPARAM(list));
     ASSERT_NE(TReverbEditDialog::Selected(), nullptr);
-    EXPECT_EQ(TReverbEditDialog::Selected()->GetName(), TReverbParameters::TString("Hall"));
+    EXPECT_EQ(TReverbEditDialog::Selected()->GetName(), TString("Hall"));
     EXPECT_EQ(Text(window, TReverbEditDialog::NameEdit), "Hall");
     // The value read back from the slider, whose steps are 0.06 s apart.
     EXPECT_EQ(Text(window, 2041), "2.52\nSeconds");
@@ -186,7 +186,7 @@ TEST_F(SoundDialogsTest, ReverbEditorPlaysFadersAndGuardsUnsavedChanges) {
     EXPECT_TRUE(TReverbEditDialog::CheckForDuplicateReverbs());
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(TReverbEditDialog::DeleteButton, BN_CLICKED), 0);
     ASSERT_EQ(bank.GetReverbCount(), 3);
-    EXPECT_EQ(bank.GetReverb(0).GetName(), TReverbParameters::TString("Cave"));
+    EXPECT_EQ(bank.GetReverb(0).GetName(), TString("Cave"));
     EXPECT_EQ(TReverbEditDialog::Selected(), nullptr);
     EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 3);
 
@@ -242,12 +242,12 @@ TEST_F(SoundDialogsTest, ControlUtilitiesReadAndWriteControls) {
     Win32ClearFileDialogScript();
     Win32PushFileDialogAnswer("/tmp/take.pcm");
     char chosen[260];
-    EXPECT_TRUE(TSoundDialogs::UserSelectFilename(chosen, sizeof(chosen), TSoundDialogs::TString("../pcm")));
+    EXPECT_TRUE(TSoundDialogs::UserSelectFilename(chosen, sizeof(chosen), TString("../pcm")));
     EXPECT_STREQ(chosen, "/tmp/take.pcm");
     ASSERT_FALSE(Win32FileDialogLog().empty());
     EXPECT_EQ(Win32FileDialogLog().back().title, "Select PCM file");
     EXPECT_EQ(Win32FileDialogLog().back().filters.size(), 2u);
-    EXPECT_FALSE(TSoundDialogs::UserSelectFilename(chosen, sizeof(chosen), TSoundDialogs::TString("")));
+    EXPECT_FALSE(TSoundDialogs::UserSelectFilename(chosen, sizeof(chosen), TString("")));
     EXPECT_STREQ(chosen, "");
 }
 

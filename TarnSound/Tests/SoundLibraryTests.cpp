@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace {
-typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 }
 
 TEST(TarnSound, LinksAgainstTheBaseLibraryHeap) { EXPECT_TRUE(GetAllocatorInstance().IsValid()); }

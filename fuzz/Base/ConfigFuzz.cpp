@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     commandLine.Parse(text.c_str());
     TCommandLineConfigFile overrides(text.c_str());
     fuzz::TInputFile file(data, size, "concept.cfg");
-    TIniConfigFile config(TConfigFile::TString(file.Path().c_str()));
-    TConfigFile::TString value;
+    TIniConfigFile config(TString(file.Path().c_str()));
+    TString value;
     config.ReadValue("Debug", "Frames to run", value);
     overrides.ReadValue("Debug", "Frames to run", value);
     return 0;

@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TAsciiInFilter in;
     if (!in.Open(input.Get())) return 0;
     for (int round = 0; round < 64 && !in.AtEOF() && !in.IsBad(); ++round) {
-        TIniFile::TString text;
+        TString text;
         int number = 0;
         float real = 0;
         bool flag = false;
         TVector2 pair;
-        TLibVector<TIniFile::TString> strings;
+        TLibVector<TString> strings;
         TLibVector<int> ints;
         TLibVector<float> floats;
         switch (round % 8) {

@@ -5,9 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = fuzz::Text(data, size);
-    TParameters::TString string(text.c_str());
+    TString string(text.c_str());
     if (TParameters* made = TParameters::CreateFromString(string)) {
-        TParameters::TString saved;
+        TString saved;
         made->SaveString(saved);
         delete made;
     }

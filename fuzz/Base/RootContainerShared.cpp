@@ -36,7 +36,7 @@ public:
         return io.IsBad() ? kErrFail : kErrOk;
     }
     int32_t mValue = 0;
-    TRootMap::TString mText;
+    TString mText;
     TLibVector<int32_t> mList;
 };
 } // namespace

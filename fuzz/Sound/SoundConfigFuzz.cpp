@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TReverbIniReader reader(ini);
     for (int header : reader.GetHeaders()) {
-        TReverbIniReader::TString name = reader.GetSectionName(header);
+        TString name = reader.GetSectionName(header);
         TReverbParameters set;
         set.Read(name, reader, header, 3);
     }

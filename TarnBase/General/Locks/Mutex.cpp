@@ -6,7 +6,7 @@ namespace {
 const TError kFailed = TError(0x10000);
 }
 
-TMutex::TMutex(const TStringInt<TDynamicStringAllocationStrategy>& name)
+TMutex::TMutex(const TString& name)
     : mName(name), mHandle(CreateMutexA(nullptr, FALSE, name.GetData())),
       mAlreadyExisted(mHandle && GetLastError() == ERROR_ALREADY_EXISTS) {}
 

@@ -7,7 +7,7 @@
 
 class TMutex {
 public:
-    explicit TMutex(const TStringInt<TDynamicStringAllocationStrategy>& name);
+    explicit TMutex(const TString& name);
     ~TMutex();
     TMutex(const TMutex&) = delete;
     TMutex& operator=(const TMutex&) = delete;
@@ -21,12 +21,12 @@ public:
     // it was.
     TError IsLocked(bool& locked);
 
-    const TStringInt<TDynamicStringAllocationStrategy>& GetName() const { return mName; }
+    const TString& GetName() const { return mName; }
     // Whether the name existed already when this mutex was created.
     bool AlreadyExisted() const { return mAlreadyExisted; }
 
 private:
-    TStringInt<TDynamicStringAllocationStrategy> mName;
+    TString mName;
     HANDLE mHandle;
     bool mAlreadyExisted;
 };

@@ -22,7 +22,6 @@ class TIOAdapter;
 
 class TComponentReport {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum TStatType : int {
         PROCESSTIME = 0,
@@ -105,7 +104,6 @@ private:
 
 class TComponent : public TRootObject {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TComponent();
     // Components share what their destructors free: copies are not made.

@@ -19,7 +19,6 @@
 
 namespace {
 
-typedef TComponentManager::TString TString;
 
 TEventTrigger gPreInitialisation("TComponent_PreInitialisation");
 TEventTrigger gPostInitialisation("TComponent_PostInitialisation");

@@ -24,7 +24,6 @@ class TXMLTag;
 
 class TComponentManager {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     enum TXMLPass : int { XMLCreatePass = 0, XMLLinkPass = 1 };
 
     TComponentManager();

@@ -20,7 +20,6 @@
 #include "TarnBase/Maths/RandomFastBits.h"
 
 namespace {
-typedef TRootContainer::TString TString;
 
 // The reference checksum of the running Checksum.
 uint32_t gReferenceSum = 0;

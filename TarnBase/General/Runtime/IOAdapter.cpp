@@ -24,7 +24,6 @@ static_assert(std::endian::native == std::endian::little, "binary streams are li
 TStringDatabase* TIOAdapter::StringDatabase = nullptr;
 
 namespace {
-typedef TIOAdapter::TString TString;
 
 // Vectors whose count comes from the stream grow by at most this many items
 // ahead of the data actually read.

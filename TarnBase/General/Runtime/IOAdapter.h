@@ -33,7 +33,6 @@ class TMatrix43;
 
 class TIOAdapter {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TIOAdapter(TFileObj* file, bool writing);
     explicit TIOAdapter(TAsciiInFilter* in);

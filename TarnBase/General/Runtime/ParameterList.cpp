@@ -11,7 +11,6 @@
 #include "TarnBase/General/NameHash.h"
 
 namespace {
-typedef TParameterList::TString TString;
 typedef boost::tokenizer<boost::char_separator<char>> TTokenizer;
 
 const char* const kTrimSet = " \t\r\n";

@@ -18,7 +18,6 @@ class TAsciiOutFilter;
 
 class TParameterSubstituter {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // Replacements one Apply may make, and the longest text it may build,
     // before the table counts as never finishing.
@@ -40,7 +39,6 @@ private:
 
 class TParameterList {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     typedef std::pair<TString, TString> TPair;
 
     // The value is copied and, when a substituter is given, substituted.

@@ -14,7 +14,6 @@ IMPLEMENT_ABSTRACT_CLASS_ID(TParameters)
 IMPLEMENT_CLASS_DERIVATION(TParameters, "TarnBase/General/Runtime/Parameters.h")
 
 namespace {
-typedef TParameters::TString TString;
 
 constexpr uint32_t kReadFlags = TFileObj::FlagOpen | TFileObj::FlagReadable | TFileObj::FlagSequential;
 constexpr uint32_t kWriteFlags = TFileObj::FlagOpen | TFileObj::FlagWriteable | TFileObj::FlagSequential;

@@ -38,7 +38,6 @@ void UnitTest_Parameters();
 // A structure that converts itself to and from one value text.
 class TSerialisable {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     virtual void ReadFromString(const TString& text) = 0;
     virtual void WriteToString(TString& text) = 0;
 
@@ -50,7 +49,6 @@ class TParameters : public TClassIDObject {
     DECLARE_CLASS_ID(TParameters)
 
 public:
-    typedef TClassIDObject::TString TString;
 
     struct TParameter {
         TParameter(const char* name, const TString& value);

@@ -21,7 +21,6 @@ TRootPointerCallback ReadPtrCallback = nullptr;
 int TRootContainer::DoNotDeleteDependencies = 0;
 
 namespace {
-typedef TRootContainer::TString TString;
 
 // The container-level values are read with the text readers' own results,
 // so that a file that ends early fails instead of leaving values unset.

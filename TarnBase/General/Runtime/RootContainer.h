@@ -42,7 +42,6 @@ extern TRootPointerCallback ReadPtrCallback;
 
 class TRootContainer : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     enum TForm : int { FormBinary = 0, FormText = 1, FormCompressed = 2 };
 

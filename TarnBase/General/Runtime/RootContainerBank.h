@@ -15,7 +15,6 @@ class TRootObject;
 
 class TRootContainerBank : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
     typedef TRootContainer* (*TMapContainerCallback)(TRootObject* object);
 
     // Becomes the current bank.

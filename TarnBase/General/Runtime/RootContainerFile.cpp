@@ -8,7 +8,7 @@ namespace {
 // The compression level of the compressed form.
 constexpr int kDeflateLevel = 6;
 
-void Report(const TRootContainerFile::TString& file, const char* what) {
+void Report(const TString& file, const char* what) {
     TracewellDebugPrintf("Error in %s: %s\n", file.IsEmpty() ? "<unnamed>" : file.GetData(), what);
 }
 } // namespace

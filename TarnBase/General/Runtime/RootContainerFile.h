@@ -19,7 +19,6 @@
 
 class TRootContainerFile {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TRootContainerFile() = default;
     TRootContainerFile(const TRootContainerFile&) = delete;

@@ -27,7 +27,6 @@ class TRootContainerImporterFactory : public TResourceFactoryOf<TRootContainerIm
 
 class TRootContainerImporter : public TResource {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // A new container of the current kind, owned.
     TRootContainerImporter();

@@ -79,7 +79,6 @@ protected:
 
 class TRootTrack {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TRootTrack() = default;
     TRootTrack(const TRootTrack&) = default;

@@ -48,13 +48,13 @@ void TRootObjectRefBase::ReadBinary(TFileObj& file) {
 }
 
 void TRootObjectRefBase::WriteAscii(TAsciiOutFilter& out, const char* name) {
-    TIniFile::TString container = mContainer ? mContainer->GetIdentifier() : TIniFile::TString("NULL");
+    TString container = mContainer ? mContainer->GetIdentifier() : TString("NULL");
     TIniFile::WriteNextIniString("ContainerID", container, out);
     TIniFile::WriteNextIniInt(name ? name : "", mObjectID, out);
 }
 
 void TRootObjectRefBase::ReadAscii(TAsciiInFilter& in, const char* name) {
-    TIniFile::TString container;
+    TString container;
     int id = -1;
     if (!TIniFile::GetNextIniString(container, in) || !TIniFile::CheckNextIniInt(name ? name : "", id, in)) {
         mContainer = nullptr;

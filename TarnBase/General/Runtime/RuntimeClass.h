@@ -19,7 +19,6 @@ typedef TRootObject* (*TRootObjectCreator)();
 
 class TRuntimeClass {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     TRuntimeClass(const char* name, TRuntimeClass* parent, TRootObjectCreator creator);
     // A copy is never registered.

@@ -214,7 +214,7 @@ void TScheduledTaskList::RegisterParameters() {
     RegisterParameter("TaskSchedule", mEntries);
 }
 
-void TScheduledTaskList::ReadSchedule(const TParameters::TString& text) {
+void TScheduledTaskList::ReadSchedule(const TString& text) {
     // "<count>{\n\t<entry>;\n\t<entry>\n}": each entry's text reads into the
     // entry at the same position. Entries are neither added nor dropped, so
     // every child keeps its entry and every free entry stays free.
@@ -225,7 +225,7 @@ void TScheduledTaskList::ReadSchedule(const TParameters::TString& text) {
         const char* begin = item + 1;
         const char* end = std::strpbrk(begin, ";}");
         if (!end) break;
-        TParameters::TString itemText(begin, static_cast<unsigned int>(end - begin));
+        TString itemText(begin, static_cast<unsigned int>(end - begin));
         mEntries[static_cast<size_t>(i)].LoadStringA(itemText);
         item = end;
     }

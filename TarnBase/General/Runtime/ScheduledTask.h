@@ -109,7 +109,7 @@ private:
     TScheduleEntry* FindEntry(TTask* task);
     const TScheduleEntry* FindEntry(TTask* task) const;
     static TScheduledTask_API* ScheduleAPI(TTask* task);
-    void ReadSchedule(const TParameters::TString& text);
+    void ReadSchedule(const TString& text);
 
     TLibVector<TScheduleEntry> mEntries;
     TLibVector<int> mFreeSlots;

@@ -20,7 +20,7 @@ IMPLEMENT_CLASS_DERIVATION_1(TTaskListBase, TTask, TASK_HEADER)
 IMPLEMENT_CLASS_ID(TTaskList)
 IMPLEMENT_CLASS_DERIVATION_1(TTaskList, TTaskListBase, TASK_HEADER)
 
-TTask::TString TTask::GetInstanceName() {
+TString TTask::GetInstanceName() {
     TString text;
     text.SPrintf("%s[#%u@0x%08" PRIxPTR "]:", GetClassNameA(), GetID(), reinterpret_cast<uintptr_t>(this));
     return text;

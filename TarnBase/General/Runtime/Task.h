@@ -20,7 +20,6 @@ class TTask : public TUID, public TRefCount {
     DECLARE_CLASS_ID(TTask)
 
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     // A new unique ID and one reference, held by the creator.
     TTask() = default;
@@ -58,7 +57,6 @@ class TRunTask : public TTask, public TInitialisation {
     DECLARE_CLASS_ID(TRunTask)
 
 public:
-    typedef TTask::TString TString;
 
     TRunTask() = default;
     void Process() override {}

@@ -95,7 +95,6 @@ private:
 // The six class-ID queries every class with an ID answers.
 class TClassIDObject : public TBaseAllocator {
 public:
-    typedef TStringInt<TDynamicStringAllocationStrategy> TString;
 
     virtual ~TClassIDObject() = default;
     virtual uint32_t GetClassID() const = 0;
@@ -120,9 +119,9 @@ public:                                                                         
     uint32_t GetClassID() const override { return CLASS_ID; }                                   \
     const char* GetClassNameA() const override { return CLASS_NAME; }                           \
     const char* GetClassName() const { return GetClassNameA(); }                                \
-    TStringInt<TDynamicStringAllocationStrategy> GetClassHeaderFile() const override;           \
+    TString GetClassHeaderFile() const override;           \
     bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); } \
-    TStringInt<TDynamicStringAllocationStrategy> GetClassDerivation() const override;           \
+    TString GetClassDerivation() const override;           \
     void* GetAPI(uint32_t classID) const override;                                              \
                                                                                                 \
 private:
@@ -144,20 +143,20 @@ private:
 
 // A class whose bases carry no class ID.
 #define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                     \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    TString Class::GetClassHeaderFile() const { return Header; } \
     bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                  \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const { return #Class; } \
+    TString Class::GetClassDerivation() const { return #Class; } \
     void* Class::GetAPI(uint32_t classID) const {                                                     \
         return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr;                              \
     }
 
 // A class with one base that carries an ID: "Base->...->Class".
 #define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                             \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    TString Class::GetClassHeaderFile() const { return Header; } \
     bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
         return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                              \
     }                                                                                                 \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                  \
+    TString Class::GetClassDerivation() const {                  \
         return Base::GetClassDerivation().Plus("->").Plus(#Class);                                    \
     }                                                                                                 \
     void* Class::GetAPI(uint32_t classID) const {                                                     \
@@ -167,13 +166,13 @@ private:
 
 // A class with two bases that carry IDs: "[ first | second ] -> Class".
 #define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                     \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassHeaderFile() const { return Header; } \
+    TString Class::GetClassHeaderFile() const { return Header; } \
     bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
         return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                           \
                Base2::IsClassDerivedFrom(classID);                                                    \
     }                                                                                                 \
-    TStringInt<TDynamicStringAllocationStrategy> Class::GetClassDerivation() const {                  \
-        TStringInt<TDynamicStringAllocationStrategy> text;                                            \
+    TString Class::GetClassDerivation() const {                  \
+        TString text;                                            \
         text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                      \
                      Base2::GetClassDerivation().GetData(), #Class);                                  \
         return text;                                                                                  \

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-typedef TStringInt<TDynamicStringAllocationStrategy> TLoadingScreenString;
+typedef TString TLoadingScreenString;
 
 // What the sequencer asks of the rest of the game.
 struct TLoadingScreenHooks {
