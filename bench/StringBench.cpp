@@ -1,5 +1,5 @@
 // Hot string operations beside their standard-library equivalents.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TCharacterNameLists: the first, last and team names from which characters
 // are named, and every ".nam" list of the resource banks by resource name.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <map>
 #include <string>

@@ -8,7 +8,7 @@
 // once in its VisitFields; the same declaration serves Save, Load and the
 // resolving of entity references after a load.
 #include "TarnBase/General/Error.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Maths/Vector.h"

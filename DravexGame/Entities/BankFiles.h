@@ -3,7 +3,7 @@
 // every bank of the resource manager in its search order lets its storage
 // enumerate its files. The description set reads every ".desc" file this
 // way, and the headless renderer finds model files by their names.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <functional>
 #include <string>

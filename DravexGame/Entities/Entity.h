@@ -20,7 +20,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Maths/Vector.h"
 

@@ -13,7 +13,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/General/QuotedSplitString.h"
+#include "TarnBase/General/Strings/QuotedSplitString.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // reader fails is left out and reported as "Error in <file> at line <n>:".
 // The set owns its descriptions.
 #include "DravexGame/Entities/IDHashTable.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

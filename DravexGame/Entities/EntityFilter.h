@@ -16,7 +16,7 @@
 // Game thread only.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

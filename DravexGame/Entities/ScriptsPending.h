@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Maths/Vector.h"
 

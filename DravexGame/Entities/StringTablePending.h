@@ -5,7 +5,7 @@
 // to "<END>"; "#" lines are comments) and searched by ID. Includes are not
 // followed here.
 #include "DravexGame/Entities/IDHashTable.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

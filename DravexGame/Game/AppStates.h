@@ -13,7 +13,7 @@
 // The game state runs the task framework once a frame.
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 struct TAppState {
     void (*Enter)();

@@ -12,7 +12,7 @@
 // and at most one pending display-mode change.
 #include "DravexGame/Game/ResourceSources.h"
 #include "Platform/Win32/windows.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/System.h"
 
 #include <cstdint>

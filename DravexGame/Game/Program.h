@@ -5,7 +5,7 @@
 // resource sources), the main window and its initialisation to the main
 // loop, and shuts everything down again in the reverse order.
 #include "TarnBase/General/FunctionTrackers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/WindowSystem.h"
 
 #include <cstdint>

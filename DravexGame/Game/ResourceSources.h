@@ -15,7 +15,7 @@
 // sounds without source files: the game keeps both here, per bank, for the
 // services that ask; the audio bank chosen for the sound manager likewise.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TGameConfig;
 class TResourceBank_I;

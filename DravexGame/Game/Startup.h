@@ -3,7 +3,7 @@
 // mutex "RunDravex", the program-wide handle kept on that mutex, and the
 // command line with the configuration file it names.
 #include "Platform/Win32/windows.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 namespace DravexStartup {
 

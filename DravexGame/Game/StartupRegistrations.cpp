@@ -9,7 +9,7 @@
 #include "TarnBase/General/Runtime/RootContainerImporter.h"
 #include "TarnBase/General/Runtime/RootMapResource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
 #include "TarnGUI/tngui/Settings.h"
 #include "TarnSound/Managers/SfxPropsBank.h"

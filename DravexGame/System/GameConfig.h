@@ -11,7 +11,7 @@
 // their defaults with a message naming the key.
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 // is also written to the debug log. Game thread only.
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Colour.h"
 
 typedef TString TConsoleText;

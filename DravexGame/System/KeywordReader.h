@@ -21,7 +21,7 @@
 // that readers can report "Error in <file> at line <n>: ..." on the debug
 // output (ReportKeywordError and the checked readers below).
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 //
 // Long loops call PumpLoadingScreen often; it runs the loading-screen tasks
 // and draws a frame at most once per 33.33 ms. Game thread only.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class T2DWorld;
 class TDynamicTaskManager;

@@ -17,7 +17,7 @@
 // An entry still open at the end of the file is dropped. Includes nest at
 // most kMaxIncludeDepth deep, and a table that (directly or not) includes
 // itself is not read again; both are reported and skipped.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "DravexGame/System/GameAudioPending.h"
-#include "TarnBase/General/QuotedSplitString.h"
+#include "TarnBase/General/Strings/QuotedSplitString.h"
 #include "TarnBase/Resources/Resource.h"
 
 namespace {

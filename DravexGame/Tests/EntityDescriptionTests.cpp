@@ -12,7 +12,7 @@
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/Console.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>

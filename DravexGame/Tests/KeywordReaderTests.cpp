@@ -2,7 +2,7 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 

@@ -16,7 +16,7 @@
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

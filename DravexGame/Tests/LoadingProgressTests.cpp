@@ -4,7 +4,7 @@
 
 #include "Middleware/Granny/Granny.h"
 #include "Platform/Win32/windows.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/ResourceBank.h"
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 

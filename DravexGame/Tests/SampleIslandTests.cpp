@@ -20,7 +20,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 //
 // Matching a pattern on the grid and placing its results is PatternMatch.cpp.
 // Game thread only: the reader and the match state are shared.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 

@@ -11,7 +11,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Vector.h"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/FileObj.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
 

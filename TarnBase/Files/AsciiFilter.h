@@ -8,7 +8,7 @@
 // every line break.
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/TypedIO.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TAsciiInFilter : public TFilter, public TIOTypedInput {
 public:

@@ -21,7 +21,7 @@
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Locks/Event.h"
 #include "TarnBase/General/Locks/ReadWriteLock.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 inline constexpr int32_t kErrFileRead = 0x10040;
 

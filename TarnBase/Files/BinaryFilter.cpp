@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 
 // The stored forms are little-endian, as is every host this builds for.

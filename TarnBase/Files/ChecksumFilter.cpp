@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 void TChecksumAccumulator::Add(const void* data, int count) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);

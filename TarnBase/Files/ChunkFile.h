@@ -16,7 +16,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TFileObj;
 class TLineFilter;

@@ -13,7 +13,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 
 class TFileProfiler {

@@ -1,6 +1,6 @@
 #include "TarnBase/Files/FileObj.h"
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 TError TFileObj::LastFileError(kErrOk);
 

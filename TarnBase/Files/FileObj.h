@@ -8,7 +8,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 
 class TFileObj : public TBaseAllocator {
 public:

@@ -2,7 +2,7 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/BinaryFilter.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 bool TFileTime::IsNewerThan(const TFileTime& other, unsigned int tolerance) const {
     uint64_t limit = other.GetTime() + static_cast<uint64_t>(tolerance) * 10000u;

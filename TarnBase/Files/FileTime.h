@@ -6,7 +6,7 @@
 
 #include "Platform/Win32/windows.h"
 
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TBinaryInFilter;

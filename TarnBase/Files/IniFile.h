@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 

@@ -5,7 +5,7 @@
 // blanks, also read as an integer and a float.
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFileScanner {
 public:

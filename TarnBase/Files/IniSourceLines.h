@@ -12,7 +12,7 @@
 #include <cstdarg>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFile;
 

@@ -4,7 +4,7 @@
 // stores nothing and only counts (stream an object into it and read GetPos
 // to learn its size).
 #include "TarnBase/Files/FileObj.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TFixedFileBuf : public TFileObj {
 public:

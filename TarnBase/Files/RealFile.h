@@ -5,7 +5,7 @@
 // destroyed: owners close first.
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileObj.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TRealFile : public TFileObj {
 public:

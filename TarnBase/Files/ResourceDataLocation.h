@@ -6,7 +6,7 @@
 // questions answer "unknown".
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TResourceDataLocator_I {
 public:

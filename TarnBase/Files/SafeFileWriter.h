@@ -9,7 +9,7 @@
 //   if (writer.Open(path)) { ...write through writer.GetFile()...; ok = writer.Commit(); }
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TSafeFileWriter {
 public:

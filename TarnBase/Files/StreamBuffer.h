@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TFileObj;
 

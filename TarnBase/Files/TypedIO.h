@@ -16,7 +16,7 @@ class TVector3;
 class TVector2;
 class TQuaternion;
 class TTime;
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 
 struct TIOBinaryBlock {
     unsigned char* mData = nullptr;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TXMLStringPool {
 public:

@@ -2,7 +2,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/FileObj.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The running executable's path and the build time of the executable, of a
 // file or of a loaded module, as text ("on D/M/YYYY at hh:mm:ss", local time).
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 // The last-write time of the file at *path, or of the running executable when
 // path is null; "<Buildtime Unavailable>" when the path or the time cannot be

@@ -6,7 +6,7 @@
 //
 // CPUID, the time-stamp counter and the feature tests go through a
 // TCPUSource; tests install one that reports the processor they describe.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // first switch form an argument without a name. Double quotes keep blanks
 // inside one word but never hide a leading '-' or '/'.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TCommandLineArg {
 public:

@@ -2,7 +2,7 @@
 // TCommand: the base of undoable commands. TCommandQueue keeps a bounded
 // history of executed commands for undo and redo, and owns every command in it.
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TCommand : public TBaseAllocator {
 public:

@@ -5,7 +5,7 @@
 // owns what they return.
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TConfigFile {
 public:

@@ -4,7 +4,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/DebugLogger.h"
-#include "TarnBase/General/SplitString.h"
+#include "TarnBase/General/Strings/SplitString.h"
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnBase/Resources/ResourceConfig.h"
 

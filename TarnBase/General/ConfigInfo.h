@@ -12,7 +12,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/ConfigFile.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 class TDebugLogger;

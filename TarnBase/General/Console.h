@@ -5,7 +5,7 @@
 // Names match without regard to letter case. All text that commands produce
 // leaves through TCCmd::Output, which hands it to the one output callback.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

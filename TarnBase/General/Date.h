@@ -2,7 +2,7 @@
 // TDate: a calendar moment held as the year, the day of the year (from 0)
 // and the time of day, with month and weekday arithmetic, adding time with
 // day and year roll-over, differences and a small strftime-like formatter.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 
 class TDate {

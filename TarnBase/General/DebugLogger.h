@@ -7,7 +7,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TDebugLogger : public TFormatDebugCopy {
 public:

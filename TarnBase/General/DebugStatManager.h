@@ -13,7 +13,7 @@
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class T2DWorld; // of the outside graphics library; only held as a pointer
 class TDebugStat;

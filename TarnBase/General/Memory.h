@@ -1,7 +1,7 @@
 #pragma once
 // TMemory: one snapshot of the machine's memory status, taken by Init, and
 // its text form.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include "Platform/Win32/windows.h"
 

@@ -3,7 +3,7 @@
 // notification manager. The record stays the sender's; a listener may write
 // only into a reply field (TNotification_OnAutocompileExport::mHandled).
 #include "TarnBase/General/Error.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // that references can be paired by eye; the tags are not recorded.
 // TRefCount2 deletes its object when the count drops back to zero;
 // TRefCount2Member is a plain counter meant as a member.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TRefCount2 {
 public:

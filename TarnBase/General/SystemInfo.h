@@ -4,7 +4,7 @@
 // and condensed into a CRC-32 signature; plus a product's install settings
 // from the registry key "Software\Morvik\<product>".
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Hash.h"
 
 #include <cstdint>

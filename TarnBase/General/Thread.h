@@ -5,7 +5,7 @@
 // process-wide table that keeps the full Windows handle and the thread
 // function's full result.
 #include "TarnBase/General/Error.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include "Platform/Win32/windows.h"
 

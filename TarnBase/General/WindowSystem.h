@@ -9,7 +9,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <deque>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The system's open and save file dialogs, offering files of one extension
 // and all files.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TWindowsOpenFileDialog {
 public:

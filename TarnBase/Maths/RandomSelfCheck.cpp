@@ -2,7 +2,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/RandomIsaac.h"
 #include "TarnBase/Maths/RandomLCG.h"

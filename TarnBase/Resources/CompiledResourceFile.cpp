@@ -5,7 +5,7 @@
 
 #include "TarnBase/Files/BinaryFilter.h"
 #include "TarnBase/Files/FileError.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 

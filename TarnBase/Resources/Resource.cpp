@@ -1,6 +1,6 @@
 #include "TarnBase/Resources/Resource.h"
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 #include "TarnBase/Resources/ResourceManager_I.h"

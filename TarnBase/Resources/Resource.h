@@ -16,7 +16,7 @@ class TFileObj;
 class TResourceFactory;
 class TResourceBank_I;
 class TResourceBankEntry_I;
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 
 // The low four bits of a resource's state byte.
 enum TAsyncStateFlags : uint8_t {

@@ -5,7 +5,7 @@
 // the banks the resource manager adds by itself. The start-up configuration
 // makes the one object and deletes it; GetSingleton reaches it meanwhile.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // record, used by the entries, by scans and by the list file.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TAsciiInFilter;
 class TAsciiOutFilter;

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 namespace {
 typedef TString TText;

@@ -7,7 +7,7 @@
 #include "TarnBase/General/LibAllocator.h"
 
 class TResource;
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 
 class TResourceFactory : public TBaseAllocator {
 public:
@@ -37,7 +37,7 @@ protected:
 //   typedef ... TResourceClass;  static const char* TypeName();
 //   static constexpr int AsciiVersion, BinaryVersion;
 //   static constexpr bool AsciiVersioned, Compilable, Dependencies;
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 
 template <class TTraits>

@@ -10,7 +10,7 @@
 
 #include "TarnBase/Files/ResourceDataLocation.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 class TResourceBank;

@@ -16,7 +16,7 @@
 
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Runtime/ParameterList.h"
 
 struct TResourceRule {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
 // FNV-1 of the lower-cased path, each byte taken as a signed 8-bit value.

@@ -10,7 +10,7 @@
 class TFileObj;
 class TFileTime;
 class TResourceStorage_I;
-#include "TarnBase/General/StringFwd.h"
+#include "TarnBase/General/Strings/StringFwd.h"
 
 class TResourceStorageVisitor {
 public:

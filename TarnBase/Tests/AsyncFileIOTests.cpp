@@ -4,7 +4,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/ResourceDataLocation.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

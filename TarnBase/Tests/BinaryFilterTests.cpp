@@ -4,7 +4,7 @@
 
 #include "TarnBase/Files/BinaryFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Quaternion.h"
 

@@ -1,4 +1,4 @@
-#include "TarnBase/General/CharacterBuffer.h"
+#include "TarnBase/General/Strings/CharacterBuffer.h"
 
 #include <gtest/gtest.h>
 

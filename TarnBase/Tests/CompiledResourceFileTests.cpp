@@ -6,7 +6,7 @@
 
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/ResourceBank.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnBase/Tests/ResourceBankTestSupport.h"
 

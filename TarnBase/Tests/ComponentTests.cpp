@@ -3,7 +3,7 @@
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/General/Runtime/ParameterList.h"
 
-#include "FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"

@@ -1,6 +1,6 @@
 #include "TarnBase/General/ConfigInfo.h"
 
-#include "FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "FileTestSupport.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/DebugLogger.h"

@@ -2,9 +2,9 @@
 // driver. Every test process gets its own ODBC configuration (ODBCSYSINI and
 // ODBCINI pointing into a temporary directory) and every test its own data
 // source over its own SQLite file, so tests run side by side.
-#include "TarnBase/General/Database.h"
-#include "TarnBase/General/DatabaseValue.h"
-#include "TarnBase/General/RecordSet.h"
+#include "TarnBase/General/Database/Database.h"
+#include "TarnBase/General/Database/DatabaseValue.h"
+#include "TarnBase/General/Database/RecordSet.h"
 #include "Platform/Win32/windows.h"
 #include "TestSupport/ScratchDir.h"
 

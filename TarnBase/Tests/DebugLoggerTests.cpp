@@ -1,6 +1,6 @@
 #include "TarnBase/General/DebugLogger.h"
 
-#include "FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/Time.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

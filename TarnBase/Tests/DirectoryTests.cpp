@@ -8,7 +8,7 @@
 
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 using tnfs::TPath;
 

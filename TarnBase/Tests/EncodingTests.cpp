@@ -1,5 +1,5 @@
 #include "Platform/Win32/windows.h"
-#include "TarnBase/General/Encoding.h"
+#include "TarnBase/General/Strings/Encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/ResourceDataLocation.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

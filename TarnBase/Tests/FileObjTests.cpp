@@ -7,7 +7,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace {
 

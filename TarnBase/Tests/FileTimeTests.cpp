@@ -4,7 +4,7 @@
 #include "TarnBase/Files/BinaryFilter.h"
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 namespace {
 constexpr uint64_t kSecond = 10000000;

@@ -8,7 +8,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/General/Runtime/RootObject.h"
-#include "TarnBase/General/StringDatabase.h"
+#include "TarnBase/General/Strings/StringDatabase.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Matrix3.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TarnBase/Resources/ResourceStorage.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {

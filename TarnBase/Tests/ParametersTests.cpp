@@ -9,7 +9,7 @@
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/General/Runtime/ParametersUID.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "TarnBase/Resources/PackedFileStorage.h"
 #include "TarnBase/Resources/ResourceRules.h"
 #include "TarnBase/Resources/ResourceStorage.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnBase/Tests/ResourceBankTestSupport.h"
 

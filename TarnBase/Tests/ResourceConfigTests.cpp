@@ -1,6 +1,6 @@
 #include "TarnBase/Resources/ResourceConfig.h"
 
-#include "FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/General/ConfigInfo.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace {
 struct TSeen {

@@ -16,7 +16,7 @@
 #include "TarnBase/Resources/ResourceBank.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 namespace mgrtest {
 

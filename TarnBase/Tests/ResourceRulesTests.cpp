@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "TarnBase/Files/FileTime.h"
 #include "TarnBase/Resources/PackedFileStorage.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceErrorReport.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/RootContainerTestClasses.h"
 
 using namespace rctest;

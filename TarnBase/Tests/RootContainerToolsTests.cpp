@@ -13,7 +13,7 @@
 #include "TarnBase/General/Runtime/RootMapResource.h"
 #include "TarnBase/General/Runtime/RootObjectRef.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/RootContainerTestClasses.h"
 
 using namespace rctest;

@@ -1,7 +1,7 @@
 // Files written through a temporary beside them: a complete file replaces
 // the old one, anything else leaves it as it was.
 #include "TarnBase/Files/SafeFileWriter.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

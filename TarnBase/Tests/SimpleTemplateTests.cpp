@@ -1,6 +1,6 @@
 #include <unistd.h>
 #include "TarnBase/General/RefCount2.h"
-#include "TarnBase/General/SimpleTemplate.h"
+#include "TarnBase/General/Strings/SimpleTemplate.h"
 
 #include <gtest/gtest.h>
 

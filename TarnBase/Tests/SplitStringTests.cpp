@@ -1,6 +1,6 @@
 // TSplitString and TQuotedSplitString.
-#include "TarnBase/General/QuotedSplitString.h"
-#include "TarnBase/General/SplitString.h"
+#include "TarnBase/General/Strings/QuotedSplitString.h"
+#include "TarnBase/General/Strings/SplitString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "TarnBase/General/StringDatabase.h"
+#include "TarnBase/General/Strings/StringDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TarnBase/General/Runtime/IOAdapter.h"
-#include "TarnBase/General/StringDict.h"
+#include "TarnBase/General/Strings/StringDict.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {

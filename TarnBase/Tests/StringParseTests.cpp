@@ -1,7 +1,7 @@
 // TStringInt numbers, value readers, file names, formatting and words of a
 // text file.
 #include "TarnBase/Files/FileObj.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // TStringInt storage, editing, extracting, searching and comparing.
-#include "TarnBase/General/FixedString.h"
-#include "TarnBase/General/StaticString.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/FixedString.h"
+#include "TarnBase/General/Strings/StaticString.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TarnBase/General/EncodingManager.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/EncodingManager.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TarnGUI/Controls/Border.h"
 
-#include "TarnGUI/Framework/BorderSettings.h"
+#include "TarnGUI/Framework/Settings/BorderSettings.h"
 #include "TarnGUI/Controls/VectorOps.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
-#include "TarnGUI/Framework/ButtonSettings.h"
+#include "TarnGUI/Framework/Settings/ButtonSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "TarnGUI/Framework/CheckBoxSettings.h"
+#include "TarnGUI/Framework/Settings/CheckBoxSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
-#include "TarnGUI/Framework/RadioGroupSettings.h"
+#include "TarnGUI/Framework/Settings/RadioGroupSettings.h"
 
 namespace {
 

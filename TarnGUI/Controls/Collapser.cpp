@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "TarnGUI/Controls/Dialog.h"
-#include "TarnGUI/Framework/CollapserSettings.h"
+#include "TarnGUI/Framework/Settings/CollapserSettings.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 

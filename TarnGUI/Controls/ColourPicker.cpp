@@ -4,7 +4,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnGUI/Framework/ValueControlSettings.h"
+#include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 uint32_t* TColourPicker::GetCustomColours() {
     static uint32_t colours[kNumCustomColours] = {};

@@ -8,7 +8,7 @@
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Controls/VectorOps.h"
-#include "TarnGUI/Framework/DialogSettings.h"
+#include "TarnGUI/Framework/Settings/DialogSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"

@@ -2,7 +2,7 @@
 
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
-#include "TarnGUI/Framework/DialogSettings.h"
+#include "TarnGUI/Framework/Settings/DialogSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 

@@ -2,7 +2,7 @@
 
 #include "TarnBase/General/WindowsOpenFileDialog.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnGUI/Framework/ValueControlSettings.h"
+#include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 void TFileSelector::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                bool addToParent) {

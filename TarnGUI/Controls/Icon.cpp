@@ -11,7 +11,7 @@
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/GuiController.h"
-#include "TarnGUI/Framework/IconSettings.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/Controls/VectorOps.h"
 

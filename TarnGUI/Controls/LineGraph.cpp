@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Middleware/TarnGraphics/Texture.h"
-#include "TarnGUI/Framework/ValueControlSettings.h"
+#include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 TLineGraph::~TLineGraph() {
     FreeSeries();

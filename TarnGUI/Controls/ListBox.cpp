@@ -11,7 +11,7 @@
 #include "TarnGUI/Controls/TextEdit.h"
 #include "TarnGUI/Controls/VectorOps.h"
 #include "TarnGUI/Framework/GuiController.h"
-#include "TarnGUI/Framework/ListBoxSettings.h"
+#include "TarnGUI/Framework/Settings/ListBoxSettings.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 // --- List tree message ---

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 class TControl;

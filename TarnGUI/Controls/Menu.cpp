@@ -1,7 +1,7 @@
 #include "TarnGUI/Controls/Menu.h"
 
 #include "TarnGUI/Controls/ListMessages.h"
-#include "TarnGUI/Framework/MenuSettings.h"
+#include "TarnGUI/Framework/Settings/MenuSettings.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 const TColour TMenu::kDisabledColour(0.8f, 0.8f, 0.8f);

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Middleware/TarnGraphics/Font.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnGUI/Framework/MenuSettings.h"
+#include "TarnGUI/Framework/Settings/MenuSettings.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 // --- TMenuBarItem ---

@@ -5,14 +5,14 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/General/CommandQueue.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/MenuBar.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
-#include "TarnGUI/Framework/ButtonSettings.h"
+#include "TarnGUI/Framework/Settings/ButtonSettings.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnGUI/Framework/MenuSettings.h"
+#include "TarnGUI/Framework/Settings/MenuSettings.h"
 #include "TarnGUI/Framework/MouseState.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
-#include "TarnGUI/Framework/ValueControlSettings.h"
+#include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 void TNumberField::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                               bool addToParent) {

@@ -5,7 +5,7 @@
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
-#include "TarnGUI/Framework/ScrollBarSettings.h"
+#include "TarnGUI/Framework/Settings/ScrollBarSettings.h"
 
 // --- TScrollInfo ---
 

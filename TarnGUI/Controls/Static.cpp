@@ -6,10 +6,10 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
-#include "TarnGUI/Framework/TextSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 TStatic::TLocaliseCallback TStatic::s_pfnLocaliseTextCallback = nullptr;
 

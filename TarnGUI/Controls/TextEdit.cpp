@@ -6,16 +6,16 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/General/ConfigInfo.h"
-#include "TarnBase/General/EncodingManager.h"
+#include "TarnBase/General/Strings/EncodingManager.h"
 #include "TarnGUI/Controls/HeldResource.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMesh.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
-#include "TarnGUI/Framework/SettingsValues.h"
+#include "TarnGUI/Framework/Settings/SettingsValues.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
-#include "TarnGUI/Framework/TextSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "TarnBase/General/Time.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnGUI/Controls/Border.h"

@@ -1,8 +1,8 @@
 #include "TarnGUI/Controls/TextLayout.h"
 
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/StringInt.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 
 #include <cmath>
 #include <cstring>

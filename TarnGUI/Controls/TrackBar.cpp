@@ -7,7 +7,7 @@
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
-#include "TarnGUI/Framework/TrackBarSettings.h"
+#include "TarnGUI/Framework/Settings/TrackBarSettings.h"
 
 void TTrackBar::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);

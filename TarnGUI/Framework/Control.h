@@ -11,9 +11,9 @@
 // does not own its controls; a control marked with Delete is deleted by its
 // parent's next Update.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/ColourPack.h"
-#include "TarnGUI/Framework/CSType.h"
+#include "TarnGUI/Framework/Settings/CSType.h"
 #include "TarnGUI/Framework/GuiElement.h"
 
 #include <cstdint>

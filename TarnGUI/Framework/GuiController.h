@@ -12,7 +12,7 @@
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnGUI/Framework/GuiElement.h"
 #include "TarnGUI/Framework/MouseState.h"

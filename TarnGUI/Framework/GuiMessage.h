@@ -13,7 +13,7 @@
 #include "Middleware/TarnInput/Gamepad.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

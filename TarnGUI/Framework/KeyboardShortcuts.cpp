@@ -7,7 +7,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/FileObj.h"
-#include "TarnGUI/Framework/SettingsReader.h"
+#include "TarnGUI/Framework/Settings/SettingsReader.h"
 #include "TarnGUI/Framework/ShortcutTarget.h"
 
 TKeyboardShortcutsFactory TKeyboardShortcuts::mFactory;

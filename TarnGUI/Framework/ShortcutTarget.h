@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 struct TShortcutSpecifier : public TBaseAllocator {
     typedef TString TName;

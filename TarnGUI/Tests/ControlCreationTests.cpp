@@ -11,7 +11,7 @@
 #include "TarnGUI/Controls/Collapser.h"
 #include "TarnGUI/Controls/DialogManager.h"
 #include "TarnGUI/Controls/ScrollBar.h"
-#include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
-#include "TarnGUI/Framework/SettingsReader.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/SettingsReader.h"
 
 namespace {
 

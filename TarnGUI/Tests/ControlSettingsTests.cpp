@@ -9,7 +9,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/Framework/Control.h"
-#include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnGUI/Framework/Control.h"
-#include "TarnGUI/Framework/ControlSettings.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/ControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Tests/ControlTestSupport.h"
 

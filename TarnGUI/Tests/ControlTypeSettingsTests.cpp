@@ -12,13 +12,13 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/Tests/SettingsTestSupport.h"
-#include "TarnGUI/Framework/BorderSettings.h"
-#include "TarnGUI/Framework/ButtonSettings.h"
-#include "TarnGUI/Framework/CheckBoxSettings.h"
-#include "TarnGUI/Framework/CollapserSettings.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
-#include "TarnGUI/Framework/IconSettings.h"
-#include "TarnGUI/Framework/RadioGroupSettings.h"
+#include "TarnGUI/Framework/Settings/BorderSettings.h"
+#include "TarnGUI/Framework/Settings/ButtonSettings.h"
+#include "TarnGUI/Framework/Settings/CheckBoxSettings.h"
+#include "TarnGUI/Framework/Settings/CollapserSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
+#include "TarnGUI/Framework/Settings/RadioGroupSettings.h"
 
 namespace {
 

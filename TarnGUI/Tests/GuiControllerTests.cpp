@@ -18,7 +18,7 @@
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"

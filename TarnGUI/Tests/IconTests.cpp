@@ -7,8 +7,8 @@
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/Controls/Border.h"
 #include "TarnGUI/Controls/Icon.h"
-#include "TarnGUI/Framework/BorderSettings.h"
-#include "TarnGUI/Framework/IconSettings.h"
+#include "TarnGUI/Framework/Settings/BorderSettings.h"
+#include "TarnGUI/Framework/Settings/IconSettings.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"
 #include "TarnGUI/Framework/ShortcutTarget.h"

@@ -2,11 +2,11 @@
 // menu bars and menu panels: defaults, the keys read and written, copies.
 #include "TarnGUI/Tests/SettingsTestSupport.h"
 
-#include "TarnGUI/Framework/ListBoxSettings.h"
-#include "TarnGUI/Framework/MenuSettings.h"
-#include "TarnGUI/Framework/ScrollBarSettings.h"
-#include "TarnGUI/Framework/TextSettings.h"
-#include "TarnGUI/Framework/TrackBarSettings.h"
+#include "TarnGUI/Framework/Settings/ListBoxSettings.h"
+#include "TarnGUI/Framework/Settings/MenuSettings.h"
+#include "TarnGUI/Framework/Settings/ScrollBarSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
+#include "TarnGUI/Framework/Settings/TrackBarSettings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "TarnGUI/Controls/Menu.h"
 #include "TarnGUI/Controls/MenuBar.h"
 #include "TarnGUI/Controls/TrackBar.h"
-#include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettings.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Tests/FileTestSupport.h"
-#include "TarnGUI/Framework/ControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettings.h"
 
 namespace settingstest {
 

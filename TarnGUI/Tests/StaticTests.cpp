@@ -8,9 +8,9 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "TarnGUI/Controls/Static.h"
-#include "TarnGUI/Framework/CSClassifier.h"
+#include "TarnGUI/Framework/Settings/CSClassifier.h"
 #include "TarnGUI/Framework/GuiController.h"
-#include "TarnGUI/Framework/TextSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/Tests/SettingsTestSupport.h"
-#include "TarnGUI/Framework/ControlSettingsBank.h"
-#include "TarnGUI/Framework/DialogSettings.h"
-#include "TarnGUI/Framework/TextSettings.h"
-#include "TarnGUI/Framework/ValueControlSettings.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/DialogSettings.h"
+#include "TarnGUI/Framework/Settings/TextSettings.h"
+#include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "TarnBase/Resources/ResourceManager.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 #include "TarnGUI/tngui/Settings.h"
 

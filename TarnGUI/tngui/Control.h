@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/Rectangle.h"

@@ -1,7 +1,7 @@
 #include "TarnGUI/tngui/Dialog.h"
 
 #include "Middleware/TarnInput/Keyboard.h"
-#include "TarnBase/General/EncodingManager.h"
+#include "TarnBase/General/Strings/EncodingManager.h"
 #include "TarnGUI/tngui/ControlManager.h"
 #include "TarnGUI/tngui/Scroll.h"
 #include "TarnGUI/tngui/Settings.h"

@@ -7,7 +7,7 @@
 // console runs and completes commands through HandleInput and CompleteText.
 #include <deque>
 
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnGUI/tngui/Container.h"
 

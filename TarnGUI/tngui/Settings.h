@@ -5,7 +5,7 @@
 // a tree, cutting it into blocks at every "Type=" and linking each block to
 // the earlier block its "Parent" names.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Runtime/ParameterList.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Rectangle.h"

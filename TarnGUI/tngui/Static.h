@@ -4,7 +4,7 @@
 // a text sprite that is rebuilt only when something changed. With a
 // justification of 4 the rectangle follows the text on that axis.
 #include "Middleware/TarnGraphics/Text.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnGUI/Controls/TextJustification.h"
 #include "TarnGUI/tngui/Control.h"

@@ -2,7 +2,7 @@
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "TarnBase/General/ConfigInfo.h"
-#include "TarnBase/General/EncodingManager.h"
+#include "TarnBase/General/Strings/EncodingManager.h"
 #include "TarnGUI/tngui/ControlManager.h"
 #include "TarnGUI/tngui/MouseState.h"
 #include "TarnGUI/tngui/Settings.h"

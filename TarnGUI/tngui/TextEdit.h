@@ -3,7 +3,7 @@
 // a static (the text) and an icon (the caret). It takes typed characters and
 // editing keys while it has key focus, asks for key focus when clicked, and
 // shows its caret only while focused.
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 #include "TarnGUI/tngui/Button.h"
 #include "TarnGUI/tngui/Static.h"
 

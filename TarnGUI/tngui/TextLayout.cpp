@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "TarnBase/General/StringInt.h"
-#include "TarnBase/General/UnicodeString.h"
+#include "TarnBase/General/Strings/StringInt.h"
+#include "TarnBase/General/Strings/UnicodeString.h"
 
 namespace tngui {
 

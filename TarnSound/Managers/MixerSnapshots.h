@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnSound/Managers/MixerIniSource.h"
 #include "TarnSound/Managers/VirtualChannels.h"
 

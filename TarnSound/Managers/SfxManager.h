@@ -14,7 +14,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/CriticalSection.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnSound/Managers/GameMusic.h"
 #include "TarnSound/Managers/MixerSnapshots.h"

@@ -5,7 +5,7 @@
 // when an "Audio" section is read, so a missing file leaves them all at zero.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFile;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxPropsHost.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Platform/Win32/windows.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TSoundDialogs {
 public:

@@ -11,7 +11,7 @@
 // 0 to 39 and are not checked.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnSound/SubBand/EnvelopeFollower.h"
 #include "TarnSound/Managers/VirtualChannelClock.h"
 

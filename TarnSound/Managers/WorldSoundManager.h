@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Vector.h"
 #include "TarnSound/Managers/Float16.h"

@@ -13,7 +13,7 @@
 // before it touches the data.
 #include <atomic>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include <cstdint>
 
 #include "TarnBase/Files/AsyncFileIO.h"

@@ -11,7 +11,7 @@
 // highest score decides. Lines of fewer than three fields and lines whose
 // first field is empty or starts with "//" are no rules.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TCompressionRules {
 public:

@@ -7,7 +7,7 @@
 #include "TarnSound/SubBand/WavFile.h"
 
 #include "Platform/Win32/windows.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <atomic>
 #include <cstdint>

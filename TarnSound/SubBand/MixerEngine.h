@@ -15,7 +15,7 @@
 // clears *running* and stops the device before it frees anything, and a
 // restart disables the device and waits for its busy flag first.
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 #include "TarnBase/General/Error.h"
 #include "TarnSound/SubBand/EnvelopeFollower.h"

@@ -8,7 +8,7 @@
 // device's thread and read by the game thread.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 
 #include "Platform/Win32/windows.h"

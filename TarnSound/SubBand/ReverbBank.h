@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnSound/SubBand/ReverbParameters.h"
 
 class TReverbBank {

@@ -9,7 +9,7 @@
 
 #include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFile;
 

@@ -5,7 +5,7 @@
 // has to raise numbers to powers.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TAsciiOutFilter;
 class TIniFile;

@@ -2,7 +2,7 @@
 // Small numeric helpers shared by the sound library: level measures, the
 // library's random numbers, number lists in text, quadratic curves and bit
 // searches.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFile;
 

@@ -4,7 +4,7 @@
 // reading layouts rely on (a broken number reads as 0) and are reported on
 // the debug output with the file and the line they stand on.
 #include "TarnBase/Files/IniSourceLines.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TIniFile;
 

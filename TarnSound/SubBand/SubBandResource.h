@@ -9,7 +9,7 @@
 // run of whole frames, bit-packed, and starts on a byte boundary.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 

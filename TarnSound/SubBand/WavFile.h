@@ -4,7 +4,7 @@
 // reading side opens a 16-bit PCM source wave and delivers it in blocks of
 // samples converted to 44100 Hz by holding each sample.
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // recorded for every wave, and tests answer with files of their own.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TWaveLocator {
 public:

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TarnBase/General/Memory.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/WaveLocator.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/FrameDecoder.h"
 #include "TarnSound/SubBand/SubBandEncoder.h"
 #include "TarnSound/SubBand/Synthesis.h"

@@ -14,7 +14,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/SubBandStream.h"
 #include "TestSupport/DebugCapture.h"
 

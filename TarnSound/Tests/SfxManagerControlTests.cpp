@@ -7,7 +7,7 @@
 
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnSound/Managers/SfxPropsBank.h"
 #include "TarnSound/SubBand/MixerEngine.h"

@@ -9,7 +9,7 @@
 
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 #include "TarnSound/Tests/SfxTestHost.h"

@@ -12,7 +12,7 @@
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TestSupport/DebugCapture.h"
 
 namespace speakertest {

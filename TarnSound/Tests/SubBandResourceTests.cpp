@@ -8,7 +8,7 @@
 
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Files/RealFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/FrameDecoder.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 #include "TarnSound/Tests/SubBandTestFrames.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TarnBase/Files/MemoryFile.h"
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/BitStreamCache.h"
 #include "TarnSound/SubBand/SubBandResource.h"
 #include "TarnSound/SubBand/WaveLocator.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/WavFile.h"
 #include "TarnSound/Tests/SourceWaveTestSupport.h"
 

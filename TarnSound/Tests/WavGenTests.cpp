@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TarnBase/Tests/FileTestHelpers.h"
+#include "TestSupport/ScratchDir.h"
 #include "TarnSound/SubBand/WavFile.h"
 #include "tools/WavGen/WavSynth.h"
 

@@ -1,6 +1,6 @@
 // String dictionaries (text and binary) and string databases.
-#include "TarnBase/General/StringDatabase.h"
-#include "TarnBase/General/StringDict.h"
+#include "TarnBase/General/Strings/StringDatabase.h"
+#include "TarnBase/General/Strings/StringDict.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,6 +1,6 @@
 // GUI control settings banks (".csb"): a bank that loads saves, and the save
 // loads again.
-#include "TarnGUI/Framework/ControlSettingsBank.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdlib>

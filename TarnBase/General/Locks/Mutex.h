@@ -1,7 +1,7 @@
 #pragma once
 // TMutex: a named, process-wide mutex (a Windows named mutex).
 #include "TarnBase/General/Error.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include "Platform/Win32/windows.h"
 

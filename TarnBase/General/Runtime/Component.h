@@ -12,7 +12,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Runtime/RootObject.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/General/Time.h"
 
 class TComponent;

@@ -17,7 +17,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Runtime/Component.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TParameterSubstituter;
 class TXMLTag;

@@ -9,7 +9,7 @@
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/Runtime/RootObject.h"
-#include "TarnBase/General/StringDatabase.h"
+#include "TarnBase/General/Strings/StringDatabase.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Matrix3.h"

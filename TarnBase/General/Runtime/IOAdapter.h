@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TFileObj;
 class TError;

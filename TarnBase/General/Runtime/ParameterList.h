@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "TarnBase/General/LibContainers.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TAsciiInFilter;
 class TAsciiOutFilter;

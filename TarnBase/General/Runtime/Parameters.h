@@ -22,7 +22,7 @@
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Runtime/UID.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Quaternion.h"

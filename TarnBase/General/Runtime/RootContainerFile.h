@@ -15,7 +15,7 @@
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Files/ZlibFilter.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TRootContainerFile {
 public:

@@ -5,7 +5,7 @@
 // new importer makes; the static import operations set it before loading.
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceFactory.h"
 

@@ -11,7 +11,7 @@
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Runtime/RuntimeClass.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TFileObj;
 class TAsciiInFilter;

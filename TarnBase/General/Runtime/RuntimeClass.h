@@ -11,7 +11,7 @@
 //   IMPLEMENT_ABSTRACT_RUNTIME_CLASS(TFoo, TRootObject) // no creator
 #include <cstdint>
 
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TRootObject;
 

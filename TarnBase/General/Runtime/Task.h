@@ -14,7 +14,7 @@
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Runtime/RefCount.h"
 #include "TarnBase/General/Runtime/UID.h"
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 class TTask : public TUID, public TRefCount {
     DECLARE_CLASS_ID(TTask)

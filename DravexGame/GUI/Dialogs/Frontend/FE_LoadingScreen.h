@@ -9,7 +9,7 @@
 // are not built yet: the fades are timed here on the real-time step the
 // caller passes, and the game's steps are reached through the hooks below,
 // which the application sets. Game thread only.
-#include "TarnBase/General/StringInt.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 
 #include <cstdint>

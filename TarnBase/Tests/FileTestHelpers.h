@@ -1,2 +1,0 @@
-#pragma once
-#include "TestSupport/ScratchDir.h"
