@@ -26,8 +26,9 @@ public:
         // Read-only entries must be writeable again before they can go.
         for (auto& e : std::filesystem::recursive_directory_iterator(
                  mPath, std::filesystem::directory_options::skip_permission_denied, ignored))
-            if (!e.is_symlink()) std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                                               std::filesystem::perm_options::add, ignored);
+            if (!e.is_symlink())
+                std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(mPath, ignored);
     }
     TScratchDir(const TScratchDir&) = delete;

@@ -18,8 +18,8 @@ constexpr int kChunk = 32768;
 // Text-like data: words from a small vocabulary, so it compresses as saves do.
 const std::string& Data() {
     static const std::string data = [] {
-        static const char* words[] = {"unit ", "health ", "42 ", "position ", "3.14159 ", "\n", "armour ",
-                                      "target ", "-7 ", "weapon ", "speed ", "0.5 "};
+        static const char* words[] = {"unit ",   "health ", "42 ", "position ", "3.14159 ", "\n",
+                                      "armour ", "target ", "-7 ", "weapon ",   "speed ",   "0.5 "};
         std::string out;
         uint32_t state = 99;
         while (out.size() < static_cast<size_t>(kSize)) {

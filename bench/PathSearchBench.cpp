@@ -47,9 +47,11 @@ struct TIsland {
     std::vector<std::pair<TGridTile*, TGridTile*>> mQueries;
 
     TIsland() {
-        auto* floor = static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Floor\n", "00500_Floor.desc"));
+        auto* floor =
+            static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Floor\n", "00500_Floor.desc"));
         floor->mIsWalkable = true;
-        auto* wall = static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Wall\n", "00501_Wall.desc"));
+        auto* wall =
+            static_cast<TEntSceneryDescription*>(Describe("ObjType=Scenery\nObjName=Wall\n", "00501_Wall.desc"));
         wall->mHasExternalWalls = true;
         Describe("ObjType=Room\nObjName=Hall\n", "01000_Hall.desc");
 
@@ -94,7 +96,8 @@ TIsland& Island() {
 // are reset after it, so neither search pays for the size of the grid.
 class TTextbookAStar {
 public:
-    TTextbookAStar() : mG(size_t(kSize * kSize), INFINITY), mClosed(size_t(kSize * kSize)), mParent(size_t(kSize * kSize)) {}
+    TTextbookAStar()
+        : mG(size_t(kSize * kSize), INFINITY), mClosed(size_t(kSize * kSize)), mParent(size_t(kSize * kSize)) {}
 
     // The path length in steps, or -1.
     int Search(TGridTile* start, TGridTile* goal, int& expanded) {
@@ -163,7 +166,8 @@ void BM_GameTileSearch(benchmark::State& state) {
     }
     state.counters["expanded"] = double(expanded) / double(searches);
     state.counters["nodes_made"] = double(used) / double(searches);
-    state.counters["time_per_node"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_node"] =
+        benchmark::Counter(double(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GameTileSearch);
 
@@ -180,7 +184,8 @@ void BM_TextbookAStar(benchmark::State& state) {
         ++searches;
     }
     state.counters["expanded"] = double(expanded) / double(searches);
-    state.counters["time_per_node"] = benchmark::Counter(double(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_node"] =
+        benchmark::Counter(double(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TextbookAStar);
 

@@ -60,8 +60,8 @@ void ScanAndLoad_ResourceBank(benchmark::State& state) {
     manager.RegisterFactory(&TIniFile::mFactory);
     manager.SetUseSourceResources(true);
     for (auto _ : state) {
-        TResourceBank_I* bank = manager.AddBank(0, TName(folder.Src().c_str()), TName(folder.Rules().c_str()), true,
-                                                TName());
+        TResourceBank_I* bank =
+            manager.AddBank(0, TName(folder.Src().c_str()), TName(folder.Rules().c_str()), true, TName());
         if (!bank) {
             state.SkipWithError("the bank did not open");
             break;

@@ -76,7 +76,8 @@ void BM_EncodeStereoMinute(benchmark::State& state) {
 
 // Decodes every frame of the minute into two sub-band rows, then turns them
 // into PCM with the synthesis given.
-template <class TSynthesise> void DecodeMinute(benchmark::State& state, TSynthesise synthesise) {
+template <class TSynthesise>
+void DecodeMinute(benchmark::State& state, TSynthesise synthesise) {
     const std::string& body = EncodedMinute();
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
     const TSubBandHeader header = TSubBandHeader::Decode(bytes);

@@ -21,7 +21,8 @@ void FillInput(float* row) {
     for (int i = 0; i < kSamplesPerFrame; ++i) row[i] = value(random);
 }
 
-template <bool Simd> void BM_FilterSynth(benchmark::State& state) {
+template <bool Simd>
+void BM_FilterSynth(benchmark::State& state) {
     auto synth = std::make_unique<TFilterSynth>();
     auto out = std::make_unique<TMultiChannelFrameBuffer>();
     synth->SetOutput(out.get());

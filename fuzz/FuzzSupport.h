@@ -56,6 +56,8 @@ private:
 };
 
 // The bytes as text (a reader that takes a string).
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 } // namespace fuzz

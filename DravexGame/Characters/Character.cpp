@@ -99,8 +99,8 @@ void TEntCharacter::AddToGame(TPlayer* player) {
     // Characters live frame by frame, with a model or without one.
     LinkProcessList(this);
     mLastPosition = mPosition;
-    mTurnRadiusSq = mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate)
-                                             : 0.0f;
+    mTurnRadiusSq =
+        mMovingTurnRate > 1e-15f ? (mReferenceSpeed / mMovingTurnRate) * (mReferenceSpeed / mMovingTurnRate) : 0.0f;
     mSteering.reset(new TSteeringCombiner);
     mSteering->AddBehaviour(new TSeekBehaviour, 1.0f);
     mNextScaleCheck = Now();
@@ -190,8 +190,8 @@ void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attac
     if (!IsActive() || scale < 0 || scale >= kScaleCount || mScales[scale] <= 0.0f) return;
     const TEntCharacterDescription* description = GetCharacterDescription();
     float armour = description ? description->GetArmour(scale) : 0.0f;
-    float damage = ComputeScaleDamage(amount, GetArmourDifficultyFactor(), armour,
-                                      GetAttributeFraction(GetSofteningScale(scale)));
+    float damage =
+        ComputeScaleDamage(amount, GetArmourDifficultyFactor(), armour, GetAttributeFraction(GetSofteningScale(scale)));
     if (IsCarried()) return;
     AdjustAttribute(scale, -damage);
     if (ignite) SetOnFire(true);
@@ -214,8 +214,7 @@ void TEntCharacter::CheckScales() {
         Incapacitate(kScaleEndurance);
     } else if (!mIsIncapacitated && (mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f)) {
         TGridTile* tile = WorldToTile(mPosition);
-        if (tile && !tile->IsSolid())
-            Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
+        if (tile && !tile->IsSolid()) Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
     }
 }
 

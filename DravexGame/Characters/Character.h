@@ -36,8 +36,8 @@ constexpr int32_t kIncapacitatedForced = -2;
 
 class TEntCharacter : public TEntItem {
 public:
-
-    TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    TEntCharacter(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                  uint32_t id);
     // A character standing at position with the identity orientation.
     TEntCharacter(const TVector3& position, TEntityDescription* description, uint32_t id);
     ~TEntCharacter() override;
@@ -87,9 +87,7 @@ public:
     virtual bool CanRecover() const;
     virtual void StartRecovery();
     bool IsAbleToWork() const { return IsActive() && IsInGame() && !IsInteracting() && !mIsIncapacitated; }
-    void SetActive(bool active) {
-        mFlags = active ? uint8_t(mFlags | FlagActive) : uint8_t(mFlags & ~FlagActive);
-    }
+    void SetActive(bool active) { mFlags = active ? uint8_t(mFlags | FlagActive) : uint8_t(mFlags & ~FlagActive); }
     virtual bool CanAct() const { return IsActive() && !mIsIncapacitated && mBehaviourDisabledCount <= 0; }
     virtual bool IsFree() const { return !mIsIncapacitated && !mIsCaptured; }
     bool IsInteracting() const { return mInteractionObject != nullptr; }

@@ -9,19 +9,29 @@
 
 namespace {
 
-const char* const kFeedbackWords[kFeedbackEventCount] = {"MoveTo",      "Attack",       "Capture",
-                                                         "UseObject",   "MurderMinion", "BoostOrder",
-                                                         "UseSpecial",  "UseObjectQueued", "Gloat"};
+const char* const kFeedbackWords[kFeedbackEventCount] = {
+    "MoveTo", "Attack", "Capture", "UseObject", "MurderMinion", "BoostOrder", "UseSpecial", "UseObjectQueued", "Gloat"};
 
-const char* const kKeys[] = {"---", "EvidenceMod", "ValueMod", "ThreatMod", "IsFemale", "HiddenStats",
-                             "Armour.Health", "Armour.Loyalty", "Armour.Smarts", "Armour.Attention",
-                             "Armour.Endurance", "WeaponID", "DesiredName", "Immortal", "CannotBeTagged",
-                             "ImmuneToSensors", "FeedbackSound"};
+const char* const kKeys[] = {
+    "---",           "EvidenceMod",    "ValueMod",       "ThreatMod",        "IsFemale",         "HiddenStats",
+    "Armour.Health", "Armour.Loyalty", "Armour.Smarts",  "Armour.Attention", "Armour.Endurance", "WeaponID",
+    "DesiredName",   "Immortal",       "CannotBeTagged", "ImmuneToSensors",  "FeedbackSound"};
 constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 enum {
-    kKeyDashes, kKeyEvidenceMod, kKeyValueMod, kKeyThreatMod, kKeyIsFemale, kKeyHiddenStats, kKeyArmourHealth,
-    kKeyArmourEndurance = kKeyArmourHealth + 4, kKeyWeaponID, kKeyDesiredName, kKeyImmortal, kKeyCannotBeTagged,
-    kKeyImmuneToSensors, kKeyFeedbackSound
+    kKeyDashes,
+    kKeyEvidenceMod,
+    kKeyValueMod,
+    kKeyThreatMod,
+    kKeyIsFemale,
+    kKeyHiddenStats,
+    kKeyArmourHealth,
+    kKeyArmourEndurance = kKeyArmourHealth + 4,
+    kKeyWeaponID,
+    kKeyDesiredName,
+    kKeyImmortal,
+    kKeyCannotBeTagged,
+    kKeyImmuneToSensors,
+    kKeyFeedbackSound
 };
 
 int32_t ReadImmortality(int32_t current) {

@@ -9,8 +9,16 @@
 
 // Feedback events of a character, by index.
 enum FeedbackEvent : int32_t {
-    kFeedbackMoveTo = 0, kFeedbackAttack, kFeedbackCapture, kFeedbackUseObject, kFeedbackMurderMinion,
-    kFeedbackBoostOrder, kFeedbackUseSpecial, kFeedbackUseObjectQueued, kFeedbackGloat, kFeedbackEventCount
+    kFeedbackMoveTo = 0,
+    kFeedbackAttack,
+    kFeedbackCapture,
+    kFeedbackUseObject,
+    kFeedbackMurderMinion,
+    kFeedbackBoostOrder,
+    kFeedbackUseSpecial,
+    kFeedbackUseObjectQueued,
+    kFeedbackGloat,
+    kFeedbackEventCount
 };
 
 // Immortality: 0 mortal, 1 immortal, 2 immortal except by health damage

@@ -9,7 +9,6 @@
 
 class TCharacterNameLists {
 public:
-
     // Reads the lists; every request calls it first while not loaded.
     void LoadCharacterNameLists();
     // sex 0 female, 1 male; limit 0 picks among all entries, else among the

@@ -55,7 +55,9 @@ public:
     void Entity(const char* key, TActionEntityRef& value) override {
         if (uint32_t id = value.GetSavedID()) mOut.SPrintf("%s=%u\n", key, id);
     }
-    void ScaleName(const char* key, int32_t& value) override { mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value)); }
+    void ScaleName(const char* key, int32_t& value) override {
+        mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value));
+    }
     void Tile(const char* key, TGridTile*& value) override {
         if (!value) return;
         int column = 0, row = 0;

@@ -72,7 +72,6 @@ public:
 
 class TCEntityAction {
 public:
-
     TCEntityAction() = default;
     virtual ~TCEntityAction() = default;
     TCEntityAction(const TCEntityAction&) = delete;

@@ -12,18 +12,28 @@
 const TTime kSaluteFallbackWait = TTime::MakeSecondsFromInt(2);
 
 const TActionAnimIDs& GetActionAnimIDs() {
-    static const TActionAnimIDs ids = {
-        TResource::StrToID("put_down"),           TResource::StrToID("pickup"),
-        TResource::StrToID("pickup_briefcase_shelf"), TResource::StrToID("put_down_briefcase_shelf"),
-        TResource::StrToID("salute"),             TResource::StrToID("stuck"),
-        TResource::StrToID("promotion"),          TResource::StrToID("getweaponfromrack"),
-        TResource::StrToID("returnweapontorack"), TResource::StrToID("stand_to_collapse"),
-        TResource::StrToID("collapse_to_stand"),  TResource::StrToID("intoalertstance"),
-        TResource::StrToID("outofalertstance"),   TResource::StrToID("intoattackstance"),
-        TResource::StrToID("outofattackstance"),  TResource::StrToID("idle"),
-        TResource::StrToID("put_on_hat"),         TResource::StrToID("take_off_hat"),
-        TResource::StrToID("Panic_Bang_On_Walls"), TResource::StrToID("Panic_Idle1"),
-        TResource::StrToID("Panic_Idle2"),        TResource::StrToID("Pos_Dummy_PickUpItem")};
+    static const TActionAnimIDs ids = {TResource::StrToID("put_down"),
+                                       TResource::StrToID("pickup"),
+                                       TResource::StrToID("pickup_briefcase_shelf"),
+                                       TResource::StrToID("put_down_briefcase_shelf"),
+                                       TResource::StrToID("salute"),
+                                       TResource::StrToID("stuck"),
+                                       TResource::StrToID("promotion"),
+                                       TResource::StrToID("getweaponfromrack"),
+                                       TResource::StrToID("returnweapontorack"),
+                                       TResource::StrToID("stand_to_collapse"),
+                                       TResource::StrToID("collapse_to_stand"),
+                                       TResource::StrToID("intoalertstance"),
+                                       TResource::StrToID("outofalertstance"),
+                                       TResource::StrToID("intoattackstance"),
+                                       TResource::StrToID("outofattackstance"),
+                                       TResource::StrToID("idle"),
+                                       TResource::StrToID("put_on_hat"),
+                                       TResource::StrToID("take_off_hat"),
+                                       TResource::StrToID("Panic_Bang_On_Walls"),
+                                       TResource::StrToID("Panic_Idle1"),
+                                       TResource::StrToID("Panic_Idle2"),
+                                       TResource::StrToID("Pos_Dummy_PickUpItem")};
     return ids;
 }
 
@@ -55,7 +65,8 @@ void TCEntityActionMoveTo::Start() {
 
 bool TCEntityActionMoveTo::Update() {
     if (!mOwner || !mOwner->IsActive()) return true;
-    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius) && !mOwner->HasPath() && !mOwner->IsMovingDirectly()) return true;
+    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius) && !mOwner->HasPath() && !mOwner->IsMovingDirectly())
+        return true;
     // A route that gave up leaves the character standing: the move is over.
     return !mOwner->HasPath() && !mOwner->IsMovingDirectly();
 }
@@ -89,9 +100,7 @@ void TCEntityActionMoveNoChecks::Stop() {
     if (mOwner) mOwner->StopMoving();
 }
 
-TString TCEntityActionMoveNoChecks::GetDebugString() const {
-    return FormatPoint("MoveNoChecks", mPosition);
-}
+TString TCEntityActionMoveNoChecks::GetDebugString() const { return FormatPoint("MoveNoChecks", mPosition); }
 
 void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
     v.Vector("Position", mPosition);
@@ -361,9 +370,7 @@ void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
     v.Int("DepotState", mDepotState);
 }
 
-TString TCEntityActionDepot::GetDebugString() const {
-    return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot");
-}
+TString TCEntityActionDepot::GetDebugString() const { return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot"); }
 
 // --- Factories ---
 

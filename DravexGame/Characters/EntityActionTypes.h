@@ -11,26 +11,62 @@
 class TGridTile;
 
 enum EntityActionType : int32_t {
-    kActionMoveTo = 0, kActionMoveNoChecks, kActionTurnToFace, kActionAnim, kActionInteract, kActionUseItem,
-    kActionAddMoneyToPurchase, kActionRefundItem, kActionPickUpItem, kActionDropItem, kActionPutAwayItem,
-    kActionTakeOutItem, kActionWait, kActionSetMoveFlag, kActionGetMoneyFromStrongRoom,
-    kActionReturnMoneyToStrongRoom, kActionGetUnusedMoneyFromDepot, kActionSetCombatState, kActionSaluteCamera,
-    kActionMoveUnconsciousCharacter, kActionMoveToScriptedWaypoint, kActionGetWeaponFromRack,
-    kActionReturnWeaponToRack, kActionRecoverCapacity, kActionDisarmSensor, kActionPromotion,
-    kActionResetAvoidTrapAndSensor, kActionChangeMetaStatus, kActionDamageEntity, kActionEscortCharacter,
-    kActionImprisoned, kActionIssueGroupMsg, kActionChase, kActionChangeHats, kActionSetAccessLevel,
-    kActionSetWeapon, kActionTeleportToPosition, kActionEnableBehaviour, kActionDestroyEntity, kActionCrawlTo,
-    kActionMoveEntity, kActionPanicTrapped, kActionBoostOrders, kActionApplyGloatMechanics,
-    kActionGainEvilPoints, kActionStartAnimLooping, kActionDepot, kActionOpenDoor,
+    kActionMoveTo = 0,
+    kActionMoveNoChecks,
+    kActionTurnToFace,
+    kActionAnim,
+    kActionInteract,
+    kActionUseItem,
+    kActionAddMoneyToPurchase,
+    kActionRefundItem,
+    kActionPickUpItem,
+    kActionDropItem,
+    kActionPutAwayItem,
+    kActionTakeOutItem,
+    kActionWait,
+    kActionSetMoveFlag,
+    kActionGetMoneyFromStrongRoom,
+    kActionReturnMoneyToStrongRoom,
+    kActionGetUnusedMoneyFromDepot,
+    kActionSetCombatState,
+    kActionSaluteCamera,
+    kActionMoveUnconsciousCharacter,
+    kActionMoveToScriptedWaypoint,
+    kActionGetWeaponFromRack,
+    kActionReturnWeaponToRack,
+    kActionRecoverCapacity,
+    kActionDisarmSensor,
+    kActionPromotion,
+    kActionResetAvoidTrapAndSensor,
+    kActionChangeMetaStatus,
+    kActionDamageEntity,
+    kActionEscortCharacter,
+    kActionImprisoned,
+    kActionIssueGroupMsg,
+    kActionChase,
+    kActionChangeHats,
+    kActionSetAccessLevel,
+    kActionSetWeapon,
+    kActionTeleportToPosition,
+    kActionEnableBehaviour,
+    kActionDestroyEntity,
+    kActionCrawlTo,
+    kActionMoveEntity,
+    kActionPanicTrapped,
+    kActionBoostOrders,
+    kActionApplyGloatMechanics,
+    kActionGainEvilPoints,
+    kActionStartAnimLooping,
+    kActionDepot,
+    kActionOpenDoor,
     kEntityActionTypeCount
 };
 
 // The animation (and hotspot) identifiers the actions share, computed once.
 struct TActionAnimIDs {
-    uint32_t PutDown, Pickup, PickupBriefcaseShelf, PutDownBriefcaseShelf, Salute, Stuck, Promotion,
-        GetWeaponFromRack, ReturnWeaponToRack, StandToCollapse, CollapseToStand, IntoAlertStance,
-        OutOfAlertStance, IntoAttackStance, OutOfAttackStance, Idle, PutOnHat, TakeOffHat, PanicBangOnWalls,
-        PanicIdle1, PanicIdle2, PosDummyPickUpItem;
+    uint32_t PutDown, Pickup, PickupBriefcaseShelf, PutDownBriefcaseShelf, Salute, Stuck, Promotion, GetWeaponFromRack,
+        ReturnWeaponToRack, StandToCollapse, CollapseToStand, IntoAlertStance, OutOfAlertStance, IntoAttackStance,
+        OutOfAttackStance, Idle, PutOnHat, TakeOffHat, PanicBangOnWalls, PanicIdle1, PanicIdle2, PosDummyPickUpItem;
 };
 const TActionAnimIDs& GetActionAnimIDs();
 // The wait of a salute when the character has no salute animation.
@@ -78,7 +114,8 @@ protected:
 class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChecks> {
 public:
     TCEntityActionMoveNoChecks() = default;
-    TCEntityActionMoveNoChecks(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    TCEntityActionMoveNoChecks(const TVector3& target, TTime stayDuration)
+        : mPosition(target), mStayDuration(stayDuration) {}
     // The move itself is not saved: it starts again after a load.
     bool RestartAfterLoad() override { return true; }
     void Start() override;
@@ -273,7 +310,8 @@ protected:
 
 class TCEntityActionGetMoneyFromStrongRoom : public TCEntityActionNamed<kActionGetMoneyFromStrongRoom> {
 public:
-    explicit TCEntityActionGetMoneyFromStrongRoom(TEntity* strongRoom = nullptr, int32_t amount = 0, uint32_t needingID = 0)
+    explicit TCEntityActionGetMoneyFromStrongRoom(TEntity* strongRoom = nullptr, int32_t amount = 0,
+                                                  uint32_t needingID = 0)
         : TCEntityActionNamed("GetMoneyFromStrongRoom"), mMoneyToTake(amount), mEntityIDRequiringMoney(needingID),
           mStrongRoom(strongRoom) {}
 
@@ -324,7 +362,8 @@ protected:
 
 class TCEntityActionSetWeapon : public TCEntityActionWithItem<kActionSetWeapon> {
 public:
-    explicit TCEntityActionSetWeapon(TEntity* weapon = nullptr) : TCEntityActionWithItem("SetWeapon", "Weapon", weapon) {}
+    explicit TCEntityActionSetWeapon(TEntity* weapon = nullptr)
+        : TCEntityActionWithItem("SetWeapon", "Weapon", weapon) {}
 };
 
 class TCEntityActionGetWeaponFromRack : public TCEntityActionWithItem<kActionGetWeaponFromRack> {
@@ -383,7 +422,8 @@ public:
 
 class TCEntityActionDisarmSensor : public TCEntityActionWithItem<kActionDisarmSensor> {
 public:
-    explicit TCEntityActionDisarmSensor(TEntity* sensor = nullptr) : TCEntityActionWithItem("DisarmSensor", "Sensor", sensor) {}
+    explicit TCEntityActionDisarmSensor(TEntity* sensor = nullptr)
+        : TCEntityActionWithItem("DisarmSensor", "Sensor", sensor) {}
 };
 
 class TCEntityActionResetAvoidTrapAndSensor : public TCEntityActionNamed<kActionResetAvoidTrapAndSensor> {
@@ -407,7 +447,8 @@ protected:
 class TCEntityActionImprisoned : public TCEntityActionWithItem<kActionImprisoned> {
 public:
     TCEntityActionImprisoned() : TCEntityActionWithItem("Imprisoned", "Cell", nullptr) {}
-    explicit TCEntityActionImprisoned(TEntity* cell) : TCEntityActionWithItem("Imprisoned", "Cell", cell), mTimer(30.0f) {}
+    explicit TCEntityActionImprisoned(TEntity* cell)
+        : TCEntityActionWithItem("Imprisoned", "Cell", cell), mTimer(30.0f) {}
     float GetTimer() const { return mTimer; }
 
 private:
@@ -416,7 +457,8 @@ private:
 
 class TCEntityActionIssueGroupMsg : public TCEntityActionNamed<kActionIssueGroupMsg> {
 public:
-    explicit TCEntityActionIssueGroupMsg(uint32_t messageID = 0) : TCEntityActionNamed("IssueGroupMsg"), mMessageID(messageID) {}
+    explicit TCEntityActionIssueGroupMsg(uint32_t messageID = 0)
+        : TCEntityActionNamed("IssueGroupMsg"), mMessageID(messageID) {}
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override { v.UInt("MessageID", mMessageID); }
@@ -447,7 +489,8 @@ protected:
 
 class TCEntityActionChangeHats : public TCEntityActionNamed<kActionChangeHats> {
 public:
-    explicit TCEntityActionChangeHats(uint32_t hatDescriptionID = 0) : TCEntityActionNamed("Change Hats"), mHatDescID(hatDescriptionID) {}
+    explicit TCEntityActionChangeHats(uint32_t hatDescriptionID = 0)
+        : TCEntityActionNamed("Change Hats"), mHatDescID(hatDescriptionID) {}
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;
@@ -458,7 +501,8 @@ protected:
 // Access levels: 0 basic, 1 minion, 2 avatar.
 class TCEntityActionSetAccessLevel : public TCEntityActionNamed<kActionSetAccessLevel> {
 public:
-    explicit TCEntityActionSetAccessLevel(int32_t level = 0) : TCEntityActionNamed("SetAccessLevel"), mAccessLevel(level) {}
+    explicit TCEntityActionSetAccessLevel(int32_t level = 0)
+        : TCEntityActionNamed("SetAccessLevel"), mAccessLevel(level) {}
     TError Load(TAsciiInFilter& filter) override;
     bool Update() override;
 
@@ -484,7 +528,8 @@ protected:
 
 class TCEntityActionEnableBehaviour : public TCEntityActionNamed<kActionEnableBehaviour> {
 public:
-    explicit TCEntityActionEnableBehaviour(bool enable = true) : TCEntityActionNamed("EnableBehaviour"), mEnableFlag(enable) {}
+    explicit TCEntityActionEnableBehaviour(bool enable = true)
+        : TCEntityActionNamed("EnableBehaviour"), mEnableFlag(enable) {}
     bool GetEnableFlag() const { return mEnableFlag; }
 
 protected:
@@ -532,8 +577,8 @@ protected:
 
 class TCEntityActionMoveEntity : public TCEntityActionNamed<kActionMoveEntity> {
 public:
-    explicit TCEntityActionMoveEntity(TEntity* entity = nullptr, const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f),
-                                      float speed = 0.0f)
+    explicit TCEntityActionMoveEntity(TEntity* entity = nullptr,
+                                      const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f), float speed = 0.0f)
         : TCEntityActionNamed("MoveEntity"), mMoveDest(destination), mMoveSpeed(speed), mEntity(entity) {}
 
 protected:

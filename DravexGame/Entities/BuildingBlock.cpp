@@ -21,7 +21,7 @@
 namespace {
 
 const char* const kAttributeNames[TEntBuildingBlock::kAttributeCount] = {"Health", "Loyalty", "Smarts", "Attention",
-                                                                        "Endurance"};
+                                                                         "Endurance"};
 
 TEntBuildingBlockDescription& DefaultDescription() {
     static TEntBuildingBlockDescription description;
@@ -265,8 +265,10 @@ void TEntBuildingBlock::ReleaseSpecialEffects() {
 
 void TEntBuildingBlock::UpdateAnimModelFlag() {
     TAnimationModel* model = mClump ? mClump->GetAnimationModel() : nullptr;
-    if (model && model->IsSetUpForPlaying()) mBlockFlags |= BlockHasAnimModel;
-    else mBlockFlags &= uint8_t(~BlockHasAnimModel);
+    if (model && model->IsSetUpForPlaying())
+        mBlockFlags |= BlockHasAnimModel;
+    else
+        mBlockFlags &= uint8_t(~BlockHasAnimModel);
 }
 
 void TEntBuildingBlock::AddToGame(TPlayer* player) {
@@ -315,8 +317,7 @@ TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
         mAreaEffect->Save(filter);
     }
     const TEntBuildingBlockDescription* block = GetBlockDescription();
-    if (mLevels[0] != block->mEvidenceRating || mLevels[1] != block->mValueRating ||
-        mLevels[2] != block->mThreatRating)
+    if (mLevels[0] != block->mEvidenceRating || mLevels[1] != block->mValueRating || mLevels[2] != block->mThreatRating)
         filter << "Levels=" << mLevels[0] << "," << mLevels[1] << "," << mLevels[2] << "\n";
     for (const TSpecialEffectRecord& record : mSpecialEffects) filter << "SpecialEffect=" << record.mID << "\n";
     if (mHeatGenerated != block->mHeatGenerated) filter << "HeatGenerated=" << mHeatGenerated << "\n";
@@ -327,9 +328,8 @@ TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
 TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
     TError result = TEntBaseEntity::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 10, "---", "Attribute", "Scale", "IsOnFire", "AreaEffect",
-                               "ReservedForMission", "Levels", "HeatGenerated", "SpecialEffect",
-                               "PlayingAnimationData");
+        int key = MatchKeyword(&filter, 10, "---", "Attribute", "Scale", "IsOnFire", "AreaEffect", "ReservedForMission",
+                               "Levels", "HeatGenerated", "SpecialEffect", "PlayingAnimationData");
         if (key < 0) break;
         const TKeywordString& line = GetKeywordLine();
         switch (key) {
@@ -339,13 +339,13 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
             int index = comma >= 0 ? AttributeFromName(value.Left(comma).GetData()) : -1;
             if (index < 0) break;
             float scale = mScales[index];
-            if (value.ReadNextNumber(&scale, nullptr, comma + 1)) mScales[index] = scale;
-            else ReportKeywordError("a scale value was expected");
+            if (value.ReadNextNumber(&scale, nullptr, comma + 1))
+                mScales[index] = scale;
+            else
+                ReportKeywordError("a scale value was expected");
             break;
         }
-        case 3:
-            SetBurning(line.ReadValue().Compare("true", false) == 0);
-            break;
+        case 3: SetBurning(line.ReadValue().Compare("true", false) == 0); break;
         case 4:
             if (mAreaEffect) mAreaEffect->Release();
             mAreaEffect = new TAreaEffect(GetBlockDescription()->mAreaEffect, this);
@@ -360,13 +360,13 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
                 }
             break;
         }
-        case 7:
-            mHeatGenerated = line.ReadValue().GetFloat();
-            break;
+        case 7: mHeatGenerated = line.ReadValue().GetFloat(); break;
         case 8: {
             uint32_t id = 0;
-            if (line.ReadNextNumber(&id, nullptr, 0)) mSpecialEffects.push_back({id, nullptr});
-            else ReportKeywordError("an effect ID was expected");
+            if (line.ReadNextNumber(&id, nullptr, 0))
+                mSpecialEffects.push_back({id, nullptr});
+            else
+                ReportKeywordError("an effect ID was expected");
             break;
         }
         default: // "---", "Attribute", "ReservedForMission", and the playing animations kept elsewhere

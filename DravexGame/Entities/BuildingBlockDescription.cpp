@@ -17,23 +17,73 @@
 namespace {
 
 const char* const kKeys[] = {
-    "---",          "Speed",          "Health",        "Loyalty",          "Smarts",
-    "Attention",    "Endurance",      "FOVRange",      "FOVAngle",         "EvidenceRating",
-    "ValueRating",  "ThreatRating",   "PurchaseCost",  "CanBeReflected",   "HeatGenerated",
-    "CanCastShadow", "Destructible",  "RateOfDecay",   "AreaEffect",       "CanCastVolumetricShadow",
-    "IgnoreTextureForShadow", "GUIIconBaseName", "NotPlayerBuildable", "SpecialEffect", "CantDeleteLast",
-    "NotSelectable", "ConsidererClass", "ConsiderPoints", "ResearchCashIncentiveModifier",
-    "LowDetailShaderDistance", "NumFilters",
+    "---",
+    "Speed",
+    "Health",
+    "Loyalty",
+    "Smarts",
+    "Attention",
+    "Endurance",
+    "FOVRange",
+    "FOVAngle",
+    "EvidenceRating",
+    "ValueRating",
+    "ThreatRating",
+    "PurchaseCost",
+    "CanBeReflected",
+    "HeatGenerated",
+    "CanCastShadow",
+    "Destructible",
+    "RateOfDecay",
+    "AreaEffect",
+    "CanCastVolumetricShadow",
+    "IgnoreTextureForShadow",
+    "GUIIconBaseName",
+    "NotPlayerBuildable",
+    "SpecialEffect",
+    "CantDeleteLast",
+    "NotSelectable",
+    "ConsidererClass",
+    "ConsiderPoints",
+    "ResearchCashIncentiveModifier",
+    "LowDetailShaderDistance",
+    "NumFilters",
 };
 constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 static_assert(kKeyCount == 31);
 
 enum TKey {
-    KeyDashes, KeySpeed, KeyHealth, KeyLoyalty, KeySmarts, KeyAttention, KeyEndurance, KeyFOVRange, KeyFOVAngle,
-    KeyEvidence, KeyValue, KeyThreat, KeyPurchaseCost, KeyCanBeReflected, KeyHeat, KeyCanCastShadow,
-    KeyDestructible, KeyRateOfDecay, KeyAreaEffect, KeyVolumetric, KeyIgnoreTexture, KeyIconBaseName,
-    KeyNotPlayerBuildable, KeySpecialEffect, KeyCantDeleteLast, KeyNotSelectable, KeyConsidererClass,
-    KeyConsiderPoints, KeyResearchCash, KeyLowDetail, KeyNumFilters,
+    KeyDashes,
+    KeySpeed,
+    KeyHealth,
+    KeyLoyalty,
+    KeySmarts,
+    KeyAttention,
+    KeyEndurance,
+    KeyFOVRange,
+    KeyFOVAngle,
+    KeyEvidence,
+    KeyValue,
+    KeyThreat,
+    KeyPurchaseCost,
+    KeyCanBeReflected,
+    KeyHeat,
+    KeyCanCastShadow,
+    KeyDestructible,
+    KeyRateOfDecay,
+    KeyAreaEffect,
+    KeyVolumetric,
+    KeyIgnoreTexture,
+    KeyIconBaseName,
+    KeyNotPlayerBuildable,
+    KeySpecialEffect,
+    KeyCantDeleteLast,
+    KeyNotSelectable,
+    KeyConsidererClass,
+    KeyConsiderPoints,
+    KeyResearchCash,
+    KeyLowDetail,
+    KeyNumFilters,
 };
 
 // The first number of the keyword line.
@@ -91,9 +141,7 @@ TError TEntBuildingBlockDescription::ReadAscii(TAsciiInFilter& filter) {
         case KeyLoyalty:
         case KeySmarts:
         case KeyAttention:
-        case KeyEndurance:
-            mAttributeMax[key - KeyHealth] = FirstFloat(mAttributeMax[key - KeyHealth]);
-            break;
+        case KeyEndurance: mAttributeMax[key - KeyHealth] = FirstFloat(mAttributeMax[key - KeyHealth]); break;
         case KeyFOVRange: mFOVRange = FirstFloat(mFOVRange); break;
         case KeyFOVAngle: mFOVAngle = FirstFloat(mFOVAngle); break;
         case KeyEvidence: mEvidenceRating = FirstFloat(mEvidenceRating); break;

@@ -14,11 +14,29 @@
 
 namespace {
 
-const char* const kItemTypeNames[kItemTypeCount] = {
-    "Briefcase", "Dynamite",     "ObjectCrate", "PackedCrate",  "LargeSceneryCrate",  "Camera",
-    "Weapon",    "Character",    "Hat",         "Remote",       "ResearchCard",       "GoldBar",
-    "FireExtinguisher", "Parachute", "BodyBag", "SwagBag",      "MudGun",             "GhettoBlaster",
-    "MinedResourceCrate", "Jetpack", "Kite",    "HangGlider",   "FlyingChariot"};
+const char* const kItemTypeNames[kItemTypeCount] = {"Briefcase",
+                                                    "Dynamite",
+                                                    "ObjectCrate",
+                                                    "PackedCrate",
+                                                    "LargeSceneryCrate",
+                                                    "Camera",
+                                                    "Weapon",
+                                                    "Character",
+                                                    "Hat",
+                                                    "Remote",
+                                                    "ResearchCard",
+                                                    "GoldBar",
+                                                    "FireExtinguisher",
+                                                    "Parachute",
+                                                    "BodyBag",
+                                                    "SwagBag",
+                                                    "MudGun",
+                                                    "GhettoBlaster",
+                                                    "MinedResourceCrate",
+                                                    "Jetpack",
+                                                    "Kite",
+                                                    "HangGlider",
+                                                    "FlyingChariot"};
 
 bool IsCrate(int32_t type) { return type >= ItemObjectCrate && type <= ItemLargeSceneryCrate; }
 
@@ -47,10 +65,10 @@ TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
         firstStorage = false;
     };
     for (;;) {
-        int key = MatchKeyword(&filter, 14, "---", "ItemType", "ItemData", "AnimationType", "ItemMotionSet",
-                               "ItemAttachedToBone", "ItemNotInUseBone", "ItemVisiblyCarried", "ItemFitsInPocket",
-                               "ItemCanBeDropped", "StoreInRoom", "StoredInStrongroom", "MoveToFreezer",
-                               "ForcesWalkMode");
+        int key =
+            MatchKeyword(&filter, 14, "---", "ItemType", "ItemData", "AnimationType", "ItemMotionSet",
+                         "ItemAttachedToBone", "ItemNotInUseBone", "ItemVisiblyCarried", "ItemFitsInPocket",
+                         "ItemCanBeDropped", "StoreInRoom", "StoredInStrongroom", "MoveToFreezer", "ForcesWalkMode");
         if (key < 0) break;
         switch (key) {
         case 0: break;
@@ -161,8 +179,10 @@ void TEntItem::SetCarrier(TEntity* carrier) {
     mCarrier = carrier;
     if (!carrier) mCarryState = NotCarried;
     if (StaysInGameWhenCarried(GetItemType())) return;
-    if (!hadCarrier && carrier) MarkRemovedFromGame();
-    else if (hadCarrier && !carrier) MarkAddedToGame();
+    if (!hadCarrier && carrier)
+        MarkRemovedFromGame();
+    else if (hadCarrier && !carrier)
+        MarkAddedToGame();
 }
 
 void TEntItem::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
@@ -252,7 +272,8 @@ TError TEntItem::Load(TAsciiInFilter& filter) {
 TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID) {
     TEntItem* found = nullptr;
     TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
-        if (!found && item->IsActive() && item->GetItemType() == itemType && item->GetEarmarkedForEntityID() == entityID)
+        if (!found && item->IsActive() && item->GetItemType() == itemType &&
+            item->GetEarmarkedForEntityID() == entityID)
             found = item;
     });
     return found;
@@ -261,8 +282,7 @@ TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID) {
 int32_t CountEarmarkedItems(int32_t itemType, uint32_t entityID) {
     int32_t count = 0;
     TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
-        if (item->IsActive() && item->GetItemType() == itemType && item->GetEarmarkedForEntityID() == entityID)
-            ++count;
+        if (item->IsActive() && item->GetItemType() == itemType && item->GetEarmarkedForEntityID() == entityID) ++count;
     });
     return count;
 }

@@ -151,8 +151,10 @@ void TEntObject::RecountSlots() {
     for (TInteractionSlot* slot : mSlots) {
         if (slot->IsInUse()) continue;
         slot->mExcluded = (slot->GetDescription()->mExclusionMask & occupied) != 0;
-        if (slot->mExcluded) ++mBlockedInteractionSlots;
-        else ++mFreeInteractionSlots;
+        if (slot->mExcluded)
+            ++mBlockedInteractionSlots;
+        else
+            ++mFreeInteractionSlots;
     }
 }
 
@@ -220,8 +222,10 @@ bool TEntObject::IsAccessible() {
             continue;
         }
         if ((!answer || required) && !IsBlueprint()) {
-            if (IsDepotReachableFromHotspotPending(this, slot->GetDescription()->mHotspotName)) answer = true;
-            else if (required) return false;
+            if (IsDepotReachableFromHotspotPending(this, slot->GetDescription()->mHotspotName))
+                answer = true;
+            else if (required)
+                return false;
         } else {
             answer = true;
         }
@@ -244,9 +248,12 @@ void TEntObject::UpdateOrders() {
     if (mStatus == 4 || WorldLayoutPending::IsLoading()) return;
     if (IsBlueprint()) CancelOrder(mMaintenanceOrder);
     CancelOrder(mManipulationOrder);
-    if (mStatus == 3) mManipulationOrder = CreatePendingOrder(PendingDeleteObject, this);
-    else if (mStatus == 7) mManipulationOrder = CreatePendingOrder(PendingMoveObject, this);
-    else if (mStatus == 8) mManipulationOrder = CreatePendingOrder(PendingBuildObject, this);
+    if (mStatus == 3)
+        mManipulationOrder = CreatePendingOrder(PendingDeleteObject, this);
+    else if (mStatus == 7)
+        mManipulationOrder = CreatePendingOrder(PendingMoveObject, this);
+    else if (mStatus == 8)
+        mManipulationOrder = CreatePendingOrder(PendingBuildObject, this);
     if (mStatus != 0) {
         CancelSlotOrders();
         return;
@@ -366,8 +373,10 @@ void TEntObject::ProcessPower(float step) {
     mCapacitorTimer = 60.0f;
     int32_t state = GetPowerSupplyPending().mState;
     int32_t change = 0;
-    if (state == 0 && mPowerStoredInCapacitor < d->mPowerCapacitor) change = 1;
-    else if (state != 0 && mPowerStoredInCapacitor > 0) change = -1;
+    if (state == 0 && mPowerStoredInCapacitor < d->mPowerCapacitor)
+        change = 1;
+    else if (state != 0 && mPowerStoredInCapacitor > 0)
+        change = -1;
     if (!change) return;
     RegisterPower(false);
     mPowerStoredInCapacitor += change;
@@ -377,8 +386,10 @@ void TEntObject::ProcessPower(float step) {
 void TEntObject::ProcessMaintenance() {
     float maximum = GetAttributeMax(AttributeHealth);
     bool damaged = maximum > 0.0f && GetScale(AttributeHealth) / maximum < 1.0f;
-    if (damaged && !mMaintenanceOrder) mMaintenanceOrder = CreatePendingOrder(PendingObjectMaintenance, this);
-    else if (!damaged && mMaintenanceOrder) CancelOrder(mMaintenanceOrder);
+    if (damaged && !mMaintenanceOrder)
+        mMaintenanceOrder = CreatePendingOrder(PendingObjectMaintenance, this);
+    else if (!damaged && mMaintenanceOrder)
+        CancelOrder(mMaintenanceOrder);
 }
 
 void TEntObject::Process() {

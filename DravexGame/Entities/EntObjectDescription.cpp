@@ -12,15 +12,40 @@ void ReadPower(int32_t& field, bool& takesPart) {
     if (field > 0) takesPart = true;
 }
 
-const char* const kObjectKeys[] = {
-    "---", "IsMaster", "IsSlave", "ResearchTimeRequired", "NumInteractionSlots", "BlocksTiles",
-    "HasExpressLane", "CanSteal", "ValidConnection", "MinimumFunTime", "MaximumFunTime", "CoolDownTime",
-    "PowerGenerator", "PowerConsumer", "PowerCapacitor", "PopulationBonus", "WorldDominationEffect",
-    "WorldDominationPlottingBonus", "WorldDominationHeatBonus", "WorldDominationHenchmanReturnBonus",
-    "WorldDominationLootingModifier", "WorldDominationGoldEnhancement", "TortureScale",
-    "AgencyResponseTimeIncrease", "IsControlConsole", "IsMemoryBank", "IsResearchMachine", "IsTimeClock",
-    "IsResearchDataBank", "IsTransferLoot", "IsPriorityTransferLoot", "RunForInteraction",
-    "IsSecurityTannoy", "ListOrder"};
+const char* const kObjectKeys[] = {"---",
+                                   "IsMaster",
+                                   "IsSlave",
+                                   "ResearchTimeRequired",
+                                   "NumInteractionSlots",
+                                   "BlocksTiles",
+                                   "HasExpressLane",
+                                   "CanSteal",
+                                   "ValidConnection",
+                                   "MinimumFunTime",
+                                   "MaximumFunTime",
+                                   "CoolDownTime",
+                                   "PowerGenerator",
+                                   "PowerConsumer",
+                                   "PowerCapacitor",
+                                   "PopulationBonus",
+                                   "WorldDominationEffect",
+                                   "WorldDominationPlottingBonus",
+                                   "WorldDominationHeatBonus",
+                                   "WorldDominationHenchmanReturnBonus",
+                                   "WorldDominationLootingModifier",
+                                   "WorldDominationGoldEnhancement",
+                                   "TortureScale",
+                                   "AgencyResponseTimeIncrease",
+                                   "IsControlConsole",
+                                   "IsMemoryBank",
+                                   "IsResearchMachine",
+                                   "IsTimeClock",
+                                   "IsResearchDataBank",
+                                   "IsTransferLoot",
+                                   "IsPriorityTransferLoot",
+                                   "RunForInteraction",
+                                   "IsSecurityTannoy",
+                                   "ListOrder"};
 constexpr int kObjectKeyCount = int(sizeof(kObjectKeys) / sizeof(kObjectKeys[0]));
 
 // The capability bit of the bare keys from "IsControlConsole" on.

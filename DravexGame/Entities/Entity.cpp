@@ -120,22 +120,16 @@ TError TEntity::Load(TAsciiInFilter& filter) {
             LockSet().clear();
             while (MatchKeyword(&filter, 1, "CurrentLock") == 0) {
                 uint32_t id = 0;
-                if (GetKeywordLine().ReadNextNumber(&id, nullptr, 0)) mLockSet->push_back(id);
-                else ReportKeywordError("a lock ID was expected");
+                if (GetKeywordLine().ReadNextNumber(&id, nullptr, 0))
+                    mLockSet->push_back(id);
+                else
+                    ReportKeywordError("a lock ID was expected");
             }
             break;
-        case 5:
-            MarkRemovedFromGame();
-            break;
-        case 6:
-            LoadSets().notInWorld.insert(mEntityID);
-            break;
-        case 7:
-            LoadSets().destroyed.insert(mEntityID);
-            break;
-        case 8:
-            LoadSets().disabledReflections.insert(mEntityID);
-            break;
+        case 5: MarkRemovedFromGame(); break;
+        case 6: LoadSets().notInWorld.insert(mEntityID); break;
+        case 7: LoadSets().destroyed.insert(mEntityID); break;
+        case 8: LoadSets().disabledReflections.insert(mEntityID); break;
         default: // "---"
             break;
         }
@@ -240,8 +234,10 @@ void TEntity::MarkRemovedFromGame() {
 void TEntity::SetCounted(bool counted) {
     if (counted == IsCounted()) return;
     AdjustCounts(counted ? 1 : -1);
-    if (counted) mFlags |= FlagCounted;
-    else mFlags &= uint8_t(~FlagCounted);
+    if (counted)
+        mFlags |= FlagCounted;
+    else
+        mFlags &= uint8_t(~FlagCounted);
 }
 
 // Every class counts its own type and each type above it: the walk up the
@@ -267,9 +263,7 @@ const TString& TEntity::GetTextDescription() const {
     return mDescription ? mDescription->GetTextDescription() : EmptyText();
 }
 
-void TEntity::WriteIDKey(TAsciiOutFilter& filter, const char* key) const {
-    filter << key << "=" << mEntityID << "\n";
-}
+void TEntity::WriteIDKey(TAsciiOutFilter& filter, const char* key) const { filter << key << "=" << mEntityID << "\n"; }
 
 void TEntity::WriteDescriptionIDKey(TAsciiOutFilter& filter, const char* key) const {
     filter << key << "=" << (mDescription ? mDescription->GetDescriptionID() : 0u) << "\n";

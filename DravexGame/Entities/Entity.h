@@ -59,7 +59,6 @@ protected:
 
 class TEntity : public TEntityRefCount {
 public:
-
     enum TFlags : uint8_t {
         FlagActive = 0x01,
         FlagCounted = 0x02,

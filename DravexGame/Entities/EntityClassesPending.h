@@ -246,114 +246,65 @@ class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDesc
 public:
     bool IsDoorDescription() const override { return true; }
 };
-class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {
-};
-class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {
-};
-class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacterDescription> {
-};
-class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {
-};
+class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {};
+class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
+class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacterDescription> {};
+class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {
-};
+class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {};
 class TEntStrongRoomDescription : public TEntRoomDescription {
 public:
     int32_t GetType() const override { return ET_StrongRoom; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_StrongRoom, type); }
 };
-class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {
-};
-class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {
-};
-class TEntWeaponDescription : public TEntDescriptionOfType<ET_Weapon, TEntItemDescription> {
-};
-class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {
-};
-class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {
-};
-class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {
-};
-class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {
-};
-class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {
-};
-class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {
-};
-class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {
-};
-class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {
-};
-class TEntAgentGroupDescription : public TEntDescriptionOfType<ET_AgentGroup, TEntityDescription> {
-};
-class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {
-};
-class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {
-};
-class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {
-};
-class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {
-};
-class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {
-};
-class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {
-};
-class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {
-};
-class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {
-};
-class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
-};
-class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {
-};
-class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {
-};
-class TEntInsectDescription : public TEntDescriptionOfType<ET_Insect, TEntBaseEntityDescription> {
-};
-class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {
-};
+class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {};
+class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {};
+class TEntWeaponDescription : public TEntDescriptionOfType<ET_Weapon, TEntItemDescription> {};
+class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
+class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
+class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
+class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {};
+class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
+class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
+class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
+class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
+class TEntAgentGroupDescription : public TEntDescriptionOfType<ET_AgentGroup, TEntityDescription> {};
+class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
+class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
+class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
+class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
+class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
+class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
+class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
+class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
+class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
+class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {};
+class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
+class TEntInsectDescription : public TEntDescriptionOfType<ET_Insect, TEntBaseEntityDescription> {};
+class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
 public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
-class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {
-};
-class TEntAnimalDescription : public TEntDescriptionOfType<ET_Animal, TEntCharacterDescription> {
-};
-class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {
-};
-class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {
-};
-class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {
-};
-class TEntWorldDominationManagerDescription : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {
-};
-class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {
-};
-class TEntSuperAgentDescription : public TEntDescriptionOfType<ET_SuperAgent, TEntAgentDescription> {
-};
-class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {
-};
-class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {
-};
-class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {
-};
-class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {
-};
-class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {
-};
-class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {
-};
-class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {
-};
-class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {
-};
-class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {
-};
-class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {
-};
-class TEntFreakDescription : public TEntDescriptionOfType<ET_Freak, TEntAgentDescription> {
-};
-class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {
-};
+class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
+class TEntAnimalDescription : public TEntDescriptionOfType<ET_Animal, TEntCharacterDescription> {};
+class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
+class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
+class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
+class TEntWorldDominationManagerDescription
+    : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {};
+class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
+class TEntSuperAgentDescription : public TEntDescriptionOfType<ET_SuperAgent, TEntAgentDescription> {};
+class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
+class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
+class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
+class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
+class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
+class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {};
+class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
+class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
+class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {};
+class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
+class TEntFreakDescription : public TEntDescriptionOfType<ET_Freak, TEntAgentDescription> {};
+class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {};

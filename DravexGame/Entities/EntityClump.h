@@ -50,8 +50,7 @@ bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRender
 bool SetClumpMeshShaders(TElementClump* clump, int32_t shader, uint32_t requiredBits, uint32_t excludedBits);
 // The vertex's position by the mesh's and the clump's matrices; the normal
 // rotated by both.
-void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex, TVector3& position,
-                        TVector3* normal);
+void GetMeshVertexWorld(const TElementClump* clump, int32_t mesh, int32_t vertex, TVector3& position, TVector3* normal);
 // A random vertex of a random mesh, by the game's random generator; false
 // when the clump has no vertex.
 bool GetRandomMeshPoint(const TElementClump* clump, TVector3& position, TVector3& normal);

@@ -15,8 +15,7 @@ const char* const kWhiteSpace = " \t\r\n";
 // Looks the key text up in a held table; the missing marker when it is not
 // there.
 TString LookUpName(TEntityNameTable* table, const TString& keyText) {
-    const TString* found =
-        table ? table->FindString(TResource::StrToID(keyText.GetData())) : nullptr;
+    const TString* found = table ? table->FindString(TResource::StrToID(keyText.GetData())) : nullptr;
     return found ? TString(found->GetData()) : MakeMissingText(keyText);
 }
 
@@ -28,8 +27,7 @@ int32_t LayoutSkinFromName(const TString& name) {
     return -1;
 }
 
-bool SplitSkinValue(const TString& value, TString& skin,
-                    TString& name) {
+bool SplitSkinValue(const TString& value, TString& skin, TString& name) {
     int open = value.FindSubstring("[");
     int close = open >= 0 ? value.FindSubstring("]", open + 1) : -1;
     if (close < 0) return false;
@@ -100,20 +98,14 @@ TError TEntityDescription::ReadAscii(TAsciiInFilter& filter) {
             firstFilename = false;
             ReadFilename();
             break;
-        case 4:
-            mTextDescription = LookUpName(GetHeldTextDescriptions(), MakeKeyText(value.GetData()));
-            break;
-        case 5:
-            mLighting = TResource::StrToID(value.GetData());
-            break;
+        case 4: mTextDescription = LookUpName(GetHeldTextDescriptions(), MakeKeyText(value.GetData())); break;
+        case 5: mLighting = TResource::StrToID(value.GetData()); break;
         case 6:
             if (firstSound) mAmbientSounds.clear();
             firstSound = false;
             mAmbientSounds.push_back(TResource::StrToID(value.GetData()));
             break;
-        case 7:
-            mInformationEntity = TResource::StrToID(value.GetData());
-            break;
+        case 7: mInformationEntity = TResource::StrToID(value.GetData()); break;
         default: // "---"
             break;
         }

@@ -26,7 +26,6 @@ class THotspot;
 
 class TEntityDescription : public TBaseAllocator {
 public:
-
     struct TModelFile : public TBaseAllocator {
         TString mFileName;
         int32_t mSkin; // -1: any layout skin
@@ -99,8 +98,7 @@ protected:
 
 // A value "[<skin>] <name>": true when it has the brackets, with the skin
 // name between them and the name after them (leading white space removed).
-bool SplitSkinValue(const TString& value, TString& skin,
-                    TString& name);
+bool SplitSkinValue(const TString& value, TString& skin, TString& name);
 // The layout skin of a name, ignoring case: 0 "Jungle", 1 "Desert", else -1.
 int32_t LayoutSkinFromName(const TString& name);
 

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <strings.h>
 
-
 namespace {
 
 const char* const kWeaponTypeNames[7] = {"Pistol", "Rifle", "Sword", "Fists", "Thrown", "Flamethrower", "Knife"};
@@ -110,8 +109,10 @@ public:
         mTypes.clear();
         for (const TString& word : Words(Value(line), ",")) {
             int32_t type = TypeFromName(word.GetData());
-            if (type < 0) ReportBadName("EntityType", word);
-            else mTypes.push_back(type);
+            if (type < 0)
+                ReportBadName("EntityType", word);
+            else
+                mTypes.push_back(type);
         }
     }
     void Write(TString& out) const override {
@@ -133,7 +134,8 @@ public:
     }
     void Write(TString& out) const override {
         out = "EntityDescription=";
-        for (size_t i = 0; i < mIDs.size(); ++i) out.Append(TString().SPrintf(i ? ",%d" : "%d", int(mIDs[i])).GetData());
+        for (size_t i = 0; i < mIDs.size(); ++i)
+            out.Append(TString().SPrintf(i ? ",%d" : "%d", int(mIDs[i])).GetData());
     }
 
 private:
@@ -176,7 +178,9 @@ public:
 class TEntityFilterMinionType : public TEntityFilterIndexList {
 public:
     TEntityFilterMinionType() : TEntityFilterIndexList("MinionType", GetMinionTypeIndexByName, GetMinionTypeName) {}
-    bool Test(TEntity* entity, bool) override { return entity->IsKindOf(ET_Minion) && Lists(GetMinionTypeIndex(entity)); }
+    bool Test(TEntity* entity, bool) override {
+        return entity->IsKindOf(ET_Minion) && Lists(GetMinionTypeIndex(entity));
+    }
 };
 
 class TEntityFilterAlertStatus : public TEntityFilterIndexList {
@@ -340,8 +344,10 @@ public:
         mWildcard = false;
         mCache = TFrameCache();
         for (const TString& word : Words(Value(line), ",")) {
-            if (word == "*") mWildcard = true;
-            else mTypes.push_back(GetMinionTypeIndexByName(word.GetData()));
+            if (word == "*")
+                mWildcard = true;
+            else
+                mTypes.push_back(GetMinionTypeIndexByName(word.GetData()));
         }
     }
     void Write(TString& out) const override {
@@ -382,8 +388,10 @@ public:
         mPurposes = 0;
         for (const TString& word : Words(Value(line), " ,\n")) {
             const char* found = word.GetLength() == 1 ? std::strchr(kOperationLetters, word.GetData()[0]) : nullptr;
-            if (found && *found) mPurposes |= 1u << (found - kOperationLetters);
-            else ReportBadName("OperationType", word);
+            if (found && *found)
+                mPurposes |= 1u << (found - kOperationLetters);
+            else
+                ReportBadName("OperationType", word);
         }
     }
 
@@ -443,7 +451,9 @@ private:
 
 class TEntityFilterSuperAgentsNotAllowed : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity* entity, bool) override { return !entity->IsKindOf(ET_Agent) || !entity->IsKindOf(ET_SuperAgent); }
+    bool Test(TEntity* entity, bool) override {
+        return !entity->IsKindOf(ET_Agent) || !entity->IsKindOf(ET_SuperAgent);
+    }
     void Read(const TString&) override {}
 };
 
@@ -503,7 +513,8 @@ TFactoryOf<TEntityFilterSuperAgentsNotAllowed> g_superAgentsNotAllowed("SuperAge
 TEntityFilterCriterion* ReadEntityFilter(TAsciiInFilter& filter) {
     static TLibVector<const char*> keywords;
     if (keywords.empty())
-        for (TEntityFilterFactory* factory : TEntityFilterFactory::GetRegistry()) keywords.push_back(factory->GetKeyword());
+        for (TEntityFilterFactory* factory : TEntityFilterFactory::GetRegistry())
+            keywords.push_back(factory->GetKeyword());
     int index = MatchKeywordArray(keywords.data(), &filter, int(keywords.size()));
     if (index < 0) {
         if (KeywordAtEndOfInput()) return nullptr;

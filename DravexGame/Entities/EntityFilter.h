@@ -25,7 +25,6 @@ class TEntity;
 
 class TEntityFilterCriterion : public TBaseAllocator {
 public:
-
     virtual ~TEntityFilterCriterion() = default;
     // Whether the entity passes; every caller passes false as the flag
     // (a set flag makes TimeOfDay pass).

@@ -260,8 +260,10 @@ TEntityElementClump* TEntityDescription::LoadModel(TEntityElementClump* clump) {
         bool geometry = ending.Compare(".gr2", false) == 0;
         if (!collision && !geometry) continue;
         if (!clump) clump = new TEntityElementClump;
-        if (collision) clump->AddCollection(name.GetData());
-        else clump->AddGeometry(name.GetData(), DetailLevelOf(name));
+        if (collision)
+            clump->AddCollection(name.GetData());
+        else
+            clump->AddGeometry(name.GetData(), DetailLevelOf(name));
     }
     TAnimationModel* model = ModelOf(clump);
     if (info->mAnimationSet && model) {

@@ -16,8 +16,9 @@ TLibMap<uint32_t, TEntityTraits>& Traits() {
 
 const char* const kMinionClassNames[5] = {"Basic", "Henchman", "Military", "Science", "Social"};
 const char* const kMinionTypeNames[13] = {
-    "ConstructionWorker", "Marksman",   "Valet",            "Technician", "Guard",    "Mercenary", "MartialArtist",
-    "Scientist",          "Biochemist", "QuantumPhysicist", "SpinDoctor", "Diplomat", "Playboy",
+    "ConstructionWorker", "Marksman",      "Valet",     "Technician", "Guard",
+    "Mercenary",          "MartialArtist", "Scientist", "Biochemist", "QuantumPhysicist",
+    "SpinDoctor",         "Diplomat",      "Playboy",
 };
 
 } // namespace

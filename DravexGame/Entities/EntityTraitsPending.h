@@ -35,12 +35,12 @@ struct TEntityTraits {
     float mBonusAbilityModifier = 0.0f;
 
     // Objects.
-    int32_t mBuildState = 0;    // 0 fully built
+    int32_t mBuildState = 0; // 0 fully built
     int32_t mObjectState = 0;
-    int32_t mSceneryStatus = 0; // the scenery build status (-1 .. 10)
-    int32_t mCapabilityBits = 0;   // the description's capability bits
-    float mResearchRating = 0.0f;  // the description's research rating
-    bool mOperational = true;   // the desk's operational check
+    int32_t mSceneryStatus = 0;   // the scenery build status (-1 .. 10)
+    int32_t mCapabilityBits = 0;  // the description's capability bits
+    float mResearchRating = 0.0f; // the description's research rating
+    bool mOperational = true;     // the desk's operational check
     int32_t mSecurityID = 0;
     int32_t mPowerGenerator = 0;
     int32_t mPowerConsumer = 0;

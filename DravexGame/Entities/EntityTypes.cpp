@@ -3,27 +3,69 @@
 #include "Platform/Win32/windows.h"
 
 const char* const EntityTypeNames[kEntityTypeCount] = {
-    "Entity",         "BaseEntity",        "BuildingBlock",
-    "Character",      "Scenery",           "Door",
-    "Object",         "BuildOrder",        "Item",
-    "Depot",          "Agent",             "Minion",
-    "Room",           "Spawn",             "StrongRoom",
-    "GoldStack",      "Briefcase",         "Weapon",
-    "Forest",         "Tarpaulin",         "Mission",
-    "Beach",          "EquipmentStorage",  "Sensor",
-    "Trap",           "Dravex",            "Henchman",
-    "AgentGroup",     "LawAgency",         "Projectile",
-    "SecurityCamera", "HoldingCell",       "Vehicle",
-    "ResearchCard",   "Plaything",         "FireSafetyLocker",
-    "LargeScenery",   "SecurityDesk",      "CutAway",
-    "Insect",         "TouristAttraction", "SetPiece",
-    "SwagBag",        "Animal",            "FreezerRack",
-    "TagManager",     "WorldRegion",       "WorldDominationManager",
-    "WorldHelicopter", "SuperAgent",       "WorldAttrition",
-    "ActOfInfamy",    "RollingFigure",     "TransitionIsland",
-    "RocketCave",     "CaveEntryObject",   "SecurityObject",
-    "SentryGun",      "TestDummy",         "EntityCreator",
-    "SecurityTannoy", "BioTank",           "Freak",
+    "Entity",
+    "BaseEntity",
+    "BuildingBlock",
+    "Character",
+    "Scenery",
+    "Door",
+    "Object",
+    "BuildOrder",
+    "Item",
+    "Depot",
+    "Agent",
+    "Minion",
+    "Room",
+    "Spawn",
+    "StrongRoom",
+    "GoldStack",
+    "Briefcase",
+    "Weapon",
+    "Forest",
+    "Tarpaulin",
+    "Mission",
+    "Beach",
+    "EquipmentStorage",
+    "Sensor",
+    "Trap",
+    "Dravex",
+    "Henchman",
+    "AgentGroup",
+    "LawAgency",
+    "Projectile",
+    "SecurityCamera",
+    "HoldingCell",
+    "Vehicle",
+    "ResearchCard",
+    "Plaything",
+    "FireSafetyLocker",
+    "LargeScenery",
+    "SecurityDesk",
+    "CutAway",
+    "Insect",
+    "TouristAttraction",
+    "SetPiece",
+    "SwagBag",
+    "Animal",
+    "FreezerRack",
+    "TagManager",
+    "WorldRegion",
+    "WorldDominationManager",
+    "WorldHelicopter",
+    "SuperAgent",
+    "WorldAttrition",
+    "ActOfInfamy",
+    "RollingFigure",
+    "TransitionIsland",
+    "RocketCave",
+    "CaveEntryObject",
+    "SecurityObject",
+    "SentryGun",
+    "TestDummy",
+    "EntityCreator",
+    "SecurityTannoy",
+    "BioTank",
+    "Freak",
     "DepotWithWindsock",
 };
 
@@ -34,70 +76,70 @@ namespace {
 // The parent of each type; Mission and TransitionIsland have no class and
 // hang under Entity only for the walk's sake.
 constexpr int8_t kParent[kEntityTypeCount] = {
-    -1,              // Entity
-    ET_Entity,       // BaseEntity
-    ET_BaseEntity,   // BuildingBlock
-    ET_Item,         // Character
-    ET_BuildingBlock, // Scenery
-    ET_Object,       // Door
-    ET_Scenery,      // Object
-    ET_BaseEntity,   // BuildOrder
-    ET_BuildingBlock, // Item
-    ET_Object,       // Depot
-    ET_Character,    // Agent
-    ET_Character,    // Minion
-    ET_BaseEntity,   // Room
-    ET_BuildingBlock, // Spawn
-    ET_Room,         // StrongRoom
-    ET_Object,       // GoldStack
-    ET_Item,         // Briefcase
-    ET_Item,         // Weapon
-    ET_Scenery,      // Forest
-    ET_Scenery,      // Tarpaulin
-    ET_Entity,       // Mission
-    ET_Forest,       // Beach
-    ET_Object,       // EquipmentStorage
-    ET_Object,       // Sensor
-    ET_Object,       // Trap
-    ET_Character,    // Dravex
-    ET_Minion,       // Henchman
-    ET_Entity,       // AgentGroup
-    ET_Entity,       // LawAgency
-    ET_Item,         // Projectile
+    -1,                // Entity
+    ET_Entity,         // BaseEntity
+    ET_BaseEntity,     // BuildingBlock
+    ET_Item,           // Character
+    ET_BuildingBlock,  // Scenery
+    ET_Object,         // Door
+    ET_Scenery,        // Object
+    ET_BaseEntity,     // BuildOrder
+    ET_BuildingBlock,  // Item
+    ET_Object,         // Depot
+    ET_Character,      // Agent
+    ET_Character,      // Minion
+    ET_BaseEntity,     // Room
+    ET_BuildingBlock,  // Spawn
+    ET_Room,           // StrongRoom
+    ET_Object,         // GoldStack
+    ET_Item,           // Briefcase
+    ET_Item,           // Weapon
+    ET_Scenery,        // Forest
+    ET_Scenery,        // Tarpaulin
+    ET_Entity,         // Mission
+    ET_Forest,         // Beach
+    ET_Object,         // EquipmentStorage
+    ET_Object,         // Sensor
+    ET_Object,         // Trap
+    ET_Character,      // Dravex
+    ET_Minion,         // Henchman
+    ET_Entity,         // AgentGroup
+    ET_Entity,         // LawAgency
+    ET_Item,           // Projectile
     ET_SecurityObject, // SecurityCamera
-    ET_Object,       // HoldingCell
-    ET_BuildingBlock, // Vehicle
-    ET_Item,         // ResearchCard
-    ET_Character,    // Plaything
-    ET_Object,       // FireSafetyLocker
-    ET_Scenery,      // LargeScenery
-    ET_Object,       // SecurityDesk
-    ET_BuildingBlock, // CutAway
-    ET_BaseEntity,   // Insect
-    ET_Object,       // TouristAttraction
-    ET_BuildingBlock, // SetPiece
-    ET_Item,         // SwagBag
-    ET_Character,    // Animal
-    ET_Object,       // FreezerRack
-    ET_BaseEntity,   // TagManager
-    ET_Entity,       // WorldRegion
-    ET_Entity,       // WorldDominationManager
-    ET_Entity,       // WorldHelicopter
-    ET_Agent,        // SuperAgent
-    ET_Entity,       // WorldAttrition
-    ET_Entity,       // ActOfInfamy
-    ET_Entity,       // RollingFigure
-    ET_Entity,       // TransitionIsland
-    ET_LargeScenery, // RocketCave
-    ET_Object,       // CaveEntryObject
-    ET_Object,       // SecurityObject
+    ET_Object,         // HoldingCell
+    ET_BuildingBlock,  // Vehicle
+    ET_Item,           // ResearchCard
+    ET_Character,      // Plaything
+    ET_Object,         // FireSafetyLocker
+    ET_Scenery,        // LargeScenery
+    ET_Object,         // SecurityDesk
+    ET_BuildingBlock,  // CutAway
+    ET_BaseEntity,     // Insect
+    ET_Object,         // TouristAttraction
+    ET_BuildingBlock,  // SetPiece
+    ET_Item,           // SwagBag
+    ET_Character,      // Animal
+    ET_Object,         // FreezerRack
+    ET_BaseEntity,     // TagManager
+    ET_Entity,         // WorldRegion
+    ET_Entity,         // WorldDominationManager
+    ET_Entity,         // WorldHelicopter
+    ET_Agent,          // SuperAgent
+    ET_Entity,         // WorldAttrition
+    ET_Entity,         // ActOfInfamy
+    ET_Entity,         // RollingFigure
+    ET_Entity,         // TransitionIsland
+    ET_LargeScenery,   // RocketCave
+    ET_Object,         // CaveEntryObject
+    ET_Object,         // SecurityObject
     ET_SecurityObject, // SentryGun
-    ET_Character,    // TestDummy
-    ET_Object,       // EntityCreator
-    ET_Object,       // SecurityTannoy
-    ET_Object,       // BioTank
-    ET_Agent,        // Freak
-    ET_Depot,        // DepotWithWindsock
+    ET_Character,      // TestDummy
+    ET_Object,         // EntityCreator
+    ET_Object,         // SecurityTannoy
+    ET_Object,         // BioTank
+    ET_Agent,          // Freak
+    ET_Depot,          // DepotWithWindsock
 };
 
 bool InRange(int32_t type) { return type >= 0 && type < kEntityTypeCount; }

@@ -12,7 +12,6 @@
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
 
-
 TCVar<bool> DF_LogAllMessages("DF_LogAllMessages",
                               "If true, messages will be logged to the player even if he already knows about them.",
                               false);
@@ -56,8 +55,8 @@ TGameEvent::TGameEvent(const TEventID& event, TEntity* first, TEntity* second)
 }
 
 TGameEvent::TGameEvent(const TEventID& event, const TEntityDescription* first, const TEntityDescription* second)
-    : mEvent(event), mContextType(ContextDescriptions),
-      mDescriptionIDs{first ? first->GetDescriptionID() : 0u, second ? second->GetDescriptionID() : 0u} {}
+    : mEvent(event), mContextType(ContextDescriptions), mDescriptionIDs{first ? first->GetDescriptionID() : 0u,
+                                                                        second ? second->GetDescriptionID() : 0u} {}
 
 TGameEvent::TGameEvent(const TGameEvent& other) : mEvent(other.mEvent), mContextType(other.mContextType) {
     CopyPayload(other);
@@ -76,9 +75,7 @@ TGameEvent::~TGameEvent() { ReleaseEntities(); }
 
 void TGameEvent::CopyPayload(const TGameEvent& other) {
     switch (mContextType) {
-    case ContextPosition:
-        mPosition = other.mPosition;
-        break;
+    case ContextPosition: mPosition = other.mPosition; break;
     case ContextEntities:
         for (int i = 0; i < 2; ++i) {
             mEntities[i] = other.mEntities[i];
@@ -90,8 +87,7 @@ void TGameEvent::CopyPayload(const TGameEvent& other) {
         mDescriptionIDs[0] = other.mDescriptionIDs[0];
         mDescriptionIDs[1] = other.mDescriptionIDs[1];
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -135,9 +131,7 @@ void TGameEvent::Stream(TIOAdapter& adapter) {
     }
     adapter.StreamInt(mContextType, "ContextType");
     switch (mContextType) {
-    case ContextPosition:
-        adapter.StreamVector3(mPosition, "Position");
-        break;
+    case ContextPosition: adapter.StreamVector3(mPosition, "Position"); break;
     case ContextEntities:
         for (int i = 0; i < 2; ++i) {
             uint32_t entityID = writing ? GetContextEntityID(i) : 0;
@@ -152,8 +146,7 @@ void TGameEvent::Stream(TIOAdapter& adapter) {
         adapter.StreamUnsignedInt(mDescriptionIDs[0], "DescID");
         adapter.StreamUnsignedInt(mDescriptionIDs[1], "DescID");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -179,7 +172,8 @@ void TGameEventSink::PostGameEvent(const TGameEvent& event) {
     bool deliver = !WorldLayoutPending::IsLoading() && !(config && config->GameTeardown);
     bool log = true;
     TGlossaryManager* glossary = GetGlossaryManager();
-    if (glossary && !static_cast<const bool&>(DF_LogAllMessages)) log = glossary->NoteEvent(event.GetEvent().mID, 0) != 2;
+    if (glossary && !static_cast<const bool&>(DF_LogAllMessages))
+        log = glossary->NoteEvent(event.GetEvent().mID, 0) != 2;
     if (!deliver) return;
     if (log) {
         TPlayer* player = GetGameSession()->GetLocalPlayer();

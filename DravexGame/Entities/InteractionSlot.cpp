@@ -19,8 +19,8 @@
 namespace {
 
 const char* const kReasonNames[kInteractionReasonCount] = {
-    "ScaleRecharging", "Working",    "Training", "Trainer", "Torturing", "Researching", "AccessibilityDummy",
-    "BeingEvil",       "AreaEffect", "HavingFun", "Bored",  "UsingObject", "CaveSlave"};
+    "ScaleRecharging", "Working",    "Training",  "Trainer", "Torturing",   "Researching", "AccessibilityDummy",
+    "BeingEvil",       "AreaEffect", "HavingFun", "Bored",   "UsingObject", "CaveSlave"};
 
 float RechargeSuitabilityBonusForSlotInUse = 25.0f;
 
@@ -47,7 +47,8 @@ TError TInteractionDescription::ReadAscii(TAsciiInFilter& filter) {
         if (key == 0) {
             TKeywordString name = KeywordValue();
             mInteractionReason = InteractionReasonFromName(name.GetData());
-            if (mInteractionReason == ReasonNone) ReportKeywordError("unknown interaction reason \"%s\"", name.GetData());
+            if (mInteractionReason == ReasonNone)
+                ReportKeywordError("unknown interaction reason \"%s\"", name.GetData());
         }
     }
     if (mInteractionReason == ReasonNone) return TError(long(kSlotReasonMissing));
@@ -67,7 +68,8 @@ TError TInteractionDescription::ReadAscii(TAsciiInFilter& filter) {
             int next = 0;
             if (line.ReadNextNumber(&descriptionID, &next, 0) && line.ReadNextNumber(&entry, nullptr, next))
                 mTrainingGiven.emplace_back(descriptionID, entry);
-            else ReportKeywordError("two numbers were expected");
+            else
+                ReportKeywordError("two numbers were expected");
             break;
         }
         case 4: mScaleAffected = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
@@ -164,9 +166,12 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
 
 void TInteractionSlot::EndInteraction() {
     int32_t reason = GetReason();
-    if (reason == Training) PostGameEvent(TGameEvent(EVENT_TRAINING_ENDS, mCharacter, nullptr));
-    else if (reason == Torturing) PostGameEvent(TGameEvent(EVENT_TORTURE_ENDS, mCharacter, mOwner));
-    else PostGameEvent(TGameEvent(EVENT_INTERACTION_ENDS, mCharacter, mOwner));
+    if (reason == Training)
+        PostGameEvent(TGameEvent(EVENT_TRAINING_ENDS, mCharacter, nullptr));
+    else if (reason == Torturing)
+        PostGameEvent(TGameEvent(EVENT_TORTURE_ENDS, mCharacter, mOwner));
+    else
+        PostGameEvent(TGameEvent(EVENT_INTERACTION_ENDS, mCharacter, mOwner));
     // A shared agent is terminated once, by the first slot that ends.
     if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
     ReleaseAgent();
@@ -191,8 +196,8 @@ void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
 
 TError TInteractionSlot::Load(TAsciiInFilter& filter) {
     for (;;) {
-        int key = MatchKeyword(&filter, 5, "EndInteractionSlot", "Character", "AgentObject", "Blocked",
-                               "InteractionOrderID");
+        int key =
+            MatchKeyword(&filter, 5, "EndInteractionSlot", "Character", "AgentObject", "Blocked", "InteractionOrderID");
         if (key < 0) return ReportKeywordBlockNotClosed("interaction slot") ? TError(kErrOk) : TError(kErrFail);
         switch (key) {
         case 0: return TError(kErrOk);
@@ -243,8 +248,8 @@ void RateScaleRechargeSlot(TEntObject* object, TEntity* character, int32_t attri
     float factor = 1.0f;
     for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
         TInteractionSlot* slot = object->GetInteractionSlot(i);
-        bool suits = slot->GetReason() == ScaleRecharging && !slot->IsInUse() && !slot->mBlocked &&
-                     !slot->mExcluded && slot->GetDescription()->mScaleAffected == attribute;
+        bool suits = slot->GetReason() == ScaleRecharging && !slot->IsInUse() && !slot->mBlocked && !slot->mExcluded &&
+                     slot->GetDescription()->mScaleAffected == attribute;
         if (!suits) {
             factor = RechargeSuitabilityBonusForSlotInUse;
             break;

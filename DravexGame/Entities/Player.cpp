@@ -39,15 +39,42 @@ constexpr uint32_t kCashDeliveryDescription = 13009;
 constexpr int32_t kCashDeliveryBusyState = 7;
 
 const char* const kRecordKeys[] = {
-    "PlayerName",   "DravexEntityID",        "Cash",                  "EntityAvailable",    "KnownGlossary",
-    "WatchedVideo", "AutoShowEntry",         "AlertStatus",           "Objectives",         "ResearchData",
-    "EmpireStats",  "MessageLogData",        "MinionRecruitmentCost", "MinionRecruitmentRate",
-    "DesiredMinionCount", "PopulationLimit", "SecondsSinceLastAutoSpawned",
+    "PlayerName",
+    "DravexEntityID",
+    "Cash",
+    "EntityAvailable",
+    "KnownGlossary",
+    "WatchedVideo",
+    "AutoShowEntry",
+    "AlertStatus",
+    "Objectives",
+    "ResearchData",
+    "EmpireStats",
+    "MessageLogData",
+    "MinionRecruitmentCost",
+    "MinionRecruitmentRate",
+    "DesiredMinionCount",
+    "PopulationLimit",
+    "SecondsSinceLastAutoSpawned",
 };
 enum TRecordKey {
-    KeyPlayerName, KeyDravexEntityID, KeyCash, KeyEntityAvailable, KeyKnownGlossary, KeyWatchedVideo,
-    KeyAutoShowEntry, KeyAlertStatus, KeyObjectives, KeyResearchData, KeyEmpireStats, KeyMessageLogData,
-    KeyRecruitmentCost, KeyRecruitmentRate, KeyDesiredMinionCount, KeyPopulationLimit, KeySecondsSinceSpawn,
+    KeyPlayerName,
+    KeyDravexEntityID,
+    KeyCash,
+    KeyEntityAvailable,
+    KeyKnownGlossary,
+    KeyWatchedVideo,
+    KeyAutoShowEntry,
+    KeyAlertStatus,
+    KeyObjectives,
+    KeyResearchData,
+    KeyEmpireStats,
+    KeyMessageLogData,
+    KeyRecruitmentCost,
+    KeyRecruitmentRate,
+    KeyDesiredMinionCount,
+    KeyPopulationLimit,
+    KeySecondsSinceSpawn,
     KeyCount
 };
 
@@ -184,13 +211,17 @@ TError TPlayer::Load(TAsciiInFilter& in) {
         switch (key) {
         case KeyPlayerName: mName = GetKeywordLine().ReadValue().GetData(); break;
         case KeyDravexEntityID:
-            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1) mDravexEntityID = first;
-            else ReportKeywordError("an entity ID was expected");
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1)
+                mDravexEntityID = first;
+            else
+                ReportKeywordError("an entity ID was expected");
             break;
         case KeyCash: ReadKeywordInteger(mCash); break;
         case KeyEntityAvailable:
-            if (ReadValueNumbers(&first, &second) == 2) SetEntityAvailable(first, true, second != 0, false);
-            else ReportKeywordError("a description ID and a flag were expected");
+            if (ReadValueNumbers(&first, &second) == 2)
+                SetEntityAvailable(first, true, second != 0, false);
+            else
+                ReportKeywordError("a description ID and a flag were expected");
             break;
         case KeyKnownGlossary:
         case KeyWatchedVideo:
@@ -202,13 +233,17 @@ TError TPlayer::Load(TAsciiInFilter& in) {
             mGlossaryRestorationPending = true;
             break;
         case KeyAutoShowEntry:
-            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1) mAutoShowEntries.push_back(first);
-            else ReportKeywordError("an ID was expected");
+            if (ReadValueNumbers(&first, static_cast<uint32_t*>(nullptr)) == 1)
+                mAutoShowEntries.push_back(first);
+            else
+                ReportKeywordError("an ID was expected");
             break;
         case KeyAlertStatus:
             if (!ReadKeywordInteger(number)) break;
-            if (number >= AlertGreen && number <= AlertRed) mAlertStatus = number;
-            else ReportKeywordError("alert status %d is none of 0, 1, 2", int(number));
+            if (number >= AlertGreen && number <= AlertRed)
+                mAlertStatus = number;
+            else
+                ReportKeywordError("alert status %d is none of 0, 1, 2", int(number));
             break;
         case KeyObjectives:
             if (mObjectives) mObjectives->Load(in);
@@ -225,8 +260,10 @@ TError TPlayer::Load(TAsciiInFilter& in) {
         case KeyDesiredMinionCount: LoadDesiredMinionCount(); break;
         case KeyPopulationLimit:
             if (!ReadKeywordInteger(number)) break;
-            if (number >= -1) mPopulationLimit = number;
-            else ReportKeywordError("population limit %d is below -1", int(number));
+            if (number >= -1)
+                mPopulationLimit = number;
+            else
+                ReportKeywordError("population limit %d is below -1", int(number));
             break;
         case KeySecondsSinceSpawn: ReadKeywordFloat(mSecondsSinceLastAutoSpawn); break;
         default: break;
@@ -246,8 +283,7 @@ void TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
     bool account = false;
     while (!account && ReadKeywordLine(&in)) account = GetKeywordLine().Compare("Account", false, 7) == 0;
     if (account)
-        while (MatchKeyword(&in, 1, "Account") == 0) {
-        }
+        while (MatchKeyword(&in, 1, "Account") == 0) {}
 }
 
 void TPlayer::LoadDesiredMinionCount() {
@@ -353,7 +389,8 @@ bool TPlayer::SetEntityAvailable(uint32_t descriptionID, bool available, bool is
 bool TPlayer::IsEntityAvailable(uint32_t descriptionID) const { return FindEntry(descriptionID) != nullptr; }
 
 void TPlayer::SetNewFlag(uint32_t descriptionID, bool value) {
-    if (const TAvailabilityMap* map = FindEntry(descriptionID)) const_cast<TAvailabilityMap*>(map)->at(descriptionID) = value;
+    if (const TAvailabilityMap* map = FindEntry(descriptionID))
+        const_cast<TAvailabilityMap*>(map)->at(descriptionID) = value;
 }
 
 bool TPlayer::IsNew(uint32_t descriptionID) const {
@@ -378,20 +415,25 @@ void TPlayer::MakeAllAvailable() {
 
 void TPlayer::MakeAllUnavailable() {
     TLibVector<uint32_t> ids;
-    GetEntityDescriptions()->ForEach([&](TEntityDescription* description) { ids.push_back(description->GetDescriptionID()); });
+    GetEntityDescriptions()->ForEach(
+        [&](TEntityDescription* description) { ids.push_back(description->GetDescriptionID()); });
     for (uint32_t id : ids) SetEntityAvailable(id, false, true, false);
 }
 
 // --- Glossary ---
 
 void TPlayer::SetKnownGlossary(uint32_t id, bool known) {
-    if (known) mKnownGlossary.insert(id);
-    else mKnownGlossary.erase(id);
+    if (known)
+        mKnownGlossary.insert(id);
+    else
+        mKnownGlossary.erase(id);
 }
 
 void TPlayer::SetWatchedVideo(uint32_t id, bool watched) {
-    if (watched) mWatchedVideos.insert(id);
-    else mWatchedVideos.erase(id);
+    if (watched)
+        mWatchedVideos.insert(id);
+    else
+        mWatchedVideos.erase(id);
 }
 
 void TPlayer::AddAutoShowEntry(uint32_t id) {

@@ -29,7 +29,8 @@ int32_t MinionTypeIndexOf(const TEntityDescription* description) {
 }
 
 bool IsAdvancingTo(TEntity* minion, int32_t type) {
-    return minion->GetDescription() && minion->GetDescription()->GetDescriptionID() == GetMinionSourceDescription(type) &&
+    return minion->GetDescription() &&
+           minion->GetDescription()->GetDescriptionID() == GetMinionSourceDescription(type) &&
            GetEntityTraits(minion).mAdvancingTo == type;
 }
 
@@ -134,8 +135,8 @@ void TPlayer::BalanceMinionTypes() {
         TLibVector<TEntity*> advancing;
         for (TEntity* minion : minions)
             if (minion->IsActive() && minion->IsInGame() && IsAdvancingTo(minion, i)) advancing.push_back(minion);
-        int32_t current = mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription + uint32_t(i)) +
-                          int32_t(advancing.size());
+        int32_t current =
+            mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription + uint32_t(i)) + int32_t(advancing.size());
         int32_t desired = mDesiredMinionCounts[i];
         while (desired < current && !advancing.empty()) {
             size_t lowest = 0;

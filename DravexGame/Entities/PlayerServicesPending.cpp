@@ -11,8 +11,10 @@ TLibVector<uint32_t> g_openedEntries;
 } // namespace
 
 void TWorldGuiController::SetInputEnabled(bool on) {
-    if (!on) ++mInputLocks;
-    else if (mInputLocks > 0) --mInputLocks;
+    if (!on)
+        ++mInputLocks;
+    else if (mInputLocks > 0)
+        --mInputLocks;
 }
 
 TWorldGuiController* GetGameGuiController() { return g_controller; }

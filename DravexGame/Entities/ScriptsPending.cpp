@@ -16,9 +16,7 @@ void THotspot::SetName(const char* name) {
 void THotspot::ReadAscii(TAsciiInFilter& filter) {
     for (;;) {
         switch (MatchKeyword(&filter, 3, "HotspotPosition", "HotspotOrientation", "HotspotName")) {
-        case 0:
-            ReadKeywordVector(&mPosition);
-            break;
+        case 0: ReadKeywordVector(&mPosition); break;
         case 1: {
             const TKeywordString& line = GetKeywordLine();
             float values[4] = {1.0f, 0.0f, 0.0f, 0.0f};
@@ -30,11 +28,8 @@ void THotspot::ReadAscii(TAsciiInFilter& filter) {
             mOrientation = TQuaternion(values[0], values[1], values[2], values[3]);
             break;
         }
-        case 2:
-            SetName(GetKeywordLine().ReadValue().GetData());
-            break;
-        default:
-            return;
+        case 2: SetName(GetKeywordLine().ReadValue().GetData()); break;
+        default: return;
         }
     }
 }

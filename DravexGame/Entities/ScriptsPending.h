@@ -17,7 +17,6 @@ class TAsciiInFilter;
 // A named point of a model.
 class THotspot : public TBaseAllocator {
 public:
-
     THotspot() = default;
     THotspot(const char* name, const TVector3& position, const TQuaternion& orientation);
 

@@ -78,8 +78,10 @@ void TShadowedModelClump::SetShadowEnabled(bool on) {
     mShadowObject = nullptr;
     auto* description = mOwner ? dynamic_cast<TEntBuildingBlockDescription*>(mOwner->GetDescription()) : nullptr;
     if (on && description) {
-        if (description->mCanCastVolumetricShadow) mShadowObject = new TShadowObject(TShadowObject::Volumetric);
-        else if (description->mCanCastShadow) mShadowObject = new TDynamicShadowObject;
+        if (description->mCanCastVolumetricShadow)
+            mShadowObject = new TShadowObject(TShadowObject::Volumetric);
+        else if (description->mCanCastShadow)
+            mShadowObject = new TDynamicShadowObject;
     }
     if (mForceShadow && on && !mShadowObject) mShadowObject = new TDynamicShadowObject;
     if (mShadowObject) mShadowObject->SetClump(this);

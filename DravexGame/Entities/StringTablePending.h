@@ -13,7 +13,6 @@ class TAsciiInFilter;
 
 class TEntityNameTable : public TBaseAllocator {
 public:
-
     struct TEntry : public TBaseAllocator {
         uint32_t mID;
         TString mText;

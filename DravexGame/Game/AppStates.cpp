@@ -64,8 +64,10 @@ void PlayLogoSound() {
         const char* Name;
         float Pan;
     };
-    static const TPannedSound surround[] = {{"MorvikLogo-5.1-FL", 0.875f}, {"MorvikLogo-5.1-FC", 0.0f},
-                                            {"MorvikLogo-5.1-FR", 0.125f}, {"MorvikLogo-5.1-RR", 0.375f},
+    static const TPannedSound surround[] = {{"MorvikLogo-5.1-FL", 0.875f},
+                                            {"MorvikLogo-5.1-FC", 0.0f},
+                                            {"MorvikLogo-5.1-FR", 0.125f},
+                                            {"MorvikLogo-5.1-RR", 0.375f},
                                             {"MorvikLogo-5.1-RL", 0.625f}};
     static const TPannedSound stereo[] = {{"MorvikLogo-Stereo-FL", 0.875f}, {"MorvikLogo-Stereo-FR", 0.125f}};
     bool many = Pending::GetSpeakerCount() > 2;

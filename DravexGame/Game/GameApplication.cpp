@@ -83,9 +83,8 @@ TGameApplication* GetGameApplication() { return g_Application; }
 uint32_t TGameApplication::GetStartupMemoryInUse() { return g_StartupMemoryInUse; }
 
 TGameApplication::TGameApplication()
-    : m_hInstance(nullptr), m_hWindow(nullptr), m_hCursor(nullptr), m_pSplashWorld(nullptr),
-      m_pSplashImageSet(nullptr), m_pSplashSprite(nullptr), m_pDisplayMode(nullptr), m_DisplayModesApplied(0),
-      m_bHandlerRegistered(false) {
+    : m_hInstance(nullptr), m_hWindow(nullptr), m_hCursor(nullptr), m_pSplashWorld(nullptr), m_pSplashImageSet(nullptr),
+      m_pSplashSprite(nullptr), m_pDisplayMode(nullptr), m_DisplayModesApplied(0), m_bHandlerRegistered(false) {
     if (!g_Application) g_Application = this;
     MEMORYSTATUS status = {};
     status.dwLength = sizeof status;
@@ -416,9 +415,7 @@ LRESULT GameWindowProc(HWND, unsigned int message, WPARAM wParam, LPARAM) {
         if (application && application->GetCursor()) SetCursor(application->GetCursor());
         return 0;
     }
-    case WM_SETFOCUS:
-        Pending::RestoreNumLock();
-        return TWindowSystem::kNotHandled;
+    case WM_SETFOCUS: Pending::RestoreNumLock(); return TWindowSystem::kNotHandled;
     case WM_KEYUP:
         if (wParam == kNumLockKey) Pending::RestoreNumLock();
         return TWindowSystem::kNotHandled;

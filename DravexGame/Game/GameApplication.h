@@ -32,7 +32,6 @@ struct TDisplayModeRequest {
 
 class TGameApplication {
 public:
-
     // The first application object made becomes the global one.
     TGameApplication();
     virtual ~TGameApplication();

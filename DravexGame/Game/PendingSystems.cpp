@@ -32,14 +32,19 @@ void UnregisterGameResourceTypes() {
     Trace(__func__);
     GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
 }
-void RegisterCommandShortcuts() { Trace(__func__); }     // player interaction: the command shortcuts with their default keys
+void RegisterCommandShortcuts() {
+    Trace(__func__);
+} // player interaction: the command shortcuts with their default keys
 void InitialiseDisplayOptions() {
     Trace(__func__);
     GetGameOptions().InitialiseDisplay();
 }
-bool StartInputDevices() { Trace(__func__); return true; } // player interaction on TarnInput: StartInputDevices
-void StopInputDevices() { Trace(__func__); }             // player interaction: StopInputDevices
-void SetMouseExclusive(bool) { Trace(__func__); }        // TarnInput: TMouse::SetExclusive
+bool StartInputDevices() {
+    Trace(__func__);
+    return true;
+} // player interaction on TarnInput: StartInputDevices
+void StopInputDevices() { Trace(__func__); }      // player interaction: StopInputDevices
+void SetMouseExclusive(bool) { Trace(__func__); } // TarnInput: TMouse::SetExclusive
 void OpenGameAudio() {
     Trace(__func__);
     InstallGameUISoundPlayer();
@@ -55,7 +60,7 @@ void LoadEntityDescriptionSet() {
     ::LoadEntityDescriptionSet();
 }
 void ReleaseEntityDescriptionModels() { Trace(__func__); } // visual effects: ReleaseEntityDescriptionModels
-void DestroyConsoleWindows() { Trace(__func__); }        // GUI controls: the console dialog and log window (TConsole, TDialog)
+void DestroyConsoleWindows() { Trace(__func__); } // GUI controls: the console dialog and log window (TConsole, TDialog)
 
 // --- The main loop ---
 void UpdateGameAudio() {
@@ -67,8 +72,11 @@ void StopGameAudioForExit() {
     GetGameAudio().SetShutdownMixer();
 }
 void ReleaseUnusedStoredAnimations() { Trace(__func__); } // characters: ReleaseUnusedStoredAnimations
-bool AnyInputPressed() { Trace(__func__); return false; } // TarnInput: TBufferedInputDevice::AnyPressed on mouse and keyboard
-void RestoreNumLock() { Trace(__func__); }               // player interaction: RestoreNumLock
+bool AnyInputPressed() {
+    Trace(__func__);
+    return false;
+} // TarnInput: TBufferedInputDevice::AnyPressed on mouse and keyboard
+void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
 // game dialogs: the movie description file (TMDFile); here the name is the movie
@@ -109,41 +117,44 @@ void RestoreMixerSnapshot() {
 }
 
 // --- The task framework and its root tasks ---
-void SetupEffectMaterials() { Trace(__func__); }         // visual effects: effect materials and render states
-void ReleaseEffectMaterials() { Trace(__func__); }       // visual effects: release them
-void CreateGuiControllers() { Trace(__func__); }         // player interaction: TGuiControllerArray and TGameGuiController
-void DestroyGuiControllers() { Trace(__func__); }        // player interaction: clear and delete the controller array
+void SetupEffectMaterials() { Trace(__func__); }   // visual effects: effect materials and render states
+void ReleaseEffectMaterials() { Trace(__func__); } // visual effects: release them
+void CreateGuiControllers() { Trace(__func__); }   // player interaction: TGuiControllerArray and TGameGuiController
+void DestroyGuiControllers() { Trace(__func__); }  // player interaction: clear and delete the controller array
 void ProcessGui() {
     Trace(__func__);
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
 }
-void UpdateInputDevices() { Trace(__func__); }           // player interaction: UpdateInputDevices
-void BuildPerformanceOverlay() { Trace(__func__); }      // performance overlay: TPerformanceInfo::Initialise
-void ProcessPerformanceOverlay() { Trace(__func__); }    // performance overlay: TPerformanceInfo::Process
-void ReleasePerformanceOverlay() { Trace(__func__); }    // performance overlay: TPerformanceInfo::Uninitialise
-void DestroyDialogTransitions() { Trace(__func__); }     // game dialogs: destroy TDialogTransition tasks of the front end
-bool IsDialogTransitionRunning() { Trace(__func__); return false; } // game dialogs: a TDialogTransition on the front-end task
-void ShowInGameDialogs(bool) { Trace(__func__); }        // player interaction: show or hide the in-game dialogs
-void NotifyFrameworkMode(int) { Trace(__func__); }       // player interaction: tell the in-game GUI controller the mode
-void ShowMainMenuDialog() { Trace(__func__); }           // game dialogs: the front end's main-menu dialog
+void UpdateInputDevices() { Trace(__func__); }        // player interaction: UpdateInputDevices
+void BuildPerformanceOverlay() { Trace(__func__); }   // performance overlay: TPerformanceInfo::Initialise
+void ProcessPerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Process
+void ReleasePerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Uninitialise
+void DestroyDialogTransitions() { Trace(__func__); }  // game dialogs: destroy TDialogTransition tasks of the front end
+bool IsDialogTransitionRunning() {
+    Trace(__func__);
+    return false;
+} // game dialogs: a TDialogTransition on the front-end task
+void ShowInGameDialogs(bool) { Trace(__func__); }  // player interaction: show or hide the in-game dialogs
+void NotifyFrameworkMode(int) { Trace(__func__); } // player interaction: tell the in-game GUI controller the mode
+void ShowMainMenuDialog() { Trace(__func__); }     // game dialogs: the front end's main-menu dialog
 
 // --- The game root task ---
 void ResetEntityIDCounter() {
     Trace(__func__);
     ::ResetEntityIDCounter();
 }
-void DetermineMachineSpeedTier() { Trace(__func__); }    // world grid: GetMachineSpeedTier
-void CreatePlayers() { Trace(__func__); }                // entity model: TGameSession::CreatePlayers
-void DestroyPlayers() { Trace(__func__); }               // entity model: TGameSession::DestroyPlayers
-void MakeNeutralPlayerLocal() { Trace(__func__); }       // entity model: TGameSession::SetLocalPlayer with player 0
-void CreateEffectResources() { Trace(__func__); }        // visual effects: CreateEffectResources
-void LoadAgentData() { Trace(__func__); }                // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
-void CreateMinionOrderManager() { Trace(__func__); }     // minion orders: TMinionOrderManager
-void EndMinionOrderManager() { Trace(__func__); }        // minion orders: end the manager
-void CreatePowerSupply() { Trace(__func__); }            // world grid: CreatePowerSupply
-void DestroyPowerSupply() { Trace(__func__); }           // world grid: DestroyPowerSupply
-void CreateSelectionManager() { Trace(__func__); }       // player interaction: CreateSelectionManager
-void DestroySelectionManager() { Trace(__func__); }      // player interaction: destroy the selection manager
+void DetermineMachineSpeedTier() { Trace(__func__); } // world grid: GetMachineSpeedTier
+void CreatePlayers() { Trace(__func__); }             // entity model: TGameSession::CreatePlayers
+void DestroyPlayers() { Trace(__func__); }            // entity model: TGameSession::DestroyPlayers
+void MakeNeutralPlayerLocal() { Trace(__func__); }    // entity model: TGameSession::SetLocalPlayer with player 0
+void CreateEffectResources() { Trace(__func__); }     // visual effects: CreateEffectResources
+void LoadAgentData() { Trace(__func__); }             // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
+void CreateMinionOrderManager() { Trace(__func__); }  // minion orders: TMinionOrderManager
+void EndMinionOrderManager() { Trace(__func__); }     // minion orders: end the manager
+void CreatePowerSupply() { Trace(__func__); }         // world grid: CreatePowerSupply
+void DestroyPowerSupply() { Trace(__func__); }        // world grid: DestroyPowerSupply
+void CreateSelectionManager() { Trace(__func__); }    // player interaction: CreateSelectionManager
+void DestroySelectionManager() { Trace(__func__); }   // player interaction: destroy the selection manager
 // player interaction: start the selection manager for play; play begins in
 // the default interaction state, whose entry selects the in-game mixer.
 void StartSelectionForPlay() {
@@ -158,17 +169,17 @@ void DestroyEventSoundPlayer() {
     Trace(__func__);
     ::DestroyEventSoundPlayer();
 }
-void DestroyLightingManager() { Trace(__func__); }       // entity model: TGameSession::DestroyLightingManager
-void ShutdownSpecialEffects() { Trace(__func__); }       // visual effects: shut the special effects down
-void PrepareEffectDescriptions() { Trace(__func__); }    // visual effects: prepare the effect descriptions
-void LoadATNData() { Trace(__func__); }                  // scripted rules: TATNManager::LoadATNData
-void ShutdownATN() { Trace(__func__); }                  // scripted rules: TATNManager::Shutdown
+void DestroyLightingManager() { Trace(__func__); }    // entity model: TGameSession::DestroyLightingManager
+void ShutdownSpecialEffects() { Trace(__func__); }    // visual effects: shut the special effects down
+void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
+void LoadATNData() { Trace(__func__); }               // scripted rules: TATNManager::LoadATNData
+void ShutdownATN() { Trace(__func__); }               // scripted rules: TATNManager::Shutdown
 void ResetAppliedShadowDetail() {
     Trace(__func__);
     GetGameOptions().ResetAppliedShadowDetail();
 }
-void BuildInGameDialogs() { Trace(__func__); }           // player interaction: build the in-game dialogs
-void TearDownInGameDialogs() { Trace(__func__); }        // player interaction: tear the in-game dialogs down
+void BuildInGameDialogs() { Trace(__func__); }    // player interaction: build the in-game dialogs
+void TearDownInGameDialogs() { Trace(__func__); } // player interaction: tear the in-game dialogs down
 void StartLoadingLevel(const char* levelName) {
     Trace(__func__);
     StartLevelLoading(levelName);
@@ -177,28 +188,37 @@ void EnsureWorldGrid() {
     Trace(__func__);
     GetWorldGrid();
 }
-uint32_t GetWorldBackgroundColour() { Trace(__func__); return 0; } // world grid: the background colour
+uint32_t GetWorldBackgroundColour() {
+    Trace(__func__);
+    return 0;
+} // world grid: the background colour
 void ClearWorldGrid() {
     Trace(__func__);
     GetWorldGrid().Clear();
 }
 
 // --- The game frame, in its order ---
-void AdvanceGameClock(float) { Trace(__func__); }        // visual effects: the day and night clock
+void AdvanceGameClock(float) { Trace(__func__); } // visual effects: the day and night clock
 void ProcessWorldGrid(float) {
     Trace(__func__);
     GetWorldGrid().Process(); // it reads the game timer's frame step itself
 }
-void ProcessSession() { Trace(__func__); }               // entity model: TGameSession::Process
-bool IsScriptPassPending() { Trace(__func__); return false; } // scripted rules: an ATN pass is interrupted
-bool IsMainMenuOnTop() { Trace(__func__); return false; } // player interaction: the top UI state is "MainMenu"
-void ProcessScripts() { Trace(__func__); }               // scripted rules: TATNManager::Process
-void ProcessLocalPlayer() { Trace(__func__); }           // entity model: TPlayer::Process of the local player
+void ProcessSession() { Trace(__func__); } // entity model: TGameSession::Process
+bool IsScriptPassPending() {
+    Trace(__func__);
+    return false;
+} // scripted rules: an ATN pass is interrupted
+bool IsMainMenuOnTop() {
+    Trace(__func__);
+    return false;
+} // player interaction: the top UI state is "MainMenu"
+void ProcessScripts() { Trace(__func__); }     // scripted rules: TATNManager::Process
+void ProcessLocalPlayer() { Trace(__func__); } // entity model: TPlayer::Process of the local player
 void ProcessEntities() {
     Trace(__func__);
     ::ProcessEntities();
 }
-void AdvancePlanningQueue() { Trace(__func__); }         // world grid: AdvancePlanningQueue
-void ProcessVisualEffects() { Trace(__func__); }         // visual effects: the effects' frame
+void AdvancePlanningQueue() { Trace(__func__); } // world grid: AdvancePlanningQueue
+void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
 
 } // namespace Pending

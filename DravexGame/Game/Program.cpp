@@ -81,9 +81,12 @@ bool CheckDirectXVersion(int32_t required, const char* requiredText) {
     char versionText[10] = {};
     int32_t installed = GetDXVersion(versionText, sizeof versionText);
     char description[128];
-    if (installed < 0) std::snprintf(description, sizeof description, "Unknown version of DirectX installed");
-    else if (installed != 0) std::snprintf(description, sizeof description, "DirectX %s is installed", versionText);
-    else std::snprintf(description, sizeof description, "DirectX is not installed");
+    if (installed < 0)
+        std::snprintf(description, sizeof description, "Unknown version of DirectX installed");
+    else if (installed != 0)
+        std::snprintf(description, sizeof description, "DirectX %s is installed", versionText);
+    else
+        std::snprintf(description, sizeof description, "DirectX is not installed");
     if (installed >= required) return true;
     char text[512];
     std::snprintf(text, sizeof text,

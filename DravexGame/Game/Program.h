@@ -13,7 +13,6 @@
 
 class TDravexProgram {
 public:
-
     // The window's title and icon before and after the configuration is read.
     static constexpr const char* kStartupTitle = "Morvik Application";
     static constexpr const char* kProductName = "Dravex";
@@ -30,7 +29,6 @@ public:
     // Whether the run tells the terminal what it did (the program does;
     // tests need not).
     void SetTerminalReport(bool on) { m_bTerminalReport = on; }
-
 
     // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }

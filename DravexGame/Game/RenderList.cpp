@@ -79,11 +79,13 @@ float SecondsSince(const granny_system_clock& start) {
 } // namespace
 
 void AddRenderWorld(T2DWorld* world, float order) {
-    Add(world, [](const void* w) { static_cast<T2DWorld*>(const_cast<void*>(w))->Render(); }, order);
+    Add(
+        world, [](const void* w) { static_cast<T2DWorld*>(const_cast<void*>(w))->Render(); }, order);
 }
 
 void AddRenderWorld(T3DWorld* world, float order) {
-    Add(world, [](const void* w) { static_cast<T3DWorld*>(const_cast<void*>(w))->Render(); }, order);
+    Add(
+        world, [](const void* w) { static_cast<T3DWorld*>(const_cast<void*>(w))->Render(); }, order);
 }
 
 bool RemoveRenderWorld(const void* world) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 bool ContainsNoCase(const TString& text, const TString& part) {
     if (part.IsEmpty()) return true;
     const char* haystack = text.GetData();
@@ -40,8 +39,8 @@ void TResourceSources::Mount(const TGameConfig& config) {
     int policy = config.ERBPolicy;
     if (policy != 0) {
         if (DirectoryExists(root))
-            m_pSourceBank = AddTree(root, kResourceRules, false, "ResourceList.erl", Directory("", "../ResourceBIN/"),
-                                    true);
+            m_pSourceBank =
+                AddTree(root, kResourceRules, false, "ResourceList.erl", Directory("", "../ResourceBIN/"), true);
         TString audio = Directory(root, "../AudioResource/Source/");
         if (DirectoryExists(audio)) {
             m_pAudioSourceBank = AddTree(audio, kAudioRules, false, "AudioResourceList.erl",
@@ -74,7 +73,8 @@ void TResourceSources::AddLanguageTree(const TString& root, const TString& local
     TString compiled = Directory(root, "../LResource/Binary/");
     compiled.Append(locale.GetData());
     TResourceBank_I* bank = AddTree(tree, kResourceRules, false, "", Directory(compiled, ""), true);
-    if (TBankSettings* settings = Settings(bank)) settings->NoSourceSounds = !DirectoryExists(Directory(tree, "Audio/"));
+    if (TBankSettings* settings = Settings(bank))
+        settings->NoSourceSounds = !DirectoryExists(Directory(tree, "Audio/"));
 }
 
 TResourceBank_I* TResourceSources::AddTree(const TString& directory, const char* ruleFile, bool addFlag,
@@ -127,7 +127,8 @@ TLibVector<TString> TResourceSources::OrderArchives(const TLibVector<TString>& n
                                                     const TString& localeDefault, const TLibVector<TString>& ignore) {
     TLibVector<TString> ordered;
     for (const TString& name : names) {
-        bool ignored = std::any_of(ignore.begin(), ignore.end(), [&](const TString& i) { return StringOps::EqualNoCase(i, name); });
+        bool ignored = std::any_of(ignore.begin(), ignore.end(),
+                                   [&](const TString& i) { return StringOps::EqualNoCase(i, name); });
         if (ignored) continue;
         if (!ContainsNoCase(name, TString("LResource"))) {
             ordered.push_back(name);

@@ -22,7 +22,6 @@ class TResourceBank_I;
 
 class TResourceSources {
 public:
-
     static constexpr const char* kResourceRules = "../dynamicresources/config/resource.rre";
     static constexpr const char* kAudioRules = "../dynamicresources/config/AudioResource.rre";
     static constexpr const char* kArchiveRules = "../dynamicresources/config/Resource.rre";

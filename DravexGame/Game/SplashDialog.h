@@ -5,7 +5,6 @@
 // desktop is two 4:3 screens side by side), titled with the build.
 #include "Platform/Win32/windows.h"
 
-
 namespace DravexStartup {
 
 constexpr int kSplashDialogResource = 156;

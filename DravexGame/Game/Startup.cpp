@@ -27,8 +27,10 @@ TLibVector<TString> SplitWords(const char* text) {
         TString word;
         bool quoted = false;
         for (; *text && (quoted || *text != ' '); ++text) {
-            if (*text == '"') quoted = !quoted;
-            else word.Append(*text);
+            if (*text == '"')
+                quoted = !quoted;
+            else
+                word.Append(*text);
         }
         if (!word.IsEmpty()) words.push_back(word);
     }

@@ -7,11 +7,10 @@
 
 namespace DravexStartup {
 
-
-extern const char* const kInstanceMutexName;   // "RunDravex"
-extern const char* const kDefaultConfigFile;   // "../dynamicresources/config/concept.cfg"
-extern const char* const kAlreadyRunningText;  // the question asked of a second instance
-extern const char* const kErrorCaption;        // "Dravex Error"
+extern const char* const kInstanceMutexName;  // "RunDravex"
+extern const char* const kDefaultConfigFile;  // "../dynamicresources/config/concept.cfg"
+extern const char* const kAlreadyRunningText; // the question asked of a second instance
+extern const char* const kErrorCaption;       // "Dravex Error"
 
 // Tests for another running instance. When there is one, asks whether to
 // allow another; false when the answer is anything but Yes.

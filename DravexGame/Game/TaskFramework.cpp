@@ -212,8 +212,10 @@ void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
     if (mMode == ModeFrontEnd && mRequestedMode == ModeGame && Pending::IsDialogTransitionRunning()) return;
     mMode = mRequestedMode;
     mModeRequested = false;
-    if (mMode == ModeGame) EnterGameMode();
-    else if (mMode == ModeFrontEnd) EnterFrontEndMode();
+    if (mMode == ModeGame)
+        EnterGameMode();
+    else if (mMode == ModeFrontEnd)
+        EnterFrontEndMode();
     ShowWorlds(mMode == ModeGame);
 }
 

@@ -17,9 +17,9 @@
 namespace {
 
 const char* const kListNames[TAmbientSoundscape::kListCount] = {
-    "JungleDay",  "JungleNight",      "JungleDayFloor", "JungleNightFloor", "DesertDay",
-    "DesertNight", "DesertDayFloor", "DesertNightFloor", "BeachDay",       "BeachNight",
-    "GullDay",    "GullNight",        "JungleLocalRain", "DesertLocalRain"};
+    "JungleDay",   "JungleNight",    "JungleDayFloor",   "JungleNightFloor", "DesertDay",
+    "DesertNight", "DesertDayFloor", "DesertNightFloor", "BeachDay",         "BeachNight",
+    "GullDay",     "GullNight",      "JungleLocalRain",  "DesertLocalRain"};
 
 // The day and night lists of each kind (1 to 8).
 const int kKindLists[9][2] = {{-1, -1}, {0, 1}, {2, 3}, {12, 12}, {4, 5}, {6, 7}, {13, 13}, {8, 9}, {10, 11}};
@@ -27,8 +27,14 @@ const int kKindLists[9][2] = {{-1, -1}, {0, 1}, {2, 3}, {12, 12}, {4, 5}, {6, 7}
 // A value in [0, 1) from the C library's generator.
 float R13() { return float(rand() & 8191) / 8192.0f; }
 
-template <class T> T AtLeast(T v, T low) { return v < low ? low : v; }
-template <class T> T Within(T v, T low, T high) { return v < low ? low : (v > high ? high : v); }
+template <class T>
+T AtLeast(T v, T low) {
+    return v < low ? low : v;
+}
+template <class T>
+T Within(T v, T low, T high) {
+    return v < low ? low : (v > high ? high : v);
+}
 
 class TWorldZeroScope {
 public:

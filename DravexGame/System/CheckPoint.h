@@ -12,11 +12,11 @@ class TCheckPoint : public TParameters {
 public:
     TCheckPoint() = default;
 
-    int mID = -1;             // stage number within its run; -1 until set
-    TString mName;            // the text passed to CheckPoint
-    float mDuration = 0.0f;   // seconds, as last measured
-    float mStart = 0.0f;      // seconds on the loading clock; 0 when not run yet
-    float mEnd = 0.0f;        // 0 while running or not run
+    int mID = -1;           // stage number within its run; -1 until set
+    TString mName;          // the text passed to CheckPoint
+    float mDuration = 0.0f; // seconds, as last measured
+    float mStart = 0.0f;    // seconds on the loading clock; 0 when not run yet
+    float mEnd = 0.0f;      // 0 while running or not run
 
     // Both ends measured in this run.
     bool HasRun() const { return mStart > 0.0f && mEnd > 0.0f; }

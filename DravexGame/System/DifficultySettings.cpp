@@ -9,8 +9,8 @@ namespace {
 
 // In the order of TDifficultySettings::TRow.
 const char* const kKeys[TDifficultySettings::RowCount] = {
-    "AgentArmourScale", "MinionArmourScale", "AgentStatsScale", "MinionStatsScale",
-    "AgentBoredomScale", "ObjectCostScale", "DVArmourScale", "CoverDamageMod",
+    "AgentArmourScale",  "MinionArmourScale", "AgentStatsScale", "MinionStatsScale",
+    "AgentBoredomScale", "ObjectCostScale",   "DVArmourScale",   "CoverDamageMod",
 };
 
 constexpr int kFileLevels = 3; // the file gives levels 0, 1 and 2
@@ -38,8 +38,7 @@ void TDifficultySettings::ReadFrom(TAsciiInFilter* filter) {
     int row;
     while ((row = MatchKeywordArray(kKeys, filter, RowCount)) != -1) ReadRow(static_cast<TRow>(row));
     if (!KeywordAtEndOfInput())
-        ReportKeywordError("\"%.200s\" is not a difficulty setting; the rest of the file is ignored",
-                           GetKeywordText());
+        ReportKeywordError("\"%.200s\" is not a difficulty setting; the rest of the file is ignored", GetKeywordText());
 }
 
 // Each number is stored as soon as it is read; a line that runs out of

@@ -122,7 +122,8 @@ void TGameAudio::ApplyGroupLevels() {
     struct TGroup {
         float& mLevel;
         float& mLast;
-    } groups[3] = {{mMusicLevel, mLastMusicLevel}, {mEffectsLevel, mLastEffectsLevel}, {mSpeechLevel, mLastSpeechLevel}};
+    } groups[3] = {
+        {mMusicLevel, mLastMusicLevel}, {mEffectsLevel, mLastEffectsLevel}, {mSpeechLevel, mLastSpeechLevel}};
     for (int group = 0; group < 3; ++group) {
         if (groups[group].mLevel == groups[group].mLast) continue;
         GetGameAudioSound().SetGroupLevel(group, groups[group].mLevel);
@@ -152,10 +153,22 @@ void TGameAudio::Update() {
 
 void TGameAudio::SetSoundQuality(int quality) {
     switch (quality) {
-    case 1: mOutput.mSampleRate = 44100; mOutput.mMaxBandOutput = 24; break;
-    case 2: mOutput.mSampleRate = 44100; mOutput.mMaxBandOutput = 32; break;
-    case 3: mOutput.mSampleRate = 96000; mOutput.mMaxBandOutput = 32; break;
-    default: mOutput.mSampleRate = 22050; mOutput.mMaxBandOutput = 16; break;
+    case 1:
+        mOutput.mSampleRate = 44100;
+        mOutput.mMaxBandOutput = 24;
+        break;
+    case 2:
+        mOutput.mSampleRate = 44100;
+        mOutput.mMaxBandOutput = 32;
+        break;
+    case 3:
+        mOutput.mSampleRate = 96000;
+        mOutput.mMaxBandOutput = 32;
+        break;
+    default:
+        mOutput.mSampleRate = 22050;
+        mOutput.mMaxBandOutput = 16;
+        break;
     }
 }
 
@@ -313,8 +326,8 @@ void TGameAudio::UpdateReverb() {
 
 void TGameAudio::UpdateListener(const TVector3& position, const TVector3& target, const TVector3& up) {
     TAudioCamera camera;
-    bool following = AudioPending::GetCamera(camera) && camera.mFollowing &&
-                     (camera.mFollowMode == 1 || camera.mFollowMode == 2);
+    bool following =
+        AudioPending::GetCamera(camera) && camera.mFollowing && (camera.mFollowMode == 1 || camera.mFollowMode == 2);
     if (following) {
         TVector3 f = camera.mFollowedPosition;
         TVector3 d(f.x - position.x, f.y - position.y, f.z - position.z);

@@ -37,9 +37,7 @@ bool Holds(const std::vector<int>& tiles, int tileIndex) {
 } // namespace
 
 bool IsBeachTile(int tileIndex) { return Holds(g_State.mBeachTiles, tileIndex); }
-bool IsBeachOrOceanTile(int tileIndex) {
-    return IsBeachTile(tileIndex) || Holds(g_State.mOceanTiles, tileIndex);
-}
+bool IsBeachOrOceanTile(int tileIndex) { return IsBeachTile(tileIndex) || Holds(g_State.mOceanTiles, tileIndex); }
 
 void ShowSubtitle(uint32_t stringID) {
     g_State.mShownSubtitle = stringID;

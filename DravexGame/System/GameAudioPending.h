@@ -39,10 +39,10 @@ struct TState {
     TAudioCamera mCamera;
     bool mSolidTopView = false;
     std::vector<TAudioRoom> mRooms;
-    std::vector<int> mTileRoom;        // room index per tile, -1 none (empty: no rooms)
-    std::vector<int> mTileCharacters;  // characters in each tile's bucket
-    std::vector<int> mBeachTiles; // tile indexes whose building block is a beach
-    std::vector<int> mOceanTiles; // tile indexes whose pattern set is the ocean's
+    std::vector<int> mTileRoom;       // room index per tile, -1 none (empty: no rooms)
+    std::vector<int> mTileCharacters; // characters in each tile's bucket
+    std::vector<int> mBeachTiles;     // tile indexes whose building block is a beach
+    std::vector<int> mOceanTiles;     // tile indexes whose pattern set is the ocean's
     bool mDaytime = true;
     bool mRaining = false;
     std::vector<std::pair<uint32_t, std::string>> mDescriptionTexts;

@@ -19,7 +19,6 @@ const char* const kDefaultBuildDate = "Nov  5 2004";
 
 namespace {
 
-
 TGameConfig* g_GameConfig = nullptr;
 TGameConfig::TOptionsLocaleQuery g_OptionsLocaleQuery = nullptr;
 
@@ -109,14 +108,14 @@ bool IsConsoleFlagSet(const char* name) {
 TGameConfig::TGameConfig(const TString& fileName, const TString& commandLine)
     : YieldEachFrame(false), FramesToRun(0), NumberOfAutoSaves(0), IMusicOn(false), SuperSecretStingModeOn(false),
       ERBPolicy(2), SoundOn(false), ListenerBoomAltitudeScale(0.0f), Subtitles(false), StartupState(0),
-      ScrollSpeed(0.0f), ZoomSpeed(0.0f), KeyLookSpeed(0.0f), FreeLookSpeed_LeftRight(0.0f),
-      FreeLookSpeed_UpDown(0.0f), InvertMouse(false), MouseSensitivity(0.0f), MouseScrollTopRegion(0.0f),
-      MouseScrollBottomRegion(0.0f), MouseScrollLeftRightRegion(0.0f), RotationHardness(0.0f), ScrollHardness(0.0f),
-      HeightAccelerationMinHeight(0.0f), HeightAccelerationPerMetre(0.0f), ForceSpriteCursor(false),
-      EnableToolTips(false), ToolTipDelayMillis(0), MenuDialogFadeTime(0.0f), LoadingScreenWipeTime(0.0f),
-      MainGameFadeInTime(0.0f), SecsBetweenLoadingHints(0), CopyrightScreenDuration(0), State(0), RequestedState(0),
-      StatePending(false), CurrentState(nullptr), PendingDifficulty(kNoPendingDifficulty), QuitRequested(false),
-      GameTeardown(false), AvatarChoice(1), m_pSystemInfo(nullptr) {
+      ScrollSpeed(0.0f), ZoomSpeed(0.0f), KeyLookSpeed(0.0f), FreeLookSpeed_LeftRight(0.0f), FreeLookSpeed_UpDown(0.0f),
+      InvertMouse(false), MouseSensitivity(0.0f), MouseScrollTopRegion(0.0f), MouseScrollBottomRegion(0.0f),
+      MouseScrollLeftRightRegion(0.0f), RotationHardness(0.0f), ScrollHardness(0.0f), HeightAccelerationMinHeight(0.0f),
+      HeightAccelerationPerMetre(0.0f), ForceSpriteCursor(false), EnableToolTips(false), ToolTipDelayMillis(0),
+      MenuDialogFadeTime(0.0f), LoadingScreenWipeTime(0.0f), MainGameFadeInTime(0.0f), SecsBetweenLoadingHints(0),
+      CopyrightScreenDuration(0), State(0), RequestedState(0), StatePending(false), CurrentState(nullptr),
+      PendingDifficulty(kNoPendingDifficulty), QuitRequested(false), GameTeardown(false), AvatarChoice(1),
+      m_pSystemInfo(nullptr) {
     // Read the library's keys from here, so that their placeholders already
     // go through this class's Expand.
     Initialise(fileName, commandLine);
@@ -358,10 +357,8 @@ void TGameConfig::ReadFrontEndSections() {
     MenuDialogFadeTime = ReadCheckedFloat("MenuDialogFadeTime", "0.333333", 0.0f, kHuge);
     LoadingScreenWipeTime = ReadCheckedFloat("LoadingScreenWipeTime", "0.667", 0.0f, kHuge);
     MainGameFadeInTime = ReadCheckedFloat("MainGameFadeInTime", "0.5", 0.0f, kHuge);
-    SecsBetweenLoadingHints =
-        ReadCheckedInt("SecsBetweenLoadingHints", "5", 0, std::numeric_limits<int32_t>::max());
-    CopyrightScreenDuration =
-        ReadCheckedInt("CopyrightScreenDuration", "10", 0, std::numeric_limits<int32_t>::max());
+    SecsBetweenLoadingHints = ReadCheckedInt("SecsBetweenLoadingHints", "5", 0, std::numeric_limits<int32_t>::max());
+    CopyrightScreenDuration = ReadCheckedInt("CopyrightScreenDuration", "10", 0, std::numeric_limits<int32_t>::max());
 }
 
 // --- Checked values ---
@@ -415,12 +412,11 @@ TVector3 TGameConfig::ReadCheckedVector(const char* key, const char* defaultText
 
 // "Error in <source>: [Section] Key=value <problem>; using <default>" on the
 // debug output, and on standard error unless the debug output goes there.
-void TGameConfig::ReportBadValue(const char* key, const TString& value, const char* problem,
-                                 const char* defaultText) {
+void TGameConfig::ReportBadValue(const char* key, const TString& value, const char* problem, const char* defaultText) {
     TString source = GetConfigFile() ? GetConfigFile()->GetName() : TString("the configuration");
     char message[1024];
-    int length = std::snprintf(message, sizeof message, "Error in %.400s: [%.100s] %.100s=\"%.200s\" %s", source.GetData(),
-                               GetCurrentSection().GetData(), key, value.GetData(), problem);
+    int length = std::snprintf(message, sizeof message, "Error in %.400s: [%.100s] %.100s=\"%.200s\" %s",
+                               source.GetData(), GetCurrentSection().GetData(), key, value.GetData(), problem);
     if (length > 0 && size_t(length) < sizeof message) {
         if (defaultText)
             std::snprintf(message + length, sizeof message - size_t(length), "; the default \"%s\" is used\n",

@@ -36,7 +36,6 @@ struct TCameraConfig {
 
 class TGameConfig : public TConfigInfo {
 public:
-
     // Application states.
     enum : int { StateIntroMovies = 0, StateGame = 1, StateNull = 4 };
     // Backdrops: the loading screen's by avatar (0 none), then the exit's.
@@ -127,14 +126,14 @@ public:
     int CopyrightScreenDuration;
 
     // --- Application state (no file sets these) ---
-    int State;            // current state: 0 intro movies, 1-3 game, 4 null
-    int RequestedState;   // entered at the next switch
-    bool StatePending;    // a switch to RequestedState is due
+    int State;          // current state: 0 intro movies, 1-3 game, 4 null
+    int RequestedState; // entered at the next switch
+    bool StatePending;  // a switch to RequestedState is due
     TAppState* CurrentState;
     int PendingDifficulty; // 0-2 for the next level, 3 none
     bool QuitRequested;
-    bool GameTeardown;    // the game state is being left, or shutdown runs
-    int AvatarChoice;     // 0 unknown (loading a save), 1-3
+    bool GameTeardown; // the game state is being left, or shutdown runs
+    int AvatarChoice;  // 0 unknown (loading a save), 1-3
 
 private:
     void ReadDebugSection();

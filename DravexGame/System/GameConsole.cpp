@@ -31,9 +31,12 @@ void Help(const TCCmd::TText& arguments) {
         return;
     }
     const TCCmd* command = TCCmd::Get(name.GetData());
-    if (!command) Output("No such command or variable.");
-    else if (command->GetHelp().IsEmpty()) Output("No help available. Sorry.");
-    else TCCmd::Output(command->GetHelp());
+    if (!command)
+        Output("No such command or variable.");
+    else if (command->GetHelp().IsEmpty())
+        Output("No help available. Sorry.");
+    else
+        TCCmd::Output(command->GetHelp());
 }
 
 TGameCommand HelpCommand("Help", "Describes console commands and variables. Syntax: Help <Name>", Help);

@@ -141,14 +141,23 @@ void TGameOptions::ReadOptions(TAsciiInFilter* filter) {
         case 6: ReflectionDetail = Detail(); break;
         case 7: MinutesPerAutoSave = Int(); break;
         case 8: AutoSaveEnabled = Flag(); break;
-        case 9: SoundQuality = Int(); WantsQuality3 = SoundQuality == 3; break;
-        case 10: SpeakerMode = Value(); SpeakerIndex = -1; break;
+        case 9:
+            SoundQuality = Int();
+            WantsQuality3 = SoundQuality == 3;
+            break;
+        case 10:
+            SpeakerMode = Value();
+            SpeakerIndex = -1;
+            break;
         case 11: EnvironmentMode = Int(); break;
         case 12: MasterVolume = Float(); break;
         case 13: MusicVolume = Int(); break;
         case 14: SpeechVolume = Float(); break;
         case 15: SfxVolume = Int(); break;
-        case 16: SfxBitDepth = Int(); if (SfxBitDepth == 24) Wants24Bit = true; break;
+        case 16:
+            SfxBitDepth = Int();
+            if (SfxBitDepth == 24) Wants24Bit = true;
+            break;
         case 17: KeyScrollSpeed = Int(); break;
         case 18: PushScrollSpeed = Int(); break;
         case 19: Adapter = Int(); break;

@@ -121,8 +121,8 @@ void UpdateGameTimers() {
 void WriteGameTimeAge(TAsciiOutFilter* stream, const char* key, float time) {
     if (!stream || !key) return;
     char line[320];
-    int length = std::snprintf(line, sizeof line, "%.256s=%f\n", key,
-                               double(GetGameTimer().GetFrameTimeSeconds() - time));
+    int length =
+        std::snprintf(line, sizeof line, "%.256s=%f\n", key, double(GetGameTimer().GetFrameTimeSeconds() - time));
     if (length > 0) stream->Write(line, std::min(length, int(sizeof line) - 1));
 }
 

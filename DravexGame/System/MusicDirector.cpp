@@ -120,19 +120,14 @@ bool TMusicDirector::HasMainMenuFinished() const { return mSections[StateMainMen
 void TMusicDirector::Update() {
     if (!mEnabled) return;
     switch (mState) {
-    case StateInGame:
-        UpdateInGame();
-        break;
+    case StateInGame: UpdateInGame(); break;
     case StateMainMenu:
         if (!GetSection(StateMainMenu).HasQueuedDescription()) GetSection(StateMainMenu).Queue("Jukebox");
         GetSection(StateInGame).Stop();
         break;
     case StateWorldMap:
-    case StateCredits:
-        GetSection(StateInGame).Stop();
-        break;
-    default:
-        break;
+    case StateCredits: GetSection(StateInGame).Stop(); break;
+    default: break;
     }
 }
 

@@ -153,8 +153,8 @@ void TStringTable::Include(const char* name) {
         for (const TEntry* head : included->mBuckets)
             for (const TEntry* entry = head; entry; entry = entry->Next) Insert(entry->ID, entry->Text);
     } else {
-        TracewellDebugPrintf("Error in %s at line %d: \"%s\" is not a string table\n", fileName.GetData(),
-                             lineNumber, name);
+        TracewellDebugPrintf("Error in %s at line %d: \"%s\" is not a string table\n", fileName.GetData(), lineNumber,
+                             name);
     }
     resource->ReleaseRef();
 }
@@ -182,6 +182,4 @@ const TString& LookupString(const char* name) {
     return LookupString(g_StringTable, TResource::StrToID(name ? name : ""));
 }
 
-const TString* FindString(const TStringTable* table, uint32_t id) {
-    return table ? table->Find(id) : nullptr;
-}
+const TString* FindString(const TStringTable* table, uint32_t id) { return table ? table->Find(id) : nullptr; }

@@ -25,7 +25,6 @@
 
 class TStringTable : public TResource {
 public:
-
     static constexpr int kNumBuckets = 64;
     static constexpr int kMaxIncludeDepth = 8;
     static TResourceFactory* mFactory;

@@ -12,19 +12,18 @@ protected:
     void SetUp() override {
         GameAudioTestBase::SetUp();
         srand(1);
-        AudioPending::GetState().mDescriptionTexts = {{16998, "Jungle tree"}, {16999, "Desert Tree"},
-                                                     {17000, "Rock"}};
+        AudioPending::GetState().mDescriptionTexts = {{16998, "Jungle tree"}, {16999, "Desert Tree"}, {17000, "Rock"}};
     }
 };
 
 TEST_F(AmbientSoundscapeTest, TreesWithoutSoundsOrTooSmallAddNoEmitter) {
     TAmbientSoundscape scape; // no file: every list is empty
     for (int i = 0; i < 20; ++i) scape.AddEmitter(TVector3(0.0f, 0.0f, 0.0f), 16998, 3.0f, 6.0f);
-    EXPECT_TRUE(scape.GetEmitters().empty()); // nothing to play, nothing kept
+    EXPECT_TRUE(scape.GetEmitters().empty());      // nothing to play, nothing kept
     EXPECT_FALSE(scape.GetRainEmitters().empty()); // big jungle trees always keep their rain spot
     size_t rain = scape.GetRainEmitters().size();
-    scape.AddEmitter(TVector3(0.0f, 0.0f, 0.0f), 16998, 0.5f, 6.0f);  // footprint too small
-    scape.AddEmitter(TVector3(0.0f, 0.0f, 0.0f), 17000, 3.0f, 6.0f);  // not a tree
+    scape.AddEmitter(TVector3(0.0f, 0.0f, 0.0f), 16998, 0.5f, 6.0f); // footprint too small
+    scape.AddEmitter(TVector3(0.0f, 0.0f, 0.0f), 17000, 3.0f, 6.0f); // not a tree
     EXPECT_EQ(scape.GetRainEmitters().size(), rain);
     EXPECT_EQ(scape.GetRainEmitters()[0].mKind, TAmbientSoundscape::KindJungleRain);
     EXPECT_NEAR(scape.GetRainEmitters()[0].mPosition.z, 6.0f / 7.0f, 1e-5f);

@@ -20,7 +20,7 @@ public:
 TEST(CameraViewConeTest, HeadingOfDirection) {
     struct Case {
         float x, y, heading;
-    } cases[] = {{0, 1, 0}, {1, 0, kPi / 2}, {0, -1, kPi}, {-1, 0, 3 * kPi / 2}, {0, 0, 3 * kPi / 2},
+    } cases[] = {{0, 1, 0},       {1, 0, kPi / 2},      {0, -1, kPi},         {-1, 0, 3 * kPi / 2}, {0, 0, 3 * kPi / 2},
                  {1, 1, kPi / 4}, {-1, 1, 7 * kPi / 4}, {1, -1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4}};
     for (const Case& c : cases)
         EXPECT_NEAR(HeadingOfDirection(TVector3(c.x, c.y, 0)), c.heading, 1e-5f) << c.x << "," << c.y;

@@ -55,7 +55,8 @@ TEST_F(CharacterActionQueueTest, AddFirstStopsTheHeadWhichRunsAgainAfterwards) {
     mQueue.AddFirst(Make("b", 1), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a"}));
     mQueue.Process();
-    EXPECT_EQ(mLog, (std::vector<std::string>{"a.start", "a.stop", "b.start", "b.update", "b.gone", "a.start", "a.update"}));
+    EXPECT_EQ(mLog,
+              (std::vector<std::string>{"a.start", "a.stop", "b.start", "b.update", "b.gone", "a.start", "a.update"}));
 }
 
 TEST_F(CharacterActionQueueTest, AddNextGoesBehindTheHeadUnstarted) {
@@ -102,8 +103,8 @@ TEST_F(CharacterActionQueueTest, ActionsFinishingAtOnceAllRunInOneProcess) {
     mQueue.Add(Make("c", 2), 0);
     mQueue.Process();
     EXPECT_EQ(Names(), (std::vector<std::string>{"c"}));
-    EXPECT_EQ(mLog, (std::vector<std::string>{"a.start", "a.update", "a.gone", "b.start", "b.update", "b.gone", "c.start",
-                                              "c.update"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a.start", "a.update", "a.gone", "b.start", "b.update", "b.gone",
+                                              "c.start", "c.update"}));
 }
 
 TEST_F(CharacterActionQueueTest, FinishCurrentStopsAndStartsTheNext) {
@@ -223,7 +224,8 @@ TEST_F(CharacterActionRecordTest, EveryTypeSavesAndLoadsToTheSameText) {
 TEST_F(CharacterActionRecordTest, ValuesOfTheKeysComeBack) {
     GetWorldGrid().CreateGrid(4, 4);
     const std::string block =
-        "EntityActionType=29\nEntityActionState=2\nEntityActionCreationInfo=ignored\nDestination=1.000000,2.000000,0.000000\n"
+        "EntityActionType=29\nEntityActionState=2\nEntityActionCreationInfo=ignored\nDestination=1.000000,2.000000,0."
+        "000000\n"
         "LastTileEntered=3,1\nWaypoint=1.000000,1.000000,0.000000\nWaypoint=2.000000,2.000000,0.000000\n"
         "EntityActionType=28\nEntityActionState=0\nAmount=5.500000\nScale=Smarts\n"
         "EntityActionType=34\nEntityActionState=0\nAccessLevel=2\n"

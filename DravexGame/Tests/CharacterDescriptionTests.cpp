@@ -58,7 +58,7 @@ TEST_F(CharacterDescriptionTest, Immortality) {
     struct Case {
         const char* line;
         int32_t expected;
-    } cases[] = {{"Immortal\n", 1}, {"Immortal=\n", 1}, {"Immortal=ExceptHealthTorture\n", 2},
+    } cases[] = {{"Immortal\n", 1},       {"Immortal=\n", 1},     {"Immortal=ExceptHealthTorture\n", 2},
                  {"Immortal=False\n", 0}, {"Immortal=true\n", 1}, {"", 0}};
     for (const Case& c : cases) EXPECT_EQ(AddCharacterDescription(c.line)->mImmortalityType, c.expected) << c.line;
     TEntCharacterDescription* d = AddCharacterDescription("Immortal\n");
@@ -67,8 +67,8 @@ TEST_F(CharacterDescriptionTest, Immortality) {
 }
 
 TEST_F(CharacterDescriptionTest, FeedbackSoundsByEventWord) {
-    TEntCharacterDescription* d =
-        AddCharacterDescription("FeedbackSound=gloat evil_laugh\nFeedbackSound=Nonsense step\nFeedbackSound=ATTACK a b\n");
+    TEntCharacterDescription* d = AddCharacterDescription(
+        "FeedbackSound=gloat evil_laugh\nFeedbackSound=Nonsense step\nFeedbackSound=ATTACK a b\n");
     EXPECT_EQ(d->GetFeedbackSound(kFeedbackGloat), TResource::StrToID("evil_laugh"));
     EXPECT_EQ(d->GetFeedbackSound(kFeedbackMoveTo), TResource::StrToID("step"));
     EXPECT_EQ(d->GetFeedbackSound(kFeedbackAttack), TResource::StrToID("a b"));
@@ -119,7 +119,8 @@ TEST_F(CharacterSteeringTest, AnswersAreAveragedByTheirBehaviourWeights) {
 
 TEST_F(CharacterSteeringTest, ASingleAnswerCountsWholeAndZeroWeightsAreGuarded) {
     TSteeringCombiner single;
-    single.AddBehaviour(new TFixedBehaviour({{TVector3(1.0f, 0.0f, 0.0f), 2.0f}, {TVector3(0.0f, 1.0f, 0.0f), 1.0f}}), 0.25f);
+    single.AddBehaviour(new TFixedBehaviour({{TVector3(1.0f, 0.0f, 0.0f), 2.0f}, {TVector3(0.0f, 1.0f, 0.0f), 1.0f}}),
+                        0.25f);
     TVector3 v = Combine(single);
     EXPECT_FLOAT_EQ(v.x, 3.0f);
     EXPECT_FLOAT_EQ(v.y, 1.0f);

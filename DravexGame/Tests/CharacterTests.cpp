@@ -79,7 +79,7 @@ TEST_F(CharacterTest, DamageGoesThroughArmourSoftenedByTheOtherScale) {
 TEST_F(CharacterTest, ScaleDamageFormula) {
     struct Case {
         float difficulty, armour, fraction, expected;
-    } cases[] = {{1.0f, 0.0f, 1.0f, 10.0f}, {1.0f, 0.5f, 1.0f, 5.0f},  {1.0f, 0.5f, 0.5f, 7.5f},
+    } cases[] = {{1.0f, 0.0f, 1.0f, 10.0f}, {1.0f, 0.5f, 1.0f, 5.0f}, {1.0f, 0.5f, 0.5f, 7.5f},
                  {3.0f, 0.5f, 1.0f, 0.0f},  {1.0f, 0.5f, 2.0f, 5.0f}, {1.0f, 0.5f, 0.0f, 10.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ComputeScaleDamage(10.0f, c.difficulty, c.armour, c.fraction), c.expected)

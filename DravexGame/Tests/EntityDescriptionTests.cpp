@@ -48,9 +48,9 @@ protected:
         Reload();
     }
     void Mount(const std::string& path) {
-        TResourceBank_I* bank = GetResourceManager().AddBank(
-            0, TResource::TName(path.c_str()), TResource::TName((mRoot / "rules.rre").c_str()), true,
-            TResource::TName());
+        TResourceBank_I* bank =
+            GetResourceManager().AddBank(0, TResource::TName(path.c_str()),
+                                         TResource::TName((mRoot / "rules.rre").c_str()), true, TResource::TName());
         ASSERT_NE(bank, nullptr) << path;
         mBanks.push_back(bank);
     }
@@ -316,15 +316,15 @@ namespace {
 class RootDescriptionTest : public TEntityFixture {};
 
 TEST_F(RootDescriptionTest, RootBlockKeysAndHotspots) {
-    TEntityDescription* description = AddDescription(
-        800, "Entity",
-        "AmbientSound=hum\nAmbientSound=buzz\nInformationEntity=Goal\n"
-        "Hotspot\nHotspotName=door\nHotspotPosition=1,2,3\nHotspotOrientation=0,0,0,1\n"
-        "Lighting=Indoor\nHotspotPosition=4,5,6\nHotspotName=second\n---\n");
+    TEntityDescription* description =
+        AddDescription(800, "Entity",
+                       "AmbientSound=hum\nAmbientSound=buzz\nInformationEntity=Goal\n"
+                       "Hotspot\nHotspotName=door\nHotspotPosition=1,2,3\nHotspotOrientation=0,0,0,1\n"
+                       "Lighting=Indoor\nHotspotPosition=4,5,6\nHotspotName=second\n---\n");
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->GetLighting(), TResource::StrToID("INDOOR"));
-    EXPECT_EQ(description->GetAmbientSounds(), (TLibVector<uint32_t>{TResource::StrToID("hum"),
-                                                                    TResource::StrToID("buzz")}));
+    EXPECT_EQ(description->GetAmbientSounds(),
+              (TLibVector<uint32_t>{TResource::StrToID("hum"), TResource::StrToID("buzz")}));
     EXPECT_EQ(description->GetInformationEntity(), 0u) << "the objective is not open";
     ASSERT_EQ(description->GetHotspots().size(), 2u) << "a HotspotPosition line out of a hotspot starts one";
     const THotspot* door = description->GetHotspots()[0];

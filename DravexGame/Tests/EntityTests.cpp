@@ -36,9 +36,7 @@ protected:
         TEntityFixture::SetUp();
         mBlock = AddDescription(10, "BuildingBlock");
     }
-    TProbe* MakeProbe() {
-        return new TProbe(TVector3(1.0f, 2.0f, 3.0f), kIdentityOrientation, mBlock, NewEntityID());
-    }
+    TProbe* MakeProbe() { return new TProbe(TVector3(1.0f, 2.0f, 3.0f), kIdentityOrientation, mBlock, NewEntityID()); }
     std::string SaveText(TEntity* entity) {
         TTextSink sink;
         EXPECT_TRUE(entity->Save(sink.Filter()));
@@ -48,7 +46,8 @@ protected:
 };
 
 TEST_F(EntityTest, FreshNeutralEntityWritesPositionOrientationAndEnd) {
-    TEntity* entity = CreateEntity(10, TVector3(1.5f, -2.0f, 0.25f), TQuaternion(0.5f, 0.5f, 0.5f, 0.5f), NewEntityID());
+    TEntity* entity =
+        CreateEntity(10, TVector3(1.5f, -2.0f, 0.25f), TQuaternion(0.5f, 0.5f, 0.5f, 0.5f), NewEntityID());
     ASSERT_NE(entity, nullptr);
     entity->TEntity::AddToGame(Player(0));
     // Only the root block: the building block's own block is not written here.

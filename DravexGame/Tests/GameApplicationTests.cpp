@@ -50,9 +50,8 @@ protected:
     static TGameConfig& Config() { return *GetGameConfig(); }
     // "SplashScreens.is" with one backdrop of that name.
     void WriteSplashScreens(const char* backdrop) {
-        Write("dynamicresources/config/resource.rre",
-              "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
-              "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+                                                      "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
         Write("Resource/SplashScreens.is", std::string(backdrop) + " backdrop.tga 0 0 1 1 1024 768\n");
     }
     static void Request(int id) {
@@ -97,7 +96,7 @@ TEST_F(GameApplicationTest, MissingIntroListWarnsThenGoesOnToTheGameAfterTheCopy
     EXPECT_EQ(Config().State, 1);
     EXPECT_EQ(g_BackdropWhileWaiting, "notice");
     EXPECT_TRUE(app.GetSplashBackdrop().IsEmpty()); // the game root task let it go
-    EXPECT_EQ(g_Sleeps, 1 + 8); // the loading screen lingers, then 2 seconds in steps of 250 ms
+    EXPECT_EQ(g_Sleeps, 1 + 8);                     // the loading screen lingers, then 2 seconds in steps of 250 ms
     EXPECT_FALSE(TScreen::GetAllowInactiveDraw());
     EXPECT_EQ(GetGameStateFrameCounter(), 3);
 }
@@ -262,7 +261,8 @@ TEST_F(GameApplicationTest, MainCacheDefaultsToPhysicalMemoryLessThirtyMegabytes
 TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
     MemoryOverride memory(0x7F00000, 0x1000000); // 127 MiB
     Write("dynamicresources/config/resource.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
-    Write("Resource/Strings.txt", "APP_NAME\n<BEGIN>\nDravex\n<END>\nNOT_ENOUGH_RAM\n<BEGIN>\nToo little memory.\n<END>\n");
+    Write("Resource/Strings.txt",
+          "APP_NAME\n<BEGIN>\nDravex\n<END>\nNOT_ENOUGH_RAM\n<BEGIN>\nToo little memory.\n<END>\n");
     Start("[State]\nStartupState=1\n");
     std::vector<Win32MessageBoxCall> boxes = Win32MessageBoxLog();
     ASSERT_EQ(boxes.size(), 1u);

@@ -17,7 +17,9 @@ protected:
         mAudio.reset();
         GameAudioTestBase::TearDown();
     }
-    TRecordingSection& Section(int state) { return static_cast<TRecordingSection&>(mAudio->GetMusicDirector().GetSection(state)); }
+    TRecordingSection& Section(int state) {
+        return static_cast<TRecordingSection&>(mAudio->GetMusicDirector().GetSection(state));
+    }
 
     std::unique_ptr<TGameAudio> mAudio;
 };
@@ -49,8 +51,8 @@ TEST_F(GameAudioTest, OutputOptionsFollowQualityAndSpeakerNames) {
         EXPECT_EQ(mAudio->GetOutputConfiguration().mSampleRate, q.mRate) << q.mQuality;
         EXPECT_EQ(mAudio->GetOutputConfiguration().mMaxBandOutput, q.mBands) << q.mQuality;
     }
-    const char* speakers[][2] = {{"5.1", "5.0 Surround"}, {"6.0", "6.1 Surround"}, {"1.0", "Mono"},
-                                 {"2.1", "Stereo"},       {"Odd", "Odd"}};
+    const char* speakers[][2] = {
+        {"5.1", "5.0 Surround"}, {"6.0", "6.1 Surround"}, {"1.0", "Mono"}, {"2.1", "Stereo"}, {"Odd", "Odd"}};
     for (auto& s : speakers) {
         mAudio->SetSpeakerMode(s[0]);
         EXPECT_STREQ(mAudio->GetOutputConfiguration().mSpeakerMode.GetData(), s[1]);

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // A configuration file in a scratch directory, read into the global game
 // configuration; the system's locale and user are fixed.
 class GameConfigTest : public testing::Test {
@@ -161,15 +160,14 @@ TEST_F(GameConfigTest, BadNumbersFallBackToTheirDefaultsNamingTheKey) {
     };
     for (const TCase& test : cases) {
         TDebugCapture capture;
-        const TGameConfig& c =
-            Load(std::string("[") + test.section + "]\n" + test.key + "=" + test.value + "\n");
+        const TGameConfig& c = Load(std::string("[") + test.section + "]\n" + test.key + "=" + test.value + "\n");
         EXPECT_NEAR(test.field(c), test.expected, 1e-5) << test.key << "=" << test.value;
         if (!test.problem) {
             EXPECT_EQ(capture.Text().find("Error in"), std::string::npos) << capture.Text();
             continue;
         }
-        std::string expected = std::string("[") + test.section + "] " + test.key + "=\"" + test.value + "\" " +
-                               test.problem;
+        std::string expected =
+            std::string("[") + test.section + "] " + test.key + "=\"" + test.value + "\" " + test.problem;
         EXPECT_NE(capture.Text().find(expected), std::string::npos) << capture.Text();
         EXPECT_NE(capture.Text().find("concept.cfg"), std::string::npos);
         EXPECT_NE(capture.Text().find("; the default"), std::string::npos);

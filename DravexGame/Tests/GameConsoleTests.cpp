@@ -42,9 +42,9 @@ TEST_F(GameConsoleTest, CommandsGetTheRestOfTheLine) {
 TEST_F(GameConsoleTest, UnknownWordsListWhatBeginsLikeThem) {
     ExecuteConsoleLine("Zq");
     std::string fill(15, ' ');
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Command not found. The following commands begin like that:",
-                                                 "ZqLongCommandNameOf25Char" + std::string(25, ' ') + "ZqShortCmd" +
-                                                     fill}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"Command not found. The following commands begin like that:",
+                                        "ZqLongCommandNameOf25Char" + std::string(25, ' ') + "ZqShortCmd" + fill}));
     GetConsole()->ClearMessages();
     ExecuteConsoleLine("Zq nothing");
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Command not found. The following commands begin like that:",

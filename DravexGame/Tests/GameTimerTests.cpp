@@ -61,7 +61,7 @@ std::vector<bool> GameTimerTest::sSoundCalls;
 
 TEST_F(GameTimerTest, GameAndPlayerPausesMustBothBeLifted) {
     struct TCase {
-        bool gameFirst;   // which pause comes first
+        bool gameFirst; // which pause comes first
         bool liftGameFirst;
     };
     for (TCase c : {TCase{true, true}, TCase{true, false}, TCase{false, true}, TCase{false, false}}) {
@@ -75,10 +75,16 @@ TEST_F(GameTimerTest, GameAndPlayerPausesMustBothBeLifted) {
             timer.GamePause();
         }
         EXPECT_EQ(Frame(timer, 1.0), 0);
-        if (c.liftGameFirst) timer.GameUnpause(); else timer.PlayerUnpause();
+        if (c.liftGameFirst)
+            timer.GameUnpause();
+        else
+            timer.PlayerUnpause();
         EXPECT_TRUE(timer.IsPaused()) << "one pause is still in force";
         EXPECT_EQ(Frame(timer, 1.0), 0);
-        if (c.liftGameFirst) timer.PlayerUnpause(); else timer.GameUnpause();
+        if (c.liftGameFirst)
+            timer.PlayerUnpause();
+        else
+            timer.GameUnpause();
         EXPECT_FALSE(timer.IsPaused());
         EXPECT_EQ(Frame(timer, 0.5), kSecond / 2);
     }

@@ -68,8 +68,10 @@ protected:
         std::istringstream lines(extra);
         std::string line, section;
         while (std::getline(lines, line)) {
-            if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
-            else sections[section] = line + "\n" + sections[section]; // first key wins
+            if (!line.empty() && line[0] == '[')
+                section = line.substr(1, line.find(']') - 1);
+            else
+                sections[section] = line + "\n" + sections[section]; // first key wins
         }
         std::string text;
         for (const auto& [name, body] : sections) text += "[" + name + "]\n" + body;

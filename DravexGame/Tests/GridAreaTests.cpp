@@ -93,7 +93,8 @@ TEST_F(GridAreaTest, FreeTilesNeedFreeQuads) {
     EXPECT_FALSE(area->HasFreeTile(1));
     EXPECT_EQ(area->PickFreeTile(1), nullptr);
     EXPECT_TRUE(area->HasFreeTile(0));
-    EXPECT_EQ(GetWorldGrid().GetAccessSetTable().GetSetList(0)[0]->FindNearestAreaWithFreeTile(TVector3(0, 0, 0)), nullptr);
+    EXPECT_EQ(GetWorldGrid().GetAccessSetTable().GetSetList(0)[0]->FindNearestAreaWithFreeTile(TVector3(0, 0, 0)),
+              nullptr);
     Tile(1, 0)->mQuads = 0;
     EXPECT_EQ(area->PickFreeTile(1), Tile(1, 0));
 }

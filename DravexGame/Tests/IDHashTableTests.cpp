@@ -46,7 +46,8 @@ TEST(IDHashTable, OnlyATableThatMayGrowGrows) {
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(fixed.GetBucketCount(), 64u);
     EXPECT_EQ(growing.GetBucketCount(), 256u);
-    EXPECT_NE(printed.find("Creating hash table of size 8, num entries (4, 16)...Done\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Creating hash table of size 8, num entries (4, 16)...Done\n"), std::string::npos)
+        << printed;
     for (const TItem& item : items) EXPECT_EQ(growing.Find(item.mID), &item);
 }
 

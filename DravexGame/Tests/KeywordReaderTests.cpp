@@ -167,8 +167,7 @@ TEST_F(KeywordReaderTest, ARecordThatNeverClosesIsReported) {
         TDebugCapture capture;
         ASSERT_EQ(MatchKeyword(&mFilter, 1, "LockSet"), 0);
         int found;
-        while ((found = MatchKeyword(&mFilter, 2, "---", "CurrentLock=")) == 1) {
-        }
+        while ((found = MatchKeyword(&mFilter, 2, "---", "CurrentLock=")) == 1) {}
         ASSERT_EQ(found, -1);
         EXPECT_FALSE(ReportKeywordBlockNotClosed("LockSet"));
         const char* expected = pass == 0 ? "at line 3: unexpected line in the LockSet record: \"Mystery=2\""

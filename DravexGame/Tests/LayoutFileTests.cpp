@@ -66,7 +66,9 @@ protected:
         return d;
     }
     fs::path Layouts() const { return fs::path(mDir.Path()) / "DynamicResources" / "Layouts"; }
-    void WriteLayout(const std::string& file, const std::string& text) { std::ofstream(Layouts() / file, std::ios::binary) << text; }
+    void WriteLayout(const std::string& file, const std::string& text) {
+        std::ofstream(Layouts() / file, std::ios::binary) << text;
+    }
     std::string Saved(const std::string& file) { return ReadWholeFile(Layouts() / file); }
     static int Load(const char* name) { return worldtest::LoadLayout(name); }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
@@ -77,23 +79,22 @@ protected:
     int mHook = 0;
 };
 
-const char* const kSmallLevel =
-    "// a small level\n"
-    "LayoutSkin=Jungle\n"
-    "GridDimensions=3,2\n"
-    "20000A,20000A,21500A\n"
-    "21500A,21500A,21500A\n"
-    "\n"
-    "StartEntityList\n"
-    "EntityDescriptionID=7\n"
-    "EntityID=40\n"
-    "Position=2.000000,0.000000,0.000000\n"
-    "Orientation=1.000000,0.000000,0.000000,0.000000\n"
-    "---\n"
-    "\n"
-    "EndEntityList\n"
-    "\n"
-    "Raining=true\n";
+const char* const kSmallLevel = "// a small level\n"
+                                "LayoutSkin=Jungle\n"
+                                "GridDimensions=3,2\n"
+                                "20000A,20000A,21500A\n"
+                                "21500A,21500A,21500A\n"
+                                "\n"
+                                "StartEntityList\n"
+                                "EntityDescriptionID=7\n"
+                                "EntityID=40\n"
+                                "Position=2.000000,0.000000,0.000000\n"
+                                "Orientation=1.000000,0.000000,0.000000,0.000000\n"
+                                "---\n"
+                                "\n"
+                                "EndEntityList\n"
+                                "\n"
+                                "Raining=true\n";
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
     worldtest::AddDescription(7, "Entity");
@@ -109,15 +110,31 @@ TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
     ASSERT_EQ(Save("Saves/Small_1"), 0);
     std::string text = Saved("Saves/Small_1.lay");
     EXPECT_EQ(text.rfind("// System Date: ", 0), 0u);
-    const char* inOrder[] = {"// Build Date: ", "SavedInChangelist=", "// Current Changelist: ", "LayoutSkin=Jungle\n\n",
-                             "TutorialLevel=false\n", "CameraBounds -1.000000, -1.000000, 5.000000, 3.000000\n",
-                             "CameraPosition=", "BackgroundColour=0\n\n", "DaylightLighting=", "NightTimeLighting=",
-                             "OriginalLayoutName=Small\n\n", "DateAndTime=", "GridDimensions=3,2\n20000A,20000A,21500A\n"
-                             "21500A,21500A,21500A\n\n",
-                             "DynamicATNData\n", "MinionOrders\n", "StartCameraInfo\n",
-                             "StartEntityList\nEntityDescriptionID=7\nEntityID=40\nPosition=2.000000,0.000000,0.000000\n",
-                             "EndEntityList\n\n", "IslandTransferData\n", "BasePowerSupply=", "DynamicSerialisation\n",
-                             "Gui\n", "Raining=true\n"};
+    const char* inOrder[] = {
+        "// Build Date: ",
+        "SavedInChangelist=",
+        "// Current Changelist: ",
+        "LayoutSkin=Jungle\n\n",
+        "TutorialLevel=false\n",
+        "CameraBounds -1.000000, -1.000000, 5.000000, 3.000000\n",
+        "CameraPosition=",
+        "BackgroundColour=0\n\n",
+        "DaylightLighting=",
+        "NightTimeLighting=",
+        "OriginalLayoutName=Small\n\n",
+        "DateAndTime=",
+        "GridDimensions=3,2\n20000A,20000A,21500A\n"
+        "21500A,21500A,21500A\n\n",
+        "DynamicATNData\n",
+        "MinionOrders\n",
+        "StartCameraInfo\n",
+        "StartEntityList\nEntityDescriptionID=7\nEntityID=40\nPosition=2.000000,0.000000,0.000000\n",
+        "EndEntityList\n\n",
+        "IslandTransferData\n",
+        "BasePowerSupply=",
+        "DynamicSerialisation\n",
+        "Gui\n",
+        "Raining=true\n"};
     size_t at = 0;
     for (const char* piece : inOrder) {
         size_t found = text.find(piece, at);
@@ -140,7 +157,8 @@ TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {
     EXPECT_STREQ(LayoutNameOf("Saves\\Island.v2.lay").GetData(), "Island");
     for (const char* bad : {"", "/etc/passwd", "\\x", "C:\\x", "..", "../up", "Saves\\..\\..\\x", "a/../b"})
         EXPECT_FALSE(IsSafeLayoutName(bad)) << bad;
-    for (const char* good : {"Island", "Saves/Slot1", "Saves\\Slot..1", "..x"}) EXPECT_TRUE(IsSafeLayoutName(good)) << good;
+    for (const char* good : {"Island", "Saves/Slot1", "Saves\\Slot..1", "..x"})
+        EXPECT_TRUE(IsSafeLayoutName(good)) << good;
 
     WriteLayout("Island.LAY", "GridDimensions=1,1\n20000A\n");
     EXPECT_EQ(Load("Island.LAY"), 0);
@@ -280,8 +298,7 @@ TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
         const char* file;
         const char* text;
         const char* message;
-    } cases[] = {{nullptr, nullptr, "not found"},
-                 {"Broken.lay", "GridDimensions=0,0\n", "unknown reason"}};
+    } cases[] = {{nullptr, nullptr, "not found"}, {"Broken.lay", "GridDimensions=0,0\n", "unknown reason"}};
     for (const Case& c : cases) {
         gCalls.clear();
         if (c.file) WriteLayout(c.file, c.text);
@@ -311,8 +328,9 @@ TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
     ASSERT_EQ(Load("Rules"), 0);
     ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u);
     ASSERT_EQ(Save("RulesSaved"), 0);
-    EXPECT_NE(Saved("RulesSaved.lay").find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
-                                           "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
+    EXPECT_NE(Saved("RulesSaved.lay")
+                  .find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
+                        "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
               std::string::npos);
 
     // A finished rule goes at the next frame.

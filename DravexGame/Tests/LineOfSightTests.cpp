@@ -10,7 +10,9 @@ using namespace roomtest;
 class LineOfSightTest : public TRoomFixture {
 protected:
     void SetUp() override { MakeGrid(6, 6); }
-    static bool Sees(int c0, int r0, int c1, int r1) { return GetWorldGrid().HasLineOfSightBetweenTiles(c0, r0, c1, r1); }
+    static bool Sees(int c0, int r0, int c1, int r1) {
+        return GetWorldGrid().HasLineOfSightBetweenTiles(c0, r0, c1, r1);
+    }
 };
 
 TEST_F(LineOfSightTest, PositionsWithinTwoUnitsNeedNoWalk) {

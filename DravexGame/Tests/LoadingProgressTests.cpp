@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The system clock frozen and moved by hand; a configuration whose resource
 // path is in a scratch directory with the timing-file directory beside it;
 // the loading-screen task manager, an overlay world and counting frame and
@@ -138,9 +137,8 @@ TEST_F(LoadingProgressTest, FirstRunPredictsOneSecondAStageAndWritesWhatItMeasur
     bar.CheckPoint("Initialising New Grid");
     Advance(0.5);
     bar.Finish();
-    EXPECT_EQ(ReadTiming("Level01"),
-              "TCheckPoint:id=0,sCheckPointName=Loading Layout,fDuration=2.000000\n"
-              "TCheckPoint:id=1,sCheckPointName=Initialising New Grid,fDuration=0.500000\n");
+    EXPECT_EQ(ReadTiming("Level01"), "TCheckPoint:id=0,sCheckPointName=Loading Layout,fDuration=2.000000\n"
+                                     "TCheckPoint:id=1,sCheckPointName=Initialising New Grid,fDuration=0.500000\n");
     EXPECT_FALSE(std::filesystem::exists(TimingFile("Loading")));
 
     // Finishing the bar ends every loading-screen task and takes the bar down.
@@ -181,8 +179,8 @@ TEST_F(LoadingProgressTest, TimeScaleFollowsTheRunClampedToAFifthAndDouble) {
         float taken;
         float scale;
     };
-    const TCase cases[] = {{1.0f, 2.0f, 2.0f}, {1.0f, 3.0f, 2.0f}, {10.0f, 7.5f, 0.75f},
-                           {10.0f, 1.0f, 0.2f}, {0.4f, 0.3f, 1.0f}};
+    const TCase cases[] = {
+        {1.0f, 2.0f, 2.0f}, {1.0f, 3.0f, 2.0f}, {10.0f, 7.5f, 0.75f}, {10.0f, 1.0f, 0.2f}, {0.4f, 0.3f, 1.0f}};
     for (const TCase& c : cases) {
         char line[200];
         std::string text;
@@ -314,8 +312,8 @@ TEST_F(LoadingProgressTest, BrokenTimingLinesAreReportedWithFileAndLine) {
     EXPECT_EQ(Stages(bar), (std::vector<std::string>{"0:Layout", "2:Trees"}));
     const std::string where = "Error in " + std::string(GetCheckPointFileName("Broken").GetData()) + " at line ";
     for (int line : {3, 4, 5, 6, 7, 9, 10})
-        EXPECT_NE(capture.Text().find(where + std::to_string(line) + ":"), std::string::npos)
-            << line << "\n" << capture.Text();
+        EXPECT_NE(capture.Text().find(where + std::to_string(line) + ":"), std::string::npos) << line << "\n"
+                                                                                              << capture.Text();
     for (int line : {1, 2, 8}) EXPECT_EQ(capture.Text().find(where + std::to_string(line) + ":"), std::string::npos);
 
     // The missing stage 1 is run as a new one, in its place.

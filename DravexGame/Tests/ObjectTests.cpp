@@ -11,15 +11,14 @@ using namespace enttest;
 
 namespace {
 
-const char* const kWorkbench =
-    "Health=2\n"
-    "NumInteractionSlots=2\n"
-    "InteractionReason=Working\n"
-    "HotspotName=Hotspot01\n"
-    "ExclusionMask=1\n"
-    "InteractionReason=Working\n"
-    "HotspotName=Hotspot02\n"
-    "ExclusionMask=1\n";
+const char* const kWorkbench = "Health=2\n"
+                               "NumInteractionSlots=2\n"
+                               "InteractionReason=Working\n"
+                               "HotspotName=Hotspot01\n"
+                               "ExclusionMask=1\n"
+                               "InteractionReason=Working\n"
+                               "HotspotName=Hotspot02\n"
+                               "ExclusionMask=1\n";
 
 class ObjectTest : public TEntityFixture {
 protected:
@@ -53,12 +52,11 @@ protected:
 } // namespace
 
 TEST_F(ObjectTest, DescriptionReadsSlotsCapabilitiesAndPower) {
-    TEntObjectDescription* d = ObjectDescription(5000, std::string(kWorkbench) +
-                                                           "IsResearchDataBank\n"
-                                                           "PowerCapacitor=3\n"
-                                                           "TortureScale=Smarts\n"
-                                                           "ValidConnection=12\n"
-                                                           "ValidConnection=13\n");
+    TEntObjectDescription* d = ObjectDescription(5000, std::string(kWorkbench) + "IsResearchDataBank\n"
+                                                                                 "PowerCapacitor=3\n"
+                                                                                 "TortureScale=Smarts\n"
+                                                                                 "ValidConnection=12\n"
+                                                                                 "ValidConnection=13\n");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetType(), ET_Object);
     EXPECT_EQ(d->mCapabilities, 0x10u);
@@ -237,8 +235,7 @@ TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
     LoadText(copy, text);
     EXPECT_EQ(copy->GetInteractionSlot(1)->GetCharacter(), worker);
     EXPECT_NE(copy->GetInteractionSlot(1)->GetAgent(), nullptr);
-    EXPECT_EQ(SaveText(copy).substr(text.find("NumInteractionSlots")),
-              text.substr(text.find("NumInteractionSlots")));
+    EXPECT_EQ(SaveText(copy).substr(text.find("NumInteractionSlots")), text.substr(text.find("NumInteractionSlots")));
 
     // An in-use count outside the slots becomes 0 and free takes up the rest.
     std::string bad = text;
@@ -297,8 +294,8 @@ TEST_F(ObjectTest, SavedIDsOfTheWrongKindAreNotResolved) {
     TEntObject* object = Object(5000);
     TEntObject* other = Object(5000);
     LoadText(object, "NumInteractionSlots=1\nCharacter=" + std::to_string(other->GetEntityID()) +
-                         "\nBlocked=false\nEndInteractionSlot\nMovePartnerID=" +
-                         std::to_string(other->GetEntityID()) + "\n---\n");
+                         "\nBlocked=false\nEndInteractionSlot\nMovePartnerID=" + std::to_string(other->GetEntityID()) +
+                         "\n---\n");
     EXPECT_EQ(object->GetInteractionSlot(0)->GetCharacter(), nullptr); // an object is no character
     EXPECT_EQ(object->GetMovePartner(), other);
 }
@@ -309,7 +306,8 @@ TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
         return true;
     });
-    const char* smarts = "InteractionReason=ScaleRecharging\nHotspotName=A\nScaleAffected=Smarts\nScaleAffectPower=10\n";
+    const char* smarts =
+        "InteractionReason=ScaleRecharging\nHotspotName=A\nScaleAffected=Smarts\nScaleAffectPower=10\n";
     ObjectDescription(5000, std::string("Filename=box.gr2\nNumInteractionSlots=1\n") + smarts);
     ObjectDescription(5001, std::string("Filename=box.gr2\nNumInteractionSlots=2\n") + smarts +
                                 "InteractionReason=Working\nHotspotName=B\n");
@@ -319,7 +317,7 @@ TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
     TEntity* character = Make(100);
     TEntObject* pure = Object(5000);
     pure->SetPosOrient(TVector3(100, 0, 0), kIdentityOrientation); // weight at least 85
-    TEntObject* mixed = Object(5001);                                // weight at most 15
+    TEntObject* mixed = Object(5001);                              // weight at most 15
     Object(5002);
     pure->CreateClump();
     mixed->CreateClump();

@@ -58,7 +58,8 @@ protected:
 
 TEST_F(PatternMatchTest, TwoTileSetsNeedTwoSetsUnlessDuplicatesAreAllowed) {
     TTilePattern* strict = Read("FullRotationSymmetry\nTilePattern=2,1 for 1\nTA,TB\n", "P.pat")->GetPatterns()[0];
-    TTilePattern* loose = Read("AllowDuplicates\nFullRotationSymmetry\nTilePattern=2,1 for 1\nTA,TB\n", "Q.pat")->GetPatterns()[0];
+    TTilePattern* loose =
+        Read("AllowDuplicates\nFullRotationSymmetry\nTilePattern=2,1 for 1\nTA,TB\n", "Q.pat")->GetPatterns()[0];
     EXPECT_FALSE(strict->MatchAt(1, 1));
     EXPECT_TRUE(loose->MatchAt(1, 1));
     EXPECT_EQ(Tile(1, 1)->mFlags & kTileBindingBits, 0xC0000u) << "both sets are A's";
@@ -71,7 +72,8 @@ TEST_F(PatternMatchTest, TwoTileSetsNeedTwoSetsUnlessDuplicatesAreAllowed) {
 }
 
 TEST_F(PatternMatchTest, ATileSetConstraintBindsOrStandsIn) {
-    TTilePattern* p = Read("DefineTileSetA=B\nFullRotationSymmetry\nTilePattern=1,1 for 1\nTA\n", "P.pat")->GetPatterns()[0];
+    TTilePattern* p =
+        Read("DefineTileSetA=B\nFullRotationSymmetry\nTilePattern=1,1 for 1\nTA\n", "P.pat")->GetPatterns()[0];
     EXPECT_FALSE(p->MatchAt(0, 0)) << "the tile binds A to set A";
     Tile(0, 0)->mDescription = mFloorB;
     EXPECT_TRUE(p->MatchAt(0, 0));
@@ -124,7 +126,8 @@ TEST_F(PatternMatchTest, LabelledCellsStayOnTheirOwnSetOrAFriend) {
 }
 
 TEST_F(PatternMatchTest, TheBindingPassClearsTheWholeRectangle) {
-    TTilePattern* p = Read("AllowDuplicates\nFullRotationSymmetry\nTilePattern=2,1 for 1\nTA,?\n", "P.pat")->GetPatterns()[0];
+    TTilePattern* p =
+        Read("AllowDuplicates\nFullRotationSymmetry\nTilePattern=2,1 for 1\nTA,?\n", "P.pat")->GetPatterns()[0];
     Tile(4, 3)->mFlags |= TileFlagBindRoomB;
     Tile(4, 3)->mDescription = mFloorB;
     EXPECT_TRUE(p->MatchAt(3, 3));
@@ -158,9 +161,10 @@ TEST_F(PatternMatchTest, ApplyingPlacesOneBlockAndLeavesPlacedResultsAlone) {
 
 TEST_F(PatternMatchTest, EarlierPatternsOfAFileTakePrecedence) {
     TEntSceneryDescription* piece = AddScenery(20300, "Piece");
-    TPatternSet* set = Read("FullRotationSymmetry\nTilePattern=1,1 for 20300\n*\nFullRotationSymmetry\nTilePattern=1,1 for 20300\n*\n"
-                            "FullRotationSymmetry\nTilePattern=1,1 for 20300\n*\n",
-                            "Stack.pat");
+    TPatternSet* set =
+        Read("FullRotationSymmetry\nTilePattern=1,1 for 20300\n*\nFullRotationSymmetry\nTilePattern=1,1 for 20300\n*\n"
+             "FullRotationSymmetry\nTilePattern=1,1 for 20300\n*\n",
+             "Stack.pat");
     for (int i = 0; i < 36; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = piece;
     TTilePattern* first = set->GetPatterns()[0];
     TTilePattern* second = set->GetPatterns()[1];

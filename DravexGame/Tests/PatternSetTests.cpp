@@ -29,7 +29,6 @@ TEntSceneryDescription* AddScenery(uint32_t id, const char* name, bool mined = f
     return d;
 }
 
-
 class PatternSetTest : public testing::Test {
 protected:
     void TearDown() override {
@@ -76,8 +75,9 @@ TEST_F(PatternSetTest, RotationLinesLimitTheCopies) {
     EXPECT_EQ(full->GetPatterns()[1]->GetIndex(), 2);
     EXPECT_EQ(full->FindPattern(2), full->GetPatterns()[3]);
 
-    TPatternSet* three = Read("FullRotationSymmetry\nTilePattern=1,1 for 1\n*\nFullRotationSymmetry\nTilePattern=1,1 for 2\n*\n"
-                              "FullRotationSymmetry\nTilePattern=1,1 for 3\n*\n");
+    TPatternSet* three =
+        Read("FullRotationSymmetry\nTilePattern=1,1 for 1\n*\nFullRotationSymmetry\nTilePattern=1,1 for 2\n*\n"
+             "FullRotationSymmetry\nTilePattern=1,1 for 3\n*\n");
     EXPECT_EQ(three->FindPattern(2), nullptr);
 }
 
@@ -175,8 +175,9 @@ TEST_F(PatternSetTest, AnOutdoorLineAfterTheFirstPatternLeavesBothKinds) {
 }
 
 TEST_F(PatternSetTest, TileSetLinesAndFriends) {
-    TPatternSet* set = Read("#define OTHER Caves\nFriendTileSet=Lab.pat\nBestFriendTileSet=OTHER\nListFriendTileSet=Hall\n"
-                            "DefineTileSetA=Lab\nAllowDuplicates\nTilePattern=1,1 for 1\nTA/*\n");
+    TPatternSet* set =
+        Read("#define OTHER Caves\nFriendTileSet=Lab.pat\nBestFriendTileSet=OTHER\nListFriendTileSet=Hall\n"
+             "DefineTileSetA=Lab\nAllowDuplicates\nTilePattern=1,1 for 1\nTA/*\n");
     EXPECT_TRUE(set->IsFriend(PatternNameToID("Lab")));
     EXPECT_TRUE(set->IsFriend(PatternNameToID("Caves.pat")));
     EXPECT_EQ(set->GetBestFriends().size(), 1u);
@@ -223,7 +224,9 @@ protected:
         ResetKeywordLine();
     }
     void Write(const std::string& name, const std::string& text) { mDir.WriteFile("src/" + name, text); }
-    void Mount() { mManager.AddBank(0, TName((mDir / "src").c_str()), TName((mDir / "rules.rre").c_str()), true, TName()); }
+    void Mount() {
+        mManager.AddBank(0, TName((mDir / "src").c_str()), TName((mDir / "rules.rre").c_str()), true, TName());
+    }
     TPatternSet* Get(const char* name) { return dynamic_cast<TPatternSet*>(mManager.GetResource(name, 0)); }
 
     TScratchDir mDir;
@@ -279,7 +282,8 @@ TEST(PatternGenerator, AnObjectsFootprintReadsBackAsAnOutdoorPattern) {
         all << in.rdbuf();
         text = all.str();
     }
-    EXPECT_NE(text.find("IsOutdoorTileSet\n\n// Crate\n\nTilePattern=2,2 for 10003\nF/*,  ?\nF/*,  ?\n"), std::string::npos)
+    EXPECT_NE(text.find("IsOutdoorTileSet\n\n// Crate\n\nTilePattern=2,2 for 10003\nF/*,  ?\nF/*,  ?\n"),
+              std::string::npos)
         << text;
     EXPECT_FALSE(WriteGeneratedPatternFile((dir / "no/such/dir/x.pat").c_str(), "X", 1, TVector3(0, 0, 0),
                                            TVector3(2, 2, 0), hits));
@@ -308,7 +312,8 @@ TEST_F(PatternIncludeTest, APlacementRecordSavesAndChecksItsIndex) {
         out.CloseLayer();
         file.Close();
     }
-    EXPECT_EQ(worldtest::ReadWholeFile(path), "PatternX=3\nPatternY=-4\nPatternFilename=Rec.pat\nPatternIndex=2\nStatus=0\n");
+    EXPECT_EQ(worldtest::ReadWholeFile(path),
+              "PatternX=3\nPatternY=-4\nPatternFilename=Rec.pat\nPatternIndex=2\nStatus=0\n");
 
     struct Case {
         const char* text;

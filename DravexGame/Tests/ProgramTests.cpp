@@ -35,9 +35,7 @@ protected:
         // elsewhere on the machine must not make this one a second instance.
         setenv("DRAVEX_MUTEX_DIR", mDir.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("DRAVEX_MUTEX_DIR");
-    }
+    void TearDown() override { unsetenv("DRAVEX_MUTEX_DIR"); }
 
     // A configuration whose debug log goes to <dir>/temp/debug.log.
     std::string WriteConfig(const std::string& extra = "") {
@@ -114,7 +112,8 @@ TEST_F(ProgramTest, RunsConfiguredFramesWritesLogAndShutsDown) {
         EXPECT_LT(at(steps[i + 1]), std::ptrdiff_t(lines.size())) << steps[i + 1];
     }
     std::regex frames("Ran 3 frames \\(([0-9]+) rendered\\)");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, frames); }));
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, frames); }));
 }
 
 TEST_F(ProgramTest, FailedStartupExitsNonZero) {

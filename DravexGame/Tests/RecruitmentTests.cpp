@@ -78,7 +78,8 @@ TEST_F(RecruitmentTest, RunningOutOfMoneyEndsTheWaveAndResetsTheRecruitment) {
     mPlayer->AutoRecruit();
     EXPECT_EQ(RecruitPositions().size(), 1u);
     EXPECT_EQ(mPlayer->GetCash(), 50);
-    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_OUT_OF_MONEY_RECRUITMENT", "EVENT_RECRUITMENT_RATE_CHANGED"}));
+    EXPECT_EQ(TakeEvents(),
+              (std::vector<std::string>{"EVENT_OUT_OF_MONEY_RECRUITMENT", "EVENT_RECRUITMENT_RATE_CHANGED"}));
     EXPECT_EQ(mPlayer->GetRecruitmentBatch(), 1);
     EXPECT_EQ(mPlayer->GetRecruitmentCost(), 0);
     EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 60);

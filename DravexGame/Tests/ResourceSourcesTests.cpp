@@ -71,14 +71,24 @@ TEST(ResourceSourcesOrder, ArchivesByLocale) {
 }
 
 TEST(StartupRegistrations, FactoriesRegisterInOrderAndAllGoAgain) {
-    TLibVector<TResourceFactory*> expected = {
-        TTexture::mFactory,          TFont::mFactory,          TImageSet::mFactory,
-        TAnimation::mFactory,        TAnimationSet::mFactory,  TAnimationEventSet::mFactory,
-        &TIniFile::mFactory,         &TXMLFile::mFactory,      &tngui::TSettingsFile::mFactory,
-        &TControlSettingsBank::mFactory,
-        &TKeyboardShortcuts::mFactory, &TSubBandResource::mFactory, &TSfxPropsBank::mFactory,
-        TElementClumpCollection::mFactory, TStoredElementFile::mFactory, &TRootContainerImporter::mFactory,
-        &TRootMapResource::mFactory, TModelInfo::mFactory};
+    TLibVector<TResourceFactory*> expected = {TTexture::mFactory,
+                                              TFont::mFactory,
+                                              TImageSet::mFactory,
+                                              TAnimation::mFactory,
+                                              TAnimationSet::mFactory,
+                                              TAnimationEventSet::mFactory,
+                                              &TIniFile::mFactory,
+                                              &TXMLFile::mFactory,
+                                              &tngui::TSettingsFile::mFactory,
+                                              &TControlSettingsBank::mFactory,
+                                              &TKeyboardShortcuts::mFactory,
+                                              &TSubBandResource::mFactory,
+                                              &TSfxPropsBank::mFactory,
+                                              TElementClumpCollection::mFactory,
+                                              TStoredElementFile::mFactory,
+                                              &TRootContainerImporter::mFactory,
+                                              &TRootMapResource::mFactory,
+                                              TModelInfo::mFactory};
     EXPECT_EQ(DravexStartup::GetStartupFactories(), expected);
     TResourceManager_I& manager = GetResourceManager();
     int before = manager.GetNumFactories();
@@ -146,8 +156,8 @@ TEST_F(ResourceSourcesTest, FullPolicyMountsEveryTreeInOrderWithItsSettings) {
         EXPECT_EQ(SettingsAt(i).Compiling, expected[i].compiling) << i;
         EXPECT_EQ(SettingsAt(i).NoSourceSounds, expected[i].noSourceSounds) << i;
     }
-    const char* compiled[] = {"ResourceBIN", "AudioResource/Binary", "LResource/Binary/fr_FR",
-                              "LResource/Binary/en_UK", "DynamicResourcesBIN"};
+    const char* compiled[] = {"ResourceBIN", "AudioResource/Binary", "LResource/Binary/fr_FR", "LResource/Binary/en_UK",
+                              "DynamicResourcesBIN"};
     for (int i = 0; i < 5; ++i) {
         TResourceStorage_I* storage = GetResourceManager().GetBankByIndex(i)->GetCompiledStorage();
         ASSERT_NE(storage, nullptr) << i;

@@ -19,7 +19,7 @@ TEST_F(RetileTest, ASingleTileRebuildsOnlyItsNeighbourhood) {
     EXPECT_EQ(Tile(4, 5)->GetNeighbour(2), nullptr);
     EXPECT_EQ(Tile(4, 4)->GetNeighbour(1), nullptr);
     EXPECT_EQ(Tile(4, 5)->GetNeighbour(3), nullptr); // the diagonal past the new wall's corner
-    EXPECT_FALSE(Tile(0, 0)->IsSolid()); // outside the grown rectangle
+    EXPECT_FALSE(Tile(0, 0)->IsSolid());             // outside the grown rectangle
     EXPECT_EQ(Tile(1, 0)->GetNeighbour(6), Tile(0, 0));
     EXPECT_FALSE(GetWorldGrid().IsRetiling());
 }

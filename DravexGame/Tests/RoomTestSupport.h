@@ -34,7 +34,8 @@ constexpr uint32_t kCharacterDescription = 900;
 class TTestWalker : public TEntCharacter {
 public:
     TTestWalker(const TVector3& position, uint32_t id)
-        : TEntCharacter(position, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), FindEntityDescription(kCharacterDescription), id) {}
+        : TEntCharacter(position, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), FindEntityDescription(kCharacterDescription),
+                        id) {}
     void Step() {
         if (mMovingDirectly) {
             TVector3 p = GetPosition();
@@ -90,7 +91,8 @@ protected:
         char fileName[64];
         std::snprintf(fileName, sizeof fileName, "%05u_%s.desc", id, type);
         return static_cast<TEntRoomDescription*>(worldtest::AddDescriptionText(
-            std::string("ObjType=Room\nObjName=") + type + "\n---\n---\nRoomType=" + type + "\nUnitCost=100\n---\n", fileName));
+            std::string("ObjType=Room\nObjName=") + type + "\n---\n---\nRoomType=" + type + "\nUnitCost=100\n---\n",
+            fileName));
     }
     TPatternSet* ReadSet(const std::string& text, const char* tag) {
         mSets.push_back(worldtest::ReadPatternSet(text, tag));

@@ -12,8 +12,9 @@ using namespace roomtest;
 class RoomTest : public TRoomFixture {
 protected:
     void UseTileSet(bool outdoor) {
-        TPatternSet* set = ReadSet(std::string(outdoor ? "IsOutdoorTileSet\n" : "IsIndoorTileSet\n") + "TilePattern=1,1 for 500\n*\n",
-                                   outdoor ? "Out.pat" : "In.pat");
+        TPatternSet* set =
+            ReadSet(std::string(outdoor ? "IsOutdoorTileSet\n" : "IsIndoorTileSet\n") + "TilePattern=1,1 for 500\n*\n",
+                    outdoor ? "Out.pat" : "In.pat");
         mFloor->SetPatternSet(set);
     }
     static std::string SaveRecord(TEntRoom* room) {
@@ -168,7 +169,7 @@ TEST_F(RoomTest, AStaffLineWithOneNumberIsStaffed) {
     TEntRoom* read = LoadRecord("Position=0,0,0\nOrientation=1,0,0,0\n---\nStaff=3\nGridTiles=0,0,1,0,5,5\n---\n");
     EXPECT_EQ(read->GetStaffCount(), 3);
     EXPECT_TRUE(read->IsStaffed());
-    EXPECT_EQ(read->GetTiles().size(), 2u); // the pair off the grid is skipped
+    EXPECT_EQ(read->GetTiles().size(), 2u);                        // the pair off the grid is skipped
     EXPECT_EQ(read->mUnminedState, FindSceneryDescription(20000)); // none here: a corridor falls back to 20000
 }
 

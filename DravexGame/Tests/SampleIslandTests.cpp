@@ -69,8 +69,8 @@ protected:
         // The sample's own descriptions, read from its files.
         fs::remove_all(mRoot / "Resource");
         fs::copy(fs::path(source) / "data" / "Resource", mRoot / "Resource", fs::copy_options::recursive);
-        mManager.AddBank(0, TName((mRoot / "Resource").c_str()), TName((data / "config" / "resource.rre").c_str()), true,
-                         TName());
+        mManager.AddBank(0, TName((mRoot / "Resource").c_str()), TName((data / "config" / "resource.rre").c_str()),
+                         true, TName());
         worldtest::ClearDescriptions();
         ASSERT_NE(GetEntityDescriptions(), nullptr);
         mStarted = true;
@@ -133,8 +133,10 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay");
     // The first line holds the minute of the save; a save across a minute's
     // turn differs there and nowhere else.
-    if (first != second) EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
-    else SUCCEED();
+    if (first != second)
+        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    else
+        SUCCEED();
     EXPECT_NE(first.find("GridDimensions=16,16\n21503A,21503A,"), std::string::npos);
     EXPECT_NE(first.find("OriginalLayoutName=Island\n"), std::string::npos);
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
@@ -149,7 +151,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
     EXPECT_EQ(count, 5u) << entities;
-    EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos) << entities;
+    EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
+        << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
     EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << entities;

@@ -75,7 +75,7 @@ TEST_F(ShadowedModelClumpTest, RadiusDoublesOnceAndWidensPicking) {
     clump.SetRadiusDoubled(true);
     EXPECT_EQ(clump.GetRadius(), 4.0f);
     EXPECT_TRUE(clump.GetIntersection(from, to, &distance));
-    EXPECT_NEAR(distance, 4.0f, 1e-4f); // enters at the top of the box, height 6
+    EXPECT_NEAR(distance, 4.0f, 1e-4f);                            // enters at the top of the box, height 6
     clump.GetShadowObject()->SetLightDirection(TVector3(1, 0, 0)); // not downwards
     EXPECT_FALSE(clump.GetIntersection(from, to, &distance));
     clump.SetRadiusDoubled(false);

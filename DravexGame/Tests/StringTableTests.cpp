@@ -32,9 +32,7 @@ protected:
         EXPECT_NE(mTable, nullptr);
         return *mTable;
     }
-    std::string Text(const char* name) {
-        return LookupString(mTable, TResource::StrToID(name)).GetData();
-    }
+    std::string Text(const char* name) { return LookupString(mTable, TResource::StrToID(name)).GetData(); }
 
     TStringTable* mTable = nullptr;
 };
@@ -53,7 +51,8 @@ TEST_F(StringTableTest, EntriesJoinTheirLinesAndKeepTheIDLineText) {
 }
 
 TEST_F(StringTableTest, MissingIDsAndLaterDefinitions) {
-    Load("## a comment\n# another\nSame\n<BEGIN>\nold\n<END>\nSame\n<BEGIN>\nnew\n<END>\nOpen\n<BEGIN>\nnever closed\n");
+    Load(
+        "## a comment\n# another\nSame\n<BEGIN>\nold\n<END>\nSame\n<BEGIN>\nnew\n<END>\nOpen\n<BEGIN>\nnever closed\n");
     EXPECT_EQ(Text("Same"), "new");
     EXPECT_EQ(Text("Nothing"), "<No string defined>");
     EXPECT_EQ(FindString(mTable, TResource::StrToID("Nothing")), nullptr);
@@ -82,7 +81,8 @@ TEST_F(StringTableTest, ApplicationLoadsStringsTxtAsTheCurrentTable) {
     Write("Resource/Strings.txt", "APP_NAME Dravex\n<BEGIN>\n<END>\n");
     Start("[State]\nStartupState=1\n");
     ASSERT_NE(GetStringTable(), nullptr);
-    EXPECT_STREQ(LookupString("APP_NAME").GetData(), "\x01" "Dravex");
+    EXPECT_STREQ(LookupString("APP_NAME").GetData(), "\x01"
+                                                     "Dravex");
     mApplication->ApplicationShutdown();
     EXPECT_EQ(GetStringTable(), nullptr);
 }

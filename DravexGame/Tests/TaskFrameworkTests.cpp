@@ -77,8 +77,8 @@ TEST_F(TaskFrameworkTest, RootTasksAreAddedInOrderWithOnlyInputActive) {
 
 TEST_F(TaskFrameworkTest, RootTasksRunInOrder) {
     StartFrontEnd();
-    for (TTask* task : {static_cast<TTask*>(mFramework->GetPerformanceInfo()),
-                        static_cast<TTask*>(mFramework->GetGame())})
+    for (TTask* task :
+         {static_cast<TTask*>(mFramework->GetPerformanceInfo()), static_cast<TTask*>(mFramework->GetGame())})
         mFramework->SetActive(task, true);
     mFramework->Process();
     std::vector<std::string> actions = Actions();
@@ -121,17 +121,16 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
     StartFrontEnd();
     SetLevelInPlay(true);
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid",
-                                                    "ProcessSession", "ProcessGui", "ProcessScripts",
-                                                    "ProcessLocalPlayer", "ProcessEntities", "AdvancePlanningQueue",
-                                                    "ProcessVisualEffects"}));
+    EXPECT_EQ(Actions(),
+              (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
+                                        "ProcessGui", "ProcessScripts", "ProcessLocalPlayer", "ProcessEntities",
+                                        "AdvancePlanningQueue", "ProcessVisualEffects"}));
     // Outside play the grid, the scripts and path planning are skipped.
     SetLevelInPlay(false);
     g_Calls.clear();
     mFramework->GetGame()->Process();
     EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "ProcessSession", "ProcessGui",
-                                                    "ProcessLocalPlayer", "ProcessEntities",
-                                                    "ProcessVisualEffects"}));
+                                                   "ProcessLocalPlayer", "ProcessEntities", "ProcessVisualEffects"}));
 }
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {

@@ -37,7 +37,8 @@ inline TEntityDescription* AddDescriptionText(const std::string& text, const std
 inline TEntityDescription* AddDescription(uint32_t id, const char* type, const char* name = "Thing") {
     char fileName[64];
     std::snprintf(fileName, sizeof fileName, "%05u_%s.desc", id, name);
-    return AddDescriptionText(std::string("ObjType=") + type + "\nObjName=" + name + "\n---\n---\n---\n---\n", fileName);
+    return AddDescriptionText(std::string("ObjType=") + type + "\nObjName=" + name + "\n---\n---\n---\n---\n",
+                              fileName);
 }
 inline TEntSceneryDescription* AddSceneryDescription(uint32_t id, const char* name = "Tile") {
     return static_cast<TEntSceneryDescription*>(AddDescription(id, "Scenery", name));

@@ -44,12 +44,12 @@ TError TEntSceneryDescription::ReadAscii(TAsciiInFilter& filter) {
     mFootsteps.BeginRecord();
     bool firstRequirement = true;
     for (;;) {
-        int keyword = MatchKeyword(&filter, 22, "---", "IsWalkable", "CanBeMined", "IsSpecial", "IsReflective", "BlocksVision",
-                                   "NotPlayerDestructable", "ReflectionHeightOffset", "UseAutomaticRotationWhenPlacing",
-                                   "HasInternalWalls", "HasExternalWalls", "CanSupportObjects", "IsGhostWalkable",
-                                   "IsBuiltInstantly", "UseAutomaticPlacementWhenPlacing", "CanBeGhost",
-                                   "UseRoomTileSetForBaseTiles", "FootstepSound", "IsCutAwayPortal", "Unique",
-                                   "RequireOriginalTileSet", "ListOrder");
+        int keyword = MatchKeyword(&filter, 22, "---", "IsWalkable", "CanBeMined", "IsSpecial", "IsReflective",
+                                   "BlocksVision", "NotPlayerDestructable", "ReflectionHeightOffset",
+                                   "UseAutomaticRotationWhenPlacing", "HasInternalWalls", "HasExternalWalls",
+                                   "CanSupportObjects", "IsGhostWalkable", "IsBuiltInstantly",
+                                   "UseAutomaticPlacementWhenPlacing", "CanBeGhost", "UseRoomTileSetForBaseTiles",
+                                   "FootstepSound", "IsCutAwayPortal", "Unique", "RequireOriginalTileSet", "ListOrder");
         switch (keyword) {
         case 0: return TError(kErrOk);
         case 1: mIsWalkable = ReadBoolValue(); break;
@@ -102,7 +102,9 @@ bool TEntSceneryDescription::AcceptsOriginalTileSet(const TPatternSet* set) cons
                       mRequireOriginalTileSet.end();
 }
 
-bool TEntSceneryDescription::IsTileSetIndifferent() const { return !mPatternSet || mPatternSet->IsTileSetIndifferent(); }
+bool TEntSceneryDescription::IsTileSetIndifferent() const {
+    return !mPatternSet || mPatternSet->IsTileSetIndifferent();
+}
 
 int64_t TEntSceneryDescription::GetPatternSetID() const { return mPatternSet ? int64_t(mPatternSet->GetID()) : -1; }
 

@@ -49,8 +49,9 @@ bool StandsOn(const TEntity* entity, const TGridTile* tile) {
 void TWorldLayout::FindEntitiesInBucketAt(const TVector3& position, int type, std::vector<TEntity*>& list) {
     TGridTile* tile = TileAt(position);
     if (!tile || mEntityBuckets.mCells.empty()) return;
-    const std::vector<void*>& cell = mEntityBuckets.Cell(TBucketGrid::CellIndex(tile->mCentre.x, mEntityBuckets.mColumns),
-                                                        TBucketGrid::CellIndex(tile->mCentre.y, mEntityBuckets.mRows));
+    const std::vector<void*>& cell =
+        mEntityBuckets.Cell(TBucketGrid::CellIndex(tile->mCentre.x, mEntityBuckets.mColumns),
+                            TBucketGrid::CellIndex(tile->mCentre.y, mEntityBuckets.mRows));
     for (void* item : cell) {
         TEntity* entity = static_cast<TEntity*>(item);
         if (IsKindOf(entity, type) && StandsOn(entity, tile)) list.push_back(entity);
@@ -69,7 +70,8 @@ void TWorldLayout::FindEntitiesOnTileList(const std::vector<TGridTile*>& tiles, 
 void TWorldLayout::FindEntitiesInRadius(const TVector3& position, float radius, int type, std::vector<TEntity*>& list) {
     if (mEntityBuckets.mCells.empty()) return;
     const TBucketGrid& b = mEntityBuckets;
-    for (int row = TBucketGrid::CellIndex(position.y - radius, b.mRows); row <= TBucketGrid::CellIndex(position.y + radius, b.mRows); ++row)
+    for (int row = TBucketGrid::CellIndex(position.y - radius, b.mRows);
+         row <= TBucketGrid::CellIndex(position.y + radius, b.mRows); ++row)
         for (int column = TBucketGrid::CellIndex(position.x - radius, b.mColumns);
              column <= TBucketGrid::CellIndex(position.x + radius, b.mColumns); ++column)
             for (void* item : b.Cell(column, row)) {
@@ -93,7 +95,8 @@ TGridTile* TWorldLayout::FindNearestFreeTile(const TVector3& position, const TVe
     return FindNearestFreeTileEx(position, centre, radius, false);
 }
 
-TGridTile* TWorldLayout::FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius, bool strict) {
+TGridTile* TWorldLayout::FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius,
+                                               bool strict) {
     TGridTile* here = TileAt(position);
     if (here && TVector3::GetDistSq2d(position, centre) <= 1.0f && !here->IsSolid() && here->HasFreeQuad()) return here;
     if (radius <= 1) return nullptr;
@@ -155,7 +158,8 @@ void TWorldLayout::FindReachableTilesInRadius(const TVector3& position, float ra
     TGridTile* from = TileAt(position);
     if (!from) return;
     for (int row = WorldYToRow(position.y - radius); row <= WorldYToRow(position.y + radius); ++row)
-        for (int column = WorldXToColumn(position.x - radius); column <= WorldXToColumn(position.x + radius); ++column) {
+        for (int column = WorldXToColumn(position.x - radius); column <= WorldXToColumn(position.x + radius);
+             ++column) {
             TGridTile* tile = GetTile(column, row);
             if (tile->IsSolid() || TVector3::GetDistSq2d(tile->mCentre, position) >= radius * radius) continue;
             if (AreTilesConnected(from, tile, accessLevel)) list.push_back(tile);
@@ -205,7 +209,8 @@ int TWorldLayout::CheckFloorPlanTile(TGridTile* tile, const std::vector<TGridTil
         if (inList(n)) return false;
         return !(n->mFlags & TileFlagPlannedSite) && n->GetPatternSet() != tile->GetPatternSet();
     };
-    if ((isEdge(column - 1, row) && isEdge(column + 1, row)) || (isEdge(column, row - 1) && isEdge(column, row + 1))) return 1;
+    if ((isEdge(column - 1, row) && isEdge(column + 1, row)) || (isEdge(column, row - 1) && isEdge(column, row + 1)))
+        return 1;
     for (TGridTile* t : tiles) t->mFlags |= kFloorPlanMember;
     int result = 2;
     if (tiles.front() == tile) {
@@ -256,7 +261,8 @@ TGridTile* TGridTile::FindAdjacentTileTowardsEx(const TVector3& position, int mo
         if (strict && !IsDepotReachable(candidate)) return nullptr;
     } else if (mode == 1) {
         if (candidate->IsSolid() && !FindBuildOrderForTile(candidate)) return nullptr;
-        if (candidate->mOccupant && IsKindOf(candidate->mOccupant, ET_Object) && DescriptionBlocksTiles(candidate->mOccupant))
+        if (candidate->mOccupant && IsKindOf(candidate->mOccupant, ET_Object) &&
+            DescriptionBlocksTiles(candidate->mOccupant))
             return nullptr;
         if (strict && !IsDepotReachable(candidate)) return nullptr;
     }

@@ -39,7 +39,8 @@ int TGridTile::GetNeighbourDirection(const TGridTile* tile) const {
 }
 
 int TGridTile::CountNeighbours() const {
-    return static_cast<int>(std::count_if(std::begin(mNeighbours), std::end(mNeighbours), [](TGridTile* t) { return t != nullptr; }));
+    return static_cast<int>(
+        std::count_if(std::begin(mNeighbours), std::end(mNeighbours), [](TGridTile* t) { return t != nullptr; }));
 }
 
 float TGridTile::GetStepCost(const TGridTile* to) const {
@@ -128,7 +129,8 @@ void TGridTile::SetSlotReserved(int relativeSlot, bool reserved) {
     TWorldLayout& grid = GetWorldGrid();
     uint32_t* bitmap = grid.GetTimeSlotBitmap();
     if (!bitmap) return;
-    int bit = (((grid.GetCurrentSlotIndex() + relativeSlot) % kTimeSlotsPerTile) + kTimeSlotsPerTile) % kTimeSlotsPerTile;
+    int bit =
+        (((grid.GetCurrentSlotIndex() + relativeSlot) % kTimeSlotsPerTile) + kTimeSlotsPerTile) % kTimeSlotsPerTile;
     uint32_t& word = bitmap[mSlotIndex + bit / 32];
     uint32_t mask = 1u << (bit & 31);
     if (reserved)
@@ -141,6 +143,7 @@ bool TGridTile::IsSlotReserved(int relativeSlot) const {
     TWorldLayout& grid = GetWorldGrid();
     const uint32_t* bitmap = grid.GetTimeSlotBitmap();
     if (!bitmap) return false;
-    int bit = (((grid.GetCurrentSlotIndex() + relativeSlot) % kTimeSlotsPerTile) + kTimeSlotsPerTile) % kTimeSlotsPerTile;
+    int bit =
+        (((grid.GetCurrentSlotIndex() + relativeSlot) % kTimeSlotsPerTile) + kTimeSlotsPerTile) % kTimeSlotsPerTile;
     return (bitmap[mSlotIndex + bit / 32] >> (bit & 31)) & 1u;
 }

@@ -22,27 +22,27 @@ class TPatternSet;
 
 // Tile flags.
 enum TGridTileFlags : uint32_t {
-    TileFlagRetileMark = 0x1,        // a tile pattern placed a result here in this run
-    TileFlagOverlayMark = 0x2,       // an overlay pattern placed a result here
-    TileFlagOutdoor = 0x10,          // the description's pattern set is an outdoor tile set
-    TileFlagSolid = 0x20,            // cannot be walked on, holds no links
+    TileFlagRetileMark = 0x1,  // a tile pattern placed a result here in this run
+    TileFlagOverlayMark = 0x2, // an overlay pattern placed a result here
+    TileFlagOutdoor = 0x10,    // the description's pattern set is an outdoor tile set
+    TileFlagSolid = 0x20,      // cannot be walked on, holds no links
     TileFlagDoor = 0x40,
     TileFlagFinishedDoor = 0x80,
     TileFlagObject = 0x100,
     TileFlagFinishedObject = 0x200,
     TileFlagSpecial = 0x400,
     TileFlagBlocksVision = 0x800,
-    TileFlagPlannedSite = 0x1000,    // planned construction, not dug yet
+    TileFlagPlannedSite = 0x1000, // planned construction, not dug yet
     TileFlagUnderConstruction = 0x2000,
     TileFlagSitePastPlanning = 0x4000,
-    TileFlagClaimed = 0x8000,        // claimed by a planned move route
+    TileFlagClaimed = 0x8000, // claimed by a planned move route
     TileFlagInternalWalls = 0x10000,
     TileFlagExternalWalls = 0x20000,
     TileFlagBindTileSetA = 0x40000,
     TileFlagBindTileSetB = 0x80000,
     TileFlagBindRoomA = 0x100000,
     TileFlagBindRoomB = 0x200000,
-    TileFlagBlocked = 0x400000,      // an object blocks the tile
+    TileFlagBlocked = 0x400000,              // an object blocks the tile
     TileFlagWallOverlayRotation0 = 0x800000, // shifted left by the rotation
 };
 constexpr uint32_t kTileBindingBits = 0x3C0000;
@@ -158,5 +158,5 @@ public:
     TEntRoom* mRoom;
     TGridArea* mArea;
     TGridTile* mNeighbours[8];
-    uint32_t mQuads;                      // bit q: quad q reserved
+    uint32_t mQuads; // bit q: quad q reserved
 };

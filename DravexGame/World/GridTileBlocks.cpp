@@ -64,12 +64,11 @@ bool TGridTile::IsBlockedByObject() const {
 }
 
 TEntity* TGridTile::GetOccupantOfType(int type) const {
-    return mOccupant && mOccupant->GetDescription() && mOccupant->GetDescription()->IsOfType(type) ? mOccupant : nullptr;
+    return mOccupant && mOccupant->GetDescription() && mOccupant->GetDescription()->IsOfType(type) ? mOccupant
+                                                                                                   : nullptr;
 }
 
-bool TGridTile::IsWalkable() const {
-    return mDescription && DescriptionWalkableFor(mDescription, mBuildingBlock);
-}
+bool TGridTile::IsWalkable() const { return mDescription && DescriptionWalkableFor(mDescription, mBuildingBlock); }
 
 TPatternSet* TGridTile::GetPatternSet() const { return mDescription ? mDescription->GetPatternSet() : nullptr; }
 
@@ -124,13 +123,15 @@ void TGridTile::UpdateFlags() {
         if (placement && placement->GetPattern()) {
             int column = 0, row = 0;
             GetCoords(column, row);
-            placement->GetPattern()->AddCellRequirements(column - placement->GetColumn(), row - placement->GetRow(), this);
+            placement->GetPattern()->AddCellRequirements(column - placement->GetColumn(), row - placement->GetRow(),
+                                                         this);
         }
     }
     if (mDescription) {
         if (mDescription->mHasExternalWalls) mFlags |= TileFlagExternalWalls;
         if (mDescription->mHasInternalWalls) mFlags |= TileFlagInternalWalls;
-        if (mDescription->GetPatternSet() && mDescription->GetPatternSet()->IsOutdoorTileSet()) mFlags |= TileFlagOutdoor;
+        if (mDescription->GetPatternSet() && mDescription->GetPatternSet()->IsOutdoorTileSet())
+            mFlags |= TileFlagOutdoor;
     }
     mFlags |= GetEntityTileBits(mBuildingBlock);
     for (TEntity* piece : mScenery) mFlags |= GetEntityTileBits(piece);

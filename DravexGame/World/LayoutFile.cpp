@@ -167,7 +167,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     for (const TLayoutString& changelist : layout.mChangelists)
         known = known || strcasecmp(changelist.GetData(), GetBuildNumber()) == 0;
     if (!known) layout.mChangelists.push_back(TLayoutString(GetBuildNumber()));
-    for (const TLayoutString& changelist : layout.mChangelists) out.SPrintf("SavedInChangelist=%s\n", changelist.GetData());
+    for (const TLayoutString& changelist : layout.mChangelists)
+        out.SPrintf("SavedInChangelist=%s\n", changelist.GetData());
     out.SPrintf("// Current Changelist: %s\n\n", GetBuildNumber());
     out.SPrintf("LayoutSkin=%s\n\n", LayoutSkinName(layout.mSkin));
 
@@ -185,8 +186,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     for (int night = 0; night < 2; ++night) {
         float v[8];
         GetLightingValues(night != 0, v);
-        out.SPrintf("%s=%f,%f,%f,%f,%f,%f,%f,%f\n%s", night ? "NightTimeLighting" : "DaylightLighting", v[0], v[1], v[2],
-                    v[3], v[4], v[5], v[6], v[7], night ? "\n" : "");
+        out.SPrintf("%s=%f,%f,%f,%f,%f,%f,%f,%f\n%s", night ? "NightTimeLighting" : "DaylightLighting", v[0], v[1],
+                    v[2], v[3], v[4], v[5], v[6], v[7], night ? "\n" : "");
     }
     if (layout.mOriginalLayoutName.IsEmpty()) layout.mOriginalLayoutName = layout.mLayoutName;
     out.SPrintf("OriginalLayoutName=%s\n\n", layout.mOriginalLayoutName.GetData());
@@ -480,7 +481,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             LoadSessionPlayer(in, TrimmedValue().GetUnsignedInteger());
             break;
         }
-        case 6: case 7: case 8: case 12: case 28: break;
+        case 6:
+        case 7:
+        case 8:
+        case 12:
+        case 28: break;
         case 9: {
             int v[3] = {0, 0, 0};
             ReadNumbers(v, 3, 11);
@@ -505,7 +510,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             if (!GetSessionDifficulty().SetLevel(TrimmedValue().GetInteger()))
                 ReportKeywordError("\"DifficultyLevel\" must be 0 to 3");
             break;
-        case 21: case 22: {
+        case 21:
+        case 22: {
             float v[8] = {1, 1, 1, 1, 1, 1, 1, 1};
             ReadNumbers(v, 8, GetKeywordLine().FindSubstring("=") + 1);
             SetLightingValues(keyword == 22, v);
@@ -539,7 +545,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    if (!GetGameSession()->GetPlayers().empty()) GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
+    if (!GetGameSession()->GetPlayers().empty())
+        GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)

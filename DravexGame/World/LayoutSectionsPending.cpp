@@ -65,9 +65,13 @@ void SetGameCameraView(const TVector3& eye, const TVector3& target) {
 
 void PlaceDefaultGameCamera() { SetGameCameraView(TVector3(0.0f, 0.0f, 20.0f), TVector3(0.0f, 10.0f, 0.0f)); }
 
-void GetLightingValues(bool night, float values[8]) { std::memcpy(values, State().mLighting[night ? 1 : 0], 8 * sizeof(float)); }
+void GetLightingValues(bool night, float values[8]) {
+    std::memcpy(values, State().mLighting[night ? 1 : 0], 8 * sizeof(float));
+}
 
-void SetLightingValues(bool night, const float values[8]) { std::memcpy(State().mLighting[night ? 1 : 0], values, 8 * sizeof(float)); }
+void SetLightingValues(bool night, const float values[8]) {
+    std::memcpy(State().mLighting[night ? 1 : 0], values, 8 * sizeof(float));
+}
 
 void GetGameClockDate(int& year, int& dayOfYear, int64_t& microseconds) {
     year = State().mYear;

@@ -216,7 +216,8 @@ bool TWorldLayout::CastRay(const TVector3& position, const TVector3& direction, 
     TLineOfSight& walker = GetSightWalker();
     TRayHit walk;
     walk.mFlags = hit.mFlags & ~uint32_t(TRayHit::SkipStartCell);
-    if (!walker.TraverseRay(TLineOfSight::WorldToCell(position), cellDir, distance * TLineOfSight::WorldToCellScale(), walk))
+    if (!walker.TraverseRay(TLineOfSight::WorldToCell(position), cellDir, distance * TLineOfSight::WorldToCellScale(),
+                            walk))
         return false;
     if (hit.mFlags & TRayHit::WantPoint) hit.mPoint = TLineOfSight::CellToWorld(walker.GetPosition());
     if (hit.mFlags & TRayHit::WantNormal) {

@@ -110,7 +110,8 @@ int TRouteStep::Update(TEntCharacter& character) {
 }
 
 bool TRouteStep::UsesAnyTile(TEntCharacter& character, const std::vector<TGridTile*>& tiles) const {
-    return std::any_of(mChildren.begin(), mChildren.end(), [&](TRouteStep* c) { return c->UsesAnyTile(character, tiles); });
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [&](TRouteStep* c) { return c->UsesAnyTile(character, tiles); });
 }
 
 bool TRouteStep::UsesArea(TEntCharacter& character, const TGridArea* area) const {
@@ -157,7 +158,8 @@ int TGoToStep::Update(TEntCharacter& character) {
     if (!from || !to || !from->mArea || !to->mArea) return RouteFailed;
     if (!grid.AreAreasConnected(from->mArea, to->mArea, character.GetAccessLevel())) return RouteFailed;
     std::vector<TTimedArea*> route;
-    if (grid.FindAreaRoute(from->mArea, to->mArea, route, false, false, false, character.GetAccessLevel()) < 0) return RouteFailed;
+    if (grid.FindAreaRoute(from->mArea, to->mArea, route, false, false, false, character.GetAccessLevel()) < 0)
+        return RouteFailed;
     std::reverse(route.begin(), route.end());
     TVector3 chunkTarget = mTarget;
     bool final = true;
@@ -200,9 +202,11 @@ int TMoveRouteStep::Update(TEntCharacter& character) {
     uint32_t id = character.GetEntityID();
     if (gPlanningQueue.size() < size_t(gPlansPerFrame)) gPlanningQueue.push_back(id);
     size_t turn = std::min(gPlanningQueue.size(), size_t(gPlansPerFrame));
-    if (std::find(gPlanningQueue.begin(), gPlanningQueue.begin() + long(turn), id) != gPlanningQueue.begin() + long(turn))
+    if (std::find(gPlanningQueue.begin(), gPlanningQueue.begin() + long(turn), id) !=
+        gPlanningQueue.begin() + long(turn))
         return Plan(character);
-    if (std::find(gPlanningQueue.begin(), gPlanningQueue.end(), id) == gPlanningQueue.end()) gPlanningQueue.push_back(id);
+    if (std::find(gPlanningQueue.begin(), gPlanningQueue.end(), id) == gPlanningQueue.end())
+        gPlanningQueue.push_back(id);
     return RouteRunning;
 }
 
@@ -216,7 +220,8 @@ bool TMoveRouteStep::TrimPath(std::vector<TTimedTile*>& path) {
     if (!mFinal) {
         TGridTile* target = WorldToTile(mTargetPosition);
         TGridArea* area = target ? target->mArea : nullptr;
-        bool reaches = area && std::any_of(path.begin(), path.end(), [&](TTimedTile* r) { return r->mTile->mArea == area; });
+        bool reaches =
+            area && std::any_of(path.begin(), path.end(), [&](TTimedTile* r) { return r->mTile->mArea == area; });
         if (reaches)
             while (path.size() > 1 && path.back()->mTile->mArea == area) dropLast();
     }
@@ -258,7 +263,8 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
     routeAreas.push_back(startArea);
     if (found < 0) return RouteFailed;
 
-    if (!target || target->IsSolid() || start->IsSolid() || !grid.AreTilesConnected(start, target, level)) return RouteFailed;
+    if (!target || target->IsSolid() || start->IsSolid() || !grid.AreTilesConnected(start, target, level))
+        return RouteFailed;
     for (TGridArea* area : routeAreas)
         for (TGridTile* tile : area->mTiles) tile->SetClaimed(true);
     std::vector<TTimedTile*> path;
@@ -299,7 +305,8 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
     if (start->IsBlocked() && start->mRoom) {
         std::vector<TEntity*> objects;
         grid.FindEntitiesOnTileList(start->mRoom->GetTiles(), ET_Object, objects);
-        bool inside = std::any_of(objects.begin(), objects.end(), [&](TEntity* object) { return ObjectBlocksPathsFrom(object, start); });
+        bool inside = std::any_of(objects.begin(), objects.end(),
+                                  [&](TEntity* object) { return ObjectBlocksPathsFrom(object, start); });
         if (inside) {
             if (path.empty()) {
                 delete follow;
@@ -350,7 +357,8 @@ void TFollowPathStep::ReleaseReservations() {
     if (mStayDuration > 0.0f && !mRecords.empty())
         grid.ReleaseTimeSlotsAt(mRecords.front()->mTile->mCentre, uint32_t(mRecords.front()->mSlot), mStayDuration);
     for (TTimedTile* record : mRecords)
-        if (uint32_t(record->mSlot) >= now) record->mTile->SetSlotReserved(int32_t(uint32_t(record->mSlot) - now), false);
+        if (uint32_t(record->mSlot) >= now)
+            record->mTile->SetSlotReserved(int32_t(uint32_t(record->mSlot) - now), false);
     DeleteRecords(mRecords);
 }
 
@@ -429,7 +437,8 @@ void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas)
 void TWorldLayout::NotifyCharactersOnTiles(const std::vector<TGridTile*>& tiles) {
     std::vector<TGridArea*> areas;
     for (TGridTile* tile : tiles)
-        if (tile->mArea && std::find(areas.begin(), areas.end(), tile->mArea) == areas.end()) areas.push_back(tile->mArea);
+        if (tile->mArea && std::find(areas.begin(), areas.end(), tile->mArea) == areas.end())
+            areas.push_back(tile->mArea);
     NotifyCharactersInAreas(areas);
 }
 

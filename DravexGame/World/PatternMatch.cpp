@@ -119,9 +119,11 @@ bool TTilePattern::MatchAt(int x, int y) {
                 if (placement && placement->GetPattern() && placement->GetPattern()->mIndex <= mIndex) return false;
             }
             if (!gMatch.mBoundA && (cell.mRequired & TileFlagBindTileSetA) && !TileIsIndifferent(tile))
-                if (!BindTileSet(*this, tile, gMatch.mBoundA, gMatch.mTileSetA, gMatch.mTileSetB, mTileSetA)) return false;
+                if (!BindTileSet(*this, tile, gMatch.mBoundA, gMatch.mTileSetA, gMatch.mTileSetB, mTileSetA))
+                    return false;
             if (!gMatch.mBoundB && (cell.mRequired & TileFlagBindTileSetB) && !TileIsIndifferent(tile))
-                if (!BindTileSet(*this, tile, gMatch.mBoundB, gMatch.mTileSetB, gMatch.mTileSetA, mTileSetB)) return false;
+                if (!BindTileSet(*this, tile, gMatch.mBoundB, gMatch.mTileSetB, gMatch.mTileSetA, mTileSetB))
+                    return false;
             if (!gMatch.mBoundRoomA && (cell.mRequired & TileFlagBindRoomA))
                 BindRoom(*this, tile, gMatch.mBoundRoomA, gMatch.mRoomA, gMatch.mBoundRoomB, gMatch.mRoomB);
             if (!gMatch.mBoundRoomB && (cell.mRequired & TileFlagBindRoomB))
@@ -157,8 +159,7 @@ bool TTilePattern::MatchAt(int x, int y) {
 
 bool TTilePattern::CellFits(int column, int row, const TPatternCell& cell) {
     TGridTile* tile = GetWorldGrid().GetTile(column, row);
-    if (!tile)
-        return !cell.IsLabelled() && !(cell.mRequired & kTileBindingBits) && !(cell.mForbidden & 0x3F1000u);
+    if (!tile) return !cell.IsLabelled() && !(cell.mRequired & kTileBindingBits) && !(cell.mForbidden & 0x3F1000u);
     uint32_t flags = tile->mFlags;
     if ((flags & TileFlagSitePastPlanning) && cell.HasCondition()) {
         if (PatternMatchMode == 0) return true;
@@ -262,8 +263,9 @@ bool TTilePattern::NeedsResultAt(int column, int row, const TPatternCell& cell) 
     }
     tile->mFlags |= TileFlagRetileMark;
     TEntity* block = tile->mBuildingBlock;
-    return !(tile->mDescription && tile->mDescription->GetDescriptionID() == result && block && block->GetDescription() &&
-             block->GetDescription()->GetDescriptionID() == result && block->GetPosition().z == tile->mCentre.z &&
+    return !(tile->mDescription && tile->mDescription->GetDescriptionID() == result && block &&
+             block->GetDescription() && block->GetDescription()->GetDescriptionID() == result &&
+             block->GetPosition().z == tile->mCentre.z &&
              QuaternionToRotationStep(block->GetOrientation().w) == mRotation);
 }
 

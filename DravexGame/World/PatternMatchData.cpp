@@ -37,7 +37,8 @@ void TPatternMatchData::Save(TAsciiOutFilter& out) const {
 
 TError TPatternMatchData::Load(TAsciiInFilter& in) {
     for (;;) {
-        int keyword = MatchKeyword(&in, 5, "PatternX", "PatternY", "PatternFilename", "PatternIndex", "PatternRangeIndexUsed");
+        int keyword =
+            MatchKeyword(&in, 5, "PatternX", "PatternY", "PatternFilename", "PatternIndex", "PatternRangeIndexUsed");
         switch (keyword) {
         case 0: ReadKeywordInteger(mColumn); break;
         case 1: ReadKeywordInteger(mRow); break;

@@ -40,12 +40,10 @@ struct TTermBits {
     uint32_t mBits[4];
 };
 const TTermBits kTerms[] = {
-    {"B", {0, 0x1000, 0x1000, 0}},         {"D", {0x40, 0, 0, 0x40}},
-    {"E", {0x20000, 0, 0, 0x20000}},       {"F", {0, 0x30000, 0x30000, 0}},
-    {"I", {0x10000, 0, 0, 0x10000}},       {"O", {0x10, 0, 0, 0x10}},
-    {"RA", {0x100000, 0, 0, 0x100000}},    {"RB", {0x200000, 0, 0, 0x200000}},
-    {"TARP", {0x2000, 0, 0, 0x2000}},      {"TA", {0x40000, 0, 0, 0x40000}},
-    {"TB", {0x80000, 0, 0, 0x80000}},
+    {"B", {0, 0x1000, 0x1000, 0}},      {"D", {0x40, 0, 0, 0x40}},          {"E", {0x20000, 0, 0, 0x20000}},
+    {"F", {0, 0x30000, 0x30000, 0}},    {"I", {0x10000, 0, 0, 0x10000}},    {"O", {0x10, 0, 0, 0x10}},
+    {"RA", {0x100000, 0, 0, 0x100000}}, {"RB", {0x200000, 0, 0, 0x200000}}, {"TARP", {0x2000, 0, 0, 0x2000}},
+    {"TA", {0x40000, 0, 0, 0x40000}},   {"TB", {0x80000, 0, 0, 0x80000}},
 };
 
 int ReadTermNumber(const char* text) {
@@ -237,7 +235,9 @@ TError TPatternSet::LoadAscii(TFileObj* file) {
     return TError(kErrOk);
 }
 
-bool TPatternSet::IsFriend(uint32_t id) const { return std::find(mFriends.begin(), mFriends.end(), id) != mFriends.end(); }
+bool TPatternSet::IsFriend(uint32_t id) const {
+    return std::find(mFriends.begin(), mFriends.end(), id) != mFriends.end();
+}
 
 bool TPatternSet::IsListFriend(uint32_t id) const {
     return std::find(mListFriends.begin(), mListFriends.end(), id) != mListFriends.end();
@@ -265,11 +265,11 @@ void TPatternSet::AddDefine(const TPatternString& value) {
 TError TPatternSet::ReadAscii(TAsciiInFilter* filter) {
     TReadState state;
     for (;;) {
-        int keyword = MatchKeyword(filter, 19, "TilePattern", "OverlayPattern", "//", "Name", "IsTileSetIndifferent",
-                                   "IsIndoorTileSet", "IsOutdoorTileSet", "FullRotationSymmetry",
-                                   "LimitedRotationSymmetry", "FriendTileSet", "IsWallOverlay", "DefineTileSetA",
-                                   "DefineTileSetB", "#include", "#define", "ConstructedFrom", "BestFriendTileSet",
-                                   "ListFriendTileSet", "AllowDuplicates");
+        int keyword =
+            MatchKeyword(filter, 19, "TilePattern", "OverlayPattern", "//", "Name", "IsTileSetIndifferent",
+                         "IsIndoorTileSet", "IsOutdoorTileSet", "FullRotationSymmetry", "LimitedRotationSymmetry",
+                         "FriendTileSet", "IsWallOverlay", "DefineTileSetA", "DefineTileSetB", "#include", "#define",
+                         "ConstructedFrom", "BestFriendTileSet", "ListFriendTileSet", "AllowDuplicates");
         if (keyword < 0) break;
         TPatternString value = Trimmed(GetKeywordLine().ReadValue());
         switch (keyword) {

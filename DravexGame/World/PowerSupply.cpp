@@ -86,12 +86,13 @@ void TPowerSupply::SetState(int32_t state) {
         SetBaseLightingAlertTint(kNoPowerTint, 0.0f);
         PostGameEvent(TGameEvent(EVENT_POWER_NOPOWER));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void TPowerSupply::WriteBaseSupply(TAsciiOutFilter& out) const { out.SPrintf("BasePowerSupply=%d\n", int(mBaseSupply)); }
+void TPowerSupply::WriteBaseSupply(TAsciiOutFilter& out) const {
+    out.SPrintf("BasePowerSupply=%d\n", int(mBaseSupply));
+}
 
 void TPowerSupply::ReadBaseSupply() { ReadKeywordInteger(mBaseSupply); }
 

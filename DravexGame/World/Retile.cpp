@@ -28,7 +28,8 @@ struct TRect {
     int x0, x1, y0, y1;
     TRect Grown(int by) const { return {x0 - by, x1 + by, y0 - by, y1 + by}; }
     TRect Clamped(const TWorldLayout& grid) const {
-        return {std::max(x0, 0), std::min(x1, grid.GetWidth() - 1), std::max(y0, 0), std::min(y1, grid.GetHeight() - 1)};
+        return {std::max(x0, 0), std::min(x1, grid.GetWidth() - 1), std::max(y0, 0),
+                std::min(y1, grid.GetHeight() - 1)};
     }
     template <class TVisit>
     void ForEach(TWorldLayout& grid, TVisit visit) const {
@@ -47,13 +48,15 @@ void MarkCovered(TEntity* entity, TGridTile* fallback, uint32_t mark) {
 // The state in which a description is walked on.
 bool IsTileUnwalkable(const TGridTile* tile) {
     if (!tile->IsWalkable()) return true;
-    if ((tile->mFlags & TileFlagFinishedObject) && tile->mOccupant && DescriptionBlocksTiles(tile->mOccupant)) return true;
+    if ((tile->mFlags & TileFlagFinishedObject) && tile->mOccupant && DescriptionBlocksTiles(tile->mOccupant))
+        return true;
     return (tile->mFlags & TileFlagPlannedSite) != 0;
 }
 
 void Unlink(TGridTile* tile, int direction) {
     if (TGridTile* neighbour = tile->mNeighbours[direction])
-        if (neighbour->mNeighbours[OppositeDirection(direction)] == tile) neighbour->mNeighbours[OppositeDirection(direction)] = nullptr;
+        if (neighbour->mNeighbours[OppositeDirection(direction)] == tile)
+            neighbour->mNeighbours[OppositeDirection(direction)] = nullptr;
     tile->mNeighbours[direction] = nullptr;
 }
 
@@ -207,7 +210,8 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
                 for (int d = 0; d < kNumDirections; ++d) {
                     tile->mNeighbours[d] = nullptr;
                     if (TGridTile* n = GetTile(column + kDirectionDX[d], row + kDirectionDY[d]))
-                        if (n->mNeighbours[OppositeDirection(d)] == tile) n->mNeighbours[OppositeDirection(d)] = nullptr;
+                        if (n->mNeighbours[OppositeDirection(d)] == tile)
+                            n->mNeighbours[OppositeDirection(d)] = nullptr;
                 }
                 continue;
             }
@@ -218,7 +222,8 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
                     tile->mNeighbours[d] = n;
                     n->mNeighbours[OppositeDirection(d)] = tile;
                 } else {
-                    if (n && n->mNeighbours[OppositeDirection(d)] == tile) n->mNeighbours[OppositeDirection(d)] = nullptr;
+                    if (n && n->mNeighbours[OppositeDirection(d)] == tile)
+                        n->mNeighbours[OppositeDirection(d)] = nullptr;
                     tile->mNeighbours[d] = nullptr;
                 }
             }
@@ -238,8 +243,8 @@ void TWorldLayout::UpdateNeighbourLinks(int x0, int x1, int y0, int y1) {
                 int first = d - 1, second = (d + 1) & 7;
                 TGridTile* a = tile->mNeighbours[first];
                 TGridTile* c = tile->mNeighbours[second];
-                bool linked = a && c && a->mNeighbours[second] && c->mNeighbours[first] && tile->mRoom == diagonal->mRoom &&
-                              a->mRoom == c->mRoom && !diagonal->IsSolid();
+                bool linked = a && c && a->mNeighbours[second] && c->mNeighbours[first] &&
+                              tile->mRoom == diagonal->mRoom && a->mRoom == c->mRoom && !diagonal->IsSolid();
                 if (linked) {
                     tile->mNeighbours[d] = diagonal;
                     diagonal->mNeighbours[OppositeDirection(d)] = tile;

@@ -74,7 +74,8 @@ bool IsGameTearingDown() {
     return config && config->GameTeardown;
 }
 
-TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id)
+TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                   uint32_t id)
     : TEntBaseEntity(position, orientation, description, id) {
     RoomTable().push_back(this);
 }
@@ -136,7 +137,8 @@ void TEntRoom::RemoveTile(TGridTile* tile) {
 
 TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t descriptionID, TPlayer* player,
                               TEntSceneryDescription* constructedFrom) {
-    TEntity* entity = CreateEntity(descriptionID, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    TEntity* entity =
+        CreateEntity(descriptionID, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
     TEntRoom* room = dynamic_cast<TEntRoom*>(entity);
     if (!room) {
         if (entity) entity->Destroy();
@@ -189,7 +191,8 @@ bool TEntRoom::CanAbsorbTile(const TGridTile* tile, const TGridTile* n) const {
     int column, row, nColumn, nRow;
     TileCoords(tile, column, row);
     TileCoords(n, nColumn, nRow);
-    return column / kOutdoorBlockTiles == nColumn / kOutdoorBlockTiles && row / kOutdoorBlockTiles == nRow / kOutdoorBlockTiles;
+    return column / kOutdoorBlockTiles == nColumn / kOutdoorBlockTiles &&
+           row / kOutdoorBlockTiles == nRow / kOutdoorBlockTiles;
 }
 
 void TEntRoom::MergeWithNeighbours() {
@@ -263,12 +266,14 @@ void TEntRoom::SplitDisconnected() {
     mTiles = components.back();
     std::vector<TEntRoom*> made;
     for (int i = static_cast<int>(components.size()) - 2; i >= 0; --i) {
-        TEntity* entity = CreateEntity(GetDescription()->GetDescriptionID(), GetPosition(), GetOrientation(), NewEntityID());
+        TEntity* entity =
+            CreateEntity(GetDescription()->GetDescriptionID(), GetPosition(), GetOrientation(), NewEntityID());
         TEntRoom* room = dynamic_cast<TEntRoom*>(entity);
         if (!room) continue;
         room->AddToGame(GetPlayer());
         room->SetTileSet(mTileSet);
-        if (mUnminedState && mUnminedState->GetConstructedFrom()) room->mUnminedState = mUnminedState->GetConstructedFrom();
+        if (mUnminedState && mUnminedState->GetConstructedFrom())
+            room->mUnminedState = mUnminedState->GetConstructedFrom();
         room->mTiles = components[size_t(i)];
         made.push_back(room);
     }
@@ -331,7 +336,8 @@ void TEntRoom::BuildSubRooms() {
             std::vector<TGridTile*> block;
             for (int dx = 0; dx < kAreaBlockUnits; dx += 2)
                 for (int dy = 0; dy < kAreaBlockUnits; dy += 2) {
-                    TVector3 at(float(bx * kAreaBlockUnits + dx + baseX), float(by * kAreaBlockUnits + dy + baseY), 0.0f);
+                    TVector3 at(float(bx * kAreaBlockUnits + dx + baseX), float(by * kAreaBlockUnits + dy + baseY),
+                                0.0f);
                     TGridTile* tile = WorldToTile(at);
                     if (tile && tile->mRoom == this && !tile->mArea) block.push_back(tile);
                 }
@@ -407,7 +413,8 @@ void TEntRoom::LinkAreas() {
             sumY += tile->mCentre.y;
         }
         float scale = 1.0f / float(area->mTiles.size());
-        if (TGridTile* centre = FindTileNearest(area->mTiles, sumX * scale, sumY * scale)) area->mCentre = centre->mCentre;
+        if (TGridTile* centre = FindTileNearest(area->mTiles, sumX * scale, sumY * scale))
+            area->mCentre = centre->mCentre;
     }
 }
 
@@ -542,7 +549,8 @@ void TEntRoom::Demolish() {
     TEntSceneryDescription* unmined = GetUnminedStateDescription();
     // The refund is worked out signed and wide, and never goes below 0.
     TEntRoomDescription* description = GetRoomDescription();
-    int64_t refund = int64_t(mTiles.size()) * DeletedRoomCashBackRate * (description ? description->mUnitCost : 0) / 100;
+    int64_t refund =
+        int64_t(mTiles.size()) * DeletedRoomCashBackRate * (description ? description->mUnitCost : 0) / 100;
     if (refund > 0 && GetGameSession()->GetLocalPlayer())
         AddPlayerMoney(GetGameSession()->GetLocalPlayer(), 1, int32_t(std::min<int64_t>(refund, INT32_MAX)));
     mAccessLevel = 0;
@@ -618,8 +626,8 @@ TError TEntRoom::Load(TAsciiInFilter& in) {
     bool unminedRead = false;
     TWorldLayout& grid = GetWorldGrid();
     for (bool reading = true; reading;) {
-        int keyword = MatchKeyword(&in, 8, "---", "TileSet", "GridTiles", "Staff", "RoomDeletionOrderID", "RoomDeletionCost",
-                                   "AccessLevel", "UnminedStateDescriptionID");
+        int keyword = MatchKeyword(&in, 8, "---", "TileSet", "GridTiles", "Staff", "RoomDeletionOrderID",
+                                   "RoomDeletionCost", "AccessLevel", "UnminedStateDescriptionID");
         const TKeywordString& line = GetKeywordLine();
         int next = line.FindSubstring("=") + 1;
         switch (keyword) {

@@ -10,11 +10,11 @@
 namespace {
 
 const char* const kRoomTypeNames[kRoomTypeCount] = {
-    "Corridor",      "StrongRoom",       "ResearchRoom",   "Barracks",       "MessHall",       "ControlRoom",
-    "TrainingRoom",  "Archives",         "Armoury",        "Infirmary",      "Laboratory",     "StaffRoom",
-    "HangarCatwalk", "ScienceClassroom", "InnerSanctum",   "SocialClassroom", "PowerPlant",    "HotelCasino",
-    "HotelLobby",    "HotelLounge",      "Freezer",        "Outdoors",       "Ocean",          "UnminedDirt",
-    "Rock",          "CaveLagoonWalls",  "HangarEmptySpace", "UnminedHotel", "RocketCaveWalls", "HangarSolidSpace",
+    "Corridor",      "StrongRoom",       "ResearchRoom",     "Barracks",        "MessHall",        "ControlRoom",
+    "TrainingRoom",  "Archives",         "Armoury",          "Infirmary",       "Laboratory",      "StaffRoom",
+    "HangarCatwalk", "ScienceClassroom", "InnerSanctum",     "SocialClassroom", "PowerPlant",      "HotelCasino",
+    "HotelLobby",    "HotelLounge",      "Freezer",          "Outdoors",        "Ocean",           "UnminedDirt",
+    "Rock",          "CaveLagoonWalls",  "HangarEmptySpace", "UnminedHotel",    "RocketCaveWalls", "HangarSolidSpace",
 };
 
 TKeywordString TrimmedValue() {
@@ -77,10 +77,10 @@ TError TEntRoomDescription::ReadAscii(TAsciiInFilter& filter) {
     mFootsteps.BeginRecord();
     bool firstIconLine = true;
     for (;;) {
-        int keyword = MatchKeyword(&filter, 15, "---", "Tileset", "RoomType", "UnitCost", "GUIIconBaseName",
-                                   "NotPlayerBuildable", "HatDescriptionID", "IsNonExplosiveConstruction",
-                                   "RoomLightColourData", "DecayMultiplier", "FootstepSound", "ReverbMin", "ReverbMax", "Mixer",
-                                   "ListOrder");
+        int keyword =
+            MatchKeyword(&filter, 15, "---", "Tileset", "RoomType", "UnitCost", "GUIIconBaseName", "NotPlayerBuildable",
+                         "HatDescriptionID", "IsNonExplosiveConstruction", "RoomLightColourData", "DecayMultiplier",
+                         "FootstepSound", "ReverbMin", "ReverbMax", "Mixer", "ListOrder");
         switch (keyword) {
         case 1: mTileSetName = TrimmedValue().GetData(); break;
         case 2: mRoomTypeName = TrimmedValue().GetData(); break;
@@ -124,9 +124,7 @@ TError TEntRoomDescription::ReadAscii(TAsciiInFilter& filter) {
         case 12: mReverbMax = ValueID(); break;
         case 13: mMixer = ValueID(); break;
         case 14: ReadKeywordInteger(mListOrder); break;
-        default:
-            mRoomType = RoomTypeFromName(mRoomTypeName.GetData());
-            return keyword == 0 ? TError(kErrOk) : result;
+        default: mRoomType = RoomTypeFromName(mRoomTypeName.GetData()); return keyword == 0 ? TError(kErrOk) : result;
         }
     }
 }

@@ -50,7 +50,8 @@ bool EntityCanBeSeen(TEntity*) { return true; }
 
 bool CanPlayerDestroy(TEntity* entity) {
     TEntityDescription* description = entity->GetDescription();
-    return !description || !description->IsOfType(4) || static_cast<TEntSceneryDescription*>(description)->mPlayerDestructible;
+    return !description || !description->IsOfType(4) ||
+           static_cast<TEntSceneryDescription*>(description)->mPlayerDestructible;
 }
 
 void AddPlayerMoney(TPlayer* player, int, int32_t amount) { Money()[player] += amount; }

@@ -50,7 +50,6 @@ void ForgetPatternPlacement(const TEntity* entity) {
     Placements().erase(found);
 }
 
-
 void ChooseSceneryStateFromTiles(TEntity*) {}
 
 bool DescriptionBlocksTiles(const TEntity*) { return false; }
@@ -65,4 +64,3 @@ std::vector<TGridTile*>& CoveredTiles(const TEntity* entity) {
     }
     return CoveredTileLists()[entity];
 }
-

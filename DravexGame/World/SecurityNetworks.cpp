@@ -14,7 +14,7 @@ namespace {
 
 const char* const kNetworkNames[TSecurityNetworks::kNetworkCount] = {"X", "1", "2", "3", "4", "5", "6", "7", "8"};
 const uint8_t kNetworkColours[TSecurityNetworks::kNetworkCount][3] = {
-    {163, 163, 163}, {202, 0, 0}, {124, 180, 0}, {0, 94, 202}, {230, 186, 8},
+    {163, 163, 163}, {202, 0, 0},   {124, 180, 0}, {0, 94, 202},  {230, 186, 8},
     {0, 160, 184},   {200, 0, 184}, {222, 127, 0}, {0, 200, 148},
 };
 

@@ -180,7 +180,8 @@ void TWorldLayout::AdvanceTimeSlots(float elapsedSeconds) {
     // The slot that has just passed is free everywhere.
     uint32_t mask = ~(1u << (mCurrentSlot & 31));
     int word = mCurrentSlot / 32;
-    for (size_t base = 0; base < mTimeSlots.size(); base += kTimeSlotWordsPerTile) mTimeSlots[base + size_t(word)] &= mask;
+    for (size_t base = 0; base < mTimeSlots.size(); base += kTimeSlotWordsPerTile)
+        mTimeSlots[base + size_t(word)] &= mask;
     mCurrentSlot = (mCurrentSlot + 1) % kTimeSlotsPerTile;
 }
 

@@ -77,7 +77,9 @@ public:
     TGridTile* GetTiles() { return mTiles; }
     // Null outside the grid.
     TGridTile* GetTile(int column, int row);
-    TGridTile* GetTileByIndex(int index) { return index >= 0 && index < GetNumTiles() && mTiles ? &mTiles[index] : nullptr; }
+    TGridTile* GetTileByIndex(int index) {
+        return index >= 0 && index < GetNumTiles() && mTiles ? &mTiles[index] : nullptr;
+    }
     int GetTileIndex(const TGridTile* tile) const { return static_cast<int>(tile - mTiles); }
     // round(c * 0.5) clamped into the grid.
     int WorldXToColumn(float x) const;
@@ -204,7 +206,8 @@ public:
     void FindEntitiesOnTileList(const std::vector<TGridTile*>& tiles, int type, std::vector<TEntity*>& list);
     void FindEntitiesInRadius(const TVector3& position, float radius, int type, std::vector<TEntity*>& list);
     TEntity* FindCharacterOnTile(const TVector3& position, const TEntity* excluded);
-    void FindReachableTilesInRadius(const TVector3& position, float radius, std::vector<TGridTile*>& list, int accessLevel);
+    void FindReachableTilesInRadius(const TVector3& position, float radius, std::vector<TGridTile*>& list,
+                                    int accessLevel);
     bool FindExitPointFromTile(const TVector3& position, TVector3& point, bool allowDiagonal);
     int CheckFloorPlan(const std::vector<TGridTile*>& tiles);
     int CheckFloorPlanTile(TGridTile* tile, const std::vector<TGridTile*>& tiles);

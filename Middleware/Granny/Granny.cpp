@@ -22,9 +22,7 @@ int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
-int64_t ReadLocked(TSystemClock& clock) {
-    return clock.frozen ? clock.frozenAt : SteadyNanoseconds() + clock.offset;
-}
+int64_t ReadLocked(TSystemClock& clock) { return clock.frozen ? clock.frozenAt : SteadyNanoseconds() + clock.offset; }
 
 } // namespace
 

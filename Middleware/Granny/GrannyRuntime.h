@@ -5,8 +5,7 @@
 // GrannyControls.h.
 #include <cstdint>
 
-typedef void granny_log_function(int type, int origin, const char* file, int line, const char* message,
-                                 void* userData);
+typedef void granny_log_function(int type, int origin, const char* file, int line, const char* message, void* userData);
 
 struct granny_log_callback {
     granny_log_function* Function = nullptr;

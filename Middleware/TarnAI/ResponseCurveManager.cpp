@@ -71,8 +71,8 @@ bool TResponseCurveManager::LoadCurve(const char* name) {
     TResponseCurve curve;
     int badLine = 0;
     if (!ParseCurve(text, curve, badLine)) {
-        TracewellDebugPrintf("Error in %s at line %d: expected \"<input> <response>\" in ascending input order\n",
-                             name, badLine);
+        TracewellDebugPrintf("Error in %s at line %d: expected \"<input> <response>\" in ascending input order\n", name,
+                             badLine);
         return false;
     }
     for (TNamedCurve& named : mCurves)

@@ -14,7 +14,8 @@ IDirect3DDevice9* TDevice::GetD3DDevice() {
 
 int32_t IDirect3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
     if (state < NumStates) mStates[state] = value;
-    TGraphicsLog::Get().Record("IDirect3DDevice9::SetRenderState", {static_cast<float>(state), static_cast<float>(value)});
+    TGraphicsLog::Get().Record("IDirect3DDevice9::SetRenderState",
+                               {static_cast<float>(state), static_cast<float>(value)});
     return 0;
 }
 
@@ -22,8 +23,8 @@ int32_t IDirect3DDevice9::DrawIndexedPrimitiveUP(uint32_t primitiveType, uint32_
                                                  uint32_t primitiveCount, const void* indexData, uint32_t indexFormat,
                                                  const void* vertexData, uint32_t stride) {
     std::vector<float> args{static_cast<float>(primitiveType), static_cast<float>(minVertexIndex),
-                            static_cast<float>(numVertices), static_cast<float>(primitiveCount),
-                            static_cast<float>(indexFormat), static_cast<float>(stride)};
+                            static_cast<float>(numVertices),   static_cast<float>(primitiveCount),
+                            static_cast<float>(indexFormat),   static_cast<float>(stride)};
     uint32_t colour = 0;
     if (vertexData && indexData && stride >= 24) {
         const unsigned char* bytes = static_cast<const unsigned char*>(vertexData);
@@ -50,8 +51,9 @@ void TDevice::RegisterCallBack(TCallBack function, void* data, int kind) {
 
 void TDevice::UnRegisterCallBackByFunc(TCallBack function) {
     auto& entries = Entries();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.mFunction == function; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.mFunction == function; }),
+        entries.end());
 }
 
 void TDevice::FireCallBacks(int kind) {

@@ -55,7 +55,9 @@ int TFont::TextWidth(const char16_t* text, int count) const {
     return width;
 }
 
-float TFont::TextWidthFloat(const char16_t* text, int count) const { return static_cast<float>(TextWidth(text, count)); }
+float TFont::TextWidthFloat(const char16_t* text, int count) const {
+    return static_cast<float>(TextWidth(text, count));
+}
 
 void TFont::SetMetrics(int height, int leading, int tracking) {
     mHeight = height;
@@ -63,4 +65,6 @@ void TFont::SetMetrics(int height, int leading, int tracking) {
     mTracking = tracking;
 }
 
-void TFont::SetLetter(char16_t letter, int width, const TRectangle& textureRect) { mLetters[letter] = {width, textureRect}; }
+void TFont::SetLetter(char16_t letter, int width, const TRectangle& textureRect) {
+    mLetters[letter] = {width, textureRect};
+}

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct TGraphicsCall {
-    std::string mName;          // "Class::Operation"
-    std::vector<float> mArgs;   // the call's numbers, in argument order
-    uint32_t mColour = 0;       // a packed colour the call carried, if any
+    std::string mName;             // "Class::Operation"
+    std::vector<float> mArgs;      // the call's numbers, in argument order
+    uint32_t mColour = 0;          // a packed colour the call carried, if any
     const void* mObject = nullptr; // the object drawn or set, if any
 };
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct TImageRecord {
-    uint32_t mNameID = 0;       // TResource::StrToID of the picture's name
+    uint32_t mNameID = 0; // TResource::StrToID of the picture's name
     TRectangle mUVRect = TRectangle::Null;
-    uint32_t mTextureID = 0;    // the texture's ID in the texture bank
+    uint32_t mTextureID = 0; // the texture's ID in the texture bank
     int32_t mWidth = 0;
     int32_t mHeight = 0;
 };

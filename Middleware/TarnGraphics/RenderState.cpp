@@ -54,8 +54,8 @@ void TRenderStateManager::SetZTest(uint32_t compare) {
 void TRenderStateManager::SetTexture(int stage, TTexture* texture, int flags) {
     if (stage < 0 || stage >= NumStages) return;
     mTextures[stage] = texture;
-    TGraphicsLog::Get().Record("TRenderStateManager::SetTexture", {static_cast<float>(stage), static_cast<float>(flags)}, 0,
-                               texture);
+    TGraphicsLog::Get().Record("TRenderStateManager::SetTexture",
+                               {static_cast<float>(stage), static_cast<float>(flags)}, 0, texture);
 }
 
 void TRenderStateManager::SetWorldTransN(int n, const TMatrix4& matrix) {
@@ -69,6 +69,4 @@ TTexture* TRenderStateManager::GetTexture(int stage) const {
     return stage >= 0 && stage < NumStages ? mTextures[stage] : nullptr;
 }
 
-const TMatrix4& TRenderStateManager::GetWorldTransN(int n) const {
-    return mWorld[n >= 0 && n < NumWorldSlots ? n : 0];
-}
+const TMatrix4& TRenderStateManager::GetWorldTransN(int n) const { return mWorld[n >= 0 && n < NumWorldSlots ? n : 0]; }

@@ -44,11 +44,11 @@ private:
 
 // Sprite flags.
 enum : uint8_t {
-    SPRITE_SCREEN_SPACE = 0x01,   // position and half-size are fractions of the screen
-    SPRITE_RECOMPUTE = 0x02,      // the screen-space corners must be recomputed
-    SPRITE_ACTUAL_SIZE = 0x04,    // the size follows the texture
-    SPRITE_FACE_CAMERA = 0x08,    // a world-space sprite faces the camera
-    SPRITE_X_IN_HEIGHTS = 0x20,   // in screen space x is measured in screen heights
+    SPRITE_SCREEN_SPACE = 0x01, // position and half-size are fractions of the screen
+    SPRITE_RECOMPUTE = 0x02,    // the screen-space corners must be recomputed
+    SPRITE_ACTUAL_SIZE = 0x04,  // the size follows the texture
+    SPRITE_FACE_CAMERA = 0x08,  // a world-space sprite faces the camera
+    SPRITE_X_IN_HEIGHTS = 0x20, // in screen space x is measured in screen heights
 };
 
 class TBaseSprite {

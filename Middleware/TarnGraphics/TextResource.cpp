@@ -48,12 +48,12 @@ std::vector<TTextGraphicsResource::TRecord> TTextGraphicsResource::ParseRecords(
     return records;
 }
 
-#define TARN_TEXT_RESOURCE_FACTORY(Class)                                                               \
-    namespace {                                                                                          \
-    constexpr char Class##Name[] = #Class;                                                               \
-    class Class##Factory : public TResourceFactoryOf<TTextGraphicsResourceTraits<Class, Class##Name>> {}; \
-    Class##Factory The##Class##Factory;                                                                  \
-    }                                                                                                    \
+#define TARN_TEXT_RESOURCE_FACTORY(Class)                                                                              \
+    namespace {                                                                                                        \
+    constexpr char Class##Name[] = #Class;                                                                             \
+    class Class##Factory : public TResourceFactoryOf<TTextGraphicsResourceTraits<Class, Class##Name>> {};              \
+    Class##Factory The##Class##Factory;                                                                                \
+    }                                                                                                                  \
     TResourceFactory* Class::mFactory = &The##Class##Factory;
 
 TARN_TEXT_RESOURCE_FACTORY(TAnimation)

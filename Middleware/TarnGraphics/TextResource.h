@@ -42,11 +42,11 @@ struct TTextGraphicsResourceTraits : TGraphicsResourceTraits<T, Name> {
     static constexpr bool AsciiVersioned = false;
 };
 
-#define TARN_TEXT_RESOURCE_CLASS(Class)                                  \
-    class Class : public TTextGraphicsResource {                        \
-    public:                                                             \
-        static TResourceFactory* mFactory;                              \
-        TResourceFactory* GetFactory() override { return mFactory; }    \
+#define TARN_TEXT_RESOURCE_CLASS(Class)                                                                                \
+    class Class : public TTextGraphicsResource {                                                                       \
+    public:                                                                                                            \
+        static TResourceFactory* mFactory;                                                                             \
+        TResourceFactory* GetFactory() override { return mFactory; }                                                   \
     };
 
 TARN_TEXT_RESOURCE_CLASS(TAnimation)

@@ -6,7 +6,8 @@
 
 TSimpleVertexBuffer::TSimpleVertexBuffer(int vertices, int indices, uint32_t format, int stride)
     : mIndices(static_cast<size_t>(indices > 0 ? indices : 0)),
-      mRaw(static_cast<size_t>(vertices > 0 && stride > 0 ? vertices : 0) * static_cast<size_t>(stride > 0 ? stride : 0)),
+      mRaw(static_cast<size_t>(vertices > 0 && stride > 0 ? vertices : 0) *
+           static_cast<size_t>(stride > 0 ? stride : 0)),
       mFormat(format), mStride(stride > 0 ? stride : 0) {}
 
 bool TSimpleVertexBuffer::Lock(void** vertices, uint16_t** indices) {
@@ -21,7 +22,8 @@ bool TSimpleVertexBuffer::Lock(void** vertices, uint16_t** indices) {
     return true;
 }
 
-void TSimpleVertexBuffer::Render(int primitiveType, int firstVertex, int numVertices, int firstIndex, int numPrimitives) {
+void TSimpleVertexBuffer::Render(int primitiveType, int firstVertex, int numVertices, int firstIndex,
+                                 int numPrimitives) {
     if (mLocked) return;
     std::vector<float> args{static_cast<float>(primitiveType), static_cast<float>(firstVertex),
                             static_cast<float>(numVertices), static_cast<float>(firstIndex),

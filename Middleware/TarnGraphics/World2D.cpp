@@ -33,7 +33,8 @@ void T2DWorld::RemoveObject(T2DClump* object) {
 
 TBaseSpriteFactory* T2DWorld::GetSpriteFactory(uint32_t factoryType) const {
     for (T2DClump* object : mObjects)
-        if (auto* factory = dynamic_cast<TBaseSpriteFactory*>(object); factory && factory->GetFactoryType() == factoryType)
+        if (auto* factory = dynamic_cast<TBaseSpriteFactory*>(object);
+            factory && factory->GetFactoryType() == factoryType)
             return factory;
     return nullptr;
 }

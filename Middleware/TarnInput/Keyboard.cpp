@@ -26,12 +26,29 @@ struct TKeyName {
 };
 
 constexpr TKeyName KeyNames[] = {
-    {KEY_ESCAPE, "Escape"}, {KEY_BACK, "Backspace"}, {KEY_TAB, "Tab"},     {KEY_RETURN, "Return"},
-    {KEY_LCONTROL, "Ctrl"}, {KEY_LSHIFT, "Shift"},   {KEY_RSHIFT, "Right Shift"}, {KEY_LMENU, "Alt"},
-    {KEY_SPACE, "Space"},   {KEY_RCONTROL, "Right Ctrl"}, {KEY_RMENU, "Right Alt"}, {KEY_HOME, "Home"},
-    {KEY_UP, "Up"},         {KEY_PRIOR, "Page Up"},  {KEY_LEFT, "Left"},   {KEY_RIGHT, "Right"},
-    {KEY_END, "End"},       {KEY_DOWN, "Down"},      {KEY_NEXT, "Page Down"}, {KEY_INSERT, "Insert"},
-    {KEY_DELETE, "Delete"}, {KEY_LWIN, "Win"},       {KEY_RWIN, "Right Win"},
+    {KEY_ESCAPE, "Escape"},
+    {KEY_BACK, "Backspace"},
+    {KEY_TAB, "Tab"},
+    {KEY_RETURN, "Return"},
+    {KEY_LCONTROL, "Ctrl"},
+    {KEY_LSHIFT, "Shift"},
+    {KEY_RSHIFT, "Right Shift"},
+    {KEY_LMENU, "Alt"},
+    {KEY_SPACE, "Space"},
+    {KEY_RCONTROL, "Right Ctrl"},
+    {KEY_RMENU, "Right Alt"},
+    {KEY_HOME, "Home"},
+    {KEY_UP, "Up"},
+    {KEY_PRIOR, "Page Up"},
+    {KEY_LEFT, "Left"},
+    {KEY_RIGHT, "Right"},
+    {KEY_END, "End"},
+    {KEY_DOWN, "Down"},
+    {KEY_NEXT, "Page Down"},
+    {KEY_INSERT, "Insert"},
+    {KEY_DELETE, "Delete"},
+    {KEY_LWIN, "Win"},
+    {KEY_RWIN, "Right Win"},
 };
 
 // F1 to F10 are codes 59 to 68; F11 and F12 are 87 and 88.
@@ -101,7 +118,8 @@ char TKeyboardBuffer::ToAscii(TKey key, bool shifted) {
     for (const TKeyRow& row : KeyRows) {
         const char* text = shifted ? row.shifted : row.plain;
         int offset = key - row.first;
-        if (offset >= 0 && text[0] && offset < static_cast<int>(std::char_traits<char>::length(text))) return text[offset];
+        if (offset >= 0 && text[0] && offset < static_cast<int>(std::char_traits<char>::length(text)))
+            return text[offset];
     }
     return 0;
 }

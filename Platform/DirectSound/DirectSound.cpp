@@ -291,8 +291,8 @@ DirectSoundDeviceInfo DirectSoundDefaultDevice() {
     device.guid = {0x5D50A0B1, 0x7C3E, 0x4F21, {0x9A, 0x61, 0x3B, 0x0E, 0x44, 0x12, 0xC0, 0x01}};
     device.caps.dwSize = sizeof(DSCAPS);
     device.caps.dwFlags = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT |
-                          DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO | DSCAPS_SECONDARY8BIT |
-                          DSCAPS_SECONDARY16BIT | DSCAPS_EMULDRIVER;
+                          DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO | DSCAPS_SECONDARY8BIT | DSCAPS_SECONDARY16BIT |
+                          DSCAPS_EMULDRIVER;
     device.caps.dwMinSecondarySampleRate = 8000;
     device.caps.dwMaxSecondarySampleRate = 48000;
     device.caps.dwPrimaryBuffers = 1;

@@ -88,8 +88,8 @@ void Count(int64_t change) {
 void* EMalloc(unsigned int size) {
     if (ShouldFail()) return nullptr;
     uint32_t sizeClass = ClassOf(size);
-    auto* header = sizeClass ? TakeSmall(sizeClass)
-                             : static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    auto* header =
+        sizeClass ? TakeSmall(sizeClass) : static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!header) return nullptr;
     header->size = size;
     header->sizeClass = sizeClass;

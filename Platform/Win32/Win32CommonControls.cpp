@@ -137,8 +137,9 @@ LRESULT HandleList(HWND window, TListMessage kind, WPARAM wParam, LPARAM lParam)
         Item item{lParam ? reinterpret_cast<const char*>(lParam) : "", 0};
         auto at = c.items.end();
         if (sorted)
-            at = std::upper_bound(c.items.begin(), c.items.end(), item,
-                                  [](const Item& a, const Item& b) { return strcasecmp(a.text.c_str(), b.text.c_str()) < 0; });
+            at = std::upper_bound(c.items.begin(), c.items.end(), item, [](const Item& a, const Item& b) {
+                return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
+            });
         const auto inserted = c.items.insert(at, item);
         return LRESULT(inserted - c.items.begin());
     }
@@ -151,16 +152,16 @@ LRESULT HandleList(HWND window, TListMessage kind, WPARAM wParam, LPARAM lParam)
     case Delete:
         if (!valid) return LB_ERR;
         c.items.erase(c.items.begin() + index);
-        if (c.selection == index) c.selection = -1;
-        else if (c.selection > index) --c.selection;
+        if (c.selection == index)
+            c.selection = -1;
+        else if (c.selection > index)
+            --c.selection;
         return count - 1;
     case Reset:
         c.items.clear();
         c.selection = -1;
         return 0;
-    case SetSel:
-        c.selection = valid ? index : -1;
-        return valid ? index : LB_ERR;
+    case SetSel: c.selection = valid ? index : -1; return valid ? index : LB_ERR;
     case GetSel: return c.selection;
     case GetText:
         if (!valid) return LB_ERR;

@@ -71,9 +71,7 @@ Controls& TheControls() {
     return *controls;
 }
 
-int ResourceID(LPCSTR name) {
-    return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : -1;
-}
+int ResourceID(LPCSTR name) { return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : -1; }
 
 // --- Window procedures of the control classes ---
 
@@ -346,9 +344,9 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     }
     for (const Win32DialogItemTemplate& item : source.items) {
         const RECT& ir = item.rect;
-        HWND control = CreateWindowExA(0, item.className.c_str(), item.text.c_str(), WS_CHILD | WS_VISIBLE | item.style,
-                                       ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top, dialog, nullptr,
-                                       instance, nullptr);
+        HWND control =
+            CreateWindowExA(0, item.className.c_str(), item.text.c_str(), WS_CHILD | WS_VISIBLE | item.style, ir.left,
+                            ir.top, ir.right - ir.left, ir.bottom - ir.top, dialog, nullptr, instance, nullptr);
         if (!control) continue;
         std::lock_guard<std::mutex> guard(c.lock);
         c.controlIDs[control] = item.id;

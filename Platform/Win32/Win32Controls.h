@@ -145,16 +145,16 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 
 // --- Resource templates (the stand-in's resource compiler) ---
 struct Win32MenuItemTemplate {
-    std::string text;                        // empty for a separator
+    std::string text; // empty for a separator
     UINT id = 0;
-    UINT flags = 0;                          // MF_CHECKED, MF_GRAYED, MF_SEPARATOR
+    UINT flags = 0;                           // MF_CHECKED, MF_GRAYED, MF_SEPARATOR
     std::vector<Win32MenuItemTemplate> items; // a popup's own items
 };
 struct Win32DialogItemTemplate {
     std::string className;
     std::string text;
     int id = 0;
-    RECT rect{};  // left, top, right, bottom
+    RECT rect{}; // left, top, right, bottom
     DWORD style = 0;
 };
 struct Win32DialogTemplate {

@@ -69,13 +69,12 @@ char* UnsignedToText(unsigned long long value, char* buffer, int radix, bool neg
 // two's-complement bits of the 32-bit value.
 char* _itoa(int value, char* buffer, int radix) {
     if (radix == 10 && value < 0)
-        return UnsignedToText(0ull - static_cast<unsigned long long>(static_cast<long long>(value)), buffer, radix, true);
+        return UnsignedToText(0ull - static_cast<unsigned long long>(static_cast<long long>(value)), buffer, radix,
+                              true);
     return UnsignedToText(static_cast<unsigned int>(value), buffer, radix, false);
 }
 
-char* _ltoa(long value, char* buffer, int radix) {
-    return _itoa(static_cast<int>(value), buffer, radix);
-}
+char* _ltoa(long value, char* buffer, int radix) { return _itoa(static_cast<int>(value), buffer, radix); }
 
 char* _ultoa(unsigned long value, char* buffer, int radix) {
     return UnsignedToText(static_cast<unsigned int>(value), buffer, radix, false);

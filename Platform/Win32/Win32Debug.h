@@ -15,7 +15,7 @@ void DebugBreak();
 
 // Test seams.
 using Win32DebugHook = std::function<void(const char*)>;
-int Win32AddDebugOutputHook(Win32DebugHook hook);   // returns a handle
+int Win32AddDebugOutputHook(Win32DebugHook hook); // returns a handle
 void Win32RemoveDebugOutputHook(int handle);
 using Win32BreakHandler = void (*)();
 Win32BreakHandler SetDebugBreakHandler(Win32BreakHandler handler); // returns the previous one

@@ -105,8 +105,8 @@ std::optional<std::string> FileAnswer(DialogScript& script, bool save) {
 BOOL RunFileDialog(LPOPENFILENAMEA dialog, bool save) {
     DialogScript& script = Script();
     std::lock_guard<std::mutex> guard(script.lock);
-    if (!dialog || (dialog->lStructSize != sizeof(OPENFILENAMEA) &&
-                    dialog->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
+    if (!dialog ||
+        (dialog->lStructSize != sizeof(OPENFILENAMEA) && dialog->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
         script.lastError = CDERR_STRUCTSIZE;
         return FALSE;
     }

@@ -60,7 +60,9 @@ std::string Trimmed(std::string path) {
     return path;
 }
 
-ULONGLONG ToFileTime(const struct statx_timestamp& t) { return Win32FileTimeFromUnix(t.tv_sec, static_cast<LONG>(t.tv_nsec)); }
+ULONGLONG ToFileTime(const struct statx_timestamp& t) {
+    return Win32FileTimeFromUnix(t.tv_sec, static_cast<LONG>(t.tv_nsec));
+}
 
 void Store(ULONGLONG value, FILETIME* out) {
     out->dwLowDateTime = static_cast<DWORD>(value);
@@ -70,8 +72,7 @@ void Store(ULONGLONG value, FILETIME* out) {
 // Attributes, times and size of a host path (not following a final link).
 bool Describe(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
     struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return false;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
     DWORD attributes = 0;
     bool link = S_ISLNK(sx.stx_mode);
     if (link) {

@@ -8,9 +8,7 @@ constexpr ULONGLONG kUnitsPerSecond = 10000000ull;
 constexpr ULONGLONG kUnitsPerDay = kUnitsPerSecond * 86400ull;
 constexpr LONGLONG kSecondsFrom1601To1970 = 11644473600ll;
 
-ULONGLONG ToUInt(const FILETIME* t) {
-    return (static_cast<ULONGLONG>(t->dwHighDateTime) << 32) | t->dwLowDateTime;
-}
+ULONGLONG ToUInt(const FILETIME* t) { return (static_cast<ULONGLONG>(t->dwHighDateTime) << 32) | t->dwLowDateTime; }
 
 void FromUInt(ULONGLONG v, LPFILETIME t) {
     t->dwLowDateTime = static_cast<DWORD>(v);
@@ -63,8 +61,8 @@ BOOL ShiftByLocalOffset(const FILETIME* from, LPFILETIME to, int direction) {
     LONGLONG s;
     LONG ns;
     Win32FileTimeToUnix(v, &s, &ns);
-    LONGLONG shifted = static_cast<LONGLONG>(v) + direction * LocalOffsetSeconds(static_cast<time_t>(s)) *
-                                                      static_cast<LONGLONG>(kUnitsPerSecond);
+    LONGLONG shifted = static_cast<LONGLONG>(v) +
+                       direction * LocalOffsetSeconds(static_cast<time_t>(s)) * static_cast<LONGLONG>(kUnitsPerSecond);
     if (shifted < 0) return FALSE;
     FromUInt(static_cast<ULONGLONG>(shifted), to);
     return TRUE;
@@ -106,8 +104,8 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME st) {
 BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME fileTime) {
     if (!st || !fileTime) return FALSE;
     if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 ||
-        st->wSecond > 59 || st->wMilliseconds > 999)
+        st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
+        st->wMilliseconds > 999)
         return FALSE;
     LONGLONG days = DaysFromCivil(st->wYear, st->wMonth, st->wDay) + kDaysFrom1601To1970;
     ULONGLONG v = static_cast<ULONGLONG>(days) * kUnitsPerDay +

@@ -42,10 +42,10 @@ struct TLanguageName {
 };
 
 const TLanguageName kLanguageNames[] = {
-    {"cs", "Czech"},     {"da", "Danish"},    {"de", "German"},     {"el", "Greek"},    {"en", "English"},
-    {"es", "Spanish"},   {"fi", "Finnish"},   {"fr", "French"},     {"hu", "Hungarian"}, {"it", "Italian"},
-    {"ja", "Japanese"},  {"ko", "Korean"},    {"nb", "Norwegian"},  {"nl", "Dutch"},    {"no", "Norwegian"},
-    {"pl", "Polish"},    {"pt", "Portuguese"}, {"ru", "Russian"},   {"sv", "Swedish"},  {"tr", "Turkish"},
+    {"cs", "Czech"},    {"da", "Danish"},     {"de", "German"},    {"el", "Greek"},     {"en", "English"},
+    {"es", "Spanish"},  {"fi", "Finnish"},    {"fr", "French"},    {"hu", "Hungarian"}, {"it", "Italian"},
+    {"ja", "Japanese"}, {"ko", "Korean"},     {"nb", "Norwegian"}, {"nl", "Dutch"},     {"no", "Norwegian"},
+    {"pl", "Polish"},   {"pt", "Portuguese"}, {"ru", "Russian"},   {"sv", "Swedish"},   {"tr", "Turkish"},
     {"zh", "Chinese"},
 };
 
@@ -160,8 +160,7 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
 
 int WSACleanup() {
     int starts = g_winsockStarts.load();
-    while (starts > 0 && !g_winsockStarts.compare_exchange_weak(starts, starts - 1)) {
-    }
+    while (starts > 0 && !g_winsockStarts.compare_exchange_weak(starts, starts - 1)) {}
     return starts > 0 ? 0 : SOCKET_ERROR;
 }
 

@@ -57,8 +57,7 @@ struct Search {
 int VisitObject(dl_phdr_info* info, size_t, void* data) {
     Search& search = *static_cast<Search*>(data);
     if (!info->dlpi_name || !*info->dlpi_name || info->dlpi_addr == 0) return 0;
-    bool match = search.key.empty() ? info->dlpi_addr == search.address
-                                    : HostModuleKey(info->dlpi_name) == search.key;
+    bool match = search.key.empty() ? info->dlpi_addr == search.address : HostModuleKey(info->dlpi_name) == search.key;
     if (!match) return 0;
     search.found = true;
     search.foundAddress = info->dlpi_addr;

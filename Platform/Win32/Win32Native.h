@@ -32,8 +32,8 @@ typedef struct {
     } Extents[1];
 } RETRIEVAL_POINTERS_BUFFER;
 
-BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
-                     DWORD outSize, LPDWORD returned, LPOVERLAPPED overlapped);
+BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer, DWORD outSize,
+                     LPDWORD returned, LPOVERLAPPED overlapped);
 
 // ---- access tokens and privileges ----
 #define TOKEN_ADJUST_PRIVILEGES 0x0020u

@@ -20,8 +20,7 @@
 #define STATUS_PENDING 0x00000103L
 
 typedef void (*PAPCFUNC)(ULONG_PTR parameter);
-typedef void (*LPOVERLAPPED_COMPLETION_ROUTINE)(DWORD errorCode, DWORD bytesTransferred,
-                                                LPOVERLAPPED overlapped);
+typedef void (*LPOVERLAPPED_COMPLETION_ROUTINE)(DWORD errorCode, DWORD bytesTransferred, LPOVERLAPPED overlapped);
 
 // Queues function(parameter) to the thread; 0 for an unknown thread.
 DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR parameter);

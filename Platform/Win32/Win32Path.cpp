@@ -23,9 +23,7 @@ std::map<char, std::string>& DriveRoots() {
     return roots;
 }
 
-bool HasDrivePrefix(const char* path) {
-    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
+bool HasDrivePrefix(const char* path) { return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'; }
 
 bool PathExists(const std::string& path) {
     struct stat st;

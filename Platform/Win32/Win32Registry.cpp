@@ -25,8 +25,7 @@ struct TValue {
 };
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -146,8 +145,7 @@ bool HostProcessorValue(const std::string& path, const std::string& name, TValue
     size_t prefix = std::strlen(kProcessorKey);
     if (path.compare(0, prefix, kProcessorKey) != 0) return false;
     std::string index = path.substr(prefix);
-    if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos || index.size() > 4)
-        return false;
+    if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos || index.size() > 4) return false;
     std::vector<DWORD> clocks = HostProcessorClocks();
     size_t n = size_t(std::atoi(index.c_str()));
     if (n >= clocks.size()) return false;

@@ -301,8 +301,7 @@ BOOL GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeName, DWORD volumeNameSi
     if (serialNumber) *serialNumber = DWORD(info.f_fsid);
     if (maximumComponentLength) *maximumComponentLength = DWORD(info.f_namemax);
     if (fileSystemFlags) *fileSystemFlags = 0;
-    if (!CopyOut("", volumeName, volumeNameSize) ||
-        !CopyOut(FileSystemOf(root), fileSystemName, fileSystemNameSize)) {
+    if (!CopyOut("", volumeName, volumeNameSize) || !CopyOut(FileSystemOf(root), fileSystemName, fileSystemNameSize)) {
         SetLastError(ERROR_BUFFER_OVERFLOW);
         return FALSE;
     }

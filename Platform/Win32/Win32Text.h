@@ -17,5 +17,5 @@ typedef const WCHAR* LPCWSTR;
 // 16-bit units. With cchWideChar 0 only counts. Returns the number of units
 // written (or needed), 0 on failure: an unknown code page, a buffer too small,
 // or with MB_ERR_INVALID_CHARS a malformed UTF-8 sequence.
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar);

@@ -139,9 +139,7 @@ std::map<std::string, std::weak_ptr<TMutexState>>& NamedMutexes() {
 
 struct TMutexObject : TWaitable {
     std::shared_ptr<TMutexState> state;
-    bool Ready(const TThreadRecord& self) const override {
-        return !state->owner || state->owner.get() == &self;
-    }
+    bool Ready(const TThreadRecord& self) const override { return !state->owner || state->owner.get() == &self; }
     DWORD Acquire(const std::shared_ptr<TThreadRecord>& self) override {
         if (state->owner != self) {
             state->owner = self;
@@ -206,8 +204,7 @@ void* ThreadMain(void* argument) {
     return nullptr;
 }
 
-bool WaitSatisfied(const std::vector<TWaitable*>& objects, bool waitAll, const TThreadRecord& self,
-                   size_t& index) {
+bool WaitSatisfied(const std::vector<TWaitable*>& objects, bool waitAll, const TThreadRecord& self, size_t& index) {
     if (waitAll) {
         for (TWaitable* object : objects)
             if (!object->Ready(self)) return false;

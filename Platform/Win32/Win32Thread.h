@@ -38,14 +38,14 @@ typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_TOO_MANY_POSTS 298L
 
 // ---- threads ----
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, LPDWORD threadId);
 HANDLE GetCurrentThread(); // a pseudo-handle meaning "the calling thread"
 DWORD GetCurrentThreadId();
 DWORD GetThreadId(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode); // STILL_ACTIVE while it runs
-DWORD SuspendThread(HANDLE thread); // previous suspend count, 0xFFFFFFFF on failure
-DWORD ResumeThread(HANDLE thread);  // previous suspend count, 0xFFFFFFFF on failure
+DWORD SuspendThread(HANDLE thread);                      // previous suspend count, 0xFFFFFFFF on failure
+DWORD ResumeThread(HANDLE thread);                       // previous suspend count, 0xFFFFFFFF on failure
 BOOL SwitchToThread();
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
@@ -66,8 +66,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
-HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount,
-                        LPCSTR name);
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount, LPCSTR name);
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 // A named mutex is shared by every handle of that name in the process; when
 // it exists already GetLastError gives ERROR_ALREADY_EXISTS. A second process

@@ -57,8 +57,8 @@ void ForgetTimer(UINT id) {
     all.timers.erase(id);
 }
 
-void RunTimer(std::shared_ptr<TMediaTimer> timer, UINT id, UINT delay, LPTIMECALLBACK callback,
-              DWORD_PTR user, bool periodic) {
+void RunTimer(std::shared_ptr<TMediaTimer> timer, UINT id, UINT delay, LPTIMECALLBACK callback, DWORD_PTR user,
+              bool periodic) {
     auto period = std::chrono::milliseconds(delay);
     auto due = std::chrono::steady_clock::now() + period;
     for (;;) {
@@ -135,8 +135,7 @@ DWORD timeGetTime() {
 MMRESULT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 MMRESULT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 
-MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
-                      UINT flags) {
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
     if (!callback) return 0;
     auto timer = std::make_shared<TMediaTimer>();
     TMediaTimers& all = MediaTimers();
@@ -165,7 +164,6 @@ MMRESULT timeKillEvent(UINT timerId) {
     std::unique_lock<std::mutex> guard(timer->lock);
     timer->stop = true;
     timer->wake.notify_all();
-    if (timer->thread != std::this_thread::get_id())
-        timer->wake.wait(guard, [&] { return timer->exited; });
+    if (timer->thread != std::this_thread::get_id()) timer->wake.wait(guard, [&] { return timer->exited; });
     return TIMERR_NOERROR;
 }

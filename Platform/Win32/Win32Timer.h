@@ -8,8 +8,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // Multimedia timer: callbacks run on a thread of the stand-in's own.
 typedef UINT MMRESULT;
-typedef void (*LPTIMECALLBACK)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
-                               DWORD_PTR reserved2);
+typedef void (*LPTIMECALLBACK)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1, DWORD_PTR reserved2);
 
 #define TIMERR_NOERROR 0
 #define TIMERR_NOCANDO 97
@@ -21,8 +20,7 @@ DWORD timeGetTime();
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
 // Returns the timer's ID, or 0 when it could not be started.
-MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
-                      UINT flags);
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 // Stops the timer; once it returns the callback is not running and will not
 // run again (unless called from the callback itself).
 MMRESULT timeKillEvent(UINT timerId);

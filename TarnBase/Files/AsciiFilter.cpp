@@ -139,8 +139,7 @@ int TAsciiInFilter::DoRead(char* dst, int count, const char* terminators, bool* 
 int TAsciiInFilter::GetLine(char* dst, int count, char terminator, bool* truncated) {
     char terminators[2] = {terminator, 0};
     int n = DoRead(dst, count, terminators, truncated);
-    if ((terminator == '\n' || terminator == '\r') && n > 0 && (dst[n - 1] == '\r' || dst[n - 1] == '\n'))
-        dst[--n] = 0;
+    if ((terminator == '\n' || terminator == '\r') && n > 0 && (dst[n - 1] == '\r' || dst[n - 1] == '\n')) dst[--n] = 0;
     return n;
 }
 
@@ -153,8 +152,10 @@ void TAsciiInFilter::ReadHexInt(int& value) {
     char token[kTokenSize];
     ExtractInSet(token, kHexSet);
     unsigned int parsed = 0;
-    if (std::sscanf(token, "%x", &parsed) == 1) value = static_cast<int>(parsed);
-    else value = 0;
+    if (std::sscanf(token, "%x", &parsed) == 1)
+        value = static_cast<int>(parsed);
+    else
+        value = 0;
 }
 
 int TAsciiInFilter::SeekKeyword(char* buffer, bool anywhere, bool examineBuffer, int count,
@@ -162,7 +163,8 @@ int TAsciiInFilter::SeekKeyword(char* buffer, bool anywhere, bool examineBuffer,
     auto match = [&](const char* line) {
         for (int i = 0; i < count; ++i) {
             if (!keywords[i]) continue;
-            if (anywhere ? std::strstr(line, keywords[i]) != nullptr : StringOps::StartsWith(line, keywords[i])) return i;
+            if (anywhere ? std::strstr(line, keywords[i]) != nullptr : StringOps::StartsWith(line, keywords[i]))
+                return i;
         }
         return -1;
     };
@@ -290,12 +292,12 @@ TIOTypedInput& TAsciiInFilter::operator>>(TTime& value) {
     return *this;
 }
 
-#define TARN_READ_FLOATS(Type)                                \
-    TIOTypedInput& TAsciiInFilter::operator>>(Type& value) {  \
-        int n = 0;                                            \
-        float* f = TypedIOFloats(value, n);                   \
-        ReadFloats(f, n);                                     \
-        return *this;                                         \
+#define TARN_READ_FLOATS(Type)                                                                                         \
+    TIOTypedInput& TAsciiInFilter::operator>>(Type& value) {                                                           \
+        int n = 0;                                                                                                     \
+        float* f = TypedIOFloats(value, n);                                                                            \
+        ReadFloats(f, n);                                                                                              \
+        return *this;                                                                                                  \
     }
 TARN_READ_FLOATS(TVector2)
 TARN_READ_FLOATS(TVector3)
@@ -438,7 +440,9 @@ TIOTypedOutput& TAsciiOutFilter::operator<<(double value) {
     return PutScratch();
 }
 
-TIOTypedOutput& TAsciiOutFilter::operator<<(TTime value) { return *this << static_cast<int64_t>(value.GetInt64MicroSeconds()); }
+TIOTypedOutput& TAsciiOutFilter::operator<<(TTime value) {
+    return *this << static_cast<int64_t>(value.GetInt64MicroSeconds());
+}
 
 TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
     mScratch = "";
@@ -451,11 +455,11 @@ TAsciiOutFilter& TAsciiOutFilter::WriteFloats(const float* values, int count) {
     return PutScratch();
 }
 
-#define TARN_WRITE_FLOATS(Type)                                         \
-    TIOTypedOutput& TAsciiOutFilter::operator<<(const Type& value) {    \
-        int n = 0;                                                      \
-        const float* f = TypedIOFloats(const_cast<Type&>(value), n);    \
-        return WriteFloats(f, n);                                       \
+#define TARN_WRITE_FLOATS(Type)                                                                                        \
+    TIOTypedOutput& TAsciiOutFilter::operator<<(const Type& value) {                                                   \
+        int n = 0;                                                                                                     \
+        const float* f = TypedIOFloats(const_cast<Type&>(value), n);                                                   \
+        return WriteFloats(f, n);                                                                                      \
     }
 TARN_WRITE_FLOATS(TVector2)
 TARN_WRITE_FLOATS(TVector3)

@@ -84,8 +84,8 @@ void TAsyncRequest::FreeOwnBlock() {
     mData = nullptr;
 }
 
-TError TAsyncRequest::Initialise(const TName& fileName, int offset, int size, TAsyncFlags flags,
-                                 unsigned char priority, uint32_t resourceID) {
+TError TAsyncRequest::Initialise(const TName& fileName, int offset, int size, TAsyncFlags flags, unsigned char priority,
+                                 uint32_t resourceID) {
     // Any other negative size would ask the heap for nearly 4 GB.
     if (mStatus != StatusUninitialised || size < -1) return kErrFail;
     mResourceID = resourceID;
@@ -101,8 +101,7 @@ TError TAsyncRequest::Initialise(const TName& fileName, int offset, int size, TA
     return kErrOk;
 }
 
-TError TAsyncRequest::Initialise(uint32_t resourceID, int offset, int size, TAsyncFlags flags,
-                                 unsigned char priority) {
+TError TAsyncRequest::Initialise(uint32_t resourceID, int offset, int size, TAsyncFlags flags, unsigned char priority) {
     if (mStatus != StatusUninitialised) return kErrFail;
     TResourceDataLocator_I* locator = GetResourceDataLocator();
     TName path;
@@ -143,13 +142,10 @@ TError TAsyncRequest::Cancel() {
 TError TAsyncRequest::Barge(int value, bool absolute) {
     switch (mStatus.load()) {
     case StatusUninitialised:
-    case StatusInitialised:
-        return kErrFail;
+    case StatusInitialised: return kErrFail;
     case StatusQueued:
-    case StatusInProgress:
-        return mReader->Barge(this, value, absolute);
-    default:
-        return kErrOk;
+    case StatusInProgress: return mReader->Barge(this, value, absolute);
+    default: return kErrOk;
     }
 }
 
@@ -295,12 +291,9 @@ TError TAsyncFileIO::Read(TAsyncRequest* request) {
         return kErrFail;
     }
     switch (request->mFlags & TAsyncRequest::ReadModeMask) {
-    case TAsyncRequest::ReadModeOverlapped:
-        return ReadOverlapped(request);
-    case TAsyncRequest::ReadModeThread:
-        return ReadAsyncThread(request);
-    default:
-        return ReadSync(request);
+    case TAsyncRequest::ReadModeOverlapped: return ReadOverlapped(request);
+    case TAsyncRequest::ReadModeThread: return ReadAsyncThread(request);
+    default: return ReadSync(request);
     }
 }
 
@@ -310,10 +303,10 @@ TError TAsyncFileIO::ReadAsyncThread(TAsyncRequest* request) {
 }
 
 int32_t TAsyncFileIO::OpenForRead(TAsyncRequest* request, const TName& name, DWORD extraFlags, HANDLE& file) {
-    DWORD hint = (request->mFlags & TAsyncRequest::ReadSectorAligned) ? FILE_FLAG_NO_BUFFERING
-                                                                       : FILE_FLAG_SEQUENTIAL_SCAN;
-    file = CreateFileA(name.GetData(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, hint | extraFlags,
-                       nullptr);
+    DWORD hint =
+        (request->mFlags & TAsyncRequest::ReadSectorAligned) ? FILE_FLAG_NO_BUFFERING : FILE_FLAG_SEQUENTIAL_SCAN;
+    file =
+        CreateFileA(name.GetData(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, hint | extraFlags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kErrFileOpen;
     if (request->mSize == -1) {
         DWORD size = GetFileSize(file, nullptr);
@@ -364,12 +357,9 @@ bool TAsyncFileIO::SubmitMultipleRequests(const TLibVector<TAsyncRequest*>& requ
     if (requests.empty()) return true;
     if (!EnsureStarted()) return false;
     switch (TAsyncRequest::ProcessLoadFlags(flags, mOverlapped) & TAsyncRequest::ReadModeMask) {
-    case TAsyncRequest::ReadModeOverlapped:
-        return MultipleReadOverlapped(requests);
-    case TAsyncRequest::ReadModeThread:
-        return MultipleReadAsyncThread(requests);
-    default:
-        return MultipleReadSync(requests);
+    case TAsyncRequest::ReadModeOverlapped: return MultipleReadOverlapped(requests);
+    case TAsyncRequest::ReadModeThread: return MultipleReadAsyncThread(requests);
+    default: return MultipleReadSync(requests);
     }
 }
 
@@ -440,7 +430,8 @@ TError TAsyncFileIO::Barge(TAsyncRequest* request, int value, bool absolute) {
     int priority = absolute ? value : int(request->mPriority.load()) - value;
     priority = std::clamp(priority, 0, 255);
     mQueueLock.LockWrite();
-    auto at = std::find_if(mQueue.begin(), mQueue.end(), [&](const TReadInProgress* e) { return e->request == request; });
+    auto at =
+        std::find_if(mQueue.begin(), mQueue.end(), [&](const TReadInProgress* e) { return e->request == request; });
     if (at != mQueue.end()) {
         // Entries keep their identity when moved, so the worker still removes
         // the entry it took even when the request's read has begun.

@@ -47,8 +47,8 @@ public:
         StatusQueued = 2,        // waiting for the worker
         StatusInProgress = 3,    // the read has begun
         StatusComplete = 4,
-        StatusCancelled = 5,     // cancelled before its read began
-        StatusFailed = 6,        // the error says how
+        StatusCancelled = 5, // cancelled before its read began
+        StatusFailed = 6,    // the error says how
     };
 
     // Bits 0-1: the read mode; 4: a sector-aligned read. Other bits pass
@@ -144,7 +144,7 @@ private:
     std::atomic<unsigned char> mPriority{0};
     std::atomic<bool> mCancelled{false};
     bool mExternal = false;
-    HANDLE mFile;                         // overlapped mode only
+    HANDLE mFile;                                  // overlapped mode only
     struct TOverlappedRead* mOverlapped = nullptr; // overlapped mode only
     TAsyncFlags mFlags = ReadModeDefault;
     TAsyncCallback* mCallback = nullptr;

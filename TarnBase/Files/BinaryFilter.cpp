@@ -23,17 +23,50 @@ void TBinaryInFilter::ReadValue(void* dst, int count) {
     if (mInnerFile && mInnerFile->Read(bytes, count) == count) std::memcpy(dst, bytes, static_cast<size_t>(count));
 }
 
-TIOTypedInput& TBinaryInFilter::operator>>(int& value) { ReadValue(&value, 4); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(unsigned int& value) { ReadValue(&value, 4); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(char& value) { ReadValue(&value, 1); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(signed char& value) { ReadValue(&value, 1); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(unsigned char& value) { ReadValue(&value, 1); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(short& value) { ReadValue(&value, 2); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(unsigned short& value) { ReadValue(&value, 2); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(int64_t& value) { ReadValue(&value, 8); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(uint64_t& value) { ReadValue(&value, 8); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(float& value) { ReadValue(&value, 4); return *this; }
-TIOTypedInput& TBinaryInFilter::operator>>(double& value) { ReadValue(&value, 8); return *this; }
+TIOTypedInput& TBinaryInFilter::operator>>(int& value) {
+    ReadValue(&value, 4);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(unsigned int& value) {
+    ReadValue(&value, 4);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(char& value) {
+    ReadValue(&value, 1);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(signed char& value) {
+    ReadValue(&value, 1);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(unsigned char& value) {
+    ReadValue(&value, 1);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(short& value) {
+    ReadValue(&value, 2);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(unsigned short& value) {
+    ReadValue(&value, 2);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(int64_t& value) {
+    ReadValue(&value, 8);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(uint64_t& value) {
+    ReadValue(&value, 8);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(float& value) {
+    ReadValue(&value, 4);
+    return *this;
+}
+TIOTypedInput& TBinaryInFilter::operator>>(double& value) {
+    ReadValue(&value, 8);
+    return *this;
+}
 
 TIOTypedInput& TBinaryInFilter::operator>>(bool& value) {
     unsigned char byte = value ? 1 : 0;
@@ -68,12 +101,12 @@ TIOTypedInput& TBinaryInFilter::operator>>(TString& value) {
     return *this;
 }
 
-#define TARN_READ_FLOATS(Type)                                    \
-    TIOTypedInput& TBinaryInFilter::operator>>(Type& value) {     \
-        int n = 0;                                                \
-        float* f = TypedIOFloats(value, n);                       \
-        for (int i = 0; i < n; ++i) ReadValue(f + i, 4);          \
-        return *this;                                             \
+#define TARN_READ_FLOATS(Type)                                                                                         \
+    TIOTypedInput& TBinaryInFilter::operator>>(Type& value) {                                                          \
+        int n = 0;                                                                                                     \
+        float* f = TypedIOFloats(value, n);                                                                            \
+        for (int i = 0; i < n; ++i) ReadValue(f + i, 4);                                                               \
+        return *this;                                                                                                  \
     }
 TARN_READ_FLOATS(TMatrix43)
 TARN_READ_FLOATS(TMatrix4)
@@ -107,17 +140,50 @@ void TBinaryOutFilter::WriteValue(const void* src, int count) {
     if (mInnerFile) mInnerFile->Write(src, count);
 }
 
-TIOTypedOutput& TBinaryOutFilter::operator<<(int value) { WriteValue(&value, 4); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned int value) { WriteValue(&value, 4); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(char value) { WriteValue(&value, 1); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(signed char value) { WriteValue(&value, 1); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned char value) { WriteValue(&value, 1); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(short value) { WriteValue(&value, 2); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned short value) { WriteValue(&value, 2); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(int64_t value) { WriteValue(&value, 8); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(uint64_t value) { WriteValue(&value, 8); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(float value) { WriteValue(&value, 4); return *this; }
-TIOTypedOutput& TBinaryOutFilter::operator<<(double value) { WriteValue(&value, 8); return *this; }
+TIOTypedOutput& TBinaryOutFilter::operator<<(int value) {
+    WriteValue(&value, 4);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned int value) {
+    WriteValue(&value, 4);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(char value) {
+    WriteValue(&value, 1);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(signed char value) {
+    WriteValue(&value, 1);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned char value) {
+    WriteValue(&value, 1);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(short value) {
+    WriteValue(&value, 2);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(unsigned short value) {
+    WriteValue(&value, 2);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(int64_t value) {
+    WriteValue(&value, 8);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(uint64_t value) {
+    WriteValue(&value, 8);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(float value) {
+    WriteValue(&value, 4);
+    return *this;
+}
+TIOTypedOutput& TBinaryOutFilter::operator<<(double value) {
+    WriteValue(&value, 8);
+    return *this;
+}
 
 TIOTypedOutput& TBinaryOutFilter::operator<<(bool value) {
     unsigned char byte = value ? 1 : 0;
@@ -142,12 +208,12 @@ TIOTypedOutput& TBinaryOutFilter::operator<<(const TString& value) {
     return *this;
 }
 
-#define TARN_WRITE_FLOATS(Type)                                         \
-    TIOTypedOutput& TBinaryOutFilter::operator<<(const Type& value) {   \
-        int n = 0;                                                      \
-        const float* f = TypedIOFloats(const_cast<Type&>(value), n);    \
-        WriteValue(f, n * 4);                                           \
-        return *this;                                                   \
+#define TARN_WRITE_FLOATS(Type)                                                                                        \
+    TIOTypedOutput& TBinaryOutFilter::operator<<(const Type& value) {                                                  \
+        int n = 0;                                                                                                     \
+        const float* f = TypedIOFloats(const_cast<Type&>(value), n);                                                   \
+        WriteValue(f, n * 4);                                                                                          \
+        return *this;                                                                                                  \
     }
 TARN_WRITE_FLOATS(TMatrix43)
 TARN_WRITE_FLOATS(TMatrix4)

@@ -170,11 +170,8 @@ TError TExtensibleChunkData::DoRead(TExtensibleFile* file, TExtensibleChunkData*
         file->ReadLine();
         TString& line = file->GetLineBuffer();
         switch (KindOf(line)) {
-        case LineComment:
-            break;
-        case LineData:
-            chunk->Read(line, index++);
-            break;
+        case LineComment: break;
+        case LineData: chunk->Read(line, index++); break;
         case LineEndTag:
             ParseEndTag(line, name);
             if (!StringOps::EqualNoCase(name, chunk->mName)) {

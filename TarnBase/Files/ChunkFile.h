@@ -25,7 +25,6 @@ class TExtensibleChunkData;
 
 class TExtensibleFile : public TBaseAllocator {
 public:
-
     // A line is read into 512 bytes: longer lines arrive in pieces.
     static constexpr int kLineBufferSize = 512;
     // Chunks nested deeper are refused, so a broken file cannot exhaust the
@@ -77,7 +76,6 @@ private:
 
 class TExtensibleChunkData : public TBaseAllocator {
 public:
-
     TExtensibleChunkData() = default;
     TExtensibleChunkData(const TExtensibleChunkData&) = delete;
     TExtensibleChunkData& operator=(const TExtensibleChunkData&) = delete;

@@ -65,10 +65,10 @@ TFileProfiler::TFileProfiler() {
     if (!GetVersionExA(&version) || version.dwMajorVersion < 5) return;
     mRunsAvailable = true;
     if (HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
-        mNtQuerySystemInformation = reinterpret_cast<TNtSystemCall>(
-            reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
-        mNtSetSystemInformation = reinterpret_cast<TNtSystemCall>(
-            reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetSystemInformation")));
+        mNtQuerySystemInformation =
+            reinterpret_cast<TNtSystemCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
+        mNtSetSystemInformation =
+            reinterpret_cast<TNtSystemCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetSystemInformation")));
     }
     HANDLE token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
@@ -105,8 +105,7 @@ void TFileProfiler::Access(AccessType type, uint32_t fileID, AccessSys system, i
     Access(type, fileID, system, offset, byteCount, mTimer.GetTime());
 }
 
-void TFileProfiler::Access(AccessType type, uint32_t fileID, AccessSys system, int offset, int byteCount,
-                           TTime now) {
+void TFileProfiler::Access(AccessType type, uint32_t fileID, AccessSys system, int offset, int byteCount, TTime now) {
     if (!mLogging) return;
     if (mAccessLog.empty()) mAccessLog.reserve(128);
     mAccessLog.push_back({fileID, type, system, now - mLoggingStart, offset, byteCount});

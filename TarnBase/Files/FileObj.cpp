@@ -16,6 +16,4 @@ const TFileObj::TFileName& TFileObj::GetFileName() {
     return mInnerFile ? mInnerFile->GetFileName() : kNoName;
 }
 
-void TFileObj::MarkLayered(TFileObj* layer) {
-    SetLayered();
-}
+void TFileObj::MarkLayered(TFileObj* layer) { SetLayered(); }

@@ -27,8 +27,8 @@ TString TFileTime::GetTimeString(bool* ok) const {
         return text;
     }
     if (ok) *ok = true;
-    text.SPrintf("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                 st.wSecond, st.wMilliseconds);
+    text.SPrintf("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
+                 st.wMilliseconds);
     return text;
 }
 

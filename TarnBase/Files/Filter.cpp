@@ -15,9 +15,7 @@ int TFilter::GetPos() { return mInnerFile ? mInnerFile->GetPos() : 0; }
 int TFilter::Length() { return mInnerFile ? mInnerFile->Length() : 0; }
 int TFilter::AtEOF() { return mInnerFile ? mInnerFile->AtEOF() : 1; }
 
-bool TFilter::FilterOpenValid(TFileObj* inner) {
-    return inner && inner->IsOpen() && !inner->IsLayered();
-}
+bool TFilter::FilterOpenValid(TFileObj* inner) { return inner && inner->IsOpen() && !inner->IsLayered(); }
 
 bool TFilter::ReadFilterOpenValid(TFileObj* inner) { return FilterOpenValid(inner) && inner->IsReadable(); }
 bool TFilter::WriteFilterOpenValid(TFileObj* inner) { return FilterOpenValid(inner) && inner->IsWriteable(); }
@@ -148,8 +146,7 @@ bool TVersionedInFilter::Open(TFileObj* inner, uint32_t& version) {
         version = value;
         // Skip to the end of the header line.
         unsigned char c = 0;
-        while (inner->Read(&c, 1) == 1 && c != '\r' && c != '\n') {
-        }
+        while (inner->Read(&c, 1) == 1 && c != '\r' && c != '\n') {}
         unsigned char next;
         if (inner->Read(&next, 1) == 1 && next != '\r' && next != '\n') {
             if (!inner->Seek(-1, SeekCurrent)) {
@@ -183,7 +180,9 @@ bool TVersionedOutFilter::Open(TFileObj* inner, uint32_t version) {
     return true;
 }
 
-bool TVersionedOutFilter::Write(const void* src, int count) { return mInnerFile ? mInnerFile->Write(src, count) : false; }
+bool TVersionedOutFilter::Write(const void* src, int count) {
+    return mInnerFile ? mInnerFile->Write(src, count) : false;
+}
 
 bool TVersionedOutFilter::WriteVersionInfo(TFileObj* file, uint32_t version) {
     if (!file) return false;

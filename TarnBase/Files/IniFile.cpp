@@ -199,8 +199,7 @@ void TIniFile::GetIniString(const char* section, const char* key, const char* de
     if (!GetIniString(section, key, value)) value = defaultValue;
 }
 
-void TIniFile::GetIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                            int length) {
+void TIniFile::GetIniString(const char* section, const char* key, const char* defaultValue, char* buffer, int length) {
     int line = InternalGetIniString(section, key);
     const char* text = line >= 0 ? std::strchr(mLines[static_cast<size_t>(line)], '=') + 1 : defaultValue;
     if (length > 0) std::strncpy(buffer, text ? text : "", static_cast<size_t>(length));

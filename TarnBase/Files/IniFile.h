@@ -39,7 +39,6 @@ class TIniFileFactory : public TResourceFactoryOf<TIniFileTraits> {};
 
 class TIniFile : public TResource {
 public:
-
     // The longest line the reader takes, and the reader's buffer size.
     static constexpr int MaxLineLength = 4094;
     static constexpr int LineBufferSize = 4095;

@@ -9,7 +9,6 @@
 
 class TIniFileScanner {
 public:
-
     static constexpr int MaxLineLength = 4095;
 
     struct TIniNameValuePair {

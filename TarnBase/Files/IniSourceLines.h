@@ -41,7 +41,6 @@ int FindIniKeyLine(const TIniFile& ini, int header, const char* key, TIniSection
 
 class TIniSourceLines {
 public:
-
     // Named after the INI object: its file name, else the path the resource
     // manager has for it, else fallbackName; numbered from that file.
     TIniSourceLines(const TIniFile& ini, const char* fallbackName);

@@ -196,8 +196,7 @@ bool TRealFile::EnsureChunk() {
     DWORD got = 0;
     int expected = mLength - chunk < kChunkSize ? mLength - chunk : kChunkSize;
     DWORD toRead = kChunkSize;
-    if (!SystemSeek(chunk) || !ReadFile(mHandle, mBuffer, toRead, &got, nullptr) ||
-        static_cast<int>(got) < expected) {
+    if (!SystemSeek(chunk) || !ReadFile(mHandle, mBuffer, toRead, &got, nullptr) || static_cast<int>(got) < expected) {
         // A failed or short load (the file shrank) leaves nothing cached.
         SetBad();
         mCachedChunk = -1;
@@ -256,7 +255,7 @@ bool TRealFile::Seek(int offset, TSeekMode mode) {
     if (!mHandle) return false;
     if (!(GetFlags() & ModeDirect) && IsReadable()) {
         long long target = mode == SeekCurrent ? static_cast<long long>(mBufferedPosition) + offset
-                         : mode == SeekEnd     ? static_cast<long long>(mLength) - offset
+                           : mode == SeekEnd   ? static_cast<long long>(mLength) - offset
                                                : offset;
         if (target < INT_MIN) target = INT_MIN;
         if (target > INT_MAX) target = INT_MAX;
@@ -326,7 +325,7 @@ int TRealFileSection::Read(void* dst, int count) {
 
 bool TRealFileSection::Seek(int offset, TSeekMode mode) {
     long long target = mode == SeekCurrent ? static_cast<long long>(mPosition) + offset
-                     : mode == SeekEnd     ? static_cast<long long>(mSectionLength) - offset
+                       : mode == SeekEnd   ? static_cast<long long>(mSectionLength) - offset
                                            : offset;
     if (target < 0 || target > mSectionLength) return false;
     mPosition = static_cast<int>(target);

@@ -38,7 +38,8 @@ bool TSafeFileWriter::Commit() {
     bool written = AllWritten() && mFile.Flush();
     written = mFile.Close() && written;
     mOpen = false;
-    if (written && MoveFileExA(mTemporary.GetData(), mTarget.GetData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (written &&
+        MoveFileExA(mTemporary.GetData(), mTarget.GetData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DeleteFileA(mTemporary.GetData());
     return false;

@@ -25,7 +25,8 @@ TLibVector<TString> SplitCells(const TString& line) {
 bool IsWritableCell(const TString& text) {
     if (std::strpbrk(text, ",\r\n")) return false;
     int length = text.GetLength();
-    return length == 0 || (!std::strchr(kBlanks, text.GetCharacter(0)) && !std::strchr(kBlanks, text.GetCharacter(length - 1)));
+    return length == 0 ||
+           (!std::strchr(kBlanks, text.GetCharacter(0)) && !std::strchr(kBlanks, text.GetCharacter(length - 1)));
 }
 
 // A cell that starts a line must not make it a tag or a comment.

@@ -32,7 +32,8 @@ TError TXMLFile::LoadAscii(TFileObj* file) {
     if (!in.Open(file)) return kErrFail;
     TLibVector<char> bytes;
     char chunk[16384];
-    for (int got; (got = in.Read(chunk, static_cast<int>(sizeof(chunk)))) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    for (int got; (got = in.Read(chunk, static_cast<int>(sizeof(chunk)))) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     bytes.push_back('\n');
     bytes.push_back(0);
     TString fileName(in.GetFileName());

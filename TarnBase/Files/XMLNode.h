@@ -25,7 +25,6 @@ inline constexpr int kXMLMaxBinaryCount = 127;
 
 class TXMLNode : public TBaseAllocator {
 public:
-
     TXMLNode() = default;
     TXMLNode(const TXMLNode&) = default;
     TXMLNode& operator=(const TXMLNode&) = default;

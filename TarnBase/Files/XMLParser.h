@@ -22,7 +22,6 @@ class TXMLParser {
     };
 
 public:
-
     // Deeper nesting than this is refused, so hostile files cannot exhaust
     // the stack.
     static constexpr int kMaxDepth = 512;

@@ -30,7 +30,8 @@ uint64_t LoadTail(const char* end, size_t count, size_t size) {
     if (size >= 8) return Load64(end - 8) >> (8 * (8 - count)); // overlaps bytes already hashed
     if (count >= 4) return Load32(end - count) | (Load32(end - 4) << 32);
     const char* start = end - count;
-    return static_cast<unsigned char>(start[0]) | (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
+    return static_cast<unsigned char>(start[0]) |
+           (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
            (static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16);
 }
 } // namespace

@@ -12,7 +12,6 @@
 
 class TXMLStringPool {
 public:
-
     TXMLStringPool() = default;
     TXMLStringPool(const TXMLStringPool&) = delete;
     TXMLStringPool& operator=(const TXMLStringPool&) = delete;

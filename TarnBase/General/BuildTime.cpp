@@ -5,7 +5,6 @@
 
 namespace {
 
-
 const char* const kBuildTimeUnavailable = "<Buildtime Unavailable>";
 const char* const kNoBuildTime = "No build time";
 const char* const kExeNameError = "<ERROR GETTING EXENAME>";

@@ -6,8 +6,7 @@
 // The last-write time of the file at *path, or of the running executable when
 // path is null; "<Buildtime Unavailable>" when the path or the time cannot be
 // had.
-TString GetBuildTimeString(
-    const TString* path);
+TString GetBuildTimeString(const TString* path);
 
 // The build time of a loaded module (named as GetModuleHandleA takes it).
 // Sets "No build time" and returns false when the module is not loaded or its

@@ -194,7 +194,6 @@ const TCPU_Cache::CacheDescriptor TCPU_Cache::UnknownCacheDescriptor = {"Unknown
 
 namespace {
 
-
 TCPUSource gProcessorSource;
 TCPUSource* gSource = &gProcessorSource;
 
@@ -239,7 +238,10 @@ bool TestSSE() {
 bool TestSSE2() {
     uint64_t in = 0x0123456789ABCDEFull;
     uint64_t out[2] = {1, 1};
-    asm volatile("movq %1, %%mm0\n\tmovq2dq %%mm0, %%xmm0\n\tmovdqu %%xmm0, %0\n\temms" : "=m"(out) : "m"(in) : "mm0", "xmm0");
+    asm volatile("movq %1, %%mm0\n\tmovq2dq %%mm0, %%xmm0\n\tmovdqu %%xmm0, %0\n\temms"
+                 : "=m"(out)
+                 : "m"(in)
+                 : "mm0", "xmm0");
     return out[0] == in && out[1] == 0;
 }
 
@@ -252,7 +254,9 @@ bool TestCMOVcc() {
 bool TestFCMOVcc() {
     double a = 20.0, b = 10.0, r = 0;
     asm volatile("fldl %2\n\tfldl %1\n\tfcomi %%st(1), %%st\n\tfcmovnb %%st(1), %%st\n\tfstpl %0\n\tfstp %%st(0)"
-                 : "=m"(r) : "m"(a), "m"(b) : "cc");
+                 : "=m"(r)
+                 : "m"(a), "m"(b)
+                 : "cc");
     return r == 10.0;
 }
 
@@ -608,9 +612,9 @@ void TCPU::QueryIntelFeatures() {
         uint32_t value;
         int bit;
         uint32_t feature;
-    } bits[] = {{leaf1.edx, 0, FPU},     {leaf1.edx, 23, MMX}, {leaf1.edx, 25, SSE},  {leaf1.edx, 26, SSE2},
-                {leaf1.ecx, 0, SSE3},    {leaf1.edx, 15, CMOVcc}, {leaf1.edx, 28, HTT}, {leaf1.edx, 30, IA64},
-                {leaf1.edx, 4, RDTSC},   {leaf1.edx, 9, APIC}};
+    } bits[] = {{leaf1.edx, 0, FPU},   {leaf1.edx, 23, MMX},    {leaf1.edx, 25, SSE}, {leaf1.edx, 26, SSE2},
+                {leaf1.ecx, 0, SSE3},  {leaf1.edx, 15, CMOVcc}, {leaf1.edx, 28, HTT}, {leaf1.edx, 30, IA64},
+                {leaf1.edx, 4, RDTSC}, {leaf1.edx, 9, APIC}};
     for (const auto& b : bits)
         if (CPUIDBit(b.value, b.bit)) Features |= b.feature;
     if (Features & HTT) HTTCores = (leaf1.ebx >> 16) & 0xFF;
@@ -629,9 +633,7 @@ void TCPU::QueryAMDFeatures() {
     if (CPUIDBit(edx, 29)) Features |= AA64;
 }
 
-void TCPU::QueryCPUName() {
-    CPUIDNameString(CPUID_NameString);
-}
+void TCPU::QueryCPUName() { CPUIDNameString(CPUID_NameString); }
 
 void TCPU::QueryCPUConfiguration() {
     TCPUIDRegisters r = CPUIDQuery(2);
@@ -732,11 +734,21 @@ void TCPU::GetInfoString(TString* text) {
     const struct {
         uint32_t bit;
         const char* line;
-    } lines[] = {{FPU, " INTEL-FPU\n"},       {MMX, " INTEL-MMX\n"},         {SSE, " INTEL-SSE\n"},
-                 {SSE2, " INTEL-SSE2\n"},     {SSE3, " INTEL-SSE3\n"},       {CMOVcc, " INTEL-CMOVcc\n"},
-                 {FCMOVcc, " INTEL-FCMOVcc\n"}, {FISTTP, " INTEL-FISTTP\n"}, {FTZ, " INTEL-FTZ\n"},
-                 {DAZ, " INTEL-DAZ\n"},       {HTT, nullptr},                {IA64, " INTEL_IA64\n"},
-                 {MMXPLUS, " AMD-MMX+\n"},    {AMD3DNOW, " AMD-3DNOW\n"},    {AMD3DNOW2, " AMD-3DNOW2\n"},
+    } lines[] = {{FPU, " INTEL-FPU\n"},
+                 {MMX, " INTEL-MMX\n"},
+                 {SSE, " INTEL-SSE\n"},
+                 {SSE2, " INTEL-SSE2\n"},
+                 {SSE3, " INTEL-SSE3\n"},
+                 {CMOVcc, " INTEL-CMOVcc\n"},
+                 {FCMOVcc, " INTEL-FCMOVcc\n"},
+                 {FISTTP, " INTEL-FISTTP\n"},
+                 {FTZ, " INTEL-FTZ\n"},
+                 {DAZ, " INTEL-DAZ\n"},
+                 {HTT, nullptr},
+                 {IA64, " INTEL_IA64\n"},
+                 {MMXPLUS, " AMD-MMX+\n"},
+                 {AMD3DNOW, " AMD-3DNOW\n"},
+                 {AMD3DNOW2, " AMD-3DNOW2\n"},
                  {AA64, " AMD-AA64\n"}};
     for (const auto& line : lines) {
         if (!(Features & line.bit)) continue;

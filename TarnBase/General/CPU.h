@@ -65,14 +65,36 @@ public:
     };
 
     enum : uint32_t {
-        FPU = 0x1, MMX = 0x2, SSE = 0x4, SSE2 = 0x8, SSE3 = 0x10, CMOVcc = 0x20, FCMOVcc = 0x40,
-        FTZ = 0x80, DAZ = 0x100, HTT = 0x200, FISTTP = 0x400, IA64 = 0x800, MMXPLUS = 0x1000,
-        AMD3DNOW = 0x2000, AMD3DNOW2 = 0x4000, AA64 = 0x8000, RDTSC = 0x10000, APIC = 0x20000,
+        FPU = 0x1,
+        MMX = 0x2,
+        SSE = 0x4,
+        SSE2 = 0x8,
+        SSE3 = 0x10,
+        CMOVcc = 0x20,
+        FCMOVcc = 0x40,
+        FTZ = 0x80,
+        DAZ = 0x100,
+        HTT = 0x200,
+        FISTTP = 0x400,
+        IA64 = 0x800,
+        MMXPLUS = 0x1000,
+        AMD3DNOW = 0x2000,
+        AMD3DNOW2 = 0x4000,
+        AA64 = 0x8000,
+        RDTSC = 0x10000,
+        APIC = 0x20000,
         SMP = 0x40000,
     };
     enum : uint32_t {
-        VendorIntel = 0, VendorUMC, VendorAMD, VendorCyrix, VendorNexGen, VendorCentaur, VendorRise,
-        VendorTransmeta, VendorNone = 0xFFFFFFFF,
+        VendorIntel = 0,
+        VendorUMC,
+        VendorAMD,
+        VendorCyrix,
+        VendorNexGen,
+        VendorCentaur,
+        VendorRise,
+        VendorTransmeta,
+        VendorNone = 0xFFFFFFFF,
     };
     static constexpr int kMaxAPICInfo = 32;
 

@@ -27,8 +27,8 @@ struct TSignature {
 TSignature ReadSignature(TCPUSource& source) {
     uint32_t r[4] = {0, 0, 0, 0};
     source.CPUID(1, r);
-    return {(r[0] >> 8) & 0xF, (r[0] >> 4) & 0xF, r[0] & 0xF, (r[0] >> 12) & 0x3, (r[0] >> 20) & 0xFF,
-            r[1] & 0xFF, r[2]};
+    return {(r[0] >> 8) & 0xF,   (r[0] >> 4) & 0xF, r[0] & 0xF, (r[0] >> 12) & 0x3,
+            (r[0] >> 20) & 0xFF, r[1] & 0xFF,       r[2]};
 }
 
 uint32_t CacheSize(int level) { return TCPU::Cache[level].IsConfigured() ? TCPU::Cache[level].Size : 0; }
@@ -48,21 +48,41 @@ void Store(const TModelName& name) {
 
 void IntelFamily4(const TSignature& s, TModelName& n) {
     ConfigureCodeAndData(8, 8, 4, 16);
-    static const char* const kModels[10] = {"486DX", "486DX", "486SX", "486DX2", "486SL",
-                                            "486SX2", "486",  "486DX2 WB", "486DX4", "486DX4 WB"};
+    static const char* const kModels[10] = {"486DX",  "486DX", "486SX",     "486DX2", "486SL",
+                                            "486SX2", "486",   "486DX2 WB", "486DX4", "486DX4 WB"};
     n.architecture = s.model < 10 ? kModels[s.model] : "486";
 }
 
 void IntelFamily5(const TSignature& s, TModelName& n) {
     bool overDrive = s.type == 1;
     switch (s.model) {
-    case 0: case 1: n.architecture = overDrive ? "Pentium OverDrive" : "Pentium (P5)"; n.process = "0.80"; break;
-    case 2: n.architecture = overDrive ? "Pentium OverDrive" : "Pentium (P54C)"; n.process = "0.50"; break;
-    case 3: n.architecture = "Pentium OverDrive (P24T)"; n.process = "0.35"; break;
-    case 4: n.architecture = overDrive ? "Pentium MMX OverDrive" : "Pentium MMX (P55C)"; n.process = "0.28"; break;
-    case 5: case 6: n.architecture = "Pentium OverDrive"; break;
-    case 7: n.architecture = "Pentium (P54C)"; n.process = "0.35"; break;
-    case 8: n.architecture = "Pentium MMX (P55)"; n.process = "0.25"; break;
+    case 0:
+    case 1:
+        n.architecture = overDrive ? "Pentium OverDrive" : "Pentium (P5)";
+        n.process = "0.80";
+        break;
+    case 2:
+        n.architecture = overDrive ? "Pentium OverDrive" : "Pentium (P54C)";
+        n.process = "0.50";
+        break;
+    case 3:
+        n.architecture = "Pentium OverDrive (P24T)";
+        n.process = "0.35";
+        break;
+    case 4:
+        n.architecture = overDrive ? "Pentium MMX OverDrive" : "Pentium MMX (P55C)";
+        n.process = "0.28";
+        break;
+    case 5:
+    case 6: n.architecture = "Pentium OverDrive"; break;
+    case 7:
+        n.architecture = "Pentium (P54C)";
+        n.process = "0.35";
+        break;
+    case 8:
+        n.architecture = "Pentium MMX (P55)";
+        n.process = "0.25";
+        break;
     default: n.architecture = "Pentium"; break;
     }
     if (s.model <= 8) {
@@ -74,7 +94,9 @@ void IntelFamily5(const TSignature& s, TModelName& n) {
 void IntelFamily6(const TSignature& s, TModelName& n) {
     uint32_t l2 = CacheSize(2);
     switch (s.model) {
-    case 0: case 1: case 2: n.Set("Pentium Pro (P6)", "Socket 8", "0.35/0.50"); break;
+    case 0:
+    case 1:
+    case 2: n.Set("Pentium Pro (P6)", "Socket 8", "0.35/0.50"); break;
     case 3:
         if (s.type == 1) {
             n.Set("Pentium MMX OverDrive", kUnknown, "0.25");
@@ -142,8 +164,9 @@ void IntelFamily6(const TSignature& s, TModelName& n) {
             n.architecture = "Celeron (Tualatin)", n.package = "Socket 370";
         } else {
             n.package = "Socket 370";
-            n.architecture = l2 == 512 ? "Pentium III-S (Tualatin)" : s.brand == 4 ? "Pentium III (Tualatin)"
-                                                                                  : "Celeron (Tualatin)";
+            n.architecture = l2 == 512      ? "Pentium III-S (Tualatin)"
+                             : s.brand == 4 ? "Pentium III (Tualatin)"
+                                            : "Celeron (Tualatin)";
         }
         break;
     case 12:
@@ -166,7 +189,8 @@ void IntelFamily15(const TSignature& s, TModelName& n) {
         return;
     }
     switch (s.model) {
-    case 0: case 1:
+    case 0:
+    case 1:
         n.process = "0.18";
         if (s.brand == 11)
             n.architecture = "Xeon MP (Foster MP)", n.package = "Socket 603";
@@ -230,7 +254,9 @@ void AMDFamily4(const TSignature& s, TModelName& n) {
 void AMDFamily5(const TSignature& s, TModelName& n) {
     switch (s.model) {
     case 0: n.Set("K5", "Socket 5/7", "0.35/0.50"); break;
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
         n.Set("K5", "Socket 5/7", "0.35");
         ConfigureCodeAndData(16, 8, 4, 16);
         break;
@@ -247,25 +273,26 @@ void AMDFamily6(const TSignature& s, TModelName& n) {
     uint32_t l2 = CacheSize(2);
     bool mp = std::strstr(TCPU::CPUID_NameString, "MP") != nullptr;
     switch (s.model) {
-    case 0: case 1: n.Set("Athlon (K7)", "Slot A", "0.25"); break;
+    case 0:
+    case 1: n.Set("Athlon (K7)", "Slot A", "0.25"); break;
     case 2: n.Set("Athlon (K75)", "Slot A", "0.18"); break;
     case 3: n.Set("Duron (Spitfire)", "Socket A", "0.18"); break;
     case 4: n.Set("Athlon (Thunderbird)", "Slot A / Socket A", "0.18"); break;
     case 6:
-        n.Set(l2 == 256 ? (mp ? "Athlon MP (Palomino)" : "Athlon XP (Palomino)")
+        n.Set(l2 == 256  ? (mp ? "Athlon MP (Palomino)" : "Athlon XP (Palomino)")
               : l2 == 64 ? "Duron (Morgan)"
                          : "Athlon XP/MP (Palomino)",
               "Socket A", "0.18");
         break;
     case 7: n.Set("Duron (Morgan)", "Socket A", "0.18"); break;
     case 8:
-        n.Set(l2 == 256 ? (mp ? "Athlon MP (Thoroughbred)" : "Athlon XP (Thoroughbred)")
+        n.Set(l2 == 256  ? (mp ? "Athlon MP (Thoroughbred)" : "Athlon XP (Thoroughbred)")
               : l2 == 64 ? "Duron (Applebred)"
                          : "Athlon XP/MP (Thoroughbred)",
               "Socket A", "0.13");
         break;
     case 10:
-        n.Set(l2 == 512 ? (mp ? "Athlon MP (Barton)" : "Athlon XP (Barton)")
+        n.Set(l2 == 512   ? (mp ? "Athlon MP (Barton)" : "Athlon XP (Barton)")
               : l2 == 256 ? "Athlon XP (Thorton)"
                           : "Athlon XP/MP (Barton)",
               "Socket A", "0.13");

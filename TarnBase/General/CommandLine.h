@@ -8,14 +8,12 @@
 
 class TCommandLineArg {
 public:
-
     TString m_Name;               // the switch with its '-' or '/'; empty before the first switch
     TLibVector<TString> m_Values; // the words after the switch, in order
 };
 
 class TCommandLine {
 public:
-
     TCommandLine() = default;
 
     // Appends the arguments of text to those parsed before. The switch

@@ -9,7 +9,6 @@
 
 class TConfigFile {
 public:
-
     virtual ~TConfigFile() = default;
     // How the source is named in the debug log's header.
     virtual TString GetName() = 0;

@@ -20,7 +20,6 @@ class TResourceConfig;
 
 class TConfigInfo {
 public:
-
     static constexpr const char* kDefaultDebugOutputPath = "C:/dev/main/temp/";
 
     TConfigInfo(const TString& iniFileName, const TString& commandLine);

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-TCriticalSection::TCriticalSection()
-    : mSection(static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)))) {
+TCriticalSection::TCriticalSection() : mSection(static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)))) {
     InitializeCriticalSection(mSection);
 }
 

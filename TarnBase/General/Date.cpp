@@ -5,9 +5,8 @@
 #include <string>
 
 const TString TDate::Month[13] = {"",     "January", "February",  "March",   "April",    "May",     "June",
-                                         "July", "August",  "September", "October", "November", "December"};
-const TString TDate::WeekDay[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                          "Thursday", "Friday", "Saturday"};
+                                  "July", "August",  "September", "October", "November", "December"};
+const TString TDate::WeekDay[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 class TDate {
 public:
-
     TDate() : mTimeToday(0), mYearDay(0), mYear(0) {}
     // dayOfYear counts from 1 (1 January).
     TDate(const TTime& timeToday, int year, int dayOfYear)

@@ -11,7 +11,6 @@
 
 class TDebugLogger : public TFormatDebugCopy {
 public:
-
     static const char* const EndLine; // "\r\n"
 
     // Creates the file's directories, opens the file (appending or replacing

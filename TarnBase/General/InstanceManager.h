@@ -9,7 +9,7 @@ struct TInstanceRange {
     uint32_t mLast = 0;
     TLibVector<void*> mInstances; // mFirst..mLast, null where an index has none
     void* mOwner = nullptr;
-    int mCount = 0;               // instances added and not removed
+    int mCount = 0; // instances added and not removed
 
     // The slot of `index`, or null when it lies outside the range.
     void** Slot(uint32_t index);

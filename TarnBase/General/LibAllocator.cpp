@@ -17,8 +17,7 @@ bool bInitialised = false;
 const char* const TLibAllocator::kOutOfMemoryBanner =
     "*****************************\nGame over man! Out of memory!\n*****************************\n";
 
-TLibAllocator::TLibAllocator()
-    : mTracking(false), mValid(false), mFootprintAddition(0), mCurrentComponent(nullptr) {
+TLibAllocator::TLibAllocator() : mTracking(false), mValid(false), mFootprintAddition(0), mCurrentComponent(nullptr) {
     _MorvikExpandMsg("%s", "");
     // The lock comes from the C run-time heap, never from this allocator.
     void* place = std::malloc(sizeof(TCriticalSection));

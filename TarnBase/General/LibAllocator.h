@@ -59,18 +59,15 @@ inline TLibAllocator& GetAllocatorInstance() {
 class TBaseAllocator {
 public:
     struct TAllocateObjectWithBaseAllocator {};
-    // No conversion to a (null) reference of that struct: binding a null reference is undefined, and no class here needs it.
+    // No conversion to a (null) reference of that struct: binding a null reference is undefined, and no class here
+    // needs it.
 
     TBaseAllocator() = default;
     TBaseAllocator(const TBaseAllocator&) = default;
     TBaseAllocator& operator=(const TBaseAllocator&) = default;
 
-    static void* operator new(std::size_t size) {
-        return GetAllocatorInstance().Alloc(static_cast<uint32_t>(size));
-    }
-    static void* operator new[](std::size_t size) {
-        return GetAllocatorInstance().Alloc(static_cast<uint32_t>(size));
-    }
+    static void* operator new(std::size_t size) { return GetAllocatorInstance().Alloc(static_cast<uint32_t>(size)); }
+    static void* operator new[](std::size_t size) { return GetAllocatorInstance().Alloc(static_cast<uint32_t>(size)); }
     static void operator delete(void* block) {
         if (block) GetAllocatorInstance().Unalloc(static_cast<unsigned char*>(block));
     }

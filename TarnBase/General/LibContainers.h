@@ -26,7 +26,9 @@ public:
     }
 
     template <class U>
-    bool operator==(const TLibSTLAllocator<U>&) const noexcept { return true; }
+    bool operator==(const TLibSTLAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 template <class T>

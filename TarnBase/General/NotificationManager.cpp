@@ -62,8 +62,9 @@ private:
         for (TNotificationListener_I* listener : retired) delete listener;
     }
 
-    using TListenerMap = std::multimap<const std::type_info*, TNotificationListener_I*, TTypeOrder,
-                                       TLibSTLAllocator<std::pair<const std::type_info* const, TNotificationListener_I*>>>;
+    using TListenerMap =
+        std::multimap<const std::type_info*, TNotificationListener_I*, TTypeOrder,
+                      TLibSTLAllocator<std::pair<const std::type_info* const, TNotificationListener_I*>>>;
     TListenerMap mListeners; // equal keys keep their insertion order
     int mCount = 0;
     int mDelivering = 0;

@@ -69,6 +69,6 @@ struct TNotification_OnAutocompileExport {
 
 struct TNotification_OnExportResourceFailed {
     uint32_t mID;
-    TResource* mResource;  // or null
+    TResource* mResource;   // or null
     TResourceBank_I* mBank; // or null
 };

@@ -16,6 +16,4 @@ int TRefCount2Member::AddRef(const char*) { return ++mCount; }
 
 int TRefCount2Member::ReleaseRef(const char*) { return --mCount; }
 
-TString GetUnmatchedRefs(TRefCount2Member*) {
-    return TString();
-}
+TString GetUnmatchedRefs(TRefCount2Member*) { return TString(); }

@@ -40,8 +40,8 @@ void TStatusWindow::Open(const char* format, ...) {
 
     int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-    s_hWindow = CreateWindowExA(0, kClassName, text, WS_POPUPWINDOW | WS_VISIBLE | WS_DLGFRAME, x, y, kWidth,
-                                kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    s_hWindow = CreateWindowExA(0, kClassName, text, WS_POPUPWINDOW | WS_VISIBLE | WS_DLGFRAME, x, y, kWidth, kHeight,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 void TStatusWindow::Close() {

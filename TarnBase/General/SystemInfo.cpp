@@ -195,12 +195,13 @@ void TSystemInfo::IdentifyHardDisks() {
 }
 
 void TSystemInfo::CalcHash() {
-    const uint32_t values[6] = {mWindowsMajor, mWindowsMinor, mTotalPhysicalMemory, mFeatures,
-                                uint32_t(int32_t(mMeasuredClock)), mNumProcessors};
+    const uint32_t values[6] = {
+        mWindowsMajor, mWindowsMinor, mTotalPhysicalMemory, mFeatures, uint32_t(int32_t(mMeasuredClock)),
+        mNumProcessors};
     mSignature = THash(0u);
     for (uint32_t value : values) {
-        const unsigned char bytes[4] = {(unsigned char)value, (unsigned char)(value >> 8),
-                                        (unsigned char)(value >> 16), (unsigned char)(value >> 24)};
+        const unsigned char bytes[4] = {(unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
+                                        (unsigned char)(value >> 24)};
         mSignature.AddCrc(bytes, 4);
     }
 }
@@ -214,13 +215,12 @@ bool TSystemInfo::GetRegistryString(const char* key, const char* valueName, TStr
     HKEY handle = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
     DWORD type = 0, size = 0;
-    bool found = RegQueryValueExA(handle, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-                 type == REG_SZ;
+    bool found = RegQueryValueExA(handle, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ;
     std::vector<char> buffer(size + 1, 0); // sized from the value itself
     if (found) {
         size = DWORD(buffer.size());
-        found = RegQueryValueExA(handle, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()),
-                                 &size) == ERROR_SUCCESS &&
+        found = RegQueryValueExA(handle, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
+                    ERROR_SUCCESS &&
                 type == REG_SZ;
     }
     RegCloseKey(handle);

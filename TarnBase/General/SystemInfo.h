@@ -11,19 +11,37 @@
 
 class TSystemInfo {
 public:
-
     enum VendorID {
-        VendorUnknown = 0, VendorIntel, VendorUMC, VendorAMD, VendorCyrix, VendorNexGen, VendorCentaur,
-        VendorRise, VendorTransmeta,
+        VendorUnknown = 0,
+        VendorIntel,
+        VendorUMC,
+        VendorAMD,
+        VendorCyrix,
+        VendorNexGen,
+        VendorCentaur,
+        VendorRise,
+        VendorTransmeta,
     };
     enum OSVersion {
-        OSUnrecognised = 0, OSWindowsNT351, OSWindows95, OSWindows98, OSWindowsME, OSWindowsNT4,
-        OSWindows2000, OSWindowsXP,
+        OSUnrecognised = 0,
+        OSWindowsNT351,
+        OSWindows95,
+        OSWindows98,
+        OSWindowsME,
+        OSWindowsNT4,
+        OSWindows2000,
+        OSWindowsXP,
     };
     // Processor feature bits.
     enum : uint32_t {
-        FeatureTSC = 0x1, FeatureSSE = 0x2, FeatureSSE2 = 0x4, FeatureMMX = 0x8, Feature3DNow = 0x10,
-        Feature3DNowExt = 0x20, FeatureAMDMMX = 0x40, FeatureCyrixMMX = 0x80,
+        FeatureTSC = 0x1,
+        FeatureSSE = 0x2,
+        FeatureSSE2 = 0x4,
+        FeatureMMX = 0x8,
+        Feature3DNow = 0x10,
+        Feature3DNowExt = 0x20,
+        FeatureAMDMMX = 0x40,
+        FeatureCyrixMMX = 0x80,
     };
 
     struct HardDriveInfo {

@@ -23,7 +23,7 @@ TSystemStats::~TSystemStats() {
 
 void TSystemStats::Initialise() {
     TString path(TConfigInfo::Config ? TConfigInfo::Config->m_DebugOutputPath.GetData()
-                                                  : TConfigInfo::kDefaultDebugOutputPath);
+                                     : TConfigInfo::kDefaultDebugOutputPath);
     path.Append("systemstats.csv");
     if (!mFile->Open(path, TFileObj::FlagWriteable)) return;
     if (!mFilter->Open(mFile)) {
@@ -94,7 +94,7 @@ void TSystemStats::OutputHeaders() {
 }
 
 void TSystemStats::OutputSingleLineOfStats() {
-    const int values[] = {mAllocated,      mProcessMemory,  mPacketsBroadcast, mPacketsSent,
+    const int values[] = {mAllocated,       mProcessMemory,  mPacketsBroadcast, mPacketsSent,
                           mPacketsReceived, mBytesBroadcast, mBytesSent,        mBytesReceived};
     bool first = true;
     for (int value : values) {

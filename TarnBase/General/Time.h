@@ -49,16 +49,37 @@ public:
     TTime operator/(const TTime& other) const { return TTime(mValue / other.mValue); }
     TTime operator%(const TTime& other) const { return TTime(mValue % other.mValue); }
     TTime operator-() const { return TTime(-mValue); }
-    TTime operator+=(const TTime& other) { mValue += other.mValue; return *this; }
-    TTime operator-=(const TTime& other) { mValue -= other.mValue; return *this; }
-    TTime operator*=(const TTime& other) { mValue *= other.mValue; return *this; }
-    TTime operator/=(const TTime& other) { mValue /= other.mValue; return *this; }
-    TTime operator%=(const TTime& other) { mValue %= other.mValue; return *this; }
+    TTime operator+=(const TTime& other) {
+        mValue += other.mValue;
+        return *this;
+    }
+    TTime operator-=(const TTime& other) {
+        mValue -= other.mValue;
+        return *this;
+    }
+    TTime operator*=(const TTime& other) {
+        mValue *= other.mValue;
+        return *this;
+    }
+    TTime operator/=(const TTime& other) {
+        mValue /= other.mValue;
+        return *this;
+    }
+    TTime operator%=(const TTime& other) {
+        mValue %= other.mValue;
+        return *this;
+    }
 
     TTime operator*(double factor) const { return TTime(int64_t(double(mValue) * factor)); }
     TTime operator/(double divisor) const { return TTime(int64_t(double(mValue) / divisor)); }
-    TTime operator*=(double factor) { mValue = int64_t(double(mValue) * factor); return *this; }
-    TTime operator/=(double divisor) { mValue = int64_t(double(mValue) / divisor); return *this; }
+    TTime operator*=(double factor) {
+        mValue = int64_t(double(mValue) * factor);
+        return *this;
+    }
+    TTime operator/=(double divisor) {
+        mValue = int64_t(double(mValue) / divisor);
+        return *this;
+    }
 
 private:
     int64_t mValue;

@@ -44,8 +44,8 @@ TError TWindowSystem::CreateMorvikWindow(TOpenWindowParameters* parameters) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = m_hInstance;
-    windowClass.hIcon = parameters->m_pIconName ? LoadIconA(m_hInstance, parameters->m_pIconName)
-                                                : LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hIcon =
+        parameters->m_pIconName ? LoadIconA(m_hInstance, parameters->m_pIconName) : LoadIconA(nullptr, IDI_APPLICATION);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClassName;
     if (!RegisterClassA(&windowClass)) return TError(kErrRegisterClass);
@@ -54,8 +54,8 @@ TError TWindowSystem::CreateMorvikWindow(TOpenWindowParameters* parameters) {
     RECT rect{0, 0, parameters->m_nWidth, parameters->m_nHeight};
     AdjustWindowRect(&rect, style, FALSE);
     HWND window = CreateWindowExA(WS_EX_APPWINDOW, kWindowClassName, parameters->m_Title.GetData(), style,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
-                                  nullptr, nullptr, m_hInstance, nullptr);
+                                  CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                  nullptr, m_hInstance, nullptr);
     if (!window) return TError(kErrCreateWindow);
     parameters->m_hWnd = window;
     m_hLastWindow = window;
@@ -68,8 +68,7 @@ void TWindowSystem::OpenMorvikWindow(TOpenWindowParameters* parameters) {
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
     int displayWidth = static_cast<int>(mode.dmPelsWidth);
     int displayHeight = static_cast<int>(mode.dmPelsHeight);
-    if (displayHeight > 0 &&
-        std::fabs(static_cast<double>(displayWidth) / displayHeight - kDualDisplayAspect) < 0.1)
+    if (displayHeight > 0 && std::fabs(static_cast<double>(displayWidth) / displayHeight - kDualDisplayAspect) < 0.1)
         displayWidth /= 2; // centre on the first of the two screens
 
     RECT rect{};
@@ -123,21 +122,14 @@ void TWindowSystem::QueueKeyMessage(int key, bool virtualKey) {
 
 LRESULT TWindowSystem::HandleWindowsMessage(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        break;
-    case WM_KEYDOWN:
-        QueueKeyMessage(static_cast<int>(wParam), true);
-        break;
-    case WM_CHAR:
-        QueueKeyMessage(static_cast<int>(wParam), false);
-        break;
+    case WM_CLOSE: PostQuitMessage(0); break;
+    case WM_KEYDOWN: QueueKeyMessage(static_cast<int>(wParam), true); break;
+    case WM_CHAR: QueueKeyMessage(static_cast<int>(wParam), false); break;
     case WM_SYSCOMMAND:
         // The keyboard never opens the window menu; no handler sees it.
         if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
         break;
-    default:
-        break;
+    default: break;
     }
     // A handler may register or unregister handlers while it runs.
     for (size_t index = 0; index < m_Handlers.size(); ++index) {

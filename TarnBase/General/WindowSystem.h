@@ -19,11 +19,11 @@ public:
     TOpenWindowParameters();
 
     TString m_Title;
-    HWND m_hWnd;               // filled in by CreateMorvikWindow
-    const char* m_pIconName;   // an icon of the application instance; null: the standard icon
-    int m_nWidth;              // client size
+    HWND m_hWnd;             // filled in by CreateMorvikWindow
+    const char* m_pIconName; // an icon of the application instance; null: the standard icon
+    int m_nWidth;            // client size
     int m_nHeight;
-    bool m_bSizeable;          // gives the window a sizing border
+    bool m_bSizeable; // gives the window a sizing border
 };
 
 // What ProcessWindow reports back: the quit request, set once and never

@@ -5,7 +5,6 @@
 
 class TWindowsOpenFileDialog {
 public:
-
     // The directory the dialogs open in; empty: the system's choice.
     static TString InitialFileDir;
 

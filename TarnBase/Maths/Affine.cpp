@@ -278,10 +278,14 @@ TQuaternion Snuggle(const TQuaternion& u, TVector3& k) {
     auto cycleYZX = [&k] { k = TVector3(k.y, k.z, k.x); }; // x <- y, y <- z, z <- x
 
     enum { OddX, OddY, OddZ, AllEqual, AllDifferent } turn;
-    if (k.x == k.y) turn = k.x == k.z ? AllEqual : OddZ;
-    else if (k.x == k.z) turn = OddY;
-    else if (k.y == k.z) turn = OddX;
-    else turn = AllDifferent;
+    if (k.x == k.y)
+        turn = k.x == k.z ? AllEqual : OddZ;
+    else if (k.x == k.z)
+        turn = OddY;
+    else if (k.y == k.z)
+        turn = OddX;
+    else
+        turn = AllDifferent;
 
     if (turn == AllEqual) return Conj(u);
     if (turn != AllDifferent) {
@@ -303,8 +307,10 @@ TQuaternion Snuggle(const TQuaternion& u, TVector3& k) {
             if (neg[i]) mag[i] = -mag[i];
         }
         int win;
-        if (mag[0] > mag[1]) win = mag[0] > mag[2] ? 0 : 2;
-        else win = mag[1] > mag[2] ? 1 : 2;
+        if (mag[0] > mag[1])
+            win = mag[0] > mag[2] ? 0 : 2;
+        else
+            win = mag[1] > mag[2] ? 1 : 2;
         TQuaternion p;
         if (win == 0) {
             p = neg[0] ? halfTurnX : TQuaternion::IDENTITY;
@@ -350,8 +356,10 @@ TQuaternion Snuggle(const TQuaternion& u, TVector3& k) {
     auto sgn = [&neg](int i, float v) { return neg[i] ? -v : v; };
     if (all > two && all > big) {
         for (int i = 0; i < 4; ++i) pa[i] = sgn(i, 0.5f);
-        if (par) cycleYZX();
-        else cycleZXY();
+        if (par)
+            cycleYZX();
+        else
+            cycleZXY();
     } else if (all <= two && two > big) {
         pa[hi] = sgn(hi, kSqrtHalf);
         pa[lo] = sgn(lo, kSqrtHalf);

@@ -17,25 +17,45 @@ bool SectorColour(int i, float f, float s, float v, float& r, float& g, float& b
     float q = v * (1.0f - s * f);
     float t = v * (1.0f - s * (1.0f - f));
     switch (i) {
-    case 0: r = v; g = t; b = p; return true;
-    case 1: r = q; g = v; b = p; return true;
-    case 2: r = p; g = v; b = t; return true;
-    case 3: r = p; g = q; b = v; return true;
-    case 4: r = t; g = p; b = v; return true;
-    case 5: r = v; g = p; b = q; return true;
+    case 0:
+        r = v;
+        g = t;
+        b = p;
+        return true;
+    case 1:
+        r = q;
+        g = v;
+        b = p;
+        return true;
+    case 2:
+        r = p;
+        g = v;
+        b = t;
+        return true;
+    case 3:
+        r = p;
+        g = q;
+        b = v;
+        return true;
+    case 4:
+        r = t;
+        g = p;
+        b = v;
+        return true;
+    case 5:
+        r = v;
+        g = p;
+        b = q;
+        return true;
     default: return false;
     }
 }
 
 } // namespace
 
-int TPackColour::ToByte(float c) {
-    return static_cast<int>(std::lrintf(c * 255.499f));
-}
+int TPackColour::ToByte(float c) { return static_cast<int>(std::lrintf(c * 255.499f)); }
 
-void TPackColour::SetPack(const TColour& c) {
-    mWord = Compose(ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
-}
+void TPackColour::SetPack(const TColour& c) { mWord = Compose(ToByte(c.r), ToByte(c.g), ToByte(c.b), 255); }
 
 void TPackColour::SetPack(const TColour& c, int alpha) {
     mWord = Compose(ToByte(c.r), ToByte(c.g), ToByte(c.b), alpha);
@@ -46,7 +66,9 @@ void TPackColour::SetPack(const TColourAlpha& c) {
 }
 
 void TPackColour::Mul(TPackColour p) {
-    auto scale = [](int by, int own) { return static_cast<int>(std::lrintf(float(by) * TColour::kByteToUnit * float(own))); };
+    auto scale = [](int by, int own) {
+        return static_cast<int>(std::lrintf(float(by) * TColour::kByteToUnit * float(own)));
+    };
     mWord = Compose(scale(p.GetRed(), GetRed()), scale(p.GetGreen(), GetGreen()), scale(p.GetBlue(), GetBlue()),
                     scale(p.GetAlpha(), GetAlpha()));
 }
@@ -71,7 +93,8 @@ void TPackColour::SetAverageWA(TPackColour p, TPackColour q) {
         return;
     }
     auto avg = [&](int c1, int c2) { return (c1 * a1 + c2 * a2) / sum; };
-    mWord = Compose(avg(p.GetRed(), q.GetRed()), avg(p.GetGreen(), q.GetGreen()), avg(p.GetBlue(), q.GetBlue()), sum >> 1);
+    mWord =
+        Compose(avg(p.GetRed(), q.GetRed()), avg(p.GetGreen(), q.GetGreen()), avg(p.GetBlue(), q.GetBlue()), sum >> 1);
 }
 
 void TPackColour::SetAverageWA(TPackColour p, TPackColour q, TPackColour r, TPackColour s) {

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-template <class Gen> class TRandomAlgorithms;
+template <class Gen>
+class TRandomAlgorithms;
 class TMTRand;
 
 namespace ColourDetail {
@@ -78,7 +79,6 @@ public:
     static constexpr float kByteToUnit = 1.0f / 255.0f;
 
     float r, g, b;
-
 };
 
 class TColourAlpha {
@@ -137,7 +137,6 @@ public:
     }
 
     float r, g, b, a;
-
 };
 
 inline TColour::TColour(const TColourAlpha& c) : r(c.r), g(c.g), b(c.b) {}

@@ -14,7 +14,8 @@ public:
     TPackColour() = default;
     TPackColour(uint32_t word) : mWord(word) {}
     TPackColour(int r, int g, int b, int a)
-        : mWord((uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF)) {}
+        : mWord((uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) |
+                uint32_t(b & 0xFF)) {}
     TPackColour(const TColour& c) { SetPack(c); }
     TPackColour(const TColourAlpha& c) { SetPack(c); }
     TPackColour(const TPackColour&) = default;

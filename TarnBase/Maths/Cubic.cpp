@@ -60,8 +60,7 @@ int TCubic::GetRoots(TVector3& roots) const {
             double theta = std::acos(std::clamp(R / (Q * sq), -1.0, 1.0)) / 3.0;
             const double pi = kMathsPi;
             const double offsets[3] = {0.0, pi * (2.0 / 3.0), pi * (4.0 / 3.0)};
-            for (int k = 0; k < 3; ++k)
-                r[k] = static_cast<float>(-2.0 * sq * std::cos(theta + offsets[k]) - B / 3.0);
+            for (int k = 0; k < 3; ++k) r[k] = static_cast<float>(-2.0 * sq * std::cos(theta + offsets[k]) - B / 3.0);
         }
         roots.Set(ZoomInToRoot(r[0]), ZoomInToRoot(r[1]), ZoomInToRoot(r[2]));
         return 3;

@@ -35,16 +35,46 @@ public:
     void EigenStuff4();
     void EigenStuffN();
     void EigenStuff();
-    void DecrSortEigenStuff2() { EigenStuff2(); Sort(true); }
-    void DecrSortEigenStuff3() { EigenStuff3(); Sort(true); }
-    void DecrSortEigenStuff4() { EigenStuff4(); Sort(true); }
-    void DecrSortEigenStuffN() { EigenStuffN(); Sort(true); }
-    void DecrSortEigenStuff() { EigenStuff(); Sort(true); }
-    void IncrSortEigenStuff2() { EigenStuff2(); Sort(false); }
-    void IncrSortEigenStuff3() { EigenStuff3(); Sort(false); }
-    void IncrSortEigenStuff4() { EigenStuff4(); Sort(false); }
-    void IncrSortEigenStuffN() { EigenStuffN(); Sort(false); }
-    void IncrSortEigenStuff() { EigenStuff(); Sort(false); }
+    void DecrSortEigenStuff2() {
+        EigenStuff2();
+        Sort(true);
+    }
+    void DecrSortEigenStuff3() {
+        EigenStuff3();
+        Sort(true);
+    }
+    void DecrSortEigenStuff4() {
+        EigenStuff4();
+        Sort(true);
+    }
+    void DecrSortEigenStuffN() {
+        EigenStuffN();
+        Sort(true);
+    }
+    void DecrSortEigenStuff() {
+        EigenStuff();
+        Sort(true);
+    }
+    void IncrSortEigenStuff2() {
+        EigenStuff2();
+        Sort(false);
+    }
+    void IncrSortEigenStuff3() {
+        EigenStuff3();
+        Sort(false);
+    }
+    void IncrSortEigenStuff4() {
+        EigenStuff4();
+        Sort(false);
+    }
+    void IncrSortEigenStuffN() {
+        EigenStuffN();
+        Sort(false);
+    }
+    void IncrSortEigenStuff() {
+        EigenStuff();
+        Sort(false);
+    }
 
 private:
     void Release();

@@ -155,8 +155,8 @@ float GetVector2PerpDist(const TVector2& p, const TVector2& a, const TVector2& b
     return std::sqrt(GetVector2PerpDistSq(p, a, b));
 }
 
-float GetVector2Dist(const TVector2& a1, const TVector2& a2, TVector2* onFirst, const TVector2& b1,
-                     const TVector2& b2, TVector2* onSecond) {
+float GetVector2Dist(const TVector2& a1, const TVector2& a2, TVector2* onFirst, const TVector2& b1, const TVector2& b2,
+                     TVector2* onSecond) {
     TVector2 c[4];
     float d[4];
     d[0] = GetVector2Dist(b1, a1, a2, &c[0]);
@@ -193,16 +193,26 @@ bool CollinearRule(const TVector2& a1, const TVector2& dA, const TVector2& b1, c
     auto on = [](float d) { return d < kMathsTiny; };
     auto same = [](float u, float v) { return std::fabs(u - v) < kMathsTiny; };
     TVector2 m;
-    if (on(dB1) && on(dA2)) m = Mid(b1, A2);
-    else if (on(dB1) && on(dA1)) m = Mid(a1, b1);
-    else if (on(dB1)) m = Mid(b1, B2);
-    else if (on(dB2) && !on(dA2)) m = Mid(a1, B2);
-    else if (on(dB2)) m = Mid(A2, B2);
-    else if (on(dA1) && on(dA2)) m = Mid(a1, A2);
-    else if (same(dA2, dB1)) m = Mid(A2, b1);
-    else if (same(dA1, dB1)) m = Mid(a1, b1);
-    else if (same(dA2, dB2)) m = Mid(A2, B2);
-    else m = Mid(a1, B2);
+    if (on(dB1) && on(dA2))
+        m = Mid(b1, A2);
+    else if (on(dB1) && on(dA1))
+        m = Mid(a1, b1);
+    else if (on(dB1))
+        m = Mid(b1, B2);
+    else if (on(dB2) && !on(dA2))
+        m = Mid(a1, B2);
+    else if (on(dB2))
+        m = Mid(A2, B2);
+    else if (on(dA1) && on(dA2))
+        m = Mid(a1, A2);
+    else if (same(dA2, dB1))
+        m = Mid(A2, b1);
+    else if (same(dA1, dB1))
+        m = Mid(a1, b1);
+    else if (same(dA2, dB2))
+        m = Mid(A2, B2);
+    else
+        m = Mid(a1, B2);
     Write(point, m);
     return on(dB1) || on(dB2) || on(dA1) || on(dA2);
 }
@@ -239,8 +249,8 @@ bool Vector2Intersect1Dir(const TVector2& a1, const TVector2& dirA, const TVecto
     return Vector2Intersect2Dir(a1, dirA, b1, Diff(b2, b1), point, onA, onB);
 }
 
-bool Vector2Intersect(const TVector2& a1, const TVector2& a2, const TVector2& b1, const TVector2& b2,
-                      TVector2* point, bool* onA, bool* onB) {
+bool Vector2Intersect(const TVector2& a1, const TVector2& a2, const TVector2& b1, const TVector2& b2, TVector2* point,
+                      bool* onA, bool* onB) {
     return Vector2Intersect2Dir(a1, Diff(a2, a1), b1, Diff(b2, b1), point, onA, onB);
 }
 

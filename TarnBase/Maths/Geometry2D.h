@@ -57,8 +57,8 @@ float GetVector2PerpDist(const TVector2& p, const TVector2& a, const TVector2& b
 
 // Distance between the segments a1-a2 and b1-b2, measured from their end
 // points (crossing segments are not detected).
-float GetVector2Dist(const TVector2& a1, const TVector2& a2, TVector2* onFirst, const TVector2& b1,
-                     const TVector2& b2, TVector2* onSecond);
+float GetVector2Dist(const TVector2& a1, const TVector2& a2, TVector2* onFirst, const TVector2& b1, const TVector2& b2,
+                     TVector2* onSecond);
 
 // Intersection of the lines a1 + s*dirA and b1 + t*dirB; onA / onB tell
 // whether it lies on the segments (ends included). False for distinct

@@ -39,13 +39,15 @@ THash::THash(const char* text) : mValue(0) {
 }
 
 THash& THash::AddCrc(const void* data, int length) {
-    if (length > 0) mValue = static_cast<uint32_t>(crc32(mValue, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
+    if (length > 0)
+        mValue = static_cast<uint32_t>(crc32(mValue, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
     return *this;
 }
 
 THash& THash::AddCrc(THash other) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(other.mValue), static_cast<unsigned char>(other.mValue >> 8),
-                                    static_cast<unsigned char>(other.mValue >> 16), static_cast<unsigned char>(other.mValue >> 24)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(other.mValue), static_cast<unsigned char>(other.mValue >> 8),
+        static_cast<unsigned char>(other.mValue >> 16), static_cast<unsigned char>(other.mValue >> 24)};
     return AddCrc(bytes, 4);
 }
 

@@ -22,8 +22,8 @@ public:
 
     // The element-wise SetAdd, SetSub, SetNeg, Add, Sub and Neg come from the
     // base, with these scalar products beside the matrix ones below.
-    using TMatrixElements::SetMul;
     using TMatrixElements::Mul;
+    using TMatrixElements::SetMul;
     void PostScale(float s) { Mul(s); }
 
     float GetDet() const { return m[0] * m[3] - m[1] * m[2]; }

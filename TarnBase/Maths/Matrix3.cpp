@@ -12,8 +12,7 @@ float ClampUnit(float v) { return std::min(1.0f, std::max(-1.0f, v)); }
 // or zero when len is at most 1e-15.
 float UnitFrom(TMatrix3& out, const float* r0, const float* r1, const float* r2, float len) {
     float f = len > kMathsTiny ? 1.0f / len : 0.0f;
-    out = TMatrix3(r0[0] * f, r0[1] * f, r0[2] * f, r1[0] * f, r1[1] * f, r1[2] * f, r2[0] * f, r2[1] * f,
-                   r2[2] * f);
+    out = TMatrix3(r0[0] * f, r0[1] * f, r0[2] * f, r1[0] * f, r1[1] * f, r1[2] * f, r2[0] * f, r2[1] * f, r2[2] * f);
     return len;
 }
 } // namespace
@@ -31,7 +30,7 @@ void TMatrix3::MakeEuler(const TVector3& v) {
     float ca = std::cos(v.x), sa = std::sin(v.x);
     float cb = std::cos(v.y), sb = std::sin(v.y);
     float cg = std::cos(v.z), sg = std::sin(v.z);
-    *this = TMatrix3(cg * cb, -cb * sg, -sb,                                 //
+    *this = TMatrix3(cg * cb, -cb * sg, -sb,                                   //
                      ca * sg - cg * sa * sb, sg * sa * sb + ca * cg, -sa * cb, //
                      cg * ca * sb + sa * sg, sa * cg - sg * ca * sb, ca * cb);
 }

@@ -25,8 +25,8 @@ public:
     // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
     // GetDifference come from the base, with these scalar products beside the
     // matrix ones below.
-    using TMatrixCompare::SetMul;
     using TMatrixCompare::Mul;
+    using TMatrixCompare::SetMul;
     void PostScale(float s) { Mul(s); }
 
     float GetTrace() const { return m[0] + m[4] + m[8]; }

@@ -36,9 +36,7 @@ void CofactorsFromPairs(const float* t, const float* r, float* dst) {
 }
 } // namespace
 
-TMatrix3 TMatrix4::GetRotate() const {
-    return TMatrix3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
-}
+TMatrix3 TMatrix4::GetRotate() const { return TMatrix3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]); }
 
 float TMatrix4::GetCofactor(int r, int c) const {
     int rows[3], cols[3];
@@ -183,9 +181,7 @@ void TMatrix4::NudgeProjPlanes(float nearScale, float farScale) {
     m[14] = -n2 * m[10];
 }
 
-TMatrix3 TMatrix43::GetRotate() const {
-    return TMatrix3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
-}
+TMatrix3 TMatrix43::GetRotate() const { return TMatrix3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]); }
 
 float TMatrix43::GetMaxScale() const { return GetRotate().GetMaxScale(); }
 
@@ -194,8 +190,8 @@ void TMatrix43::SetAdjScaled(const TMatrix43& a, float f) {
     adj.SetAdj(a.GetRotate());
     TVector3 t;
     t.SetMul(a.GetTranslate(), adj);
-    *this = TMatrix43(adj.m[0] * f, adj.m[1] * f, adj.m[2] * f, adj.m[3] * f, adj.m[4] * f, adj.m[5] * f,
-                      adj.m[6] * f, adj.m[7] * f, adj.m[8] * f, -t.x * f, -t.y * f, -t.z * f);
+    *this = TMatrix43(adj.m[0] * f, adj.m[1] * f, adj.m[2] * f, adj.m[3] * f, adj.m[4] * f, adj.m[5] * f, adj.m[6] * f,
+                      adj.m[7] * f, adj.m[8] * f, -t.x * f, -t.y * f, -t.z * f);
 }
 
 void TMatrix43::MakeRotateAxis(const TVector3& axis, float a) {

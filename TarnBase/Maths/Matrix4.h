@@ -28,8 +28,8 @@ public:
     // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
     // GetDifference come from the base, with these scalar products beside the
     // matrix ones below.
-    using TMatrixCompare::SetMul;
     using TMatrixCompare::Mul;
+    using TMatrixCompare::SetMul;
 
     TVector4 GetRow(int r) const { return TVector4(m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]); }
     TVector4 GetColumn(int c) const { return TVector4(m[c], m[c + 4], m[c + 8], m[c + 12]); }
@@ -81,19 +81,21 @@ public:
     // zero matrix. The operand may be this.
     void SetInv(const TMatrix4& a);
     void Inv() { SetInv(*this); }
-    void Interpolate(float a, const TMatrix4& b, float s) { for (int i = 0; i < 16; ++i) m[i] = a * m[i] + s * b.m[i]; }
-    void Interpolate(const TMatrix4& b, float s) { for (int i = 0; i < 16; ++i) m[i] += s * b.m[i]; }
+    void Interpolate(float a, const TMatrix4& b, float s) {
+        for (int i = 0; i < 16; ++i) m[i] = a * m[i] + s * b.m[i];
+    }
+    void Interpolate(const TMatrix4& b, float s) {
+        for (int i = 0; i < 16; ++i) m[i] += s * b.m[i];
+    }
 
     void MakeI() { *this = StaticI; }
     void MakeZero() { *this = StaticZero; }
     void MakeScale(float s) { MakeScale(TVector4(s, s, s, 1.0f)); }
     void MakeScale(const TVector3& v) { MakeScale(TVector4(v.x, v.y, v.z, 1.0f)); }
-    void MakeScale(const TVector4& v) {
-        *this = TMatrix4(v.x, 0, 0, 0, 0, v.y, 0, 0, 0, 0, v.z, 0, 0, 0, 0, v.w);
-    }
+    void MakeScale(const TVector4& v) { *this = TMatrix4(v.x, 0, 0, 0, 0, v.y, 0, 0, 0, 0, v.z, 0, 0, 0, 0, v.w); }
     void MakeRows(const TVector4& r0, const TVector4& r1, const TVector4& r2, const TVector4& r3) {
-        *this = TMatrix4(r0.x, r0.y, r0.z, r0.w, r1.x, r1.y, r1.z, r1.w, r2.x, r2.y, r2.z, r2.w, r3.x, r3.y, r3.z,
-                         r3.w);
+        *this =
+            TMatrix4(r0.x, r0.y, r0.z, r0.w, r1.x, r1.y, r1.z, r1.w, r2.x, r2.y, r2.z, r2.w, r3.x, r3.y, r3.z, r3.w);
     }
     void MakeRows(const TVector3& r0, const TVector3& r1, const TVector3& r2, const TVector3& t) {
         *this = TMatrix4(r0.x, r0.y, r0.z, 0, r1.x, r1.y, r1.z, 0, r2.x, r2.y, r2.z, 0, t.x, t.y, t.z, 1);
@@ -118,9 +120,7 @@ public:
     void MakeRotateAxis(const TVector3& axis, float a);
     void MakeRotateAxis(const TVector4& axis, float a) { MakeRotateAxis(TVector3(axis.x, axis.y, axis.z), a); }
     void MakeRotate(const TMatrix3& r);
-    void MakeTranslate(const TVector3& t) {
-        *this = TMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1);
-    }
+    void MakeTranslate(const TVector3& t) { *this = TMatrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1); }
     void MakeAffine(const TMatrix43& x);
     // Left-handed view from eye towards at.
     void MakeView(const TVector3& eye, const TVector3& at, const TVector3& up);
@@ -190,8 +190,8 @@ public:
     // The element-wise SetAdd, SetSub, SetNeg, Add, Sub, Neg, IsEqual and
     // GetDifference come from the base, with these scalar products beside the
     // matrix ones below.
-    using TMatrixCompare::SetMul;
     using TMatrixCompare::Mul;
+    using TMatrixCompare::SetMul;
     // All 12 elements, the translation included.
     void PostScale(float s) { Mul(s); }
 
@@ -360,6 +360,4 @@ inline void TVector4::SetMul(const TVector4& v, const TMatrix4& m) {
     w = vx * m.m[3] + vy * m.m[7] + vz * m.m[11] + vw * m.m[15];
 }
 inline void TVector4::Mul(const TMatrix4& m) { SetMul(*this, m); }
-inline void TVector4::SetMul(const TVector3& v, const TMatrix4& m) {
-    SetMul(TVector4(v.x, v.y, v.z, 1.0f), m);
-}
+inline void TVector4::SetMul(const TVector3& v, const TMatrix4& m) { SetMul(TVector4(v.x, v.y, v.z, 1.0f), m); }

@@ -9,12 +9,24 @@
 template <class T, int N>
 class TMatrixElements {
 public:
-    void SetAdd(const T& a, const T& b) { for (int i = 0; i < N; ++i) M()[i] = a.m[i] + b.m[i]; }
-    void SetAdd(const T& a, float s) { for (int i = 0; i < N; ++i) M()[i] = a.m[i] + s; }
-    void SetSub(const T& a, const T& b) { for (int i = 0; i < N; ++i) M()[i] = a.m[i] - b.m[i]; }
-    void SetSub(const T& a, float s) { for (int i = 0; i < N; ++i) M()[i] = a.m[i] - s; }
-    void SetNeg(const T& a) { for (int i = 0; i < N; ++i) M()[i] = -a.m[i]; }
-    void SetMul(const T& a, float s) { for (int i = 0; i < N; ++i) M()[i] = a.m[i] * s; }
+    void SetAdd(const T& a, const T& b) {
+        for (int i = 0; i < N; ++i) M()[i] = a.m[i] + b.m[i];
+    }
+    void SetAdd(const T& a, float s) {
+        for (int i = 0; i < N; ++i) M()[i] = a.m[i] + s;
+    }
+    void SetSub(const T& a, const T& b) {
+        for (int i = 0; i < N; ++i) M()[i] = a.m[i] - b.m[i];
+    }
+    void SetSub(const T& a, float s) {
+        for (int i = 0; i < N; ++i) M()[i] = a.m[i] - s;
+    }
+    void SetNeg(const T& a) {
+        for (int i = 0; i < N; ++i) M()[i] = -a.m[i];
+    }
+    void SetMul(const T& a, float s) {
+        for (int i = 0; i < N; ++i) M()[i] = a.m[i] * s;
+    }
     void Add(const T& a) { SetAdd(Self(), a); }
     void Add(float s) { SetAdd(Self(), s); }
     void Sub(const T& a) { SetSub(Self(), a); }

@@ -113,13 +113,9 @@ float TPerlin2D::Evaluate(const TVector2& p, int smooth) const {
     return sum;
 }
 
-float TPerlin2D::EvaluateSlow(const TVector2& p) const {
-    return Evaluate(p, mOctaves);
-}
+float TPerlin2D::EvaluateSlow(const TVector2& p) const { return Evaluate(p, mOctaves); }
 
-float TPerlin2D::EvaluateFast(const TVector2& p) const {
-    return Evaluate(p, 0);
-}
+float TPerlin2D::EvaluateFast(const TVector2& p) const { return Evaluate(p, 0); }
 
 float TPerlin2D::EvaluateGradient(const TVector2& p, TVector2& gradient, int smooth) const {
     float sum = 0.0f;
@@ -169,7 +165,8 @@ int TRepeatingPerlin2D::GetInt(int x, int y) const {
     return static_cast<int>((sum + 1.0f) * 0.5f * 65535.8984375f);
 }
 
-bool TRepeatingPerlin2D::CreateIntPerlin(uint16_t* out, int seed, int octaves, int width, int height, float persistence) {
+bool TRepeatingPerlin2D::CreateIntPerlin(uint16_t* out, int seed, int octaves, int width, int height,
+                                         float persistence) {
     if (!out || octaves < 1 || octaves > MaxOctaves || width < 1 || height < 1) return false;
     if ((int64_t(1) << octaves) > width || (int64_t(1) << octaves) > height) return false;
     int64_t samples = int64_t(width) * height;

@@ -27,9 +27,7 @@ public:
     int iRandm(int m) { return static_cast<int>((U16() * static_cast<uint32_t>(m)) >> 16); }
     int GetRandom(int m) { return iRandm(m); }
     // lo .. hi, both included, for hi - lo < 65536.
-    int iRandRange(int lo, int hi) {
-        return lo + static_cast<int>((U16() * static_cast<uint32_t>(hi - lo + 1)) >> 16);
-    }
+    int iRandRange(int lo, int hi) { return lo + static_cast<int>((U16() * static_cast<uint32_t>(hi - lo + 1)) >> 16); }
     unsigned char iRand8() { return static_cast<unsigned char>(TakeBits(8)); }
     // The next n bits (1 to 31) of the bit buffer.
     uint32_t iRandBits(int n) { return TakeBits(n); }

@@ -76,9 +76,7 @@ float TLCGRand::GetFraction() {
     return static_cast<float>(k) * (1.0f / 4096.0f);
 }
 
-float TLCGRand::RandomFunc(float t, float a, float b) {
-    return t * (a + t * (b - a) * 0.5f);
-}
+float TLCGRand::RandomFunc(float t, float a, float b) { return t * (a + t * (b - a) * 0.5f); }
 
 double TLCGRand::RandomFunc(double t, float a, float b, float c) {
     float ba = b - a;
@@ -117,17 +115,17 @@ float TLCGRand::GetBiasedRandom(float a, float b) {
 float TLCGRand::GetBiasedRandom(float a, float b, float c) {
     float t0 = GetFraction();
     float target = t0 * static_cast<float>(RandomFunc(1.0, a, b, c));
-    return static_cast<float>(SolveNewton(t0, target,
-                                          [&](double t) { return RandomFunc(t, a, b, c); },
-                                          [&](double t) { return RandomFuncDeriv(t, a, b, c); }));
+    return static_cast<float>(SolveNewton(
+        t0, target, [&](double t) { return RandomFunc(t, a, b, c); },
+        [&](double t) { return RandomFuncDeriv(t, a, b, c); }));
 }
 
 float TLCGRand::GetBiasedRandom(float a, float b, float c, float d) {
     float t0 = GetFraction();
     float target = t0 * static_cast<float>(RandomFunc(1.0, a, b, c, d));
-    return static_cast<float>(SolveNewton(t0, target,
-                                          [&](double t) { return RandomFunc(t, a, b, c, d); },
-                                          [&](double t) { return RandomFuncDeriv(t, a, b, c, d); }));
+    return static_cast<float>(SolveNewton(
+        t0, target, [&](double t) { return RandomFunc(t, a, b, c, d); },
+        [&](double t) { return RandomFuncDeriv(t, a, b, c, d); }));
 }
 
 // The Newton solve runs on the curve parameter u from 0.5 with the y values
@@ -135,9 +133,9 @@ float TLCGRand::GetBiasedRandom(float a, float b, float c, float d) {
 float TLCGRand::GetBiasedRandom(float y0, const TVector2& p1, const TVector2& p2, float y3) {
     float t0 = GetFraction();
     float target = t0 * static_cast<float>(RandomFunc(1.0, y0, p1.y, p2.y, y3));
-    double u = SolveNewton(0.5, target,
-                           [&](double t) { return RandomFunc(t, y0, p1.y, p2.y, y3); },
-                           [&](double t) { return RandomFuncDeriv(t, y0, p1.y, p2.y, y3); });
+    double u = SolveNewton(
+        0.5, target, [&](double t) { return RandomFunc(t, y0, p1.y, p2.y, y3); },
+        [&](double t) { return RandomFuncDeriv(t, y0, p1.y, p2.y, y3); });
     double v = 1.0 - u;
     return static_cast<float>(3.0 * p1.x * u * v * v + 3.0 * p2.x * u * u * v + u * u * u);
 }

@@ -23,12 +23,18 @@ void TMTRand::SetSeed(const uint32_t* key, uint32_t length) {
     uint32_t i = 1, j = 0;
     for (uint32_t k = (N > length ? N : length); k; --k) {
         mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + key[j] + j;
-        if (++i >= N) { mState[0] = mState[N - 1]; i = 1; }
+        if (++i >= N) {
+            mState[0] = mState[N - 1];
+            i = 1;
+        }
         if (++j >= length) j = 0;
     }
     for (uint32_t k = N - 1; k; --k) {
         mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1566083941u)) - i;
-        if (++i >= N) { mState[0] = mState[N - 1]; i = 1; }
+        if (++i >= N) {
+            mState[0] = mState[N - 1];
+            i = 1;
+        }
     }
     mState[0] = 0x80000000u;
     RecalcSeed();

@@ -8,8 +8,8 @@ class TMTRand : public TRandomGenerator {
 public:
     static constexpr int N = 624;
     static constexpr int M = 397;
-    static constexpr uint32_t SeedSize = N * 4;            // 2496
-    static constexpr uint32_t StateSize = (N + 3) * 4;     // 2508
+    static constexpr uint32_t SeedSize = N * 4;        // 2496
+    static constexpr uint32_t StateSize = (N + 3) * 4; // 2508
     static constexpr uint32_t StateMarker = 0x4d655477;
 
     // Seeded with 5489 and regenerated once more: the first word drawn is the

@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-TCRTRand::TCRTRand() {
-    SetSeed(GetTickCount());
-}
+TCRTRand::TCRTRand() { SetSeed(GetTickCount()); }
 
 void TCRTRand::SetSeed(uint32_t seed) {
     mSeed = seed;
@@ -70,8 +68,8 @@ void CheckOneDimension(TRandomAlgorithms<Gen>& r, int samples, int bins, const c
     double var = 0.0;
     for (int b = 0; b < bins; ++b) var += (counts[b] - mean) * (counts[b] - mean);
     double sd = std::sqrt(var * factor);
-    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd/mean = %5.4f (Sd = %5.2f) (Expected 0.0).\n", samples, mean,
-          double(samples) * factor, sd / mean, sd);
+    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd/mean = %5.4f (Sd = %5.2f) (Expected 0.0).\n", samples,
+          mean, double(samples) * factor, sd / mean, sd);
     ReportBias(sd / mean, 0.02);
 }
 
@@ -99,8 +97,8 @@ void CheckTwoDimensions(TRandomAlgorithms<Gen>& r, int samples) {
     for (auto& row : grid)
         for (int c : row) var += (c - mean) * (c - mean);
     double sd = std::sqrt(var * 0.01);
-    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd / mean = %5.2f (sd=%5.2f) (Expected 0.0).\n", samples, mean,
-          double(samples) * 100.0 / (2048.0 * 2048.0) / 100.0, sd / mean, sd);
+    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd / mean = %5.2f (sd=%5.2f) (Expected 0.0).\n", samples,
+          mean, double(samples) * 100.0 / (2048.0 * 2048.0) / 100.0, sd / mean, sd);
     ReportBias(sd / mean, 0.1);
 }
 
@@ -124,33 +122,44 @@ template <class Gen>
 void TimeDistributions(TRandomAlgorithms<Gen>& r, int samples) {
     volatile double sink = 0;
     auto keep = [&](auto v) { sink = sink + double(v); };
-    TimeCall("\nFunction=fRand(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.fRand()); },
-             [&] { return r.fRand(); });
-    TimeCall("\nFunction=iRand32(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRand32()); },
-             [&] { return r.iRand32(); });
-    TimeCall("\nFunction=iRand8(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRand8()); },
-             [&] { return r.iRand8(); });
-    TimeCall("\nFunction=iRandBits(12): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { keep(r.iRandBits(12)); }, [&] { return r.iRandBits(12); });
-    TimeCall("\nFunction=iRandm(5433): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { keep(r.iRandm(5433)); }, [&] { return r.iRandm(5433); });
-    TimeCall("\nFunction=iRandm(63): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRandm(63)); },
-             [&] { return r.iRandm(63); });
-    TimeCall("\nFunction=iRandRange(-20,20): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { keep(r.iRandRange(-20, 20)); }, [&] { return r.iRandRange(-20, 20); });
-    TimeCall("\nFunction=iRandRange(-200,200): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { keep(r.iRandRange(-200, 200)); }, [&] { return r.iRandRange(-200, 200); });
-    TimeCall("\nFunction=Gauss(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.Gauss(0, 1)); },
-             [&] { return r.Gauss(0, 1); });
-    TimeCall("\nFunction=RandV3_Sphere(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { keep(r.RandV3_Sphere().z); }, nullptr);
-    TimeCall("\nFunction=SetSeed(GetTickCount()): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
-             [&] { r.SetSeed(GetTickCount()); }, nullptr);
+    TimeCall(
+        "\nFunction=fRand(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.fRand()); },
+        [&] { return r.fRand(); });
+    TimeCall(
+        "\nFunction=iRand32(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRand32()); },
+        [&] { return r.iRand32(); });
+    TimeCall(
+        "\nFunction=iRand8(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRand8()); },
+        [&] { return r.iRand8(); });
+    TimeCall(
+        "\nFunction=iRandBits(12): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { keep(r.iRandBits(12)); }, [&] { return r.iRandBits(12); });
+    TimeCall(
+        "\nFunction=iRandm(5433): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { keep(r.iRandm(5433)); }, [&] { return r.iRandm(5433); });
+    TimeCall(
+        "\nFunction=iRandm(63): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.iRandm(63)); },
+        [&] { return r.iRandm(63); });
+    TimeCall(
+        "\nFunction=iRandRange(-20,20): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { keep(r.iRandRange(-20, 20)); }, [&] { return r.iRandRange(-20, 20); });
+    TimeCall(
+        "\nFunction=iRandRange(-200,200): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { keep(r.iRandRange(-200, 200)); }, [&] { return r.iRandRange(-200, 200); });
+    TimeCall(
+        "\nFunction=Gauss(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples, [&] { keep(r.Gauss(0, 1)); },
+        [&] { return r.Gauss(0, 1); });
+    TimeCall(
+        "\nFunction=RandV3_Sphere(): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { keep(r.RandV3_Sphere().z); }, nullptr);
+    TimeCall(
+        "\nFunction=SetSeed(GetTickCount()): samples = %d. time = %9.7f s. CPU cycles=%3.1f\n", samples,
+        [&] { r.SetSeed(GetTickCount()); }, nullptr);
 }
 
 template <class Gen>
 void CheckSphere(TRandomAlgorithms<Gen>& r, int samples) {
-    TVector3 dirs[14] = {{1, 0, 0},  {-1, 0, 0},  {0, 1, 0},   {0, -1, 0},   {0, 0, 1},   {0, 0, -1},  {1, 1, 1},
+    TVector3 dirs[14] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},  {0, 0, 1},   {0, 0, -1},  {1, 1, 1},
                          {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, -1}};
     for (TVector3& d : dirs) d.Norm();
     int counts[14] = {};
@@ -178,8 +187,8 @@ void CheckSphere(TRandomAlgorithms<Gen>& r, int samples) {
     double mean = double(total) / 14.0, var = 0.0;
     for (int c : counts) var += (c - mean) * (c - mean);
     double sd = std::sqrt(var / 14.0);
-    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd / mean = %5.2f (sd=%5.2f) (Expected 0.0).\n", samples, mean,
-          double(total / 14), sd / mean, sd);
+    Print("\nsamples = %d. Mean = %3.2f (Expected %3.2f). sd / mean = %5.2f (sd=%5.2f) (Expected 0.0).\n", samples,
+          mean, double(total / 14), sd / mean, sd);
     ReportBias(sd / mean, 0.02);
 }
 

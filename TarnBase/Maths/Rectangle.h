@@ -74,8 +74,7 @@ public:
     // A positive margin demands that much overlap, a negative one accepts
     // that much gap.
     bool CheckIntersection(const TRectangle& r, float margin) const {
-        return r.XMin + margin <= XMax && XMin + margin <= r.XMax && r.YMin + margin <= YMax &&
-               YMin + margin <= r.YMax;
+        return r.XMin + margin <= XMax && XMin + margin <= r.XMax && r.YMin + margin <= YMax && YMin + margin <= r.YMax;
     }
     void SetUnion(const TRectangle& r);
     void SetIntersection(const TRectangle& r);
@@ -108,8 +107,8 @@ public:
         YMax += d;
     }
     bool IsEqual(const TRectangle& r, float tol) const {
-        return std::fabs(XMin - r.XMin) <= tol && std::fabs(YMin - r.YMin) <= tol &&
-               std::fabs(XMax - r.XMax) <= tol && std::fabs(YMax - r.YMax) <= tol;
+        return std::fabs(XMin - r.XMin) <= tol && std::fabs(YMin - r.YMin) <= tol && std::fabs(XMax - r.XMax) <= tol &&
+               std::fabs(YMax - r.YMax) <= tol;
     }
     bool operator==(const TRectangle& r) const { return IsEqual(r, 0.001f); }
     void Normalise() {

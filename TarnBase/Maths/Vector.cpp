@@ -39,10 +39,22 @@ int TVector3::GetPolars(TVector2* out) const {
     float u;
     int octant;
     switch (region) {
-    case PlusX: u = n >= 0 ? t : 1.0f - t; octant = n >= 0 ? 0 : 7; break;
-    case PlusY: u = n >= 0 ? 0.25f - t : 0.25f + t; octant = n >= 0 ? 1 : 2; break;
-    case MinusX: u = n >= 0 ? 0.5f + t : 0.5f - t; octant = n >= 0 ? 4 : 3; break;
-    default: u = n >= 0 ? 0.75f - t : 0.75f + t; octant = n >= 0 ? 5 : 6; break;
+    case PlusX:
+        u = n >= 0 ? t : 1.0f - t;
+        octant = n >= 0 ? 0 : 7;
+        break;
+    case PlusY:
+        u = n >= 0 ? 0.25f - t : 0.25f + t;
+        octant = n >= 0 ? 1 : 2;
+        break;
+    case MinusX:
+        u = n >= 0 ? 0.5f + t : 0.5f - t;
+        octant = n >= 0 ? 4 : 3;
+        break;
+    default:
+        u = n >= 0 ? 0.75f - t : 0.75f + t;
+        octant = n >= 0 ? 5 : 6;
+        break;
     }
     out->Set(u, z * 0.5f + 0.5f);
     return octant;

@@ -47,45 +47,75 @@ public:
         return s;
     }
 
-    int GetMaxIdx() const { return Pick([](float c, float best) { return c > best; }, false); }
-    int GetMinIdx() const { return Pick([](float c, float best) { return c < best; }, false); }
-    int GetAbsMaxIdx() const { return Pick([](float c, float best) { return c > best; }, true); }
-    int GetAbsMinIdx() const { return Pick([](float c, float best) { return c < best; }, true); }
+    int GetMaxIdx() const {
+        return Pick([](float c, float best) { return c > best; }, false);
+    }
+    int GetMinIdx() const {
+        return Pick([](float c, float best) { return c < best; }, false);
+    }
+    int GetAbsMaxIdx() const {
+        return Pick([](float c, float best) { return c > best; }, true);
+    }
+    int GetAbsMinIdx() const {
+        return Pick([](float c, float best) { return c < best; }, true);
+    }
     float GetMax() const { return Comp()[GetMaxIdx()]; }
     float GetMin() const { return Comp()[GetMinIdx()]; }
     float GetAbsMax() const { return std::fabs(Comp()[GetAbsMaxIdx()]); }
     float GetAbsMin() const { return std::fabs(Comp()[GetAbsMinIdx()]); }
 
-    void SetAdd(const D& a, const D& b) { Each([&](int i) { return a[i] + b[i]; }); }
+    void SetAdd(const D& a, const D& b) {
+        Each([&](int i) { return a[i] + b[i]; });
+    }
     void Add(const D& v) { SetAdd(Self(), v); }
-    void SetSub(const D& a, const D& b) { Each([&](int i) { return a[i] - b[i]; }); }
+    void SetSub(const D& a, const D& b) {
+        Each([&](int i) { return a[i] - b[i]; });
+    }
     void Sub(const D& v) { SetSub(Self(), v); }
-    void SetAddMul(const D& a, const D& b, float s) { Each([&](int i) { return a[i] + b[i] * s; }); }
+    void SetAddMul(const D& a, const D& b, float s) {
+        Each([&](int i) { return a[i] + b[i] * s; });
+    }
     void AddMul(const D& v, float s) { SetAddMul(Self(), v, s); }
-    void SetNeg(const D& a) { Each([&](int i) { return -a[i]; }); }
+    void SetNeg(const D& a) {
+        Each([&](int i) { return -a[i]; });
+    }
     void Neg() { SetNeg(Self()); }
-    void SetMul(const D& a, float s) { Each([&](int i) { return a[i] * s; }); }
+    void SetMul(const D& a, float s) {
+        Each([&](int i) { return a[i] * s; });
+    }
     void Mul(float s) { SetMul(Self(), s); }
-    void SetMul(const D& a, const D& b) { Each([&](int i) { return a[i] * b[i]; }); }
+    void SetMul(const D& a, const D& b) {
+        Each([&](int i) { return a[i] * b[i]; });
+    }
     void Mul(const D& v) { SetMul(Self(), v); }
     void SetInterpolate(const D& a, const D& b, float t) {
         Each([&](int i) { return a[i] + (b[i] - a[i]) * t; });
     }
     void Interpolate(const D& v, float t) { SetInterpolate(Self(), v, t); }
-    void SetAverage(const D& a, const D& b) { Each([&](int i) { return (a[i] + b[i]) * 0.5f; }); }
+    void SetAverage(const D& a, const D& b) {
+        Each([&](int i) { return (a[i] + b[i]) * 0.5f; });
+    }
     void Average(const D& v) { SetAverage(Self(), v); }
 
     // Each component takes v's where v's is strictly smaller (Min) or
     // strictly greater (Max).
-    void Min(const D& v) { Each([&](int i) { return v[i] < Comp()[i] ? v[i] : Comp()[i]; }); }
+    void Min(const D& v) {
+        Each([&](int i) { return v[i] < Comp()[i] ? v[i] : Comp()[i]; });
+    }
     void NudgeLower(const D& v) { Min(v); }
-    void Max(const D& v) { Each([&](int i) { return v[i] > Comp()[i] ? v[i] : Comp()[i]; }); }
+    void Max(const D& v) {
+        Each([&](int i) { return v[i] > Comp()[i] ? v[i] : Comp()[i]; });
+    }
     void NudgeHigher(const D& v) { Max(v); }
 
     // The lower bound is tested first, so lo > hi sends everything above lo
     // to hi.
-    void Clip(float lo, float hi) { Each([&](int i) { return ClipOne(Comp()[i], lo, hi); }); }
-    void Clip(const D& lo, const D& hi) { Each([&](int i) { return ClipOne(Comp()[i], lo[i], hi[i]); }); }
+    void Clip(float lo, float hi) {
+        Each([&](int i) { return ClipOne(Comp()[i], lo, hi); });
+    }
+    void Clip(const D& lo, const D& hi) {
+        Each([&](int i) { return ClipOne(Comp()[i], lo[i], hi[i]); });
+    }
 
     // Snaps each component to the nearest multiple of step, halves going up.
     // A zero step has no multiples to snap to and leaves the vector alone.
@@ -175,10 +205,22 @@ public:
         x = x_;
         y = y_;
     }
-    bool GetX(float* out) const { *out = x; return true; }
-    bool GetY(float* out) const { *out = y; return true; }
-    bool SetX(const float* in) { x = *in; return true; }
-    bool SetY(const float* in) { y = *in; return true; }
+    bool GetX(float* out) const {
+        *out = x;
+        return true;
+    }
+    bool GetY(float* out) const {
+        *out = y;
+        return true;
+    }
+    bool SetX(const float* in) {
+        x = *in;
+        return true;
+    }
+    bool SetY(const float* in) {
+        y = *in;
+        return true;
+    }
 
     using TVectorBase::Mul;
     using TVectorBase::SetMul;
@@ -248,12 +290,30 @@ public:
     // "Component[2]", in the adapter's direction.
     void Stream(TIOAdapter& adapter);
 
-    bool GetX(float* out) const { *out = x; return true; }
-    bool GetY(float* out) const { *out = y; return true; }
-    bool GetZ(float* out) const { *out = z; return true; }
-    bool SetX(const float* in) { x = *in; return true; }
-    bool SetY(const float* in) { y = *in; return true; }
-    bool SetZ(const float* in) { z = *in; return true; }
+    bool GetX(float* out) const {
+        *out = x;
+        return true;
+    }
+    bool GetY(float* out) const {
+        *out = y;
+        return true;
+    }
+    bool GetZ(float* out) const {
+        *out = z;
+        return true;
+    }
+    bool SetX(const float* in) {
+        x = *in;
+        return true;
+    }
+    bool SetY(const float* in) {
+        y = *in;
+        return true;
+    }
+    bool SetZ(const float* in) {
+        z = *in;
+        return true;
+    }
 
     using TVectorBase::Mul;
     using TVectorBase::SetMul;

@@ -15,8 +15,8 @@ class TResource;
 class TResourceBank_I;
 
 struct TBankResourcePair {
-    TResourceBank_I* mBank;   // owns the resource's entry; outlives the request
-    TResource* mResource;     // the object to fill; the queue holds a reference
+    TResourceBank_I* mBank; // owns the resource's entry; outlives the request
+    TResource* mResource;   // the object to fill; the queue holds a reference
 };
 
 class TAsyncImporter {

@@ -73,8 +73,7 @@ bool TCompiledResourceFileHeader::LoadBinary(TFileObj* file) {
     if (count > static_cast<unsigned int>(left / kRecordSize)) {
         in.CloseLayer();
         TString what;
-        what.SPrintf("compiled resource header claims %u dependency records, more than the %d bytes left", count,
-                     left);
+        what.SPrintf("compiled resource header claims %u dependency records, more than the %d bytes left", count, left);
         ReportFileErrorAtByte(name, start + 16, what);
         return false;
     }

@@ -18,8 +18,8 @@ class TResourceBankEntry_I;
 class TResourceManager_I;
 
 struct TCompiledDependencyRecord {
-    uint32_t mID;     // StrToID of the dependency's entry name
-    TFileTime mTime;  // the dependency file's time when recorded
+    uint32_t mID;    // StrToID of the dependency's entry name
+    TFileTime mTime; // the dependency file's time when recorded
 };
 
 class TCompiledResourceFileHeader {

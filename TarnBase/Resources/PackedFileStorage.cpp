@@ -72,7 +72,9 @@ TPackedFileStorage::TEntry* TPackedFileStorage::Find(uint32_t hash) {
     return it == mEntries.end() ? nullptr : &it->second;
 }
 
-TPath TPackedFileStorage::FullPath(const TEntry& entry) const { return DirectoryName(entry.mDirectory).Plus(entry.mFileName); }
+TPath TPackedFileStorage::FullPath(const TEntry& entry) const {
+    return DirectoryName(entry.mDirectory).Plus(entry.mFileName);
+}
 
 TPackedFileStorage::TEntry TPackedFileStorage::MakeEntry(const char* path) const {
     TEntry entry;
@@ -106,8 +108,8 @@ bool TPackedFileStorage::Open(const TPath& path, bool readOnly) {
                                  mArchivePath.begin(), kept.begin());
             return false;
         }
-        TracewellDebugPrintf("Error in %s: archive cannot be read; kept as %s and started anew\n",
-                             mArchivePath.begin(), kept.begin());
+        TracewellDebugPrintf("Error in %s: archive cannot be read; kept as %s and started anew\n", mArchivePath.begin(),
+                             kept.begin());
     }
     return Create(path);
 }
@@ -215,8 +217,8 @@ bool TPackedFileStorage::ReadDirectory() {
         pos += 20;
         if (offset < kHeaderSize || offset > directoryOffset || size > directoryOffset - offset) {
             TPath what;
-            what.SPrintf("entry %u \"%s\" claims %u bytes at offset %llu, outside the %llu data bytes of the file",
-                         i, path.begin(), size, static_cast<unsigned long long>(offset),
+            what.SPrintf("entry %u \"%s\" claims %u bytes at offset %llu, outside the %llu data bytes of the file", i,
+                         path.begin(), size, static_cast<unsigned long long>(offset),
                          static_cast<unsigned long long>(directoryOffset));
             ReportFileErrorAtByte(name, at, what);
             return false;
@@ -361,8 +363,8 @@ TFileObj* TPackedFileStorage::OpenWindow(const TEntry& entry, uint32_t mode) {
             return window.mSection;
         }
     }
-    uint32_t readMode = (mode & ~static_cast<uint32_t>(TFileObj::FlagWriteable | TFileObj::FlagAppend)) |
-                        TFileObj::FlagReadable;
+    uint32_t readMode =
+        (mode & ~static_cast<uint32_t>(TFileObj::FlagWriteable | TFileObj::FlagAppend)) | TFileObj::FlagReadable;
     TRealFileSection* section = new TRealFileSection;
     if (!section->Open(mArchivePath, start, size, readMode)) {
         delete section;
@@ -506,8 +508,7 @@ bool TPackedFileStorage::EnumerateFiles(TResourceStorageVisitor& visitor) {
     return true;
 }
 
-bool TPackedFileStorage::GetFileLocationByID(uint32_t pathHash, TPath& hostFile, uint64_t& offset,
-                                             uint32_t& length) {
+bool TPackedFileStorage::GetFileLocationByID(uint32_t pathHash, TPath& hostFile, uint64_t& offset, uint32_t& length) {
     TGuard guard(mLock);
     TEntry* entry = Find(pathHash);
     if (!entry || entry->mOffset == kNeverWritten) return false;

@@ -291,16 +291,16 @@ void TResourceBank::ScanFile(const char* path, bool compiledMode) {
             continue;
         }
         if (!mine) {
-            TNotification_OnDuplicateResourceFound record{GetSourcePath(),
-                                                          otherBank ? otherBank->GetSourcePath() : TName(),
-                                                          info.GetSourceFilePath(), other->GetSourcePath(nullptr),
-                                                          false};
+            TNotification_OnDuplicateResourceFound record{
+                GetSourcePath(), otherBank ? otherBank->GetSourcePath() : TName(), info.GetSourceFilePath(),
+                other->GetSourcePath(nullptr), false};
             GetNotificationManager().Notify(typeid(TNotification_OnDuplicateResourceFound), &record);
             InsertEntry(info, nullptr);
             continue;
         }
         TResourceEntryInfo& existing = mine->mInfo;
-        bool bothSource = info.HasFlags(TResourceEntryInfo::FlagSource) && existing.HasFlags(TResourceEntryInfo::FlagSource);
+        bool bothSource =
+            info.HasFlags(TResourceEntryInfo::FlagSource) && existing.HasFlags(TResourceEntryInfo::FlagSource);
         bool bothCompiled =
             info.HasFlags(TResourceEntryInfo::FlagCompiled) && existing.HasFlags(TResourceEntryInfo::FlagCompiled);
         if (bothSource || bothCompiled) {
@@ -677,8 +677,8 @@ bool TResourceBank::DeleteCompiledFile(TResourceBankEntry_I* entryI) {
     if (!entry->HasCompiledFile()) return true;
     if (!entry->HasSourceFile()) return false;
     if (TResourceStorage_I* storage = CompiledStorageOf(entry)) storage->DeleteFile(entry->mInfo.GetCompiledFilePath());
-    entry->mInfo.mFlags &= static_cast<uint8_t>(~(TResourceEntryInfo::FlagCompiled |
-                                                  TResourceEntryInfo::FlagCompiledInCompiledStorage));
+    entry->mInfo.mFlags &=
+        static_cast<uint8_t>(~(TResourceEntryInfo::FlagCompiled | TResourceEntryInfo::FlagCompiledInCompiledStorage));
     return true;
 }
 
@@ -698,8 +698,8 @@ TFileTime TResourceBank::GetEntryFileTime(TResourceBankEntry_I* entryI) {
             TName from;
             entry->mInfo.GetConversionMode(&from);
             TResourceBank_I* bank = nullptr;
-            TResourceBankEntry_I* other = mManager ? mManager->FindBankEntry(TResource::StrToID(from), &bank, 0)
-                                                   : nullptr;
+            TResourceBankEntry_I* other =
+                mManager ? mManager->FindBankEntry(TResource::StrToID(from), &bank, 0) : nullptr;
             storage = nullptr;
             if (other && bank) bank->GetLoadFile(other, storage, path);
         } else {

@@ -168,8 +168,8 @@ TError TResourceBank::ImportResource(TResource* resource) {
         resource->SetAsyncState(AsyncStateNone);
         if (compiled && mManager->GetUseSourceResources() && entry->HasSourceFile()) {
             // The compiled file is not used again in this run.
-            entry->mInfo.mFlags &= static_cast<uint8_t>(~(TResourceEntryInfo::FlagCompiled |
-                                                          TResourceEntryInfo::FlagCompiledInCompiledStorage));
+            entry->mInfo.mFlags &= static_cast<uint8_t>(
+                ~(TResourceEntryInfo::FlagCompiled | TResourceEntryInfo::FlagCompiledInCompiledStorage));
             return ImportResource(resource);
         }
         return kErrFail;
@@ -217,8 +217,7 @@ TError TResourceBank::ImportConverted(TResource* resource, TResourceBankEntry* e
         }
         other->Orphan();
     }
-    if (resource->GetFactory()->HasDependencies())
-        entry->mHeader.CopyDependenciesFromResource(resource, *mManager);
+    if (resource->GetFactory()->HasDependencies()) entry->mHeader.CopyDependenciesFromResource(resource, *mManager);
     if (other) other->ReleaseRef();
     recorder.Stop();
     return result;
@@ -261,8 +260,8 @@ TError TResourceBank::LoadResourceFile(TResourceStorage_I* storage, uint32_t pat
     return result;
 }
 
-bool TResourceBank::PrepareResourceFile(TFileObj* file, TResourceBankEntry_I* entryI, bool compiled,
-                                        bool& binarySource, uint32_t& version) {
+bool TResourceBank::PrepareResourceFile(TFileObj* file, TResourceBankEntry_I* entryI, bool compiled, bool& binarySource,
+                                        uint32_t& version) {
     TResourceBankEntry* entry = static_cast<TResourceBankEntry*>(entryI);
     if (!file || !entry) return false;
     binarySource = entry->GetBoolParameter("usebinaryassource", false);
@@ -324,8 +323,8 @@ void TResourceBank::ResetAllDependencyChecks() {
             static_cast<TResourceBank*>(bank)->ResetDependencyChecks();
 }
 
-TError TResourceBank::WriteResourceFile(TFileObj* file, TResourceBankEntry* entry, TResource* resource,
-                                        bool toSource, bool binarySource) {
+TError TResourceBank::WriteResourceFile(TFileObj* file, TResourceBankEntry* entry, TResource* resource, bool toSource,
+                                        bool binarySource) {
     TResourceFactory* factory = resource->GetFactory();
     if (!toSource) {
         TFileTime now = GetEntryFileTime(entry);
@@ -373,8 +372,7 @@ TError TResourceBank::CompileResource(TResourceBankEntry_I* entryI, bool toSourc
     if (toSource) {
         // The source of a conversion is another resource's file (or a file
         // of another type): writing this resource over it would ruin it.
-        if (entry->mInfo.GetConversionMode(nullptr) != 0 || sourcePath.IsEmpty() || !mSourceStorage)
-            return kErrFail;
+        if (entry->mInfo.GetConversionMode(nullptr) != 0 || sourcePath.IsEmpty() || !mSourceStorage) return kErrFail;
         target = mSourceStorage;
         targetPath = sourcePath;
     } else {
@@ -436,8 +434,8 @@ bool TResourceBank::CopyStorageFile(TResourceStorage_I* from, const TName& fromP
     bool copied = length >= 0;
     if (length > 0) {
         TLibVector<char> bytes(static_cast<size_t>(length));
-        copied = source->Read(bytes.data(), length) == length && target->Write(bytes.data(), length) &&
-                 !target->IsBad();
+        copied =
+            source->Read(bytes.data(), length) == length && target->Write(bytes.data(), length) && !target->IsBad();
     }
     to->CloseFile(target);
     TFileTime time;

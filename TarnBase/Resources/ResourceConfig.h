@@ -14,7 +14,6 @@ class TConfigInfo;
 // One bank that the manager adds when it is initialised.
 class TResourceBankConfig {
 public:
-
     enum TStorageKind : int { StorageNone = -1, StorageFileSystem = 0, StoragePackedFile = 1, StorageZipFile = 2 };
 
     int m_StorageKind = StorageNone;
@@ -29,7 +28,6 @@ public:
 
 class TResourceConfig {
 public:
-
     enum TCheckDependencies : int { CheckNever = 0, CheckCached = 1, CheckAlways = 2 };
 
     TResourceConfig();

@@ -110,8 +110,8 @@ bool TResourceEntryInfo::ReadAscii(TAsciiInFilter& in, const char* where) {
     unsigned int flags = 0;
     in >> flags;
     if (name.IsEmpty() || type.IsEmpty()) {
-        ReportFileError(where, in.GetLineNumber(), name.IsEmpty() ? "list entry without a name"
-                                                                  : "list entry without a type");
+        ReportFileError(where, in.GetLineNumber(),
+                        name.IsEmpty() ? "list entry without a name" : "list entry without a type");
         return false;
     }
     if (source.GetCharacter(0) == ':') source = "";

@@ -100,8 +100,8 @@ void RewritePage() {
 void WriteRow(const char* kind, const char* text, const TText& stack) {
     FILE* rows = std::fopen(FileName("tmp"), "ab");
     if (!rows) return;
-    std::fprintf(rows, "<tr>\r\n<td><b>%s</b></td>\r\n<td>\r\n<font class=err>%s</font><br>\r\n",
-                 Escape(kind).begin(), Escape(text).begin());
+    std::fprintf(rows, "<tr>\r\n<td><b>%s</b></td>\r\n<td>\r\n<font class=err>%s</font><br>\r\n", Escape(kind).begin(),
+                 Escape(text).begin());
     if (!stack.IsEmpty()) std::fprintf(rows, "<font class=st>%s</font>\r\n", stack.begin());
     std::fputs("</td>\r\n</tr>\r\n", rows);
     std::fclose(rows);

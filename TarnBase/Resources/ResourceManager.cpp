@@ -97,12 +97,11 @@ bool TResourceManager::Initialise() {
     if (!config || config->GetNumResourceBanks() == 0) return false;
     for (uint32_t i = 0; i < config->GetNumResourceBanks(); ++i) {
         const TResourceBankConfig& bankConfig = config->GetResBankSpecification(i);
-        TResourceBank_I* bank =
-            bankConfig.m_bReadOnly
-                ? AddReadOnlyBank(bankConfig.m_StorageKind, bankConfig.m_Path, bankConfig.m_RuleFile, false,
-                                  bankConfig.m_ListFile)
-                : AddVerifiedBank(bankConfig.m_StorageKind, bankConfig.m_Path, bankConfig.m_RuleFile, false,
-                                  bankConfig.m_ListFile);
+        TResourceBank_I* bank = bankConfig.m_bReadOnly
+                                    ? AddReadOnlyBank(bankConfig.m_StorageKind, bankConfig.m_Path,
+                                                      bankConfig.m_RuleFile, false, bankConfig.m_ListFile)
+                                    : AddVerifiedBank(bankConfig.m_StorageKind, bankConfig.m_Path,
+                                                      bankConfig.m_RuleFile, false, bankConfig.m_ListFile);
         if (bank && bankConfig.m_CompiledStorageKind != TResourceBankConfig::StorageNone) {
             TResourceDataGuard guard;
             bank->OpenCompiledStorage(bankConfig.m_CompiledStorageKind, bankConfig.m_CompiledPath);
@@ -212,9 +211,8 @@ TResourceBank_I* TResourceManager::AddBank(int storageKind, const TName& path, c
     return rules ? AddBankWith(storageKind, path, rules, true, false, false, forceScan, listFile) : nullptr;
 }
 
-TResourceBank_I* TResourceManager::AddVerifiedBankWithRules(int storageKind, const TName& path,
-                                                            TResourceRuleSet* rules, bool forceScan,
-                                                            const TName& listFile) {
+TResourceBank_I* TResourceManager::AddVerifiedBankWithRules(int storageKind, const TName& path, TResourceRuleSet* rules,
+                                                            bool forceScan, const TName& listFile) {
     return AddBankWith(storageKind, path, rules, false, false, true, forceScan, listFile);
 }
 
@@ -224,9 +222,8 @@ TResourceBank_I* TResourceManager::AddVerifiedBank(int storageKind, const TName&
     return rules ? AddBankWith(storageKind, path, rules, true, false, true, forceScan, listFile) : nullptr;
 }
 
-TResourceBank_I* TResourceManager::AddReadOnlyBankWithRules(int storageKind, const TName& path,
-                                                            TResourceRuleSet* rules, bool forceScan,
-                                                            const TName& listFile) {
+TResourceBank_I* TResourceManager::AddReadOnlyBankWithRules(int storageKind, const TName& path, TResourceRuleSet* rules,
+                                                            bool forceScan, const TName& listFile) {
     return AddBankWith(storageKind, path, rules, false, true, false, forceScan, listFile);
 }
 
@@ -272,8 +269,7 @@ int TResourceManager::GetNumBanks() {
 
 TResourceBank_I* TResourceManager::GetBankByIndex(int index) {
     TResourceDataGuard guard;
-    return index >= 0 && index < static_cast<int>(mBanks.size()) ? mBanks[static_cast<size_t>(index)].mBank
-                                                                   : nullptr;
+    return index >= 0 && index < static_cast<int>(mBanks.size()) ? mBanks[static_cast<size_t>(index)].mBank : nullptr;
 }
 
 TResourceBank* TResourceManager::FirstProviding(uint32_t id) {
@@ -467,8 +463,8 @@ bool TResourceManager::AddFileToBank(TResourceBank_I* bankI, const TName& path, 
     return false;
 }
 
-TError& TResourceManager::AddResourceToBank(TError& out, TResourceBank_I* bankI, const TName& path,
-                                            TResource* resource, TLibVector<TResourceBankEntry_I*>* entries) {
+TError& TResourceManager::AddResourceToBank(TError& out, TResourceBank_I* bankI, const TName& path, TResource* resource,
+                                            TLibVector<TResourceBankEntry_I*>* entries) {
     out = kErrFail;
     if (!bankI || !resource) return out;
     TResourceDataGuard guard;
@@ -566,7 +562,9 @@ void TResourceManager::SetStoreAutocompiledResources(bool on) {
 void TResourceManager::SetUsePrecompiledResources(bool on) {
     (Config() ? Config()->m_bUsePrecompiledResources : mUsePrecompiled) = on;
 }
-void TResourceManager::SetUseSourceResources(bool on) { (Config() ? Config()->m_bUseSourceResources : mUseSource) = on; }
+void TResourceManager::SetUseSourceResources(bool on) {
+    (Config() ? Config()->m_bUseSourceResources : mUseSource) = on;
+}
 void TResourceManager::SetCheckDependencies(int mode) {
     (Config() ? Config()->m_CheckDependencies : mCheckDependencies) = mode;
 }

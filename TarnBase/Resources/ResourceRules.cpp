@@ -11,7 +11,7 @@
 
 namespace {
 constexpr const char* kLineWhite = " \t\n\r";
-constexpr int kMaxLine = 1024;         // lines this long or longer are skipped
+constexpr int kMaxLine = 1024;          // lines this long or longer are skipped
 constexpr int kEmptyPatternLine = 1014; // from here the pattern is left empty
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

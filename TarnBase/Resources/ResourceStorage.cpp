@@ -125,8 +125,8 @@ bool TDirectoryResourceStorage::FileExists(const TPath& path) {
 bool TDirectoryResourceStorage::SetFileTime(const TPath& path, const TFileTime& time) {
     TPath full;
     if (!FullPath(path, full)) return false;
-    HANDLE handle = CreateFileA(full, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(full, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     FILETIME ft;
     time.GetFileTime(ft);

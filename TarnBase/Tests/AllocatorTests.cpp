@@ -10,7 +10,10 @@
 #include <thread>
 
 TEST(TError, SuccessAndFailureBits) {
-    struct Case { int32_t code; bool ok; } cases[] = {
+    struct Case {
+        int32_t code;
+        bool ok;
+    } cases[] = {
         {0, true}, {0x20000, true}, {0x10000, false}, {0x10010, false}, {0x30002, false},
     };
     for (const Case& c : cases) {
@@ -37,7 +40,9 @@ TEST(TLibAllocator, NullBlocksAreHarmless) {
     TLibAllocator& heap = GetAllocatorInstance();
     uint32_t before = heap.GetTotalAlloc();
     heap.Unalloc(nullptr);
-    struct Obj : TBaseAllocator { int x = 1; };
+    struct Obj : TBaseAllocator {
+        int x = 1;
+    };
     Obj* none = nullptr;
     delete none;
     EXPECT_EQ(heap.GetTotalAlloc(), before);

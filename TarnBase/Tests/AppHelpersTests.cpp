@@ -21,7 +21,6 @@
 
 namespace {
 
-
 TEST(AutobuildTest, ConfigAndBranch) {
     EXPECT_STREQ(TAutobuild::GetConfig(), "DLL RELEASE");
     EXPECT_EQ(TAutobuild::GetBranch(), TAutobuild::GetBranch()); // one buffer, filled once
@@ -244,10 +243,10 @@ TEST(BinaryDataFileTest, LoadsAndSavesTheWholeBlock) {
 
 TEST(BinaryDataFileTest, BrokenFilesFailAndLeaveItEmpty) {
     const std::vector<std::vector<unsigned char>> broken = {
-        {},                               // no length
-        {5, 0},                           // half a length
-        {100, 0, 0, 0, 'a', 'b'},         // length past the end
-        {0xFF, 0xFF, 0xFF, 0xFF, 'a'},    // absurd length
+        {},                            // no length
+        {5, 0},                        // half a length
+        {100, 0, 0, 0, 'a', 'b'},      // length past the end
+        {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, // absurd length
     };
     for (const auto& bytes : broken) {
         TBinaryDataFile data;

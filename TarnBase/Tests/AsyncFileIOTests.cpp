@@ -100,10 +100,10 @@ protected:
         TAsyncRequest* request = mIO.NewRequest();
         mRequests.push_back(request);
         request->SetCallbackOnCompletion(&mRecorder);
-        EXPECT_EQ(request->Initialise(TAsyncRequest::TName(path.c_str()), offset, size, R::CombineFlags(flags),
-                                      priority)
-                      .GetCode(),
-                  0);
+        EXPECT_EQ(
+            request->Initialise(TAsyncRequest::TName(path.c_str()), offset, size, R::CombineFlags(flags), priority)
+                .GetCode(),
+            0);
         return request;
     }
     // Submits a request whose callback holds the worker until Release.
@@ -292,7 +292,7 @@ TEST_F(AsyncFileIO, TerminateWaitsForTheWorkerBeforeDroppingTheQueue) {
     while (!TAsyncFileIOProbe::Quitting(mIO)) std::this_thread::yield();
     mRecorder.Release(); // the worker leaves the callback, takes the next entry and stops
     terminator.join();
-    EXPECT_EQ(waiting->GetStatus(), R::StatusInProgress); // begun, never read
+    EXPECT_EQ(waiting->GetStatus(), R::StatusInProgress);  // begun, never read
     EXPECT_EQ(TAsyncRequestProbe::References(waiting), 1); // the queue's reference is gone
     EXPECT_EQ(mRecorder.Calls().size(), 1u);
 }

@@ -57,8 +57,8 @@ TEST_F(AsyncImporterTest, ImportsInRequestOrderAndACancelledRequestEndsInNone) {
     EXPECT_EQ(TAsyncImporter::IsResourceInAsyncQueue(ID("a")), nullptr); // taken by the worker
     EXPECT_EQ(TAsyncImporter::IsResourceInAsyncQueue(ID("c")), c);
     EXPECT_EQ(c->GetAsyncState(), AsyncStateQueued);
-    EXPECT_EQ(mManager.GetResource("c", 0), nullptr);                  // still queued
-    EXPECT_EQ(mManager.GetResource("c", ResourceLoadAsync), c);         // the queued object itself
+    EXPECT_EQ(mManager.GetResource("c", 0), nullptr);           // still queued
+    EXPECT_EQ(mManager.GetResource("c", ResourceLoadAsync), c); // the queued object itself
     c->ReleaseRef();
     EXPECT_NE(TAsyncImporter::GetThreadID(), 0u);
 

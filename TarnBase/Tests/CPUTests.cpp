@@ -65,8 +65,8 @@ public:
     }
 };
 
-const uint32_t kFPU = 1u << 0, kTSC = 1u << 4, kAPIC = 1u << 9, kCMOV = 1u << 15, kMMX = 1u << 23,
-               kSSE = 1u << 25, kSSE2 = 1u << 26, kHTT = 1u << 28;
+const uint32_t kFPU = 1u << 0, kTSC = 1u << 4, kAPIC = 1u << 9, kCMOV = 1u << 15, kMMX = 1u << 23, kSSE = 1u << 25,
+               kSSE2 = 1u << 26, kHTT = 1u << 28;
 
 class TCPUTest : public ::testing::Test {
 protected:
@@ -115,8 +115,7 @@ TEST_F(TCPUTest, NamesAPentiumIIIKatmai) {
         << report;
     EXPECT_NE(report.find("\nClockSpeed: 2000 Mhz (GenuineIntel)\n"), std::string::npos);
     EXPECT_NE(report.find(" INTEL-SSE\n INTEL-CMOVcc\n INTEL-FCMOVcc\n INTEL-FTZ\n"), std::string::npos);
-    EXPECT_NE(report.find("Architecture: Pentium III (Katmai)\nPackage: Slot 1\nProcess: 0.25\n\n"),
-              std::string::npos);
+    EXPECT_NE(report.find("Architecture: Pentium III (Katmai)\nPackage: Slot 1\nProcess: 0.25\n\n"), std::string::npos);
 }
 
 TEST_F(TCPUTest, ModelTableRows) {

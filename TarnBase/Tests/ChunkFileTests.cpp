@@ -69,24 +69,22 @@ TEST(TExtensibleFile, WritesTagsIndentedAndInOrder) {
     root.lines = {"root line"};
     child.lines = {"c1", "c2"};
     root.AddChildData(&child, false);
-    EXPECT_EQ(WriteOut(&root),
-              "<CHUNK,DATA=Root,VERSION=2>\r\nroot line\r\n"
-              "\t<CHUNK,DATA=Child,VERSION=1>\r\n\tc1\r\n\tc2\r\n\t</CHUNK,DATA=Child>\r\n"
-              "</CHUNK,DATA=Root>\r\n");
+    EXPECT_EQ(WriteOut(&root), "<CHUNK,DATA=Root,VERSION=2>\r\nroot line\r\n"
+                               "\t<CHUNK,DATA=Child,VERSION=1>\r\n\tc1\r\n\tc2\r\n\t</CHUNK,DATA=Child>\r\n"
+                               "</CHUNK,DATA=Root>\r\n");
 }
 
 TEST(TExtensibleFile, RegisteredChunksMatchByNameAndVersion) {
     TLinesChunk root("Root", 1);
     TLinesChunk settings("settings", 1);
     root.AddChildData(&settings, false);
-    ReadInto(&root,
-             "<CHUNK,DATA=Root,VERSION=1>\n"
-             "# a comment\n"
-             "first\n"
-             "  <CHUNK,DATA=SETTINGS,VERSION=2>\n  newer\n  </CHUNK,DATA=Settings>\n"
-             "  <CHUNK,DATA=SETTINGS,VERSION=0>\n\n  kept\n  </CHUNK,DATA=settings>\n"
-             "second\n"
-             "</CHUNK,DATA=root>\n");
+    ReadInto(&root, "<CHUNK,DATA=Root,VERSION=1>\n"
+                    "# a comment\n"
+                    "first\n"
+                    "  <CHUNK,DATA=SETTINGS,VERSION=2>\n  newer\n  </CHUNK,DATA=Settings>\n"
+                    "  <CHUNK,DATA=SETTINGS,VERSION=0>\n\n  kept\n  </CHUNK,DATA=settings>\n"
+                    "second\n"
+                    "</CHUNK,DATA=root>\n");
     EXPECT_EQ(root.read, (std::vector<std::string>{"0:first@v0", "1:second@v0"}));
     // The version-2 chunk went past the version-1 reader and was dropped.
     EXPECT_EQ(settings.read, (std::vector<std::string>{"0:@v0", "1:kept@v0"}));
@@ -100,27 +98,25 @@ TEST(TExtensibleFile, UnknownChunksSurviveAReadAndAWrite) {
     TLinesChunk known("Known", 1);
     root.AddChildData(&known, false);
     known.lines = {"k"};
-    ReadInto(&root,
-             "<CHUNK,DATA=Root,VERSION=1>\r\n"
-             "\t<CHUNK,DATA=Alien,VERSION=7>\r\n"
-             "\t\tline one\r\n"
-             "\t\t<CHUNK,DATA=Inner,VERSION=3>\r\n\t\t\tdeep\r\n\t\t</CHUNK,DATA=Inner>\r\n"
-             "\r\n"
-             "\t</CHUNK,DATA=Alien>\r\n"
-             "\t<CHUNK,DATA=Known,VERSION=1>\r\n\tk\r\n\t</CHUNK,DATA=Known>\r\n"
-             "</CHUNK,DATA=Root>\r\n");
+    ReadInto(&root, "<CHUNK,DATA=Root,VERSION=1>\r\n"
+                    "\t<CHUNK,DATA=Alien,VERSION=7>\r\n"
+                    "\t\tline one\r\n"
+                    "\t\t<CHUNK,DATA=Inner,VERSION=3>\r\n\t\t\tdeep\r\n\t\t</CHUNK,DATA=Inner>\r\n"
+                    "\r\n"
+                    "\t</CHUNK,DATA=Alien>\r\n"
+                    "\t<CHUNK,DATA=Known,VERSION=1>\r\n\tk\r\n\t</CHUNK,DATA=Known>\r\n"
+                    "</CHUNK,DATA=Root>\r\n");
     ASSERT_EQ(root.GetChildDataCount(), 2u);
     EXPECT_EQ(root.GetChildData(1)->GetDataVersion(), 7u);
     EXPECT_NE(root.GetChildData("alien"), nullptr);
     std::string written = WriteOut(&root);
-    EXPECT_EQ(written,
-              "<CHUNK,DATA=Root,VERSION=1>\r\n"
-              "\t<CHUNK,DATA=Known,VERSION=1>\r\n\tk\r\n\t</CHUNK,DATA=Known>\r\n"
-              "\t<CHUNK,DATA=Alien,VERSION=7>\r\n"
-              "line one\r\n\r\n"
-              "\t\t<CHUNK,DATA=Inner,VERSION=3>\r\ndeep\r\n\t\t</CHUNK,DATA=Inner>\r\n"
-              "\t</CHUNK,DATA=Alien>\r\n"
-              "</CHUNK,DATA=Root>\r\n");
+    EXPECT_EQ(written, "<CHUNK,DATA=Root,VERSION=1>\r\n"
+                       "\t<CHUNK,DATA=Known,VERSION=1>\r\n\tk\r\n\t</CHUNK,DATA=Known>\r\n"
+                       "\t<CHUNK,DATA=Alien,VERSION=7>\r\n"
+                       "line one\r\n\r\n"
+                       "\t\t<CHUNK,DATA=Inner,VERSION=3>\r\ndeep\r\n\t\t</CHUNK,DATA=Inner>\r\n"
+                       "\t</CHUNK,DATA=Alien>\r\n"
+                       "</CHUNK,DATA=Root>\r\n");
 
     // And once more: what was written reads back into the same tree.
     TLinesChunk again("Root", 1);
@@ -222,10 +218,9 @@ TEST(TFormattedAsciiTable, VerticalTableRoundTrip) {
     table.GetField("a")->mValues = {TString("1"), TString("2")};
     table.GetField("B")->mValues = {TString("3")};
     std::string written = WriteOut(&root);
-    EXPECT_EQ(written,
-              "<CHUNK,DATA=Root,VERSION=1>\r\n\t<CHUNK,DATA=Table,VERSION=1>\r\n"
-              "\tOrientation=Vertical\r\n\tA,\tB,\t\r\n\t1,\t3,\t\r\n\t2,\t,\t\r\n"
-              "\t</CHUNK,DATA=Table>\r\n</CHUNK,DATA=Root>\r\n");
+    EXPECT_EQ(written, "<CHUNK,DATA=Root,VERSION=1>\r\n\t<CHUNK,DATA=Table,VERSION=1>\r\n"
+                       "\tOrientation=Vertical\r\n\tA,\tB,\t\r\n\t1,\t3,\t\r\n\t2,\t,\t\r\n"
+                       "\t</CHUNK,DATA=Table>\r\n</CHUNK,DATA=Root>\r\n");
 
     TLinesChunk back("Root", 1);
     TFormattedAsciiTable read;

@@ -110,9 +110,7 @@ TEST(TClassNameHolder, EntriesGoOnlyWithTheHolderThatMadeThem) {
         }
         EXPECT_EQ(nullptr, TClassIDFactory::GetClassNameA(id)); // b removed its own entry
         TClassNameHolder c(second, id + 1, nullptr);
-        {
-            TClassNameHolder d(first, id, nullptr);
-        }
+        { TClassNameHolder d(first, id, nullptr); }
         // d's destructor took its own entry, not c's of the same name.
         EXPECT_EQ(second, TClassIDFactory::GetClassNameA(id + 1));
     }

@@ -22,7 +22,7 @@ TEST(TColour, DefaultsAndEquality) {
     TColourAlpha grey(0.5f, 0.5f, 0.5f);
     EXPECT_EQ(grey.a, 1.0f);
     EXPECT_EQ(TColourHSVA().a, 1.0f);
-    EXPECT_NE(TColour(0.0f, 0, 0), TColour(-0.0f, 0, 0)); // bit patterns
+    EXPECT_NE(TColour(0.0f, 0, 0), TColour(-0.0f, 0, 0));                 // bit patterns
     EXPECT_EQ(TColourAlpha(0.0f, 0, 0, 0), TColourAlpha(-0.0f, 0, 0, 0)); // float values
 
     TColourAlpha ca(0.1f, 0.2f, 0.3f, 0.4f);
@@ -50,9 +50,12 @@ TEST(TColour, PackingAndUnpacking) {
 }
 
 TEST(TColour, HSV) {
-    struct Case { TColour c; float h, s, v; } cases[] = {
-        {TColour(1, 0.5f, 0), 30, 1, 1},   {TColour(0, 0, 1), 240, 1, 1},      {TColour(1, 0, 0.5f), 330, 1, 1},
-        {TColour(0.5f, 0.5f, 0.5f), 0, 0, 0.5f}, {TColour(0, 0, 0), 0, 0, 0}, {TColour(0, 1, 0), 120, 1, 1},
+    struct Case {
+        TColour c;
+        float h, s, v;
+    } cases[] = {
+        {TColour(1, 0.5f, 0), 30, 1, 1},         {TColour(0, 0, 1), 240, 1, 1}, {TColour(1, 0, 0.5f), 330, 1, 1},
+        {TColour(0.5f, 0.5f, 0.5f), 0, 0, 0.5f}, {TColour(0, 0, 0), 0, 0, 0},   {TColour(0, 1, 0), 120, 1, 1},
     };
     for (const Case& c : cases) {
         float h, s, v;
@@ -174,7 +177,10 @@ TEST(TPackColour, MultiplyInterpolateAverage) {
 
 TEST(TPackColour, Compositing) {
     const TPackColour half = ARGB(128, 255, 255, 255);
-    struct Case { bool post; TPackColour self, other, expected; } cases[] = {
+    struct Case {
+        bool post;
+        TPackColour self, other, expected;
+    } cases[] = {
         {true, ARGB(255, 255, 0, 0), half, ARGB(255, 254, 127, 127)},
         {true, ARGB(0, 0, 0, 0), half, ARGB(127, 254, 254, 254)},
         {true, ARGB(10, 20, 30, 40), ARGB(0, 255, 255, 255), ARGB(10, 20, 30, 40)},

@@ -13,7 +13,8 @@ std::vector<std::string> Describe(const TCommandLine& line) {
     for (int i = 0; i < line.GetNumArgs(); ++i) {
         const TCommandLineArg& arg = line.GetArg(i);
         std::string text = std::string(arg.m_Name.GetData()) + ":";
-        for (size_t v = 0; v < arg.m_Values.size(); ++v) text += (v ? "|" : "") + std::string(arg.m_Values[v].GetData());
+        for (size_t v = 0; v < arg.m_Values.size(); ++v)
+            text += (v ? "|" : "") + std::string(arg.m_Values[v].GetData());
         out.push_back(text);
     }
     return out;

@@ -29,7 +29,7 @@ TEST(TCommandQueue, KeepsTheNewestCommandsUpToItsCapacity) {
 
         log.clear();
         for (int i = 0; i < 4; ++i) queue.Undo(); // the fourth finds nothing
-        EXPECT_EQ(log, "-D-C-B"); // so the queue held B, C, D
+        EXPECT_EQ(log, "-D-C-B");                 // so the queue held B, C, D
         EXPECT_EQ(queue.NumCommandsToRedo(), 3);
         for (int i = 0; i < 4; ++i) queue.Redo();
         EXPECT_EQ(log, "-D-C-B+B+C+D");

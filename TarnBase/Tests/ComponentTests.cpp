@@ -199,8 +199,7 @@ TEST_F(ComponentManagerTest, RollUpsOverTheSubtree) {
 // --- Loading and initialising ---
 
 TEST_F(ComponentManagerTest, DependencyDeclaredLaterInitialisesFirst) {
-    Write("main.xml", "<root/>" +
-                          Component("top", Children({"user", "late"}) + Active({"user", "late"})) +
+    Write("main.xml", "<root/>" + Component("top", Children({"user", "late"}) + Active({"user", "late"})) +
                           Component("user", "<dependencies><depend name=\"late\"/></dependencies>"
                                             "<comment>uses late</comment>") +
                           Component("late"));
@@ -307,10 +306,10 @@ TEST_F(ComponentManagerTest, DefinesImportsAndParameters) {
     TParameterSubstituter table;
     table.SetSubstitution(TString("$PART"), TString("part"));
     mManager.SetParameterSubstituter(&table);
-    Write("main.xml", "<preprocess><define name=\"$N\" value=\"7\"/><import file=\"$PART.xml\"/></preprocess>"
-                      "<root/>" +
-                          Component("top", Children({"imported"}) +
-                                               "<config><parameter name=\"Limit\" value=\"$N\"/></config>"));
+    Write("main.xml",
+          "<preprocess><define name=\"$N\" value=\"7\"/><import file=\"$PART.xml\"/></preprocess>"
+          "<root/>" +
+              Component("top", Children({"imported"}) + "<config><parameter name=\"Limit\" value=\"$N\"/></config>"));
     Write("part.xml", Component("imported"));
     ASSERT_TRUE(Load("main.xml"));
     ASSERT_NE(nullptr, Get("imported"));
@@ -325,8 +324,8 @@ TEST_F(ComponentManagerTest, ProcessingPassesCountsAndActiveFlags) {
                           Component("top", Children({"a", "b", "c"}) + Active({"a", "b", "c"}) +
                                                "<config><parameter name=\"Passes\" value=\"3\"/>"
                                                "<parameter name=\"Break\" value=\"1\"/></config>") +
-                          Component("a", "<config><parameter name=\"Count\" value=\"2\"/></config>") +
-                          Component("b") + Component("c"));
+                          Component("a", "<config><parameter name=\"Count\" value=\"2\"/></config>") + Component("b") +
+                          Component("c"));
     ASSERT_TRUE(Load("main.xml"));
     mManager.SetComponentActive(Get("b"), false);
     mLog.clear();

@@ -17,9 +17,9 @@ std::vector<unsigned char> Compress(const std::string& text) {
 
 std::string Decompress(const std::vector<unsigned char>& block) {
     std::string out(static_cast<size_t>(TCompressRaw::GetDecompSize(block.data())), 0);
-    const unsigned char* end = TCompressRaw::Decompress(block.data(), static_cast<int>(block.size()),
-                                                        reinterpret_cast<unsigned char*>(out.data()),
-                                                        static_cast<int>(out.size()));
+    const unsigned char* end =
+        TCompressRaw::Decompress(block.data(), static_cast<int>(block.size()),
+                                 reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()));
     EXPECT_EQ(end, block.data() + block.size());
     return out;
 }
@@ -78,7 +78,7 @@ TEST(TCompressRaw, RoundTripsLargeDataAndBlocksBackToBack) {
 TEST(TCompressRaw, DamagedBlocksNeverWritePastTheOutput) {
     std::vector<unsigned char> good = Compress(std::string(100, 'z'));
     std::vector<unsigned char> shortSize = good;
-    shortSize[0] = 10; // claims 10 bytes, holds 100
+    shortSize[0] = 10;                                                                    // claims 10 bytes, holds 100
     std::vector<unsigned char> reachesBack = Bytes({5, 0, 0, 0, 0x01, 0x05, 0x00, 0, 0}); // distance 6 at 0
     std::vector<unsigned char> truncated(good.begin(), good.begin() + 7);
     for (const auto& block : {shortSize, reachesBack, truncated}) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // A configuration from INI text (in a scratch file) and a command line.
 class ConfigInfoTest : public testing::Test {
 protected:
@@ -150,7 +149,8 @@ TEST_F(ConfigInfoTest, UnreadableLinesAreReportedWithFileAndLine) {
 }
 
 TEST_F(ConfigInfoTest, FatalExceptionFilterWritesToLogAndHandles) {
-    std::string ini = "[Debug]\nDebug output path=" + mDir.Path() + "\nDebug output log file=crash.log\n"
+    std::string ini = "[Debug]\nDebug output path=" + mDir.Path() +
+                      "\nDebug output log file=crash.log\n"
                       "No unhandled exceptions=true\n";
     LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(nullptr);
     {

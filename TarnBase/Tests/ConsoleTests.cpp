@@ -141,25 +141,21 @@ TEST_F(ConsoleTest, ParsesEachValueType) {
     TCVar<float> f("f", "", 1.5f);
     TCVar<char> c("c", "", 'q');
     TCVar<bool> b("b", "", false);
-    struct Case { TCVarBase* var; const char* text; const char* value; const char* message; } cases[] = {
-        {&i, "-42", "-42", nullptr},
-        {&i, "pos 10,20", "10", nullptr},
-        {&f, "0.25", "0.25", nullptr},
-        {&f, "none", "0.25", "Ooops."},
-        {&c, "'a'", "a", nullptr},
-        {&c, "65", "A", nullptr},
-        {&c, "256", "A", "Ooops."},
-        {&c, "-1", "A", "Ooops."},
-        {&c, "'ab'", "A", "Ooops."},
-        {&c, "'", "A", "Ooops."},
-        {&c, "''", "A", "Ooops."},
-        {&c, "0", "", nullptr},
-        {&b, "1", "true", nullptr},
-        {&b, "0", "false", nullptr},
-        {&b, "TRUE", "true", nullptr},
-        {&b, "-1", "true", "It's only binary, damn you!"},
-        {&b, "yes", "true", "WTF?!"},
-        {&b, "False", "false", nullptr},
+    struct Case {
+        TCVarBase* var;
+        const char* text;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {&i, "-42", "-42", nullptr},      {&i, "pos 10,20", "10", nullptr},
+        {&f, "0.25", "0.25", nullptr},    {&f, "none", "0.25", "Ooops."},
+        {&c, "'a'", "a", nullptr},        {&c, "65", "A", nullptr},
+        {&c, "256", "A", "Ooops."},       {&c, "-1", "A", "Ooops."},
+        {&c, "'ab'", "A", "Ooops."},      {&c, "'", "A", "Ooops."},
+        {&c, "''", "A", "Ooops."},        {&c, "0", "", nullptr},
+        {&b, "1", "true", nullptr},       {&b, "0", "false", nullptr},
+        {&b, "TRUE", "true", nullptr},    {&b, "-1", "true", "It's only binary, damn you!"},
+        {&b, "yes", "true", "WTF?!"},     {&b, "False", "false", nullptr},
         {&b, "false 1", "true", nullptr}, // a number anywhere wins
     };
     for (const Case& k : cases) {

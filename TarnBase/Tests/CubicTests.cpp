@@ -23,7 +23,7 @@ TEST(TQuadratic, RootsAndDegenerateCases) {
     EXPECT_TRUE(SolveQuadratic(r1, r2, 1, -3, 2));
     EXPECT_FLOAT_EQ(r1, 2);
     EXPECT_FLOAT_EQ(r2, 1);
-    EXPECT_FALSE(SolveQuadratic(r1, r2, 1e-15f, 1, 1)); // |a| of exactly 1e-15 fails here...
+    EXPECT_FALSE(SolveQuadratic(r1, r2, 1e-15f, 1, 1));      // |a| of exactly 1e-15 fails here...
     EXPECT_EQ(TQuadratic(1e-15f, 0, -1).GetRoots(roots), 2); // ...and passes GetRoots
 }
 
@@ -53,8 +53,10 @@ TEST(TCubic, MultipleRootsStayFinite) {
 
 TEST(TFastAtan, Atan2SpecialCasesAndAccuracy) {
     const float pi = kMathsPi;
-    struct Case { float y, x, want; } cases[] = {
-        {1, 1, pi / 4},  {1, 0, pi / 2},   {0, 1, 0},          {0, -1, pi},         {0, 0, pi},
+    struct Case {
+        float y, x, want;
+    } cases[] = {
+        {1, 1, pi / 4},   {1, 0, pi / 2},        {0, 1, 0},           {0, -1, pi},      {0, 0, pi},
         {-1, 0, -pi / 2}, {-1, -1, -3 * pi / 4}, {1, -1, 3 * pi / 4}, {-1, 1, -pi / 4},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(TFastAtan::Atan2(c.y, c.x), c.want) << c.y << "," << c.x;
@@ -74,9 +76,17 @@ TEST(FastFunctions, IntegerSquareRootAndWrap) {
     const uint32_t r[] = {0, 1, 1, 2, 3, 3, 3, 4, 4, 65535};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(FastSqrt(n[i]), r[i]) << n[i];
 
-    struct Case { int32_t v, lo, hi, want; } cases[] = {
-        {7, 0, 4, 2}, {-1, 0, 4, 4}, {3, 0, 4, 3}, {-5, 0, 4, 0}, {12, 10, 12, 12}, {9, 10, 12, 12},
-        {INT_MIN, INT_MIN, INT_MAX, INT_MIN}, {5, 3, 2, 5}, // full range, empty range
+    struct Case {
+        int32_t v, lo, hi, want;
+    } cases[] = {
+        {7, 0, 4, 2},
+        {-1, 0, 4, 4},
+        {3, 0, 4, 3},
+        {-5, 0, 4, 0},
+        {12, 10, 12, 12},
+        {9, 10, 12, 12},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MIN},
+        {5, 3, 2, 5}, // full range, empty range
     };
     for (const Case& c : cases) EXPECT_EQ(WithinRange(c.v, c.lo, c.hi), c.want) << c.v << " " << c.lo << ".." << c.hi;
 }

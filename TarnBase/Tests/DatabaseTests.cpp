@@ -19,7 +19,6 @@
 
 namespace {
 
-
 const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // The process's ODBC configuration directory, made before the first ODBC call
@@ -28,8 +27,8 @@ struct TOdbcDirectory {
     TScratchDir Dir;
     std::string Path = Dir.Path();
     TOdbcDirectory() {
-        std::ofstream(Path + "/odbcinst.ini") << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << kSqliteDriver
-                                               << "\n";
+        std::ofstream(Path + "/odbcinst.ini")
+            << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << kSqliteDriver << "\n";
         setenv("ODBCSYSINI", Path.c_str(), 1);
         setenv("ODBCINI", (Path + "/odbc-user.ini").c_str(), 1);
     }
@@ -74,7 +73,9 @@ protected:
     void ConnectWithUnits() {
         ASSERT_EQ(mDb.Connect(mName.c_str(), false).GetCode(), 0);
         ASSERT_EQ(mDb.Execute("CREATE TABLE units (id INTEGER PRIMARY KEY, name TEXT, hp INTEGER, speed REAL, "
-                              "alive BIT)").GetCode(), 0);
+                              "alive BIT)")
+                      .GetCode(),
+                  0);
         ASSERT_EQ(mDb.Execute("INSERT INTO units VALUES (1, 'Guard', 100, 1.5, 1)").GetCode(), 0);
         ASSERT_EQ(mDb.Execute("INSERT INTO units VALUES (2, 'Valet', NULL, NULL, NULL)").GetCode(), 0);
     }
@@ -93,12 +94,20 @@ protected:
 TEST_F(DatabaseTest, RecordsAddedThroughARecordSetReadBackThroughAQuery) {
     ASSERT_EQ(mDb.Connect(mName.c_str(), false).GetCode(), 0);
     ASSERT_EQ(mDb.Execute("CREATE TABLE minions (id INTEGER PRIMARY KEY, name TEXT, level INTEGER, "
-                          "wage REAL, loyal BIT)").GetCode(), 0);
+                          "wage REAL, loyal BIT)")
+                  .GetCode(),
+              0);
 
     TRecordSet table;
     ASSERT_EQ(mDb.OpenTable("minions", table).GetCode(), 0);
     EXPECT_FALSE(table.HasRecordsRemaining());
-    const struct { int id; const char* name; int level; float wage; bool loyal; } rows[] = {
+    const struct {
+        int id;
+        const char* name;
+        int level;
+        float wage;
+        bool loyal;
+    } rows[] = {
         {1, "Builder", 3, 12.5f, true},
         {2, "Technician", -7, 0.25f, false},
         {3, "", 0, 1e6f, true},
@@ -161,7 +170,7 @@ TEST_F(DatabaseTest, FieldsConvertBetweenTypes) {
     ASSERT_EQ(mDb.Query("SELECT * FROM units WHERE id = 1", rs).GetCode(), 0);
     EXPECT_STREQ(rs.GetStringValue("hp"), "100");
     EXPECT_STREQ(rs.GetStringValue("speed"), "1.5");
-    EXPECT_EQ(rs.GetIntValue("speed"), 2); // 1.5 rounds half to even
+    EXPECT_EQ(rs.GetIntValue("speed"), 2);  // 1.5 rounds half to even
     EXPECT_EQ(rs.GetIntValue("alive"), -1); // true is -1 as a number
     EXPECT_STREQ(rs.GetStringValue("alive"), "-1");
     EXPECT_EQ(rs.GetIntValue("name"), 0); // "Guard" is no number
@@ -177,12 +186,20 @@ TEST_F(DatabaseTest, FieldsConvertBetweenTypes) {
     table.Update();
     EXPECT_EQ(table.GetIntValue("hp"), 250);
     EXPECT_EQ(CountRows("SELECT COUNT(*) AS n FROM units WHERE id = 1 AND hp = 250 AND typeof(hp) = 'integer' "
-                        "AND speed = 1.5 AND name = '-1'"), 1);
+                        "AND speed = 1.5 AND name = '-1'"),
+              1);
 }
 
 TEST(DatabaseValueTest, ConversionsFollowTheVariantRules) {
     typedef TDatabaseValue V;
-    const struct { V value; bool intOk; int32_t asInt; bool boolOk; bool asBool; const char* asText; } cases[] = {
+    const struct {
+        V value;
+        bool intOk;
+        int32_t asInt;
+        bool boolOk;
+        bool asBool;
+        const char* asText;
+    } cases[] = {
         {V::FromText(" 42 "), true, 42, true, true, " 42 "},
         {V::FromText("2.5"), true, 2, true, true, "2.5"},
         {V::FromText("-3.5"), true, -4, true, true, "-3.5"},
@@ -422,7 +439,10 @@ TEST_F(DatabaseTest, ChangesReachExactlyOneRowOfOneTable) {
     ASSERT_EQ(mDb.Execute("INSERT INTO vaults VALUES ('gold', 4)").GetCode(), 0);
     TRecordSet join;
     ASSERT_EQ(mDb.Query("SELECT loot.item, loot.amount, vaults.vault FROM loot JOIN vaults "
-                        "ON loot.item = vaults.item", join).GetCode(), 0);
+                        "ON loot.item = vaults.item",
+                        join)
+                  .GetCode(),
+              0);
     join.SetIntValue("amount", 99);
     join.Update();
     EXPECT_EQ(join.GetIntValue("amount"), 1);

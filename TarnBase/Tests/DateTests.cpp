@@ -27,14 +27,12 @@ TEST(TDate, MonthsAndWeekdays) {
         int year, day; // day of the year from 1
         int month, dayOfMonth, weekday;
     } cases[] = {
-        {2005, 60, 3, 1, 2},   // 1 March 2005, Tuesday
-        {2004, 60, 2, 29, 0},  // 29 February 2004, Sunday
-        {2004, 1, 1, 1, 4},    // 1 January 2004, Thursday (leap January)
-        {2004, 366, 12, 31, 5},
-        {2000, 60, 2, 29, 2},  // 2000 is a leap year
-        {1900, 60, 3, 1, 4},   // 1900 is not
-        {2026, 346, 12, 12, 6},
-        {4000, 1, 1, 1, 6},    // past 3999 the weekday stays in range
+        {2005, 60, 3, 1, 2},                          // 1 March 2005, Tuesday
+        {2004, 60, 2, 29, 0},                         // 29 February 2004, Sunday
+        {2004, 1, 1, 1, 4},                           // 1 January 2004, Thursday (leap January)
+        {2004, 366, 12, 31, 5}, {2000, 60, 2, 29, 2}, // 2000 is a leap year
+        {1900, 60, 3, 1, 4},                          // 1900 is not
+        {2026, 346, 12, 12, 6}, {4000, 1, 1, 1, 6},   // past 3999 the weekday stays in range
     };
     for (const Case& c : cases) {
         TDate date = Day(c.year, c.day);

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 std::string LogOf(const TScratchDir& dir, const std::string& leaf, bool flush, bool append,
                   const std::vector<const char*>& lines, const char* header = "Header") {
     TString name((dir / leaf).c_str());

@@ -35,7 +35,7 @@ TEST(TnfsPath, SplitJoinAbsAndTerminate) {
         const char* path;
         const char* head;
         const char* tail;
-    } splits[] = {{"a/b/c", "a/b", "c"}, {"a/b/", "a/b", ""}, {"/a", "/", "a"},
+    } splits[] = {{"a/b/c", "a/b", "c"}, {"a/b/", "a/b", ""},  {"/a", "/", "a"},
                   {"C:x", "C:", "x"},    {"name", "", "name"}, {"a\\\\b", "a", "b"}};
     for (const SplitCase& c : splits) {
         auto parts = tnfs::path::Split(c.path);
@@ -46,9 +46,9 @@ TEST(TnfsPath, SplitJoinAbsAndTerminate) {
         const char* a;
         const char* b;
         const char* joined;
-    } joins[] = {{"a", "b", "a/b"},     {"C:", "/x", "C:/x"}, {"C:/a", "/b", "/b"}, {"a", "", "a/"},
-                 {"C:", "x", "C:x"},    {"dir", "C:/x", "C:/x"}, {"", "b", "b"},  {"C:/", "/x", "C:/x"},
-                 {"a/", "b", "a/b"}};
+    } joins[] = {{"a", "b", "a/b"}, {"C:", "/x", "C:/x"},  {"C:/a", "/b", "/b"},
+                 {"a", "", "a/"},   {"C:", "x", "C:x"},    {"dir", "C:/x", "C:/x"},
+                 {"", "b", "b"},    {"C:/", "/x", "C:/x"}, {"a/", "b", "a/b"}};
     for (const JoinCase& c : joins) EXPECT_EQ(S(tnfs::path::Join(c.a, c.b)), c.joined) << c.a << " + " << c.b;
     for (const char* p : {"/x", "\\x", "C:/x"}) EXPECT_TRUE(tnfs::path::IsAbs(p)) << p;
     for (const char* p : {"C:x", "x", ""}) EXPECT_FALSE(tnfs::path::IsAbs(p)) << p;

@@ -31,7 +31,8 @@ TEST(TEncoding, Cp1252MapsTheWindowsTable) {
     EXPECT_EQ(Decode(cp, "A\xE9\x9F"), u"A\u00E9\u0178");
     EXPECT_EQ(Encode(cp, u"\u20AC"), "\x80");
     EXPECT_EQ(Encode(cp, u"\u0081\u0100?"), "???"); // unknown units, and "?" itself
-    EXPECT_EQ(Encode(cp, u"\u0178x"), "\x9F" "x");
+    EXPECT_EQ(Encode(cp, u"\u0178x"), "\x9F"
+                                      "x");
     EXPECT_EQ(cp.GetStringLength("ab\x80"), 3);
     EXPECT_EQ(cp.GetEncodedLength(u"ab\u20AC"), 3);
     EXPECT_EQ(cp.GetID(), 0);
@@ -59,17 +60,27 @@ TEST(TEncoding, SingleByteEncodingsStopAtTheDestinationSize) {
 
 TEST(TEncoding, Utf8Decodes) {
     TEncoding_UTF_8 utf;
-    struct Case { const char* bytes; std::u16string units; bool ok; } cases[] = {
+    struct Case {
+        const char* bytes;
+        std::u16string units;
+        bool ok;
+    } cases[] = {
         {"\xE2\x82\xAC", u"\u20AC", true},
         {"\xC3\xA9", u"\u00E9", true},
-        {"\xEF\xBB\xBF" "Hi", u"Hi", true},       // byte-order mark dropped
-        {"a\xEF\xBB\xBF" "b", u"ab", true},       // wherever it stands
-        {"a\xFF" "b\xFE", u"ab", true},           // bytes that start nothing are skipped
-        {"A\x80", u"A", false},                   // continuation byte in lead position
-        {"\xF0\x9F\x98\x80", u"", false},         // four-byte sequences unsupported
-        {"x\xC3", u"x", false},                   // cut short: two-byte
-        {"x\xE2\x82", u"x", false},               // cut short: three-byte, third missing
-        {"x\xE2", u"x", false},                   // cut short: three-byte, second missing
+        {"\xEF\xBB\xBF"
+         "Hi",
+         u"Hi", true}, // byte-order mark dropped
+        {"a\xEF\xBB\xBF"
+         "b",
+         u"ab", true}, // wherever it stands
+        {"a\xFF"
+         "b\xFE",
+         u"ab", true},                    // bytes that start nothing are skipped
+        {"A\x80", u"A", false},           // continuation byte in lead position
+        {"\xF0\x9F\x98\x80", u"", false}, // four-byte sequences unsupported
+        {"x\xC3", u"x", false},           // cut short: two-byte
+        {"x\xE2\x82", u"x", false},       // cut short: three-byte, third missing
+        {"x\xE2", u"x", false},           // cut short: three-byte, second missing
     };
     for (const Case& c : cases) {
         char16_t out[16];
@@ -83,8 +94,10 @@ TEST(TEncoding, Utf8Decodes) {
 TEST(TEncoding, Utf8LengthCountsSequencesAndStopsAtTheTerminator) {
     TEncoding_UTF_8 utf;
     EXPECT_EQ(utf.GetStringLength("a\xC3\xA9\xE2\x82\xAC"), 3);
-    EXPECT_EQ(utf.GetStringLength("\xEF\xBB\xBF" "a"), 2); // the mark still counts
-    EXPECT_EQ(utf.GetStringLength("a\x80zz"), 2);          // stops at a bad lead byte
+    EXPECT_EQ(utf.GetStringLength("\xEF\xBB\xBF"
+                                  "a"),
+              2);                                 // the mark still counts
+    EXPECT_EQ(utf.GetStringLength("a\x80zz"), 2); // stops at a bad lead byte
     // A sequence cut short by the terminator: counting stops there and does
     // not run into the bytes that follow it in memory.
     const char buffer[] = {'a', '\xE2', 0, 'b', 'c', 0};
@@ -115,6 +128,6 @@ TEST(MultiByteToWideChar, ReportsOneCharacterAndTheTerminator) {
     EXPECT_EQ(units[0], 0x20AC);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3", -1, units, 4), 0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xF0\x9F\x98\x80", -1, units, 4), 3);
-    EXPECT_EQ(MultiByteToWideChar(932, 0, "a", -1, units, 4), 0); // code page not offered
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "a", -1, units, 4), 0);     // code page not offered
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", -1, units, 4), 0); // too small
 }

@@ -39,7 +39,9 @@ TEST(TEventTrigger, OnlyTheFirstTriggerOfAnIdIsRegistered) {
 }
 
 TEST(TEventTrigger, FirstNonZeroAnswerWinsAndEveryMonitorIsCalled) {
-    struct Case { int a, b, expected; } cases[] = {{0, 7, 7}, {5, 7, 5}, {0, 0, 0}};
+    struct Case {
+        int a, b, expected;
+    } cases[] = {{0, 7, 7}, {5, 7, 5}, {0, 0, 0}};
     for (const Case& c : cases) {
         TEventTrigger trigger("LocalTrigger");
         TRecordingMonitor ma, mb;
@@ -69,8 +71,12 @@ TEST(TEventTrigger, MonitorRemovedDuringDeliveryDoesNotDisturbTheWalk) {
 
 namespace {
 
-struct TNotification_TestA { int value; };
-struct TNotification_TestB { int value; };
+struct TNotification_TestA {
+    int value;
+};
+struct TNotification_TestB {
+    int value;
+};
 
 struct TListener : TNotificationListener_I {
     TListener(uintptr_t owner, std::vector<int>* log, int tag, int* deleted)

@@ -163,16 +163,15 @@ TEST_F(FileProfiler, ClusterLengthAndTypeText) {
     struct {
         const char* name;
         const char* type;
-    } cases[] = {{"stem.tga.bin", "tga"}, {"stem.wav", "wav"},     {"STEM.DDS.BIN", "DDS"},
-                 {"a.b.tga.bin", "b.tga"}, {"noext", "noext"},      {"plain.bin", "plain"}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(P::GetFileTypeString(P::TName(c.name)).GetData(), c.type) << c.name;
+    } cases[] = {{"stem.tga.bin", "tga"},  {"stem.wav", "wav"}, {"STEM.DDS.BIN", "DDS"},
+                 {"a.b.tga.bin", "b.tga"}, {"noext", "noext"},  {"plain.bin", "plain"}};
+    for (const auto& c : cases) EXPECT_STREQ(P::GetFileTypeString(P::TName(c.name)).GetData(), c.type) << c.name;
 }
 
 TEST_F(FileProfiler, LoadTimeLogsAreNumberedAndSkipReopenedImports) {
     uint32_t hero = TResource::StrToID("hero.tga");
     mProfiler->StartLogging();
-    mProfiler->ImportFile(hero, P::SysImport);   // opened later: no import row
+    mProfiler->ImportFile(hero, P::SysImport); // opened later: no import row
     mProfiler->OpenFile(5, Model().c_str(), P::SysAsync);
     mProfiler->CloseFile(5, P::SysAsync);
     mProfiler->OpenFile(hero, nullptr, P::SysImport);

@@ -28,7 +28,9 @@ class TMemorySink {
 public:
     TMemorySink() { mFile.Open(TFileObj::FlagWriteable, 0); }
     TManagedFileBuf* Get() { return &mFile; }
-    std::string Text() { return std::string(reinterpret_cast<const char*>(mFile.GetBuffer()), static_cast<size_t>(mFile.Length())); }
+    std::string Text() {
+        return std::string(reinterpret_cast<const char*>(mFile.GetBuffer()), static_cast<size_t>(mFile.Length()));
+    }
     // Reopens the written bytes for reading.
     TManagedFileBuf* Reread() {
         mFile.Close();

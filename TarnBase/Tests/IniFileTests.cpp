@@ -95,7 +95,11 @@ TEST(TIniFile, WritesInsertBeforeTheNextHeaderAndAppendNewSections) {
 TEST(TIniFile, WritesThatWouldNotReadBackAreRefused) {
     TIniFile ini;
     Load(ini, "[S]\nk=v\n");
-    struct Case { const char* section; const char* key; const char* value; } cases[] = {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
         {"S", "k", "two\nlines"}, {"S", "k", "cr\r"}, {"S", "a=b", "v"}, {"S", "[k", "v"}, {"S\n", "k", "v"},
     };
     for (const Case& c : cases) EXPECT_FALSE(ini.WriteIniString(c.section, c.key, c.value)) << c.key;
@@ -154,7 +158,7 @@ TEST(TIniFile, VersionsAndSecondLoad) {
     EXPECT_TRUE(ini.IsValidVersion(0, true));
     TMemoryText again("[T]\n");
     EXPECT_FALSE(ini.LoadAscii(again.Get())); // loaded once already
-    EXPECT_FALSE(TIniFile::GotVersion);        // a load outside a bank resets the versions
+    EXPECT_FALSE(TIniFile::GotVersion);       // a load outside a bank resets the versions
 }
 
 TEST(TIniFile, BinaryFormRoundTrips) {

@@ -94,7 +94,10 @@ TEST(TIniKeyValue, ValuesReadBackInOrderWhateverTheKey) {
 }
 
 TEST(TIniKeyValue, StringVectors) {
-    struct Case { const char* line; std::vector<std::string> elements; } cases[] = {
+    struct Case {
+        const char* line;
+        std::vector<std::string> elements;
+    } cases[] = {
         {"Names={alpha, beta}\n", {"old", "alpha", "beta"}},
         {"N={a,,b}\n", {"old", "a", ",b"}},
         {"N={}\n", {"old"}},

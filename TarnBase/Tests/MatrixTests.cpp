@@ -157,7 +157,11 @@ TEST(TMatrix4, IsGoodWorldTrans) {
     rowZero.m[0] = 0;
     TMatrix4 scalarZero;
     scalarZero.MakeScale(0.0f);
-    struct Case { const char* name; TMatrix4 m; bool good; } cases[] = {
+    struct Case {
+        const char* name;
+        TMatrix4 m;
+        bool good;
+    } cases[] = {
         {"identity", TMatrix4::StaticI, true},
         {"zero", TMatrix4::StaticZero, false},
         {"mirror", scaled(TVector3(-1, 1, 1)), false},
@@ -253,7 +257,9 @@ TEST(TMatrix43, AffineProductsAndInverse) {
 }
 
 TEST(TMatrix2, InverseRotateAndScale) {
-    struct Case { TMatrix2 in, want; } cases[] = {
+    struct Case {
+        TMatrix2 in, want;
+    } cases[] = {
         {TMatrix2(2, 0, 0, 4), TMatrix2(0.5f, 0, 0, 0.25f)},
         {TMatrix2(1, 2, 3, 4), TMatrix2(-2, 1, 1.5f, -0.5f)},
         {TMatrix2(1e-8f, 0, 0, 1e-8f), TMatrix2(0, 0, 0, 0)}, // determinant 1e-16

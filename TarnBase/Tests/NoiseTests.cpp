@@ -94,7 +94,8 @@ TEST(TRepeatingPerlin2D, ImagesAreRepeatableSpreadAndTile) {
     ASSERT_TRUE(perlin.CreateIntPerlin(tile.data(), 5, 6, 64, 64, 0.5f));
     int worstInside = 0, worstWrap = 0;
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x + 1 < 64; ++x) worstInside = std::max(worstInside, std::abs(tile[y * 64 + x + 1] - tile[y * 64 + x]));
+        for (int x = 0; x + 1 < 64; ++x)
+            worstInside = std::max(worstInside, std::abs(tile[y * 64 + x + 1] - tile[y * 64 + x]));
         worstWrap = std::max(worstWrap, std::abs(tile[y * 64] - tile[y * 64 + 63]));
     }
     EXPECT_LE(worstWrap, worstInside);
@@ -103,7 +104,9 @@ TEST(TRepeatingPerlin2D, ImagesAreRepeatableSpreadAndTile) {
 TEST(TRepeatingPerlin2D, RefusesSizesItCannotServe) {
     std::vector<uint16_t> out(100 * 100, 0xBEEF);
     TRepeatingPerlin2D perlin;
-    struct Case { int octaves, width, height; } bad[] = {
+    struct Case {
+        int octaves, width, height;
+    } bad[] = {
         {0, 64, 64}, {17, 1 << 17, 1 << 17}, {6, 32, 64}, {6, 64, 32}, {1, 0, 64}, {1, 64, -1},
     };
     for (const Case& c : bad)

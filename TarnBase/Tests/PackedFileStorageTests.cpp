@@ -199,10 +199,12 @@ TEST_F(PackedFileStorageTest, DamagedArchivesAreRefusedWithAnError) {
          "claims 1000 bytes at offset 16"},
         {"data in the header", magic + U32(2) + U64(20) + "abcd" + U32(1) + entry + U32(4) + U64(2) + U64(0),
          "claims 4 bytes at offset 2"},
-        {"size wraps", magic + U32(2) + U64(20) + "abcd" + U32(1) + entry + U32(0xFFFFFFFF) + U64(0xFFFFFFFF00000010ull) + U64(0),
+        {"size wraps",
+         magic + U32(2) + U64(20) + "abcd" + U32(1) + entry + U32(0xFFFFFFFF) + U64(0xFFFFFFFF00000010ull) + U64(0),
          "claims 4294967295 bytes"},
         {"path without end", magic + U32(2) + U64(16) + U32(1) + "nameeeeeeeeeeeeeeeeeeeeeeeeeee", "path runs past"},
-        {"entry cut short", magic + U32(2) + U64(16) + U32(1) + "namenamena" + std::string(1, '\0') + U32(1) + U64(16) + "xx",
+        {"entry cut short",
+         magic + U32(2) + U64(16) + U32(1) + "namenamena" + std::string(1, '\0') + U32(1) + U64(16) + "xx",
          "cut short"},
     };
     for (const Case& c : cases) {

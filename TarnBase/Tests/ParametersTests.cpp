@@ -426,7 +426,8 @@ TEST(TParameters, SelfCheckWritesAndReadsItsFileOnDriveC) {
     EXPECT_FALSE(debug.Has("nothing made"));
     // Four sets printed: the set, its clone, the loaded copy, the one made from the file.
     size_t printed = 0;
-    for (size_t at = 0; (at = debug.Text().find("TSelfCheckParameters::OutputParameters()", at)) != std::string::npos; ++at)
+    for (size_t at = 0; (at = debug.Text().find("TSelfCheckParameters::OutputParameters()", at)) != std::string::npos;
+         ++at)
         ++printed;
     EXPECT_EQ(4u, printed);
     // The copy loaded from the file holds what was saved, not the 0 it began with.

@@ -55,7 +55,9 @@ TEST(TRandomAlgorithms, IntegerRanges) {
 
 TEST(TRandomAlgorithms, Chances) {
     TScripted s;
-    struct Case { uint32_t word; } words[] = {{0}, {0xFFFF}, {0x7FFFFFFF}, {0xFFFFFFFFu}, {0x12345678}};
+    struct Case {
+        uint32_t word;
+    } words[] = {{0}, {0xFFFF}, {0x7FFFFFFF}, {0xFFFFFFFFu}, {0x12345678}};
     for (const Case& c : words) {
         s.Script({c.word});
         EXPECT_TRUE(s.OnceInNTimes(0));

@@ -126,7 +126,10 @@ TEST(TMTRand, StateBlockLayoutAndBadBlocks) {
     EXPECT_EQ(block[625], 623u);
     EXPECT_EQ(block[626], 0x4d655477u);
 
-    struct Case { int word; uint32_t value; } bad[] = {{0, 0}, {626, 1}, {625, 625}, {625, 0xFFFFFFFFu}};
+    struct Case {
+        int word;
+        uint32_t value;
+    } bad[] = {{0, 0}, {626, 1}, {625, 625}, {625, 0xFFFFFFFFu}};
     for (const Case& c : bad) {
         std::vector<uint32_t> broken = block;
         broken[c.word] = c.value;
@@ -267,7 +270,10 @@ TEST(TLCGRand, BiasedDraws) {
     // The density vanishes at the start value: the solve stops at t0 = 0.
     uint32_t zeroState = 0;
     for (uint32_t x = 0; x < 714025; ++x)
-        if ((TLCGRand::Step(x) * 4096u) / 714025u == 0) { zeroState = x; break; }
+        if ((TLCGRand::Step(x) * 4096u) / 714025u == 0) {
+            zeroState = x;
+            break;
+        }
     TLCGRand z(zeroState);
     EXPECT_EQ(z.GetBiasedRandom(0.0f, 1.0f, 1.0f), 0.0f);
 }
@@ -285,7 +291,8 @@ TEST(TFastBits, TableAndCounter) {
     uint32_t word0 = lcg.GetRandomBits();
     uint32_t word1 = lcg.GetRandomBits();
     EXPECT_EQ(fb.GetBits(), word1 ^ word0); // count 1: Bits[1] ^ Bits[0]
-    EXPECT_EQ(TFastBits::GetFastBits(0x1234), TFastBits::GetFastBits(0x34) ^ TFastBits::GetFastBits(0x1200) ^ TFastBits::GetFastBits(0));
+    EXPECT_EQ(TFastBits::GetFastBits(0x1234),
+              TFastBits::GetFastBits(0x34) ^ TFastBits::GetFastBits(0x1200) ^ TFastBits::GetFastBits(0));
     EXPECT_EQ(TFastBits::GetFastBits(0x1212), 0u);
     EXPECT_EQ(TFastBits::GetFastBits(0), 0u);
 

@@ -23,8 +23,8 @@ TEST(UnitTest_RandomNumbers, ReportsEveryGenerator) {
     UnitTest_RandomNumbers(3000);
     const std::string& out = capture.Text();
 
-    for (const char* line : {"SeedSize=2496, StateSize=2508\n", "SeedSize=64, StateSize=152\n",
-                             "SeedSize=1024, StateSize=2072\n"})
+    for (const char* line :
+         {"SeedSize=2496, StateSize=2508\n", "SeedSize=64, StateSize=152\n", "SeedSize=1024, StateSize=2072\n"})
         EXPECT_EQ(CountOf(out, line), 1u) << line;
     EXPECT_EQ(CountOf(out, "SeedSize=4, StateSize=4\n"), 2u);
     EXPECT_EQ(CountOf(out, "LOAD/SAVE"), 0u);

@@ -122,7 +122,12 @@ TEST(TRectangle, ClipLineAndLineClips) {
 }
 
 TEST(Geometry2D, PointToSegment) {
-    struct Case { TVector2 p; float distSq; int section; TVector2 closest; } cases[] = {
+    struct Case {
+        TVector2 p;
+        float distSq;
+        int section;
+        TVector2 closest;
+    } cases[] = {
         {TVector2(5, 3), 9, 1, TVector2(5, 0)},
         {TVector2(-3, 4), 25, 0, TVector2(0, 0)},
         {TVector2(14, 3), 25, 2, TVector2(10, 0)},

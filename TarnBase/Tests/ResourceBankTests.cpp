@@ -101,8 +101,7 @@ TEST_F(ResourceBankTest, ASavedListOpensAgainWithTheSameEntries) {
     }
     std::string list = mDir.ReadFile("src/List.erl");
     EXPECT_EQ(list.rfind("5\n", 0), 0u) << list;
-    EXPECT_NE(list.find("readme\n./text/readme.txt\n:\nTText\n1\ndonotcompile\ntrue\n1\n"), std::string::npos)
-        << list;
+    EXPECT_NE(list.find("readme\n./text/readme.txt\n:\nTText\n1\ndonotcompile\ntrue\n1\n"), std::string::npos) << list;
     EXPECT_NE(list.find("sky\n./textures/sky.tga\n./textures/sky.tga.TTexture.bin\nTTexture\n0\n3\n"),
               std::string::npos)
         << list;

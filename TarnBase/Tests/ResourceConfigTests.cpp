@@ -7,7 +7,6 @@
 
 namespace {
 
-
 std::unique_ptr<TConfigInfo> MakeConfig(const TScratchDir& dir, const std::string& section,
                                         const char* commandLine = "") {
     dir.WriteFile("res.cfg", "[ResourceSystem]\n" + section);
@@ -41,17 +40,18 @@ TEST(TResourceConfig, DefaultsAndCheckDependencies) {
 
 TEST(TResourceConfig, BankLines) {
     TScratchDir dir;
-    auto config = MakeConfig(dir,
-                             "NumberOfResourceBanks=9\n"
-                             "ResourceBank0=  FileSystem \"../Data/\"\n"
-                             "ResourceBank1=PackedFileReadOnly \"a.erb\" FileSystem \"bin/\" \"r.rre\" \"l.erl\" \"Main\"\n"
-                             "ResourceBank2=FileSystem \"x/\" FileSystem\n"           // compiled kind, no path
-                             "ResourceBank3=FileSystem \"x/\" Nothing \"bin/\"\n"     // path, unknown kind
-                             "ResourceBank4=ReadOnly \"x/\"\n"                        // no kind left
-                             "ResourceBank5=FileSystem\n"                             // one field
-                             "ResourceBank6=zipfile \"z.zip\" filesystem \"zbin/\"\n"
-                             "ResourceBank7=FileSystem \"\"\n"                        // empty path
-                             "ResourceBank8=FileSystem \"late/\" -1 \"c/\" \"\" \"\" \"Main\"\n");
+    auto config =
+        MakeConfig(dir,
+                   "NumberOfResourceBanks=9\n"
+                   "ResourceBank0=  FileSystem \"../Data/\"\n"
+                   "ResourceBank1=PackedFileReadOnly \"a.erb\" FileSystem \"bin/\" \"r.rre\" \"l.erl\" \"Main\"\n"
+                   "ResourceBank2=FileSystem \"x/\" FileSystem\n"       // compiled kind, no path
+                   "ResourceBank3=FileSystem \"x/\" Nothing \"bin/\"\n" // path, unknown kind
+                   "ResourceBank4=ReadOnly \"x/\"\n"                    // no kind left
+                   "ResourceBank5=FileSystem\n"                         // one field
+                   "ResourceBank6=zipfile \"z.zip\" filesystem \"zbin/\"\n"
+                   "ResourceBank7=FileSystem \"\"\n" // empty path
+                   "ResourceBank8=FileSystem \"late/\" -1 \"c/\" \"\" \"\" \"Main\"\n");
     const TResourceConfig& rc = TResourceConfig::GetSingleton();
     ASSERT_EQ(rc.GetNumResourceBanks(), 3u);
 
@@ -81,11 +81,10 @@ TEST(TResourceConfig, BankLines) {
 
 TEST(TResourceConfig, RepeatedNameReplacesAndKeepsPlace) {
     TScratchDir dir;
-    auto config = MakeConfig(dir,
-                             "NumberOfResourceBanks=3\n"
-                             "ResourceBank0=FileSystem \"a/\" -1 \"\" \"\" \"\" \"\"\n"
-                             "ResourceBank1=FileSystem \"b/\" FileSystem \"bin/\" \"r\" \"l\" \"Main\"\n"
-                             "ResourceBank2=PackedFile \"c.erb\" FileSystem \"cbin/\" \"r\" \"l\" \"MAIN\"\n");
+    auto config = MakeConfig(dir, "NumberOfResourceBanks=3\n"
+                                  "ResourceBank0=FileSystem \"a/\" -1 \"\" \"\" \"\" \"\"\n"
+                                  "ResourceBank1=FileSystem \"b/\" FileSystem \"bin/\" \"r\" \"l\" \"Main\"\n"
+                                  "ResourceBank2=PackedFile \"c.erb\" FileSystem \"cbin/\" \"r\" \"l\" \"MAIN\"\n");
     const TResourceConfig& rc = TResourceConfig::GetSingleton();
     ASSERT_EQ(rc.GetNumResourceBanks(), 2u);
     EXPECT_EQ(rc.GetResBankIndexFromName("Main"), 1);

@@ -80,8 +80,7 @@ TEST_F(ResourceManagerClients, AsyncReadsAndProfilerFindResourcesByID) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole->GetBuffer()), whole->GetNumBytes()), bytes);
     whole->Release();
     TAsyncRequest* unknown = reader.NewRequest();
-    EXPECT_EQ(unknown->Initialise(TResource::StrToID("nothing"), 0, -1, kSync, 0).GetCode(),
-              0x10000);
+    EXPECT_EQ(unknown->Initialise(TResource::StrToID("nothing"), 0, -1, kSync, 0).GetCode(), 0x10000);
     unknown->Release();
 
     TFileProfiler profiler;
@@ -101,8 +100,7 @@ TEST_F(ResourceManagerClients, TheLocatorIsWithdrawnAtShutdown) {
     EXPECT_EQ(GetResourceDataLocator(), nullptr);
     TAsyncFileIO reader;
     TAsyncRequest* request = reader.NewRequest();
-    EXPECT_EQ(request->Initialise(TResource::StrToID("sound"), 0, -1, kSync, 0).GetCode(),
-              0x10000);
+    EXPECT_EQ(request->Initialise(TResource::StrToID("sound"), 0, -1, kSync, 0).GetCode(), 0x10000);
     request->Release();
     mManager.Initialise(); // for the fixture's own shutdown
 }

@@ -86,9 +86,9 @@ TEST_F(ResourceRulesTest, EachSetReadsOnlyItsKeyword) {
 
 TEST_F(ResourceRulesTest, PrioritiesOrderTheListsAndTheLastMatchingRuleWins) {
     auto set = Load("TAGRULE", "TAGRULE \"*\" :5 tag=\"late\"\n"
-                                           "TAGRULE \"*\" tag=\"first\" default=\"d\"\n"
-                                           "TAGRULE \"a*\" tag=\"second\"\n"
-                                           "TAGRULE \"zzz\" tag=\"nomatch\"\n");
+                               "TAGRULE \"*\" tag=\"first\" default=\"d\"\n"
+                               "TAGRULE \"a*\" tag=\"second\"\n"
+                               "TAGRULE \"zzz\" tag=\"nomatch\"\n");
     EXPECT_EQ(MatchText(set, "abc"), "default=d,tag=second|tag=late");
     EXPECT_EQ(MatchText(set, "xyz"), "default=d,tag=first|tag=late");
     EXPECT_EQ(MatchText(set, "abc", "TAG"), "tag=second|tag=late");
@@ -101,11 +101,11 @@ TEST_F(ResourceRulesTest, RawExpressionsCommentsAndSkippedLines) {
     ASSERT_GE(emptyPatternLine.size(), 1014u);
     ASSERT_LT(emptyPatternLine.size(), 1024u);
     auto set = Load("TAGRULE", "# TAGRULE \"*\" tag=\"comment\"\n"
-                                           "   \n"
-                                           "TAGRULE \"\"^(old|new)_([0-9]+)$\"\" tag=\"$2_$1\"\n"
-                                           "TAGRULE no pattern here\n"
-                                           "TAGRULE \"q*\" tag=\"q\" novalue= other=\"x\"\n" +
-                                               longLine + "\n" + emptyPatternLine + "\n");
+                               "   \n"
+                               "TAGRULE \"\"^(old|new)_([0-9]+)$\"\" tag=\"$2_$1\"\n"
+                               "TAGRULE no pattern here\n"
+                               "TAGRULE \"q*\" tag=\"q\" novalue= other=\"x\"\n" +
+                                   longLine + "\n" + emptyPatternLine + "\n");
     EXPECT_EQ(MatchText(set, "OLD_42"), "tag=42_OLD");
     EXPECT_EQ(MatchText(set, "old_x"), "");
     EXPECT_EQ(MatchText(set, "qq"), "tag=q");
@@ -116,9 +116,9 @@ TEST_F(ResourceRulesTest, RawExpressionsCommentsAndSkippedLines) {
 TEST_F(ResourceRulesTest, BadExpressionDropsOnlyItsRuleWithAMessage) {
     TDebugCapture capture;
     auto set = Load("TAGRULE", "TAGRULE \"ok\" tag=\"fine\"\n"
-                                           "TAGRULE \"\"(unclosed\"\" tag=\"bad\" other=\"x\"\n"
-                                           "TAGRULE \"\"a{2,1}\"\" tag=\"bad\"\n"
-                                           "TAGRULE \"also\" tag=\"still read\"\n");
+                               "TAGRULE \"\"(unclosed\"\" tag=\"bad\" other=\"x\"\n"
+                               "TAGRULE \"\"a{2,1}\"\" tag=\"bad\"\n"
+                               "TAGRULE \"also\" tag=\"still read\"\n");
     EXPECT_EQ(MatchText(set, "ok"), "tag=fine");
     EXPECT_EQ(MatchText(set, "also"), "tag=still read");
     EXPECT_EQ(MatchText(set, "(unclosed"), "");

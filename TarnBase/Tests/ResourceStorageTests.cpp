@@ -53,9 +53,17 @@ TEST(CheckResourcePath, RefusesPathsThatLeaveTheRoot) {
         const char* path;
         bool safe;
     } cases[] = {
-        {"./textures/a.tga", true}, {"a..b/c", true},       {"..x/y", true},     {"", true},
-        {"../a", false},            {"a/../../b", false},   {"a\\..\\b", false}, {"/etc/passwd", false},
-        {"\\root", false},          {"C:\\windows", false}, {"a/..", false},
+        {"./textures/a.tga", true},
+        {"a..b/c", true},
+        {"..x/y", true},
+        {"", true},
+        {"../a", false},
+        {"a/../../b", false},
+        {"a\\..\\b", false},
+        {"/etc/passwd", false},
+        {"\\root", false},
+        {"C:\\windows", false},
+        {"a/..", false},
     };
     TDebugCapture capture;
     for (const Case& c : cases) EXPECT_EQ(CheckResourcePath(c.path, "list.erl"), c.safe) << c.path;

@@ -124,7 +124,10 @@ void TFakeBank::DetachResource(uint32_t id) {
 } // namespace
 
 TEST(TResourceHash, StrToIDIsFnv1OfTheLowerCasedName) {
-    struct Case { const char* name; uint32_t id; } cases[] = {
+    struct Case {
+        const char* name;
+        uint32_t id;
+    } cases[] = {
         {"abc", 0x439c2f4bu}, {"ABC", 0x439c2f4bu}, {"aBc", 0x439c2f4bu}, {"", 0x811c9dc5u}, {nullptr, 0x811c9dc5u},
     };
     for (const Case& c : cases) EXPECT_EQ(TResource::StrToID(c.name), c.id) << (c.name ? c.name : "(null)");

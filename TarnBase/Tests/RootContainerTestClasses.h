@@ -20,7 +20,6 @@
 
 namespace rctest {
 
-
 class TRcThing : public TRootObject {
 public:
     static TRootObject* Create() { return new TRcThing; }
@@ -107,9 +106,8 @@ public:
         if (io.GetWriting()) {
             if (WritePtrCallback) WritePtrCallback(mTarget);
         } else {
-            TRootContainer* found = TRootContainerBank::GetBank()
-                                        ? TRootContainerBank::GetBank()->GetContainer(container)
-                                        : nullptr;
+            TRootContainer* found =
+                TRootContainerBank::GetBank() ? TRootContainerBank::GetBank()->GetContainer(container) : nullptr;
             mTarget = found ? found->IDToObject(id) : nullptr;
         }
         return io.IsBad() ? kErrFail : kErrOk;

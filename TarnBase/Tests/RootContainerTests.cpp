@@ -215,7 +215,7 @@ struct TBadFile {
     const char* name;
     std::string bytes;
     const char* message; // a part of the report
-    int created;          // objects left in the container
+    int created;         // objects left in the container
 };
 
 TEST_F(TSaveFileTest, BadBinaryFilesFailWithAReportNamingFileAndRecord) {
@@ -230,13 +230,14 @@ TEST_F(TSaveFileTest, BadBinaryFilesFailWithAReportNamingFileAndRecord) {
          1},
         {"duplicate", head + header0 + Int32(1) + Int32(thing) + Int32(4), "repeats the UniqueID 4", 1},
         {"negative", head + header0 + Int32(1) + Int32(thing) + Int32(-1), "negative UniqueID", 1},
-        {"type", head + header0 + Int32(1) + Int32(thing) + Int32(6) + Int32(2) + Int32(thing) + Int32(4) +
-                     ThingRecord(1, "x") + Int32(derived) + Int32(6) + ThingRecord(2, "y"),
+        {"type",
+         head + header0 + Int32(1) + Int32(thing) + Int32(6) + Int32(2) + Int32(thing) + Int32(4) +
+             ThingRecord(1, "x") + Int32(derived) + Int32(6) + ThingRecord(2, "y"),
          "object record 1 (UniqueID 6)", 2},
         {"missing", head + header0 + Int32(1) + Int32(thing) + Int32(6) + Int32(2) + Int32(thing) + Int32(9),
          "no object has the UniqueID 9", 2},
-        {"truncated", head + header0 + Int32(1) + Int32(thing) + Int32(6) + Int32(2) + Int32(thing) + Int32(4) +
-                          Int32(1),
+        {"truncated",
+         head + header0 + Int32(1) + Int32(thing) + Int32(6) + Int32(2) + Int32(thing) + Int32(4) + Int32(1),
          "Could not read root container Bad: object record 0 (UniqueID 4)", 2},
         {"count", Int32(-1) + Str("Bad"), "negative", 0},
         {"huge string", Int32(0) + Int32(0x7FFFFFF0), "identifier", 0},
@@ -562,7 +563,8 @@ TEST(TRootHashAndMap, HashGrowsAtEightObjectsABucketUnlessLocked) {
     for (int i = 0; i < 511; ++i) hash.AddNewObject(&TRcThing::ClassTRcThing, i);
     EXPECT_EQ(hash.GetBucketCount(), 64u);
     hash.AddNewObject(&TRcThing::ClassTRcThing, 511);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating hash table of size 128, num entries (256, 1024)...Done\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Creating hash table of size 128, num entries (256, 1024)...Done\n");
     EXPECT_EQ(hash.GetBucketCount(), 128u);
     for (int i = 0; i < 512; ++i) ASSERT_NE(hash.GetObject(i), nullptr) << i;
 
@@ -573,7 +575,8 @@ TEST(TRootHashAndMap, HashGrowsAtEightObjectsABucketUnlessLocked) {
     EXPECT_EQ(locked.GetBucketCount(), 64u);
     locked.Unlock();
     EXPECT_EQ(locked.GetBucketCount(), 128u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating hash table of size 128, num entries (256, 1024)...Done\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Creating hash table of size 128, num entries (256, 1024)...Done\n");
     int walked = 0;
     for (locked.ResetCursor(); locked.GetCursor(); locked.NextCursor()) ++walked;
     EXPECT_EQ(walked, 1000);

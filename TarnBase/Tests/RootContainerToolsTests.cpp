@@ -93,7 +93,8 @@ TEST_F(TBankTest, ReferencesStreamThroughTheBank) {
 
     // No container: "NULL", read back in any case, keeps the ID.
     TRootObjectRefBase none;
-    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { none.WriteAscii(out, "Target"); }), "ContainerID=NULL\nTarget=-1\n");
+    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { none.WriteAscii(out, "Target"); }),
+              "ContainerID=NULL\nTarget=-1\n");
     ReadText("ContainerID=null\nTarget=5\n", [&](TAsciiInFilter& in) { read.ReadAscii(in, "Target"); });
     EXPECT_EQ(read.GetContainer(), nullptr);
     EXPECT_EQ(read.GetObjectID(), 5);

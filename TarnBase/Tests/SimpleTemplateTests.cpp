@@ -40,10 +40,13 @@ TEST(TSimpleTemplate, ValuesRunTogetherAndEmptyFieldsVanish) {
 }
 
 TEST(TSimpleTemplate, OnlyValidNamesArePlaceholders) {
-    struct Case { const char* text; const char* result; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* result;
+    } cases[] = {
         {"##1st## ##a b## ##A1##", "##1st## ##a b## v"},
         {"####A1##", "##v"},
-        {"##A1", "##A1"},       // no end delimiter
+        {"##A1", "##A1"}, // no end delimiter
         {"x##", "x##"},
         {"##A1##tail", "vtail"},
         {"", ""},

@@ -86,19 +86,20 @@ TEST(TSplitString, KeepsToItsBufferAndFieldLimits) {
 }
 
 TEST(TQuotedSplitString, CommaSeparatedValues) {
-    CheckCases(TQuotedSplitString::SyntaxCSV, {
-        {"a,b", true, {"a", "b"}, ""},
-        {"a,\"b \"\"q\"\" ,\",c", true, {"a", "b \"q\" ,", "c"}, ""},
-        {"a,", true, {"a", ""}, ""},
-        {"", true, {""}, ""},
-        {",,", true, {"", "", ""}, ""},
-        {" a , b", true, {" a ", " b"}, ""},
-        {"ab\"c,d", true, {"ab\"c", "d"}, ""},
-        {"\"\",x", true, {"", "x"}, ""},
-        {"a,\"open", false, {"a", "open"}, "Unterminated quote in CSV line."},
-        {"\"a\"x", false, {"a"}, "Stray quote in csv line at column 2."},
-        {"z,\"ab\"c", false, {"z", "ab"}, "Stray quote in csv line at column 5."},
-    });
+    CheckCases(TQuotedSplitString::SyntaxCSV,
+               {
+                   {"a,b", true, {"a", "b"}, ""},
+                   {"a,\"b \"\"q\"\" ,\",c", true, {"a", "b \"q\" ,", "c"}, ""},
+                   {"a,", true, {"a", ""}, ""},
+                   {"", true, {""}, ""},
+                   {",,", true, {"", "", ""}, ""},
+                   {" a , b", true, {" a ", " b"}, ""},
+                   {"ab\"c,d", true, {"ab\"c", "d"}, ""},
+                   {"\"\",x", true, {"", "x"}, ""},
+                   {"a,\"open", false, {"a", "open"}, "Unterminated quote in CSV line."},
+                   {"\"a\"x", false, {"a"}, "Stray quote in csv line at column 2."},
+                   {"z,\"ab\"c", false, {"z", "ab"}, "Stray quote in csv line at column 5."},
+               });
     TQuotedSplitString split(TQuotedSplitString::SyntaxCSV, 16, 4);
     ASSERT_TRUE(split.Split("a,,b,"));
     EXPECT_EQ(split.GetNumFilled(), 2u);
@@ -111,21 +112,22 @@ TEST(TQuotedSplitString, CommaSeparatedValues) {
 }
 
 TEST(TQuotedSplitString, CommandLines) {
-    CheckCases(TQuotedSplitString::SyntaxCommandLine, {
-        {"copy \"my file\" dest", true, {"copy", "my file", "dest"}, ""},
-        {"my\\ file x", true, {"my file", "x"}, ""},
-        {"   ", true, {}, ""},
-        {"", true, {}, ""},
-        {"a\tb  c ", true, {"a\tb", "c"}, ""},
-        {"say\\\"hi\\\\", true, {"say\"hi\\"}, ""},
-        {"pre\"fix post\"fix", true, {"prefix postfix"}, ""},
-        {"\"in \\\"q\\\\\"", true, {"in \"q\\"}, ""},
-        {"a \\n", false, {"a", ""}, "Unrecognised escape character: 'n'"},
-        {"\"a \\ b\"", false, {"a "}, "Unrecognised escape character: ' '"},
-        {"\"open", false, {"open"}, "Unterminated quote"},
-        {"end\\", false, {"end"}, "Unterminated escape"},
-        {"\"q\\", false, {"q"}, "Unterminated escape"},
-    });
+    CheckCases(TQuotedSplitString::SyntaxCommandLine,
+               {
+                   {"copy \"my file\" dest", true, {"copy", "my file", "dest"}, ""},
+                   {"my\\ file x", true, {"my file", "x"}, ""},
+                   {"   ", true, {}, ""},
+                   {"", true, {}, ""},
+                   {"a\tb  c ", true, {"a\tb", "c"}, ""},
+                   {"say\\\"hi\\\\", true, {"say\"hi\\"}, ""},
+                   {"pre\"fix post\"fix", true, {"prefix postfix"}, ""},
+                   {"\"in \\\"q\\\\\"", true, {"in \"q\\"}, ""},
+                   {"a \\n", false, {"a", ""}, "Unrecognised escape character: 'n'"},
+                   {"\"a \\ b\"", false, {"a "}, "Unrecognised escape character: ' '"},
+                   {"\"open", false, {"open"}, "Unterminated quote"},
+                   {"end\\", false, {"end"}, "Unterminated escape"},
+                   {"\"q\\", false, {"q"}, "Unterminated escape"},
+               });
 }
 
 TEST(TQuotedSplitString, UnknownSyntaxAndCopies) {

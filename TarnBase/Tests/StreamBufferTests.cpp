@@ -52,7 +52,9 @@ TEST(TStreamBuffer, SaveWritesUpToTheCursorAndLoadReadsItBack) {
     TManagedFileBuf file;
     ASSERT_TRUE(file.Open(4, 0));
     EXPECT_TRUE(buffer.Save(&file));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(file.GetBuffer()), 8), std::string("\x04\0\0\0" "0123", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(file.GetBuffer()), 8), std::string("\x04\0\0\0"
+                                                                                     "0123",
+                                                                                     8));
     file.Close();
     ASSERT_TRUE(file.Open(2, 0));
     TStreamBuffer loaded;

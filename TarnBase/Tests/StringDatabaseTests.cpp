@@ -56,11 +56,10 @@ TEST(TStringDatabase, CanonicalReferences) {
 }
 
 TEST(TStringDatabase, TextForm) {
-    TStringDatabase database = LoadedFrom(
-        "${00000001}\r\n2\r\nfirst line\r\nsecond\r\n"
-        "${00000002}\r\n0\r\n"
-        "${00000001}\r\n1\r\nrepeated\r\n"
-        "${00000003}\r\n2\r\nonly one line\r\n");
+    TStringDatabase database = LoadedFrom("${00000001}\r\n2\r\nfirst line\r\nsecond\r\n"
+                                          "${00000002}\r\n0\r\n"
+                                          "${00000001}\r\n1\r\nrepeated\r\n"
+                                          "${00000003}\r\n2\r\nonly one line\r\n");
     EXPECT_EQ(2, database.GetNumStrings());
     EXPECT_STREQ("first line\nsecond", database.LookupString(1u));
     EXPECT_STREQ("", database.LookupString(2u));
@@ -151,7 +150,9 @@ TEST(TStringDict, IndexesWithoutASuccessorAreRefused) {
     EXPECT_TRUE(text->IsBad());
     EXPECT_EQ(nullptr, fromText.GetString(2147483647));
 
-    std::string bytes("\x01\x00\x00\x00\xff\xff\xff\x7f" "max", 12);
+    std::string bytes("\x01\x00\x00\x00\xff\xff\xff\x7f"
+                      "max",
+                      12);
     TMemoryText binary(bytes);
     TStringDict fromBinary;
     fromBinary.LoadSubBinary(binary.Get());

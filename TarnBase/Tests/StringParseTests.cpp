@@ -67,11 +67,15 @@ TEST(TStringIntNumbers, Conversions) {
 }
 
 TEST(TStringIntNumbers, IsIntegerAndIsFloat) {
-    struct Case { const char* text; bool integer; bool real; } cases[] = {
-        {" -12 ", true, false}, {"12", true, true}, {"- 12", false, false}, {"12a", false, false},
-        {"+", false, false}, {"", false, false}, {"\t+7\t", true, false}, {"1.5", false, true},
-        {"-.5", false, true}, {"5.", false, true}, {" 2. ", false, true}, {"12 ", true, false},
-        {"1e5", false, false}, {"1.2.3", false, false}, {".", false, false}, {"+.", false, false},
+    struct Case {
+        const char* text;
+        bool integer;
+        bool real;
+    } cases[] = {
+        {" -12 ", true, false}, {"12", true, true},      {"- 12", false, false},  {"12a", false, false},
+        {"+", false, false},    {"", false, false},      {"\t+7\t", true, false}, {"1.5", false, true},
+        {"-.5", false, true},   {"5.", false, true},     {" 2. ", false, true},   {"12 ", true, false},
+        {"1e5", false, false},  {"1.2.3", false, false}, {".", false, false},     {"+.", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HeapString(c.text).IsInteger(), c.integer) << '"' << c.text << '"';
@@ -116,9 +120,13 @@ TEST(TStringIntReaders, ReadNextNumber) {
 
 // A leading '.' or '+' belongs to the number; on its own it starts nothing.
 TEST(TStringIntReaders, ReadNextNumberKeepsPointAndPlus) {
-    struct Case { const char* text; float value; int next; } cases[] = {
-        {".5", 0.5f, 2}, {"x +.25,", 0.25f, 6}, {"+3 4", 3.0f, 2}, {"-.5", -0.5f, 3},
-        {"pos. 7", 7.0f, 6}, {"a+b 8", 8.0f, 5}, {"1.5e2", 150.0f, 5},
+    struct Case {
+        const char* text;
+        float value;
+        int next;
+    } cases[] = {
+        {".5", 0.5f, 2},     {"x +.25,", 0.25f, 6}, {"+3 4", 3.0f, 2},    {"-.5", -0.5f, 3},
+        {"pos. 7", 7.0f, 6}, {"a+b 8", 8.0f, 5},    {"1.5e2", 150.0f, 5},
     };
     for (const Case& c : cases) {
         float value = 0;
@@ -168,7 +176,10 @@ TEST(TStringIntReaders, ReadCSV) {
     EXPECT_STREQ(self, "q");
 
     // A field longer than a fixed string is cut, never written past it.
-    struct { Fixed16 out; char guard[16]; } g;
+    struct {
+        Fixed16 out;
+        char guard[16];
+    } g;
     std::memset(g.guard, 0x5A, sizeof g.guard);
     Fixed64 wide("1,abcdefghijklmnopqrstuvwxyz,3");
     Fixed64 field;
@@ -218,7 +229,10 @@ TEST(TStringIntFormat, SPrintf) {
     s.SPrintf("%s", huge.c_str());
     EXPECT_EQ(s.GetLength(), 16383); // cut to the buffer, terminated
 
-    struct { Fixed16 text; char guard[16]; } g;
+    struct {
+        Fixed16 text;
+        char guard[16];
+    } g;
     std::memset(g.guard, 0x5A, sizeof g.guard);
     g.text.SPrintf("%s and %d", "a rather long text", 12345);
     EXPECT_STREQ(g.text, "a rather long t");

@@ -128,8 +128,14 @@ TEST(TStringInt, CreateFilled) {
 // --- Fixed capacity ---
 
 TEST(TStringIntFixed, InsertClampsThePosition) {
-    struct Case { int position; const char* expected; } cases[] = {
-        {2, "ABxyCDEFGH"}, {50, "ABCDEFGHxy"}, {-3, "xyABCDEFGH"}, {-1, "xyABCDEFGH"},
+    struct Case {
+        int position;
+        const char* expected;
+    } cases[] = {
+        {2, "ABxyCDEFGH"},
+        {50, "ABCDEFGHxy"},
+        {-3, "xyABCDEFGH"},
+        {-1, "xyABCDEFGH"},
     };
     for (const Case& c : cases) {
         Fixed64 s("ABCDEFGH");
@@ -214,7 +220,13 @@ TYPED_TEST(TStringIntOps, Extracting) {
 }
 
 TYPED_TEST(TStringIntOps, ReplaceText) {
-    struct Case { const char* text; const char* find; const char* with; const char* expected; int count; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* find;
+        const char* with;
+        const char* expected;
+        int count;
+    } cases[] = {
         {"aaaa", "aa", "b", "bb", 2},
         {"aaa", "aa", "b", "ba", 1},
         {"ababbabbb", "ababbb", "X", "ababbabbb", 0},
@@ -267,8 +279,11 @@ TYPED_TEST(TStringIntOps, Words) {
     EXPECT_STREQ(TypeParam("one\ntwo").GetFirstWord(static_cast<char>(0)), "one");
     EXPECT_STREQ(TypeParam("a,b c").GetFirstWord(", "), "a");
 
-    struct Case { const char* text; const char* expected; } cases[] = {
-        {"hello world", "world"}, {"hello", ""}, {"hello ", ""},
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"hello world", "world"},          {"hello", ""}, {"hello ", ""},
         {"  hello world", " hello world"}, {"a\nb", "b"}, {"\nb c", "c"},
     };
     for (const Case& c : cases) {
@@ -279,9 +294,18 @@ TYPED_TEST(TStringIntOps, Words) {
 }
 
 TYPED_TEST(TStringIntOps, SplitAndJoin) {
-    struct Case { const char* text; std::vector<std::string> fields; } cases[] = {
-        {"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}}, {",a", {"a"}},
-        {",,a", {"", "a"}}, {",", {""}}, {"", {}}, {"a;b", {"a;b"}},
+    struct Case {
+        const char* text;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a,b", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,", {"a", ""}},
+        {",a", {"a"}},
+        {",,a", {"", "a"}},
+        {",", {""}},
+        {"", {}},
+        {"a;b", {"a;b"}},
     };
     for (const Case& c : cases) {
         auto parts = TypeParam(c.text).Split(",");

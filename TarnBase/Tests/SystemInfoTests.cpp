@@ -17,7 +17,6 @@
 
 namespace {
 
-
 class TFakeCPUID : public TCPUSource {
 public:
     char vendor[13] = "GenuineIntel";
@@ -49,8 +48,8 @@ public:
 };
 
 MEMORYSTATUS Memory(DWORD totalPhysical) {
-    MEMORYSTATUS status = {sizeof(MEMORYSTATUS), 40, totalPhysical, totalPhysical / 2, 0x20000000, 0x10000000,
-                           0x7FFE0000, 0x70000000};
+    MEMORYSTATUS status = {sizeof(MEMORYSTATUS), 40,         totalPhysical, totalPhysical / 2,
+                           0x20000000,           0x10000000, 0x7FFE0000,    0x70000000};
     return status;
 }
 

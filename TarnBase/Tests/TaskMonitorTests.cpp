@@ -95,8 +95,7 @@ protected:
 } // namespace
 
 TEST_F(TaskMonitorTest, OpensAHiddenDialogFromTheLibraryResources) {
-    EXPECT_STREQ("[ TTask | TInitialisation ] -> TRunTask->TTaskMonitor",
-                 mMonitor->GetClassDerivation().GetData());
+    EXPECT_STREQ("[ TTask | TInitialisation ] -> TRunTask->TTaskMonitor", mMonitor->GetClassDerivation().GetData());
     HWND window = mMonitor->GetWindow();
     ASSERT_NE(nullptr, window);
     ASSERT_NE(nullptr, mMonitor->GetTree());
@@ -165,7 +164,8 @@ TEST_F(TaskMonitorTest, RefreshesEveryIntervalPlusOneCallsWhileCapturing) {
     // With capture off the counter runs on; turning it on refreshes at once.
     Command(TTaskMonitor::ID_FILE_CAPTURE);
     EXPECT_FALSE(mMonitor->IsCapturing());
-    EXPECT_EQ(static_cast<UINT>(MF_UNCHECKED), GetMenuState(GetMenu(mMonitor->GetWindow()), TTaskMonitor::ID_FILE_CAPTURE, 0));
+    EXPECT_EQ(static_cast<UINT>(MF_UNCHECKED),
+              GetMenuState(GetMenu(mMonitor->GetWindow()), TTaskMonitor::ID_FILE_CAPTURE, 0));
     mRoot->RemoveChild(extra);
     for (int i = 0; i < 600; ++i) mMonitor->Process();
     EXPECT_EQ(shown + 1, ItemCount());
@@ -186,9 +186,9 @@ TEST_F(TaskMonitorTest, OptionsDialogChecksWhatItIsGiven) {
         TTaskListBase* expectedRoot;
         int expectedFrames;
     } cases[] = {
-        {"00000000", "0", true, mRoot, 500},          // zero address and interval ignored
-        {"12345678", "10000", true, mRoot, 500},      // not a task in the tree; too many frames
-        {address, "250", false, mRoot, 500},          // Cancel changes nothing
+        {"00000000", "0", true, mRoot, 500},     // zero address and interval ignored
+        {"12345678", "10000", true, mRoot, 500}, // not a task in the tree; too many frames
+        {address, "250", false, mRoot, 500},     // Cancel changes nothing
         {address, "250", true, mManager, 250},
     };
     for (const TCase& c : cases) {

@@ -31,20 +31,26 @@ TEST(TEncodingManager, FindsEncodingsByNameAndId) {
 
 TEST(TEncodingManager, DefaultEncodingDrivesBothDirections) {
     TEncodingManager& m = GetEncodingManager();
-    TUnicodeString euro(TDynString("\xE2\x82\xAC" "5"));
+    TUnicodeString euro(TDynString("\xE2\x82\xAC"
+                                   "5"));
     EXPECT_EQ(Units(euro), u"\u20AC5");
-    EXPECT_STREQ(m.FromUnicode(euro), "\xE2\x82\xAC" "5");
+    EXPECT_STREQ(m.FromUnicode(euro), "\xE2\x82\xAC"
+                                      "5");
 
     m.SetDefaultEncoding(TDynString("UTF-8")); // unknown: cp1252
     EXPECT_EQ(m.GetDefaultEncoding()->GetID(), 0);
-    EXPECT_STREQ(m.FromUnicode(euro), "\x80" "5");
+    EXPECT_STREQ(m.FromUnicode(euro), "\x80"
+                                      "5");
     EXPECT_EQ(Units(TUnicodeString(TDynString("\x80"))), u"\u20AC");
     m.SetDefaultEncoding(TDynString("utf-8"));
     EXPECT_EQ(m.GetDefaultEncoding()->GetID(), 2);
 
     EXPECT_EQ(Units(TUnicodeString(TDynString())), u"");
     // Malformed input keeps what was decoded before the fault.
-    EXPECT_EQ(Units(TUnicodeString("ab\x80" "cd", nullptr)), u"ab");
+    EXPECT_EQ(Units(TUnicodeString("ab\x80"
+                                   "cd",
+                                   nullptr)),
+              u"ab");
     EXPECT_EQ(Units(TUnicodeString("\xE9", m.GetEncoding(TDynString("cp1252")))), u"\u00E9");
 }
 

@@ -71,9 +71,10 @@ TEST(TVector, ArithmeticMayAliasItsOperands) {
 }
 
 TEST(TVector, ClipTestsLowerBoundFirst) {
-    struct Case { float lo, hi, in, out; } cases[] = {
-        {0, 1, -0.5f, 0}, {0, 1, 0.5f, 0.5f}, {0, 1, 1, 1}, {0, 1, 2, 1},
-        {1, 0, 0.5f, 1}, {1, 0, -1, 1}, {1, 0, 2, 0},
+    struct Case {
+        float lo, hi, in, out;
+    } cases[] = {
+        {0, 1, -0.5f, 0}, {0, 1, 0.5f, 0.5f}, {0, 1, 1, 1}, {0, 1, 2, 1}, {1, 0, 0.5f, 1}, {1, 0, -1, 1}, {1, 0, 2, 0},
     };
     for (const Case& c : cases) {
         TVector2 v(c.in, c.in);
@@ -175,10 +176,17 @@ TEST(TVector, ProductsWithMatrices) {
 
 TEST(TVector3, GetPolarsOctants) {
     const float t512 = TFastAtan::AtanO8(512);
-    struct Case { TVector3 v; float u, h; int octant; } cases[] = {
-        {TVector3(1, 0, 0), 0.0f, 0.5f, 0},     {TVector3(0, 1, 1), 0.25f, 1.0f, 1},
-        {TVector3(-1, 0, -1), 0.5f, 0.0f, 4},   {TVector3(0, -1, 0), 0.75f, 0.5f, 5},
-        {TVector3(0, 0, 0), 0.75f, 0.5f, 5},    {TVector3(1, -1, 0), 0.875f, 0.5f, 6},
+    struct Case {
+        TVector3 v;
+        float u, h;
+        int octant;
+    } cases[] = {
+        {TVector3(1, 0, 0), 0.0f, 0.5f, 0},
+        {TVector3(0, 1, 1), 0.25f, 1.0f, 1},
+        {TVector3(-1, 0, -1), 0.5f, 0.0f, 4},
+        {TVector3(0, -1, 0), 0.75f, 0.5f, 5},
+        {TVector3(0, 0, 0), 0.75f, 0.5f, 5},
+        {TVector3(1, -1, 0), 0.875f, 0.5f, 6},
         {TVector3(1, -0.5f, 0), 1.0f - t512, 0.5f, 7},
     };
     for (const Case& c : cases) {
@@ -226,8 +234,9 @@ TEST(TPolar2, ConversionsAndShortestAngle) {
     p.Mul(2);
     EXPECT_FLOAT_EQ(p.angle, 1.0f);
 
-    struct Case { float a, b, want; } cases[] = {{3.0f, -3.0f, 6.0f - kMathsTwoPi}, {0.1f, 0.3f, -0.2f},
-                                                 {kMathsPi, 0.0f, -kMathsPi}};
+    struct Case {
+        float a, b, want;
+    } cases[] = {{3.0f, -3.0f, 6.0f - kMathsTwoPi}, {0.1f, 0.3f, -0.2f}, {kMathsPi, 0.0f, -kMathsPi}};
     for (const Case& c : cases) {
         TPolar2 x(5, c.a);
         x.ComponentSubToShortestAng(TPolar2(2, c.b));
@@ -262,7 +271,8 @@ TEST(TVector3, StreamRoundTripsAsBinaryAndAsNamedText) {
     v.Stream(textWriter);
     out.CloseLayer();
     std::string lines = text.Text();
-    size_t first = lines.find("Component[0]="), second = lines.find("Component[1]="), third = lines.find("Component[2]=");
+    size_t first = lines.find("Component[0]="), second = lines.find("Component[1]="),
+           third = lines.find("Component[2]=");
     ASSERT_NE(third, std::string::npos) << lines;
     EXPECT_TRUE(first < second && second < third) << lines;
     TMemoryText textIn(lines);

@@ -71,7 +71,12 @@ TEST(TXMLParser, ManyCommentsParseInLinearTime) {
 }
 
 TEST(TXMLParser, TextAndWhiteSpace) {
-    struct Case { const char* text; bool strip; int children; const char* first; } cases[] = {
+    struct Case {
+        const char* text;
+        bool strip;
+        int children;
+        const char* first;
+    } cases[] = {
         {"<A>  text  </A>", true, 1, "text"},
         {"<A>  text  </A>", false, 1, "  text  "},
         {"<A>   </A>", true, 0, nullptr},
@@ -101,7 +106,10 @@ TEST(TXMLParser, CloseTagsAndErrors) {
     EXPECT_STREQ(*wrongName.root->GetName(), "A");
     EXPECT_EQ(wrongName.Error(), "XML error in test.xml at line 2: Unknown Close Tag\n");
 
-    struct Case { const char* text; const char* error; } failures[] = {
+    struct Case {
+        const char* text;
+        const char* error;
+    } failures[] = {
         {"<Root/>", "Error Processing XML Document"},
         {"<A><B></A>", "Error Processing XML Document"},
         {"<R><X/><A><B/>t<=</R>", "Error Processing XML Document"}, // A and all in it are dropped
@@ -195,8 +203,9 @@ TEST(TXMLFile, TextLoadAndSave) {
     ASSERT_TRUE(file.LoadAscii(source.Get()));
     EXPECT_TRUE(file.IsOpen());
     std::string saved = SavedText(file);
-    EXPECT_EQ(saved,
-              "<Root a=\"1\">\n\t<Group>\n\t\t<Item/>\n\t\twords\n\t\t<Item b=\"2\"/>\n\t</Group>\n\t<Empty/>\n</Root>\n");
+    EXPECT_EQ(
+        saved,
+        "<Root a=\"1\">\n\t<Group>\n\t\t<Item/>\n\t\twords\n\t\t<Item b=\"2\"/>\n\t</Group>\n\t<Empty/>\n</Root>\n");
     TMemoryText again(saved);
     EXPECT_FALSE(file.LoadAscii(again.Get())); // loaded once
 
@@ -296,7 +305,10 @@ TEST(TXMLFile, BrokenBinaryDataFailsCleanly) {
     EXPECT_FALSE(back.LoadBinary(bad.Get()));
 
     std::string nested("\x01\x00\x00\x00", 4);
-    for (int i = 0; i < 100000; ++i) nested += std::string("\xFE" "a\0\0\x01", 5);
+    for (int i = 0; i < 100000; ++i)
+        nested += std::string("\xFE"
+                              "a\0\0\x01",
+                              5);
     TMemoryText deep(nested);
     EXPECT_FALSE(back.LoadBinary(deep.Get()));
 }

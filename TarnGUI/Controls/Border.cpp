@@ -11,8 +11,17 @@ struct TPieceUV {
     TVector2 mMax;
 };
 
-enum TRole { RoleMiddle, RoleLeft, RoleRight, RoleTop, RoleBottom, RoleBottomLeft, RoleBottomRight, RoleTopLeft,
-             RoleTopRight };
+enum TRole {
+    RoleMiddle,
+    RoleLeft,
+    RoleRight,
+    RoleTop,
+    RoleBottom,
+    RoleBottomLeft,
+    RoleBottomRight,
+    RoleTopLeft,
+    RoleTopRight
+};
 
 const char* const kRoleNames[] = {"Middle",     "Left",        "Right",   "Top",     "Bottom",
                                   "BottomLeft", "BottomRight", "TopLeft", "TopRight"};
@@ -53,16 +62,14 @@ TRectangle StoredRect(const float* v) {
 
 // The roles of TBorder's pieces in its member order, and the order in which
 // they are made children (their drawing order).
-constexpr TRole kBorderRoles[TBorder::NumPieces] = {RoleMiddle,      RoleLeft,    RoleRight,
-                                                    RoleTop,         RoleBottom,  RoleBottomLeft,
-                                                    RoleBottomRight, RoleTopLeft, RoleTopRight};
+constexpr TRole kBorderRoles[TBorder::NumPieces] = {
+    RoleMiddle, RoleLeft, RoleRight, RoleTop, RoleBottom, RoleBottomLeft, RoleBottomRight, RoleTopLeft, RoleTopRight};
 constexpr TBorder::TPiece kBorderAddOrder[TBorder::NumPieces] = {
     TBorder::Middle,     TBorder::Left,        TBorder::Right,   TBorder::Bottom,  TBorder::Top,
     TBorder::BottomLeft, TBorder::BottomRight, TBorder::TopLeft, TBorder::TopRight};
 
-constexpr TRole kRegionRoles[TBorderRegion::NumPieces] = {RoleLeft,       RoleRight,       RoleTop,
-                                                          RoleBottom,     RoleBottomLeft,  RoleBottomRight,
-                                                          RoleTopLeft,    RoleTopRight};
+constexpr TRole kRegionRoles[TBorderRegion::NumPieces] = {RoleLeft,       RoleRight,       RoleTop,     RoleBottom,
+                                                          RoleBottomLeft, RoleBottomRight, RoleTopLeft, RoleTopRight};
 constexpr TBorderRegion::TPiece kRegionAddOrder[TBorderRegion::NumPieces] = {
     TBorderRegion::Left,       TBorderRegion::Right,       TBorderRegion::Bottom,  TBorderRegion::Top,
     TBorderRegion::BottomLeft, TBorderRegion::BottomRight, TBorderRegion::TopLeft, TBorderRegion::TopRight};
@@ -96,8 +103,8 @@ void TBorder::SetSize(const TVector2& size, const TVector2* borderWidth) {
     mSize = size;
     if (borderWidth) mBorderWidth = *borderWidth;
     const float w = size.x, h = size.y, bx = mBorderWidth.x, by = mBorderWidth.y;
-    const TVector2 from[NumPieces] = {{bx, by}, {0, by}, {w - bx, by}, {bx, h - by}, {bx, 0},
-                                      {0, 0},   {w - bx, 0}, {0, h - by}, {w - bx, h - by}};
+    const TVector2 from[NumPieces] = {{bx, by}, {0, by},     {w - bx, by}, {bx, h - by},    {bx, 0},
+                                      {0, 0},   {w - bx, 0}, {0, h - by},  {w - bx, h - by}};
     const TVector2 to[NumPieces] = {{w - bx, h - by}, {bx, h - by}, {w, h - by}, {w - bx, h}, {w - bx, by},
                                     {bx, by},         {w, by},      {bx, h},     {w, h}};
     for (int piece = 0; piece < NumPieces; ++piece) {
@@ -115,8 +122,10 @@ void TBorder::SetSize(const TVector2& size, const TVector2* borderWidth) {
 
 TVector2 TBorder::GetResizeAdjust(int flags) {
     TVector2 adjust(0.0f, 0.0f);
-    if (!(flags & KeepWidth)) adjust.x = (flags & PlaceRight) ? mBorderWidth.x : (flags & PlaceLeft) ? -mBorderWidth.x : 0.0f;
-    if (!(flags & KeepHeight)) adjust.y = (flags & PlaceBelow) ? mBorderWidth.y : (flags & PlaceAbove) ? -mBorderWidth.y : 0.0f;
+    if (!(flags & KeepWidth))
+        adjust.x = (flags & PlaceRight) ? mBorderWidth.x : (flags & PlaceLeft) ? -mBorderWidth.x : 0.0f;
+    if (!(flags & KeepHeight))
+        adjust.y = (flags & PlaceBelow) ? mBorderWidth.y : (flags & PlaceAbove) ? -mBorderWidth.y : 0.0f;
     return adjust;
 }
 
@@ -127,8 +136,10 @@ void TBorder::ApplySettings(TControlSettings* settings) {
     const TRectangle inner = StoredRect(border->mInnerRect);
     TVector2 corner(border->mRectangle.XMax, border->mRectangle.YMax);
     if (border->mSingleTextureBorder) {
-        if (border->mBorderImageGiven) Create(border->mImage, border->mBorderImage, inner, corner);
-        else Create(border->mImage, inner, corner);
+        if (border->mBorderImageGiven)
+            Create(border->mImage, border->mBorderImage, inner, corner);
+        else
+            Create(border->mImage, inner, corner);
     } else {
         ApplyChildSettings(settings);
     }
@@ -143,8 +154,7 @@ void TBorder::ApplySettings(TControlSettings* settings) {
 
 // --- TBorderRegion ---
 
-void TBorderRegion::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                               bool addToParent) {
+void TBorderRegion::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     for (TPiece piece : kRegionAddOrder)
         mPieces[piece].Initialize(this, controller, kRoleNames[kRegionRoles[piece]], true);
@@ -162,8 +172,8 @@ void TBorderRegion::SetSize(const TVector2& size, float e) {
     const float l = mControlTrans.x, t = mControlTrans.y, r = l + size.x, b = t + size.y;
     const TVector2 position[NumPieces] = {{l, t}, {r - e, t}, {l + e, b - e}, {l + e, t},
                                           {l, t}, {r - e, t}, {l, b - e},     {r - e, b - e}};
-    const TVector2 covered[NumPieces] = {{e, size.y}, {e, size.y}, {size.x - 2 * e, e}, {size.x - 2 * e, e},
-                                         {e, e},      {e, e},      {e, e},              {e, e}};
+    const TVector2 covered[NumPieces] = {
+        {e, size.y}, {e, size.y}, {size.x - 2 * e, e}, {size.x - 2 * e, e}, {e, e}, {e, e}, {e, e}, {e, e}};
     for (int piece = 0; piece < NumPieces; ++piece)
         mPieces[piece].SetAbsoluteSize(position[piece], Plus(position[piece], covered[piece]));
 }
@@ -173,8 +183,10 @@ void TBorderRegion::ApplySettings(TControlSettings* settings) {
     auto* region = dynamic_cast<TCSBorderRegion*>(settings);
     if (!region) return;
     TVector2 corner(region->mRectangle.XMax, region->mRectangle.YMax);
-    if (region->mImageGiven) Create(region->mImage, region->mInnerRect, corner);
-    else ApplyChildSettings(settings);
+    if (region->mImageGiven)
+        Create(region->mImage, region->mInnerRect, corner);
+    else
+        ApplyChildSettings(settings);
     if (region->mRectangleGiven) {
         const TRectangle& rect = region->mRectangle;
         SetSize(TVector2(rect.XMax - rect.XMin, rect.YMax - rect.YMin), region->mBorderWidth);

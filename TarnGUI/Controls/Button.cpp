@@ -14,8 +14,8 @@
 #include "TarnGUI/Framework/MouseState.h"
 
 const char TSimpleButton::texNameSuffices[TSimpleButton::NumStates] = {'O', 'I', 'R', 'X'};
-const char* const TSimpleButton::ms_soundEventNames[TSimpleButton::NumSounds] = {"MouseEnter", "MouseLeave",
-                                                                                 "Pressed", "Released"};
+const char* const TSimpleButton::ms_soundEventNames[TSimpleButton::NumSounds] = {"MouseEnter", "MouseLeave", "Pressed",
+                                                                                 "Released"};
 
 TSimpleButton::~TSimpleButton() {
     HoldImageSet(nullptr);
@@ -23,8 +23,7 @@ TSimpleButton::~TSimpleButton() {
     if (mouse && mouse->mVirtualMouseControl == this) mouse->mVirtualMouseControl = nullptr;
 }
 
-void TSimpleButton::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                               bool addToParent) {
+void TSimpleButton::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mIcon.Initialize(this, controller, name.Plus(".Image"), true);
 }
@@ -87,7 +86,8 @@ void TSimpleButton::SetEnabled(bool enabled) {
 
 void TSimpleButton::SetSoundName(const TText& name) {
     TControl::SetSoundName(name);
-    for (int event = 0; event < NumSounds; ++event) mSounds[event] = MakeSoundID(name.GetData(), ms_soundEventNames[event]);
+    for (int event = 0; event < NumSounds; ++event)
+        mSounds[event] = MakeSoundID(name.GetData(), ms_soundEventNames[event]);
 }
 
 void TSimpleButton::ApplySettings(TControlSettings* settings) {

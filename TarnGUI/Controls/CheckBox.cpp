@@ -146,8 +146,10 @@ bool TRadioGroup::EventHandler(TGuiMessage* message) {
         }
         for (int i = 0; i < GetNumBoxes(); ++i) {
             TCheckBox* box = mBoxes[static_cast<size_t>(i)];
-            if (box == sender) mCurrent = i;
-            else if (box->GetCheck()) box->SetCheck(false);
+            if (box == sender)
+                mCurrent = i;
+            else if (box->GetCheck())
+                box->SetCheck(false);
         }
     }
     return TGuiElement::EventHandler(message);

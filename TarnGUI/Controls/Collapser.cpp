@@ -54,9 +54,11 @@ void TCollapser::ApplySettings(TControlSettings* settings) {
     for (const TText& name : collapser->GetSetControls()) {
         // A name the dialog lacks controls nothing; it is reported.
         TControl* control = dialog ? dialog->GetControlByName(name) : nullptr;
-        if (control) mControls.push_back(control);
-        else settings->ReportProblem("the collapser '%s' finds no control '%s' in its dialog",
-                                     settings->GetControlName().GetData(), name.GetData());
+        if (control)
+            mControls.push_back(control);
+        else
+            settings->ReportProblem("the collapser '%s' finds no control '%s' in its dialog",
+                                    settings->GetControlName().GetData(), name.GetData());
     }
 }
 

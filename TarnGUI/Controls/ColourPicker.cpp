@@ -19,8 +19,7 @@ TColourPicker::~TColourPicker() {
     if (mSwatch) mSwatch->ReleaseRef();
 }
 
-void TColourPicker::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                               bool addToParent) {
+void TColourPicker::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mFrame.Initialize(this, controller, "Button", true);
 }

@@ -72,10 +72,14 @@ void TDialog::Create() {
         TControl* part;
         const char* name;
     };
-    const TPart parts[] = {{FlagTitle, &mTitle, "Title"},          {FlagCloseBox, &mCloseBox, "CloseBox"},
-                           {FlagLowerIcon, &mLowerIcon, "LowerIcon"}, {FlagResize, &mResize, "Resize"},
-                           {FlagMinimizer, &mMinimizer, "Minimizer"}, {FlagVertScroll, &mVertScroll, "VertScroll"},
-                           {FlagHorizScroll, &mHorizScroll, "HorizScroll"}, {FlagTitleBar, &mTitleBar, "TitleBar"}};
+    const TPart parts[] = {{FlagTitle, &mTitle, "Title"},
+                           {FlagCloseBox, &mCloseBox, "CloseBox"},
+                           {FlagLowerIcon, &mLowerIcon, "LowerIcon"},
+                           {FlagResize, &mResize, "Resize"},
+                           {FlagMinimizer, &mMinimizer, "Minimizer"},
+                           {FlagVertScroll, &mVertScroll, "VertScroll"},
+                           {FlagHorizScroll, &mHorizScroll, "HorizScroll"},
+                           {FlagTitleBar, &mTitleBar, "TitleBar"}};
     for (const TPart& part : parts)
         if (mDialogFlags & part.flag) InsertFramePart(*part.part, part.name);
     if (HasVertScroll()) mScrollInfo.SetVertScroll(&mVertScroll);
@@ -123,8 +127,10 @@ void TDialog::ApplySettings(TControlSettings* settings) {
     TChildren subControls = *mSubControls.GetChildren();
     for (TControl* control : subControls) {
         TControlSettings* block = settings->GetChild(TResource::StrToID(control->GetControlName()));
-        if (!block) control->UseDefaultSettings();
-        else if (block->GetType() != eCSDialog) control->ApplySettings(block);
+        if (!block)
+            control->UseDefaultSettings();
+        else if (block->GetType() != eCSDialog)
+            control->ApplySettings(block);
     }
     if (HasTitle()) mTitle.SetJustification(HasGayTitle() ? HJ_Left : HJ_Centre);
     mScrollInfo.SetTarget(&mSubControls);
@@ -334,11 +340,8 @@ bool TDialog::HandleDialogMessage(TGuiMessage* message, bool& result) {
         if (!result) SetHidden(hide->GetHide());
         return true;
     }
-    case TGuiDialogClosingMessage::Type:
-        result = true;
-        return true;
-    default:
-        return false;
+    case TGuiDialogClosingMessage::Type: result = true; return true;
+    default: return false;
     }
 }
 
@@ -395,9 +398,7 @@ bool TDialog::EventHandler(TGuiMessage* message) {
         if (mParentGC) mParentGC->SetKeyboardFocus(control);
         return false;
     }
-    case TGuiGainScrollFocusMessage::Type:
-        mScrollFocus = static_cast<TControl*>(message->GetFrom());
-        return false;
+    case TGuiGainScrollFocusMessage::Type: mScrollFocus = static_cast<TControl*>(message->GetFrom()); return false;
     case TGuiMouseClickMessage::Type: return HandleFrameClick(static_cast<TGuiMouseClickMessage*>(message));
     default: break;
     }

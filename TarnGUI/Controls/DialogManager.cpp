@@ -30,8 +30,10 @@ void TDialogManager::AddNewControl(TControl* control, TText& name, int index, bo
     button->SetControlTrans(position, TVector2(1.0f, 1.0f), true);
     button->SetSize(mButtonSize);
     button->ShowControl(IsVisible());
-    if (index < 0 || index >= GetNumEntries()) mEntries.push_back(TEntry(button, control));
-    else mEntries.insert(mEntries.begin() + index, TEntry(button, control));
+    if (index < 0 || index >= GetNumEntries())
+        mEntries.push_back(TEntry(button, control));
+    else
+        mEntries.insert(mEntries.begin() + index, TEntry(button, control));
     DoAutoSize();
 }
 
@@ -105,8 +107,7 @@ void TDialogManager::DoAutoSize() {
 
 bool TDialogManager::HandleButtonClick(TGuiButtonClickMessage* message) {
     TEntry* entry = nullptr;
-    if (FindControl1(static_cast<TButton*>(static_cast<TControl*>(message->GetFrom())), &entry) == -1)
-        return false;
+    if (FindControl1(static_cast<TButton*>(static_cast<TControl*>(message->GetFrom())), &entry) == -1) return false;
     TControl* control = entry->second;
     if (!control) return true;
     if (control->IsHidden()) {
@@ -134,9 +135,7 @@ bool TDialogManager::EventHandler(TGuiMessage* message) {
     case TGuiButtonClickMessage::Type:
         if (HandleButtonClick(static_cast<TGuiButtonClickMessage*>(message))) return false;
         return TDialog::EventHandler(message);
-    case TGuiDialogClosingMessage::Type:
-        HandleCloseClick(static_cast<TGuiDialogClosingMessage*>(message));
-        return true;
+    case TGuiDialogClosingMessage::Type: HandleCloseClick(static_cast<TGuiDialogClosingMessage*>(message)); return true;
     case TGuiDialogOpeningMessage::Type: {
         auto* dialog = dynamic_cast<TDialog*>(message->GetFrom());
         if (dialog && dialog != this && dialog->IsManaged()) {
@@ -167,8 +166,7 @@ TSimpleDialog::~TSimpleDialog() {
     if (mImageSet) mImageSet->ReleaseRef();
 }
 
-void TSimpleDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                               bool addToParent) {
+void TSimpleDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mBackground.Initialize(this, controller, "Background", true);
 }

@@ -4,8 +4,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
-void TFileSelector::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                               bool addToParent) {
+void TFileSelector::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mField.Initialize(this, controller, "FileName", true);
     mBrowse.Initialize(this, controller, "FileBox", true);
@@ -23,8 +22,10 @@ void TFileSelector::ApplySettings(TControlSettings* settings) {
 }
 
 void TFileSelector::ShowFileName() {
-    if (mFullFileName.IsEmpty()) mField.ClearTextBuffer();
-    else mField.SetString(mFullPath ? mFullFileName : mFullFileName.ExtractFileName(), false);
+    if (mFullFileName.IsEmpty())
+        mField.ClearTextBuffer();
+    else
+        mField.SetString(mFullPath ? mFullFileName : mFullFileName.ExtractFileName(), false);
 }
 
 void TFileSelector::SetFullFileName(const TText& name) {
@@ -34,8 +35,10 @@ void TFileSelector::SetFullFileName(const TText& name) {
 
 bool TFileSelector::EventHandler(TGuiMessage* message) {
     if (message->GetMessageID() != TGuiButtonClickMessage::Type || !message->IsFrom(&mBrowse)) return true;
-    if (mSaver) TWindowsOpenFileDialog::Save(mPattern, mTitle, mFullFileName);
-    else TWindowsOpenFileDialog::Open(mPattern, mTitle, mFullFileName);
+    if (mSaver)
+        TWindowsOpenFileDialog::Save(mPattern, mTitle, mFullFileName);
+    else
+        TWindowsOpenFileDialog::Open(mPattern, mTitle, mFullFileName);
     ShowFileName();
     TGuiFileSelectorMessage chosen(this);
     if (mParent) mParent->EventHandler(&chosen);

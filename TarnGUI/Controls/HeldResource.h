@@ -4,7 +4,8 @@
 // one held before.
 #include "Middleware/TarnGraphics/Font.h"
 
-template <class T> void HoldResource(T*& held, T* next) {
+template <class T>
+void HoldResource(T*& held, T* next) {
     if (next == held) return;
     if (next) next->AcquireRef();
     if (held) held->ReleaseRef();

@@ -57,13 +57,8 @@ TSimpleIcon::TSimpleIcon() {
 }
 
 TSimpleIcon::TSimpleIcon(const TSimpleIcon& other)
-    : TControl(other),
-      mStage(other.mStage),
-      mHitTestMap(other.mHitTestMap),
-      mUVRect(other.mUVRect),
-      mFullSize(other.mFullSize),
-      mRenderState(other.mRenderState),
-      mClippedUVRect(other.mClippedUVRect),
+    : TControl(other), mStage(other.mStage), mHitTestMap(other.mHitTestMap), mUVRect(other.mUVRect),
+      mFullSize(other.mFullSize), mRenderState(other.mRenderState), mClippedUVRect(other.mClippedUVRect),
       mNeedsClipping(other.mNeedsClipping) {}
 
 TSimpleIcon& TSimpleIcon::operator=(const TSimpleIcon& other) {
@@ -177,8 +172,14 @@ void TSimpleIcon::IssueSprite() {
     TSpriteVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
         const TVector2 corner = shown.GetCorner(i);
-        vertices[i] = {corner.x - 0.5f, corner.y - 0.5f, 0.0f, mParentGC->GetSpriteW(),
-                       CurrentBlendColour.GetWord(), 0u, us[i], vs[i]};
+        vertices[i] = {corner.x - 0.5f,
+                       corner.y - 0.5f,
+                       0.0f,
+                       mParentGC->GetSpriteW(),
+                       CurrentBlendColour.GetWord(),
+                       0u,
+                       us[i],
+                       vs[i]};
     }
     TOverlaySprite* sprite = factory->GetCurrentSprite();
     TRenderState* previous = sprite->GetRenderState();
@@ -253,12 +254,16 @@ THitTestMap TSimpleIcon::BuildHitTestMap(TTexture* texture) {
             const uint32_t* row =
                 reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
             for (int x = 0; x < width; ++x, ++k) {
-                if (row[x] > 0x00FFFFFFu) bits[k / 8] |= static_cast<uint8_t>(1u << (k % 8));
-                else every = false;
+                if (row[x] > 0x00FFFFFFu)
+                    bits[k / 8] |= static_cast<uint8_t>(1u << (k % 8));
+                else
+                    every = false;
             }
         }
-        if (every || height == 0) delete[] bits;
-        else map.mBits = bits;
+        if (every || height == 0)
+            delete[] bits;
+        else
+            map.mBits = bits;
         surface->UnlockRect();
     }
     surface->Release();
@@ -273,8 +278,10 @@ void TSimpleIcon::ApplySettings(TControlSettings* settings) {
     if (!icon) return;
     TImageSet* fetched = nullptr;
     TImageSet* set = nullptr;
-    if (!icon->mImageSetName.IsEmpty()) set = fetched = FetchResource<TImageSet>(icon->mImageSetName);
-    else set = TDialog::FindImageSetOf(this);
+    if (!icon->mImageSetName.IsEmpty())
+        set = fetched = FetchResource<TImageSet>(icon->mImageSetName);
+    else
+        set = TDialog::FindImageSetOf(this);
     if (set) {
         int index = set->GetLabelID(icon->mImage.GetData());
         if (index != TImageSet::NotFound) Create(set->GetImageRecord(index));
@@ -298,7 +305,8 @@ void TIcon::Create(TTexture* texture, const TVector2& minimum, const TVector2& m
     if (!texture) return;
     TVector2 far = maximum;
     if (far.x == 0.0f && far.y == 0.0f)
-        far = Plus(minimum, TVector2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight())));
+        far =
+            Plus(minimum, TVector2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight())));
     mClipRegion.SetCorners(minimum, far);
     mFullSize = TVector2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     mUVRect.mLeft = uvMinimum.x;

@@ -84,7 +84,8 @@ float TLineGraph::GetLabelHeight(int series) const {
 
 // Equal bounds would divide by zero: every sample then sits at the bottom.
 int TLineGraph::SampleHeight(float value) const {
-    int h = mYMax != mYMin ? static_cast<int>((value - mYMin) / (mYMax - mYMin) * static_cast<float>(mTextureHeight)) : 1;
+    int h =
+        mYMax != mYMin ? static_cast<int>((value - mYMin) / (mYMax - mYMin) * static_cast<float>(mTextureHeight)) : 1;
     return std::clamp(h, 1, std::max(1, mTextureHeight - 2));
 }
 

@@ -71,7 +71,9 @@ void TListBox::Attach(TControl* part, bool show) {
     if (show) part->ShowControl(IsVisible());
 }
 
-bool TListBox::IsOwned(TControl* control) const { return std::find(mOwned.begin(), mOwned.end(), control) != mOwned.end(); }
+bool TListBox::IsOwned(TControl* control) const {
+    return std::find(mOwned.begin(), mOwned.end(), control) != mOwned.end();
+}
 
 void TListBox::HandleChildOverwrite(TControl* control) {
     auto found = std::find(mOwned.begin(), mOwned.end(), control);
@@ -96,8 +98,10 @@ void TListBox::ApplySettings(TControlSettings* settings) {
     auto* list = dynamic_cast<TCSListBox*>(settings);
     if (!list) return;
     SetFont(list->mFontName);
-    if (!list->mHeaderFontName.IsEmpty()) SetHeaderFont(list->mHeaderFontName);
-    else SetHeaderFont(mFont);
+    if (!list->mHeaderFontName.IsEmpty())
+        SetHeaderFont(list->mHeaderFontName);
+    else
+        SetHeaderFont(mFont);
     mFlags = list->mListFlags;
     mFixedSize = list->mSizeGiven;
     mColumns = list->mColumns;
@@ -136,9 +140,7 @@ void TListBox::ApplySettings(TControlSettings* settings) {
 
 // --- Rows ---
 
-float TListBox::HeaderOffset() {
-    return !(mFlags & FlagHeaderAbove) && mHeader ? mHeader->GetSize().y : 0.0f;
-}
+float TListBox::HeaderOffset() { return !(mFlags & FlagHeaderAbove) && mHeader ? mHeader->GetSize().y : 0.0f; }
 
 float TListBox::RowHeight(int row) { return mRows[static_cast<size_t>(row)]->GetSize().y; }
 
@@ -187,8 +189,10 @@ void TListBox::AddRow(TControl* row) {
         const float rowTop = row->GetControlTrans().y;
         const float rowBottom = rowTop + row->GetSize().y;
         TVector2 delta(0.0f, 0.0f);
-        if (rowBottom > bottom) delta.y = rowBottom - bottom;
-        else if (rowTop < top) delta.y = rowTop - top;
+        if (rowBottom > bottom)
+            delta.y = rowBottom - bottom;
+        else if (rowTop < top)
+            delta.y = rowTop - top;
         if (delta.y != 0.0f) mScrollInfo.ScrollRelative(delta);
         mSnap = ViewTop();
     }
@@ -226,8 +230,10 @@ void TListBox::ReplaceRow(int row, TControl* control) {
     if (mParentGC) mParentGC->ClearControlDependencies(old);
     mRows[static_cast<size_t>(row)] = control;
     control->Initialize(&mContainer, mParentGC, TText(), false);
-    if (slot != children.end()) *slot = control;
-    else children.push_back(control);
+    if (slot != children.end())
+        *slot = control;
+    else
+        children.push_back(control);
     HandleChildOverwrite(old);
     control->SetControlTrans(TVector2(0.0f, GetRowCoord(row)), TVector2(1.0f, 1.0f), true);
     control->ShowControl(IsVisible());
@@ -277,17 +283,17 @@ void TListBox::UpdateDisplay() {
     for (int i = 0; i < GetNumRows(); ++i) {
         TControl* row = mRows[static_cast<size_t>(i)];
         row->SetControlTrans(TVector2(0.0f, GetRowCoord(i)), TVector2(1.0f, 1.0f), true);
-        if (auto* list = dynamic_cast<TListBox*>(row)) list->UpdateDisplay();
-        else if (auto* entry = dynamic_cast<TListEntry*>(row)) entry->UpdateDisplay();
+        if (auto* list = dynamic_cast<TListBox*>(row))
+            list->UpdateDisplay();
+        else if (auto* entry = dynamic_cast<TListEntry*>(row))
+            entry->UpdateDisplay();
     }
     UpdateSelection();
 }
 
 // --- Columns ---
 
-void TListBox::SetColumnStarts(const float* starts) {
-    mColumnStarts.assign(starts, starts + std::max(mColumns, 0));
-}
+void TListBox::SetColumnStarts(const float* starts) { mColumnStarts.assign(starts, starts + std::max(mColumns, 0)); }
 
 void TListBox::SetColumnWidths(const float* widths) {
     mColumnStarts.assign(static_cast<size_t>(std::max(mColumns, 0)), 0.0f);
@@ -297,7 +303,8 @@ void TListBox::SetColumnWidths(const float* widths) {
 
 float TListBox::GetColumnStart(int column) const {
     if (column >= mColumns) return mSize.x;
-    if (column >= 0 && column < static_cast<int>(mColumnStarts.size())) return mColumnStarts[static_cast<size_t>(column)];
+    if (column >= 0 && column < static_cast<int>(mColumnStarts.size()))
+        return mColumnStarts[static_cast<size_t>(column)];
     return mColumns > 0 ? static_cast<float>(column) * mSize.x / static_cast<float>(mColumns) : 0.0f;
 }
 
@@ -340,8 +347,10 @@ TBorder* TListBox::MakeBorder(const TText& image, const TText* borderImage, TRec
     border->Initialize(this, mParentGC, TText(), false);
     border->SetBorderWidth(TVector2(width, width));
     TVector2 corner = mSize;
-    if (borderImage) border->Create(image, *borderImage, rect, corner);
-    else border->Create(image, rect, corner);
+    if (borderImage)
+        border->Create(image, *borderImage, rect, corner);
+    else
+        border->Create(image, rect, corner);
     return border;
 }
 
@@ -358,7 +367,8 @@ void TListBox::AddBorder(TBorder* border) {
     if (!mBorder) {
         mChildren.insert(mChildren.begin(), border);
     } else {
-        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mBorder), static_cast<TControl*>(border));
+        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mBorder),
+                     static_cast<TControl*>(border));
         HandleChildOverwrite(mBorder);
     }
     mBorder = border;
@@ -378,7 +388,8 @@ void TListBox::AddSelectionBox(const TText& image) {
     if (!mSelectionBox) {
         children.insert(children.begin(), box);
     } else {
-        std::replace(children.begin(), children.end(), static_cast<TControl*>(mSelectionBox), static_cast<TControl*>(box));
+        std::replace(children.begin(), children.end(), static_cast<TControl*>(mSelectionBox),
+                     static_cast<TControl*>(box));
         HandleChildOverwrite(mSelectionBox);
     }
     mSelectionBox = box;
@@ -395,7 +406,8 @@ void TListBox::AddVertScroll(TControlSettings* settings) {
     if (!mScrollBar) {
         mChildren.push_back(bar);
     } else {
-        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mScrollBar), static_cast<TControl*>(bar));
+        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mScrollBar),
+                     static_cast<TControl*>(bar));
         HandleChildOverwrite(mScrollBar);
     }
     mScrollBar = bar;
@@ -403,8 +415,10 @@ void TListBox::AddVertScroll(TControlSettings* settings) {
     bar->SetScrollInfo(&mScrollInfo);
     mScrollInfo.SetVertScroll(bar);
     TControlSettings* block = settings ? settings->GetChild(TResource::StrToID("Vertscroll")) : nullptr;
-    if (block) bar->ApplySettings(block);
-    else bar->UseDefaultSettings();
+    if (block)
+        bar->ApplySettings(block);
+    else
+        bar->UseDefaultSettings();
     bar->SetGenerateGuiMessages(true);
     bar->ShowControl(IsVisible());
 }
@@ -431,8 +445,10 @@ TVector2 TListBox::GetResizeAdjust(int bits) {
     if (HasBorder() && mBorder) adjust = mBorder->GetResizeAdjust(bits);
     const bool onLeft = mFlags & FlagScrollOnLeft;
     if (HasVertScroll() && mScrollBar && !(bits & KeepWidth)) {
-        if ((bits & PlaceRight) && !onLeft) adjust.x += mScrollBar->GetSize().x;
-        else if ((bits & PlaceLeft) && onLeft) adjust.x -= mScrollBar->GetSize().x;
+        if ((bits & PlaceRight) && !onLeft)
+            adjust.x += mScrollBar->GetSize().x;
+        else if ((bits & PlaceLeft) && onLeft)
+            adjust.x -= mScrollBar->GetSize().x;
     }
     if ((bits & PlaceAbove) && !(bits & KeepHeight) && (mFlags & FlagHeaderAbove)) {
         if (HasHeaders() && mHeader) {
@@ -493,8 +509,10 @@ void TListBox::ScrollToRow(int row) {
     const float bottom = y + RowHeight(row);
     const float top = ViewTop();
     const float view = mContainer.GetSize().y;
-    if (y < top) SetViewTop(y, true);
-    else if (bottom > top + view) SetViewTop(bottom - view, true);
+    if (y < top)
+        SetViewTop(y, true);
+    else if (bottom > top + view)
+        SetViewTop(bottom - view, true);
     mSnap = ViewTop();
 }
 
@@ -563,8 +581,10 @@ void TListBox::UpdateSelection() {
                            (its.m[13] - mine.m[13]) / sy + ViewTop());
     const TVector2 bottomRight = Plus(topLeft, mSelectedControl->GetSize());
     TVector2 delta(0.0f, 0.0f);
-    if (bottomRight.y > ViewTop() + mSize.y) delta.y = bottomRight.y - (ViewTop() + mSize.y);
-    else if (topLeft.y < ViewTop()) delta.y = topLeft.y - ViewTop();
+    if (bottomRight.y > ViewTop() + mSize.y)
+        delta.y = bottomRight.y - (ViewTop() + mSize.y);
+    else if (topLeft.y < ViewTop())
+        delta.y = topLeft.y - ViewTop();
     if (delta.y != 0.0f) mScrollInfo.ScrollRelative(delta);
     mSnap = ViewTop();
     SnapScrollBar();
@@ -668,9 +688,12 @@ void TListBox::SendRowMessage(int column) {
 bool TListBox::HandleKeypress(TGuiKeyMessage* key) {
     if (!HasSelectRow()) return false;
     int delta = 0;
-    if (key->GetKeyPressed() == KeyUp) delta = -1;
-    else if (key->GetKeyPressed() == KeyDown) delta = 1;
-    else return false;
+    if (key->GetKeyPressed() == KeyUp)
+        delta = -1;
+    else if (key->GetKeyPressed() == KeyDown)
+        delta = 1;
+    else
+        return false;
     if (key->CheckModifier(2, false)) delta *= 5;
     MoveSelection(delta);
     SendRowMessage(0);
@@ -756,8 +779,10 @@ bool TListBox::EventHandler(TGuiMessage* message) {
     case TGuiListTreeMessage::Type: return HandleTreeMessage(message);
     case TGuiScrollBarMessage::Type: {
         auto* bar = static_cast<TGuiScrollBarMessage*>(message);
-        if (bar->GetFlags() == TScrollBar::MessageDown) ScrollDownOneControl();
-        else if (bar->GetFlags() == TScrollBar::MessageUp) ScrollUpOneControl();
+        if (bar->GetFlags() == TScrollBar::MessageDown)
+            ScrollDownOneControl();
+        else if (bar->GetFlags() == TScrollBar::MessageUp)
+            ScrollUpOneControl();
         else if (bar->GetFlags() == TScrollBar::MessageDrag && !mRows.empty()) {
             mSnap += bar->GetDragDistance();
             SnapScrollBar();
@@ -775,8 +800,10 @@ bool TListBox::EventHandler(TGuiMessage* message) {
         return TGuiElement::EventHandler(message);
     }
     case TGuiLoseKeyFocusMessage::Type:
-        if (mEditBox && message->IsFrom(mEditBox)) EndEditEntry();
-        else HandleLoseFocus(static_cast<TGuiLoseKeyFocusMessage*>(message));
+        if (mEditBox && message->IsFrom(mEditBox))
+            EndEditEntry();
+        else
+            HandleLoseFocus(static_cast<TGuiLoseKeyFocusMessage*>(message));
         return false;
     case TGuiGainKeyFocusMessage::Type:
         if (mParentGC) mParentGC->SetKeyboardFocus(static_cast<TControl*>(message->GetFrom()));

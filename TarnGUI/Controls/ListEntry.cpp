@@ -26,8 +26,8 @@ TListBox* TListEntry::GetParentList() const {
 
 TVector2 TListEntry::GetSize() {
     const float width = mParent ? mParent->GetSize().x : 0.0f;
-    const float height = mRowHeight ? static_cast<float>(mRowHeight)
-                                    : (mFont ? static_cast<float>(mFont->GetFontHeight()) : 0.0f);
+    const float height =
+        mRowHeight ? static_cast<float>(mRowHeight) : (mFont ? static_cast<float>(mFont->GetFontHeight()) : 0.0f);
     return TVector2(width, height);
 }
 

@@ -38,10 +38,13 @@ void TMenu::Clear() {
     mList.Clear();
 }
 
-bool TMenu::IsEnabled(int row) const { return row >= 0 && row < GetNumItems() && mItems[static_cast<size_t>(row)].mEnabled; }
+bool TMenu::IsEnabled(int row) const {
+    return row >= 0 && row < GetNumItems() && mItems[static_cast<size_t>(row)].mEnabled;
+}
 
 void TMenu::UpdateDisplay() {
-    for (int i = 0; i < GetNumItems(); ++i) mList.SetRowColour(i, IsEnabled(i) ? mList.GetTextColour() : kDisabledColour);
+    for (int i = 0; i < GetNumItems(); ++i)
+        mList.SetRowColour(i, IsEnabled(i) ? mList.GetTextColour() : kDisabledColour);
 }
 
 void TMenu::ShowControl(bool show) {

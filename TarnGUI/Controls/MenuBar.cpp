@@ -103,8 +103,10 @@ void TMenuBar::ApplySettings(TControlSettings* settings) {
     mPanelPosition = bar->mPanelPosition;
     mExtent = TVector2(0.0f, 0.0f);
     for (const TCSMenuBarEntry& entry : bar->mEntries) {
-        if (!entry.mText.IsEmpty()) AddEntry(entry.mText);
-        else AddEntry(entry.mNormalLook, entry.mSelectedLook);
+        if (!entry.mText.IsEmpty())
+            AddEntry(entry.mText);
+        else
+            AddEntry(entry.mNormalLook, entry.mSelectedLook);
     }
     AddMenuPanels(bar);
 }
@@ -195,15 +197,20 @@ void TMenuBar::BarClick(TMenuBarItem* entry) {
     if (!mOpenPanel) return;
     const TVector2 at = entry->GetControlTrans2D();
     TVector2 position;
-    if (mFixedPanelPosition) position = mPanelPosition;
-    else if (mVertical) position = TVector2(mExtent.x, mAlignPanels ? std::trunc(at.y) : 0.0f);
-    else position = TVector2(mAlignPanels ? std::trunc(at.x) : 0.0f, mExtent.y);
+    if (mFixedPanelPosition)
+        position = mPanelPosition;
+    else if (mVertical)
+        position = TVector2(mExtent.x, mAlignPanels ? std::trunc(at.y) : 0.0f);
+    else
+        position = TVector2(mAlignPanels ? std::trunc(at.x) : 0.0f, mExtent.y);
     mOpenPanel->SetControlTrans(position, TVector2(1.0f, 1.0f), true);
     if (mTabPullOut) {
         const TVector2 panelSize = mOpenPanel->GetSize();
         const TVector2 entrySize = entry->GetSize();
-        if (mVertical) entry->SetControlTrans(TVector2(position.x + panelSize.x - entrySize.x * 0.5f, at.y), true);
-        else entry->SetControlTrans(TVector2(at.x, position.y + panelSize.y - entrySize.y * 0.5f), true);
+        if (mVertical)
+            entry->SetControlTrans(TVector2(position.x + panelSize.x - entrySize.x * 0.5f, at.y), true);
+        else
+            entry->SetControlTrans(TVector2(at.x, position.y + panelSize.y - entrySize.y * 0.5f), true);
     }
     mOpenPanel->AboutToBeDisplayed();
     mOpenPanel->SetHidden(false);

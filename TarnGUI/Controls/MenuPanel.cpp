@@ -35,8 +35,7 @@ TMenuPanelItem::TMenuPanelItem() { mClipRegion.mRect = TRectangle::Null; }
 
 TMenuPanelItem::~TMenuPanelItem() { Clear(); }
 
-void TMenuPanelItem::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                                bool addToParent) {
+void TMenuPanelItem::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     for (TControl* child : mChildren) child->Initialize(this, controller, child->GetControlName(), false);
 }
@@ -191,9 +190,12 @@ void TMenuPanel::ApplySettings(TControlSettings* settings) {
         mTitle->SetHidden(false);
     }
     for (const TCSMenuPanelEntry& entry : panel->mEntries) {
-        if (!entry.mText.IsEmpty() && !entry.mIconName.IsEmpty()) AddItem(entry.mIconName, entry.mText);
-        else if (!entry.mText.IsEmpty()) AddItem(entry.mText);
-        else AddIconOnlyItem(entry.mIconName);
+        if (!entry.mText.IsEmpty() && !entry.mIconName.IsEmpty())
+            AddItem(entry.mIconName, entry.mText);
+        else if (!entry.mText.IsEmpty())
+            AddItem(entry.mText);
+        else
+            AddIconOnlyItem(entry.mIconName);
     }
 }
 
@@ -317,8 +319,10 @@ void TMenuPanel::ActivateScrolling() {
 void TMenuPanel::DeactivateScrolling() {
     if (!mScrolling) return;
     mScrolling = false;
-    if (mArrowPositioning) mClipRegion.mRect.YMax -= 25.0f;
-    else mContainer.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), mPanelRect.GetSize());
+    if (mArrowPositioning)
+        mClipRegion.mRect.YMax -= 25.0f;
+    else
+        mContainer.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), mPanelRect.GetSize());
     mScrollUp.SetHidden(true);
     mScrollDown.SetHidden(true);
     SetOffset(0.0f);

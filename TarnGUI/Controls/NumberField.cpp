@@ -9,8 +9,7 @@
 #include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
-void TNumberField::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
-                              bool addToParent) {
+void TNumberField::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mNumber.Initialize(this, controller, "Number", true);
     mDragBox.Initialize(this, controller, "DragBox", true);
@@ -30,8 +29,10 @@ void TNumberField::ApplySettings(TControlSettings* settings) {
 
 void TNumberField::DisplayValue() {
     char text[64];
-    if (mUseInts) _itoa(static_cast<int>(std::floor(mValue)), text, 10);
-    else _gcvt(mValue, mSigDigits, text);
+    if (mUseInts)
+        _itoa(static_cast<int>(std::floor(mValue)), text, 10);
+    else
+        _gcvt(mValue, mSigDigits, text);
     mNumber.SetString(TText(text), false);
 }
 

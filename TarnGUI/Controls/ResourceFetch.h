@@ -4,7 +4,8 @@
 // null when there is none or the resource of that name is of another kind.
 #include "TarnBase/Resources/ResourceManager_I.h"
 
-template <class T, class TName> T* FetchResource(const TName& name) {
+template <class T, class TName>
+T* FetchResource(const TName& name) {
     if (name.IsEmpty()) return nullptr;
     TResource* resource = GetResourceManager().GetResource(name.GetData(), 0);
     if (!resource) return nullptr;

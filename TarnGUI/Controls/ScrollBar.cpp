@@ -74,9 +74,7 @@ void TScrollInfo::GetRatios(float* start, float* end, bool vertical) const {
 
 TVector2 TScrollInfo::GetVertScrollSize() const { return mVertBar ? mVertBar->GetSize() : TVector2(0.0f, 0.0f); }
 
-TVector2 TScrollInfo::GetHorizScrollSize() const {
-    return mHorizBar ? mHorizBar->GetSize() : TVector2(0.0f, 0.0f);
-}
+TVector2 TScrollInfo::GetHorizScrollSize() const { return mHorizBar ? mHorizBar->GetSize() : TVector2(0.0f, 0.0f); }
 
 // --- TScrollBar ---
 

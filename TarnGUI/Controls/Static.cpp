@@ -93,12 +93,8 @@ TStatic::TStatic() : mText(new TStaticText(this)) {
 }
 
 TStatic::TStatic(const TStatic& other)
-    : TControl(other),
-      mCaption(other.mCaption),
-      mHorizJustification(other.mHorizJustification),
-      mVertJustification(other.mVertJustification),
-      mLineSpacing(other.mLineSpacing),
-      mText(new TStaticText(this)),
+    : TControl(other), mCaption(other.mCaption), mHorizJustification(other.mHorizJustification),
+      mVertJustification(other.mVertJustification), mLineSpacing(other.mLineSpacing), mText(new TStaticText(this)),
       mShadowColour(other.mShadowColour) {
     mText->SetFont(other.mText->GetFont());
     mText->mShadowColour = other.mText->mShadowColour;

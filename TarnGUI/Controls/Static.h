@@ -70,8 +70,8 @@ public:
 
     void Create(const TText& caption, TFont* font, THorizJustification justification, const TColour& colour,
                 const TVector2& size);
-    void Create(const TText& caption, const TText& fontName, THorizJustification justification,
-                const TColour& colour, const TVector2& size);
+    void Create(const TText& caption, const TText& fontName, THorizJustification justification, const TColour& colour,
+                const TVector2& size);
     void SetCaption(const TText& caption);
     const TText& GetString() const { return mCaption; }
     void SetFont(TFont* font);

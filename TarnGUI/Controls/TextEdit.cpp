@@ -190,7 +190,8 @@ float TTextEdit::GetCurrentInsertionPointOffset() const {
         int end = i;
         while (end < line.mEnd && mText[static_cast<size_t>(end)] != kSpace) ++end;
         const int upTo = std::min(end, mCursor);
-        offset += WordWidth(i, end) - WordWidth(upTo, end) - (upTo < end && upTo > i && mFont ? mFont->GetTracking() : 0);
+        offset +=
+            WordWidth(i, end) - WordWidth(upTo, end) - (upTo < end && upTo > i && mFont ? mFont->GetTracking() : 0);
         i = upTo;
     }
     return offset;
@@ -331,7 +332,8 @@ void TTextEdit::ApplySettings(TControlSettings* settings) {
 bool TTextEdit::HandleKey(TGuiTextKeyMessage* key) {
     const int code = key->GetKeyPressed();
     if (key->IsChar()) {
-        const char16_t translated = TEncodingManager::TranslateCodePageChar(static_cast<char>(code), TextInputCodePage());
+        const char16_t translated =
+            TEncodingManager::TranslateCodePageChar(static_cast<char>(code), TextInputCodePage());
         if (code == kSpace || (mFont && mFont->HasLetter(translated))) {
             if (mReadOnly) return TGuiElement::EventHandler(key);
             HandleTextEditCharacter(static_cast<char16_t>(code));
@@ -433,8 +435,8 @@ void TTextEdit::PlaceCursorFromPoint(const TVector2& point) {
     float pen = 0.0f;
     for (int i = l.mStart; i < l.mEnd; ++i) {
         const char16_t c = mText[static_cast<size_t>(i)];
-        const float advance = c == kSpace ? mSpaceWidth
-                                          : static_cast<float>(mFont->GetLetterWidth(c) + mFont->GetTracking());
+        const float advance =
+            c == kSpace ? mSpaceWidth : static_cast<float>(mFont->GetLetterWidth(c) + mFont->GetTracking());
         if (pen + advance >= x) {
             mCursor = i;
             mColumnValid = false;

@@ -26,8 +26,17 @@ class TTextEdit : public TControl {
 public:
     enum TDirection { Up = 0, Down = 1, Left = 2, Right = 3, StartOfText = 4, EndOfText = 5 };
     // Windows virtual-key codes the control acts on.
-    enum : int { VKBack = 8, VKReturn = 13, VKEnd = 35, VKHome = 36, VKLeft = 37, VKUp = 38, VKRight = 39,
-                 VKDown = 40, VKDelete = 46 };
+    enum : int {
+        VKBack = 8,
+        VKReturn = 13,
+        VKEnd = 35,
+        VKHome = 36,
+        VKLeft = 37,
+        VKUp = 38,
+        VKRight = 39,
+        VKDown = 40,
+        VKDelete = 46
+    };
     static constexpr float kMinWidth = 40.0f;
     static constexpr float kMinHeight = 20.0f;
     static constexpr int kBlinkMillis = 500;

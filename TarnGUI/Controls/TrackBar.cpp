@@ -92,8 +92,10 @@ void TUVTrackBar::UpdateValue() {
 void TRevealTrackBar::UpdateValue() {
     const float p = mMinPos + Ratio(1.0f) * (mMaxPos - mMinPos);
     TRectangle rect = mNeedle.GetClipRegion()->mRect;
-    if (mVertical) rect.YMax = p;
-    else rect.XMax = p;
+    if (mVertical)
+        rect.YMax = p;
+    else
+        rect.XMax = p;
     mNeedle.GetClipRegion()->mRect = rect;
     mNeedle.UpdateControlTrans(true);
 }

@@ -19,12 +19,8 @@ constexpr uint32_t kMouseButtonEvents = 0x3DEF;
 TControl::TControl() { mFlags = FlagVisible | FlagClipped | FlagEnabled | FlagTangible; }
 
 TControl::TControl(const TControl& other)
-    : TGuiElement(other),
-      mMarkedForDeletion(other.mMarkedForDeletion),
-      mParentGC(other.mParentGC),
-      mControlName(other.mControlName),
-      mToolTipID(other.mToolTipID),
-      mBlendColour(other.mBlendColour) {}
+    : TGuiElement(other), mMarkedForDeletion(other.mMarkedForDeletion), mParentGC(other.mParentGC),
+      mControlName(other.mControlName), mToolTipID(other.mToolTipID), mBlendColour(other.mBlendColour) {}
 
 TControl& TControl::operator=(const TControl& other) {
     if (this == &other) return *this;

@@ -34,10 +34,10 @@ public:
 
     // Flags of ResizeRelative and SetRelativePosition.
     enum : int {
-        PlaceBelow = 0x01,  // add other's height
-        PlaceRight = 0x02,  // add other's width
-        PlaceAbove = 0x04,  // take off this control's height
-        PlaceLeft = 0x08,   // take off this control's width
+        PlaceBelow = 0x01, // add other's height
+        PlaceRight = 0x02, // add other's width
+        PlaceAbove = 0x04, // take off this control's height
+        PlaceLeft = 0x08,  // take off this control's width
         KeepWidth = 0x10,
         KeepHeight = 0x20,
     };

@@ -9,10 +9,14 @@
 void TControl::SetRelativePosition(TControl* other, TVector2& offset, int flags) {
     if (!other) return;
     TVector2 position = other->GetControlTrans2D();
-    if (flags & PlaceBelow) position.y += other->GetSize().y;
-    else if (flags & PlaceAbove) position.y -= GetSize().y;
-    if (flags & PlaceRight) position.x += other->GetSize().x;
-    else if (flags & PlaceLeft) position.x -= GetSize().x;
+    if (flags & PlaceBelow)
+        position.y += other->GetSize().y;
+    else if (flags & PlaceAbove)
+        position.y -= GetSize().y;
+    if (flags & PlaceRight)
+        position.x += other->GetSize().x;
+    else if (flags & PlaceLeft)
+        position.x -= GetSize().x;
     position.Add(offset);
     position.Add(GetPositionAdjust(flags, false));
     position.Add(other->GetPositionAdjust(flags, true));
@@ -34,8 +38,10 @@ void TControl::ResizeRelative(TControl* other, TVector2& extra, int flags) {
     }
     const bool keepWidth = (flags & KeepWidth) != 0;
     const bool keepHeight = !keepWidth && (flags & KeepHeight) != 0;
-    if (keepWidth) size.x = GetSize().x;
-    else if (keepHeight) size.y = GetSize().y;
+    if (keepWidth)
+        size.x = GetSize().x;
+    else if (keepHeight)
+        size.y = GetSize().y;
     if (!keepHeight && (flags & PlaceBelow)) size.y += other->GetSize().y;
     if (!keepWidth && (flags & PlaceRight)) size.x += other->GetSize().x;
     size.Add(other->GetResizeAdjust(flags));

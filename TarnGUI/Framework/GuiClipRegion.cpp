@@ -20,11 +20,15 @@ int CornersStrictlyInside(const TRectangle& of, const TRectangle& in) {
 // axis-aligned rectangle would put all four inside).
 bool IsPartialCornerSet(int bits) {
     switch (bits) {
-    case 1: case 2: case 4: case 8:
-    case 1 | 2: case 4 | 8: case 1 | 4: case 2 | 8:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 1 | 2:
+    case 4 | 8:
+    case 1 | 4:
+    case 2 | 8: return true;
+    default: return false;
     }
 }
 
@@ -46,8 +50,14 @@ bool SameRect(const TRectangle& a, const TRectangle& b) {
 bool ClipRange(float& lo, float& hi, float otherLo, float otherHi, bool& moved) {
     if (hi <= otherLo || lo >= otherHi) return false;
     moved = false;
-    if (lo < otherLo) { lo = otherLo; moved = true; }
-    if (hi > otherHi) { hi = otherHi; moved = true; }
+    if (lo < otherLo) {
+        lo = otherLo;
+        moved = true;
+    }
+    if (hi > otherHi) {
+        hi = otherHi;
+        moved = true;
+    }
     return true;
 }
 

@@ -39,9 +39,7 @@ TGuiController::TGuiController() : mLighting(MakeGuiLighting()) {
     mWorldTrans.MakeI();
 }
 
-TGuiController::TGuiController(const TGuiController& other) : TGuiElement(other), T2DWorld(other) {
-    CopyFrom(other);
-}
+TGuiController::TGuiController(const TGuiController& other) : TGuiElement(other), T2DWorld(other) { CopyFrom(other); }
 
 TGuiController& TGuiController::operator=(const TGuiController& other) {
     if (this == &other) return *this;
@@ -52,9 +50,7 @@ TGuiController& TGuiController::operator=(const TGuiController& other) {
     return *this;
 }
 
-TGuiController::~TGuiController() {
-    FreeOwned();
-}
+TGuiController::~TGuiController() { FreeOwned(); }
 
 // Memberwise, except for what the controller owns: a copy that shared the
 // lighting, the keyboard events or the bank array would free them twice.
@@ -66,7 +62,8 @@ void TGuiController::CopyFrom(const TGuiController& other) {
     mHandle = other.mHandle;
     mMouse = other.mMouse;
     mKeyboardBuffer = other.mKeyboardBuffer;
-    mKeyboardEvents = other.mKeyboardEvents && mKeyboardBuffer ? new TKeyboardEvents(mKeyboardBuffer->GetKeyboard()) : nullptr;
+    mKeyboardEvents =
+        other.mKeyboardEvents && mKeyboardBuffer ? new TKeyboardEvents(mKeyboardBuffer->GetKeyboard()) : nullptr;
     mNumShortcutBanks = other.mNumShortcutBanks;
     mShortcutBanks = nullptr;
     if (other.mShortcutBanks) {

@@ -35,7 +35,6 @@ public:
     // Colour of the debug outline of a control.
     static constexpr uint32_t DebugBoundsColour = 0x80FF0000u;
 
-
     TGuiController();
     // A copy has lighting, keyboard events and a bank array of its own and
     // shares the sprite factory (one more reference).

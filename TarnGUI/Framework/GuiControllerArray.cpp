@@ -92,8 +92,7 @@ void TGuiControllerArray::ProcessImmediateMessage(TGuiMessage* message) {
 // (a dialog's minimising message), which the array's list does not hold.
 void TGuiControllerArray::ProcessMessages() {
     TLibVector<TGuiMessage*> doomed;
-    for (TGuiController* controller : TLibVector<TGuiController*>(mControllers))
-        controller->ProcessMessages(&doomed);
+    for (TGuiController* controller : TLibVector<TGuiController*>(mControllers)) controller->ProcessMessages(&doomed);
     for (TGuiMessage* message : mMessages)
         if (message->IsDeleteable()) doomed.push_back(message);
     mMessages.clear();

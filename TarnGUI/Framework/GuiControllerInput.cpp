@@ -53,7 +53,8 @@ bool TGuiController::PreProcessGuiMouse() {
         if (!taken) {
             // Nothing under the cursor took the click: the button's focus,
             // if any, gets it wherever the cursor is.
-            static constexpr int Buttons[] = {TMouseState::LeftButton, TMouseState::RightButton, TMouseState::MiddleButton};
+            static constexpr int Buttons[] = {TMouseState::LeftButton, TMouseState::RightButton,
+                                              TMouseState::MiddleButton};
             for (int button : Buttons) {
                 if (!mMouseState.ButtonClick(button) || !mMouseButtonFocus[button]) continue;
                 taken = mMouseButtonFocus[button]->MouseButton(position);

@@ -12,16 +12,9 @@ TGuiElement::TGuiElement() {
 }
 
 TGuiElement::TGuiElement(const TGuiElement& other)
-    : TBaseAllocator(other),
-      mControlTrans(other.mControlTrans),
-      mControlScale(other.mControlScale),
-      mScrollOffset(other.mScrollOffset),
-      mOriginInParent(other.mOriginInParent),
-      mParent(other.mParent),
-      mChildren(other.mChildren),
-      mFlags(other.mFlags),
-      mWorldTrans(other.mWorldTrans),
-      mClipRegion(other.mClipRegion),
+    : TBaseAllocator(other), mControlTrans(other.mControlTrans), mControlScale(other.mControlScale),
+      mScrollOffset(other.mScrollOffset), mOriginInParent(other.mOriginInParent), mParent(other.mParent),
+      mChildren(other.mChildren), mFlags(other.mFlags), mWorldTrans(other.mWorldTrans), mClipRegion(other.mClipRegion),
       mWorldClipRegion(other.mWorldClipRegion) {}
 
 TGuiElement& TGuiElement::operator=(const TGuiElement& other) {

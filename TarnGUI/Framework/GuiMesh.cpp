@@ -43,7 +43,8 @@ void TGuiMeshStatic::Initialize() {
     }
 }
 
-void TGuiMeshStatic::GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV, TVector2& maximumUV) {
+void TGuiMeshStatic::GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV,
+                                         TVector2& maximumUV) {
     mVerts[0] = {minimum.x, minimum.y, 0.0f, minimumUV.x, minimumUV.y};
     mVerts[1] = {minimum.x, maximum.y, 0.0f, minimumUV.x, maximumUV.y};
     mVerts[2] = {maximum.x, minimum.y, 0.0f, maximumUV.x, minimumUV.y};
@@ -117,7 +118,8 @@ TVertUV* TGuiMeshDynamic::AddTris(int count) {
     return mVerts.get();
 }
 
-void TGuiMeshDynamic::GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV, TVector2& maximumUV) {
+void TGuiMeshDynamic::GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV,
+                                          TVector2& maximumUV) {
     TVertUV* v = AddTris(2);
     v[0] = {minimum.x, minimum.y, 0.0f, minimumUV.x, minimumUV.y};
     v[1] = {maximum.x, minimum.y, 0.0f, maximumUV.x, minimumUV.y};

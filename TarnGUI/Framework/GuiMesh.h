@@ -40,7 +40,8 @@ public:
     virtual ~TGuiMesh() = default;
 
     virtual void Render(const TLightingBase* lighting, TMatrix4& world) = 0;
-    virtual void GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV, TVector2& maximumUV) = 0;
+    virtual void GenerateSimplePlane(TVector2& minimum, TVector2& maximum, TVector2& minimumUV,
+                                     TVector2& maximumUV) = 0;
 
     TPackColour GetColour() const { return mColour; }
     void SetColour(TPackColour colour) { mColour = colour; }

@@ -395,7 +395,8 @@ private:
 class TGuiHideDialogMessage : public TGuiMessage {
 public:
     static constexpr GuiMessageID Type = 0x80000006;
-    TGuiHideDialogMessage(uint32_t dialogID, bool hide) : TGuiMessage(Type, nullptr), mDialogID(dialogID), mHide(hide) {}
+    TGuiHideDialogMessage(uint32_t dialogID, bool hide)
+        : TGuiMessage(Type, nullptr), mDialogID(dialogID), mHide(hide) {}
 
     uint32_t GetDialogID() const { return mDialogID; }
     bool GetHide() const { return mHide; }

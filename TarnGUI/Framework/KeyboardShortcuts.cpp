@@ -16,7 +16,6 @@ namespace {
 
 typedef TShortcutFunctions::TName TName;
 
-
 __attribute__((format(printf, 3, 4))) void Report(const char* file, int line, const char* format, ...) {
     char message[512];
     va_list args;

@@ -72,8 +72,7 @@ bool TSpriteFactory::MakeRoom() {
         if (!TScreen::IsActive()) return false;
         StoreBatch();
         break;
-    default:
-        return false;
+    default: return false;
     }
     // A factory of no capacity stays full.
     return mCount < mCapacity;
@@ -83,7 +82,8 @@ void TSpriteFactory::AddSpriteQuad() {
     if (mCount >= mCapacity) return;
     ++ms_iTotalSpritesDrawn;
     uint16_t a = static_cast<uint16_t>(4 * mCount);
-    const uint16_t indices[6] = {a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3)};
+    const uint16_t indices[6] = {
+        a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3)};
     std::memcpy(mIndexWrite, indices, sizeof indices);
     mIndexWrite += 6;
     mVertexWrite += 4;

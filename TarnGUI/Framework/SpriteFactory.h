@@ -18,7 +18,7 @@ class TSimpleVertexBuffer;
 
 // One run of quads drawn with one call.
 struct TSpriteBatch {
-    int32_t mFirstQuad = 0;   // within its block
+    int32_t mFirstQuad = 0; // within its block
     int32_t mQuadCount = 0;
     TSpriteTextureStage mStage;
     TRenderState* mRenderState = nullptr; // not owned
@@ -26,9 +26,9 @@ struct TSpriteBatch {
 
 // What a full factory does with one more quad.
 enum TSpriteOverflowMode : int32_t {
-    SPRITE_OVERFLOW_FLUSH = 0,  // draw what is queued, then take the quad
-    SPRITE_OVERFLOW_DROP = 1,   // drop the quad
-    SPRITE_OVERFLOW_STORE = 2,  // set the full block aside, then take the quad
+    SPRITE_OVERFLOW_FLUSH = 0, // draw what is queued, then take the quad
+    SPRITE_OVERFLOW_DROP = 1,  // drop the quad
+    SPRITE_OVERFLOW_STORE = 2, // set the full block aside, then take the quad
 };
 
 class TSpriteFactory : public TRefCount, public TBasePendingElement, public T2DClump, public TBaseSpriteFactory {

@@ -117,9 +117,9 @@ TEST_F(ButtonTest, ClickFiresOnlyOnReleaseOverTheButtonWithItsSounds) {
     TGuiMouseLeaveMessage leave(&button);
     button.EventHandler(&enter);
     button.EventHandler(&leave);
-    EXPECT_EQ(sounds.mPlayed, (std::vector<std::string>{"gui-button-MouseEnter", "gui-button-Pressed",
-                                                        "gui-button-Released", "gui-button-Pressed",
-                                                        "gui-button-MouseEnter", "gui-button-MouseLeave"}));
+    EXPECT_EQ(sounds.mPlayed,
+              (std::vector<std::string>{"gui-button-MouseEnter", "gui-button-Pressed", "gui-button-Released",
+                                        "gui-button-Pressed", "gui-button-MouseEnter", "gui-button-MouseLeave"}));
 }
 
 TEST_F(ButtonTest, DisabledButtonIgnoresTheMouseAndEnablingKeepsPressed) {

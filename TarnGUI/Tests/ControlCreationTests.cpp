@@ -19,55 +19,66 @@ using namespace controltest;
 
 // One block of every type; the controls of this library's types sit in the
 // dialog "Holder".
-const char* const kEveryType =
-    "Type=Dialog\nName=Holder\n---\nSize=300,200\n---\n"
-    "Type=SimpleIcon\nName=ASimpleIcon\nParent=Holder\n---\nImage=pic\nSize=8,8\n---\n"
-    "Type=AutoCollapser\nName=AnAutoCollapser\nParent=Holder\n---\n---\nStandardIcons\n---\n"
-    "ExpandInf=ABorder,0,8,17\nCollapseInf=AnIcon,0,8,17\n---\n"
-    "Type=Border\nName=ABorder\nParent=Holder\n---\nSize=40,30\nBorderWidth=4\n---\n"
-    "Type=BorderRegion\nName=ABorderRegion\nParent=Holder\n---\nSize=40,30\n---\n"
-    "Type=Button\nName=AButton\nParent=Holder\n---\nImageNameStem=ok\n---\nCaption=Go\n---\n"
-    "Type=CheckBox\nName=ACheckBox\nParent=Holder\n---\nState=1\nLabel=Check\n---\n"
-    "Type=Collapser\nName=ACollapser\nParent=Holder\n---\n---\nSetControls=1,ABorder\n---\n"
-    "Type=ComboBox\nName=AComboBox\nParent=Holder\n---\n---\n"
-    "Type=Dialog\nName=ADialog\nParent=Holder\n---\nSize=50,40\nVertScroll\n---\n"
-    "Type=DialogManager\nName=ADialogManager\nParent=Holder\n---\n---\n"
-    "Type=Icon\nName=AnIcon\nParent=Holder\n---\nImage=box.tga\nRectangle=0,0,16,16\n---\n"
-    "Type=ListBox\nName=AListBox\nParent=Holder\n---\nColumns=2\nEntry=a,b\n---\n"
-    "Type=Menu\nName=AMenu\nParent=Holder\n---\nItem=\"One\" 1\n---\n"
-    "Type=NumberField\nName=ANumberField\nParent=Holder\n---\n---\n"
-    "Type=RadioGroup\nName=ARadioGroup\nParent=Holder\n---\nNumBoxes=2\n---\n"
-    "Type=VertScroll\nName=AVertScroll\nParent=Holder\n---\nGenerateGuiMessages\n---\n"
-    "Type=HorizScroll\nName=AHorizScroll\nParent=Holder\n---\n---\n"
-    "Type=Static\nName=AStatic\nParent=Holder\n---\nCaption=Hello\n---\n"
-    "Type=TextEdit\nName=ATextEdit\nParent=Holder\n---\n---\n---\n"
-    "Type=TrackBar\nName=ATrackBar\nParent=Holder\n---\nValue=5\n---\n"
-    "Type=UVTrackBar\nName=AUVTrackBar\nParent=Holder\n---\n---\n"
-    "Type=LineGraph\nName=ALineGraph\nParent=Holder\n---\n---\n"
-    "Type=MenuBar\nName=AMenuBar\nParent=Holder\n---\nStringEntry=File\n---\n"
-    "Type=MenuPanel\nName=AMenuPanel\nParent=Holder\n---\nStringEntry=Open\n---\n"
-    "Type=SimpleButton\nName=ASimpleButton\nParent=Holder\n---\nImageNameStem=ok\n---\n"
-    "Type=FileSelector\nName=AFileSelector\nParent=Holder\n---\n---\n"
-    "Type=ColourPicker\nName=AColourPicker\nParent=Holder\n---\n---\n"
-    "Type=Control\nName=AControl\nParent=Holder\n---\n";
+const char* const kEveryType = "Type=Dialog\nName=Holder\n---\nSize=300,200\n---\n"
+                               "Type=SimpleIcon\nName=ASimpleIcon\nParent=Holder\n---\nImage=pic\nSize=8,8\n---\n"
+                               "Type=AutoCollapser\nName=AnAutoCollapser\nParent=Holder\n---\n---\nStandardIcons\n---\n"
+                               "ExpandInf=ABorder,0,8,17\nCollapseInf=AnIcon,0,8,17\n---\n"
+                               "Type=Border\nName=ABorder\nParent=Holder\n---\nSize=40,30\nBorderWidth=4\n---\n"
+                               "Type=BorderRegion\nName=ABorderRegion\nParent=Holder\n---\nSize=40,30\n---\n"
+                               "Type=Button\nName=AButton\nParent=Holder\n---\nImageNameStem=ok\n---\nCaption=Go\n---\n"
+                               "Type=CheckBox\nName=ACheckBox\nParent=Holder\n---\nState=1\nLabel=Check\n---\n"
+                               "Type=Collapser\nName=ACollapser\nParent=Holder\n---\n---\nSetControls=1,ABorder\n---\n"
+                               "Type=ComboBox\nName=AComboBox\nParent=Holder\n---\n---\n"
+                               "Type=Dialog\nName=ADialog\nParent=Holder\n---\nSize=50,40\nVertScroll\n---\n"
+                               "Type=DialogManager\nName=ADialogManager\nParent=Holder\n---\n---\n"
+                               "Type=Icon\nName=AnIcon\nParent=Holder\n---\nImage=box.tga\nRectangle=0,0,16,16\n---\n"
+                               "Type=ListBox\nName=AListBox\nParent=Holder\n---\nColumns=2\nEntry=a,b\n---\n"
+                               "Type=Menu\nName=AMenu\nParent=Holder\n---\nItem=\"One\" 1\n---\n"
+                               "Type=NumberField\nName=ANumberField\nParent=Holder\n---\n---\n"
+                               "Type=RadioGroup\nName=ARadioGroup\nParent=Holder\n---\nNumBoxes=2\n---\n"
+                               "Type=VertScroll\nName=AVertScroll\nParent=Holder\n---\nGenerateGuiMessages\n---\n"
+                               "Type=HorizScroll\nName=AHorizScroll\nParent=Holder\n---\n---\n"
+                               "Type=Static\nName=AStatic\nParent=Holder\n---\nCaption=Hello\n---\n"
+                               "Type=TextEdit\nName=ATextEdit\nParent=Holder\n---\n---\n---\n"
+                               "Type=TrackBar\nName=ATrackBar\nParent=Holder\n---\nValue=5\n---\n"
+                               "Type=UVTrackBar\nName=AUVTrackBar\nParent=Holder\n---\n---\n"
+                               "Type=LineGraph\nName=ALineGraph\nParent=Holder\n---\n---\n"
+                               "Type=MenuBar\nName=AMenuBar\nParent=Holder\n---\nStringEntry=File\n---\n"
+                               "Type=MenuPanel\nName=AMenuPanel\nParent=Holder\n---\nStringEntry=Open\n---\n"
+                               "Type=SimpleButton\nName=ASimpleButton\nParent=Holder\n---\nImageNameStem=ok\n---\n"
+                               "Type=FileSelector\nName=AFileSelector\nParent=Holder\n---\n---\n"
+                               "Type=ColourPicker\nName=AColourPicker\nParent=Holder\n---\n---\n"
+                               "Type=Control\nName=AControl\nParent=Holder\n---\n";
 
 // The element type of the control each settings type makes, for the types
 // whose control the library has.
-const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {
-    {eCSSimpleIcon, TGuiElement::eSimpleIcon},   {eCSAutoCollapser, TGuiElement::eCheckBox},
-    {eCSBorder, TGuiElement::eBorder},           {eCSBorderRegion, TGuiElement::eBorderRegion},
-    {eCSButton, TGuiElement::eButton},           {eCSCheckBox, TGuiElement::eCheckBox},
-    {eCSCollapser, TGuiElement::eCheckBox},      {eCSDialog, TGuiElement::eDialog},
-    {eCSDialogManager, TGuiElement::eDialog},    {eCSIcon, TGuiElement::eIcon},
-    {eCSRadioGroup, TGuiElement::eRadioGroup},   {eCSVertScroll, TGuiElement::eScrollBar},
-    {eCSHorizScroll, TGuiElement::eScrollBar},   {eCSStatic, TGuiElement::eStatic},
-    {eCSSimpleButton, TGuiElement::eSimpleButton}, {eCSControl, TGuiElement::eControl},
-    {eCSTextEdit, TGuiElement::eTextEdit},       {eCSFileSelector, TGuiElement::eFileSelector},
-    {eCSListBox, TGuiElement::eListBox},         {eCSComboBox, TGuiElement::eComboBox},
-    {eCSNumberField, TGuiElement::eNumberField}, {eCSTrackBar, TGuiElement::eTrackBar},
-    {eCSLineGraph, TGuiElement::eLineGraph},     {eCSColourPicker, TGuiElement::eColourPicker},
-    {eCSMenu, TGuiElement::eMenu},               {eCSMenuBar, TGuiElement::eMenuBar},
-    {eCSMenuPanel, TGuiElement::eMenuPanel}};
+const std::map<TCSType, TGuiElement::TElementType> kElementTypes = {{eCSSimpleIcon, TGuiElement::eSimpleIcon},
+                                                                    {eCSAutoCollapser, TGuiElement::eCheckBox},
+                                                                    {eCSBorder, TGuiElement::eBorder},
+                                                                    {eCSBorderRegion, TGuiElement::eBorderRegion},
+                                                                    {eCSButton, TGuiElement::eButton},
+                                                                    {eCSCheckBox, TGuiElement::eCheckBox},
+                                                                    {eCSCollapser, TGuiElement::eCheckBox},
+                                                                    {eCSDialog, TGuiElement::eDialog},
+                                                                    {eCSDialogManager, TGuiElement::eDialog},
+                                                                    {eCSIcon, TGuiElement::eIcon},
+                                                                    {eCSRadioGroup, TGuiElement::eRadioGroup},
+                                                                    {eCSVertScroll, TGuiElement::eScrollBar},
+                                                                    {eCSHorizScroll, TGuiElement::eScrollBar},
+                                                                    {eCSStatic, TGuiElement::eStatic},
+                                                                    {eCSSimpleButton, TGuiElement::eSimpleButton},
+                                                                    {eCSControl, TGuiElement::eControl},
+                                                                    {eCSTextEdit, TGuiElement::eTextEdit},
+                                                                    {eCSFileSelector, TGuiElement::eFileSelector},
+                                                                    {eCSListBox, TGuiElement::eListBox},
+                                                                    {eCSComboBox, TGuiElement::eComboBox},
+                                                                    {eCSNumberField, TGuiElement::eNumberField},
+                                                                    {eCSTrackBar, TGuiElement::eTrackBar},
+                                                                    {eCSLineGraph, TGuiElement::eLineGraph},
+                                                                    {eCSColourPicker, TGuiElement::eColourPicker},
+                                                                    {eCSMenu, TGuiElement::eMenu},
+                                                                    {eCSMenuBar, TGuiElement::eMenuBar},
+                                                                    {eCSMenuPanel, TGuiElement::eMenuPanel}};
 
 class ControlCreation : public ControlTest {
 protected:

@@ -93,13 +93,12 @@ protected:
     TControlSettingsBank mBank;
 };
 
-const char* const kDialog =
-    "A bank of one dialog\n"
-    "Type=Control\nName=Frame\nPosition=10,20\nSoundName=\n---\n"
-    "\n"
-    "Type=Button\nName=Ok\nParent=Frame\nSoundName=click\n---\nCaption=OK\n---\n"
-    "Type=Control\nName=Inner\nParent=Frame\nSoundName=\n---\n"
-    "Type=Control\nName=Leaf\nParent=Inner\nHidden\nSoundName=\n---\n";
+const char* const kDialog = "A bank of one dialog\n"
+                            "Type=Control\nName=Frame\nPosition=10,20\nSoundName=\n---\n"
+                            "\n"
+                            "Type=Button\nName=Ok\nParent=Frame\nSoundName=click\n---\nCaption=OK\n---\n"
+                            "Type=Control\nName=Inner\nParent=Frame\nSoundName=\n---\n"
+                            "Type=Control\nName=Leaf\nParent=Inner\nHidden\nSoundName=\n---\n";
 
 TEST_F(TControlSettingsBankTest, LoadsBlocksLinksParentsAndSavesThemBack) {
     Load(kDialog);
@@ -148,17 +147,17 @@ TEST_F(TControlSettingsBankTest, EmptyFilesAndFilesThatDoNotOpen) {
 
 TEST_F(TControlSettingsBankTest, BrokenBlocksAreReportedAndSpareTheBlocksAfterThem) {
     TDebugCapture capture;
-    Load("Type=button\nName=Lower\n---\n"                    // lines 1-3: unknown type
-         "Type=Control\nName=Open\nHidden\n"                  // lines 4-6: no "---"
-         "Type=Control\nName=After\nParent=Nobody\n---\n"     // lines 7-10: no such parent
-         "Type=Control\nName=Self\nParent=self\n---\n"        // lines 11-14: its own parent
-         "Type=Control\nHidden\n---\n"                        // lines 15-17: no name
+    Load("Type=button\nName=Lower\n---\n"                 // lines 1-3: unknown type
+         "Type=Control\nName=Open\nHidden\n"              // lines 4-6: no "---"
+         "Type=Control\nName=After\nParent=Nobody\n---\n" // lines 7-10: no such parent
+         "Type=Control\nName=Self\nParent=self\n---\n"    // lines 11-14: its own parent
+         "Type=Control\nHidden\n---\n"                    // lines 15-17: no name
          "Type=Control\nName=Last\n---\n");
     const std::string& text = capture.Text();
     for (const char* expected :
-         {"Error in ManagedFileBuf at line 1: unknown settings type 'button'", "at line 4: the block of type 'Control' named 'Open'",
-          "at line 7: the parent 'Nobody' of 'After'", "at line 11: 'Self' names itself as its parent",
-          "at line 15: the block of type 'Control' named ''"})
+         {"Error in ManagedFileBuf at line 1: unknown settings type 'button'",
+          "at line 4: the block of type 'Control' named 'Open'", "at line 7: the parent 'Nobody' of 'After'",
+          "at line 11: 'Self' names itself as its parent", "at line 15: the block of type 'Control' named ''"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
     TList all = All();
@@ -263,8 +262,9 @@ protected:
     }
     void Write(const std::string& name, const std::string& text) { mDir.WriteFile("src/" + name, text); }
     void Mount() {
-        ASSERT_NE(mManager.AddBank(0, TName((mDir / "src").c_str()), TName((mDir / "rules.rre").c_str()), true, TName()),
-                  nullptr);
+        ASSERT_NE(
+            mManager.AddBank(0, TName((mDir / "src").c_str()), TName((mDir / "rules.rre").c_str()), true, TName()),
+            nullptr);
     }
 
     TScratchDir mDir;
@@ -291,7 +291,8 @@ TEST_F(TSharedBankTest, StylesAreTheStartingPointOfABlock) {
     EXPECT_NE(capture.Text().find("at line 9: no style 'Missing' of type 'Button' in Styles.csb"), std::string::npos)
         << capture.Text();
     EXPECT_NE(capture.Text().find("at line 13: no style 'Fancy' of type 'UVTrackBar'"), std::string::npos);
-    EXPECT_EQ(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank), TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank));
+    EXPECT_EQ(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank),
+              TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank));
 }
 
 TEST_F(TSharedBankTest, DefaultsReplaceWhatCameBeforeAndYieldToWhatFollows) {
@@ -323,7 +324,8 @@ TEST_F(TSharedBankTest, MissingSharedBanksAndCyclesAreReportedNotFollowed) {
     TControlSettingsBank* defaults = TControlSettingsBank::GetSharedBank(TControlSettingsBank::eDefaultsBank);
     ASSERT_NE(defaults, nullptr);
     const std::string& text = capture.Text();
-    EXPECT_NE(text.find("Styles.csb at line 4: style 'Base': Styles.csb cannot name styles of its own"), std::string::npos)
+    EXPECT_NE(text.find("Styles.csb at line 4: style 'Base': Styles.csb cannot name styles of its own"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("Styles.csb at line 6: \"Defaults\" of 'Fancy': Defaults.csb is itself being loaded"),
               std::string::npos);

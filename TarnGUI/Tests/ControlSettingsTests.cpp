@@ -69,7 +69,8 @@ TEST(TControlSettings, KeysOfTheCommonSection) {
         {"WantFocus=True", [](const TControlSettings& s) { return s.mWantFocus; }},
         {"Position=1,2,3", [](const TControlSettings& s) { return s.mPosition == TVector3(1, 2, 3); }},
         {"Scale=0.5, -2", [](const TControlSettings& s) { return s.mScale == TVector2(0.5f, -2); }},
-        {"OriginInParent=0.25 0.75", [](const TControlSettings& s) { return s.mOriginInParent == TVector2(0.25f, 0.75f); }},
+        {"OriginInParent=0.25 0.75",
+         [](const TControlSettings& s) { return s.mOriginInParent == TVector2(0.25f, 0.75f); }},
         {"Parent=Frame \t", [](const TControlSettings& s) { return s.mParentName == TText("Frame"); }},
         {"ToolTipID=TIP_OK ", [](const TControlSettings& s) { return s.mToolTipID == TText("TIP_OK "); }},
         {"SoundName=click", [](const TControlSettings& s) { return s.GetSoundName() == TText("click"); }},
@@ -270,7 +271,8 @@ TEST(TCSClassifier, TypeNamesAreWholeAndCaseSensitive) {
 }
 
 TEST(TCSClassifier, CreatesSettingsAndControlsByType) {
-    std::unique_ptr<TControlSettings> settings(TControlSettings::CreateSettings(TControlSettings::GetCSType("Control")));
+    std::unique_ptr<TControlSettings> settings(
+        TControlSettings::CreateSettings(TControlSettings::GetCSType("Control")));
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->GetType(), eCSControl);
     EXPECT_EQ(TControlSettings::CreateSettings(eCSUnknown), nullptr);

@@ -143,10 +143,9 @@ TEST_F(ControlSettingsUse, UseSettingsFindsABlockByNameAndParent) {
         TVector2 expected;
     };
     const Case cases[] = {
-        {"dialog.csb", "OK", "", {2, 2}}, // the first of that name
-        {"dialog.csb", "ok", "other", {3, 3}},
-        {"dialog.csb", "Ok", "Nobody", {3, 3}},   // no block: unchanged
-        {"missing.csb", "Ok", "", {3, 3}},        // no bank: unchanged
+        {"dialog.csb", "OK", "", {2, 2}},                                              // the first of that name
+        {"dialog.csb", "ok", "other", {3, 3}}, {"dialog.csb", "Ok", "Nobody", {3, 3}}, // no block: unchanged
+        {"missing.csb", "Ok", "", {3, 3}},                                             // no bank: unchanged
         {"Dialog.CSB", "Frame", "", {1, 1}},
     };
     for (const Case& c : cases) {

@@ -92,8 +92,9 @@ protected:
     void AddResource(const char* name, TResource* resource) {
         if (!mBank) Mount();
         mOwned.push_back(resource);
-        ASSERT_NE(mManager.AddEntry(mBank, TName(name), TName(), TName(resource->GetFactory()->GetTypeName()), resource),
-                  nullptr);
+        ASSERT_NE(
+            mManager.AddEntry(mBank, TName(name), TName(), TName(resource->GetFactory()->GetTypeName()), resource),
+            nullptr);
     }
     // A texture of that size, every pixel of the colour, known to the
     // texture bank by the name's ID and to the resource manager by name.

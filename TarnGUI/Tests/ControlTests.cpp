@@ -235,7 +235,8 @@ TEST_F(ControlTree, ChildrenAddedDuringUpdateWaitForTheNextFrame) {
 
 class TCountingAnim : public TControlAnim {
 public:
-    TCountingAnim(int steps, int* stepsSeen, bool* destroyed) : mSteps(steps), mSeen(stepsSeen), mDestroyed(destroyed) {}
+    TCountingAnim(int steps, int* stepsSeen, bool* destroyed)
+        : mSteps(steps), mSeen(stepsSeen), mDestroyed(destroyed) {}
     ~TCountingAnim() override { *mDestroyed = true; }
     int Update(TControl*) override { return ++*mSeen >= mSteps ? 1 : 0; }
     int mSteps;
@@ -307,12 +308,12 @@ TEST_F(ControlTree, MouseButtonSendsAClickOnlyForButtonEventsAndAlwaysConsumes) 
     };
     const Case cases[] = {
         {0, false},
-        {TMouseState::BitDeferred, false},                                          // deferred left click
-        {TMouseState::BitDeferred << 10, false},                                    // deferred middle click
+        {TMouseState::BitDeferred, false},       // deferred left click
+        {TMouseState::BitDeferred << 10, false}, // deferred middle click
         {TMouseState::BitWheelUp, false},
         {TMouseState::BitClick, true},
-        {TMouseState::BitUp << 5, true},                                            // right button up
-        {TMouseState::BitDblClick << 10, true},                                     // middle double click
+        {TMouseState::BitUp << 5, true},        // right button up
+        {TMouseState::BitDblClick << 10, true}, // middle double click
     };
     for (const Case& c : cases) {
         button.mMessages.clear();
@@ -360,13 +361,11 @@ TEST_F(ControlTree, LookupsByNameAndParentName) {
         TControl* expected;
     };
     const Case cases[] = {
-        {"BUTTON", "", &button},        // depth first: the panel's button before the dialog's
-        {"button", "dialog", &twin},
-        {"Button", "Panel", &button},
-        {"Check", "Dialog", &inSub},    // "SubControls" is looked through
-        {"Check", "SubControls", nullptr},
-        {"Dialog", "", &dialog},        // the control itself first
-        {"Dialog", "Anything", nullptr}, // a top-level control's parent is the controller
+        {"BUTTON", "", &button}, // depth first: the panel's button before the dialog's
+        {"button", "dialog", &twin},       {"Button", "Panel", &button},
+        {"Check", "Dialog", &inSub},                                // "SubControls" is looked through
+        {"Check", "SubControls", nullptr}, {"Dialog", "", &dialog}, // the control itself first
+        {"Dialog", "Anything", nullptr},                            // a top-level control's parent is the controller
         {"Missing", "", nullptr},
     };
     for (const Case& c : cases)
@@ -423,8 +422,8 @@ TEST_F(ControlTree, ResizeRelativeReachesTheOtherControl) {
         {&sibling, TControl::KeepWidth | TControl::PlaceBelow | TControl::PlaceRight, {200, 222}},
         {&sibling, TControl::KeepHeight | TControl::PlaceBelow | TControl::PlaceRight, {331, 100}},
         {&sibling, TControl::KeepWidth | TControl::KeepHeight, {200, 192}}, // only the width is kept
-        {&inner, 0, {71, 62}},      // a descendant's own translation
-        {&dialog, 0, {-9, -8}},     // an ancestor: minus this translation
+        {&inner, 0, {71, 62}},                                              // a descendant's own translation
+        {&dialog, 0, {-9, -8}},                                             // an ancestor: minus this translation
     };
     for (const Case& c : cases) {
         TVector2 extra(1, 2);
@@ -512,7 +511,8 @@ TEST_F(InterfaceSounds, SoundNamesAreNameDashEventIgnoringCase) {
     EXPECT_TRUE(player.mAsked.empty());
     EXPECT_EQ(control.MakeSoundID("Button", "Click"), &player.mClick);
     EXPECT_EQ(control.MakeSoundID("Button", "Release"), nullptr);
-    EXPECT_EQ(player.mAsked, (std::vector<uint32_t>{TResource::StrToID("button-click"), TResource::StrToID("button-release")}));
+    EXPECT_EQ(player.mAsked,
+              (std::vector<uint32_t>{TResource::StrToID("button-click"), TResource::StrToID("button-release")}));
 }
 
 TEST_F(InterfaceSounds, PlayedInTheDefaultWorldWhichIsThenPoppedAgain) {
@@ -538,9 +538,10 @@ TEST_F(InterfaceSounds, WithoutAPlayerControlsAreSilent) {
 }
 
 TEST_F(InterfaceSounds, OnlyDialogsAndSimpleButtonsKeepASoundName) {
-    const std::pair<TGuiElement::TElementType, bool> cases[] = {
-        {TGuiElement::eDialog, true}, {TGuiElement::eSimpleButton, true},
-        {TGuiElement::eButton, false}, {TGuiElement::eControl, false}};
+    const std::pair<TGuiElement::TElementType, bool> cases[] = {{TGuiElement::eDialog, true},
+                                                                {TGuiElement::eSimpleButton, true},
+                                                                {TGuiElement::eButton, false},
+                                                                {TGuiElement::eControl, false}};
     for (auto [type, editable] : cases) {
         control.mType = type;
         EXPECT_EQ(control.HasEditableSfx(), editable) << type;

@@ -24,17 +24,20 @@ namespace {
 
 using namespace settingstest;
 
-
 TEST(ControlTypeSettings, TypesAndTheTypesTheyAccept) {
     struct Case {
         TCSType type;
         std::vector<TCSType> accepted;
     };
     const Case cases[] = {
-        {eCSSimpleIcon, {eCSControl}},  {eCSIcon, {eCSControl}},
-        {eCSBorder, {eCSControl}},      {eCSBorderRegion, {eCSControl}},
-        {eCSCheckBox, {eCSControl}},    {eCSRadioGroup, {eCSControl}},
-        {eCSCollapser, {eCSControl}},   {eCSAutoCollapser, {eCSControl}},
+        {eCSSimpleIcon, {eCSControl}},
+        {eCSIcon, {eCSControl}},
+        {eCSBorder, {eCSControl}},
+        {eCSBorderRegion, {eCSControl}},
+        {eCSCheckBox, {eCSControl}},
+        {eCSRadioGroup, {eCSControl}},
+        {eCSCollapser, {eCSControl}},
+        {eCSAutoCollapser, {eCSControl}},
         {eCSSimpleButton, {eCSSimpleButton, eCSControl}},
         {eCSButton, {eCSButton, eCSSimpleButton, eCSControl}},
     };
@@ -87,7 +90,8 @@ TEST(TCSSimpleIcon, SizeIsWrittenOnlyWhenTheSectionGaveIt) {
     auto icon = Fresh<TCSSimpleIcon>();
     EXPECT_EQ(icon->mSize, TVector2(10, 10));
     EXPECT_EQ(OwnSections(*icon), "---\n\n");
-    EXPECT_TRUE(ReadText(*icon, std::string(kCommon) + "ImageSetName=Set\nImage=Pic\nSize=4\nDontUseHitTestMap\n---\n"));
+    EXPECT_TRUE(
+        ReadText(*icon, std::string(kCommon) + "ImageSetName=Set\nImage=Pic\nSize=4\nDontUseHitTestMap\n---\n"));
     EXPECT_EQ(icon->mImageSetName, TText("Set"));
     EXPECT_EQ(icon->mImage, TText("Pic"));
     EXPECT_EQ(icon->mSize, TVector2(4, 10));
@@ -181,8 +185,8 @@ TEST(TCSButton, TheDefaultFontAndPlainStyleAreNotWritten) {
 TEST(TCSBorder, DefaultsAndWhatTheyWrite) {
     auto border = Fresh<TCSBorder>();
     EXPECT_EQ(OwnSections(*border), "Size=100.000000,100.000000\nImage=panebg.tga\nSingleTextureBorder\n"
-                                     "BorderWidth=5.000000,5.000000\nInnerRect=0.000000,0.000000,1.000000,1.000000\n"
-                                     "---\n\n");
+                                    "BorderWidth=5.000000,5.000000\nInnerRect=0.000000,0.000000,1.000000,1.000000\n"
+                                    "---\n\n");
     auto picker = Fresh<TCSBorder>(eCSColourPicker);
     EXPECT_TRUE(picker->mBorderImageGiven);
     EXPECT_TRUE(picker->mTilePane);
@@ -261,7 +265,8 @@ TEST(TCSCollapser, KeysOfItsSection) {
     ASSERT_EQ(collapser->GetNumSetControls(), 3);
     EXPECT_EQ(collapser->GetSetControls()[0], TText("Alpha"));
     EXPECT_EQ(collapser->GetSetControls()[2], TText(" Gamma"));
-    EXPECT_TRUE(Contains(OwnSections(*collapser), "State=1\nLabel=\n---\n\nStandardIcons\nSetControls=3,Alpha,Beta, Gamma\n---\n\n"));
+    EXPECT_TRUE(Contains(OwnSections(*collapser),
+                         "State=1\nLabel=\n---\n\nStandardIcons\nSetControls=3,Alpha,Beta, Gamma\n---\n\n"));
 }
 
 TEST(TCSCollapser, AShortListIsReportedAndKeepsWhatItHas) {
@@ -288,7 +293,8 @@ TEST(TCSCollapser, CopiesKeepTheirOwnNames) {
 
 TEST(TCSAutoCollapser, ResizeInformationReadsAndWritesBack) {
     auto collapser = Fresh<TCSAutoCollapser>();
-    EXPECT_TRUE(ReadText(*collapser, std::string(kCommon) + kCheckSection + "---\n"
+    EXPECT_TRUE(ReadText(*collapser, std::string(kCommon) + kCheckSection +
+                                         "---\n"
                                          "ExpandInf=Panel2,10,-20,3\nCollapseInf=Top,5\n---\n"));
     EXPECT_EQ(collapser->mExpandInfo.mControlName, TText("Panel2"));
     EXPECT_EQ(collapser->mExpandInfo.mOffsetX, 10.0f);

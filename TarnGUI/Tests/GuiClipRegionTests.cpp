@@ -36,8 +36,8 @@ TEST(TGuiClipRegion, PointTestsDifferOnlyAtTheEdges) {
         TVector2 point;
         bool strict, inclusive;
     } cases[] = {
-        {{5, 5}, true, true},   {{0, 5}, false, true},   {{10, 10}, false, true},
-        {{5, 0}, false, true},  {{-0.01f, 5}, false, false}, {{5, 10.01f}, false, false},
+        {{5, 5}, true, true},  {{0, 5}, false, true},       {{10, 10}, false, true},
+        {{5, 0}, false, true}, {{-0.01f, 5}, false, false}, {{5, 10.01f}, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(r.Intersect(c.point), c.strict) << c.point.x << "," << c.point.y;

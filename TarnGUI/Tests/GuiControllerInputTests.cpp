@@ -426,14 +426,14 @@ TEST_F(GuiPads, SticksGiveTheDirectionOfTheirAngleNotTheirReach) {
         const char* expected;
     };
     const TCase cases[] = {
-        {{0.0f, 0.0f}, {0.0f, 0.0f}, nullptr},     // at rest
-        {{0.05f, 0.01f}, {0.0f, 0.0f}, "A:pad3"},  // barely pushed, but along +x
+        {{0.0f, 0.0f}, {0.0f, 0.0f}, nullptr},    // at rest
+        {{0.05f, 0.01f}, {0.0f, 0.0f}, "A:pad3"}, // barely pushed, but along +x
         {{-1.0f, 0.5f}, {0.0f, 0.0f}, "A:pad2"},
         {{0.1f, 0.6f}, {0.0f, 0.0f}, "A:pad0"},
         {{0.0f, -0.3f}, {0.0f, 0.0f}, "A:pad1"},
-        {{0.5f, 0.5f}, {0.0f, 0.0f}, nullptr},     // diagonal: no axis within reach
-        {{0.5f, 0.5f}, {0.0f, -1.0f}, "A:pad1"},   // the second stick speaks
-        {{1.0f, 0.0f}, {0.0f, -1.0f}, "A:pad3"},   // the first stick wins
+        {{0.5f, 0.5f}, {0.0f, 0.0f}, nullptr},   // diagonal: no axis within reach
+        {{0.5f, 0.5f}, {0.0f, -1.0f}, "A:pad1"}, // the second stick speaks
+        {{1.0f, 0.0f}, {0.0f, -1.0f}, "A:pad3"}, // the first stick wins
     };
     int ms = 0;
     for (const TCase& c : cases) {

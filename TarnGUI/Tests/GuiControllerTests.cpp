@@ -189,8 +189,8 @@ TEST_F(GuiControllerTest, RenderSetsUpTheStateThenDrawsTheModalControlLast) {
     // The set-up comes after the world's own objects and before the first
     // control, in this order.
     const auto& calls = TGraphicsLog::Get().GetCalls();
-    auto firstControl = std::find_if(calls.begin(), calls.end(),
-                                     [](const TGraphicsCall& c) { return c.mName == "Probe::Render"; });
+    auto firstControl =
+        std::find_if(calls.begin(), calls.end(), [](const TGraphicsCall& c) { return c.mName == "Probe::Render"; });
     auto lastBefore = [&](const char* name) {
         auto found = std::find_if(std::make_reverse_iterator(firstControl), calls.rend(),
                                   [name](const TGraphicsCall& c) { return c.mName == name; });
@@ -432,9 +432,9 @@ TEST(GuiController, ShortcutBanksStartEmptyAndLoadTablesByName) {
     manager.SetUseSourceResources(true);
     dir.WriteFile("rules.rre", "PATHRULE \"./<*>.ksc\" Tag=\"$1.ksc\" Type=\"TKeyboardShortcuts\"\n");
     dir.WriteFile("src/Game.ksc", std::string(TKeyboardShortcuts::kKeyMappingsLine) + "\n");
-    ASSERT_NE(manager.AddBank(0, TBankName((dir / "src").c_str()), TBankName((dir / "rules.rre").c_str()), true,
-                              TBankName()),
-              nullptr);
+    ASSERT_NE(
+        manager.AddBank(0, TBankName((dir / "src").c_str()), TBankName((dir / "rules.rre").c_str()), true, TBankName()),
+        nullptr);
     EXPECT_EQ(gc.LoadShortcutBank(1, TText("GAME.ksc")).GetCode(), 0);
     EXPECT_EQ(gc.LoadShortcutBank(0, TText("missing.ksc")).GetCode(), 0x10000);
     EXPECT_EQ(gc.GetCurrentShortcutBank(), nullptr);
@@ -446,8 +446,8 @@ TEST(GuiController, ShortcutBanksStartEmptyAndLoadTablesByName) {
     // Saved over its source file, in ascii; unloaded entries fail.
     EXPECT_EQ(gc.SaveShortcutBank(0).GetCode(), 0x10000);
     EXPECT_EQ(gc.SaveShortcutBank(1).GetCode(), 0);
-    EXPECT_EQ(dir.ReadFile("src/Game.ksc"), std::string(TKeyboardShortcuts::kKeyMappingsLine) + "\n" +
-                                                  TKeyboardShortcuts::kEndMappingsLine + "\n");
+    EXPECT_EQ(dir.ReadFile("src/Game.ksc"),
+              std::string(TKeyboardShortcuts::kKeyMappingsLine) + "\n" + TKeyboardShortcuts::kEndMappingsLine + "\n");
     // A file that cannot be written is a failure and writes nothing.
     std::filesystem::remove(dir / "src/Game.ksc");
     std::filesystem::create_directory(dir / "src/Game.ksc");

@@ -166,12 +166,12 @@ TEST_F(GuiTree, ChildrenAreClippedByTheirParent) {
 
 TEST_F(GuiTree, HitTestFindsTheFrontMostControlEdgesIncluded) {
     EXPECT_EQ(Hit(150, 120), &back);
-    EXPECT_EQ(Hit(250, 250), &front);   // both panels cover it
+    EXPECT_EQ(Hit(250, 250), &front); // both panels cover it
     EXPECT_EQ(Hit(215, 165), &button);
-    EXPECT_EQ(Hit(200, 150), &front);   // the corner of front
-    EXPECT_EQ(Hit(260, 180), &button);  // the far corner of button
-    EXPECT_EQ(Hit(900, 700), nullptr);  // the base element never answers itself
-    EXPECT_EQ(Hit(2000, 10), nullptr);  // off the root
+    EXPECT_EQ(Hit(200, 150), &front);  // the corner of front
+    EXPECT_EQ(Hit(260, 180), &button); // the far corner of button
+    EXPECT_EQ(Hit(900, 700), nullptr); // the base element never answers itself
+    EXPECT_EQ(Hit(2000, 10), nullptr); // off the root
 
     root.BringToFront(&back);
     EXPECT_EQ(Hit(250, 250), &back);

@@ -34,7 +34,8 @@ protected:
         const TGraphicsCall* call = log.Last(DeviceDraw);
         std::vector<float> uvs;
         if (!call) return uvs;
-        for (size_t at = 6; at + 6 <= call->mArgs.size(); at += 6) uvs.insert(uvs.end(), {call->mArgs[at + 4], call->mArgs[at + 5]});
+        for (size_t at = 6; at + 6 <= call->mArgs.size(); at += 6)
+            uvs.insert(uvs.end(), {call->mArgs[at + 4], call->mArgs[at + 5]});
         return uvs;
     }
 
@@ -67,12 +68,14 @@ TEST_F(GuiMesh, StaticQuadsLineTexelsUpWithPixels) {
         ASSERT_EQ(uvs.size(), 8u) << c.textureWidth;
         float u0 = c.inset, u1 = 1.0f - c.inset;
         std::vector<float> expectedU{u0, u0, u1, u1};
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(uvs[2 * i], expectedU[i], 1e-6f) << c.textureWidth << " " << c.quadWidth;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(uvs[2 * i], expectedU[i], 1e-6f) << c.textureWidth << " " << c.quadWidth;
         // 16 texels down over 16 pixels: v untouched.
         EXPECT_EQ(uvs[1], 0.0f);
         EXPECT_EQ(uvs[3], 1.0f);
         const TGraphicsCall* draw = log.Last(DeviceDraw);
-        EXPECT_EQ(std::vector<float>(draw->mArgs.begin(), draw->mArgs.begin() + 6), (std::vector<float>{5, 0, 4, 2, 101, 28}));
+        EXPECT_EQ(std::vector<float>(draw->mArgs.begin(), draw->mArgs.begin() + 6),
+                  (std::vector<float>{5, 0, 4, 2, 101, 28}));
         EXPECT_EQ(draw->mColour, 0x80FF0000u);
         EXPECT_EQ(draw->mArgs[6 + 3], 0.5f); // rhw
         EXPECT_EQ(THWVertexShaderMgr::GetFVF(), 0x144u);

@@ -146,7 +146,7 @@ TEST(TGuiTextKeyMessage, IsCharOnlyForPrintableNonVirtualKeys) {
         int key;
         bool virtualKey;
         bool isChar;
-    } cases[] = {{'a', false, true}, {32, false, true},  {255, false, true},
+    } cases[] = {{'a', false, true}, {32, false, true},   {255, false, true},
                  {31, false, false}, {256, false, false}, {'a', true, false}};
     for (const Case& k : cases) {
         TGuiTextKeyMessage m(nullptr, k.key, k.virtualKey);

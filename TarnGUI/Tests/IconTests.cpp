@@ -25,8 +25,8 @@ protected:
 
 TEST_F(IconTest, ImageRecordGivesTextureCoordinatesAndSize) {
     TTexture* texture = AddTexture("sheet.tga", 64, 32);
-    TImageRecord record{TResource::StrToID("pic"), TRectangle(0.25f, 0.75f, 0.0f, 0.5f), TResource::StrToID("sheet.tga"),
-                        32, 16};
+    TImageRecord record{TResource::StrToID("pic"), TRectangle(0.25f, 0.75f, 0.0f, 0.5f),
+                        TResource::StrToID("sheet.tga"), 32, 16};
     TSimpleIcon icon;
     Place(icon, gc);
     icon.Create(record);
@@ -177,7 +177,8 @@ TEST_F(IconTest, BorderLaysNinePiecesOutFromTheInnerRectangle) {
     EXPECT_FLOAT_EQ(bottomRight.GetUVRect().mRight, 1.0f);
     EXPECT_FLOAT_EQ(bottomRight.GetUVRect().mBottom, 0.25f);
     // Drawing order of the pieces.
-    const char* order[] = {"Middle", "Left", "Right", "Bottom", "Top", "BottomLeft", "BottomRight", "TopLeft", "TopRight"};
+    const char* order[] = {"Middle",     "Left",        "Right",   "Bottom",  "Top",
+                           "BottomLeft", "BottomRight", "TopLeft", "TopRight"};
     for (int i = 0; i < 9; ++i) EXPECT_EQ((*border.GetChildren())[static_cast<size_t>(i)]->GetControlName(), order[i]);
 }
 
@@ -229,7 +230,8 @@ TEST_F(IconTest, ResizeAdjustFollowsTheBorderWidth) {
     border.SetBorderWidth(TVector2(3, 5));
     EXPECT_EQ(border.GetResizeAdjust(TControl::PlaceRight | TControl::PlaceBelow), TVector2(3, 5));
     EXPECT_EQ(border.GetResizeAdjust(TControl::PlaceLeft | TControl::PlaceAbove), TVector2(-3, -5));
-    EXPECT_EQ(border.GetResizeAdjust(TControl::KeepWidth | TControl::PlaceRight | TControl::PlaceBelow), TVector2(0, 5));
+    EXPECT_EQ(border.GetResizeAdjust(TControl::KeepWidth | TControl::PlaceRight | TControl::PlaceBelow),
+              TVector2(0, 5));
 }
 
 } // namespace

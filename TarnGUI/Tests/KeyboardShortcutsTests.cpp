@@ -41,7 +41,8 @@ public:
         mNumShortcuts = static_cast<int32_t>(specs.size());
         mShortcuts = new TShortcutSpecifier[specs.size()];
         int i = 0;
-        for (const TSpec& spec : specs) mShortcuts[i++].Initialize(spec.mType.c_str(), spec.mFunction, spec.mFireOnRelease);
+        for (const TSpec& spec : specs)
+            mShortcuts[i++].Initialize(spec.mType.c_str(), spec.mFunction, spec.mFireOnRelease);
         GetShortcutFunctions().Register(this);
     }
     void OnShortcut(uint8_t index) override { mFired.push_back(index); }
@@ -258,12 +259,17 @@ TEST_F(KeyboardShortcutsTest, SavesRecordsThenAListingAndReadsThemBackEqual) {
     mTable.SetShortcut(25, MOD_CTRL | MOD_ALT, mPause);
     mTable.SetShortcut(0, 0, mZoom);
     std::string text = Saved(mTable);
-    EXPECT_EQ(text, "Function=ZoomIn\nType=" + mCamera + "\nKey=0\nModifierState=0\n\n"
-                    "Function=Scroll\nType=" + mGame + "\nKey=200\nModifierState=2\n\n"
-                    "Function=Pause\nType=" + mGame + "\nKey=25\nModifierState=5\n\n"
-                    "----------KEY MAPPINGS----------\n"
-                    "Key 0: ZoomIn\nShift+Up: Scroll\nCtrl+Alt+P: Pause\n"
-                    "---------END MAPPINGS----------\n");
+    EXPECT_EQ(text, "Function=ZoomIn\nType=" + mCamera +
+                        "\nKey=0\nModifierState=0\n\n"
+                        "Function=Scroll\nType=" +
+                        mGame +
+                        "\nKey=200\nModifierState=2\n\n"
+                        "Function=Pause\nType=" +
+                        mGame +
+                        "\nKey=25\nModifierState=5\n\n"
+                        "----------KEY MAPPINGS----------\n"
+                        "Key 0: ZoomIn\nShift+Up: Scroll\nCtrl+Alt+P: Pause\n"
+                        "---------END MAPPINGS----------\n");
 
     TKeyboardShortcuts loaded;
     TDebugCapture capture;
@@ -277,16 +283,23 @@ TEST_F(KeyboardShortcutsTest, ReadingResolvesNamesAndAppliesRecordsOverTheTable)
     mTable.SetShortcut(50, 0, mZoom); // kept: no record touches it
     mTable.SetShortcut(51, 0, mScroll);
     Load(mTable, "a comment line\r\n"
-                 "Function=pause\r\nType=" + mGame + "\r\nKey=10\r\nModifierState=1\r\n\r\n"
-                 "Function=Ghost\nType=" + mGame + "\nKey=51\nModifierState=0\n\n" // never registered
-                 "Function=PAUSE\nType=" + mGame + "\nKey=20\nModifierState=8\n\n"
-                 "----------KEY MAPPINGS----------\n"
-                 "Function=ZoomIn\nType=" + mCamera + "\nKey=60\nModifierState=0\n");
-    EXPECT_EQ(mTable.GetShortcut(10, 1), nullptr);  // the later record wins
+                 "Function=pause\r\nType=" +
+                     mGame +
+                     "\r\nKey=10\r\nModifierState=1\r\n\r\n"
+                     "Function=Ghost\nType=" +
+                     mGame +
+                     "\nKey=51\nModifierState=0\n\n" // never registered
+                     "Function=PAUSE\nType=" +
+                     mGame +
+                     "\nKey=20\nModifierState=8\n\n"
+                     "----------KEY MAPPINGS----------\n"
+                     "Function=ZoomIn\nType=" +
+                     mCamera + "\nKey=60\nModifierState=0\n");
+    EXPECT_EQ(mTable.GetShortcut(10, 1), nullptr); // the later record wins
     EXPECT_EQ(mTable.GetShortcut(20, 8), mPause);
-    EXPECT_EQ(mTable.GetShortcut(51, 0), nullptr);  // cleared by the unknown name
+    EXPECT_EQ(mTable.GetShortcut(51, 0), nullptr); // cleared by the unknown name
     EXPECT_EQ(mTable.GetShortcut(50, 0), mZoom);
-    EXPECT_EQ(mTable.GetShortcut(60, 0), nullptr);  // past the listing line
+    EXPECT_EQ(mTable.GetShortcut(60, 0), nullptr);                        // past the listing line
     EXPECT_NE(Saved(mTable).find("Function=Pause\n"), std::string::npos); // spelt as registered
 }
 
@@ -325,8 +338,10 @@ TEST_F(KeyboardShortcutsTest, BrokenRecordsAreReportedWithTheirLineAndSkipped) {
 
 TEST_F(KeyboardShortcutsTest, ARecordCutShortDoesNotSwallowTheNextOne) {
     TDebugCapture capture;
-    Load(mTable, "Function=Pause\nType=" + mGame + "\n"
-                 "Function=ZoomIn\nType=" + mCamera + "\nKey=12\nModifierState=2\n");
+    Load(mTable, "Function=Pause\nType=" + mGame +
+                     "\n"
+                     "Function=ZoomIn\nType=" +
+                     mCamera + "\nKey=12\nModifierState=2\n");
     EXPECT_EQ(mTable.GetShortcut(12, 2), mZoom);
     EXPECT_EQ(mPause, Find(mGame, "Pause"));
     EXPECT_NE(capture.Text().find("at line 3: the record of function 'Pause' has no \"Key=\" line"), std::string::npos)
@@ -376,9 +391,9 @@ TEST_F(KeyboardShortcutsTest, TheResourceManagerLoadsATableByName) {
     manager.SetUseSourceResources(true);
     dir.WriteFile("rules.rre", "PATHRULE \"./<*>.ksc\" Tag=\"$1.ksc\" Type=\"TKeyboardShortcuts\"\n");
     dir.WriteFile("src/Game.ksc", "Function=Pause\nType=" + mGame + "\nKey=25\nModifierState=0\n\n");
-    ASSERT_NE(manager.AddBank(0, TBankName((dir / "src").c_str()), TBankName((dir / "rules.rre").c_str()), true,
-                              TBankName()),
-              nullptr);
+    ASSERT_NE(
+        manager.AddBank(0, TBankName((dir / "src").c_str()), TBankName((dir / "rules.rre").c_str()), true, TBankName()),
+        nullptr);
     TResource* resource = manager.GetResource("game.ksc", 1);
     ASSERT_NE(resource, nullptr);
     ASSERT_EQ(resource->GetFactory(), &TKeyboardShortcuts::mFactory);

@@ -156,7 +156,9 @@ TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
 }
 
 struct TDescending : public TListBoxSortingFunctor {
-    bool operator()(TListEntry* a, TListEntry* b) override { return a->GetString(0).Compare(b->GetString(0).GetData()) > 0; }
+    bool operator()(TListEntry* a, TListEntry* b) override {
+        return a->GetString(0).Compare(b->GetString(0).GetData()) > 0;
+    }
 };
 
 TEST_F(ListBoxTest, SortingReordersTheEntries) {

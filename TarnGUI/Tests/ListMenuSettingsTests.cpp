@@ -37,7 +37,8 @@ TEST(TCSListBox, DefaultsUnderAComboBoxOrAMenuStartHiddenBelow) {
 
 TEST(TCSListBox, FlagLinesUseSetFlagWhileNoBorderActsByPresence) {
     auto list = Fresh<TCSListBox>();
-    EXPECT_TRUE(ReadText(*list, std::string(kCommon) + "VertScroll\nSelectRow\nVertScroll=false\nNoBorder=false\n---\n"));
+    EXPECT_TRUE(
+        ReadText(*list, std::string(kCommon) + "VertScroll\nSelectRow\nVertScroll=false\nNoBorder=false\n---\n"));
     EXPECT_EQ(list->mListFlags, TCSListBox::eSelectRow);
     EXPECT_FALSE(list->mBackImageGiven || list->mBorderImageGiven || list->mBackRectGiven);
 }
@@ -72,7 +73,8 @@ TEST(TCSTrackBar, DefaultsKeysAndEverythingWritten) {
     EXPECT_EQ(bar->mMaxPos, 256.0f);
     EXPECT_TRUE(bar->CheckType(eCSTrackBar));
     EXPECT_FALSE(bar->CheckType(eCSUVTrackBar));
-    EXPECT_TRUE(ReadText(*bar, std::string(kCommon) + "Min=-5\nMax=5\nValue=2\nMinPos=10\nMaxPos=110\nVertical\n---\n"));
+    EXPECT_TRUE(
+        ReadText(*bar, std::string(kCommon) + "Min=-5\nMax=5\nValue=2\nMinPos=10\nMaxPos=110\nVertical\n---\n"));
     EXPECT_EQ(OwnSections(*bar), "Size=256.000000,16.000000\nNeedleOffset=8.000000,8.000000\nImageSetName=\n"
                                  "BackgroundIconName=titlebar.tga\nNeedleButtonNameStem=dragbox_\nMin=-5\nMax=5\n"
                                  "Value=2\nMinPos=10.000000\nMaxPos=110.000000\nVertical\n---\n\n");
@@ -104,8 +106,9 @@ TEST(TCSMenuBar, EntriesAndPanelsWriteBackAsRead) {
 
 TEST(TCSMenuPanel, EntryKindsAndTheScrollFlag) {
     auto panel = Fresh<TCSMenuPanel>();
-    EXPECT_TRUE(ReadText(*panel, std::string(kCommon) + "IconStringEntry=i.tga,Text\nIconEntry=j.tga\nStringEntry=Only\n"
-                                                        "ScrollButtons=a,b,c,d\n---\n"));
+    EXPECT_TRUE(ReadText(*panel, std::string(kCommon) +
+                                     "IconStringEntry=i.tga,Text\nIconEntry=j.tga\nStringEntry=Only\n"
+                                     "ScrollButtons=a,b,c,d\n---\n"));
     EXPECT_TRUE(panel->mScrollSingleItems);
     EXPECT_EQ(panel->mScrollImages[3], TText("d"));
     std::string own = OwnSections(*panel);

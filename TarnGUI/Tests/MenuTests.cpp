@@ -220,12 +220,12 @@ TEST_F(PanelTest, AShortPressRunsTheClickOnlyOverTheRow) {
 
 TEST(ControlClassifier, EveryTypeMakesAControlOfItsElementType) {
     const TGuiElement::TElementType expected[eCSNumTypes] = {
-        TGuiElement::eSimpleIcon,  TGuiElement::eCheckBox,     TGuiElement::eBorder,      TGuiElement::eBorderRegion,
-        TGuiElement::eButton,      TGuiElement::eCheckBox,     TGuiElement::eCheckBox,    TGuiElement::eComboBox,
-        TGuiElement::eDialog,      TGuiElement::eDialog,       TGuiElement::eIcon,        TGuiElement::eListBox,
-        TGuiElement::eMenu,        TGuiElement::eNumberField,  TGuiElement::eRadioGroup,  TGuiElement::eScrollBar,
-        TGuiElement::eScrollBar,   TGuiElement::eStatic,       TGuiElement::eTextEdit,    TGuiElement::eTrackBar,
-        TGuiElement::eTrackBar,    TGuiElement::eLineGraph,    TGuiElement::eMenuBar,     TGuiElement::eMenuPanel,
+        TGuiElement::eSimpleIcon,   TGuiElement::eCheckBox,     TGuiElement::eBorder,       TGuiElement::eBorderRegion,
+        TGuiElement::eButton,       TGuiElement::eCheckBox,     TGuiElement::eCheckBox,     TGuiElement::eComboBox,
+        TGuiElement::eDialog,       TGuiElement::eDialog,       TGuiElement::eIcon,         TGuiElement::eListBox,
+        TGuiElement::eMenu,         TGuiElement::eNumberField,  TGuiElement::eRadioGroup,   TGuiElement::eScrollBar,
+        TGuiElement::eScrollBar,    TGuiElement::eStatic,       TGuiElement::eTextEdit,     TGuiElement::eTrackBar,
+        TGuiElement::eTrackBar,     TGuiElement::eLineGraph,    TGuiElement::eMenuBar,      TGuiElement::eMenuPanel,
         TGuiElement::eSimpleButton, TGuiElement::eFileSelector, TGuiElement::eColourPicker, TGuiElement::eControl};
     for (int t = 0; t < eCSNumTypes; ++t) {
         std::unique_ptr<TControl> control(TControlSettings::CreateControl(static_cast<TCSType>(t)));

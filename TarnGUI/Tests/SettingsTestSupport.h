@@ -15,7 +15,8 @@ namespace settingstest {
 typedef TControlSettings::TText TText;
 typedef TControlSettings::TSettingsList TList;
 
-template <class T> std::unique_ptr<T> Fresh(TCSType parentType = eCSUnknown) {
+template <class T>
+std::unique_ptr<T> Fresh(TCSType parentType = eCSUnknown) {
     std::unique_ptr<T> settings(new T);
     settings->SetupDefaults(parentType);
     return settings;

@@ -181,10 +181,8 @@ TEST_F(SpriteFactory, StoreModeSetsFullBlocksAsideAndLoadsThemInOrder) {
     factory->Render();
     // Each block is loaded before its first batch: the first x drawn shows
     // which quads the buffer held.
-    std::vector<std::vector<float>> expected{{4, 0, 2048, 0, 1024, 0},
-                                             {4, 0, 352, 0, 176, 512},
-                                             {4, 352, 1696, 528, 848, 600},
-                                             {4, 0, 304, 0, 152, 1024}};
+    std::vector<std::vector<float>> expected{
+        {4, 0, 2048, 0, 1024, 0}, {4, 0, 352, 0, 176, 512}, {4, 352, 1696, 528, 848, 600}, {4, 0, 304, 0, 152, 1024}};
     EXPECT_EQ(Draws(), expected);
     EXPECT_EQ(factory->GetNumStoredBlocks(), 0);
 

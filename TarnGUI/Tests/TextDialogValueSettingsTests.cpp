@@ -19,7 +19,6 @@ namespace {
 
 using namespace settingstest;
 
-
 const TCSType kTypes[] = {eCSStatic,       eCSTextEdit,     eCSDialog,      eCSDialogManager,
                           eCSFileSelector, eCSColourPicker, eCSNumberField, eCSLineGraph};
 
@@ -69,11 +68,12 @@ TEST(TCSStatic, KeysReadAndWriteBack) {
     EXPECT_EQ(text->mTextColour, TColour(1.0f, 0.5f, 0.0f)); // blue kept from the default
     EXPECT_TRUE(text->mSizeGiven);
     EXPECT_EQ(text->mShadowColour.GetWord(), 0xFF000000u); // a missing alpha is opaque
-    EXPECT_EQ(OwnSections(*text), "Font=Arial\nCaption=Hello there\nBackplatePosition=1.000000,2.000000,3.000000,4.000000\n"
-                                  "TextPosition=5.000000,6.000000\nTextColour=1.000000,0.500000,0.000000\n"
-                                  "Justification=1\nVerticalJustification=2\nBackplateAlpha=64\n"
-                                  "Size=30.000000,10.000000\nStyle=Shadowed\nShadowOffset=2.000000,2.000000\n"
-                                  "ShadowColour=0.000000,0.000000,0.000000,1.000000\n---\n\n");
+    EXPECT_EQ(OwnSections(*text),
+              "Font=Arial\nCaption=Hello there\nBackplatePosition=1.000000,2.000000,3.000000,4.000000\n"
+              "TextPosition=5.000000,6.000000\nTextColour=1.000000,0.500000,0.000000\n"
+              "Justification=1\nVerticalJustification=2\nBackplateAlpha=64\n"
+              "Size=30.000000,10.000000\nStyle=Shadowed\nShadowOffset=2.000000,2.000000\n"
+              "ShadowColour=0.000000,0.000000,0.000000,1.000000\n---\n\n");
 }
 
 // --- Text edit ---
@@ -149,7 +149,8 @@ TEST(TCSDialog, DefaultsWriteNoFlagLines) {
     auto dialog = Fresh<TCSDialog>();
     EXPECT_EQ(dialog->mDialogFlags, 0x30Fu);
     EXPECT_EQ(dialog->GetSoundName(), TText("gui-dialog"));
-    EXPECT_EQ(OwnSections(*dialog), "TitleBarHeight=20.000000\nImageSetName=Everything.is\nBackground=gamedialogbg\n---\n\n");
+    EXPECT_EQ(OwnSections(*dialog),
+              "TitleBarHeight=20.000000\nImageSetName=Everything.is\nBackground=gamedialogbg\n---\n\n");
 }
 
 TEST(TCSDialog, FlagKeysWriteBackExactlyThemselves) {
@@ -207,7 +208,8 @@ TEST(TCSDialogManager, ReadsOnlyTheCommonSectionButWritesTheDialogs) {
     EXPECT_TRUE(ReadText(*manager, std::string(kCommon) + "NoTitleBar\nShortName=Mgr\n---\n"));
     EXPECT_EQ(manager->mDialogFlags, 0x30Fu);
     EXPECT_EQ(manager->mShortName, TText("NoShortName"));
-    EXPECT_EQ(OwnSections(*manager), "TitleBarHeight=20.000000\nImageSetName=Everything.is\nBackground=gamedialogbg\n---\n\n");
+    EXPECT_EQ(OwnSections(*manager),
+              "TitleBarHeight=20.000000\nImageSetName=Everything.is\nBackground=gamedialogbg\n---\n\n");
 
     auto dialog = Fresh<TCSDialog>();
     dialog->mShortName = "Mgr";
@@ -223,7 +225,8 @@ TEST(TCSDialogManager, ReadsOnlyTheCommonSectionButWritesTheDialogs) {
 TEST(TCSFileSelector, DefaultsAndKeys) {
     auto selector = Fresh<TCSFileSelector>();
     EXPECT_EQ(OwnSections(*selector), "Pattern=*\nTitle=Please select a file\nSaver=false\nFullPath=false\n---\n\n");
-    EXPECT_TRUE(ReadText(*selector, std::string(kCommon) + "Pattern=*.map\nTitle=Pick a map\nSaver=True\nFullPath=yes\n---\n"));
+    EXPECT_TRUE(
+        ReadText(*selector, std::string(kCommon) + "Pattern=*.map\nTitle=Pick a map\nSaver=True\nFullPath=yes\n---\n"));
     EXPECT_TRUE(selector->mSaver);
     EXPECT_FALSE(selector->mFullPath);
     EXPECT_EQ(OwnSections(*selector), "Pattern=*.map\nTitle=Pick a map\nSaver=true\nFullPath=false\n---\n\n");

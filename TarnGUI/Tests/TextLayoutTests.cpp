@@ -136,8 +136,13 @@ const TBreakCase BreakCases[] = {
     {"LineFeedEndsALineAndAddsNoEmptyOne", 100, TTextLayout::LF_None, {u"ab\ncd\n"}, "1:ab\n/1:cd\n", 2, 6},
     {"SpacesAfterALineFeedAreSkipped", 100, TTextLayout::LF_None, {u"ab\n  cd"}, "1:ab\n/1:cd", 2, 5},
     {"TabAndReturnTakeNoRoomAndAreNotDrawn", 12, TTextLayout::LF_None, {u"a\tb\r"}, "1:ab", 1, 4},
-    {"UnlimitedWidthBreaksOnlyAtLineFeeds", 10, TTextLayout::LF_UnlimitedWidth, {u"ab cdef\nab"}, "1:ab cdef\n/1:ab",
-     2, 10},
+    {"UnlimitedWidthBreaksOnlyAtLineFeeds",
+     10,
+     TTextLayout::LF_UnlimitedWidth,
+     {u"ab cdef\nab"},
+     "1:ab cdef\n/1:ab",
+     2,
+     10},
     {"EmptyTextAddsNothing", 100, TTextLayout::LF_None, {u""}, "", 0, 0},
 };
 
@@ -193,10 +198,10 @@ TEST_F(TextLayoutTest, QuadsCarryPositionTextureAndColourInOrder) {
     TDrawn d = DrawAll(layout);
     ASSERT_EQ(d.record.drawn, 2);
     const TLitVertex expected[8] = {
-        {10, 30, 0, 0xFF00FF00u, 'a', 1},      {15, 30, 0, 0xFF00FF00u, 'a' + 1, 1},
-        {10, 20, 0, 0xFF00FF00u, 'a', 0},      {15, 20, 0, 0xFF00FF00u, 'a' + 1, 0},
-        {16, 30, 0, 0xFF00FF00u, 'b', 1},      {21, 30, 0, 0xFF00FF00u, 'b' + 1, 1},
-        {16, 20, 0, 0xFF00FF00u, 'b', 0},      {21, 20, 0, 0xFF00FF00u, 'b' + 1, 0},
+        {10, 30, 0, 0xFF00FF00u, 'a', 1}, {15, 30, 0, 0xFF00FF00u, 'a' + 1, 1},
+        {10, 20, 0, 0xFF00FF00u, 'a', 0}, {15, 20, 0, 0xFF00FF00u, 'a' + 1, 0},
+        {16, 30, 0, 0xFF00FF00u, 'b', 1}, {21, 30, 0, 0xFF00FF00u, 'b' + 1, 1},
+        {16, 20, 0, 0xFF00FF00u, 'b', 0}, {21, 20, 0, 0xFF00FF00u, 'b' + 1, 0},
     };
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -218,8 +223,9 @@ struct TJustifyCase {
 TEST_F(TextLayoutTest, JustificationPlacesLinesAndBlock) {
     // Bounds 100 x 50 at (0, 0); "ab" is 12 wide with its tracking; H = 10.
     const TJustifyCase cases[] = {
-        {HJ_Left, VJ_Top, 0, 0},       {HJ_Centre, VJ_Top, 44, 0},       {HJ_Right, VJ_Top, 88, 0},
-        {HJ_Clamped, VJ_Clamped, 0, 0}, {HJ_Left, VJ_CentreLow, 0, 23},  {HJ_Left, VJ_Centre, 0, 20},
+        {HJ_Left, VJ_Top, 0, 0},        {HJ_Centre, VJ_Top, 44, 0},
+        {HJ_Right, VJ_Top, 88, 0},      {HJ_Clamped, VJ_Clamped, 0, 0},
+        {HJ_Left, VJ_CentreLow, 0, 23}, {HJ_Left, VJ_Centre, 0, 20},
         {HJ_Left, VJ_Bottom, 0, 40},    {7, 9, 0, 0}, // no defined offset: as left and top
     };
     TTextLayout layout(TRectangle(0, 100, 0, 50), font, TTextLayout::LF_None);

@@ -14,7 +14,10 @@ struct TTrigger : TTriggerPolicy_Message, TTriggerPolicy_ImmediateOnce {
     bool Start(TControl* c) { return TTriggerPolicy_Message::Trigger_ShouldWeStart(c); }
     bool Once() { return TTriggerPolicy_ImmediateOnce::Trigger_ShouldWeStart(nullptr); }
     void Hear(TGuiMessage* m) { TTriggerPolicy_Message::Trigger_EventHandler(nullptr, m); }
-    void Reset() { TTriggerPolicy_Message::Trigger_Reset(); TTriggerPolicy_ImmediateOnce::Trigger_Reset(); }
+    void Reset() {
+        TTriggerPolicy_Message::Trigger_Reset();
+        TTriggerPolicy_ImmediateOnce::Trigger_Reset();
+    }
 };
 
 struct TBounce : TSequencePolicy_Bounce {
@@ -98,7 +101,8 @@ TEST(TnguiPolicies, ATimedBehaviourRunsItsSequence) {
     auto setTime = [](int ms) { GetGlobalTime().SetTime(TTime::MakeMilliSecondsFromInt(50000 + ms)); };
     setTime(0);
     TControl control;
-    typedef TTimedBehaviour<TTriggerPolicy_Manual, TSequencePolicy_Bounce, TCurvePolicy_Identity, TEffectPolicy_Position>
+    typedef TTimedBehaviour<TTriggerPolicy_Manual, TSequencePolicy_Bounce, TCurvePolicy_Identity,
+                            TEffectPolicy_Position>
         TMove;
     auto* move = new TMove(&control);
     move->Sequence_SetBounceCount(1);

@@ -407,7 +407,6 @@ TEST_F(TnguiControllerTest, SafeSwitchTakesEffectAtTheNextFrame) {
     EXPECT_EQ(other->Size(), TVector2(800, 600));
 }
 
-
 // A controller that counts the tool tips it is asked to show.
 class TTipController : public TController {
 public:

@@ -132,7 +132,7 @@ TEST_F(TnguiPictures, AnIconQueuesOneQuadInItsBlendedColour) {
 TEST_F(TnguiPictures, HitsFollowTheImagesAlpha) {
     TIcon* half = MakeIcon("Half");
     half->SetSize(40, 40, false);
-    EXPECT_EQ(half->PointOver(TVector2(5, 20)), nullptr);  // clear pixel
+    EXPECT_EQ(half->PointOver(TVector2(5, 20)), nullptr); // clear pixel
     EXPECT_EQ(half->PointOver(TVector2(35, 20)), half);
     EXPECT_EQ(half->PointOver(TVector2(40, 40)), half); // the far corner reads the last pixel
     TIcon* opaque = MakeIcon("Frame");

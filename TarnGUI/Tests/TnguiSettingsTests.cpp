@@ -74,11 +74,11 @@ TEST(TnguiSettings, FileBlocksSplitAtEveryTypeAndLinkToEarlierParents) {
     file.LoadText("ignored text\n"
                   "Type=Dialog\nName=Options\nSize=100,50\n"
                   "Type=Button\nName=OK\nParent=options\nBackgroundType=Icon\nName=Back\nParent=OK\n"
-                  "Type=Static\nParent=Options\n"                 // no name: dropped
+                  "Type=Static\nParent=Options\n" // no name: dropped
                   "Type=Static\nName=Title\nParent=Options\n"
-                  "Type=Static\nName=Orphan\nParent=Later\n"       // parent comes later
+                  "Type=Static\nName=Orphan\nParent=Later\n" // parent comes later
                   "Type=Static\nName=Later\nParent=Options\n"
-                  "type=Static\nName=OK\nParent=Options\n"         // second OK
+                  "type=Static\nName=OK\nParent=Options\n" // second OK
                   "Type=Icon\nName=Pic\nParent=ok\n");
     const TSettings* top = file.TopLevelSettings();
     ASSERT_NE(top, nullptr);

@@ -59,7 +59,8 @@ protected:
         TFont::UnregisterAll();
         font->ReleaseRef();
     }
-    template <class T> T* Make(const char* name) {
+    template <class T>
+    T* Make(const char* name) {
         T* control = new T;
         owned.push_back(control);
         control->Initialise(name, &root);

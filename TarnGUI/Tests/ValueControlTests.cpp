@@ -50,7 +50,8 @@ TEST_F(ValueTest, TrackBarNeedleFollowsTheValue) {
 }
 
 // Exposes the protected value display of the two variants.
-template <class T> class TShown : public T {
+template <class T>
+class TShown : public T {
 public:
     using T::UpdateValue;
 };

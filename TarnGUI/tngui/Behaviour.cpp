@@ -25,7 +25,8 @@ float TCurvePolicy_Step::Curve_Modify(float t) const {
 
 void TEffectPolicy_Colour::Effect_UpdateControl(TControl* control, float value) {
     auto mix = [value](int from, int to) {
-        return static_cast<int>(std::lrintf(static_cast<float>(from) * (1.0f - value) + static_cast<float>(to) * value));
+        return static_cast<int>(
+            std::lrintf(static_cast<float>(from) * (1.0f - value) + static_cast<float>(to) * value));
     };
     control->SetBlendColour(TPackColour(mix(mFrom.GetRed(), mTo.GetRed()), mix(mFrom.GetGreen(), mTo.GetGreen()),
                                         mix(mFrom.GetBlue(), mTo.GetBlue()), mix(mFrom.GetAlpha(), mTo.GetAlpha())));

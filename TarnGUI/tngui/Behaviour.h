@@ -207,7 +207,9 @@ protected:
         mFrom = from;
         mDifference.Set(to.x - from.x, to.y - from.y);
     }
-    TVector2 At(float value) const { return TVector2(mFrom.x + value * mDifference.x, mFrom.y + value * mDifference.y); }
+    TVector2 At(float value) const {
+        return TVector2(mFrom.x + value * mDifference.x, mFrom.y + value * mDifference.y);
+    }
 
 private:
     TVector2 mFrom{0.5f, 0.5f};
@@ -261,7 +263,8 @@ public:
             return;
         }
         float duration = this->Sequence_GetDuration();
-        float t = duration > 0.0f ? static_cast<float>((now - mRunStart).GetInt64MicroSeconds()) / (duration * 1e6f) : 1.0f;
+        float t =
+            duration > 0.0f ? static_cast<float>((now - mRunStart).GetInt64MicroSeconds()) / (duration * 1e6f) : 1.0f;
         if (t >= 1.0f) {
             Apply(1.0f);
             if (this->Sequence_Next()) {
@@ -278,7 +281,9 @@ public:
     bool IsRunning() const { return mRunning; }
 
 private:
-    void Apply(float t) { this->Effect_UpdateControl(Control(), this->Curve_Modify(this->Sequence_ModifyDirection(t))); }
+    void Apply(float t) {
+        this->Effect_UpdateControl(Control(), this->Curve_Modify(this->Sequence_ModifyDirection(t)));
+    }
 
     bool mRunning = false;
     TTime mRunStart = TTime::Zero;

@@ -8,8 +8,8 @@
 namespace tngui {
 
 const char TButton::texNameSuffices[NumStates + 1] = "OIRX";
-const char* const TBorder::PieceNames[NumPieces] = {"TopLeft", "Top",    "TopRight",   "Left",       "Middle",
-                                                    "Right",   "BottomLeft", "Bottom", "BottomRight"};
+const char* const TBorder::PieceNames[NumPieces] = {"TopLeft", "Top",        "TopRight", "Left",       "Middle",
+                                                    "Right",   "BottomLeft", "Bottom",   "BottomRight"};
 
 namespace {
 TControlCreator<TButton> sButtonCreator("Button");
@@ -25,9 +25,7 @@ TImageSet* ImageSetNamed(const TText& name) {
     return static_cast<TImageSet*>(resource);
 }
 
-TIcon* MakeIcon(const char* name, TControl* parent) {
-    return static_cast<TIcon*>(CreateControl("Icon", name, parent));
-}
+TIcon* MakeIcon(const char* name, TControl* parent) { return static_cast<TIcon*>(CreateControl("Icon", name, parent)); }
 } // namespace
 
 // Button ---------------------------------------------------------------------
@@ -156,8 +154,7 @@ bool TButton::EventHandler(TGuiMessage* message) {
             UpdateIcon();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return TControl::EventHandler(message);
 }
@@ -285,8 +282,7 @@ bool TBorder::EventHandler(TGuiMessage* message) {
     case TGuiMessage::SizeChanged:
         if (source == this) LayOut();
         break;
-    default:
-        break;
+    default: break;
     }
     return TControl::EventHandler(message);
 }

@@ -148,8 +148,7 @@ bool TContainer::EventHandler(TGuiMessage* message) {
                 SendToBack(source);
         }
         return true;
-    default:
-        break;
+    default: break;
     }
     return TControl::EventHandler(message);
 }

@@ -21,9 +21,7 @@ TControlCreator<TControl> sControlCreator("Control");
 
 } // namespace
 
-float TClipRegion::Snap(float value) {
-    return static_cast<float>(static_cast<int>(value * 1024.0f)) * 0.0009765625f;
-}
+float TClipRegion::Snap(float value) { return static_cast<float>(static_cast<int>(value * 1024.0f)) * 0.0009765625f; }
 
 TClipRegion::TClipRegion(const TVector2& minimum, const TVector2& maximum)
     : mRect(Snap(minimum.x), Snap(maximum.x), Snap(minimum.y), Snap(maximum.y)) {}
@@ -168,8 +166,7 @@ bool TControl::EventHandler(TGuiMessage* message) {
     case TGuiMessage::BlendColourChanged:
     case 35:
     case TGuiMessage::SizeChanged:
-    case TGuiMessage::RotationChanged:
-        return true;
+    case TGuiMessage::RotationChanged: return true;
     case TGuiMessage::SetFlag: {
         auto* flag = static_cast<old::TGuiFlagMessage*>(message);
         if (flag->SettingThisFlagP(CF_Visible) &&
@@ -192,8 +189,7 @@ bool TControl::EventHandler(TGuiMessage* message) {
         if (flag->ChangingThisFlagP(CF_Clipped)) PerformClip();
         return true;
     }
-    default:
-        return mParent ? mParent->EventHandler(message) : true;
+    default: return mParent ? mParent->EventHandler(message) : true;
     }
 }
 

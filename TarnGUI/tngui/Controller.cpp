@@ -125,11 +125,8 @@ bool TController::EventHandler(TGuiMessage* message) {
         if (mMouseState->mDragControl == ending) mMouseState->mDragControl = nullptr;
         break;
     }
-    case TGuiMessage::RestoreRenderState:
-        SetupRenderState();
-        break;
-    default:
-        break;
+    case TGuiMessage::RestoreRenderState: SetupRenderState(); break;
+    default: break;
     }
     return TContainer::EventHandler(message);
 }
@@ -182,7 +179,8 @@ bool TController::PreProcessGuiMouse() {
     }
     if (state.WheelMoved() && !state.GetDoneWheel()) {
         TControl* focus = mFocus[old::TGuiFocusMessage::MouseWheel];
-        old::TGuiWheelScrollMessage wheel(focus, state.CheckButtonState(old::TMouseState::WheelUp), state.GetWheelUnits());
+        old::TGuiWheelScrollMessage wheel(focus, state.CheckButtonState(old::TMouseState::WheelUp),
+                                          state.GetWheelUnits());
         if (focus)
             focus->EventHandler(&wheel);
         else
@@ -295,8 +293,8 @@ void TController::ConvertScreenPosToDevice(TVector2* position) { TGuiController:
 
 // The array ------------------------------------------------------------------
 
-void TControllerArray::Initialise(TMouse* mouse, TKeyboardBuffer* keyboardBuffer, T2DPosition* pointer,
-                                  T2DWorld* world, T2DClump* pointerSprite, bool fixedPointer) {
+void TControllerArray::Initialise(TMouse* mouse, TKeyboardBuffer* keyboardBuffer, T2DPosition* pointer, T2DWorld* world,
+                                  T2DClump* pointerSprite, bool fixedPointer) {
     mMouse = mouse;
     mKeyboardBuffer = keyboardBuffer;
     mPointer = pointer;

@@ -72,8 +72,7 @@ bool TConsole::HandleKey(TTextEdit* input, int key) {
         else
             ShowHistoryLine(input);
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -102,8 +101,7 @@ bool TConsole::EventHandler(TGuiMessage* message) {
         if (message->GetFrom() == this)
             input->SetPosition(input->Position().x, Size().y - input->Size().y - 7.0f, input->Position().z);
         break;
-    default:
-        break;
+    default: break;
     }
     return TDialog::EventHandler(message);
 }

@@ -162,8 +162,8 @@ void TIcon::RenderControl(const TLightingBase*, const T2DWorld* world, TSpriteFa
         TVector3 p(corner.x, corner.y, 0.0f);
         p.Mul(WorldTrans());
         TVector2 uv = mClippedUV.GetCorner(i);
-        quad[i] = TSpriteVertex{std::floor(p.x) - 0.5f, std::floor(p.y) - 0.5f, 0.0f, w,
-                                ms_CurrentBlendColour.GetWord(), 0u, uv.x, uv.y};
+        quad[i] = TSpriteVertex{
+            std::floor(p.x) - 0.5f, std::floor(p.y) - 0.5f, 0.0f, w, ms_CurrentBlendColour.GetWord(), 0u, uv.x, uv.y};
     }
     if (mOverrideRenderState) factory->GetCurrentSprite()->SetRenderState(mOverrideRenderState);
     factory->IssueQuad(Texture(), quad);
@@ -187,8 +187,10 @@ TControl* TIcon::PointOver(const TVector2& point) {
     if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) return nullptr;
     if (!mHitTestMap->HasBits()) return this;
     // u or v of exactly 1 reads the last column or row.
-    int column = std::min(static_cast<int>(std::floor(u * static_cast<float>(mHitTestMap->mWidth))), mHitTestMap->mWidth - 1);
-    int row = std::min(static_cast<int>(std::floor(v * static_cast<float>(mHitTestMap->mHeight))), mHitTestMap->mHeight - 1);
+    int column =
+        std::min(static_cast<int>(std::floor(u * static_cast<float>(mHitTestMap->mWidth))), mHitTestMap->mWidth - 1);
+    int row =
+        std::min(static_cast<int>(std::floor(v * static_cast<float>(mHitTestMap->mHeight))), mHitTestMap->mHeight - 1);
     return mHitTestMap->Bit(row * mHitTestMap->mWidth + column) ? this : nullptr;
 }
 

@@ -26,17 +26,51 @@ class TGuiMessage : public TBaseAllocator {
 public:
     typedef uint32_t GuiMessageID;
     enum : GuiMessageID {
-        CheckBox = 4, ScrollBar = 5, ButtonClick = 6, Menu = 7, MenuMove = 8, ComboButton = 9, ComboList = 10,
-        Key = 11, TextKey = 12, WheelScroll = 14, NumberField = 15, IsDialogHidden = 16,
-        MouseButtonFocusClaimed = 17, TextEdit = 18, FileSelector = 19, ColourPicker = 20, Gamepad = 21,
-        TrackBar = 22, Hyperlink = 23, User = 24,
-        ClaimFocus = 25, ReleaseFocus = 26, MayFocusMove = 27, FocusLost = 28, FocusGained = 29,
-        Initialised = 30, Terminating = 31, SetFlag = 32, FlagChanged = 33, BlendColourChanged = 34,
-        SizeChanged = 36, RotationChanged = 37, BringToFront = 38, SendToBack = 39, RestoreRenderState = 41,
+        CheckBox = 4,
+        ScrollBar = 5,
+        ButtonClick = 6,
+        Menu = 7,
+        MenuMove = 8,
+        ComboButton = 9,
+        ComboList = 10,
+        Key = 11,
+        TextKey = 12,
+        WheelScroll = 14,
+        NumberField = 15,
+        IsDialogHidden = 16,
+        MouseButtonFocusClaimed = 17,
+        TextEdit = 18,
+        FileSelector = 19,
+        ColourPicker = 20,
+        Gamepad = 21,
+        TrackBar = 22,
+        Hyperlink = 23,
+        User = 24,
+        ClaimFocus = 25,
+        ReleaseFocus = 26,
+        MayFocusMove = 27,
+        FocusLost = 28,
+        FocusGained = 29,
+        Initialised = 30,
+        Terminating = 31,
+        SetFlag = 32,
+        FlagChanged = 33,
+        BlendColourChanged = 34,
+        SizeChanged = 36,
+        RotationChanged = 37,
+        BringToFront = 38,
+        SendToBack = 39,
+        RestoreRenderState = 41,
         Action = 42,
-        MouseClick = 0x10000001, MouseEnter = 0x10000002, MouseLeave = 0x10000003,
-        DialogClosing = 0x80000001, DialogOpening = 0x80000002, DialogMinimizing = 0x80000003,
-        CloseDialog = 0x80000004, MinimizeDialog = 0x80000005, HideDialog = 0x80000006,
+        MouseClick = 0x10000001,
+        MouseEnter = 0x10000002,
+        MouseLeave = 0x10000003,
+        DialogClosing = 0x80000001,
+        DialogOpening = 0x80000002,
+        DialogMinimizing = 0x80000003,
+        CloseDialog = 0x80000004,
+        MinimizeDialog = 0x80000005,
+        HideDialog = 0x80000006,
     };
 
     TGuiMessage(GuiMessageID type, TControl* source) : mType(type), mSource(source) {}
@@ -202,7 +236,8 @@ private:
 
 class TGuiGamepadMessage : public TGuiMessage {
 public:
-    TGuiGamepadMessage(TControl* control, TGamepad::TPadButton button) : TGuiMessage(Gamepad, control), mButton(button) {}
+    TGuiGamepadMessage(TControl* control, TGamepad::TPadButton button)
+        : TGuiMessage(Gamepad, control), mButton(button) {}
     TGamepad::TPadButton GetButtonPressed() const { return mButton; }
 
 private:
@@ -324,7 +359,8 @@ private:
 class TGuiToolTipMessage : public TGuiMessage {
 public:
     typedef TString TText;
-    TGuiToolTipMessage(GuiMessageID code, TControl* control, const TText& text) : TGuiMessage(code, control), mText(text) {}
+    TGuiToolTipMessage(GuiMessageID code, TControl* control, const TText& text)
+        : TGuiMessage(code, control), mText(text) {}
     void ToolTip(TText& out) const { out = mText; }
     void SetToolTip(TText& text) { mText = text; }
 

@@ -10,7 +10,9 @@ namespace {
 bool Pressed(const TMouse* mouse, int button) {
     return mouse->ButtonPressed(button) || (button == 2 && mouse->ButtonPressed(3));
 }
-bool Held(const TMouse* mouse, int button) { return mouse->ButtonDown(button) || (button == 2 && mouse->ButtonDown(3)); }
+bool Held(const TMouse* mouse, int button) {
+    return mouse->ButtonDown(button) || (button == 2 && mouse->ButtonDown(3));
+}
 bool Released(const TMouse* mouse, int button) {
     return mouse->ButtonReleased(button) || (button == 2 && mouse->ButtonReleased(3));
 }

@@ -147,8 +147,7 @@ bool TScrollPane::EventHandler(TGuiMessage* message) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return TContainer::EventHandler(message);
 }

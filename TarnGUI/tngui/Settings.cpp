@@ -110,7 +110,8 @@ bool TSettings::Value(const char* key, TPackColour& out) const {
     float f[3];
     ReadFields(*text, f, 3, true);
     TText alphaField;
-    int alpha = text->ReadCSV(&alphaField, 3, 0) ? ColourByte(static_cast<float>(std::atof(alphaField.GetData()))) : 255;
+    int alpha =
+        text->ReadCSV(&alphaField, 3, 0) ? ColourByte(static_cast<float>(std::atof(alphaField.GetData()))) : 255;
     out = TPackColour(ColourByte(f[0]), ColourByte(f[1]), ColourByte(f[2]), alpha);
     return true;
 }

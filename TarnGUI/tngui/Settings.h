@@ -45,7 +45,10 @@ public:
     bool Value(const char* key, TVector3& out) const;
     bool Value(const char* key, TPackColour& out) const;
     bool Value(const char* key, TRectangle& out) const;
-    template <class T> bool Value(const char* key, T* out) const { return Value(key, *out); }
+    template <class T>
+    bool Value(const char* key, T* out) const {
+        return Value(key, *out);
+    }
 
 private:
     TParameterList* mParameters;

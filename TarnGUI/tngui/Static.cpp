@@ -36,12 +36,17 @@ void TStaticTextSprite::RebuildVB() {
         TLitVertex* vertices = nullptr;
         uint16_t* indices = nullptr;
         if (GetVertexBuffer().Lock(&vertices, &indices)) {
-            TTextDrawContext context(mOwner->mHoriz, mOwner->mVert, mOwner->GetLocalSpaceClipRegion(), mColour, vertices);
+            TTextDrawContext context(mOwner->mHoriz, mOwner->mVert, mOwner->GetLocalSpaceClipRegion(), mColour,
+                                     vertices);
             quads = layout.Draw(context);
             for (int k = 0; k < quads; ++k) {
                 uint16_t base = static_cast<uint16_t>(4 * k);
-                const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2),
-                                          uint16_t(base + 1), uint16_t(base + 3)};
+                const uint16_t quad[6] = {base,
+                                          uint16_t(base + 1),
+                                          uint16_t(base + 2),
+                                          uint16_t(base + 2),
+                                          uint16_t(base + 1),
+                                          uint16_t(base + 3)};
                 for (int i = 0; i < 6; ++i) indices[6 * k + i] = quad[i];
             }
         }
@@ -132,7 +137,8 @@ float TStatic::GetMinHeight(float width) {
 }
 
 uint32_t TStatic::GetLayoutFlags() const {
-    return (mHoriz == HJ_Clamped ? TTextLayout::LF_UnlimitedWidth : 0u) | (mVert == VJ_Clamped ? TTextLayout::LF_GrowHeight : 0u);
+    return (mHoriz == HJ_Clamped ? TTextLayout::LF_UnlimitedWidth : 0u) |
+           (mVert == VJ_Clamped ? TTextLayout::LF_GrowHeight : 0u);
 }
 
 TRectangle TStatic::GetLayoutBounds() const {

@@ -154,8 +154,12 @@ bool TTextEdit::EventHandler(TGuiMessage* message) {
             case VK_Delete: HandleTextEditDelete(false); break;
             case VK_End: mCaret = length; break;
             case VK_Home: mCaret = 0; break;
-            case VK_Left: if (mCaret > 0) --mCaret; break;
-            case VK_Right: if (mCaret < length) ++mCaret; break;
+            case VK_Left:
+                if (mCaret > 0) --mCaret;
+                break;
+            case VK_Right:
+                if (mCaret < length) ++mCaret;
+                break;
             default: break;
             }
             PositionCursor();
@@ -172,8 +176,8 @@ bool TTextEdit::EventHandler(TGuiMessage* message) {
     case TGuiMessage::FlagChanged: {
         auto* flag = static_cast<old::TGuiFlagMessage*>(message);
         if (flag->ChangingThisFlagP(CF_Visible))
-            for (TControl* child : {static_cast<TControl*>(mText), static_cast<TControl*>(mBorder),
-                                    static_cast<TControl*>(mCursor)})
+            for (TControl* child :
+                 {static_cast<TControl*>(mText), static_cast<TControl*>(mBorder), static_cast<TControl*>(mCursor)})
                 if (child) child->SetFlag(CF_Visible, flag->SettingP());
         break;
     }
@@ -186,14 +190,14 @@ bool TTextEdit::EventHandler(TGuiMessage* message) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return TControl::EventHandler(message);
 }
 
 void TTextEdit::RenderControl(const TLightingBase* lighting, const T2DWorld* world, TSpriteFactory* factory) {
-    for (TControl* child : {static_cast<TControl*>(mBorder), static_cast<TControl*>(mText), static_cast<TControl*>(mCursor)})
+    for (TControl* child :
+         {static_cast<TControl*>(mBorder), static_cast<TControl*>(mText), static_cast<TControl*>(mCursor)})
         if (child) child->RenderControl(lighting, world, factory);
 }
 

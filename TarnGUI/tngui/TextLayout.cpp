@@ -117,7 +117,8 @@ void TTextLayout::AddText(const char16_t* first, const char16_t* end, uint32_t t
         while (pos < end && *pos == kSpace) ++pos;
         if (pos == end) break;
     }
-    if ((mFlags & LF_GrowHeight) && mBounds.YMax < mBounds.YMin + TextHeight()) mBounds.YMax = mBounds.YMin + TextHeight();
+    if ((mFlags & LF_GrowHeight) && mBounds.YMax < mBounds.YMin + TextHeight())
+        mBounds.YMax = mBounds.YMin + TextHeight();
 }
 
 float TTextLayout::TextHeight() const { return static_cast<float>(mFont->GetFontHeight() * GetLinesUsed()); }

@@ -36,7 +36,8 @@ public:
     static float Decode(uint16_t half) {
         const uint32_t code = (half >> 10) & 0x1Fu;
         if (code == 0) return 0.0f;
-        const uint32_t bits = (uint32_t(half >> 15) << 31) | ((code - 15 + 127) << 23) | (uint32_t(half & 0x3FFu) << 13);
+        const uint32_t bits =
+            (uint32_t(half >> 15) << 31) | ((code - 15 + 127) << 23) | (uint32_t(half & 0x3FFu) << 13);
         float value;
         std::memcpy(&value, &bits, sizeof value);
         return value;

@@ -343,7 +343,8 @@ void TGameMusic::ReadPart(const TString& text, TMusicSegmentPart& part, TIniSour
             continue;
         }
         if (int(part.mWaves.size()) >= TMusicSegmentPart::kMaxWaves) {
-            lines.ReportFormat(line, "music part holds more than 32 waves; \"%s\" is not used", wave.mFileName.GetData());
+            lines.ReportFormat(line, "music part holds more than 32 waves; \"%s\" is not used",
+                               wave.mFileName.GetData());
             continue;
         }
         part.mWaves.push_back(wave);

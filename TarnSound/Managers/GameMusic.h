@@ -49,7 +49,7 @@ public:
     TMusicSegmentPart mBody;
     TMusicSegmentPart mOutro;
     float mFadeInTime = 0.0f;
-    float mBackgroundInTime = 0.0f;  // kept; nothing plays by it
+    float mBackgroundInTime = 0.0f; // kept; nothing plays by it
     float mFadeOutTime = 0.0f;
     float mBackgroundOutTime = 0.0f; // kept; nothing plays by it
     float mInterimFadeTime = 0.0f;
@@ -93,7 +93,6 @@ private:
 
 class TGameMusic {
 public:
-
     TGameMusic();
     TGameMusic(const TGameMusic&) = delete;
     TGameMusic& operator=(const TGameMusic&) = delete;

@@ -14,12 +14,12 @@ struct TField {
     char mKind; // 'i' integer, 'f' float, 'b' true/false exactly, 'p' true/false any case, 's' text
 };
 
-const TField kStripFields[] = {{"name", 's'},       {"pause", 'p'},  {"attacktime", 'f'},
+const TField kStripFields[] = {{"name", 's'},        {"pause", 'p'},   {"attacktime", 'f'},
                                {"releasetime", 'f'}, {"duckamp", 'f'}, {"group", 'i'}};
 
-const TField kSnapshotFields[] = {{"level", 'f'},   {"mute", 'b'},    {"solo", 'b'},      {"duckstate", 'b'},
-                                  {"freq", 'f'},    {"rolloff", 'f'}, {"hfrolloff", 'f'}, {"fxsend", 'f'},
-                                  {"duck", 'f'},    {"spread", 'f'},  {"fadetime", 'f'}};
+const TField kSnapshotFields[] = {{"level", 'f'}, {"mute", 'b'},    {"solo", 'b'},      {"duckstate", 'b'},
+                                  {"freq", 'f'},  {"rolloff", 'f'}, {"hfrolloff", 'f'}, {"fxsend", 'f'},
+                                  {"duck", 'f'},  {"spread", 'f'},  {"fadetime", 'f'}};
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -65,7 +65,8 @@ void TMixerIniReader::Report(int stored, const char* format, ...) {
 
 // Each line of the index-th section: one without "=" is reported, the others
 // go to check with their key and value.
-template <class TCheck> void TMixerIniReader::CheckEntries(int index, TCheck check) {
+template <class TCheck>
+void TMixerIniReader::CheckEntries(int index, TCheck check) {
     if (index < 0 || static_cast<size_t>(index) >= mHeaders.size()) return;
     int header = mHeaders[static_cast<size_t>(index)];
     for (int line = header + 1, end = IniSectionEnd(mIni, header, TIniSectionEnd::AnyBracket); line < end; ++line) {
@@ -81,9 +82,8 @@ template <class TCheck> void TMixerIniReader::CheckEntries(int index, TCheck che
 }
 
 void TMixerIniReader::CheckStrips(int index, int stripCount) {
-    CheckEntries(index, [&](int line, const char* key, const char* value) {
-        CheckStripsLine(line, key, value, stripCount);
-    });
+    CheckEntries(index,
+                 [&](int line, const char* key, const char* value) { CheckStripsLine(line, key, value, stripCount); });
 }
 
 void TMixerIniReader::CheckStripsLine(int line, const char* key, const char* value, int stripCount) {
@@ -119,7 +119,7 @@ void TMixerIniReader::CheckSnapshot(int index, const TVirtualChannels& channels,
 // A key is <strip name>_<field>; strip names may hold "_" themselves, so
 // every field that ends the key is tried against every strip in use.
 void TMixerIniReader::CheckSnapshotLine(int line, const char* key, const char* value, const TVirtualChannels& channels,
-                                       int strips) {
+                                        int strips) {
     size_t keyLength = std::strlen(key);
     if (strips > TVirtualChannels::ChannelCount) strips = TVirtualChannels::ChannelCount;
     std::string unknownChannel;
@@ -146,7 +146,8 @@ void TMixerIniReader::CheckValue(int line, const char* key, const char* value, c
     switch (kind) {
     case 'i':
     case 'f':
-        if (!StartsWithNumber(value, kind == 'f')) Report(line, "\"%s\": \"%s\" is not a number; read as 0", key, value);
+        if (!StartsWithNumber(value, kind == 'f'))
+            Report(line, "\"%s\": \"%s\" is not a number; read as 0", key, value);
         break;
     case 'b':
         if (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0)
@@ -156,7 +157,6 @@ void TMixerIniReader::CheckValue(int line, const char* key, const char* value, c
         if (!EqualFolded(value, std::strlen(value), "true") && !EqualFolded(value, std::strlen(value), "false"))
             Report(line, "\"%s\": \"%s\" is not \"true\" or \"false\"; read as false", key, value);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -21,7 +21,6 @@ class TVirtualChannels;
 
 class TMixerIniReader {
 public:
-
     // path: the plain file the lines came from, used to count lines as the
     // file has them (blank ones included); empty to count stored lines.
     TMixerIniReader(const TIniFile& ini, const TString& path);
@@ -38,10 +37,10 @@ public:
     int GetErrorCount() const { return mSource.GetErrorCount(); }
 
 private:
-    template <class TCheck> void CheckEntries(int index, TCheck check);
+    template <class TCheck>
+    void CheckEntries(int index, TCheck check);
     void CheckStripsLine(int line, const char* key, const char* value, int stripCount);
-    void CheckSnapshotLine(int line, const char* key, const char* value, const TVirtualChannels& channels,
-                           int strips);
+    void CheckSnapshotLine(int line, const char* key, const char* value, const TVirtualChannels& channels, int strips);
     void CheckValue(int line, const char* key, const char* value, char kind);
     void Report(int stored, const char* format, ...) __attribute__((format(printf, 3, 4)));
 

@@ -6,7 +6,6 @@
 
 class TMixerIniSource {
 public:
-
     virtual ~TMixerIniSource() = default;
     // The file's lines, or null when there is no mixer.ini. The mixer hands
     // what it got back to Release.

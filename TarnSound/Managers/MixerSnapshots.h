@@ -36,7 +36,6 @@ struct TMixerStripSetting {
 
 class TMixerSnapshot {
 public:
-
     TString mName;
     uint32_t mID = 0;
     TLibVector<TMixerStripSetting> mStripSettings;
@@ -50,7 +49,6 @@ public:
 
 class TMixer {
 public:
-
     // Strips in use, written by TVirtualChannels::SetChannels.
     static int ChannelStrips;
     // The snapshot applied last, or null.

@@ -14,7 +14,6 @@ class TVirtualChannels;
 
 class TMusicHost {
 public:
-
     virtual ~TMusicHost() = default;
 
     // The music file by name (loaded); null when there is none.

@@ -39,8 +39,7 @@ TString Value(TIniFile& ini, const char* section, const char* key, const char* d
     return value;
 }
 
-float ReadFloat(TIniFile& ini, const char* section, const char* key, const char* defaultValue,
-                TMusicFileLines& lines) {
+float ReadFloat(TIniFile& ini, const char* section, const char* key, const char* defaultValue, TMusicFileLines& lines) {
     TString value = Value(ini, section, key, defaultValue);
     if (!IsWholeMusicNumber(value, false)) lines.Report(key, "%s is not a number: \"%s\"", value);
     return float(std::atof(value));

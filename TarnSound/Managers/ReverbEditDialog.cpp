@@ -144,7 +144,8 @@ int TReverbEditDialog::WinProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         Init();
         Data.mUnsaved = Data.mListDirty = 0;
         Data.mSelected = -1;
-        if (TFXReverb* reverb = SubBandManager.GetEAXOutput()) Data.mSelected = IndexOf(Bank().FindReverb(reverb->GetSecondID()));
+        if (TFXReverb* reverb = SubBandManager.GetEAXOutput())
+            Data.mSelected = IndexOf(Bank().FindReverb(reverb->GetSecondID()));
         UpdateToSelectedReverb();
         if (Selected()) UpdateFromFaders();
         LoadReverbList();
@@ -266,7 +267,8 @@ void TReverbEditDialog::Command(int id, int notification) {
 }
 
 TReverbParameters* TReverbEditDialog::Selected() {
-    return Data.mSelected >= 0 && Data.mSelected < Bank().GetReverbCount() ? &Bank().GetReverb(Data.mSelected) : nullptr;
+    return Data.mSelected >= 0 && Data.mSelected < Bank().GetReverbCount() ? &Bank().GetReverb(Data.mSelected)
+                                                                           : nullptr;
 }
 
 void TReverbEditDialog::CommitControlsInto(TReverbParameters& set) {
@@ -455,4 +457,3 @@ void TReverbEditDialog::DrawVarianceResponse(int count, const float* values, HWN
     }
     ReleaseDC(control, dc);
 }
-

@@ -28,20 +28,11 @@ int TSfxLayerBank::NextLayer() {
     }
     mChoiceCounter = uint8_t((mChoiceCounter + 1) & 31);
     switch (mLayerMode) {
-    case LayerFirst:
-        mCurrentLayer = 0;
-        break;
-    case LayerInTurn:
-        mCurrentLayer = uint8_t(mChoiceCounter % count);
-        break;
-    case LayerWeighted:
-        mCurrentLayer = uint8_t(ChooseWeighted(count));
-        break;
-    case LayerShuffle:
-        mCurrentLayer = uint8_t(ChooseShuffled(count));
-        break;
-    default:
-        break;
+    case LayerFirst: mCurrentLayer = 0; break;
+    case LayerInTurn: mCurrentLayer = uint8_t(mChoiceCounter % count); break;
+    case LayerWeighted: mCurrentLayer = uint8_t(ChooseWeighted(count)); break;
+    case LayerShuffle: mCurrentLayer = uint8_t(ChooseShuffled(count)); break;
+    default: break;
     }
     return mCurrentLayer;
 }

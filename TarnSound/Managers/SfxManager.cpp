@@ -168,8 +168,7 @@ void TSfxManager::Poll() {
         RemoveQuietChannels();
         RemoveExpiredSounds();
         if (EvaluatePendingSounds(false))
-            for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {
-            }
+            for (int i = 0; i < mConfig.mMaxRestores && EvaluatePendingSounds(true); ++i) {}
         mMusic.Poll();
         SpeakerTestPoll();
     }

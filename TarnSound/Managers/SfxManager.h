@@ -344,8 +344,8 @@ private:
 
     uint32_t PlayTimed(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn, int flags,
                        int layer, int bank);
-    uint32_t Play_Internal(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn,
-                           int flags, int layer, int bank);
+    uint32_t Play_Internal(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn, int flags,
+                           int layer, int bank);
     bool StartRecord(TSfxPlayRecord& record, TSfxProperties* properties, const TVector3& position, float volume,
                      float fadeIn, int flags, int layer, int bank, TSfxWorld* world) const;
     void UpdateFade(TSfxPlayRecord& record, float& curve) const;

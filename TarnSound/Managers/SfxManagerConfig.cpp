@@ -20,12 +20,10 @@ struct TKey {
     const char* mName;
     TKind mKind;
 };
-constexpr TKey kKeys[] = {{"TouchAllProps", YesNo},        {"DumpUsedResources", YesNo},
-                          {"VerifyBinaries", YesNo},       {"MasterVolume", Float},
-                          {"DumpStats", YesNo},            {"DisableCPUExtensions", YesNo},
-                          {"PlayPoolSize", Int},           {"DiscardableLength", Float},
-                          {"MinimumPlayableLevel", Float}, {"Detail", Float},
-                          {"UsePerceptualLevels", YesNo},  {"MaxRestores", Int},
+constexpr TKey kKeys[] = {{"TouchAllProps", YesNo},    {"DumpUsedResources", YesNo},   {"VerifyBinaries", YesNo},
+                          {"MasterVolume", Float},     {"DumpStats", YesNo},           {"DisableCPUExtensions", YesNo},
+                          {"PlayPoolSize", Int},       {"DiscardableLength", Float},   {"MinimumPlayableLevel", Float},
+                          {"Detail", Float},           {"UsePerceptualLevels", YesNo}, {"MaxRestores", Int},
                           {"PlaytimeEvictions", YesNo}};
 
 bool YesNoValue(TIniFile& file, const char* section, const char* key, const char* defaultValue) {
@@ -76,8 +74,8 @@ void CheckLine(const char* fileName, int line, const std::string& text) {
         return;
     }
     const std::string key = text.substr(0, equals), value = text.substr(equals + 1);
-    const TKey* known = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                     [&](const TKey& k) { return EqualFolded(key, k.mName); });
+    const TKey* known =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [&](const TKey& k) { return EqualFolded(key, k.mName); });
     if (known == std::end(kKeys)) {
         Report(fileName, line, "unknown key \"%s\" in [Audio]%s; it is ignored", key);
         return;

@@ -13,7 +13,7 @@ struct TSfxManagerOutputConfiguration {
 
     bool mOutputEnabled = true; // false: the engine writes to the null device
     TString mSpeakerMode = "Stereo";
-    int mEnvironmentMode = 1;   // 1 or 2 give the engine its reverb path
+    int mEnvironmentMode = 1; // 1 or 2 give the engine its reverb path
     int mSampleRate = 44100;
     int mBitDepth = 16;
     int mMaxBandOutput = 24;

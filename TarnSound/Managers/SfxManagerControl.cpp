@@ -156,8 +156,7 @@ void TSfxManager::AlterPlaybackSpeed(float speed) { SubBandManager.AlterPlayback
 bool TSfxManager::IsPauseable(const TSfxPlayRecord& record) {
     if (!record.mProperties || record.mChannel < 0) return false;
     const int channel = record.mProperties->GetVirtualChannelIndex();
-    return channel >= 0 && channel < TVirtualChannels::ChannelCount &&
-           mMixer.GetVirtualChannels().IsPauseable(channel);
+    return channel >= 0 && channel < TVirtualChannels::ChannelCount && mMixer.GetVirtualChannels().IsPauseable(channel);
 }
 
 void TSfxManager::SetPause(bool pause) {

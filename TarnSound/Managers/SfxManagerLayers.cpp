@@ -90,8 +90,7 @@ void TSfxManager::QueueNextProp(uint32_t tag, const TString& className, const TS
 }
 
 void TSfxManager::QueueNextProp(uint32_t tag, uint32_t classID, uint32_t subclassID, uint32_t categoryID) {
-    if (TSfxProperties* properties = GetBestProperties(classID, subclassID, categoryID))
-        QueueNextProp(tag, properties);
+    if (TSfxProperties* properties = GetBestProperties(classID, subclassID, categoryID)) QueueNextProp(tag, properties);
 }
 
 void TSfxManager::QueueNextProp(uint32_t tag, uint32_t fullNameID, const TVector3&) {

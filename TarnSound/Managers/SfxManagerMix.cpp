@@ -89,9 +89,8 @@ void TSfxManager::SpeakerTestPoll() {
     const TSpeaker& speaker = array->GetSpeaker(mSpeakerTestStep);
     const TSpeakerOutputDefinition* row = TSpeakerArray::FindSpeakerChannelByChannelMask(speaker.GetChannelMask());
     if (row && mInitialised) {
-        TSfxProperties* properties = GetBestProperties(TResource::StrToID("Diagnostic"),
-                                                       TResource::StrToID("SpeakerTest"),
-                                                       TResource::StrToID(row->mShortName));
+        TSfxProperties* properties = GetBestProperties(
+            TResource::StrToID("Diagnostic"), TResource::StrToID("SpeakerTest"), TResource::StrToID(row->mShortName));
         if (properties) {
             mSpeakerTestTag = PlayTimed(properties, mSoundWorlds.GetListenerPosition(), 1.0f, 0.0f, -1, -1, -1);
             SetPan(mSpeakerTestTag, speaker.mAzimuth / 360.0f);

@@ -90,8 +90,7 @@ TSfxProperties* TSfxManager::GetBestProperties(uint32_t fullNameID) const {
 }
 
 TSfxProperties* TSfxManager::GetBestProperties(uint32_t classID, uint32_t subclassID, uint32_t categoryID) const {
-    return const_cast<TSfxProperties*>(
-        FindByTripletID(TSfxProperties::MakeTripletID(classID, subclassID, categoryID)));
+    return const_cast<TSfxProperties*>(FindByTripletID(TSfxProperties::MakeTripletID(classID, subclassID, categoryID)));
 }
 
 // --- Tags ---
@@ -117,18 +116,19 @@ uint32_t TSfxManager::Play(const char* className, const char* subclassName, cons
 }
 
 uint32_t TSfxManager::Play(const TString& className, const TString& subclassName, const TString& categoryName) {
-    return Play(static_cast<const char*>(className), static_cast<const char*>(subclassName), static_cast<const char*>(categoryName));
+    return Play(static_cast<const char*>(className), static_cast<const char*>(subclassName),
+                static_cast<const char*>(categoryName));
 }
 
 uint32_t TSfxManager::Play(const char* className, const char* subclassName, const char* categoryName,
                            const TVector3& position, float volume, float fadeIn, int flags) {
-    return Play(NameID(className), NameID(subclassName), NameID(categoryName), position, volume, fadeIn, flags, -1,
-                -1);
+    return Play(NameID(className), NameID(subclassName), NameID(categoryName), position, volume, fadeIn, flags, -1, -1);
 }
 
 uint32_t TSfxManager::Play(const TString& className, const TString& subclassName, const TString& categoryName,
                            const TVector3& position, float volume, float fadeIn, int flags) {
-    return Play(static_cast<const char*>(className), static_cast<const char*>(subclassName), static_cast<const char*>(categoryName), position, volume, fadeIn, flags);
+    return Play(static_cast<const char*>(className), static_cast<const char*>(subclassName),
+                static_cast<const char*>(categoryName), position, volume, fadeIn, flags);
 }
 
 uint32_t TSfxManager::Play(uint32_t classID, uint32_t subclassID, uint32_t categoryID) {
@@ -138,14 +138,13 @@ uint32_t TSfxManager::Play(uint32_t classID, uint32_t subclassID, uint32_t categ
 uint32_t TSfxManager::Play(uint32_t classID, uint32_t subclassID, uint32_t categoryID, const TVector3& position,
                            float volume, float fadeIn, int flags, int layer, int bank) {
     if (!mInitialised) return 0;
-    return PlayTimed(GetBestProperties(classID, subclassID, categoryID), position, volume, fadeIn, flags, layer,
-                     bank);
+    return PlayTimed(GetBestProperties(classID, subclassID, categoryID), position, volume, fadeIn, flags, layer, bank);
 }
 
 uint32_t TSfxManager::PlayLayer(const TString& className, const TString& subclassName, const TString& categoryName,
                                 int layer, int bank) {
-    return PlayLayer(NameID(static_cast<const char*>(className)), NameID(static_cast<const char*>(subclassName)), NameID(static_cast<const char*>(categoryName)), layer,
-                     bank);
+    return PlayLayer(NameID(static_cast<const char*>(className)), NameID(static_cast<const char*>(subclassName)),
+                     NameID(static_cast<const char*>(categoryName)), layer, bank);
 }
 
 uint32_t TSfxManager::PlayLayer(uint32_t classID, uint32_t subclassID, uint32_t categoryID, int layer, int bank) {
@@ -168,24 +167,23 @@ uint32_t TSfxManager::Play(TSfxProperties* properties) {
     return Play(properties, mSoundWorlds.GetListenerPosition(), 1.0f, 0.0f, -1, -1, -1);
 }
 
-uint32_t TSfxManager::Play(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn,
-                           int flags, int layer, int bank) {
+uint32_t TSfxManager::Play(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn, int flags,
+                           int layer, int bank) {
     if (!properties) return 0;
     return Play_Internal(properties, position, volume, fadeIn, flags, layer, bank);
 }
 
 // --- Starting a sound ---
 
-uint32_t TSfxManager::Play_Internal(TSfxProperties* properties, const TVector3& position, float volume,
-                                    float fadeIn, int flags, int layer, int bank) {
+uint32_t TSfxManager::Play_Internal(TSfxProperties* properties, const TVector3& position, float volume, float fadeIn,
+                                    int flags, int layer, int bank) {
     ++mPlayCount;
     if (!mInitialised || mPool.GetFreeCount() == 0) return 0;
 
     TTemporaryRecord temporary;
     TSfxPlayRecord& record = temporary.Get();
     record.mLastUpdate = uint8_t(mUpdateCount - 1);
-    if (!StartRecord(record, properties, position, volume, fadeIn, flags, layer, bank,
-                     mSoundWorlds.GetActiveWorld()))
+    if (!StartRecord(record, properties, position, volume, fadeIn, flags, layer, bank, mSoundWorlds.GetActiveWorld()))
         return 0;
     CalculateLevel(record);
 
@@ -314,8 +312,7 @@ void TSfxManager::CalculateLevel(TSfxPlayRecord& record) {
             if (distance >= reference) gain = FastPow10Negative(properties.GetFalloff() * FastLn(distance / reference));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     record.mDistanceGain = gain;
@@ -324,7 +321,8 @@ void TSfxManager::CalculateLevel(TSfxPlayRecord& record) {
     UpdateFade(record, curve);
     float level = curve * gain * record.mBaseLevel * record.mVolume;
     const int channel = properties.GetVirtualChannelIndex();
-    if (channel >= 0 && channel < TVirtualChannels::ChannelCount) level *= mMixer.GetVirtualChannels().GetLevel(channel);
+    if (channel >= 0 && channel < TVirtualChannels::ChannelCount)
+        level *= mMixer.GetVirtualChannels().GetLevel(channel);
     if (record.mWorld) level *= record.mWorld->GetLevel();
     record.mLevel = std::clamp(level, 0.0f, 1.0f);
     record.mPerceivedLevel = PerceivedLevel(record);

@@ -34,8 +34,7 @@ TIniFile* FetchIni(const char* name) {
 
 void ReportMissing(const char* name, const char* consequence) {
     char text[256];
-    std::snprintf(text, sizeof(text), "Error in %s: the file is missing or not an INI file; %s\n", name,
-                  consequence);
+    std::snprintf(text, sizeof(text), "Error in %s: the file is missing or not an INI file; %s\n", name, consequence);
     TracewellDebugOutput(text);
 }
 
@@ -62,8 +61,7 @@ int LineOfKey(const std::string& text, const char* key) {
     while (std::getline(in, line)) {
         ++number;
         if (!header && !line.empty() && line[0] == '[') header = number;
-        if (line.size() > length && line[length] == '=' && strncasecmp(line.c_str(), key, length) == 0)
-            return number;
+        if (line.size() > length && line[length] == '=' && strncasecmp(line.c_str(), key, length) == 0) return number;
     }
     return header;
 }
@@ -71,8 +69,7 @@ int LineOfKey(const std::string& text, const char* key) {
 class TWaveCollector : public TResourceBankVisitor {
 public:
     bool Visit(TResourceBank_I*, TResourceBankEntry_I* entry, TResource*) override {
-        if (strcasecmp(entry->GetType(), "TSubBandResource") == 0)
-            mIDs.push_back(TResource::StrToID(entry->GetName()));
+        if (strcasecmp(entry->GetType(), "TSubBandResource") == 0) mIDs.push_back(TResource::StrToID(entry->GetName()));
         return true;
     }
     TLibVector<uint32_t> mIDs;

@@ -19,7 +19,7 @@ struct TSfxPlayRecord {
         StateAlive = 0x01,         // set by every level computation
         StateStopAfterFade = 0x02, // the fade-out frees the sound when it completes
         StatePlayingOut = 0x04,
-        StateWasRunning = 0x08,    // running when the pause began
+        StateWasRunning = 0x08, // running when the pause began
     };
     enum TFlags : uint8_t {
         FlagLooped = 0x01,
@@ -32,13 +32,13 @@ struct TSfxPlayRecord {
 
     bool mUsed = false;
     TSfxWorld* mWorld = nullptr;
-    int mChannel = -1;                     // primary stream, -1 virtual, -2 the dummy record
+    int mChannel = -1; // primary stream, -1 virtual, -2 the dummy record
     uint8_t mLastUpdate = 0;
     float mLevel = 0.0f;
     float mDistanceGain = 0.0f;
     uint8_t mState = 0;
-    uint8_t mLayer = 0;                    // low 5 bits
-    uint8_t mBankAndSustain = 0;           // bank in the low 4 bits, sustain in bit 4
+    uint8_t mLayer = 0;          // low 5 bits
+    uint8_t mBankAndSustain = 0; // bank in the low 4 bits, sustain in bit 4
     float mFadeGain = 1.0f;
     uint8_t mFlags = 0;
     TSfxProperties* mProperties = nullptr;
@@ -52,7 +52,7 @@ struct TSfxPlayRecord {
     float mFadeTo = 1.0f;
     TTime mStartTime;
     TTime mEndTime;
-    float mPan = 0.0f;                     // turns
+    float mPan = 0.0f; // turns
     float mDistance = 0.0f;
     float mSpread = 0.0f;
     float mPerceivedLevel = 0.0f;
@@ -92,9 +92,7 @@ public:
         return record && record->mUsed ? record : nullptr;
     }
     int GetFreeCount() const { return mCapacity - mUsed; }
-    TSfxPlayRecord* GetRecord(uint32_t tag) {
-        return tag < uint32_t(mCapacity) ? &mRecords[tag] : nullptr;
-    }
+    TSfxPlayRecord* GetRecord(uint32_t tag) { return tag < uint32_t(mCapacity) ? &mRecords[tag] : nullptr; }
     uint32_t GetTag(const TSfxPlayRecord* record) const { return uint32_t(record - mRecords); }
 
 private:

@@ -1,8 +1,8 @@
 #include "TarnSound/Managers/SfxWorld.h"
 
 TSfxWorld::TSfxWorld()
-    : mFading(0), mFadeDuration(kDefaultFadeMilliseconds), mFadeStart(0), mCurrentLevel(1.0f),
-      mFadeStartLevel(1.0f), mFadeTargetLevel(1.0f), mClock(&TSoundWorldClock::GetDefault()) {}
+    : mFading(0), mFadeDuration(kDefaultFadeMilliseconds), mFadeStart(0), mCurrentLevel(1.0f), mFadeStartLevel(1.0f),
+      mFadeTargetLevel(1.0f), mClock(&TSoundWorldClock::GetDefault()) {}
 
 void TSfxWorld::SetLevel(float level) {
     mFadeStartLevel = mCurrentLevel;

@@ -31,10 +31,10 @@ Win32DialogTemplate Toolbar() {
         int id;
         const char* text;
         bool disabled;
-    } buttons[] = {{1746, "Mixer\nEdit", false},     {1755, "Levels\nView", false},  {1747, "RT\nView", false},
-                   {1754, "Vehicle", true},          {1748, "SFX\nEdit", false},     {1749, "World\nSound", false},
-                   {1750, "Music\nFiddler", false},  {1751, "Music\nMode", true},    {1752, "Filter\nedit", true},
-                   {1757, "Reverb\nEdit", false},    {1753, "Debug\nLog", false},    {1756, "Speakr\nTest", false},
+    } buttons[] = {{1746, "Mixer\nEdit", false},    {1755, "Levels\nView", false}, {1747, "RT\nView", false},
+                   {1754, "Vehicle", true},         {1748, "SFX\nEdit", false},    {1749, "World\nSound", false},
+                   {1750, "Music\nFiddler", false}, {1751, "Music\nMode", true},   {1752, "Filter\nedit", true},
+                   {1757, "Reverb\nEdit", false},   {1753, "Debug\nLog", false},   {1756, "Speakr\nTest", false},
                    {1758, "Resrc\nDump", false}};
     int x = 5;
     for (const auto& b : buttons) {
@@ -93,7 +93,7 @@ Win32DialogTemplate ReverbEdit() {
     const int sliders[] = {2033, 2034, 2037, 2035, 2036, 2038, 2039};
     const int labels[] = {2053, 2054, 2055, 2056, 2057, 2058, 2059};
     const int values[] = {2040, 2041, 2044, 2042, 2043, 2045, 2046};
-    const char* labelTexts[] = {"Room\nSize", "Reverb\nTime", "Input\nDamping", "FDN\nDamping",
+    const char* labelTexts[] = {"Room\nSize",      "Reverb\nTime", "Input\nDamping", "FDN\nDamping",
                                 "Channel\nSpread", "Early\nLevel", "Tail\nLevel"};
     const char* valueTexts[] = {"metres", "seconds", "0.0", "0.0", "0.0", "0.0", "0.0"};
     for (int i = 0; i < 7; ++i) {
@@ -127,8 +127,10 @@ Win32DialogTemplate ReverbEdit() {
     const char* frameTitles[] = {"Room Size Variance", "Reverb Time Variance", "Channel Spread Variance",
                                  "Early Level Variance", "Tail Level Variance"};
     for (int i = 0; i < 5; ++i) {
-        items.push_back(Item("Static", "", frames[i][0], frames[i][1], frames[i][2], 80, 24, SS_BLACKFRAME | WS_DISABLED));
-        items.push_back(Item("Static", frameTitles[i], 0, frames[i][1], frames[i][2] - 8, 80, 8, SS_CENTER | WS_DISABLED));
+        items.push_back(
+            Item("Static", "", frames[i][0], frames[i][1], frames[i][2], 80, 24, SS_BLACKFRAME | WS_DISABLED));
+        items.push_back(
+            Item("Static", frameTitles[i], 0, frames[i][1], frames[i][2] - 8, 80, 8, SS_CENTER | WS_DISABLED));
     }
     items.push_back(Item("Button", "DON'T PANIC!", 2085, 272, 288, 80, 24, WS_DISABLED));
     return t;

@@ -50,10 +50,12 @@ bool TSoundDialogs::ToolbarWindowOpen() {
     if (Data.mToolbarOpen) return true;
     // Set before the thread starts: a thread that ends at once clears it.
     Data.mToolbarOpen = 1;
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID parameter) { return DWORD(ToolbarDialogThread(parameter)); },
-                                 nullptr, 0, nullptr);
-    if (!thread) Data.mToolbarOpen = 0;
-    else CloseHandle(thread); // the handle is not kept
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID parameter) { return DWORD(ToolbarDialogThread(parameter)); }, nullptr, 0, nullptr);
+    if (!thread)
+        Data.mToolbarOpen = 0;
+    else
+        CloseHandle(thread); // the handle is not kept
     return true;
 }
 
@@ -67,8 +69,9 @@ unsigned long TSoundDialogs::ToolbarDialogThread(void*) {
     SetThreadName(-1, "AudioTBar");
     CoInitialize(nullptr);
     RegisterTemplates();
-    DialogBoxParamA(Module(), MAKEINTRESOURCEA(ToolbarTemplate), nullptr,
-                    [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return INT_PTR(ToolbarWinProc(w, m, wp, lp)); }, 0);
+    DialogBoxParamA(
+        Module(), MAKEINTRESOURCEA(ToolbarTemplate), nullptr,
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return INT_PTR(ToolbarWinProc(w, m, wp, lp)); }, 0);
     Data.mToolbarOpen = 0;
     return 0;
 }
@@ -212,7 +215,9 @@ void TSoundDialogs::SetComboBoxData(HWND control, int index, void* data) {
     SendMessageA(control, CB_SETITEMDATA, WPARAM(index), reinterpret_cast<LPARAM>(data));
 }
 
-void TSoundDialogs::SelectComboBoxIndex(HWND control, int index) { SendMessageA(control, CB_SETCURSEL, WPARAM(index), 0); }
+void TSoundDialogs::SelectComboBoxIndex(HWND control, int index) {
+    SendMessageA(control, CB_SETCURSEL, WPARAM(index), 0);
+}
 
 void* TSoundDialogs::GetListBoxData(HWND control, int index) {
     if (index == -1) return nullptr;

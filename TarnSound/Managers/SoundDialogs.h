@@ -15,7 +15,6 @@
 
 class TSoundDialogs {
 public:
-
     // Dialog templates and control IDs of the toolbar.
     enum : int { ToolbarTemplate = 173, LevelsTemplate = 197, ReverbEditTemplate = 199 };
     enum : int {

@@ -51,9 +51,7 @@ void TSoundWorlds::SetDefaultWorldActive() { SetActiveWorlds(1u << mDefaultWorld
 
 TSfxWorld* TSoundWorlds::GetWorld(int index) { return IsValidIndex(index) ? &mWorlds[index] : nullptr; }
 
-float TSoundWorlds::GetWorldLevel(int index) const {
-    return IsValidIndex(index) ? mWorlds[index].GetLevel() : 0.0f;
-}
+float TSoundWorlds::GetWorldLevel(int index) const { return IsValidIndex(index) ? mWorlds[index].GetLevel() : 0.0f; }
 
 void TSoundWorlds::SetListener(const TVector3& from, const TVector3& to, const TVector3& up) {
     if (mActiveWorld) mActiveWorld->GetListener().Set(from, to, up);

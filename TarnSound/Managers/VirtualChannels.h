@@ -24,7 +24,6 @@ struct TVirtualChannelParameter {
 
 class TInternalVirtualChannel {
 public:
-
     // The seven faded parameters, in field order.
     enum TParameter { Level, Fc, Slope, HFRollOff, FXSend, Duck, Spread, ParameterCount };
 

@@ -155,9 +155,8 @@ void TWorldSoundManager::ReadCommand(TIniFile& ini, const char* section, TWorldS
     const TString soundClass = Value(ini, section, "SoundClass", "UNDEFINED");
     const TString soundSubclass = Value(ini, section, "SoundSubClass", "UNDEFINED");
     const TString soundCategory = Value(ini, section, "SoundCategory", "UNDEFINED");
-    command.mSoundEffect = SfxManager.GetBestProperties(TResource::StrToID(soundClass),
-                                                        TResource::StrToID(soundSubclass),
-                                                        TResource::StrToID(soundCategory));
+    command.mSoundEffect = SfxManager.GetBestProperties(
+        TResource::StrToID(soundClass), TResource::StrToID(soundSubclass), TResource::StrToID(soundCategory));
     command.mFadeInTime = float(number("FadeInTime", "1.0"));
     command.mFadeOutTime = float(number("FadeOutTime", "1.0"));
     command.mVolume = float(number("Volume", "1.0"));

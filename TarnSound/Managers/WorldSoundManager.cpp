@@ -119,8 +119,8 @@ void TWorldSoundManager::SetWorldSoundPosition(uint32_t id, const TVector3& posi
 void TWorldSoundManager::SetWorldSoundActiveState(uint32_t id, bool active) {
     if (!mEnabled) return;
     if (TWorldSound* sound = FindWorldSound(id))
-        sound->mFlags = uint8_t(active ? (sound->mFlags | TWorldSound::FlagActive)
-                                       : (sound->mFlags & ~TWorldSound::FlagActive));
+        sound->mFlags =
+            uint8_t(active ? (sound->mFlags | TWorldSound::FlagActive) : (sound->mFlags & ~TWorldSound::FlagActive));
 }
 
 void TWorldSoundManager::ReloadWorldSoundPrograms() {

@@ -28,10 +28,10 @@ struct TWorldSoundCommand {
 
     uint32_t mStartTime = 0; // seconds into the day
     uint32_t mEndTime = 0;
-    int32_t mRepeatCount = 1; // most plays per window; 0 = no limit
-    uint8_t mDaysOfTheWeek = 127; // bit 0 Sunday ... bit 6 Saturday
-    uint8_t mLastDay = 0; // the day bits seen when the command last stopped
-    int32_t mForcedWaitTime = 60; // seconds between plays
+    int32_t mRepeatCount = 1;            // most plays per window; 0 = no limit
+    uint8_t mDaysOfTheWeek = 127;        // bit 0 Sunday ... bit 6 Saturday
+    uint8_t mLastDay = 0;                // the day bits seen when the command last stopped
+    int32_t mForcedWaitTime = 60;        // seconds between plays
     int32_t mForcedWaitTimeModifier = 0; // upper bound of a random extra wait
     TSfxProperties* mSoundEffect = nullptr;
     uint8_t mFlags = 0;

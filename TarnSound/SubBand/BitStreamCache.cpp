@@ -27,14 +27,12 @@ std::atomic<TAbandonedMemory*> gAbandoned{nullptr};
 
 void KeepAbandoned(TBitStreamCacheEntry* slots, unsigned char* buffer) {
     auto* record = new TAbandonedMemory{slots, buffer, gAbandoned.load()};
-    while (!gAbandoned.compare_exchange_weak(record->next, record)) {
-    }
+    while (!gAbandoned.compare_exchange_weak(record->next, record)) {}
 }
 
 void RaiseTo(std::atomic<uint32_t>& value, uint32_t candidate) {
     uint32_t current = value.load(std::memory_order_relaxed);
-    while (candidate > current && !value.compare_exchange_weak(current, candidate, std::memory_order_relaxed)) {
-    }
+    while (candidate > current && !value.compare_exchange_weak(current, candidate, std::memory_order_relaxed)) {}
 }
 
 } // namespace
@@ -252,8 +250,9 @@ bool TBitStreamCache::Request(TEntry* slot, uint32_t waveID, int offset, int siz
     uint64_t position = uint64_t(where->mPosition) + uint32_t(offset);
     if (position + uint32_t(wanted) > 0xFFFFFFFFu) return Refuse(slot, RefusalPastEnd, waveID, offset, size);
     // The reader takes the offset as 32 bits and reads it back unsigned.
-    if (slot->mRequest->Initialise(where->mFile, int(uint32_t(position)), wanted, TAsyncRequest::ReadModeDefault, 0,
-                                   waveID).GetCode() != kErrOk)
+    if (slot->mRequest
+            ->Initialise(where->mFile, int(uint32_t(position)), wanted, TAsyncRequest::ReadModeDefault, 0, waveID)
+            .GetCode() != kErrOk)
         return Refuse(slot, RefusalNotAccepted, waveID, offset, size);
 
     CountRequestedBytes(uint32_t(wanted));

@@ -80,7 +80,7 @@ struct TBitStreamCacheStatistics {
     std::atomic<uint32_t> mReadsFailed{0};    // reads that ended in an error
     std::atomic<uint32_t> mReadsAbandoned{0}; // still in flight when their cache was destroyed
     std::atomic<uint32_t> mLargestRequest{0};
-    std::atomic<uint32_t> mLongestRead{0};    // milliseconds
+    std::atomic<uint32_t> mLongestRead{0}; // milliseconds
     std::atomic<uint32_t> mBytesThisSecond{0};
     std::atomic<uint32_t> mBytesLastSecond{0};
     std::atomic<uint32_t> mLargestSecond{0};
@@ -101,11 +101,11 @@ public:
     // Why Request turned a read down.
     enum TRefusal : uint8_t {
         RefusalNone = 0,
-        RefusalBadSlot,      // no slot, a slot of another cache, or one whose read is in flight
-        RefusalUnknownWave,  // the locator knows no file for the wave
-        RefusalBadRange,     // negative offset, or a size of 0 or more than a slot holds
-        RefusalPastEnd,      // the block starts at or beyond the end of the wave
-        RefusalNotAccepted,  // the file reader would not take the read
+        RefusalBadSlot,     // no slot, a slot of another cache, or one whose read is in flight
+        RefusalUnknownWave, // the locator knows no file for the wave
+        RefusalBadRange,    // negative offset, or a size of 0 or more than a slot holds
+        RefusalPastEnd,     // the block starts at or beyond the end of the wave
+        RefusalNotAccepted, // the file reader would not take the read
     };
     struct TRefusalReport {
         TRefusal mReason = RefusalNone;

@@ -264,8 +264,7 @@ void TSubBandDeviceDirectSound::ClearBuffer() {
     DWORD length1 = 0;
     DWORD length2 = 0;
     HRESULT result;
-    while ((result = mBuffer->Lock(0, caps.dwBufferBytes, &part1, &length1, &part2, &length2, 0)) ==
-           DSERR_BUFFERLOST) {
+    while ((result = mBuffer->Lock(0, caps.dwBufferBytes, &part1, &length1, &part2, &length2, 0)) == DSERR_BUFFERLOST) {
         if (FAILED(mBuffer->Restore())) {
             ++mStats.mErrors;
             return;

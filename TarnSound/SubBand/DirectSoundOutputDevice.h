@@ -22,11 +22,11 @@ struct TDirectSoundMode {
     uint32_t mChannelMask = 0;
     int32_t mSampleRate = 0;
     int32_t mBits = 0;
-    bool mHardware = false;  // created with DSBCAPS_LOCHARDWARE
-    int32_t mDataRate = 0;   // bytes per second
-    bool mMismatch = false;  // the mask's bit count is not the channel count
+    bool mHardware = false;   // created with DSBCAPS_LOCHARDWARE
+    int32_t mDataRate = 0;    // bytes per second
+    bool mMismatch = false;   // the mask's bit count is not the channel count
     bool mExtensible = false; // described with WAVEFORMATEXTENSIBLE
-    uint8_t mResults = 0;    // bits 0..5: the steps of the format test that succeeded
+    uint8_t mResults = 0;     // bits 0..5: the steps of the format test that succeeded
 
     static TDirectSoundMode Make(int channels, uint32_t mask, int rate, int bits, bool hardware);
     int BlockAlign() const { return mChannels * mBits / 8; }

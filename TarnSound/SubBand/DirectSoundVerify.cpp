@@ -33,11 +33,16 @@ struct TNamedFlag {
     const char* mName;
 };
 constexpr TNamedFlag kCapsFlags[] = {
-    {DSCAPS_PRIMARYMONO, "DSCAPS_PRIMARYMONO"},       {DSCAPS_PRIMARYSTEREO, "DSCAPS_PRIMARYSTEREO"},
-    {DSCAPS_PRIMARY8BIT, "DSCAPS_PRIMARY8BIT"},       {DSCAPS_PRIMARY16BIT, "DSCAPS_PRIMARY16BIT"},
-    {DSCAPS_CONTINUOUSRATE, "DSCAPS_CONTINUOUSRATE"}, {DSCAPS_EMULDRIVER, "DSCAPS_EMULDRIVER"},
-    {DSCAPS_CERTIFIED, "DSCAPS_CERTIFIED"},           {DSCAPS_SECONDARYMONO, "DSCAPS_SECONDARYMONO"},
-    {DSCAPS_SECONDARYSTEREO, "DSCAPS_SECONDARYSTEREO"}, {DSCAPS_SECONDARY8BIT, "DSCAPS_SECONDARY8BIT"},
+    {DSCAPS_PRIMARYMONO, "DSCAPS_PRIMARYMONO"},
+    {DSCAPS_PRIMARYSTEREO, "DSCAPS_PRIMARYSTEREO"},
+    {DSCAPS_PRIMARY8BIT, "DSCAPS_PRIMARY8BIT"},
+    {DSCAPS_PRIMARY16BIT, "DSCAPS_PRIMARY16BIT"},
+    {DSCAPS_CONTINUOUSRATE, "DSCAPS_CONTINUOUSRATE"},
+    {DSCAPS_EMULDRIVER, "DSCAPS_EMULDRIVER"},
+    {DSCAPS_CERTIFIED, "DSCAPS_CERTIFIED"},
+    {DSCAPS_SECONDARYMONO, "DSCAPS_SECONDARYMONO"},
+    {DSCAPS_SECONDARYSTEREO, "DSCAPS_SECONDARYSTEREO"},
+    {DSCAPS_SECONDARY8BIT, "DSCAPS_SECONDARY8BIT"},
     {DSCAPS_SECONDARY16BIT, "DSCAPS_SECONDARY16BIT"},
 };
 
@@ -269,8 +274,7 @@ TString TSubBandDeviceDirectSound::DescribeMode(const TDirectSoundMode& mode) {
     return TString(text);
 }
 
-const TDirectSoundMode* TSubBandDeviceDirectSound::FindMode(const TRecord* record, int rate, int bits,
-                                                            uint32_t mask) {
+const TDirectSoundMode* TSubBandDeviceDirectSound::FindMode(const TRecord* record, int rate, int bits, uint32_t mask) {
     if (!record) return nullptr;
     for (const TDirectSoundMode& mode : record->mModes) {
         if (mode.mChannelMask != mask) continue;
@@ -288,8 +292,15 @@ const TDirectSoundMode* TSubBandDeviceDirectSound::ChooseMode(const TRecord* rec
         int mRate, mBits;
         uint32_t mMask;
     } tries[] = {
-        {rate, bits, GetChannelMask()}, {rate, bits, 0x3}, {rate, 16, 0x3}, {22050, 16, 0x3}, {44100, 16, 0x3},
-        {48000, 16, 0x3},               {-1, 16, 0x3},     {-1, 8, 0x3},    {-1, -1, 0x3},
+        {rate, bits, GetChannelMask()},
+        {rate, bits, 0x3},
+        {rate, 16, 0x3},
+        {22050, 16, 0x3},
+        {44100, 16, 0x3},
+        {48000, 16, 0x3},
+        {-1, 16, 0x3},
+        {-1, 8, 0x3},
+        {-1, -1, 0x3},
     };
     for (const auto& attempt : tries)
         if (const TDirectSoundMode* mode = FindMode(record, attempt.mRate, attempt.mBits, attempt.mMask)) return mode;

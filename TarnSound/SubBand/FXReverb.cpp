@@ -258,10 +258,9 @@ void TFXReverb::Process() {
             mFeedbackState[j] = l[j];
         }
         const float m = mTailLevel * (l[0] - l[1] + l[2] - l[3]) + mEarlyLevel * (e[0] - e[1] + e[2] - e[3]);
-        const float back[FeedbackLines] = {(l[0] + l[1] - l[2] - l[3]) * 0.5f + e[0],
-                                           (l[0] - l[1] - l[2] + l[3]) * 0.5f + e[1],
-                                           (-l[0] + l[1] - l[2] + l[3]) * 0.5f + e[2],
-                                           (l[0] + l[1] + l[2] + l[3]) * 0.5f + e[3]};
+        const float back[FeedbackLines] = {
+            (l[0] + l[1] - l[2] - l[3]) * 0.5f + e[0], (l[0] - l[1] - l[2] + l[3]) * 0.5f + e[1],
+            (-l[0] + l[1] - l[2] + l[3]) * 0.5f + e[2], (l[0] + l[1] + l[2] + l[3]) * 0.5f + e[3]};
         for (int j = 0; j < FeedbackLines; ++j) {
             TReverbDelayLine& line = mFeedback[j];
             line.mData[line.mPos] = back[j];

@@ -137,7 +137,8 @@ bool TSubBandDecoder::DecodeFrameSIMD(TBitReader& reader) {
 #endif
 }
 
-template <bool Simd> bool TSubBandDecoder::Decode(TBitReader& reader) {
+template <bool Simd>
+bool TSubBandDecoder::Decode(TBitReader& reader) {
     reader.mOverrun = false;
     reader.ReadBits(14);
     mFramePeak = int32_t(reader.ReadBits(7));
@@ -154,7 +155,8 @@ template <bool Simd> bool TSubBandDecoder::Decode(TBitReader& reader) {
     return good;
 }
 
-template <bool Simd> bool TSubBandDecoder::DecodeChannel(TBitReader& reader, int channel, const int widths[4]) {
+template <bool Simd>
+bool TSubBandDecoder::DecodeChannel(TBitReader& reader, int channel, const int widths[4]) {
     const uint32_t length = reader.ReadBits(14);
     const uint32_t start = reader.mPosition;
     if (reader.HasOverrun() || uint64_t(start) + length > reader.mLimit) return false;

@@ -80,8 +80,10 @@ public:
     int32_t mHighestBand;
 
 private:
-    template <bool Simd> bool Decode(TBitReader& reader);
-    template <bool Simd> bool DecodeChannel(TBitReader& reader, int channel, const int widths[4]);
+    template <bool Simd>
+    bool Decode(TBitReader& reader);
+    template <bool Simd>
+    bool DecodeChannel(TBitReader& reader, int channel, const int widths[4]);
     template <bool Simd>
     void MixBand(int channel, int band, const int32_t* codes, const TQuantClass& quant, const double factors[3]);
 };

@@ -53,7 +53,6 @@ private:
 
 class TSubBandManager {
 public:
-
     static constexpr int kSamplesPerFrame = 1152;
     static constexpr int kSampleRate = 44100;
     static constexpr uint32_t kPeriodFixed = uint32_t(kSamplesPerFrame) << 16;
@@ -197,8 +196,8 @@ private:
     TIniFile* GetAudioConfig();
     TSubBandManagerOutputDevice* CreateOutputDevice();
     void ApplyCPUSection(TIniFile* file, const char* section, bool& configured);
-    int LimitFromScale(TIniFile* file, const char* section, const char* key, const char* defaultValue,
-                       uint64_t measure, bool& valid);
+    int LimitFromScale(TIniFile* file, const char* section, const char* key, const char* defaultValue, uint64_t measure,
+                       bool& valid);
     void ConfigurePanners(const TString& mode);
     bool OpenDeviceWithFallback();
     void StartDiskStream();
@@ -210,8 +209,7 @@ private:
     void ApplyAutomaticGain();
     void CountFillTime(int64_t spent);
     template <class TStore>
-    void ConvertPeriod(unsigned char* destination, int bytesPerSample, float scale, uint32_t& position,
-                       TStore store);
+    void ConvertPeriod(unsigned char* destination, int bytesPerSample, float scale, uint32_t& position, TStore store);
 
     std::atomic<uint8_t> mState;
 

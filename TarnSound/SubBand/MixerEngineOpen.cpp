@@ -299,7 +299,7 @@ void TSubBandManager::StartDiskStream() {
 
 void TSubBandManager::Close() {
     mState.fetch_and(uint8_t(~StateRunning));
-    if (mDevice) mDevice->Close(); // the sound thread has ended when this returns
+    if (mDevice) mDevice->Close();        // the sound thread has ended when this returns
     if (mDiskStream) mDiskStream->Stop(); // its last flush finishes the file
     delete mDiskStream;
     mDiskStream = nullptr;

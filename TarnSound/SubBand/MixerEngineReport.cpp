@@ -95,8 +95,8 @@ void TSubBandManager::DumpPerformanceData(TString* text) {
     Line(out, "  Occurences:  %lld\r\n", static_cast<long long>(streams.mSyncWaits));
     Line(out, "  Spin Cycles: %lld\r\n", static_cast<long long>(streams.mWaitCycles));
     out += "\nRaw Load Stats\r\n";
-    static const char* const kStages[] = {"PROC ", "PRIM ", "SECO ", "SYN  ", "FXSY ", "FXRV ", "AMBM ", "PANR ",
-                                          "CMPR "};
+    static const char* const kStages[] = {"PROC ", "PRIM ", "SECO ", "SYN  ", "FXSY ",
+                                          "FXRV ", "AMBM ", "PANR ", "CMPR "};
     for (int stage = 0; stage < TSubBandManagerCPULoadMonitor::StageCount; ++stage)
         Line(out, " %s - %8llX\r\n", kStages[stage], static_cast<unsigned long long>(mLoadsTotal.Get(stage)));
     text->Append(out.c_str());
@@ -110,7 +110,8 @@ void TSubBandManager::DumpPerformanceData(TString* text) {
     Line(out, " ASync - FailedReads- %lld\r\n", static_cast<long long>(reads.mReadsFailed.load()));
     Line(out, " ASync - Data       - %lld\r\n", bytes);
     Line(out, " ASync - Avg.       - %lld\r\n", submitted > 0 ? bytes / submitted : 0LL);
-    Line(out, " ASync - Rate       - %.3f KB/s\r\n", elapsedMs > 0.0 ? double(bytes) / 1024.0 / (elapsedMs / 1000.0) : 0.0);
+    Line(out, " ASync - Rate       - %.3f KB/s\r\n",
+         elapsedMs > 0.0 ? double(bytes) / 1024.0 / (elapsedMs / 1000.0) : 0.0);
     Line(out, " ASync - MaxSubReqs - %lld\r\n", 1LL);
     Line(out, " ASync - MaxSubSize - %lld bytes\r\n", static_cast<long long>(reads.mLargestRequest.load()));
     Line(out, " ASync - MaxTime    - %lld ms\r\n", static_cast<long long>(reads.mLongestRead.load()));

@@ -36,7 +36,8 @@ void TSubBandManagerOutputDevice::StopTimerThread(std::atomic<bool>& run, HANDLE
     run.store(false);
     if (!thread) return;
     // A suspended thread would never see the cleared flag.
-    for (DWORD previous = ResumeThread(thread); previous != 0xFFFFFFFF && previous > 1;) previous = ResumeThread(thread);
+    for (DWORD previous = ResumeThread(thread); previous != 0xFFFFFFFF && previous > 1;)
+        previous = ResumeThread(thread);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     thread = nullptr;

@@ -19,8 +19,8 @@ constexpr float kInteriorLimit = 0.999f;
 } // namespace
 
 TSubBandPanner::TSubBandPanner()
-    : mActivePins(0), mOutputChannels(0), mSpread(0.0f), mMatrixSpread(-21.0f), mCurrentArray(-1), mPanMatrix{},
-      mCentreLine{} {
+    : mActivePins(0), mOutputChannels(0), mSpread(0.0f), mMatrixSpread(-21.0f),
+      mCurrentArray(-1), mPanMatrix{}, mCentreLine{} {
     GenerateDefaultMatrix();
     std::fill(std::begin(mCentreLine), std::end(mCentreLine), kCentreGain);
 }

@@ -90,7 +90,8 @@ bool TReverbBank::WriteReverbs() {
         file.Close();
         return false;
     }
-    out << "TReverbBank file\n" << "[Reverbs]\n";
+    out << "TReverbBank file\n"
+        << "[Reverbs]\n";
     out << "version=" << int(WrittenVersion) << "\n";
     out << "reverb_count=" << GetReverbCount() << "\n";
     out << "revision=" << int(mRevision) << "\n";

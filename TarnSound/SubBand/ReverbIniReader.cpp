@@ -91,8 +91,7 @@ void TReverbIniReader::CheckKeys(int header, const char* const* keys, int count)
         }
         bool known = false;
         for (int k = 0; k < count && !known; ++k) known = IniLineHasKey(line, keys[k]);
-        if (!known)
-            Report(i, "unknown key \"%.*s\"; the line is ignored", static_cast<int>(equals - line), line);
+        if (!known) Report(i, "unknown key \"%.*s\"; the line is ignored", static_cast<int>(equals - line), line);
     }
 }
 

@@ -15,7 +15,6 @@ class TIniFile;
 
 class TReverbIniReader {
 public:
-
     explicit TReverbIniReader(TIniFile& ini);
 
     TIniFile& GetIni() { return mIni; }

@@ -37,9 +37,7 @@ void KeyName(char* buffer, size_t size, const char* prefix, const char* name) {
 
 } // namespace
 
-float ReverbRoomSamples(float rate, float roomSize) {
-    return float(double(rate) * double(roomSize) * 0.0029411765);
-}
+float ReverbRoomSamples(float rate, float roomSize) { return float(double(rate) * double(roomSize) * 0.0029411765); }
 
 void ComputeReverbBlock(float roomSize, float reverbTime, float inputDamping, float fdnDamping, float spread,
                         float earlyLevel, float tailLevel, float rate, float* block) {
@@ -62,8 +60,8 @@ void ComputeReverbBlock(float roomSize, float reverbTime, float inputDamping, fl
         block[5 + k] = float(early[k]);
         block[9 + k] = float(std::pow(g, double(float(early[k]))));
     }
-    const double stages[6][2] = {{a1 * s, 0.75},          {a2 * s, 0.625}, {(1341.0 - a2) * s, 0.625},
-                                 {b1 * s, 0.75},          {b2 * s, 0.625}, {(1341.0 - b2) * s, 0.625}};
+    const double stages[6][2] = {{a1 * s, 0.75}, {a2 * s, 0.625}, {(1341.0 - a2) * s, 0.625},
+                                 {b1 * s, 0.75}, {b2 * s, 0.625}, {(1341.0 - b2) * s, 0.625}};
     for (int i = 0; i < 6; ++i) {
         block[13 + 2 * i] = float(stages[i][0]);
         block[14 + 2 * i] = float(stages[i][1]);
@@ -91,8 +89,8 @@ void TReverbParameters::SetDefaults() {
 }
 
 void TReverbParameters::Recompute() {
-    ComputeReverbBlock(mRoomSize, mReverbTime, mInputDamping, mFDNDamping, mSpread, mEarlyLevel, mTailLevel,
-                       BlockRate, mBlock);
+    ComputeReverbBlock(mRoomSize, mReverbTime, mInputDamping, mFDNDamping, mSpread, mEarlyLevel, mTailLevel, BlockRate,
+                       mBlock);
 }
 
 void TReverbParameters::SetName(const char* name) {

@@ -11,7 +11,8 @@ const char* Flag(bool set) { return set ? "x" : "."; }
 } // namespace
 
 const char* TSubBandStream::DumpHeader() {
-    return "CH  A R L C SF   SI   CSF SFC WS   FS  LVL    FXSEND PAN  iPan A EGL  EGT  EGS  EGE  PKG  FT FC0  FW0  FS0  "
+    return "CH  A R L C SF   SI   CSF SFC WS   FS  LVL    FXSEND PAN  iPan A EGL  EGT  EGS  EGE  PKG  FT FC0  FW0  FS0 "
+           " "
            "FT FC1  FW1  FS1";
 }
 

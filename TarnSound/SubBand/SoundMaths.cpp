@@ -59,13 +59,11 @@ int ReadNumbers(const TString* text, T* values, int maximum, int stride) {
 }
 } // namespace
 
-int ConvertCSVStringToArray(const TString* text, float* values, int maximum,
-                            int stride) {
+int ConvertCSVStringToArray(const TString* text, float* values, int maximum, int stride) {
     return ReadNumbers(text, values, maximum, stride);
 }
 
-int ConvertCSVStringToArray(const TString* text, int* values, int maximum,
-                            int stride) {
+int ConvertCSVStringToArray(const TString* text, int* values, int maximum, int stride) {
     return ReadNumbers(text, values, maximum, stride);
 }
 

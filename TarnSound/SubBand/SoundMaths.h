@@ -22,10 +22,8 @@ float RandomUnit();           // [0, 1)
 
 // Reads successive numbers of the text into values[k * stride] until
 // maximum are read or one cannot be; returns how many were read.
-int ConvertCSVStringToArray(const TString* text, float* values, int maximum,
-                            int stride);
-int ConvertCSVStringToArray(const TString* text, int* values, int maximum,
-                            int stride);
+int ConvertCSVStringToArray(const TString* text, float* values, int maximum, int stride);
+int ConvertCSVStringToArray(const TString* text, int* values, int maximum, int stride);
 
 // y = a t^2 + b t + c.
 struct TQuadraticCurve {

@@ -60,8 +60,8 @@ void SpeakerKey(char* key, size_t size, int number, const char* what) {
 // ---- TSpeaker ----
 
 TSpeaker::TSpeaker()
-    : mIndex(0), mOutputChannel(0), mChannelMask(0), mEnable(false), mAzimuth(0.0f), mElevation(0.0f),
-      mDistance(1.0f), mLevel(1.0f), mBands{}, mReverbGain{0.5f, 0.5f}, mReverbDelay{0.0f, 0.0f} {}
+    : mIndex(0), mOutputChannel(0), mChannelMask(0), mEnable(false), mAzimuth(0.0f), mElevation(0.0f), mDistance(1.0f),
+      mLevel(1.0f), mBands{}, mReverbGain{0.5f, 0.5f}, mReverbDelay{0.0f, 0.0f} {}
 
 bool TSpeaker::Read(const char* section, TIniFile& ini, int number) {
     TSpeakerConfigReader reader(section, ini);

@@ -1,8 +1,8 @@
 #pragma once
 // TSpeakerConfigReader: typed reads of one section of "Speakers.cfg" held in
-// a TIniFile (keys match without regard to case; the first entry counts). Values that don't read as what the key wants keep the lenient
-// reading layouts rely on (a broken number reads as 0) and are reported on
-// the debug output with the file and the line they stand on.
+// a TIniFile (keys match without regard to case; the first entry counts). Values that don't read as what the key wants
+// keep the lenient reading layouts rely on (a broken number reads as 0) and are reported on the debug output with the
+// file and the line they stand on.
 #include "TarnBase/Files/IniSourceLines.h"
 #include "TarnBase/General/Strings/StringInt.h"
 
@@ -10,7 +10,6 @@ class TIniFile;
 
 class TSpeakerConfigReader {
 public:
-
     // The section occurrence whose header is the file's current line
     // (TIniFile::GetPos); the first of that name when it isn't one.
     TSpeakerConfigReader(const char* section, TIniFile& ini);

@@ -86,20 +86,11 @@ void TSubBandFilter::SetSlope(float slope) {
 bool TSubBandFilter::Update() {
     if (!(mFlags & kRecompute)) return false;
     switch (mType) {
-    case LowPass:
-        ComputeLowPass();
-        break;
-    case HighPass:
-        ComputeHighPass();
-        break;
-    case BandPass:
-        ComputeBandPass();
-        break;
-    case BandReject:
-        ComputeBandReject();
-        break;
-    default:
-        break;
+    case LowPass: ComputeLowPass(); break;
+    case HighPass: ComputeHighPass(); break;
+    case BandPass: ComputeBandPass(); break;
+    case BandReject: ComputeBandReject(); break;
+    default: break;
     }
     mFlags &= uint8_t(~kRecompute);
     return true;

@@ -175,9 +175,7 @@ void TSubBandStream::SetCallback_StreamEnded(TStreamCallback callback, void* con
     mStreamEnded = {callback, context};
 }
 
-void TSubBandStream::SetCallback_Released(TStreamCallback callback, void* context) {
-    mReleased = {callback, context};
-}
+void TSubBandStream::SetCallback_Released(TStreamCallback callback, void* context) { mReleased = {callback, context}; }
 
 void TSubBandStream::ClearCallbacks() {
     mPreProcess = mPostFrame = mEndOfStream = mStreamTime = mEndOfFade = mStreamEnded = mReleased = TCallback();

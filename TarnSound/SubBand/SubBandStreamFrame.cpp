@@ -329,8 +329,7 @@ void TSubBandStream::UpdateMatrix() {
     mChanged.store(false);
 }
 
-void TSubBandStream::FillMatrix(const float bandGains[kSubBands], float gain, float pan, float spread,
-                                int channels) {
+void TSubBandStream::FillMatrix(const float bandGains[kSubBands], float gain, float pan, float spread, int channels) {
     float lines[kMaxDecodeChannels][kOutputPlanes] = {};
     if (mPanner && channels == 1) {
         mPanner->GeneratePanLine(pan, lines[0], gain, spread);

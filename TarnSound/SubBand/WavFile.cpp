@@ -60,8 +60,7 @@ void TWavFile::WriteHeader() {
     bool ok = WriteBytes("RIFF", 4) && WriteU32(0) && WriteBytes("WAVE", 4) && WriteBytes("fmt ", 4) &&
               WriteU32(kFmtChunkSize) && WriteU16(mFormat.mFormatTag) && WriteU16(mFormat.mChannels) &&
               WriteU32(mFormat.mSampleRate) && WriteU32(mFormat.mAvgBytesPerSec) && WriteU16(mFormat.mBlockAlign) &&
-              WriteU16(mFormat.mBitsPerSample) && WriteU16(2) && WriteU16(mFormat.mBlockAlign) &&
-              WriteBytes("data", 4);
+              WriteU16(mFormat.mBitsPerSample) && WriteU16(2) && WriteU16(mFormat.mBlockAlign) && WriteBytes("data", 4);
     mDataSizePosition = uint32_t(mFile.GetPos());
     ok = ok && WriteU32(0);
     mWriteResult = ok ? 1 : 0;

@@ -12,9 +12,9 @@ public:
     typedef TString TName;
 
     struct TLocation {
-        TName mFile;          // the file that holds the wave
-        uint32_t mPosition;   // byte position of the wave's record in it
-        uint32_t mSize;       // bytes of the record from that position; 0 when not known
+        TName mFile;        // the file that holds the wave
+        uint32_t mPosition; // byte position of the wave's record in it
+        uint32_t mSize;     // bytes of the record from that position; 0 when not known
     };
 
     virtual ~TWaveLocator() = default;

@@ -112,8 +112,7 @@ protected:
         mOwnRequests.push_back(request);
         request->SetCallbackOnCompletion(callback);
         std::string path = mDir / "archive.bin";
-        EXPECT_EQ(request->Initialise(TAsyncRequest::TName(path.c_str()), 0, 4, TAsyncRequest::ReadModeThread,
-                                      priority)
+        EXPECT_EQ(request->Initialise(TAsyncRequest::TName(path.c_str()), 0, 4, TAsyncRequest::ReadModeThread, priority)
                       .GetCode(),
                   0);
         EXPECT_EQ(request->Submit().GetCode(), 0);
@@ -126,7 +125,9 @@ protected:
         mBlocker.mReached.Wait();
         return &mBlocker;
     }
-    std::string SlotBytes(const TEntry* slot, int count) { return std::string((const char*)slot->GetData(), size_t(count)); }
+    std::string SlotBytes(const TEntry* slot, int count) {
+        return std::string((const char*)slot->GetData(), size_t(count));
+    }
 
     TScratchDir mDir;
     std::string mFile;
@@ -150,12 +151,10 @@ TEST(BitStreamCacheCapacity, GrowsWithMemoryUpToTheMaximumInStepsOfFour) {
         int perUnit, maximum;
         int units, slots, maximumSlots;
     } cases[] = {
-        {512, 256, 512, 4, 512, 512}, // 32 primary streams: min(4 x 256, 512)
-        {64, 256, 512, 1, 256, 512},  // less than one unit counts as one
-        {128, 5, 7, 1, 8, 8},
-        {384, 5, 100, 3, 16, 100},    // 3 x 5 = 15, rounded up
-        {128, 0, 16, 1, 0, 16},
-        {128, -4, -4, 1, 0, 0},
+        {512, 256, 512, 4, 512, 512},                            // 32 primary streams: min(4 x 256, 512)
+        {64, 256, 512, 1, 256, 512},                             // less than one unit counts as one
+        {128, 5, 7, 1, 8, 8},         {384, 5, 100, 3, 16, 100}, // 3 x 5 = 15, rounded up
+        {128, 0, 16, 1, 0, 16},       {128, -4, -4, 1, 0, 0},
     };
     for (const TCase& c : cases) {
         TMemory::m_Status.dwTotalPhys = c.megabytes << 20;

@@ -582,9 +582,9 @@ TEST_F(DirectSoundDeviceTest, FailingCallsDuringAPeriod) {
     struct Case {
         const char* name;
         DirectSoundCall call;
-        bool failed;   // the engine is asked for a restart
+        bool failed; // the engine is asked for a restart
         int errors;
-        bool counted;  // the period reached its end
+        bool counted; // the period reached its end
     } cases[] = {
         {"status", DirectSoundCall::GetStatus, true, 0, true},
         {"play", DirectSoundCall::Play, true, 0, true},

@@ -58,7 +58,8 @@ struct TFrameWalk {
         }
     }
     // Calls frame(reader) for every frame; the reader is left after it.
-    template <class TFunction> void ForEachFrame(TFunction frame) const {
+    template <class TFunction>
+    void ForEachFrame(TFunction frame) const {
         for (const TSubBandBlock& block : mBlocks) {
             TBitReader reader(mBody + block.mOffset, uint32_t(block.mByteSize) * 8);
             for (int f = 0; f < block.mFrameCount; ++f) frame(reader);

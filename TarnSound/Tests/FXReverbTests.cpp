@@ -56,9 +56,9 @@ TEST(FXReverbBuild, MemoriesAreSizedForTheRoomAndTheRate) {
     reverb.Build();
     EXPECT_EQ(reverb.GetFeedbackLineSize(0), 16384u); // int(12970.6) + 1, rounded up
     EXPECT_EQ(reverb.GetFeedbackLineSize(3), 16384u);
-    EXPECT_EQ(reverb.GetEarlyLineSize(), 8192u);      // int(12970.6 * 0.41 + 5) = 5322
+    EXPECT_EQ(reverb.GetEarlyLineSize(), 8192u); // int(12970.6 * 0.41 + 5) = 5322
     EXPECT_EQ(reverb.GetAllPassSize(), 12971);
-    EXPECT_EQ(reverb.GetOutputLineSize(), 2048u);     // 25 ms = 1102 samples
+    EXPECT_EQ(reverb.GetOutputLineSize(), 2048u); // 25 ms = 1102 samples
     // The default taps: channel 0 at once, channel 1 2 ms later, both at 0.5.
     EXPECT_EQ(reverb.GetTapCount(), 2);
     for (int line = 0; line < 2; ++line) {
@@ -262,7 +262,7 @@ TEST_F(FXReverbTest, ModifiersActOnTheNextApplicationOnly) {
 TEST_F(FXReverbTest, SilenceDecaysToTheGuardLevelWhoseSignAlternates) {
     Impulse(1);
     float before = TFXReverb::GetDenormalGuard();
-    std::vector<float> out = Impulse(200); // a fresh impulse, then 5 s of silence
+    std::vector<float> out = Impulse(200);            // a fresh impulse, then 5 s of silence
     EXPECT_EQ(TFXReverb::GetDenormalGuard(), before); // 200 flips
     mReverb.Process();
     EXPECT_EQ(TFXReverb::GetDenormalGuard(), -before);
@@ -276,8 +276,8 @@ TEST_F(FXReverbTest, SilenceDecaysToTheGuardLevelWhoseSignAlternates) {
 // network grow without bound: dampers stay in 0..1, feedback in -1..1.
 TEST_F(FXReverbTest, WildSetsStayFinite) {
     TReverbParameters set;
-    set.mReverbTime = -2.0f;  // g above 1
-    set.mFDNDamping = 1.7f;   // a damper that amplifies
+    set.mReverbTime = -2.0f; // g above 1
+    set.mFDNDamping = 1.7f;  // a damper that amplifies
     set.mInputDamping = -3.0f;
     set.Recompute();
     mReverb.SetReverb(set);

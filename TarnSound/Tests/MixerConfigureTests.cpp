@@ -61,8 +61,8 @@ TEST_F(MixerConfigureTest, ScalesLimitThePrimaryStreams) {
         {"odd memory scale gives 16 unclamped", 2000, 512, "Streams=4\nStreamMEMScale=255,64,127\n", 16, 16},
         {"empty memory scale gives 16", 2000, 512, "Streams=40\nStreamMEMScale=\n", 16, 16},
         {"few streams clamp up to 8", 2000, 512, "Streams=2\n", 8, 16},
-        {"many streams clamp down to 256", 2000, 4000, "Streams=900\nStreamCPUScale=0,900\nStreamMEMScale=0,900\n",
-         256, 16},
+        {"many streams clamp down to 256", 2000, 4000, "Streams=900\nStreamCPUScale=0,900\nStreamMEMScale=0,900\n", 256,
+         16},
         {"secondary above the range", 2000, 512, "SecondaryStreams=100\n", 32, 64},
         {"secondary below the range", 2000, 512, "SecondaryStreams=2\n", 32, 16},
     };

@@ -255,8 +255,8 @@ TEST_F(MixerEngineTest, PlayWavNextStartsThenQueues) {
 TEST_F(MixerEngineTest, LevelsAndSpeedStayInRange) {
     struct Case {
         float asked, level, speed;
-    } cases[] = {{3.0f, 2.0f, 3.0f}, {-1.0f, 0.0f, 0.001f}, {0.0f, 0.0f, 0.001f}, {20.0f, 2.0f, 10.0f},
-                 {1.5f, 1.5f, 1.5f}};
+    } cases[] = {
+        {3.0f, 2.0f, 3.0f}, {-1.0f, 0.0f, 0.001f}, {0.0f, 0.0f, 0.001f}, {20.0f, 2.0f, 10.0f}, {1.5f, 1.5f, 1.5f}};
     for (const Case& c : cases) {
         mEngine.SetOutputLevel(c.asked);
         mEngine.AlterPlaybackSpeed(c.asked);
@@ -379,7 +379,7 @@ TEST_F(MixerCopyTest, DeviceRateChangesTheStep) {
     std::vector<int> indices = ReadIndices();
     EXPECT_EQ(indices[1], 2);
     EXPECT_EQ(indices[575], 1150);
-    EXPECT_EQ(indices[576], 0); // the period ran out halfway; the next one is silence
+    EXPECT_EQ(indices[576], 0);    // the period ran out halfway; the next one is silence
     EXPECT_EQ(gPeriods.load(), 2); // two periods for every conversion
 }
 

@@ -295,8 +295,7 @@ TEST_F(MixerTest, WritingAndReadingBackKeepsStripsAndSnapshots) {
          "[Paused]\nmusic_mute=true\nspeech_solo=true\nspeech_fadetime=0.5\nmusic_hfrolloff=0.2\n");
     ASSERT_TRUE(mMixer.WriteSnapshots());
     std::string written = ReadFile();
-    EXPECT_EQ(written.rfind("TMixer file\n[Strips]\nstrip_count=3\nstrip_00_name=music\nstrip_00_pause=true\n", 0),
-              0u)
+    EXPECT_EQ(written.rfind("TMixer file\n[Strips]\nstrip_count=3\nstrip_00_name=music\nstrip_00_pause=true\n", 0), 0u)
         << written;
 
     TMixer back;

@@ -45,9 +45,9 @@ protected:
     // Writes "audio.cfg" and mounts the bank that serves it.
     void ServeAudioConfig(const std::string& text) {
         Write("src/audio.cfg", text);
-        ASSERT_NE(mManager.AddBank(0, TName((mDir + "/src").c_str()), TName((mDir + "/rules.rre").c_str()), true,
-                                   TName()),
-                  nullptr);
+        ASSERT_NE(
+            mManager.AddBank(0, TName((mDir + "/src").c_str()), TName((mDir + "/rules.rre").c_str()), true, TName()),
+            nullptr);
     }
     // A machine of speed MHz and memory MB, Intel, with these features.
     void Machine(uint64_t megaHertz, uint64_t megaBytes, uint32_t features = 0, uint32_t vendor = TCPU::VendorIntel) {

@@ -189,11 +189,11 @@ TEST_F(MusicSectionTest, ReadAppendsAndAMissingFileChangesNothing) {
 
 TEST_F(MusicSectionTest, BrokenLinesAreReportedWithFileAndLine) {
     std::string report;
-    ASSERT_TRUE(Load("[Description]\n"      // 1
-                     "Name=Broken\n"        // 2
-                     "Tempo=fast\n"         // 3
-                     "Quantise=4x\n"        // 4
-                     "StopMode=LATER\n"     // 5
+    ASSERT_TRUE(Load("[Description]\n"                     // 1
+                     "Name=Broken\n"                       // 2
+                     "Tempo=fast\n"                        // 3
+                     "Quantise=4x\n"                       // 4
+                     "StopMode=LATER\n"                    // 5
                      "DrySources=\"gone.wav\" \"a.wav\"\n" // 6
                      "WetSources=\"b.wav\" \"c.wav\n",     // 7
                      &report));
@@ -408,8 +408,8 @@ TEST_F(MusicSectionTest, QueuedDescriptionsTakeOverAtTheDuePoint) {
     mSection.Play(TString("Calm"));
     mSection.Queue(TString("Calm")); // the current one: starts again when it finishes
     EXPECT_EQ(mSection.GetQueuedDescription(), D("Calm"));
-    mSection.Queue(TString("Hit"));   // stings are not queued
-    mSection.Queue(TString("None"));  // nor unknown names
+    mSection.Queue(TString("Hit"));  // stings are not queued
+    mSection.Queue(TString("None")); // nor unknown names
     EXPECT_EQ(mSection.GetQueuedDescription(), D("Calm"));
 
     mSection.Queue(TString("Walk"));

@@ -86,8 +86,7 @@ TEST(TSubBandDeviceNULL, PeriodsAreSkippedUntilRun) {
         device.Run();
         ASSERT_TRUE(periods.WaitFor(&TPeriods::rendered, 2));
         device.Disable();
-        while (device.IsBusy()) {
-        }
+        while (device.IsBusy()) {}
         int rendered = periods.rendered;
         ASSERT_TRUE(periods.WaitFor(&TPeriods::skipped, periods.skipped + 1));
         EXPECT_EQ(periods.rendered, rendered); // disabled: no more Fill

@@ -211,7 +211,7 @@ TEST_F(PannerTest, WithoutTheFileNothingIsRead) {
 
 TEST_F(PannerTest, BrokenLinesNameTheFileAndLineOfTheirOwnSection) {
     TDebugCapture debug;
-    WriteConfig(std::string(kConfig) + "[SpeakerArray]\n"  // line 34
+    WriteConfig(std::string(kConfig) + "[SpeakerArray]\n" // line 34
                                        "ArrayName=Broken\n"
                                        "SpeakerCount=2\n"
                                        "Speaker_00_ID=FL\n"

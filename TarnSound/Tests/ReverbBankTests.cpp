@@ -63,8 +63,8 @@ TEST_F(ReverbBankTest, NamedSetsLoadInFileOrder) {
     EXPECT_STREQ(hall.GetName(), "Hall");
     EXPECT_EQ(hall.GetID(), TResource::StrToID("Hall"));
     const float expected[7] = {40.0f, 2.5f, 0.2f, 0.3f, 1.5f, 0.6f, 0.7f};
-    const float got[7] = {hall.mRoomSize,   hall.mReverbTime, hall.mInputDamping, hall.mFDNDamping,
-                          hall.mSpread,     hall.mEarlyLevel, hall.mTailLevel};
+    const float got[7] = {hall.mRoomSize, hall.mReverbTime, hall.mInputDamping, hall.mFDNDamping,
+                          hall.mSpread,   hall.mEarlyLevel, hall.mTailLevel};
     for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(got[i], expected[i]) << i;
     EXPECT_NEAR(hall.GetBlock()[29], 44100.0f * 40.0f / 340.0f, 0.01f); // block recomputed
 
@@ -122,19 +122,19 @@ TEST_F(ReverbBankTest, FindReverbByNameIgnoresCaseAndByID) {
 }
 
 TEST_F(ReverbBankTest, BrokenLinesAreReportedWithFileAndLine) {
-    Load("TReverbBank file\n"                 // 1
-         "[Reverbs]\n"                        // 2
-         "version=three\n"                    // 3
-         "[Reverbs]\n"                        // 4
-         "version=2\n"                        // 5
-         "\n"                                 // 6
-         "[Broken]\n"                         // 7
-         "Base_RoomSize=big\n"                // 8
-         "Base_ReverbTime 3\n"                // 9
-         "\n"                                 // 10
-         "Base_Sprad=4\n"                     // 11
-         "Base_FDNDamping=1.5\n"              // 12
-         "Base_EarlyLevel=0.25\n");           // 13
+    Load("TReverbBank file\n"       // 1
+         "[Reverbs]\n"              // 2
+         "version=three\n"          // 3
+         "[Reverbs]\n"              // 4
+         "version=2\n"              // 5
+         "\n"                       // 6
+         "[Broken]\n"               // 7
+         "Base_RoomSize=big\n"      // 8
+         "Base_ReverbTime 3\n"      // 9
+         "\n"                       // 10
+         "Base_Sprad=4\n"           // 11
+         "Base_FDNDamping=1.5\n"    // 12
+         "Base_EarlyLevel=0.25\n"); // 13
     EXPECT_THAT(mReport, testing::StartsWith("Error in " + mDir.Path()));
     EXPECT_THAT(mReport, HasSubstr("reverb.ini at line 3: version: \"three\" is not a whole number"));
     EXPECT_THAT(mReport, HasSubstr("at line 8: Base_RoomSize: \"big\" is not a number; read as 25.0"));

@@ -27,7 +27,6 @@ protected:
         return SfxManager.Play(cls, sub, cat, position, 1.0f, 0.0f, -1);
     }
     int EffectsChannel() { return Find("Amb", "Wind", "Loop")->GetVirtualChannelIndex(); }
-
 };
 
 const TFields kLoop = {{"IsLooped", "1"}, {"Volume", "1"}, {"Length", "2"}};
@@ -99,10 +98,8 @@ TEST_F(SfxControlTest, FadeOutStopsOnlyWhenItEndsAtZero) {
         bool mAliveAfter;
         float mGainAfter;
     } cases[] = {
-        {1.0f, 0.0f, true, true, false, 0.0f},
-        {1.0f, 0.3f, true, true, true, 0.3f},
-        {1.0f, 0.0f, false, true, true, 0.0f},
-        {0.0f, 0.7f, false, false, false, 0.0f},
+        {1.0f, 0.0f, true, true, false, 0.0f},   {1.0f, 0.3f, true, true, true, 0.3f},
+        {1.0f, 0.0f, false, true, true, 0.0f},   {0.0f, 0.7f, false, false, false, 0.0f},
         {-1.0f, 0.0f, true, false, false, 0.0f},
     };
     for (const auto& c : cases) {

@@ -15,8 +15,10 @@ using namespace sfxtest;
 
 // Stand-ins for the renderer's animation resources, so that the banks list
 // their files.
-template <int Kind> class TAnimationStandIn;
-template <int Kind> struct TAnimationStandInTraits {
+template <int Kind>
+class TAnimationStandIn;
+template <int Kind>
+struct TAnimationStandInTraits {
     typedef TAnimationStandIn<Kind> TResourceClass;
     static const char* TypeName() { return Kind == 0 ? "TAnimationEventSet" : "TAnimation"; }
     static constexpr int AsciiVersion = 1;
@@ -25,11 +27,13 @@ template <int Kind> struct TAnimationStandInTraits {
     static constexpr bool Compilable = false;
     static constexpr bool Dependencies = false;
 };
-template <int Kind> TResourceFactoryOf<TAnimationStandInTraits<Kind>>& StandInFactory() {
+template <int Kind>
+TResourceFactoryOf<TAnimationStandInTraits<Kind>>& StandInFactory() {
     static TResourceFactoryOf<TAnimationStandInTraits<Kind>> factory;
     return factory;
 }
-template <int Kind> class TAnimationStandIn : public TResource {
+template <int Kind>
+class TAnimationStandIn : public TResource {
 public:
     TError LoadAscii(TFileObj*) override { return kErrOk; }
     TError LoadBinary(TFileObj*) override { return kErrOk; }
@@ -180,7 +184,7 @@ TEST(BitStreamCacheDumpTest, MapShowsEachSlotsStateAndDumpCutsLinesOf64) {
     TBitStreamCache::Dump(cache, &text);
     const std::string dump = text.GetData();
     const size_t first = dump.find('\n');
-    EXPECT_EQ(first, 65u); // a tab and 64 slots
+    EXPECT_EQ(first, 65u);                                 // a tab and 64 slots
     EXPECT_EQ(dump.find('\n', first + 1), first + 1 + 37); // a tab and 36 slots
     EXPECT_NE(dump.find("\tRequests: 0\t\tHits: 0\tRatio: 0.00\n"), std::string::npos);
 }

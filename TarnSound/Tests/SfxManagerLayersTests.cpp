@@ -24,8 +24,7 @@ TEST_F(SfxLayersTest, AsrSoundSustainsItsThirdBankUntilPlayoutThenPlaysTheLastAn
     const int channel = Record(tag).mChannel;
     ASSERT_GE(channel, 0);
 
-    EXPECT_EQ(Passes(channel, 5, waves),
-              (std::vector<std::string>{"b0.sbw", "b1.sbw", "b2.sbw", "b2.sbw", "b2.sbw"}));
+    EXPECT_EQ(Passes(channel, 5, waves), (std::vector<std::string>{"b0.sbw", "b1.sbw", "b2.sbw", "b2.sbw", "b2.sbw"}));
     SfxManager.StartPlayout(tag);
     std::vector<std::string> rest = Passes(channel, 10, waves);
     // The pass under way may already have queued the sustain bank again.
@@ -48,8 +47,8 @@ TEST_F(SfxLayersTest, QueuedDescriptionFollowsWithoutAGapAndPlaysAsItsFlagsSay) 
         std::vector<std::string> passes;
         bool playing;
     };
-    for (const TCase& c : {TCase{"Two", {"q0.sbw", "q1.sbw"}, false},
-                           TCase{"Loop", {"q0.sbw", "q1.sbw", "q1.sbw", "q1.sbw"}, true}}) {
+    for (const TCase& c :
+         {TCase{"Two", {"q0.sbw", "q1.sbw"}, false}, TCase{"Loop", {"q0.sbw", "q1.sbw", "q1.sbw", "q1.sbw"}, true}}) {
         SCOPED_TRACE(c.next);
         const uint32_t tag = SfxManager.Play("Voice", "Line", "One");
         ASSERT_NE(tag, 0u);

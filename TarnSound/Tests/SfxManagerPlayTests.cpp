@@ -24,10 +24,10 @@ protected:
     std::vector<uint32_t> FillStreams(const std::vector<float>& levels) {
         std::vector<uint32_t> tags;
         for (float level : levels)
-            tags.push_back(SfxManager.Play(ID("Amb"), ID("Wind"), ID("Loop"), TVector3(0, 0, 0), level, 0.0f, -1, -1, -1));
+            tags.push_back(
+                SfxManager.Play(ID("Amb"), ID("Wind"), ID("Loop"), TVector3(0, 0, 0), level, 0.0f, -1, -1, -1));
         return tags;
     }
-
 };
 
 TEST_F(SfxPlayTest, EveryOverloadFindsItsDescriptionAndStartsAStream) {
@@ -107,7 +107,8 @@ TEST_F(SfxPlayTest, InstanceLimitCountsVirtualSoundsToo) {
 }
 
 TEST_F(SfxPlayTest, QuietSoundsAreDroppedOrWaitAsVirtualSounds) {
-    Open({BankRecord("Bird", "Tweet", "Short", {{"Length", "0.5"}}), BankRecord("Bird", "Tweet", "Long", {{"Length", "2"}}),
+    Open({BankRecord("Bird", "Tweet", "Short", {{"Length", "0.5"}}),
+          BankRecord("Bird", "Tweet", "Long", {{"Length", "2"}}),
           BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}})});
     const TVector3 beyond(20, 0, 0); // audible radius 10
     const struct {
@@ -203,7 +204,8 @@ TEST_F(SfxPlayTest, FadeInFollowsAQuarterSine) {
 }
 
 TEST_F(SfxPlayTest, FlagsArgumentReplacesTheDescriptionsFlags) {
-    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Length", "3"}}), BankRecord("Weapon", "Sword", "Hit")});
+    Open({BankRecord("Amb", "Wind", "Loop", {{"IsLooped", "1"}, {"Length", "3"}}),
+          BankRecord("Weapon", "Sword", "Hit")});
     SetTime(10.0);
     const uint32_t once = SfxManager.Play("Amb", "Wind", "Loop", TVector3(0, 0, 0), 1.0f, 0.0f, 0);
     const uint32_t looped = SfxManager.Play("Weapon", "Sword", "Hit", TVector3(0, 0, 0), 1.0f, 0.0f, 1);
@@ -224,8 +226,8 @@ TEST_F(SfxPlayTest, PanIsTheDirectionFromTheListener) {
         TVector3 mPosition;
         float mPan;
         float mSpread;
-    } cases[] = {{{0, 5, 0}, 0.0f, 0.5f},   {{5, 0, 0}, 0.25f, 0.5f},  {{0, -5, 3}, 0.5f, 0.5f},
-                 {{-5, 0, 0}, 0.75f, 0.5f}, {{0, 0, 0}, 0.0f, 0.0f},   {{1, 0, 0}, 0.25f, 0.25f}};
+    } cases[] = {{{0, 5, 0}, 0.0f, 0.5f},   {{5, 0, 0}, 0.25f, 0.5f}, {{0, -5, 3}, 0.5f, 0.5f},
+                 {{-5, 0, 0}, 0.75f, 0.5f}, {{0, 0, 0}, 0.0f, 0.0f},  {{1, 0, 0}, 0.25f, 0.25f}};
     for (const auto& c : cases) {
         const uint32_t tag = SfxManager.Play("Amb", "Wind", "Loop", c.mPosition, 1.0f, 0.0f, -1);
         TSfxPlayRecord& record = Record(tag);
@@ -245,8 +247,9 @@ TEST_F(SfxPlayTest, PanIsTheDirectionFromTheListener) {
 }
 
 TEST_F(SfxPlayTest, LogarithmicRollOffStartsAtOneUnitAtLeast) {
-    Open({BankRecord("Amb", "Wind", "Loop",
-                 {{"IsLooped", "1"}, {"Volume", "1"}, {"FalloffMode", "1"}, {"MinRadius", "0.5"}, {"Falloff", "1"}})});
+    Open({BankRecord(
+        "Amb", "Wind", "Loop",
+        {{"IsLooped", "1"}, {"Volume", "1"}, {"FalloffMode", "1"}, {"MinRadius", "0.5"}, {"Falloff", "1"}})});
     const struct {
         float mDistance;
         float mGain;

@@ -43,10 +43,10 @@ inline uint32_t ID(const char* name) { return TResource::StrToID(name); }
 
 // One record of a version 15 bank playing "a.sbw", with some fields replaced.
 inline std::string BankRecord(const std::string& cls, const std::string& sub, const std::string& cat,
-                   const TFields& changes = {}) {
-    TFields fields = {{"Volume", "0.5"},     {"IsLooped", "0"},      {"IsGUI", "0"},       {"MinRadius", "1"},
-                      {"MaxRadius", "10"},   {"FalloffMode", "0"},   {"Falloff", "1"},     {"Length", "1"},
-                      {"Instances", "0"},    {"PeakGain", "100"},    {"HFRollOff", "1"},   {"PanScale", "1"}};
+                              const TFields& changes = {}) {
+    TFields fields = {{"Volume", "0.5"},   {"IsLooped", "0"},    {"IsGUI", "0"},     {"MinRadius", "1"},
+                      {"MaxRadius", "10"}, {"FalloffMode", "0"}, {"Falloff", "1"},   {"Length", "1"},
+                      {"Instances", "0"},  {"PeakGain", "100"},  {"HFRollOff", "1"}, {"PanScale", "1"}};
     for (const auto& [key, value] : changes) fields[key] = value;
     std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat + "\nVolume=" + fields["Volume"] +
                        "\nVChannel=Effects\nBanks=1\nBankMode=0\nModeWeight=1.0\n"
@@ -58,9 +58,9 @@ inline std::string BankRecord(const std::string& cls, const std::string& sub, co
     fields["EQLevels"] = "0";
     fields["VolumeVariance"] = "0";
     fields["BreakPoint"] = "0";
-    for (const char* key : {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff",
-                            "Length", "PanScale", "Instances", "PeakGain", "ASR", "FXSendLevel", "HFRollOff",
-                            "EQLevels", "VolumeVariance", "BreakPoint"})
+    for (const char* key :
+         {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff", "Length", "PanScale",
+          "Instances", "PeakGain", "ASR", "FXSendLevel", "HFRollOff", "EQLevels", "VolumeVariance", "BreakPoint"})
         text += std::string(key) + "=" + fields[key] + "\n";
     return text;
 }
@@ -157,8 +157,8 @@ protected:
 
 // A version 15 record whose banks hold the given wave files.
 inline std::string LayeredRecord(const std::string& cls, const std::string& sub, const std::string& cat,
-                          const std::vector<std::vector<std::string>>& banks, int looped, int juggled, int asr,
-                          int layerMode = 0) {
+                                 const std::vector<std::vector<std::string>>& banks, int looped, int juggled, int asr,
+                                 int layerMode = 0) {
     std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat +
                        "\nVolume=1\nVChannel=Effects\nBanks=" + std::to_string(banks.size()) +
                        "\nBankMode=0\nModeWeight=1.0\n";
@@ -171,8 +171,8 @@ inline std::string LayeredRecord(const std::string& cls, const std::string& sub,
     for (int band = 1; band < 32; ++band) eq += ",255"; // every band at full gain
     text += "IsLooped=" + std::to_string(looped) + "\nIsGUI=1\nIsJuggled=" + std::to_string(juggled) +
             "\nMinRadius=1\nMaxRadius=10\nFalloffMode=0\nFalloff=1\nLength=1\nPanScale=1\nInstances=0\n"
-            "PeakGain=100\nASR=" + std::to_string(asr) +
-            "\nFXSendLevel=0\nHFRollOff=1\nEQLevels=" + eq + "\nVolumeVariance=0\nBreakPoint=0\n";
+            "PeakGain=100\nASR=" +
+            std::to_string(asr) + "\nFXSendLevel=0\nHFRollOff=1\nEQLevels=" + eq + "\nVolumeVariance=0\nBreakPoint=0\n";
     return text;
 }
 
@@ -187,8 +187,7 @@ protected:
     }
     // Opens the manager over these records with waves of `frames` frames,
     // and takes the mixing periods over from the sound thread.
-    void OpenWithWaves(const std::vector<std::string>& records, const std::vector<std::string>& waves,
-                       int frames = 2) {
+    void OpenWithWaves(const std::vector<std::string>& records, const std::vector<std::string>& waves, int frames = 2) {
         for (const std::string& wave : waves) mDir.WriteFile("src/" + wave, "");
         Open(records);
         // No "mixer.ini": no channel filters the sounds.

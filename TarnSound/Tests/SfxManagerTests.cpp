@@ -34,10 +34,9 @@ std::string Record(const std::string& cls, const std::string& sub, const std::st
     std::string text = "Class=" + cls + "\nSubclass=" + sub + "\nCategory=" + cat + "\nVolume=" + volume +
                        "\nVChannel=Effects\nBanks=1\nBankMode=0\nModeWeight=1.0\n"
                        "Layers=1\nLayerMode=0\nLayerWeight=1.0\nPath=a.sbw\n";
-    for (const char* entry : {"IsLooped=0", "IsGUI=0", "IsJuggled=0", "MinRadius=1", "MaxRadius=10",
-                              "FalloffMode=0", "Falloff=1", "Length=1", "PanScale=1", "Instances=4",
-                              "PeakGain=100", "ASR=0", "FXSendLevel=0", "HFRollOff=1", "EQLevels=0",
-                              "VolumeVariance=0", "BreakPoint=0"})
+    for (const char* entry : {"IsLooped=0", "IsGUI=0", "IsJuggled=0", "MinRadius=1", "MaxRadius=10", "FalloffMode=0",
+                              "Falloff=1", "Length=1", "PanScale=1", "Instances=4", "PeakGain=100", "ASR=0",
+                              "FXSendLevel=0", "HFRollOff=1", "EQLevels=0", "VolumeVariance=0", "BreakPoint=0"})
         text += std::string(entry) + "\n";
     return text;
 }
@@ -252,12 +251,12 @@ TEST_F(SfxManagerTest, BrokenAudioLinesAreReportedWithFileAndLine) {
 }
 
 TEST_F(SfxManagerTest, BankListFaultsAreReportedAndTheManagerStillOpens) {
-    Serve(std::string(kEngineSection) + "[Audio]\n",
-          "[banks]\ncount=3\nbank00=effects.spb\nbank01=missing.spb\n",
+    Serve(std::string(kEngineSection) + "[Audio]\n", "[banks]\ncount=3\nbank00=effects.spb\nbank01=missing.spb\n",
           Bank({Record("Door", "Open", "Creak", "0.25")}));
     Init();
     ASSERT_TRUE(SfxManager.IsInitialised()) << mReport;
-    EXPECT_THAT(mReport, HasSubstr("spb_banknames.ini at line 4: the bank \"missing.spb\" of \"bank01\" could not be loaded"));
+    EXPECT_THAT(mReport,
+                HasSubstr("spb_banknames.ini at line 4: the bank \"missing.spb\" of \"bank01\" could not be loaded"));
     EXPECT_THAT(mReport, HasSubstr("spb_banknames.ini at line 1: \"bank02\" is missing or empty"));
     // A failed bank keeps its name beside a null entry.
     ASSERT_EQ(SfxManager.GetBankNames().size(), 3u);
@@ -274,8 +273,8 @@ TEST_F(SfxManagerTest, BankListFaultsAreReportedAndTheManagerStillOpens) {
 }
 
 TEST_F(SfxManagerTest, OnlyAFirstSectionNamedExactlyBanksIsRead) {
-    for (const char* names : {"[Banks]\ncount=1\nbank00=effects.spb\n",
-                              "[other]\nx=1\n[banks]\ncount=1\nbank00=effects.spb\n"}) {
+    for (const char* names :
+         {"[Banks]\ncount=1\nbank00=effects.spb\n", "[other]\nx=1\n[banks]\ncount=1\nbank00=effects.spb\n"}) {
         TScratchDir dir;
         dir.WriteFile("rules.rre", "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TIniFile\"\n");
         dir.WriteFile("src/spb_banknames.ini", names);

@@ -32,12 +32,14 @@ struct TBlock {
 std::string RecordText(int version, std::map<std::string, std::string> values = {},
                        std::vector<TBlock> blocks = {TBlock{0, "1.0", {"a.sbw"}}}) {
     std::map<std::string, std::string> v = {
-        {"Name", "Sword hit"}, {"Class", "Weapon"}, {"Subclass", "Sword"}, {"Category", "Hit"},
-        {"Volume", "0.5"}, {"VChannel", "Effects"}, {"Priority", "3"}, {"BankMode", "2"},
-        {"ModeWeight", "0.5"}, {"IsLooped", "1"}, {"IsGUI", "0"}, {"IsJuggled", "7"},
-        {"MinRadius", "3"}, {"MaxRadius", "40"}, {"FalloffMode", "1"}, {"Falloff", "1.5"},
-        {"Length", "1.25"}, {"PanScale", "0.5"}, {"Instances", "4"}, {"PeakGain", "100"},
-        {"ASR", "1"}, {"FXSendLevel", "0.25"}, {"HFRollOff", "0.75"}, {"EQLevels", "10,20,30"},
+        {"Name", "Sword hit"},       {"Class", "Weapon"},   {"Subclass", "Sword"},
+        {"Category", "Hit"},         {"Volume", "0.5"},     {"VChannel", "Effects"},
+        {"Priority", "3"},           {"BankMode", "2"},     {"ModeWeight", "0.5"},
+        {"IsLooped", "1"},           {"IsGUI", "0"},        {"IsJuggled", "7"},
+        {"MinRadius", "3"},          {"MaxRadius", "40"},   {"FalloffMode", "1"},
+        {"Falloff", "1.5"},          {"Length", "1.25"},    {"PanScale", "0.5"},
+        {"Instances", "4"},          {"PeakGain", "100"},   {"ASR", "1"},
+        {"FXSendLevel", "0.25"},     {"HFRollOff", "0.75"}, {"EQLevels", "10,20,30"},
         {"VolumeVariance", "0.125"}, {"BreakPoint", "1"}};
     for (auto& [key, value] : values) v[key] = value;
     v["Banks"] = values.count("Banks") ? values["Banks"] : std::to_string(blocks.size());
@@ -52,8 +54,8 @@ std::string RecordText(int version, std::map<std::string, std::string> values = 
                 "\nLayerWeight=" + block.mWeight + "\n";
         for (const std::string& path : block.mPaths) text += "Path=" + path + "\n";
     }
-    for (const char* key : {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff",
-                            "Length", "PanScale"})
+    for (const char* key :
+         {"IsLooped", "IsGUI", "IsJuggled", "MinRadius", "MaxRadius", "FalloffMode", "Falloff", "Length", "PanScale"})
         entry(key);
     if (version >= 7) entry("Instances");
     if (version >= 9) entry("PeakGain");
@@ -184,8 +186,8 @@ TEST_F(SfxPropsBankTest, EntriesAreKnownByPositionAlone) {
     EXPECT_EQ(Record(0).GetClassID(), ID("Odd"));
     EXPECT_EQ(Record(0).GetSubclassID(), ID("Weapon"));
     EXPECT_FLOAT_EQ(Record(0).GetVolume(), 0.0f); // from "Category=Hit"
-    EXPECT_TRUE(Record(0).IsGUI());                // from "Layers=1"
-    EXPECT_EQ(Record(0).GetInstanceLimit(), 40);   // from "MaxRadius=40"
+    EXPECT_TRUE(Record(0).IsGUI());               // from "Layers=1"
+    EXPECT_EQ(Record(0).GetInstanceLimit(), 40);  // from "MaxRadius=40"
 
     mHost.mRecords.clear();
     std::string record = RecordText(15);
@@ -205,10 +207,10 @@ TEST_F(SfxPropsBankTest, NamesAndPathsBecomeIdentifiers) {
     const std::vector<TBlock> blocks = {
         TBlock{0, "1", {"sounds\\weapons/a.sbw", "A.SBW", "folder/"}},
     };
-    ASSERT_EQ(Load(BankText(15, {RecordText(15, {{"Class", " Weapon"}}, blocks),
-                                 RecordText(15, {{"Class", "WEAPON"}})}))
-                  .GetCode(),
-              0);
+    ASSERT_EQ(
+        Load(BankText(15, {RecordText(15, {{"Class", " Weapon"}}, blocks), RecordText(15, {{"Class", "WEAPON"}})}))
+            .GetCode(),
+        0);
     ASSERT_EQ(mHost.mRecords.size(), 2u);
     EXPECT_NE(Record(0).GetClassID(), ID("Weapon")); // the blank counts
     EXPECT_EQ(Record(0).GetClassID(), ID(" Weapon"));
@@ -240,8 +242,11 @@ TEST_F(SfxPropsBankTest, ValuesOutOfRangeAreNormalised) {
         for (int band = 0; band < 4; ++band) EXPECT_EQ(r.GetEQLevels()[band], c.eq[size_t(band)]) << band;
     }
     mHost.mRecords.clear();
-    ASSERT_EQ(Load(BankText(15, {RecordText(15, {{"Volume", "nan"}, {"MinRadius", "30"}, {"MaxRadius", "20"},
-                                                 {"FalloffMode", "3"}, {"Length", "-1"}})}))
+    ASSERT_EQ(Load(BankText(15, {RecordText(15, {{"Volume", "nan"},
+                                                 {"MinRadius", "30"},
+                                                 {"MaxRadius", "20"},
+                                                 {"FalloffMode", "3"},
+                                                 {"Length", "-1"}})}))
                   .GetCode(),
               0);
     EXPECT_FLOAT_EQ(Record(0).GetVolume(), 0.0f);
@@ -396,7 +401,9 @@ protected:
 TEST_F(SfxPropsBankManagerTest, BankFetchedByNameHasItsRecordsReadOnReturn) {
     mDir.WriteFile("src/a.sbw", "");
     const std::vector<TBlock> blocks = {TBlock{0, "1", {"waves/a.sbw", "waves/missing.sbw"}}};
-    mDir.WriteFile("src/effects.spb", BankText(15, {RecordText(15, {}, blocks), RecordText(15, {{"Class", "Door"}, {"PeakGain", "-1"}, {"Length", "-1"}})}));
+    mDir.WriteFile("src/effects.spb",
+                   BankText(15, {RecordText(15, {}, blocks),
+                                 RecordText(15, {{"Class", "Door"}, {"PeakGain", "-1"}, {"Length", "-1"}})}));
     Mount();
     TDebugCapture capture;
     TResource* bank = mManager.GetResource("effects.spb", 0);

@@ -22,7 +22,8 @@ std::string Text(HWND window, int id) {
 
 // Waits for a flag another thread clears; false only when it never does (a
 // guard against hanging, not a timing).
-template <class TDone> bool WaitUntil(TDone done) {
+template <class TDone>
+bool WaitUntil(TDone done) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
@@ -254,7 +255,8 @@ TEST_F(SoundDialogsTest, ControlUtilitiesReadAndWriteControls) {
 TEST_F(SoundDialogsTest, RealTimeViewDrawsIntoItsConsoleUntilToggledOff) {
     Open({BankRecord("Weapon", "Sword", "Hit")});
     rtsoundview.Toggle();
-    ASSERT_TRUE(WaitUntil([] { return Win32ConsoleExists() && !Win32ConsoleRow(1).empty() && Win32ConsoleRow(1)[0] == '0'; }));
+    ASSERT_TRUE(
+        WaitUntil([] { return Win32ConsoleExists() && !Win32ConsoleRow(1).empty() && Win32ConsoleRow(1)[0] == '0'; }));
     EXPECT_EQ(Win32ConsoleRow(0).rfind("CH  A R L C SF", 0), 0u);
     EXPECT_EQ(Win32ConsoleAttribute(0, 0), 23);
     EXPECT_EQ(Win32ConsoleAttribute(0, 1), 7);
@@ -267,4 +269,3 @@ TEST_F(SoundDialogsTest, RealTimeViewDrawsIntoItsConsoleUntilToggledOff) {
 }
 
 } // namespace
-

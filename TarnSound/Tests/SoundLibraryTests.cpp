@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-}
+namespace {}
 
 TEST(TarnSound, LinksAgainstTheBaseLibraryHeap) { EXPECT_TRUE(GetAllocatorInstance().IsValid()); }
 
@@ -137,8 +136,8 @@ TEST(SoundMaths, BitSearches) {
     struct Case {
         uint32_t mask;
         int n, bits, found;
-    } cases[] = {{22, 2, 8, 2}, {22, 1, 8, 1}, {22, 3, 8, 4}, {22, 3, 4, 0}, {22, 0, 8, 0}, {22, 1, 0, 0},
-                 {0x80000000u, 1, 32, 31}};
+    } cases[] = {{22, 2, 8, 2}, {22, 1, 8, 1}, {22, 3, 8, 4},           {22, 3, 4, 0},
+                 {22, 0, 8, 0}, {22, 1, 0, 0}, {0x80000000u, 1, 32, 31}};
     for (const Case& c : cases)
         EXPECT_EQ(FindNthSetBit(c.mask, c.n, c.bits), c.found) << c.mask << " n " << c.n << " bits " << c.bits;
 }

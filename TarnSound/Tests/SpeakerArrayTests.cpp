@@ -212,14 +212,14 @@ TEST_F(SpeakerArrayTest, BrokenLinesAreReportedWithFileAndLine) {
                                "[SpeakerArray]\n"
                                "SpeakerCount=2\n"
                                "\n"
-                               "Speaker_00_ID=fl\n"          // line 8
-                               "Speaker_00_Azimuth=abc\n"    // line 9
-                               "Speaker_00_Bands=1,x,3\n"    // line 10
-                               "Speaker_01_ID=FR\n"          //
-                               "Speaker_01_Azimuth=30deg\n"  // line 12
-                               "Speaker_01_Reverb_1=0.5\n"   // line 13
+                               "Speaker_00_ID=fl\n"           // line 8
+                               "Speaker_00_Azimuth=abc\n"     // line 9
+                               "Speaker_00_Bands=1,x,3\n"     // line 10
+                               "Speaker_01_ID=FR\n"           //
+                               "Speaker_01_Azimuth=30deg\n"   // line 12
+                               "Speaker_01_Reverb_1=0.5\n"    // line 13
                                "Speaker_01_Elevation=1e999\n" // line 14
-                               "ConstantPower=yes\n");       // line 15
+                               "ConstantPower=yes\n");        // line 15
     std::string file = (mDir / "Speakers.cfg");
     for (const char* expected : {"at line 8: Speaker_00_ID \"fl\" names no speaker channel",
                                  "at line 9: Speaker_00_Azimuth \"abc\" is not a number",
@@ -274,10 +274,10 @@ TEST(SpeakerNumbers, ReadLeadingDecimalsAndTellWholeNumbersFromBrokenOnes) {
         double value;
         bool whole;
     } cases[] = {
-        {"30", 30.0, true},      {" -12.5 ", -12.5, true}, {"0.0f", 0.0, true}, {".5", 0.5, true},
-        {"1e3", 1000.0, true},   {"30deg", 30.0, false},   {"", 0.0, false},    {"abc", 0.0, false},
-        {"nan", 0.0, false},     {"inf", 0.0, false},      {"1e999", 0.0, false}, {"0x10", 0.0, false},
-        {"-", 0.0, false},       {"1.5e", 1.5, false},
+        {"30", 30.0, true},    {" -12.5 ", -12.5, true}, {"0.0f", 0.0, true},   {".5", 0.5, true},
+        {"1e3", 1000.0, true}, {"30deg", 30.0, false},   {"", 0.0, false},      {"abc", 0.0, false},
+        {"nan", 0.0, false},   {"inf", 0.0, false},      {"1e999", 0.0, false}, {"0x10", 0.0, false},
+        {"-", 0.0, false},     {"1.5e", 1.5, false},
     };
     for (const auto& c : cases) {
         double value = -1.0;

@@ -57,7 +57,8 @@ struct TEvents {
     }
 };
 
-template <int Kind> void Record(int serial, void* context) {
+template <int Kind>
+void Record(int serial, void* context) {
     static const char* const names[] = {"pre", "post", "eos", "time", "fade", "ended", "released"};
     auto* events = static_cast<TEvents*>(context);
     events->mSerial = serial;
@@ -337,7 +338,7 @@ TEST_F(SubBandStreamTest, FadesFollowAnEqualPowerCurveAndReportTheirEnd) {
 TEST_F(SubBandStreamTest, StreamTimeCallbackFiresAtItsFrameCountingFromEitherEnd) {
     struct TCase {
         float seconds;
-        int period; // the period whose frame reaches the target
+        int period;                       // the period whose frame reaches the target
     } cases[] = {{0.1f, 4}, {-1.0f, 13}}; // 3.8 frames -> 3; 50 - 38 = 12
     uint32_t wave = kWaveA;
     for (const TCase& c : cases) {

@@ -21,9 +21,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 class WavFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        mDir = mScratch.Path();
-    }
+    void SetUp() override { mDir = mScratch.Path(); }
     TScratchDir mScratch;
     std::string mDir;
 };
@@ -45,15 +43,13 @@ TEST_F(WavFileTest, WritesTheHeaderAndSamplesByteForByte) {
     EXPECT_TRUE(file.Close());
 
     const std::vector<uint8_t> expected = {
-        'R', 'I', 'F', 'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        20, 0, 0, 0,                           // fmt chunk size
-        1, 0, 2, 0,                            // PCM, stereo
-        0x44, 0xAC, 0, 0,                      // 44100
-        0x10, 0xB1, 0x02, 0,                   // 176400 bytes a second
-        4, 0, 16, 0,                           // block align, bits
-        2, 0, 4, 0,                            // extra size, block align again
-        'd', 'a', 't', 'a', 8, 0, 0, 0,
-        1, 2, 3, 4, 0xFE, 0xFF, 0x00, 0x80};
+        'R',  'I',  'F',  'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E', 'f',  'm',  't',  ' ', 20, 0, 0, 0, // fmt chunk size
+        1,    0,    2,    0,                                                                        // PCM, stereo
+        0x44, 0xAC, 0,    0,                                                                        // 44100
+        0x10, 0xB1, 0x02, 0, // 176400 bytes a second
+        4,    0,    16,   0, // block align, bits
+        2,    0,    4,    0, // extra size, block align again
+        'd',  'a',  't',  'a', 8,  0, 0, 0, 1,   2,   3,   4,   0xFE, 0xFF, 0x00, 0x80};
     EXPECT_EQ(ReadAll(path), expected);
 }
 

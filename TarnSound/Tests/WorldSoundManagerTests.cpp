@@ -79,7 +79,7 @@ protected:
         static TWorldSoundCommandEntry none;
         EXPECT_TRUE(sound && size_t(command) < sound->mProgram.mCommands.size()) << index << " " << command;
         return sound && size_t(command) < sound->mProgram.mCommands.size() ? sound->mProgram.mCommands[size_t(command)]
-                                                                          : none;
+                                                                           : none;
     }
 
     TWorldSoundManager& mWorld = SfxManager.GetWorldSounds();
@@ -118,11 +118,11 @@ TEST_F(WorldSoundTest, ProgramOfTwoCommandsPlaysEachInItsWindow) {
 }
 
 TEST_F(WorldSoundTest, WindowsDaysRainAndRepeatsDecideWhenACommandPlays) {
-    OpenSounds(Program("Rules", Command("6,0,0", "9,0,0", "Bell", "RepeatCount=2\n") +
-                                    Command("6,0,0", "9,0,0", "Bell", "DaysOfTheWeek=126\n") +
-                                    "[world sound command]\nSoundClass=Amb\nSoundSubClass=Island\nSoundCategory=Bell\n" +
-                                    Command("6,0,0", "9,0,0", "Birds", "RainMin=0.6\n") +
-                                    Command("6,0,0", "9,0,0", "Missing")),
+    OpenSounds(Program("Rules",
+                       Command("6,0,0", "9,0,0", "Bell", "RepeatCount=2\n") +
+                           Command("6,0,0", "9,0,0", "Bell", "DaysOfTheWeek=126\n") +
+                           "[world sound command]\nSoundClass=Amb\nSoundSubClass=Island\nSoundCategory=Bell\n" +
+                           Command("6,0,0", "9,0,0", "Birds", "RainMin=0.6\n") + Command("6,0,0", "9,0,0", "Missing")),
                WorldSound("Rules", "0,0,0"));
     const int id = 1;
     EXPECT_EQ(Entry(id, 0).mCommand.mRepeatCount, 2);

@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TFileObj* opened = archive.OpenFile(TPackedFileStorage::TPath(name), TFileObj::FlagReadable);
         if (!opened) continue;
         char buffer[256];
-        while (opened->Read(buffer, sizeof buffer) > 0) {
-        }
+        while (opened->Read(buffer, sizeof buffer) > 0) {}
         archive.CloseFile(opened);
     }
     archive.Close();

@@ -19,7 +19,8 @@ int16_t ToSample(double value) {
 size_t FrameCount(double seconds, int rate) { return seconds > 0 ? size_t(std::lround(seconds * rate)) : 0; }
 
 // Fills a mono wave from a function of time, with the click-free fades.
-template <class TFunction> TWave Generate(double seconds, int rate, TFunction value) {
+template <class TFunction>
+TWave Generate(double seconds, int rate, TFunction value) {
     TWave wave;
     wave.mRate = rate;
     const size_t frames = FrameCount(seconds, rate);

@@ -111,7 +111,7 @@ TEST_F(Renderer, TexturesAreDrawnIntoAndFreedWithTheirLastReference) {
     EXPECT_EQ(TTexBank::GetTex(77)->GetTexture(), t);
     EXPECT_EQ(TTexBank::GetTex(78), nullptr);
     EXPECT_NE(t->ReleaseRef(), nullptr); // the bank still holds it
-    TTexBank::RemoveAll();                // last reference: destroyed (the leak checker would see otherwise)
+    TTexBank::RemoveAll();               // last reference: destroyed (the leak checker would see otherwise)
 }
 
 TEST_F(Renderer, ImageSetsFindPicturesByNameIgnoringCase) {
@@ -217,8 +217,10 @@ TEST_F(Renderer, LinesAndStripsAreRecordedAsAsked) {
 
     THWVertexShaderMgr::SetFVF(0x144);
     EXPECT_EQ(THWVertexShaderMgr::GetFVF(), 0x144u);
-    TTransVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {8, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
-                            {0, 8, 0, 1, 0xFFFFFFFFu, 0, 1}, {8, 8, 0, 1, 0xFFFFFFFFu, 1, 1}};
+    TTransVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
+                            {8, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
+                            {0, 8, 0, 1, 0xFFFFFFFFu, 0, 1},
+                            {8, 8, 0, 1, 0xFFFFFFFFu, 1, 1}};
     const uint16_t strip[4] = {0, 1, 2, 3};
     THWTriangle_DrawIndexStrip_TTransVertex(quad, 4, strip);
     const TGraphicsCall* drawn = log.Last("THWTriangle_DrawIndexStrip_TTransVertex");

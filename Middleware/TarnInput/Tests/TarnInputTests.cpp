@@ -107,9 +107,15 @@ TEST(TKeyboardBuffer, CharactersAndNamesOfKeys) {
         char plain, shifted;
         const char* name;
     } cases[] = {
-        {30, 'a', 'A', "A"},       {2, '1', '!', "1"},          {53, '/', '?', "/"},
-        {43, '\\', '|', "\\"},     {KEY_SPACE, ' ', ' ', "Space"}, {KEY_RETURN, '\r', '\r', "Return"},
-        {KEY_UP, 0, 0, "Up"},      {60, 0, 0, "F2"},            {88, 0, 0, "F12"},
+        {30, 'a', 'A', "A"},
+        {2, '1', '!', "1"},
+        {53, '/', '?', "/"},
+        {43, '\\', '|', "\\"},
+        {KEY_SPACE, ' ', ' ', "Space"},
+        {KEY_RETURN, '\r', '\r', "Return"},
+        {KEY_UP, 0, 0, "Up"},
+        {60, 0, 0, "F2"},
+        {88, 0, 0, "F12"},
         {250, 0, 0, "Key 250"},
     };
     for (const Case& c : cases) {

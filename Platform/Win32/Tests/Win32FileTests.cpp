@@ -113,7 +113,7 @@ TEST(Win32Wildcard, MatchesLikeWindows) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "noext", true}, {"*.txt", "A.TXT", true}, {"a?c", "abc", true}, {"a?c", "ac", false},
+        {"*.*", "noext", true}, {"*.txt", "A.TXT", true},      {"a?c", "abc", true},     {"a?c", "ac", false},
         {"*b*", "abc", true},   {"*.txt", "a.txt.bak", false}, {"x*y*z", "xaybz", true}, {"", "a", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Win32MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

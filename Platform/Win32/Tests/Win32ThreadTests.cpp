@@ -59,8 +59,8 @@ DWORD ExitWithParameter(LPVOID parameter) { return DWORD(reinterpret_cast<uintpt
 
 TEST(Win32Thread, CreateSuspendedRunsAfterResume) {
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, ExitWithParameter, reinterpret_cast<LPVOID>(uintptr_t(7)),
-                                 CREATE_SUSPENDED, &id);
+    HANDLE thread =
+        CreateThread(nullptr, 0, ExitWithParameter, reinterpret_cast<LPVOID>(uintptr_t(7)), CREATE_SUSPENDED, &id);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(GetThreadId(thread), id);
     DWORD code = 0;

@@ -14,8 +14,8 @@ namespace {
 TEST(Win32MessageBoxTest, AnswersFromScriptEnvironmentOrDefaultButton) {
     struct Case {
         UINT type;
-        int scripted;             // 0: none
-        const char* environment;  // null: unset
+        int scripted;            // 0: none
+        const char* environment; // null: unset
         int expected;
     };
     const Case cases[] = {
@@ -26,8 +26,8 @@ TEST(Win32MessageBoxTest, AnswersFromScriptEnvironmentOrDefaultButton) {
         {MB_YESNO, 0, "IDNO", IDNO},
         {MB_YESNO, 0, "idno", IDNO},
         {MB_YESNO, 0, "7", IDNO},
-        {MB_OK, 0, "IDNO", IDOK},            // not a button of this box
-        {MB_YESNO, 0, "perhaps", IDYES},     // unreadable: the default
+        {MB_OK, 0, "IDNO", IDOK},               // not a button of this box
+        {MB_YESNO, 0, "perhaps", IDYES},        // unreadable: the default
         {MB_YESNO, IDCANCEL, "IDNO", IDCANCEL}, // the script comes first
     };
     for (const Case& c : cases) {

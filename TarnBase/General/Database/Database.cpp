@@ -9,7 +9,6 @@
 
 namespace {
 
-
 TDataSourceDriver& DriverSetting() {
     static TDataSourceDriver driver;
     return driver;

@@ -23,7 +23,6 @@ struct TDataSourceDriver {
 
 class TDatabase {
 public:
-
     TDatabase();
     ~TDatabase();
     TDatabase(const TDatabase&) = delete;

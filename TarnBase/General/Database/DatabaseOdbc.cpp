@@ -11,7 +11,6 @@
 
 namespace {
 
-
 SQLHDBC Dbc(TDatabaseConnection& connection) { return static_cast<SQLHDBC>(connection.Connection); }
 
 // A statement handle freed when it goes out of scope (which also closes any
@@ -178,9 +177,7 @@ bool BindParameters(SQLHSTMT statement, const TOdbcParameters& parameters, TLibV
             data = slot.Text.data();
             size = slot.Text.empty() ? 1 : slot.Text.size();
             break;
-        case TDatabaseValue::Null:
-            slot.Indicator = SQL_NULL_DATA;
-            break;
+        case TDatabaseValue::Null: slot.Indicator = SQL_NULL_DATA; break;
         }
         if (!SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, cType, sqlType, size, 0, data,
                                             static_cast<SQLLEN>(slot.Text.size()), &slot.Indicator)))
@@ -199,8 +196,8 @@ bool RunStatement(SQLHSTMT statement, const char* sql, const TOdbcParameters& pa
 
 bool SetAutoCommit(TDatabaseConnection& connection, bool on) {
     SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-    return SQL_SUCCEEDED(SQLSetConnectAttr(Dbc(connection), SQL_ATTR_AUTOCOMMIT,
-                                           reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER));
+    return SQL_SUCCEEDED(
+        SQLSetConnectAttr(Dbc(connection), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER));
 }
 
 // Characters that would end an attribute or start another, or (in a name)
@@ -220,7 +217,8 @@ TDatabaseConnection* CreateDatabaseConnection() {
     SQLHENV environment = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) return nullptr;
     SQLHDBC connection = nullptr;
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+    if (!SQL_SUCCEEDED(
+            SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection))) {
         SQLFreeHandle(SQL_HANDLE_ENV, environment);
         return nullptr;
@@ -245,9 +243,9 @@ void ReleaseDatabaseConnection(TDatabaseConnection* connection) {
 
 bool OdbcConnect(TDatabaseConnection& connection, const char* connectionString) {
     OdbcDisconnect(connection);
-    SQLRETURN result = SQLDriverConnect(Dbc(connection), nullptr,
-                                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString)), SQL_NTS,
-                                        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    SQLRETURN result =
+        SQLDriverConnect(Dbc(connection), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString)),
+                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     connection.Connected = SQL_SUCCEEDED(result);
     return connection.Connected;
 }
@@ -258,8 +256,7 @@ void OdbcDisconnect(TDatabaseConnection& connection) {
     connection.Connected = false;
 }
 
-bool OdbcRun(TDatabaseConnection& connection, const char* sql, const TOdbcParameters& parameters,
-             TOdbcResult* result) {
+bool OdbcRun(TDatabaseConnection& connection, const char* sql, const TOdbcParameters& parameters, TOdbcResult* result) {
     TStatement statement(connection);
     if (!RunStatement(statement.Get(), sql, parameters)) return false;
     return !result || FetchAll(statement.Get(), *result);
@@ -319,8 +316,7 @@ bool OdbcPrimaryKeys(TDatabaseConnection& connection, const char* table, TLibVec
         if (!row[4].ToInt64(sequence) || !row[3].ToText(column)) return false;
         ordered.emplace_back(sequence, column);
     }
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : ordered) keys.push_back(entry.second);
     return !keys.empty();
 }

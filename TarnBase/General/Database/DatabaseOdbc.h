@@ -44,8 +44,7 @@ typedef TLibVector<TDatabaseValue> TOdbcParameters;
 
 // Runs a statement with the values bound to its '?' markers in order and,
 // when result is given, fetches every row of its first result set.
-bool OdbcRun(TDatabaseConnection& connection, const char* sql, const TOdbcParameters& parameters,
-             TOdbcResult* result);
+bool OdbcRun(TDatabaseConnection& connection, const char* sql, const TOdbcParameters& parameters, TOdbcResult* result);
 
 // Runs one statement that must change exactly one row, inside a transaction
 // that is rolled back when it changes none or several.

@@ -26,17 +26,26 @@ bool LooksDecimal(const char* begin, const char* end) {
     const char* p = begin;
     if (p < end && (*p == '+' || *p == '-')) ++p;
     bool digits = false;
-    while (p < end && *p >= '0' && *p <= '9') { ++p; digits = true; }
+    while (p < end && *p >= '0' && *p <= '9') {
+        ++p;
+        digits = true;
+    }
     if (p < end && *p == '.') {
         ++p;
-        while (p < end && *p >= '0' && *p <= '9') { ++p; digits = true; }
+        while (p < end && *p >= '0' && *p <= '9') {
+            ++p;
+            digits = true;
+        }
     }
     if (!digits) return false;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
         bool exponent = false;
-        while (p < end && *p >= '0' && *p <= '9') { ++p; exponent = true; }
+        while (p < end && *p >= '0' && *p <= '9') {
+            ++p;
+            exponent = true;
+        }
         if (!exponent) return false;
     }
     return p == end;
@@ -78,8 +87,14 @@ bool TextToBool(const char* text, bool& out) {
     const char* end;
     TrimmedRange(text, begin, end);
     size_t length = static_cast<size_t>(end - begin);
-    if (length == 4 && strncasecmp(begin, "true", 4) == 0) { out = true; return true; }
-    if (length == 5 && strncasecmp(begin, "false", 5) == 0) { out = false; return true; }
+    if (length == 4 && strncasecmp(begin, "true", 4) == 0) {
+        out = true;
+        return true;
+    }
+    if (length == 5 && strncasecmp(begin, "false", 5) == 0) {
+        out = false;
+        return true;
+    }
     bool isInteger = false;
     int64_t integer = 0;
     double real = 0.0;
@@ -193,18 +208,14 @@ bool TDatabaseValue::ToText(TString& out) const {
         std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(mInteger));
         out = buffer;
         return true;
-    case Boolean:
-        out = mBool ? "-1" : "0";
-        return true;
+    case Boolean: out = mBool ? "-1" : "0"; return true;
     case Real:
         // Fifteen significant digits, the precision the variant conversion
         // promises for a double.
         std::snprintf(buffer, sizeof(buffer), "%.15G", mReal);
         out = buffer;
         return true;
-    case Text:
-        out = mText;
-        return true;
+    case Text: out = mText; return true;
     case Null: break;
     }
     return false;

@@ -6,14 +6,11 @@
 
 namespace {
 
-
 bool HasCurrent(const TRecordSetData& data) {
     return data.Open && !data.CurrentDeleted && data.Current < data.Rows.size();
 }
 
-const TOdbcRow& CurrentValues(const TRecordSetData& data) {
-    return data.Editing ? data.Edit : data.Rows[data.Current];
-}
+const TOdbcRow& CurrentValues(const TRecordSetData& data) { return data.Editing ? data.Edit : data.Rows[data.Current]; }
 
 int FindColumn(const TRecordSetData& data, const char* field) {
     for (size_t i = 0; i < data.Columns.size(); ++i)
@@ -316,8 +313,7 @@ void TRecordSet::Delete() {
     TString sql("DELETE FROM ");
     sql.Append(OdbcQuoteIdentifier(*data.Link, data.Table));
     TOdbcParameters parameters;
-    if (!AppendWhere(data, data.Rows[data.Current], sql, parameters) ||
-        !OdbcChangeOneRow(*data.Link, sql, parameters))
+    if (!AppendWhere(data, data.Rows[data.Current], sql, parameters) || !OdbcChangeOneRow(*data.Link, sql, parameters))
         return;
     data.Rows.erase(data.Rows.begin() + static_cast<std::ptrdiff_t>(data.Current));
     data.CurrentDeleted = true;

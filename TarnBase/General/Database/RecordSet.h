@@ -11,7 +11,6 @@ struct TRecordSetData;
 
 class TRecordSet {
 public:
-
     TRecordSet();
     TRecordSet(const TRecordSet& other);
     TRecordSet& operator=(const TRecordSet& other);

@@ -25,8 +25,8 @@ void FreeArray(void* array) {
 } // namespace
 
 TThreadSynch::TThreadSynch()
-    : mThreads(nullptr), mSteps(nullptr), mRunning(nullptr), mWakeUps(nullptr), mCount(0),
-      mWaiters(nullptr), mSetUp(false), mSetUpEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    : mThreads(nullptr), mSteps(nullptr), mRunning(nullptr), mWakeUps(nullptr), mCount(0), mWaiters(nullptr),
+      mSetUp(false), mSetUpEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 TThreadSynch::~TThreadSynch() {
     for (int i = 0; i < mCount; ++i) CloseHandle(mWakeUps[i]);

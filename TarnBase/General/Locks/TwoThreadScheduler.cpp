@@ -26,8 +26,7 @@ bool HasEnded(int index) {
 }
 
 void ResumeAll(int index) {
-    for (; gState.suspensions[index] > 0; --gState.suspensions[index])
-        ResumeThreadHandle(gState.threads[index]);
+    for (; gState.suspensions[index] > 0; --gState.suspensions[index]) ResumeThreadHandle(gState.threads[index]);
 }
 
 void SuspendOnce(int index) {

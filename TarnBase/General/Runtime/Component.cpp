@@ -14,7 +14,7 @@
 const char* const TComponentReport::StatTypeNames[NUMSTATTYPES] = {
     "PROCESSTIME", "INITTIME", "PROCESSMEM", "INITMEM", "BAD", "INIT", "ACTIVE", "CALLS", "SPECIFIC"};
 const TComponentReport::TValueType TComponentReport::ValueTypes[NUMSTATTYPES] = {SUM, SUM, SUM, SUM, ANY,
-                                                                                ALL, ANY, SUM, SUM};
+                                                                                 ALL, ANY, SUM, SUM};
 const char* const TComponentReport::ReportTypeNames[NUMREPORTTYPES] = {"VALUE",   "MAX",          "MIN",   "TOTAL",
                                                                        "AVERAGE", "CRITICALPATH", "REPORT"};
 
@@ -114,8 +114,7 @@ void TComponentReport::ReportCriticalPath(TString& out, TComponent* component, T
     }
 }
 
-float TComponentReport::Report(TString& out, TComponent* component, TStatType stat, TReportType type,
-                               bool recursive) {
+float TComponentReport::Report(TString& out, TComponent* component, TStatType stat, TReportType type, bool recursive) {
     if (type == CRITICALPATH) {
         ReportCriticalPath(out, component, stat, recursive);
         return 0.0f;

@@ -22,7 +22,6 @@ class TIOAdapter;
 
 class TComponentReport {
 public:
-
     enum TStatType : int {
         PROCESSTIME = 0,
         INITTIME,
@@ -104,7 +103,6 @@ private:
 
 class TComponent : public TRootObject {
 public:
-
     TComponent();
     // Components share what their destructors free: copies are not made.
     TComponent(const TComponent&) = delete;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 TEventTrigger gPreInitialisation("TComponent_PreInitialisation");
 TEventTrigger gPostInitialisation("TComponent_PostInitialisation");
 
@@ -135,8 +134,7 @@ void TComponentManager::LoadXMLComponents(TXMLTag* root, TXMLPass pass) {
 const TString* TComponentManager::Attribute(TXMLTag* tag, int position) {
     if (position < tag->GetNumAttrs()) return tag->GetAttr(position)->mValue;
     TString text;
-    text.SPrintf("Element %s needs %d attributes", tag->GetName() ? tag->GetName()->GetData() : "",
-                 position + 1);
+    text.SPrintf("Element %s needs %d attributes", tag->GetName() ? tag->GetName()->GetData() : "", position + 1);
     Error("error", text, tag->GetLineNo());
     return nullptr;
 }
@@ -178,8 +176,7 @@ void TComponentManager::LoadXMLComponent(TXMLTag* tag, TXMLPass pass, bool isRoo
             component = nullptr;
         } else if (!component && type) {
             TString text;
-            text.SPrintf("Component %s has type %s, which is not a component class", name->GetData(),
-                         type->GetData());
+            text.SPrintf("Component %s has type %s, which is not a component class", name->GetData(), type->GetData());
             Error("error", text, tag->GetLineNo());
         }
         if (isRoot) mRoot = component;
@@ -227,8 +224,8 @@ void TComponentManager::LoadXMLChildren(TComponent* component, TXMLTag* tag) {
         if (!child) {
             text.SPrintf("Child component %s not found", name->GetData());
         } else if (TComponent* parent = FindParent(child)) {
-            text.SPrintf("Component %s has multiple parents: %s and %s", name->GetData(),
-                         parent->GetName().GetData(), component->GetName().GetData());
+            text.SPrintf("Component %s has multiple parents: %s and %s", name->GetData(), parent->GetName().GetData(),
+                         component->GetName().GetData());
         } else if (IsAncestorOrSelf(child, component)) {
             text.SPrintf("Component %s cannot be a child of its own descendant %s", name->GetData(),
                          component->GetName().GetData());
@@ -667,8 +664,8 @@ void TComponentManager::Report(TString& fileName) {
     out.Close();
 }
 
-void TComponentManager::ReportStats(const TString& title, TComponentReport::TStatType stat,
-                                    TDbgMsgPriority& priority, int max) {
+void TComponentManager::ReportStats(const TString& title, TComponentReport::TStatType stat, TDbgMsgPriority& priority,
+                                    int max) {
     TLibVector<TComponent*> sorted;
     for (const auto& entry : mComponents) sorted.push_back(entry.second);
     std::stable_sort(sorted.begin(), sorted.end(), [stat](TComponent* a, TComponent* b) {

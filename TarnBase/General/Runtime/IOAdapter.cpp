@@ -556,9 +556,7 @@ void TIOAdapter::StreamFloats(float* values, int count, const char* name, int co
 
 void TIOAdapter::StreamMatrix3(TMatrix3& value, const char* name) { StreamFloats(value.m, 9, name, 3); }
 void TIOAdapter::StreamMatrix4(TMatrix4& value, const char* name) { StreamFloats(value.m, 16, name, 4); }
-void TIOAdapter::StreamTransform(TMatrix43& value, const char* name) {
-    StreamFloats(value.m, 12, name, 3);
-}
+void TIOAdapter::StreamTransform(TMatrix43& value, const char* name) { StreamFloats(value.m, 12, name, 3); }
 
 // --- Text only ---
 

@@ -33,7 +33,6 @@ class TMatrix43;
 
 class TIOAdapter {
 public:
-
     TIOAdapter(TFileObj* file, bool writing);
     explicit TIOAdapter(TAsciiInFilter* in);
     explicit TIOAdapter(TAsciiOutFilter* out);
@@ -87,8 +86,7 @@ public:
     void StreamLongVector(TLibVector<uint32_t>& values, const char* name);
     void StreamBoolVector(TLibVector<bool>& values, const char* name);
     void StreamStringVector(TLibVector<TString>& values, const char* name);
-    void StreamIntMap(TLibMap<uint32_t, int32_t>& values, const char* name, const char* keyName,
-                      const char* valueName);
+    void StreamIntMap(TLibMap<uint32_t, int32_t>& values, const char* name, const char* keyName, const char* valueName);
 
     // --- Maths value types ---
     void StreamVector2(TVector2& value, const char* name);

@@ -18,7 +18,6 @@ class TAsciiOutFilter;
 
 class TParameterSubstituter {
 public:
-
     // Replacements one Apply may make, and the longest text it may build,
     // before the table counts as never finishing.
     static constexpr int kMaxReplacements = 10000;

@@ -106,9 +106,7 @@ bool ReadClassLine(TAsciiInFilter& in, TString& className) {
 TParameters::TParameter::TParameter(const char* name, const TString& value)
     : mName(name), mID(ParameterID(name)), mValue(value) {}
 
-uint32_t TParameters::ParameterID(const char* name) {
-    return (name && *name) ? StrToID(name) : 0;
-}
+uint32_t TParameters::ParameterID(const char* name) { return (name && *name) ? StrToID(name) : 0; }
 
 void TParameters::EnsureParametersRegistered() {
     if (!(mMode & ModeUnregistered)) return;

@@ -49,7 +49,6 @@ class TParameters : public TClassIDObject {
     DECLARE_CLASS_ID(TParameters)
 
 public:
-
     struct TParameter {
         TParameter(const char* name, const TString& value);
         const char* mName; // not copied: names are string literals

@@ -5,8 +5,7 @@
 #include "Platform/Win32/windows.h"
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TParametersUID)
-IMPLEMENT_CLASS_DERIVATION_2(TParametersUID, TParameters, TFindID_API,
-                             "TarnBase/General/Runtime/ParametersUID.h")
+IMPLEMENT_CLASS_DERIVATION_2(TParametersUID, TParameters, TFindID_API, "TarnBase/General/Runtime/ParametersUID.h")
 
 void TParametersUID::Write(TString& text, const TUID* object) {
     if (!object) {

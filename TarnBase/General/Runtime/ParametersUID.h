@@ -11,7 +11,6 @@ class TParametersUID : public TParameters, public TFindID_API {
     DECLARE_CLASS_ID(TParametersUID)
 
 public:
-
     TParametersUID() = default;
     TParametersUID(const TParametersUID&) = default;
     TParametersUID& operator=(const TParametersUID&) = default;

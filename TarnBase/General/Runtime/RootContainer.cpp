@@ -346,8 +346,8 @@ TError TRootContainer::ReadObjectHeaders(TIOAdapter& io, TStreamState& state) {
             return kErrFail;
         }
         if (!AddNewObject(runtimeClass, id)) {
-            ReportStreamError(io, message.SPrintf("object header %d: class %s cannot be created", i,
-                                                  runtimeClass->mName.GetData()));
+            ReportStreamError(
+                io, message.SPrintf("object header %d: class %s cannot be created", i, runtimeClass->mName.GetData()));
             return kErrFail;
         }
         state.mCreated.push_back(id);
@@ -362,8 +362,8 @@ TError TRootContainer::WriteOneObjectData(TIOAdapter& io, TRootObject* object) {
     StreamClass(io, runtimeClass, "TypeID", unused);
     int32_t id = object->GetID();
     io.StreamInt(id, "UniqueID");
-    TError result = io.GetBinaryFile() ? object->WriteBinary(*io.GetBinaryFile())
-                                       : object->WriteAscii(*io.GetTextOutput());
+    TError result =
+        io.GetBinaryFile() ? object->WriteBinary(*io.GetBinaryFile()) : object->WriteAscii(*io.GetTextOutput());
     EmptyLine(io);
     TString message;
     if (!result) {
@@ -414,8 +414,8 @@ TError TRootContainer::ReadObjectData(TIOAdapter& io, TStreamState& state) {
                                                   id, type.GetData(), object->GetRuntimeClass()->mName.GetData()));
             return kErrFail;
         }
-        TError result = io.GetBinaryFile() ? object->ReadBinary(*io.GetBinaryFile())
-                                           : object->ReadAscii(*io.GetTextInput());
+        TError result =
+            io.GetBinaryFile() ? object->ReadBinary(*io.GetBinaryFile()) : object->ReadAscii(*io.GetTextInput());
         if (!result) {
             const char* text = ResourceErrorFormat("Could not read root container %s", mIdentifier.GetData());
             ReportResourceError("format", text);
@@ -498,7 +498,8 @@ TError TRootContainer::DoMultiLoadSave(TLibVector<TRootContainer*>& containers, 
         for (size_t i = 0; i < count; ++i) {
             ROOT_REPORT("Validating %s", containers[i]->mIdentifier.GetData());
             if (!containers[i]->ValidateData()) {
-                containers[i]->ReportStreamError(files[i]->GetAdapter(), "an object has no valid ID; nothing was saved");
+                containers[i]->ReportStreamError(files[i]->GetAdapter(),
+                                                 "an object has no valid ID; nothing was saved");
                 return kErrFail;
             }
         }

@@ -42,7 +42,6 @@ extern TRootPointerCallback ReadPtrCallback;
 
 class TRootContainer : public TBaseAllocator {
 public:
-
     enum TForm : int { FormBinary = 0, FormText = 1, FormCompressed = 2 };
 
     TRootContainer();
@@ -166,8 +165,8 @@ private:
     };
 
     TError DoLoadSave(const TString& fileName, bool writing, int form, bool merge);
-    static TError DoMultiLoadSave(TLibVector<TRootContainer*>& containers, TLibVector<TString>& fileNames,
-                                  bool writing, int form, bool merge);
+    static TError DoMultiLoadSave(TLibVector<TRootContainer*>& containers, TLibVector<TString>& fileNames, bool writing,
+                                  int form, bool merge);
 
     TError StreamInit(TIOAdapter& io, TStreamState& state);
     void StreamSectionHeader(const char* title, int number, TIOAdapter& io);

@@ -127,7 +127,7 @@ bool TRootContainerFile::Finish() {
     }
     // Everything the top layers hold goes to the disk file before its length
     // is taken: the compressed stream is finished here.
-    TFileObj* top = mDeflate ? static_cast<TFileObj*>(mDeflate.get())
+    TFileObj* top = mDeflate   ? static_cast<TFileObj*>(mDeflate.get())
                     : mTextOut ? static_cast<TFileObj*>(mTextOut.get())
                                : static_cast<TFileObj*>(&mFile);
     bool ok = top->Flush() && !top->IsBad();

@@ -19,7 +19,6 @@
 
 class TRootContainerFile {
 public:
-
     TRootContainerFile() = default;
     TRootContainerFile(const TRootContainerFile&) = delete;
     TRootContainerFile& operator=(const TRootContainerFile&) = delete;

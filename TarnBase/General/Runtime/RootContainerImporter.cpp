@@ -110,7 +110,6 @@ void TRootContainerImporter::MergeImport(const TString& name, int kind) {
 
 TRootContainer* TRootContainerImporter::ImportCheckExisting(const TString& name, int kind) {
     if (TRootContainerBank* bank = TRootContainerBank::GetBank())
-        if (TRootContainer* existing = bank->GetContainer(TResource::StrToID(name.GetData())))
-            return existing;
+        if (TRootContainer* existing = bank->GetContainer(TResource::StrToID(name.GetData()))) return existing;
     return Import(name, kind);
 }

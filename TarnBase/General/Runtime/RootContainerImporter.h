@@ -27,7 +27,6 @@ class TRootContainerImporterFactory : public TResourceFactoryOf<TRootContainerIm
 
 class TRootContainerImporter : public TResource {
 public:
-
     // A new container of the current kind, owned.
     TRootContainerImporter();
     // Wraps the container without owning it.

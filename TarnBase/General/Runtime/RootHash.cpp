@@ -144,6 +144,5 @@ void TRootHash::Grow() {
     mTable.mBuckets = buckets;
     std::printf("Done\n");
     // A cursor keeps its node; the walk from it follows the new chains.
-    if (mCursor.mNode)
-        mCursor.mBucket = Hash(static_cast<uint32_t>(mCursor.mNode->mObject->GetID())) & mask;
+    if (mCursor.mNode) mCursor.mBucket = Hash(static_cast<uint32_t>(mCursor.mNode->mObject->GetID())) & mask;
 }

@@ -79,7 +79,6 @@ protected:
 
 class TRootTrack {
 public:
-
     TRootTrack() = default;
     TRootTrack(const TRootTrack&) = default;
     TRootTrack& operator=(const TRootTrack&) = default;

@@ -61,7 +61,6 @@ void TRootObjectRefBase::ReadAscii(TAsciiInFilter& in, const char* name) {
         mObjectID = -1;
         return;
     }
-    mContainer = strcasecmp(container.GetData(), "NULL") == 0 ? nullptr
-                                                              : BankContainer(StrToID(container));
+    mContainer = strcasecmp(container.GetData(), "NULL") == 0 ? nullptr : BankContainer(StrToID(container));
     mObjectID = id;
 }

@@ -80,9 +80,7 @@ TRuntimeClass* TRuntimeClass::GetRuntimeClass(uint32_t id) {
     return it == classes.end() ? nullptr : it->second;
 }
 
-TRuntimeClass* TRuntimeClass::GetRuntimeClass(const TString& name) {
-    return GetRuntimeClass(StrToID(name.GetData()));
-}
+TRuntimeClass* TRuntimeClass::GetRuntimeClass(const TString& name) { return GetRuntimeClass(StrToID(name.GetData())); }
 
 TRuntimeClassAlternative::TRuntimeClassAlternative(TRuntimeClass* runtimeClass, const char* name)
     : mClass(runtimeClass), mID(StrToID(name)) {

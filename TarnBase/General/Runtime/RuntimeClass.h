@@ -19,7 +19,6 @@ typedef TRootObject* (*TRootObjectCreator)();
 
 class TRuntimeClass {
 public:
-
     TRuntimeClass(const char* name, TRuntimeClass* parent, TRootObjectCreator creator);
     // A copy is never registered.
     TRuntimeClass(const TRuntimeClass& other);
@@ -59,17 +58,16 @@ private:
     uint32_t mID;
 };
 
-#define DECLARE_RUNTIME_CLASS(Name)                                          \
-public:                                                                      \
-    static TRuntimeClass Class##Name;                                        \
-    static TRuntimeClass* GetRuntimeClassStatic() { return &Class##Name; }   \
-    TRuntimeClass* GetRuntimeClass() const override { return &Class##Name; } \
-                                                                             \
+#define DECLARE_RUNTIME_CLASS(Name)                                                                                    \
+public:                                                                                                                \
+    static TRuntimeClass Class##Name;                                                                                  \
+    static TRuntimeClass* GetRuntimeClassStatic() { return &Class##Name; }                                             \
+    TRuntimeClass* GetRuntimeClass() const override { return &Class##Name; }                                           \
+                                                                                                                       \
 private:
 
-#define IMPLEMENT_RUNTIME_CLASS(Name, Parent)                                     \
-    TRuntimeClass Name::Class##Name(#Name, Parent::GetRuntimeClassStatic(),       \
-                                      []() -> TRootObject* { return new Name; });
+#define IMPLEMENT_RUNTIME_CLASS(Name, Parent)                                                                          \
+    TRuntimeClass Name::Class##Name(#Name, Parent::GetRuntimeClassStatic(), []() -> TRootObject* { return new Name; });
 
-#define IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Name, Parent)                                \
+#define IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Name, Parent)                                                                 \
     TRuntimeClass Name::Class##Name(#Name, Parent::GetRuntimeClassStatic(), nullptr);

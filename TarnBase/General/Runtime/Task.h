@@ -20,7 +20,6 @@ class TTask : public TUID, public TRefCount {
     DECLARE_CLASS_ID(TTask)
 
 public:
-
     // A new unique ID and one reference, held by the creator.
     TTask() = default;
     TTask(const TTask&) = default;
@@ -57,7 +56,6 @@ class TRunTask : public TTask, public TInitialisation {
     DECLARE_CLASS_ID(TRunTask)
 
 public:
-
     TRunTask() = default;
     void Process() override {}
 

@@ -32,8 +32,8 @@ void RegisterMonitorResources(HINSTANCE module) {
     monitor.rect = RECT{0, 0, 208, 206};
     monitor.style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
     monitor.menuID = TTaskMonitor::IDR_MONITORMENU;
-    monitor.items.push_back({"SysTreeView32", "", TTaskMonitor::IDC_TASKTREE, RECT{0, 0, 208, 207},
-                             TVS_HASBUTTONS | TVS_HASLINES});
+    monitor.items.push_back(
+        {"SysTreeView32", "", TTaskMonitor::IDC_TASKTREE, RECT{0, 0, 208, 207}, TVS_HASBUTTONS | TVS_HASLINES});
     Win32SetDialogResource(module, TTaskMonitor::IDD_TASKMONITOR, monitor);
 
     Win32DialogTemplate options;
@@ -186,8 +186,7 @@ INT_PTR CALLBACK TTaskMonitor::TaskMonitorWinProc(HWND window, UINT message, WPA
     case WM_CLOSE: monitor->Uninitialise(); return 1;
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMTREEVIEWA*>(lParam);
-        if (notice && notice->hdr.idFrom == static_cast<uintptr_t>(IDC_TASKTREE) &&
-            notice->hdr.code == TVN_SELCHANGEDA)
+        if (notice && notice->hdr.idFrom == static_cast<uintptr_t>(IDC_TASKTREE) && notice->hdr.code == TVN_SELCHANGEDA)
             ms_SelectedTask = reinterpret_cast<TTask*>(notice->itemNew.lParam);
         return 1;
     }
@@ -218,9 +217,7 @@ void TTaskMonitor::OnCommand(int command) {
             static_cast<TDynamicTask*>(static_cast<TTask*>(ms_SelectedTask->GetAPI(TDynamicTask::CLASS_ID)))
                 ->SetFinished();
         break;
-    case ID_FILE_OPTIONS:
-        DialogBoxParamA(ms_hModule, MAKEINTRESOURCEA(IDD_OPTIONS), mWindow, OptionsWinProc, 0);
-        break;
+    case ID_FILE_OPTIONS: DialogBoxParamA(ms_hModule, MAKEINTRESOURCEA(IDD_OPTIONS), mWindow, OptionsWinProc, 0); break;
     case ID_FILE_CAPTURE:
         mCapture = !mCapture;
         CheckMenuItem(GetMenu(mWindow), ID_FILE_CAPTURE, mCapture ? MF_CHECKED : MF_UNCHECKED);

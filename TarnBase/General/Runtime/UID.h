@@ -75,8 +75,8 @@ private:
 
 class TClassNameHolder {
 public:
-    TClassNameHolder(const char* name, uint32_t id, TClassCreator creator,
-                     TClassDerivationTest isDerivedFrom = nullptr, TClassAPIQuery getAPI = nullptr);
+    TClassNameHolder(const char* name, uint32_t id, TClassCreator creator, TClassDerivationTest isDerivedFrom = nullptr,
+                     TClassAPIQuery getAPI = nullptr);
     // Removes the class's entry, but only while that entry is still the one
     // this holder made: a later class registered under the same ID or name
     // keeps its entry.
@@ -95,7 +95,6 @@ private:
 // The six class-ID queries every class with an ID answers.
 class TClassIDObject : public TBaseAllocator {
 public:
-
     virtual ~TClassIDObject() = default;
     virtual uint32_t GetClassID() const = 0;
     virtual const char* GetClassNameA() const = 0;
@@ -109,31 +108,29 @@ public:
 
 // --- Declaring and implementing class IDs ---
 
-#define DECLARE_CLASS_ID(Class)                                                                 \
-public:                                                                                         \
-    static const uint32_t CLASS_ID;                                                             \
-    static const TClassNameHolder CLASS_NAME;                                                   \
-    [[maybe_unused]] static void* CreateClassInstance();                                        \
-    static bool IsClassDerivedFrom(uint32_t classID);                                           \
-    static void* GetClassAPI(void* object, uint32_t classID);                                   \
-    uint32_t GetClassID() const override { return CLASS_ID; }                                   \
-    const char* GetClassNameA() const override { return CLASS_NAME; }                           \
-    const char* GetClassName() const { return GetClassNameA(); }                                \
-    TString GetClassHeaderFile() const override;           \
-    bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); } \
-    TString GetClassDerivation() const override;           \
-    void* GetAPI(uint32_t classID) const override;                                              \
-                                                                                                \
+#define DECLARE_CLASS_ID(Class)                                                                                        \
+public:                                                                                                                \
+    static const uint32_t CLASS_ID;                                                                                    \
+    static const TClassNameHolder CLASS_NAME;                                                                          \
+    [[maybe_unused]] static void* CreateClassInstance();                                                               \
+    static bool IsClassDerivedFrom(uint32_t classID);                                                                  \
+    static void* GetClassAPI(void* object, uint32_t classID);                                                          \
+    uint32_t GetClassID() const override { return CLASS_ID; }                                                          \
+    const char* GetClassNameA() const override { return CLASS_NAME; }                                                  \
+    const char* GetClassName() const { return GetClassNameA(); }                                                       \
+    TString GetClassHeaderFile() const override;                                                                       \
+    bool IsDerivedFrom(uint32_t classID) const override { return IsClassDerivedFrom(classID); }                        \
+    TString GetClassDerivation() const override;                                                                       \
+    void* GetAPI(uint32_t classID) const override;                                                                     \
+                                                                                                                       \
 private:
 
-#define TARN_IMPLEMENT_CLASS_STATICS(Class, CreatorBody, Creator)                              \
-    const uint32_t Class::CLASS_ID = TClassIDFactory::MakeClassID(&Class::CLASS_ID);           \
-    void* Class::CreateClassInstance() { CreatorBody }                                         \
-    void* Class::GetClassAPI(void* object, uint32_t classID) {                                 \
-        return static_cast<Class*>(object)->GetAPI(classID);                                   \
-    }                                                                                          \
-    const TClassNameHolder Class::CLASS_NAME(#Class, Class::CLASS_ID, Creator,                 \
-                                             &Class::IsClassDerivedFrom, &Class::GetClassAPI);
+#define TARN_IMPLEMENT_CLASS_STATICS(Class, CreatorBody, Creator)                                                      \
+    const uint32_t Class::CLASS_ID = TClassIDFactory::MakeClassID(&Class::CLASS_ID);                                   \
+    void* Class::CreateClassInstance() { CreatorBody }                                                                 \
+    void* Class::GetClassAPI(void* object, uint32_t classID) { return static_cast<Class*>(object)->GetAPI(classID); }  \
+    const TClassNameHolder Class::CLASS_NAME(#Class, Class::CLASS_ID, Creator, &Class::IsClassDerivedFrom,             \
+                                             &Class::GetClassAPI);
 
 // A class that can be created by ID or name (default constructor, library heap).
 #define IMPLEMENT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return new Class;, &Class::CreateClassInstance)
@@ -142,45 +139,40 @@ private:
 #define IMPLEMENT_ABSTRACT_CLASS_ID(Class) TARN_IMPLEMENT_CLASS_STATICS(Class, return nullptr;, nullptr)
 
 // A class whose bases carry no class ID.
-#define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                     \
-    TString Class::GetClassHeaderFile() const { return Header; } \
-    bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                  \
-    TString Class::GetClassDerivation() const { return #Class; } \
-    void* Class::GetAPI(uint32_t classID) const {                                                     \
-        return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr;                              \
-    }
+#define IMPLEMENT_CLASS_DERIVATION(Class, Header)                                                                      \
+    TString Class::GetClassHeaderFile() const { return Header; }                                                       \
+    bool Class::IsClassDerivedFrom(uint32_t classID) { return classID == CLASS_ID; }                                   \
+    TString Class::GetClassDerivation() const { return #Class; }                                                       \
+    void* Class::GetAPI(uint32_t classID) const { return classID == CLASS_ID ? const_cast<Class*>(this) : nullptr; }
 
 // A class with one base that carries an ID: "Base->...->Class".
-#define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                             \
-    TString Class::GetClassHeaderFile() const { return Header; } \
-    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
-        return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                              \
-    }                                                                                                 \
-    TString Class::GetClassDerivation() const {                  \
-        return Base::GetClassDerivation().Plus("->").Plus(#Class);                                    \
-    }                                                                                                 \
-    void* Class::GetAPI(uint32_t classID) const {                                                     \
-        if (classID == CLASS_ID) return const_cast<Class*>(this);                                     \
-        return Base::GetAPI(classID);                                                                 \
+#define IMPLEMENT_CLASS_DERIVATION_1(Class, Base, Header)                                                              \
+    TString Class::GetClassHeaderFile() const { return Header; }                                                       \
+    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                                 \
+        return classID == CLASS_ID || Base::IsClassDerivedFrom(classID);                                               \
+    }                                                                                                                  \
+    TString Class::GetClassDerivation() const { return Base::GetClassDerivation().Plus("->").Plus(#Class); }           \
+    void* Class::GetAPI(uint32_t classID) const {                                                                      \
+        if (classID == CLASS_ID) return const_cast<Class*>(this);                                                      \
+        return Base::GetAPI(classID);                                                                                  \
     }
 
 // A class with two bases that carry IDs: "[ first | second ] -> Class".
-#define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                     \
-    TString Class::GetClassHeaderFile() const { return Header; } \
-    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                \
-        return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) ||                           \
-               Base2::IsClassDerivedFrom(classID);                                                    \
-    }                                                                                                 \
-    TString Class::GetClassDerivation() const {                  \
-        TString text;                                            \
-        text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                      \
-                     Base2::GetClassDerivation().GetData(), #Class);                                  \
-        return text;                                                                                  \
-    }                                                                                                 \
-    void* Class::GetAPI(uint32_t classID) const {                                                     \
-        if (classID == CLASS_ID) return const_cast<Class*>(this);                                     \
-        if (Base1::IsClassDerivedFrom(classID)) return Base1::GetAPI(classID);                        \
-        return Base2::GetAPI(classID);                                                                \
+#define IMPLEMENT_CLASS_DERIVATION_2(Class, Base1, Base2, Header)                                                      \
+    TString Class::GetClassHeaderFile() const { return Header; }                                                       \
+    bool Class::IsClassDerivedFrom(uint32_t classID) {                                                                 \
+        return classID == CLASS_ID || Base1::IsClassDerivedFrom(classID) || Base2::IsClassDerivedFrom(classID);        \
+    }                                                                                                                  \
+    TString Class::GetClassDerivation() const {                                                                        \
+        TString text;                                                                                                  \
+        text.SPrintf("[ %s | %s ] -> %s", Base1::GetClassDerivation().GetData(),                                       \
+                     Base2::GetClassDerivation().GetData(), #Class);                                                   \
+        return text;                                                                                                   \
+    }                                                                                                                  \
+    void* Class::GetAPI(uint32_t classID) const {                                                                      \
+        if (classID == CLASS_ID) return const_cast<Class*>(this);                                                      \
+        if (Base1::IsClassDerivedFrom(classID)) return Base1::GetAPI(classID);                                         \
+        return Base2::GetAPI(classID);                                                                                 \
     }
 
 // An object with an identity: a 32-bit ID from one process-wide counter that

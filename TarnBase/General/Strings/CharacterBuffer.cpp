@@ -71,8 +71,7 @@ void TCharacterBuffer::SetEncodingID(unsigned char id) {
     }
     std::atomic_ref<uint32_t> header(Header());
     uint32_t old = header.load();
-    while (!header.compare_exchange_weak(old, (old & kCountMask) | (static_cast<uint32_t>(id) << 24))) {
-    }
+    while (!header.compare_exchange_weak(old, (old & kCountMask) | (static_cast<uint32_t>(id) << 24))) {}
 }
 
 int TCharacterBuffer::GetLength() const { return static_cast<int>(std::strlen(mChars)); }

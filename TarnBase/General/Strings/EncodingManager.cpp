@@ -42,9 +42,7 @@ TEncoding* TEncodingManager::GetEncoding(unsigned char id) const {
     return nullptr;
 }
 
-void TEncodingManager::SetDefaultEncoding(const TString& name) {
-    mDefault = GetEncoding(name);
-}
+void TEncodingManager::SetDefaultEncoding(const TString& name) { mDefault = GetEncoding(name); }
 
 TString TEncodingManager::FromUnicode(const TUnicodeString& text) {
     int n = mDefault->GetEncodedLength(text.GetData());

@@ -19,9 +19,7 @@ bool TQuotedSplitString::Split(const char* line) {
     switch (mSyntax) {
     case SyntaxCSV: ok = SplitCSV(line); break;
     case SyntaxCommandLine: ok = SplitCommandLine(line); break;
-    default:
-        mLastError.SPrintf("Code error. syntax %d not in enum.", static_cast<int>(mSyntax));
-        return false;
+    default: mLastError.SPrintf("Code error. syntax %d not in enum.", static_cast<int>(mSyntax)); return false;
     }
     if (!ok) return false;
     for (unsigned int i = 0; i < GetNumFields(); ++i)
@@ -36,8 +34,8 @@ const char* TQuotedSplitString::GetField(unsigned int index) const {
 
 unsigned int TQuotedSplitString::GetFieldLength(unsigned int index) const {
     if (index >= GetNumFields()) return 0;
-    unsigned int end = index + 1 < GetNumFields() ? mFieldStarts[index + 1]
-                                                  : static_cast<unsigned int>(mCharacters.size());
+    unsigned int end =
+        index + 1 < GetNumFields() ? mFieldStarts[index + 1] : static_cast<unsigned int>(mCharacters.size());
     return end - mFieldStarts[index] - 1;
 }
 

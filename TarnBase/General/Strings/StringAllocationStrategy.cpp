@@ -29,14 +29,14 @@ TDynamicStringAllocationStrategy::TDynamicStringAllocationStrategy(const TDynami
 
 TDynamicStringAllocationStrategy::~TDynamicStringAllocationStrategy() { FreeText(mData); }
 
-TDynamicStringAllocationStrategy& TDynamicStringAllocationStrategy::operator=(
-    const TDynamicStringAllocationStrategy& other) {
+TDynamicStringAllocationStrategy&
+TDynamicStringAllocationStrategy::operator=(const TDynamicStringAllocationStrategy& other) {
     if (mData != other.mData) CopyDataToBuffer(other.mData, -1);
     return *this;
 }
 
-TDynamicStringAllocationStrategy& TDynamicStringAllocationStrategy::operator=(
-    TDynamicStringAllocationStrategy&& other) noexcept {
+TDynamicStringAllocationStrategy&
+TDynamicStringAllocationStrategy::operator=(TDynamicStringAllocationStrategy&& other) noexcept {
     if (this != &other) {
         FreeText(mData);
         mData = other.mData;

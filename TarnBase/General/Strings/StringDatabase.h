@@ -37,7 +37,6 @@ class TStringDatabaseFactory : public TResourceFactoryOf<TStringDatabaseTraits> 
 
 class TStringDatabase : public TResource {
 public:
-
     TStringDatabase() = default;
     TStringDatabase(const TStringDatabase&) = default;
     TStringDatabase& operator=(const TStringDatabase&) = default;

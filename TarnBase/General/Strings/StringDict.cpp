@@ -158,7 +158,8 @@ void TStringDict::LoadAscii(TFileObj* file) {
                 first = false;
             }
             if (!Add(index, text)) {
-                ReportFileError(file->GetFileName(), static_cast<int>(in.GetLineNumber()), "dictionary index out of range");
+                ReportFileError(file->GetFileName(), static_cast<int>(in.GetLineNumber()),
+                                "dictionary index out of range");
                 file->SetBad();
                 break;
             }

@@ -15,7 +15,6 @@ class TFileObj;
 
 class TStringDict {
 public:
-
     TStringDict();
     ~TStringDict();
     TStringDict(const TStringDict&) = delete;

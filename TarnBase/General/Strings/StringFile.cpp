@@ -58,9 +58,9 @@ void TStringInt<S>::Read(TFileObj& file) {
     S::CopyDataToBuffer(word, length);
 }
 
-#define TARN_STRING_FILE_OPS(S)                          \
-    template void TStringInt<S>::Write(TFileObj&) const; \
-    template void TStringInt<S>::Read(TFileObj&);    \
+#define TARN_STRING_FILE_OPS(S)                                                                                        \
+    template void TStringInt<S>::Write(TFileObj&) const;                                                               \
+    template void TStringInt<S>::Read(TFileObj&);                                                                      \
     template char* TStringInt<S>::LongWordBuffer();
 
 TARN_STRING_FILE_OPS(TDynamicStringAllocationStrategy)

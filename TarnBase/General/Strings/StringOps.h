@@ -461,7 +461,9 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
 inline bool EqualNoCase(const char* a, const char* b) {
     return EqualNoCase(std::string_view(a ? a : ""), std::string_view(b ? b : ""));
 }
-inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 inline bool StartsWith(const char* text, const char* prefix) {
     return StartsWith(std::string_view(text ? text : ""), std::string_view(prefix ? prefix : ""));
 }

@@ -32,9 +32,7 @@ TUnicodeString::TUnicodeString(const char* text, const TEncoding* encoding) : mR
     NewRefString(text, encoding);
 }
 
-TUnicodeString::TUnicodeString(const TString& text) : mRecord(nullptr) {
-    NewRefString(text.GetData(), nullptr);
-}
+TUnicodeString::TUnicodeString(const TString& text) : mRecord(nullptr) { NewRefString(text.GetData(), nullptr); }
 
 TUnicodeString::TUnicodeString(const TUnicodeString& other) : mRecord(other.mRecord) { ++mRecord->mRefCount; }
 

@@ -138,7 +138,8 @@ bool TCSBorderRegion::Read(TAsciiInFilter& in) {
     if (!TControlSettings::Read(in)) return false;
     char buffer[kSettingsLineSize];
     for (;;) {
-        int key = SeekSettingsKey(in, buffer, {"---", "Size", "BorderWidth", "Image", "InnerRect", "Rectangle", "TilePane"});
+        int key =
+            SeekSettingsKey(in, buffer, {"---", "Size", "BorderWidth", "Image", "InnerRect", "Rectangle", "TilePane"});
         TText line(buffer);
         switch (key) {
         case -1: return false;

@@ -109,11 +109,11 @@ bool TCSButton::Read(TAsciiInFilter& in) {
     if (!TCSSimpleButton::Read(in)) return false;
     char buffer[kSettingsLineSize];
     for (;;) {
-        int key = SeekSettingsKey(in, buffer,
-                                  {"---", "NormalImage", "PressedImage", "NormalFocusImage", "PressedFocusImage",
-                                   "Caption", "Font", "Size", "NormalRect", "PressedRect", "NormalFocusRect",
-                                   "PressedFocusRect", "TextColour", "BorderWidth", "Style", "ShadowOffset",
-                                   "ShadowColour"});
+        int key =
+            SeekSettingsKey(in, buffer,
+                            {"---", "NormalImage", "PressedImage", "NormalFocusImage", "PressedFocusImage", "Caption",
+                             "Font", "Size", "NormalRect", "PressedRect", "NormalFocusRect", "PressedFocusRect",
+                             "TextColour", "BorderWidth", "Style", "ShadowOffset", "ShadowColour"});
         TText line(buffer);
         switch (key) {
         case -1: return false;

@@ -38,10 +38,10 @@
 #include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
 const char* const TCSClassifier::TypeNames[eCSNumTypes] = {
-    "SimpleIcon", "AutoCollapser", "Border",     "BorderRegion", "Button",       "CheckBox",     "Collapser",
-    "ComboBox",   "Dialog",        "DialogManager", "Icon",      "ListBox",      "Menu",         "NumberField",
-    "RadioGroup", "VertScroll",    "HorizScroll", "Static",      "TextEdit",     "TrackBar",     "UVTrackBar",
-    "LineGraph",  "MenuBar",       "MenuPanel",  "SimpleButton", "FileSelector", "ColourPicker", "Control",
+    "SimpleIcon", "AutoCollapser", "Border",        "BorderRegion", "Button",       "CheckBox",     "Collapser",
+    "ComboBox",   "Dialog",        "DialogManager", "Icon",         "ListBox",      "Menu",         "NumberField",
+    "RadioGroup", "VertScroll",    "HorizScroll",   "Static",       "TextEdit",     "TrackBar",     "UVTrackBar",
+    "LineGraph",  "MenuBar",       "MenuPanel",     "SimpleButton", "FileSelector", "ColourPicker", "Control",
 };
 
 TCSClassifier::TText TCSClassifier::GetTypeName(TCSType type) {

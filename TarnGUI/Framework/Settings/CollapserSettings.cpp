@@ -108,8 +108,7 @@ namespace {
 
 void WriteInfo(TAsciiOutFilter& out, const char* key, const TCSAutoCollapseInfo& info) {
     if (info == TCSAutoCollapseInfo()) return;
-    out << key << info.mControlName << "," << info.mOffsetX << "," << info.mOffsetY << "," << info.mResizeFlags
-        << "\n";
+    out << key << info.mControlName << "," << info.mOffsetX << "," << info.mOffsetY << "," << info.mResizeFlags << "\n";
 }
 
 } // namespace

@@ -89,7 +89,8 @@ void TControlSettings::CopyDefaults(TAsciiInFilter& in, int lineNumber) {
     if (typeid(*entry) != typeid(*this)) {
         TText message;
         message.SPrintf("\"Defaults\": the entry '%s' of %s is of type %s; only its common values are used",
-                        mControlName.GetData(), TControlSettingsBank::kDefaultsBankName, entry->GetTypeName().GetData());
+                        mControlName.GetData(), TControlSettingsBank::kDefaultsBankName,
+                        entry->GetTypeName().GetData());
         ReportFileError(in.GetFileName(), lineNumber, message);
     }
     CopyFromForeign(entry);
@@ -178,8 +179,10 @@ void TControlSettings::CopyFromForeign(const TControlSettings* source) {
     TSettingsList children;
     byID.swap(mChildrenByID);
     children.swap(mChildren);
-    if (typeid(*source) == typeid(*this)) CSCopy(source);
-    else TControlSettings::CSCopy(source);
+    if (typeid(*source) == typeid(*this))
+        CSCopy(source);
+    else
+        TControlSettings::CSCopy(source);
     mParent = parent;
     mChildrenByID.swap(byID);
     mChildren.swap(children);
@@ -205,7 +208,9 @@ TControlSettings* TControlSettings::GetChild(uint32_t nameID) const {
     return found == mChildrenByID.end() ? nullptr : found->second;
 }
 
-void TControlSettings::GetAllChildren(TSettingsList& out) const { out.insert(out.end(), mChildren.begin(), mChildren.end()); }
+void TControlSettings::GetAllChildren(TSettingsList& out) const {
+    out.insert(out.end(), mChildren.begin(), mChildren.end());
+}
 
 void TControlSettings::CollectSettings(TSettingsList& out) {
     out.push_back(this);
@@ -226,8 +231,10 @@ bool TControlSettings::FlagTrue(const TText& line) { return line.FindSubstring("
 
 bool TControlSettings::SetFlag(const TText& line, uint32_t mask, uint32_t& flags) {
     bool on = FlagTrue(line);
-    if (on) flags |= mask;
-    else flags &= ~mask;
+    if (on)
+        flags |= mask;
+    else
+        flags &= ~mask;
     return on;
 }
 

@@ -57,8 +57,9 @@ TControlSettingsBank* TControlSettingsBank::GetSharedBank(TSharedBank which, con
     const char* name = which == eDefaultsBank ? kDefaultsBankName : kStyleBankName;
     if (shared.mFetching[which]) {
         // Asked for again while it loads: its own text leads back to it.
-        if (why) *why = which == eDefaultsBank ? "Defaults.csb is itself being loaded (a cycle of defaults)"
-                                               : "Styles.csb is itself being loaded (a cycle of styles)";
+        if (why)
+            *why = which == eDefaultsBank ? "Defaults.csb is itself being loaded (a cycle of defaults)"
+                                          : "Styles.csb is itself being loaded (a cycle of styles)";
         return nullptr;
     }
     shared.mFetching[which] = true;
@@ -66,7 +67,8 @@ TControlSettingsBank* TControlSettingsBank::GetSharedBank(TSharedBank which, con
     shared.mFetching[which] = false;
     if (resource && resource->GetFactory() != &mFactory) {
         resource->ReleaseRef(nullptr);
-        if (why) *why = which == eDefaultsBank ? "Defaults.csb is not a settings bank" : "Styles.csb is not a settings bank";
+        if (why)
+            *why = which == eDefaultsBank ? "Defaults.csb is not a settings bank" : "Styles.csb is not a settings bank";
         return nullptr;
     }
     if (!resource) {
@@ -104,7 +106,8 @@ void TControlSettingsBank::LoadBlock(TSettingsReader& in, const char* typeLine, 
             Report(in.GetFileName(), lineNumber, "no settings class for the type '%s' yet; the block is skipped",
                    typeName.GetData());
         else
-            Report(in.GetFileName(), lineNumber, "unknown settings type '%s'; the block is skipped", typeName.GetData());
+            Report(in.GetFileName(), lineNumber, "unknown settings type '%s'; the block is skipped",
+                   typeName.GetData());
         return;
     }
     settings->SetupDefaults(eCSUnknown);
@@ -119,12 +122,14 @@ void TControlSettingsBank::LoadBlock(TSettingsReader& in, const char* typeLine, 
     LinkToParent(settings, in.GetFileName(), lineNumber);
 }
 
-void TControlSettingsBank::ApplyStyle(TControlSettings* settings, TCSType type, const TText& style,
-                                      TSettingsReader& in, int lineNumber) {
+void TControlSettingsBank::ApplyStyle(TControlSettings* settings, TCSType type, const TText& style, TSettingsReader& in,
+                                      int lineNumber) {
     const char* why = "";
     TControlSettingsBank* styles = nullptr;
-    if (GetID() == TResource::StrToID(kStyleBankName)) why = "Styles.csb cannot name styles of its own (a cycle of styles)";
-    else styles = GetSharedBank(eStyleBank, &why);
+    if (GetID() == TResource::StrToID(kStyleBankName))
+        why = "Styles.csb cannot name styles of its own (a cycle of styles)";
+    else
+        styles = GetSharedBank(eStyleBank, &why);
     if (!styles) {
         Report(in.GetFileName(), lineNumber, "style '%s': %s", style.GetData(), why);
         return;
@@ -209,4 +214,6 @@ void TControlSettingsBank::GetSettingsOfType(TCSType type, TSettingsList& out) c
         if (entry->GetType() == type) out.push_back(entry);
 }
 
-void TControlSettingsBank::GetAllSettings(TSettingsList& out) const { out.insert(out.end(), mSettings.begin(), mSettings.end()); }
+void TControlSettingsBank::GetAllSettings(TSettingsList& out) const {
+    out.insert(out.end(), mSettings.begin(), mSettings.end());
+}

@@ -76,8 +76,7 @@ public:
 
 private:
     void LoadBlock(TSettingsReader& in, const char* typeLine, int lineNumber);
-    void ApplyStyle(TControlSettings* settings, TCSType type, const TText& style, TSettingsReader& in,
-                    int lineNumber);
+    void ApplyStyle(TControlSettings* settings, TCSType type, const TText& style, TSettingsReader& in, int lineNumber);
     // Links to the first entry bearing its parent name. `file` names the
     // file for messages; null when there is none.
     void LinkToParent(TControlSettings* settings, const char* file, int lineNumber);

@@ -15,11 +15,11 @@ struct TFlagKey {
 };
 
 constexpr TFlagKey kFlagKeys[] = {
-    {"NoTitleBar", TCSDialog::eTitleBar, false},   {"NoCloseBox", TCSDialog::eCloseBox, false},
-    {"NoLowerIcon", TCSDialog::eLowerIcon, false}, {"NoTitle", TCSDialog::eTitle, false},
-    {"Resize", TCSDialog::eResizable, true},       {"VertScroll", TCSDialog::eVertScroll, true},
+    {"NoTitleBar", TCSDialog::eTitleBar, false},    {"NoCloseBox", TCSDialog::eCloseBox, false},
+    {"NoLowerIcon", TCSDialog::eLowerIcon, false},  {"NoTitle", TCSDialog::eTitle, false},
+    {"Resize", TCSDialog::eResizable, true},        {"VertScroll", TCSDialog::eVertScroll, true},
     {"HorizScroll", TCSDialog::eHorizScroll, true}, {"CoolTitle", TCSDialog::eCoolTitle, true},
-    {"NoMinimizer", TCSDialog::eMinimizer, false}, {"NoBackground", TCSDialog::eBackground, false},
+    {"NoMinimizer", TCSDialog::eMinimizer, false},  {"NoBackground", TCSDialog::eBackground, false},
 };
 
 enum TDialogKey {
@@ -42,8 +42,10 @@ enum TDialogKey {
 };
 
 void ApplyFlag(const TFlagKey& flag, uint32_t& flags) {
-    if (flag.sets) flags |= flag.bit;
-    else flags &= ~flag.bit;
+    if (flag.sets)
+        flags |= flag.bit;
+    else
+        flags &= ~flag.bit;
 }
 
 void WriteFlag(TAsciiOutFilter& out, const TFlagKey& flag, uint32_t flags) {
@@ -83,11 +85,29 @@ bool TCSDialog::Read(TAsciiInFilter& in) {
     char buffer[kSettingsLineSize];
     for (;;) {
         int key = SeekSettingsKey(in, buffer,
-                                  {"---", "Compressed", "Size", "NoTitleBar", "NoCloseBox", "NoLowerIcon", "NoTitle",
-                                   "Resize", "VertScroll", "HorizScroll", "Extent", "CoolTitle", "NoMinimizer",
-                                   "DefaultKeyFocus", "DefaultScrollFocus", "ShortName", "Unmanaged",
-                                   "TitleBarHeight", "TitleBarOffset", "ImageSetName", "Background",
-                                   "NoBackground", "SuppressTitleBarFunctions"});
+                                  {"---",
+                                   "Compressed",
+                                   "Size",
+                                   "NoTitleBar",
+                                   "NoCloseBox",
+                                   "NoLowerIcon",
+                                   "NoTitle",
+                                   "Resize",
+                                   "VertScroll",
+                                   "HorizScroll",
+                                   "Extent",
+                                   "CoolTitle",
+                                   "NoMinimizer",
+                                   "DefaultKeyFocus",
+                                   "DefaultScrollFocus",
+                                   "ShortName",
+                                   "Unmanaged",
+                                   "TitleBarHeight",
+                                   "TitleBarOffset",
+                                   "ImageSetName",
+                                   "Background",
+                                   "NoBackground",
+                                   "SuppressTitleBarFunctions"});
         TText line(buffer);
         if (key == -1) return false;
         if (key == eEnd) return true;

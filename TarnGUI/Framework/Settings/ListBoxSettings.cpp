@@ -80,12 +80,15 @@ bool TCSListBox::Read(TAsciiInFilter& in) {
     if (!TControlSettings::Read(in)) return false;
     char buffer[kSettingsLineSize];
     for (;;) {
-        int key = SeekSettingsKey(in, buffer,
-                                  {"---", "VertScroll", "HorizScroll", "ScrollOnLeft", "SelectRow", "SelectEntry",
-                                   "Headers", "BackImage", "HeaderAbove", "HeaderFont", "TextColour", "Columns",
-                                   "ColumnWidths", "Entry", "Size", "BackBorderImg", "BackRect", "SelectionBox",
-                                   "RowToSelect", "Font", "ScrollToBottomOnAdd", "NoBorder", "BorderWidth",
-                                   "CentreScrollbarOnBorderEdge", "RowSpacing"});
+        int key = SeekSettingsKey(in, buffer, {"---",           "VertScroll",  "HorizScroll",
+                                               "ScrollOnLeft",  "SelectRow",   "SelectEntry",
+                                               "Headers",       "BackImage",   "HeaderAbove",
+                                               "HeaderFont",    "TextColour",  "Columns",
+                                               "ColumnWidths",  "Entry",       "Size",
+                                               "BackBorderImg", "BackRect",    "SelectionBox",
+                                               "RowToSelect",   "Font",        "ScrollToBottomOnAdd",
+                                               "NoBorder",      "BorderWidth", "CentreScrollbarOnBorderEdge",
+                                               "RowSpacing"});
         TText line(buffer);
         switch (key) {
         case -1: return false;

@@ -23,8 +23,8 @@ void WriteFontAndColour(TAsciiOutFilter& out, const TText& fontName, const TColo
     if (colour != GetDefaultFontColour()) WriteSettingsColour(out, "TextColour=", colour);
 }
 
-const char* const kDefaultScrollImages[TCSMenuPanel::kNumScrollImages] = {
-    "redarrowup_o.tga", "redarrowup_x.tga", "redarrowdown_o.tga", "redarrowdown_x.tga"};
+const char* const kDefaultScrollImages[TCSMenuPanel::kNumScrollImages] = {"redarrowup_o.tga", "redarrowup_x.tga",
+                                                                          "redarrowdown_o.tga", "redarrowdown_x.tga"};
 
 } // namespace
 
@@ -137,8 +137,10 @@ bool TCSMenuBar::Write(TAsciiOutFilter& out) {
     out << "NormalBackImage=" << mNormalBackImage << "\n";
     out << "SelectedBackImage=" << mSelectedBackImage << "\n";
     for (const TCSMenuBarEntry& entry : mEntries) {
-        if (!entry.mText.IsEmpty()) out << "StringEntry=" << entry.mText << "\n";
-        else out << "IconEntry=" << entry.mNormalLook << "," << entry.mSelectedLook << "\n";
+        if (!entry.mText.IsEmpty())
+            out << "StringEntry=" << entry.mText << "\n";
+        else
+            out << "IconEntry=" << entry.mNormalLook << "," << entry.mSelectedLook << "\n";
     }
     for (const TText& panel : mPanelNames) out << "MenuPanel=" << panel << "\n";
     out << "---\n\n";
@@ -203,13 +205,29 @@ bool TCSMenuPanel::Read(TAsciiInFilter& in) {
     if (!TControlSettings::Read(in)) return false;
     char buffer[kSettingsLineSize];
     for (;;) {
-        int key = SeekSettingsKey(
-            in, buffer,
-            {"---", "Font", "TextColour", "Size", "BackgroundImage", "PanelRectInImage", "ItemSeparation",
-             "IconStringEntry", "StringEntry", "IconEntry", "SelectionImage", "ClickedImage", "ScrollButtons",
-             "ScrollSingleItems", "ScrollProportionOfPage", "DefaultPanelItemIconSelected", "DefaultPanelItemIcon",
-             "NoSelectionIcon", "Title", "BrisklampMenuArrowPositioning", "CloseMenuOnItemClick",
-             "ExtraPanelHeightAllowed"});
+        int key = SeekSettingsKey(in, buffer,
+                                  {"---",
+                                   "Font",
+                                   "TextColour",
+                                   "Size",
+                                   "BackgroundImage",
+                                   "PanelRectInImage",
+                                   "ItemSeparation",
+                                   "IconStringEntry",
+                                   "StringEntry",
+                                   "IconEntry",
+                                   "SelectionImage",
+                                   "ClickedImage",
+                                   "ScrollButtons",
+                                   "ScrollSingleItems",
+                                   "ScrollProportionOfPage",
+                                   "DefaultPanelItemIconSelected",
+                                   "DefaultPanelItemIcon",
+                                   "NoSelectionIcon",
+                                   "Title",
+                                   "BrisklampMenuArrowPositioning",
+                                   "CloseMenuOnItemClick",
+                                   "ExtraPanelHeightAllowed"});
         TText line(buffer);
         switch (key) {
         case -1: return false;
@@ -263,16 +281,21 @@ bool TCSMenuPanel::Write(TAsciiOutFilter& out) {
     out << "ScrollButtons=" << mScrollImages[0] << "," << mScrollImages[1] << "," << mScrollImages[2] << ","
         << mScrollImages[3] << "\n";
     if (mNoSelectionIcon) out << "NoSelectionIcon\n";
-    if (mScrollSingleItems) out << "ScrollSingleItems\n";
-    else out << "ScrollProportionOfPage=" << mScrollProportionOfPage << "\n";
+    if (mScrollSingleItems)
+        out << "ScrollSingleItems\n";
+    else
+        out << "ScrollProportionOfPage=" << mScrollProportionOfPage << "\n";
     if (!mDefaultPanelItemIconSelected.IsEmpty())
         out << "DefaultPanelItemIconSelected=" << mDefaultPanelItemIconSelected << "\n";
     if (!mDefaultPanelItemIcon.IsEmpty()) out << "DefaultPanelItemIcon=" << mDefaultPanelItemIcon << "\n";
     if (!mTitle.IsEmpty()) out << "Title=" << mTitle << "\n";
     for (const TCSMenuPanelEntry& entry : mEntries) {
-        if (entry.mText.IsEmpty()) out << "IconEntry=" << entry.mIconName << "\n";
-        else if (!entry.mIconName.IsEmpty()) out << "IconStringEntry=" << entry.mIconName << "," << entry.mText << "\n";
-        else out << "StringEntry=" << entry.mText << "\n";
+        if (entry.mText.IsEmpty())
+            out << "IconEntry=" << entry.mIconName << "\n";
+        else if (!entry.mIconName.IsEmpty())
+            out << "IconStringEntry=" << entry.mIconName << "," << entry.mText << "\n";
+        else
+            out << "StringEntry=" << entry.mText << "\n";
     }
     if (mArrowPositioning) out << "BrisklampMenuArrowPositioning\n";
     if (mCloseMenuOnItemClick) out << "CloseMenuOnItemClick\n";

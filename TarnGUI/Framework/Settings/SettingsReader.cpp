@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // One line without its line break; false when the file had nothing left.
 // A line too long for the buffer is cut, reported, and its rest dropped.
 bool ReadTextLine(TAsciiInFilter& in, char* buffer, int* lineNumber) {
@@ -17,12 +16,15 @@ bool ReadTextLine(TAsciiInFilter& in, char* buffer, int* lineNumber) {
     while (in.Read(&c, 1) == 1) {
         any = true;
         if (c == '\n') break;
-        if (stored < kSettingsLineSize - 1) buffer[stored++] = c;
-        else overlong = true;
+        if (stored < kSettingsLineSize - 1)
+            buffer[stored++] = c;
+        else
+            overlong = true;
     }
     if (stored > 0 && buffer[stored - 1] == '\r') --stored;
     buffer[stored] = 0;
-    if (overlong) ReportFileError(in.GetFileName(), *lineNumber, "line longer than 255 characters; the rest is ignored");
+    if (overlong)
+        ReportFileError(in.GetFileName(), *lineNumber, "line longer than 255 characters; the rest is ignored");
     return any;
 }
 

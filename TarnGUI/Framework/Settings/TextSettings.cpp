@@ -184,8 +184,8 @@ bool TCSTextEdit::Read(TAsciiInFilter& in) {
     for (;;) {
         int key = SeekSettingsKey(in, buffer,
                                   {"---", "Size", "Font", "TextColour", "BackImg", "BackBorder", "CursorTexture",
-                                   "SingleLineOnly", "MaxCharacters", "MaxLines", "BorderWidth",
-                                   "TextPaneDimensions", "ReadOnly", "NoBorder", "BorderRect", "InitialString"});
+                                   "SingleLineOnly", "MaxCharacters", "MaxLines", "BorderWidth", "TextPaneDimensions",
+                                   "ReadOnly", "NoBorder", "BorderRect", "InitialString"});
         TText line(buffer);
         switch (key) {
         case -1: return false;

@@ -109,7 +109,8 @@ void FE_LoadingScreen::LoadLevel() {
     mLoadResult = GetWorldGrid().LoadLayout(error, mLevelName.GetData()).GetCode();
     if (mLoadResult != 0) {
         if (gHooks.ShutdownLevelScripts) gHooks.ShutdownLevelScripts();
-        const char* text = (mLoadResult & kLayoutFileMissingBit) ? "GUI_LOAD_FILE_NOT_FOUND" : "GUI_LOAD_UNKNOWN_REASON";
+        const char* text =
+            (mLoadResult & kLayoutFileMissingBit) ? "GUI_LOAD_FILE_NOT_FOUND" : "GUI_LOAD_UNKNOWN_REASON";
         TracewellDebugPrintf("Level \"%s\" could not be loaded (0x%x): %s\n", mLevelName.GetData(),
                              static_cast<unsigned>(mLoadResult), text);
         if (gHooks.ShowFrontEndMessageBox) gHooks.ShowFrontEndMessageBox(TResource::StrToID(text));
