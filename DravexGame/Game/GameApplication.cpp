@@ -37,6 +37,8 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
+extern const char* const g_DravexGameVersion;
+
 namespace {
 
 constexpr WORD kCursorResource = 104;
@@ -114,6 +116,7 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
         config->m_ResourcePath.GetCharacter(config->m_ResourcePath.GetLength() - 1) != '/')
         config->m_ResourcePath.Append('/');
     RunReport("Configuration read from %s", configFile.GetData());
+    TracewellDebugPrintf("Dravex version %s\n", g_DravexGameVersion);
 
     GetResourceManager().Initialise();
     Pending::RegisterGameResourceTypes();
