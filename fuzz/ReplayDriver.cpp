@@ -5,7 +5,9 @@
 // target's dictionary words). "make fuzz" links the targets with libFuzzer
 // instead; the targets are the same.
 //
-// Usage: <target> [-seconds=N] [-seed=N] [-dict=file] <corpus folder or file>...
+// Usage: <target> [-runs=N] [-seconds=N] [-seed=N] [-dict=file] <corpus folder or file>...
+// -runs bounds the mutations (so a run is the same on every machine);
+// -seconds caps the time either way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,12 +160,15 @@ TBytes Mutate(const TBytes& seed, const std::vector<TBytes>& corpus, const std::
 
 int main(int argc, char** argv) {
     double seconds = 2;
+    long maxRuns = -1;
     unsigned seed = 1;
     std::vector<TBytes> words;
     std::vector<TBytes> corpus;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.rfind("-seconds=", 0) == 0) {
+        if (arg.rfind("-runs=", 0) == 0) {
+            maxRuns = std::atol(arg.c_str() + 6);
+        } else if (arg.rfind("-seconds=", 0) == 0) {
             seconds = std::atof(arg.c_str() + 9);
         } else if (arg.rfind("-seed=", 0) == 0) {
             seed = static_cast<unsigned>(std::strtoul(arg.c_str() + 6, nullptr, 10));
@@ -191,7 +196,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(seed);
     long runs = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while ((maxRuns < 0 || runs < maxRuns) && std::chrono::steady_clock::now() < end) {
         static const TBytes kEmpty;
         const TBytes& base = corpus.empty() ? kEmpty : corpus[rng() % corpus.size()];
         TBytes input = Mutate(base, corpus, words, rng);

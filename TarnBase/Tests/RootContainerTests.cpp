@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/Resource.h"
@@ -477,6 +479,17 @@ TEST(TRootContainer, ClassQueries) {
 }
 
 // --- Hash and map ---
+
+// An object read with the largest ID overflowed the next ID; now no ID is
+// left to hand out, and the answer is one no save accepts.
+TEST(TRootHashAndMap, TheLargestIdLeavesNoIdToAllocate) {
+    THash hash;
+    TMap map;
+    hash.AddNewObject(&TRcThing::ClassTRcThing, INT_MAX);
+    map.AddNewObject(&TRcThing::ClassTRcThing, INT_MAX);
+    EXPECT_EQ(hash.AllocateID(), -1);
+    EXPECT_EQ(map.AllocateID(), -1);
+}
 
 TEST(TRootHashAndMap, DuplicateIdsRemovalAndIdAllocation) {
     TMap holder; // owns the object that clashes

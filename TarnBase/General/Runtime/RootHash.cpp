@@ -1,5 +1,7 @@
 #include "TarnBase/General/Runtime/RootHash.h"
 
+#include <climits>
+
 #include <cstdio>
 
 TRootHash::TRootHash() { mTable.mBuckets = new TNode*[mTable.mBucketCount](); }
@@ -30,7 +32,8 @@ void TRootHash::InsertObject(TRootObject* object) {
         ++mTable.mCount;
         if (mTable.mGrowing && mTable.mCount >= mTable.mUpperLimit) Grow();
     }
-    if (mNextID <= id) mNextID = id + 1;
+    // An object read with the largest ID leaves no ID after it.
+    if (mNextID <= id) mNextID = id < INT_MAX ? id + 1 : INT_MAX;
 }
 
 bool TRootHash::RemoveObject(TRootObject* object) {

@@ -5,6 +5,7 @@
 // output). Objects are walked bucket by bucket, newest first within a
 // bucket. Between PushCursor and PopCursor, or Lock and Unlock, the table
 // does not grow, so insertions do not move the objects under a cursor.
+#include <climits>
 #include <cstdint>
 
 #include "TarnBase/General/Runtime/RootContainer.h"
@@ -42,7 +43,8 @@ public:
     static uint32_t Hash(uint32_t id) { return id ^ (id >> 4) ^ (id >> 9) ^ (id >> 15) ^ (id >> 22); }
 
 protected:
-    int AllocateID() override { return mNextID++; }
+    // -1 (an ID no save accepts) once every ID up to the largest int is used.
+    int AllocateID() override { return mNextID < INT_MAX ? mNextID++ : -1; }
     // An ID already present adds nothing: the first object stays.
     void InsertObject(TRootObject* object) override;
 

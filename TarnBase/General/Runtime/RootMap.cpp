@@ -1,5 +1,7 @@
 #include "TarnBase/General/Runtime/RootMap.h"
 
+#include <climits>
+
 TRootMap::~TRootMap() { DeleteAll(); }
 
 TRootObject* TRootMap::GetObject(int id) {
@@ -15,7 +17,8 @@ void TRootMap::AddObject(TRootObject* object) {
 void TRootMap::InsertObject(TRootObject* object) {
     int id = object->GetID();
     mIndex[id] = object;
-    if (mNextID <= id) mNextID = id + 1;
+    // An object read with the largest ID leaves no ID after it.
+    if (mNextID <= id) mNextID = id < INT_MAX ? id + 1 : INT_MAX;
 }
 
 bool TRootMap::RemoveObject(TRootObject* object) {

@@ -1,6 +1,7 @@
 #pragma once
 // TRootMap: a root container that keeps an ordered map from ID to object and
 // walks its objects in ascending ID order.
+#include <climits>
 #include <cstdint>
 
 #include "TarnBase/General/Runtime/RootContainer.h"
@@ -39,7 +40,8 @@ public:
     int GetIDCount() const { return mNextID; }
 
 protected:
-    int AllocateID() override { return mNextID++; }
+    // -1 (an ID no save accepts) once every ID up to the largest int is used.
+    int AllocateID() override { return mNextID < INT_MAX ? mNextID++ : -1; }
     // Replaces any object mapped under the ID before.
     void InsertObject(TRootObject* object) override;
 
