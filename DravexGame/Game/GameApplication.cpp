@@ -1,3 +1,4 @@
+#include "DravexGame/Game/GameVersion.h"
 #include "DravexGame/Game/GameApplication.h"
 
 #include "DravexGame/Entities/EntitySystem.h"
@@ -36,8 +37,6 @@
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
-
-extern const char* const g_DravexGameVersion;
 
 namespace {
 

@@ -1,2 +1,3 @@
-// Version of the game program, shown in its log and front end.
-extern const char* const g_DravexGameVersion = "0.1";
+#include "DravexGame/Game/GameVersion.h"
+
+const char* const g_DravexGameVersion = "0.1";

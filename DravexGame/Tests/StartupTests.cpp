@@ -1,3 +1,4 @@
+#include "DravexGame/Game/GameVersion.h"
 #include "DravexGame/Game/Startup.h"
 
 #include "Platform/Win32/windows.h"
@@ -8,8 +9,6 @@
 #include <string>
 
 using namespace DravexStartup;
-
-extern const char* const g_DravexGameVersion;
 
 TEST(DravexGame, HasVersion) { EXPECT_STREQ(g_DravexGameVersion, "0.1"); }
 

@@ -2,6 +2,7 @@
 // The device: callbacks on screen changes, debug lines, the vertex format
 // in use and transformed triangle strips.
 #include "Middleware/TarnGraphics/VertexBuffer.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -55,8 +56,6 @@ private:
     };
     static std::vector<TEntry>& Entries();
 };
-
-#include "Middleware/TarnGraphics/HWLine.h"
 
 class THWVertexShaderMgr {
 public:

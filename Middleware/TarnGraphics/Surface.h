@@ -4,6 +4,7 @@
 // headless renderer keeps textures as A8R8G8B8 words already, so the
 // conversion is a copy; tests can make the surface calls fail.
 #include "Middleware/TarnGraphics/Device.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
 #include "Platform/Win32/windows.h"
 
 #include <cstdint>
@@ -53,8 +54,6 @@ int32_t D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const void* de
                                   const RECT* destinationRect, const void* source, uint32_t sourceFormat,
                                   uint32_t sourcePitch, const void* sourcePalette, const RECT* sourceRect,
                                   uint32_t filter, uint32_t colourKey);
-
-#include "Middleware/TarnGraphics/TextureManager.h"
 
 class TPackPixel {
 public:
