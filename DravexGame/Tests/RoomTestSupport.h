@@ -11,7 +11,7 @@
 #include "DravexGame/World/SceneryPending.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"

@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"

@@ -13,7 +13,7 @@
 #include "DravexGame/World/SceneryPending.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
