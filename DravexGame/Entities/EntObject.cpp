@@ -42,6 +42,8 @@ TIDHashTable<TEntObject>& TEntObject::GetObjectTable() {
 TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                        uint32_t entityID)
     : TEntScenery(position, orientation, description, entityID) {
+    // Objects start in service until their record or placement says otherwise.
+    mStatus = 0;
     const TEntObjectDescription* objectDescription = GetObjectDescription();
     int32_t count = objectDescription ? objectDescription->GetSlotCount() : 0;
     for (int32_t i = 0; i < count; ++i)
