@@ -10,6 +10,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -148,13 +149,49 @@ void TEntityRenderClump::DrawShadow() {
     mShadow->Draw();
 }
 
+namespace {
+
+TVector3 ToLocal(const TMatrix4& inverse, const TVector3& p) {
+    const float* m = inverse.m;
+    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+} // namespace
+
+bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
+    TMatrix4 inverse;
+    inverse.SetInv(GetWorldTrans());
+    TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
+    const float start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
+    const float low[3] = {mBoundsMin.x, mBoundsMin.y, mBoundsMin.z};
+    const float high[3] = {mBoundsMax.x, mBoundsMax.y, mBoundsMax.z};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float d = end[axis] - start[axis];
+        if (d == 0.0f) {
+            if (start[axis] < low[axis] || start[axis] > high[axis]) return false;
+            continue;
+        }
+        float ta = (low[axis] - start[axis]) / d, tb = (high[axis] - start[axis]) / d;
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+        if (t0 > t1) return false;
+    }
+    if (distance) {
+        float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        *distance = t0 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    return true;
+}
+
 void TEntityRenderClump::SaveRenderStates() {
     if (mSaved) return;
     mSavedMeshes.clear();
     for (TElementMeshHeader* header : mMeshHeaders) {
         auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
-        mSavedMeshes.push_back({header->GetRenderState(), header->GetShader(),
-                                mesh ? mesh->mTextureNames : std::vector<std::string>()});
+        mSavedMeshes.push_back(
+            {header->GetRenderState(), header->GetShader(), mesh ? mesh->mTextureNames : std::vector<std::string>()});
     }
     mSaved = true;
 }

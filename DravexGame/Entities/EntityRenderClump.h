@@ -40,6 +40,9 @@ public:
     ~TEntityRenderClump() override;
 
     void Draw(const TMatrix4* matrix) override;
+    // The segment against the model's bounding box in its own space; the
+    // distance is along the segment from `from`.
+    bool GetIntersection(const TVector3& from, const TVector3& to, float* distance) override;
     TElementMeshHeader* CreateMeshHeader() override;
     virtual void SetShadows(bool on);
     virtual void SetShadowHeight(float height);

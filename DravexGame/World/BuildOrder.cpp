@@ -247,7 +247,8 @@ void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
         RetileFloorPlan();
         for (const auto& entry : mFloorPlan) {
             int32_t s = 8;
-            if (!mInvalidated.empty()) s = 9;
+            if (!mInvalidated.empty())
+                s = 9;
             else {
                 int check = GetWorldGrid().CheckFloorPlanTile(entry.mTile, tiles);
                 if (check == 1 || check == 2) s = 9;
@@ -269,7 +270,8 @@ void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
         break;
     case 3:
         mGhostFadeState = 1;
-        for (const auto& entry : mFloorPlan) entry.mTile->mFlags |= TileFlagSitePastPlanning | TileFlagUnderConstruction;
+        for (const auto& entry : mFloorPlan)
+            entry.mTile->mFlags |= TileFlagSitePastPlanning | TileFlagUnderConstruction;
         RetileFloorPlan();
         break;
     default: break;
@@ -285,7 +287,9 @@ void TEntBuildOrder::SetPaused(bool paused) {
     mPaused = paused;
 }
 
-void TEntBuildOrder::PostRoomEvent(const TEventID& event) { PostGameEvent(TGameEvent(event, mRoomDescription, nullptr)); }
+void TEntBuildOrder::PostRoomEvent(const TEventID& event) {
+    PostGameEvent(TGameEvent(event, mRoomDescription, nullptr));
+}
 
 void TEntBuildOrder::ItemNotify(uint32_t itemID) {
     if (auto* item = dynamic_cast<TEntItem*>(FindEntity(itemID))) OnItemDelivered(item);
@@ -320,8 +324,8 @@ void TEntBuildOrder::StartExcavation() {
     TWorldLayout& grid = GetWorldGrid();
     for (int direction : {-1, 1})
         for (int step = 1;; ++step) {
-            TGridTile* tile = acrossRow ? grid.GetTile(column + direction * step, row)
-                                        : grid.GetTile(column, row + direction * step);
+            TGridTile* tile =
+                acrossRow ? grid.GetTile(column + direction * step, row) : grid.GetTile(column, row + direction * step);
             if (!tile || !FloorPlanHolds(tile)) break;
             mNextBatch.push_back(tile);
         }
@@ -574,11 +578,11 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
     mPaused = false;
     TWorldLayout& grid = GetWorldGrid();
     for (;;) {
-        int key = MatchKeyword(&filter, 17, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
-                               "FloorPlanTile", "InsideRoomTile", "OutsideRoomTile", "BuildRoomPhase",
-                               "GraphicalStatus", "DynamiteNeeded", "ManHoursRequired", "GhostFixture",
-                               "InvalidatedEntity", "BuildRoomOrderID", "DynamiteFirstCrateCost",
-                               "HasValidEntryPoint", "Paused");
+        int key =
+            MatchKeyword(&filter, 17, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
+                         "FloorPlanTile", "InsideRoomTile", "OutsideRoomTile", "BuildRoomPhase", "GraphicalStatus",
+                         "DynamiteNeeded", "ManHoursRequired", "GhostFixture", "InvalidatedEntity", "BuildRoomOrderID",
+                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused");
         if (key <= 0) break;
         int column = 0, row = 0;
         uint32_t id = 0;

@@ -106,7 +106,7 @@ private:
     TFloorPlan mFloorPlan;
     std::vector<TGridTile*> mNextBatch;
     std::vector<TGridTile*> mCurrentBatch;
-    std::vector<TEntity*> mInvalidated; // a reference each
+    std::vector<TEntity*> mInvalidated;    // a reference each
     std::vector<uint32_t> mInvalidatedIDs; // read, resolved by PostLoad
     std::vector<uint32_t> mGhostFixtures;
     TEntRoomDescription* mRoomDescription = nullptr;

@@ -19,7 +19,9 @@ public:
     bool IsHeld() const { return mHeld; }
     void Hold(bool held) { mHeld = held; }
     // Releases the assigned minions down to count.
-    void ReduceAssignedMinions(int32_t count) { mAssignedMinions = count < mAssignedMinions ? count : mAssignedMinions; }
+    void ReduceAssignedMinions(int32_t count) {
+        mAssignedMinions = count < mAssignedMinions ? count : mAssignedMinions;
+    }
     int32_t GetAssignedMinions() const { return mAssignedMinions; }
     void ResetPartCratePurchase() {}
     // The site gives the order up: the order goes.

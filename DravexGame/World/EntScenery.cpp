@@ -319,9 +319,8 @@ void TEntScenery::SetStatus(int32_t status) {
         bool overlay = HasPatternMatchData() && mPatternMatchData.GetPattern()->IsOverlay();
         bool blockingObject = GetEntityType() == ET_Object && DescriptionBlocksTiles(this);
         bool runRetile = !overlay || blockingObject;
-        if (runRetile && !((status == 8 || status == 9) && !HasPatternMatchData())) {
-            int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-            GetTileBounds(x0, x1, y0, y1);
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        if (runRetile && !((status == 8 || status == 9) && !HasPatternMatchData()) && GetTileBounds(x0, x1, y0, y1)) {
             GetWorldGrid().NotifyCharactersOnTiles(mCoveredTiles);
             RetileRectangle(x0, x1, y0, y1);
         }
