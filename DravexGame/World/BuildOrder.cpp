@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/BuildRoomOrderPending.h"
+#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <set>
 
 TCVar<float> MessageFrequencyInvalidRoom("MessageFrequencyInvalidRoom", "", 15.0f);
 
@@ -96,20 +98,22 @@ TEntBuildOrder::~TEntBuildOrder() {
 bool FindFloorPlanEntryPoint(const TEntBuildOrder::TFloorPlan& plan, TGridTile*& inside, TGridTile*& outside) {
     inside = outside = nullptr;
     TWorldLayout& grid = GetWorldGrid();
-    for (const auto& entry : plan) entry.mTile->mFlags |= TileFlagRetileMark;
+    // The plan's own tiles never qualify. They are looked up in a set
+    // rather than marked with a tile flag, which retiling also uses.
+    std::set<const TGridTile*> planned;
+    for (const auto& entry : plan) planned.insert(entry.mTile);
     for (const auto& entry : plan) {
         int column = 0, row = 0;
         TileCoords(entry.mTile, column, row);
         const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& offset : offsets) {
             TGridTile* n = grid.GetTile(column + offset[0], row + offset[1]);
-            if (!n || (n->mFlags & (TileFlagInternalWalls | TileFlagExternalWalls | TileFlagRetileMark))) continue;
+            if (!n || (n->mFlags & (TileFlagInternalWalls | TileFlagExternalWalls)) || planned.count(n)) continue;
             if (n->IsBlockedByObject() || !n->mRoom || !grid.IsAnyDepotReachable(n->mCentre, 1)) continue;
             inside = entry.mTile;
             outside = n;
         }
     }
-    for (const auto& entry : plan) entry.mTile->mFlags &= ~uint32_t(TileFlagRetileMark);
     return inside != nullptr;
 }
 
@@ -613,6 +617,7 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
         case 13: {
             TBuildRoomOrder* order = TBuildRoomOrder::FindOrder(KeywordValue().GetUnsignedInteger());
             if (order && order != mOrder) {
+                order->AddRef();
                 if (mOrder) mOrder->Release();
                 mOrder = order;
             }

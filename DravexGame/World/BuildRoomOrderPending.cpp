@@ -16,7 +16,9 @@ TBuildRoomOrder::TBuildRoomOrder(TEntity* site) : mSite(site), mOrderID(gNextOrd
 
 TBuildRoomOrder::~TBuildRoomOrder() { Orders().erase(mOrderID); }
 
-void TBuildRoomOrder::Release() { delete this; }
+void TBuildRoomOrder::Release() {
+    if (--mRefs == 0) delete this;
+}
 
 TBuildRoomOrder* TBuildRoomOrder::FindOrder(uint32_t id) {
     auto found = Orders().find(id);

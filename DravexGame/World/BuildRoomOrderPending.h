@@ -24,7 +24,9 @@ public:
     }
     int32_t GetAssignedMinions() const { return mAssignedMinions; }
     void ResetPartCratePurchase() {}
-    // The site gives the order up: the order goes.
+    // Holders count: the site that made the order holds it, and a site that
+    // finds it by its ID takes a hold too; the last release ends it.
+    void AddRef() { ++mRefs; }
     void Release();
 
     static TBuildRoomOrder* FindOrder(uint32_t id);
@@ -34,4 +36,5 @@ private:
     uint32_t mOrderID;
     bool mHeld = false;
     int32_t mAssignedMinions = 0;
+    int32_t mRefs = 1;
 };
