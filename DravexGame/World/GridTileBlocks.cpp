@@ -10,7 +10,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 
 namespace {

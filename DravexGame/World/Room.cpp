@@ -10,7 +10,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"

@@ -114,3 +114,10 @@ void GrannySetControlLoopCount(granny_control* c, int32_t loopCount) {
 void GrannySetControlLoopIndex(granny_control* c, int32_t loopIndex) {
     if (c) c->LoopIndex = loopIndex;
 }
+
+void GrannySetControlWeight(granny_control* c, float weight) {
+    if (c) c->Weight = weight;
+}
+void GrannySetControlCompletionCheckFlag(granny_control* c, bool checkComplete) {
+    if (c) c->CompletionCheck = checkComplete;
+}
