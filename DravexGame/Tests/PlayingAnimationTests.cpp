@@ -52,8 +52,8 @@ protected:
 
 TEST_F(PlayingAnimationTest, OnlyFullyWeightedControlsAreSaved) {
     TEntity* dancer = Dancer();
-    dancer->PlayAnimation(uint32_t(mSpin), 0);
-    dancer->PlayAnimation(uint32_t(mWave), AnimationPlayOnce);
+    dancer->PlayAnimation(uint32_t(mSpin), AnimationLoop);
+    dancer->PlayAnimation(uint32_t(mWave), 0);
     GrannySetControlWeight(Control(dancer, "spin"), 0.5f); // a blend in progress
     granny_control* wave = Control(dancer, "wave");
     GrannySetControlLoopCount(wave, 3);
@@ -67,7 +67,7 @@ TEST_F(PlayingAnimationTest, OnlyFullyWeightedControlsAreSaved) {
 
 TEST_F(PlayingAnimationTest, LoopingForEverWritesItsCountAndNoIndexOrHold) {
     TEntity* dancer = Dancer();
-    dancer->PlayAnimation(uint32_t(mSpin), 0);
+    dancer->PlayAnimation(uint32_t(mSpin), AnimationLoop);
     granny_control* spin = Control(dancer, "spin");
     ASSERT_EQ(GrannyGetControlLoopCount(spin), 0);
     GrannySetControlCompletionCheckFlag(spin, false);
@@ -105,7 +105,7 @@ TEST_F(PlayingAnimationTest, ALoadedBlockRestartsTheAnimationWhereItWas) {
 
 TEST_F(PlayingAnimationTest, TheBuildingBlockRecordCarriesThem) {
     TEntity* dancer = Dancer();
-    dancer->PlayAnimation(uint32_t(mSpin), 0);
+    dancer->PlayAnimation(uint32_t(mSpin), AnimationLoop);
     GrannySetControlRawLocalClock(Control(dancer, "spin"), 1.5f);
     TTextSink sink;
     dancer->Save(sink.Filter());
