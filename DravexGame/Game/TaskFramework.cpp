@@ -55,7 +55,7 @@ void TaskMon(const TCCmd::TText&) {
     monitor->Show(true);
 }
 
-TGameCommand TaskMonCommand("TaskMon", "Opens the task monitor on the game's task framework.", TaskMon);
+TGameCommand TaskMonCommand("TaskMon", "Opens the TaskMonitor window", TaskMon);
 
 } // namespace
 
@@ -99,7 +99,7 @@ void TFrontEndTask::Process() {
     mGuiTime = SecondsSince(start);
 }
 
-// --- The input task and the performance overlay ---
+// --- The input task ---
 
 void TInputTask::Process() {
     granny_system_clock start;
@@ -108,17 +108,7 @@ void TInputTask::Process() {
     mInputTime = SecondsSince(start);
 }
 
-void TPerformanceInfo::Initialise() {
-    Pending::BuildPerformanceOverlay();
-    TInitialisation::Initialise();
-}
-
-void TPerformanceInfo::Uninitialise() {
-    Pending::ReleasePerformanceOverlay();
-    TInitialisation::Uninitialise();
-}
-
-void TPerformanceInfo::Process() { Pending::ProcessPerformanceOverlay(); }
+// The performance overlay's operations are in PerformanceInfo.cpp.
 
 // --- The fade-in ---
 

@@ -14,6 +14,10 @@ public:
     static void SetDefaultMaxMipLevel(uint32_t level) { ms_DefaultMaxMipLevel = level; }
     static uint32_t GetDefaultMaxMipLevel() { return ms_DefaultMaxMipLevel; }
 
+    // Textures evicted from and uploaded to video memory this frame.
+    static int32_t ms_iEvictionsThisFrame;
+    static int32_t ms_iUploadsThisFrame;
+
 private:
     static uint32_t ms_DefaultMaxMipLevel;
 };
@@ -22,6 +26,8 @@ class TAnimationCacheNode {
 public:
     static void SetAnimationCacheSize(uint32_t bytes) { ms_CacheSize = bytes; }
     static uint32_t GetAnimationCacheSize() { return ms_CacheSize; }
+    // Bytes the cached animations take now (none are cached headless).
+    static uint32_t GetCurrentFootprint() { return 0; }
 
 private:
     static uint32_t ms_CacheSize;
