@@ -2,6 +2,7 @@
 // patch descriptions. Numbers in an argument text are read one after the
 // other, each from where the previous one ended. Every refusal is a console
 // message and changes nothing.
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/Entity.h"
@@ -260,3 +261,5 @@ TGameCommand
                    KillAll);
 
 } // namespace
+
+void UseEntityCommands() {}

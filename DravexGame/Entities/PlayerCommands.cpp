@@ -1,6 +1,7 @@
 // Developer console commands on the local player: money, the availability
 // of entity descriptions, the player list, the population limit and a test
 // alert. Without a local player they do nothing.
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -112,3 +113,5 @@ TGameCommand SetMaxPopulationCommand("SetMaxPopulation",
 TGameCommand UISucksCommand("UISucks", "It's just too complicated for a human player to understand.", UISucks);
 
 } // namespace
+
+void UsePlayerCommands() {}

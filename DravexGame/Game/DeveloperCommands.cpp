@@ -2,6 +2,7 @@
 // island layout from pattern pieces, the texture bank, watching an entity
 // or an agent group, a stopwatch, and classes of the class-ID registry made
 // or listed from the console.
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -331,3 +332,5 @@ TGameCommand ClassParametersCommand("ClassParameters", "List all class parameter
                                     ClassParameters);
 
 } // namespace
+
+void UseDeveloperCommands() {}

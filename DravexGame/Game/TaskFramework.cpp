@@ -1,6 +1,7 @@
 #include "DravexGame/Game/TaskFramework.h"
 
 #include "DravexGame/Game/ClassDerivation.h"
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
@@ -81,6 +82,7 @@ void TFrontEndTask::Initialise() {
     PumpLoadingScreen();
     // The console belongs to the GUI controller that has just opened.
     CreateConsole();
+    UseAllDeveloperCommandSets();
     TInitialisation::Initialise();
 }
 

@@ -1,5 +1,6 @@
 #include "DravexGame/World/LayoutCommands.h"
 
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
@@ -115,3 +116,5 @@ TGameCommand MurderGameRuleCommand("MurderGameRule", "Rudely stops a game rule. 
                                    MurderGameRule);
 
 } // namespace
+
+void UseLayoutCommands() {}
