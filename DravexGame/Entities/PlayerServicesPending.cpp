@@ -21,6 +21,7 @@ void TWorldGuiController::SetInputEnabled(bool on) {
 // The fit is tested with construction sites past planning fitting every
 // cell and the pattern's own index 0, as a placement by the player does.
 bool TWorldGuiController::TestPlacement(int column, int row, TPatternSet* set, bool testOnly) {
+    if (!testOnly) mPlacements.push_back({set ? set->GetOwnID() : 0u, mRotation, column, row});
     TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
     if (!pattern) return false;
     const int index = pattern->mIndex;

@@ -53,6 +53,14 @@ public:
     int GetPlacementRotation() const { return mRotation; }
     bool TestPlacement(int column, int row, TPatternSet* set, bool testOnly);
     int mRotation = 0;
+    // Every placement asked for, in order (tests read them).
+    struct TPlacement {
+        uint32_t SetID; // the set's own ID (0 for none)
+        int Rotation;
+        int Column;
+        int Row;
+    };
+    TLibVector<TPlacement> mPlacements;
 };
 
 // Null while there is no in-game GUI controller (the front end, tests).
