@@ -254,6 +254,7 @@ TEST_F(EntityCommandTest, GiveAndTakeReportWhetherTheAvailabilityChanged) {
 
 TEST_F(EntityCommandTest, PlayersMarksTheNeutralAndTheLocalPlayer) {
     TGameSession* session = GetGameSession();
+    session->SetLocalPlayer(session->GetPlayers().back()); // as a loaded level leaves it
     TLines expected;
     int index = 0;
     for (TPlayer* player : session->GetPlayers()) {
