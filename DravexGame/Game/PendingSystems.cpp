@@ -12,6 +12,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 namespace Pending {
@@ -127,11 +128,8 @@ void ProcessGui() {
     Trace(__func__);
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
 }
-void UpdateInputDevices() { Trace(__func__); }        // player interaction: UpdateInputDevices
-void BuildPerformanceOverlay() { Trace(__func__); }   // performance overlay: TPerformanceInfo::Initialise
-void ProcessPerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Process
-void ReleasePerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Uninitialise
-void DestroyDialogTransitions() { Trace(__func__); }  // game dialogs: destroy TDialogTransition tasks of the front end
+void UpdateInputDevices() { Trace(__func__); }       // player interaction: UpdateInputDevices
+void DestroyDialogTransitions() { Trace(__func__); } // game dialogs: destroy TDialogTransition tasks of the front end
 bool IsDialogTransitionRunning() {
     Trace(__func__);
     return false;
@@ -247,5 +245,26 @@ void ProcessEntities() {
 }
 void AdvancePlanningQueue() { Trace(__func__); } // world grid: AdvancePlanningQueue
 void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
+
+// --- Read by the performance overlay ---
+namespace {
+TDate g_GameClockDate(TTime::MakeSecondsFromInt(12 * 3600), 1965, 1);
+TParticleStatistics g_ParticleStatistics;
+// The limits of the default ".psl" file.
+TParticleStatistics g_ParticleLimits{4000, 3000, 3000, 0.004f, 2.0f};
+} // namespace
+
+T2DWorld* GetEffects2DWorld() {
+    static T2DWorld world;
+    return &world;
+}
+TDate GetGameClockDate() { return g_GameClockDate; }
+void SetGameClockDate(const TDate& date) { g_GameClockDate = date; }
+const TParticleStatistics& GetParticleStatistics() { return g_ParticleStatistics; }
+const TParticleStatistics& GetParticleLimits() { return g_ParticleLimits; }
+void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits) {
+    g_ParticleStatistics = statistics;
+    g_ParticleLimits = limits;
+}
 
 } // namespace Pending

@@ -85,7 +85,6 @@ TEST_F(TaskFrameworkTest, RootTasksRunInOrder) {
     mFramework->Process();
     std::vector<std::string> actions = Actions();
     auto at = [&](const char* call) { return std::find(actions.begin(), actions.end(), call) - actions.begin(); };
-    EXPECT_LT(at("ProcessPerformanceOverlay"), at("UpdateInputDevices"));
     EXPECT_LT(at("UpdateInputDevices"), at("ProcessGui"));
     EXPECT_LT(at("ProcessGui"), at("AdvanceGameClock")); // the front end's GUI pass comes first
     EXPECT_EQ(Count("ProcessGui"), 2);                   // front end, then the game frame's

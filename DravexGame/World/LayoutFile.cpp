@@ -1,5 +1,6 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/LayoutCommands.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"

@@ -6,6 +6,7 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomsPending.h"
@@ -15,8 +16,6 @@
 
 #include <algorithm>
 #include <set>
-
-bool DF_CheckValidGrid = false;
 
 namespace {
 
