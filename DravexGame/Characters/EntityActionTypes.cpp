@@ -273,14 +273,6 @@ bool TCEntityActionRecoverCapacity::Update() {
     return true;
 }
 
-// --- Agents ---
-
-void TCEntityActionDamageEntity::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("Block", mBlock);
-    v.Float("Amount", mAmount);
-    v.ScaleName("Scale", mScale);
-}
-
 // --- Character state ---
 
 void TCEntityActionPromotion::VisitFields(TActionFieldVisitor& v) {
@@ -411,13 +403,8 @@ TCEntityActionFactoryOf<TCEntityActionEscortCharacter> gEscortCharacterFactory;
 TCEntityActionFactoryOf<TCEntityActionRecoverCapacity> gRecoverCapacityFactory;
 TCEntityActionFactoryOf<TCEntityActionGetWeaponFromRack> gGetWeaponFromRackFactory;
 TCEntityActionFactoryOf<TCEntityActionReturnWeaponToRack> gReturnWeaponToRackFactory;
-TCEntityActionFactoryOf<TCEntityActionDisarmSensor> gDisarmSensorFactory;
-TCEntityActionFactoryOf<TCEntityActionResetAvoidTrapAndSensor> gResetAvoidTrapAndSensorFactory;
 TCEntityActionFactoryOf<TCEntityActionPromotion> gPromotionFactory;
 TCEntityActionFactoryOf<TCEntityActionChangeMetaStatus> gChangeMetaStatusFactory;
-TCEntityActionFactoryOf<TCEntityActionDamageEntity> gDamageEntityFactory;
-TCEntityActionFactoryOf<TCEntityActionImprisoned> gImprisonedFactory;
-TCEntityActionFactoryOf<TCEntityActionIssueGroupMsg> gIssueGroupMsgFactory;
 TCEntityActionFactoryOf<TCEntityActionChase> gChaseFactory;
 TCEntityActionFactoryOf<TCEntityActionChangeHats> gChangeHatsFactory;
 TCEntityActionFactoryOf<TCEntityActionSetAccessLevel> gSetAccessLevelFactory;

@@ -1,5 +1,7 @@
 #include "DravexGame/Game/PendingSystems.h"
 
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Game/LevelLoading.h"
@@ -148,13 +150,17 @@ void CreatePlayers() { Trace(__func__); }             // entity model: TGameSess
 void DestroyPlayers() { Trace(__func__); }            // entity model: TGameSession::DestroyPlayers
 void MakeNeutralPlayerLocal() { Trace(__func__); }    // entity model: TGameSession::SetLocalPlayer with player 0
 void CreateEffectResources() { Trace(__func__); }     // visual effects: CreateEffectResources
-void LoadAgentData() { Trace(__func__); }             // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
-void CreateMinionOrderManager() { Trace(__func__); }  // minion orders: TMinionOrderManager
-void EndMinionOrderManager() { Trace(__func__); }     // minion orders: end the manager
-void CreatePowerSupply() { Trace(__func__); }         // world grid: CreatePowerSupply
-void DestroyPowerSupply() { Trace(__func__); }        // world grid: DestroyPowerSupply
-void CreateSelectionManager() { Trace(__func__); }    // player interaction: CreateSelectionManager
-void DestroySelectionManager() { Trace(__func__); }   // player interaction: destroy the selection manager
+// agent AI: "population.ini" and "weaken.ini" still to come
+void LoadAgentData() {
+    Trace(__func__);
+    GetAgentBehaviours().Load();
+}
+void CreateMinionOrderManager() { Trace(__func__); } // minion orders: TMinionOrderManager
+void EndMinionOrderManager() { Trace(__func__); }    // minion orders: end the manager
+void CreatePowerSupply() { Trace(__func__); }        // world grid: CreatePowerSupply
+void DestroyPowerSupply() { Trace(__func__); }       // world grid: DestroyPowerSupply
+void CreateSelectionManager() { Trace(__func__); }   // player interaction: CreateSelectionManager
+void DestroySelectionManager() { Trace(__func__); }  // player interaction: destroy the selection manager
 // player interaction: start the selection manager for play; play begins in
 // the default interaction state, whose entry selects the in-game mixer.
 void StartSelectionForPlay() {
