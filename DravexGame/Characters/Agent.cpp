@@ -87,10 +87,11 @@ void TEntAgent::Destroy() {
     if (IsDestroyed()) return;
     MiniMapAddBlip(8, GetPosition());
     if (mGroup && GetScale(kScaleHealth) <= 0.0f) mGroup->RemoveMember(this);
-    TEntCharacter::Destroy();
     mCurrentBehaviour = nullptr;
     mCurrentBehaviourKind = kBehaviourNone;
     for (auto& slot : mBehaviourSlots) slot.reset();
+    // The last reference may go with the character's Destroy.
+    TEntCharacter::Destroy();
 }
 
 void TEntAgent::AdjustAttribute(int index, float delta) {

@@ -47,9 +47,9 @@ void TCEntityActionDamageEntity::VisitFields(TActionFieldVisitor& v) {
 TError TCEntityActionDamageEntity::Load(TAsciiInFilter& filter) {
     TError result = TCEntityActionNamed::Load(filter);
     // An unknown scale name would index past the scales of the target.
-    if (!result && mScale < 0) {
+    if (result && mScale < 0) {
         ReportKeywordError("DamageEntity names no scale");
-        return 1;
+        return kErrFail;
     }
     return result;
 }

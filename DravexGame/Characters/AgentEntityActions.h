@@ -41,7 +41,7 @@ public:
     float GetTimer() const { return mTimer; }
     // Never finishes: the captive idles until the queue is cleared.
     bool Update() override;
-    // The idle scene last chosen ("in_prison01" or "in_prison02"), 0 before one.
+    // The idle scene last chosen ("in_prison1" or "in_prison2"), 0 before one.
     uint32_t GetLastSceneID() const { return mLastSceneID; }
 
 private:

@@ -107,7 +107,7 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
         out.SPrintf("AGMemory\n");
         if (mMemory) {
             TError memoryResult = mMemory->Save(out);
-            if (!result) result = memoryResult;
+            if (result) result = memoryResult;
         }
         for (size_t first = 0; first < mExploredTiles.size(); first += kWordsPerLine) {
             out.SPrintf("AGVisiblity=");
@@ -123,7 +123,7 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
 
 TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
     TError result = TEntity::Load(filter);
-    if (result) return result;
+    if (!result) return result;
     size_t nextWord = 0;
     for (;;) {
         int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
@@ -139,7 +139,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
             std::vector<double> numbers = ReadNumbers();
             if (numbers.size() < 3) {
                 ReportKeywordError("StartDate needs a year, a day and seconds");
-                return 1;
+                return kErrFail;
             }
             mStartDate.mYear = int32_t(numbers[0]);
             mStartDate.mDayOfYear = int32_t(numbers[1]);
@@ -169,7 +169,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
         case kKeyAGMemory:
             mMemory = std::make_unique<TAgentMemory>();
             result = mMemory->Load(filter);
-            if (result) return result;
+            if (!result) return result;
             break;
         case kKeyAGVisiblity:
             EnsureExploredTiles();
@@ -217,7 +217,7 @@ TError TEntAgentGroup::PostLoad() {
     }
     if (mMemory) {
         TError memoryResult = mMemory->ResolveReferences();
-        if (!result) result = memoryResult;
+        if (result) result = memoryResult;
     }
     if (mEscapeSpawnID) {
         mEscapeSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mEscapeSpawnID));

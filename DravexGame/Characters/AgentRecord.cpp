@@ -66,7 +66,7 @@ TError TEntAgent::Save(TAsciiOutFilter& out) {
     if (mCurrentBehaviour) {
         out.SPrintf("BeginBehaviour=%d, %d\n", mCurrentBehaviourKind, GetVariant());
         TError behaviourResult = mCurrentBehaviour->Save(out);
-        if (!result) result = behaviourResult;
+        if (result) result = behaviourResult;
     }
     for (const auto& [id, seconds] : mCoolingInfo) out.SPrintf("CoolingInfo=%u,%f\n", id, seconds);
     out.SPrintf("PanicReason=%d\n", mPanicReason);
@@ -77,7 +77,7 @@ TError TEntAgent::Save(TAsciiOutFilter& out) {
 
 TError TEntAgent::Load(TAsciiInFilter& filter) {
     TError result = TEntCharacter::Load(filter);
-    if (result) return result;
+    if (!result) return result;
     for (;;) {
         int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
         if (keyword < 0) break;
@@ -88,7 +88,7 @@ TError TEntAgent::Load(TAsciiInFilter& filter) {
         case kKeyNumEscapeAttemptsRemaining: ReadKeywordInteger(mNumEscapeAttemptsRemaining); break;
         case kKeyInteractionTimer: ReadKeywordFloat(mInteractionTimer); break;
         case kKeyDesiredPosition:
-            if (!ReadKeywordVector(&mDesiredPosition)) return 1;
+            if (!ReadKeywordVector(&mDesiredPosition)) return kErrFail;
             break;
         case kKeyAgentFlags: mAgentFlags = ReadRecordUnsigned() & kAgentFlagsLoadMask; break;
         case kKeyBehaveTimer: ReadKeywordFloat(mBehaveTimer); break;
@@ -100,14 +100,14 @@ TError TEntAgent::Load(TAsciiInFilter& filter) {
             if (kind == kBehaviourNone) break;
             if (kind < 0 || kind >= kBehaviourKindCount || variant < 0 || variant > 1) {
                 ReportKeywordError("BeginBehaviour %ld, %ld names no behaviour slot", kind, variant);
-                return 1;
+                return kErrFail;
             }
             auto& slot = mBehaviourSlots[kind * 2 + variant];
             slot = std::make_unique<TAgentBehaviour>();
             mCurrentBehaviour = slot.get();
             mCurrentBehaviourKind = int32_t(kind);
             result = slot->Load(filter);
-            if (result) return result;
+            if (!result) return result;
             break;
         }
         case kKeyCoolingInfo: {
@@ -129,7 +129,7 @@ TError TEntAgent::PostLoad() {
     TError result = TEntCharacter::PostLoad();
     if (mCurrentBehaviour) {
         TError behaviourResult = mCurrentBehaviour->PostLoad();
-        if (!result) result = behaviourResult;
+        if (result) result = behaviourResult;
     }
     return result;
 }

@@ -244,12 +244,12 @@ TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
         TAgentAction* action = CreateAgentAction(type);
         if (!action) {
             ReportKeywordError("agent action type %d has no action", type);
-            return 1;
+            return kErrFail;
         }
         AddAction(action, minimum, maximum);
         mCurrent = action;
         result = action->Load(filter);
-        if (result) return result;
+        if (!result) return result;
     }
     return result;
 }
@@ -276,10 +276,14 @@ void TAgentBehaviours::Load() {
     TFileObj* file = nullptr;
     if (!OpenResourceFile(kFileName, source, file, &filter)) return;
     ResetKeywordLine();
+    ReadFrom(filter);
+    CloseResourceFile(source, file, &filter);
+}
+
+void TAgentBehaviours::ReadFrom(TAsciiInFilter& filter) {
     while (MatchKeyword(&filter, 1, "BehaviourEntry") == 0) ReadEntry(filter);
     if (!KeywordAtEndOfInput())
         ReportKeywordError("\"%.200s\" is not a behaviour entry; the rest is ignored", GetKeywordText());
-    CloseResourceFile(source, file, &filter);
 }
 
 void TAgentBehaviours::ReadEntry(TAsciiInFilter& filter) {

@@ -73,6 +73,8 @@ public:
     // Reads the file once; later calls do nothing.
     void Load();
     bool IsLoaded() const { return mLoaded; }
+    // Appends the entries of a behaviour file.
+    void ReadFrom(TAsciiInFilter& filter);
     // A new instance of the named behaviour (case ignored, the first in file
     // order); without such an entry one with no entry and no actions.
     TAgentBehaviour* CreateBehaviour(const char* name, bool backup) const;

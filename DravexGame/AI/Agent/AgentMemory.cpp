@@ -276,7 +276,7 @@ TError TAgentMemory::Load(TAsciiInFilter& filter) {
                 int charKey = MatchKeyword(&filter, 4, "CharID", "LastPosition", "InSight", "TimeSinceSighting");
                 if (charKey < 0) break;
                 if (charKey == 0) entry->mCharID = ReadRecordUnsigned();
-                if (charKey == 1 && !ReadKeywordVector(&entry->mLastPosition)) return 1;
+                if (charKey == 1 && !ReadKeywordVector(&entry->mLastPosition)) return kErrFail;
                 if (charKey == 2) entry->mInSight = true;
                 if (charKey == 3) ReadKeywordFloat(entry->mTimeSinceSighting);
             }
