@@ -147,8 +147,9 @@ void TEntAgentGroup::AddToGame(TPlayer* player) {
     TEntity::AddToGame(player);
     EnsureExploredTiles();
     if (!mMemory) mMemory = std::make_unique<TAgentMemory>();
-    if (mMissionTime != -1.0f) mMissionTime *= LocalStayFactor();
-    mStartDate = GetGameClockDate();
+    // A group read from a saved game keeps the stay and arrival it had.
+    if (mMissionTime != -1.0f && !mMissionTimeLoaded) mMissionTime *= LocalStayFactor();
+    if (!mStartDateLoaded) mStartDate = GetGameClockDate();
     if (GetAgentType() == kAgentGroupFreak) mGroupState = kGroupAngry;
 }
 

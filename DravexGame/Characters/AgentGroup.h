@@ -246,6 +246,8 @@ private:
     int32_t mPreferedRoomType = -1;
     bool mLeaveWhenExplored = true;
     bool mMustLeave = false;
+    bool mMissionTimeLoaded = false;
+    bool mStartDateLoaded = false;
     // The formation's work lists, kept from one call to the next.
     std::vector<TEntAgent*> mFormationAgents;
     std::vector<TGridTile*> mFormationTiles;

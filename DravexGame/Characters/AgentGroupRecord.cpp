@@ -130,7 +130,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
         if (keyword < 0) break;
         switch (keyword) {
         case kKeyAgentID: mMemberIDs.push_back(ReadRecordUnsigned()); break;
-        case kKeyMissionTime: ReadKeywordFloat(mMissionTime); break;
+        case kKeyMissionTime: mMissionTimeLoaded = ReadKeywordFloat(mMissionTime); break;
         case kKeyGroupState: mGroupState = ReadInteger(); break;
         case kKeyOperationSet: mOperationSet = ReadRecordUnsigned() & 0xF; break;
         case kKeyOperationType: AddOperation(ReadInteger()); break;
@@ -144,6 +144,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
             mStartDate.mYear = int32_t(numbers[0]);
             mStartDate.mDayOfYear = int32_t(numbers[1]);
             mStartDate.mMicroseconds = int64_t(numbers[2]) * 1000000;
+            mStartDateLoaded = true;
             break;
         }
         case kKeyThresholds: {

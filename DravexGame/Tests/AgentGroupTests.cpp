@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 
@@ -15,11 +16,16 @@ using chartest::WriteText;
 
 constexpr uint32_t kOrdinaryRoom = 1013;
 
+// The session's players as a level leaves them.
+struct TSessionPlayers : enttest::TEntityFixture {
+    using TEntityFixture::EnsurePlayers;
+};
+
 class AgentGroupTest : public roomtest::TRoomFixture {
 protected:
     void SetUp() override {
         MakeGrid(12, 12);
-        if (!Player()) GetGameSession()->CreatePlayers();
+        TSessionPlayers::EnsurePlayers();
         AddRoomDescription(kOrdinaryRoom, "HangarCatwalk");
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
                             "HeatRequired=20\n");
@@ -30,6 +36,8 @@ protected:
     void TearDown() override {
         roomtest::TRoomFixture::TearDown();
         ResetLayoutSectionsPending();
+        // The room fixture leaves the neutral player local; the level's is.
+        GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
