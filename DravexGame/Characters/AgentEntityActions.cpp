@@ -8,22 +8,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Resources/Resource.h"
 
-#include <new>
-
 namespace {
-
-template <class Action>
-class TAgentActionFactory : public TCEntityActionFactory {
-public:
-    TAgentActionFactory() : TCEntityActionFactory(Action::kType) {}
-    TCEntityAction* Create() override { return new (std::nothrow) Action(); }
-};
-
-TAgentActionFactory<TCEntityActionDisarmSensor> gDisarmSensorFactory;
-TAgentActionFactory<TCEntityActionResetAvoidTrapAndSensor> gResetAvoidTrapAndSensorFactory;
-TAgentActionFactory<TCEntityActionDamageEntity> gDamageEntityFactory;
-TAgentActionFactory<TCEntityActionImprisoned> gImprisonedFactory;
-TAgentActionFactory<TCEntityActionIssueGroupMsg> gIssueGroupMsgFactory;
 
 constexpr float kSensorDisarmSeconds = 5.0f;
 constexpr float kIdleSceneSpacing = 30.0f;

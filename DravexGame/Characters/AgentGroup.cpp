@@ -101,15 +101,6 @@ TIDHashTable<TEntAgentGroup>& TEntAgentGroup::GetInstances() {
     return table;
 }
 
-uint32_t& TEntAgentGroup::ActiveGroupID() {
-    static uint32_t id = 0;
-    return id;
-}
-
-TEntAgentGroup* TEntAgentGroup::GetActiveGroup() {
-    return ActiveGroupID() ? GetInstances().Find(ActiveGroupID()) : nullptr;
-}
-
 TEntAgentGroup::TEntAgentGroup(const TVector3& position, const TQuaternion& orientation,
                                TEntityDescription* description, uint32_t id)
     : TEntity(position, orientation, description, id) {
@@ -173,6 +164,7 @@ void TEntAgentGroup::Destroy() {
     mAgency = nullptr;
     CancelEscapeSpawn();
     mTargets.clear();
+    if (ActiveGroupID() == GetEntityID()) ActiveGroupID() = 0;
     TEntity::Destroy();
 }
 

@@ -117,3 +117,12 @@ TGameCommand RoomContentsCommand("RoomContents",
                                  RoomContents);
 
 } // namespace
+
+uint32_t& TEntAgentGroup::ActiveGroupID() {
+    static uint32_t id = 0;
+    return id;
+}
+
+TEntAgentGroup* TEntAgentGroup::GetActiveGroup() {
+    return ActiveGroupID() ? GetInstances().Find(ActiveGroupID()) : nullptr;
+}

@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -403,8 +404,13 @@ TCEntityActionFactoryOf<TCEntityActionEscortCharacter> gEscortCharacterFactory;
 TCEntityActionFactoryOf<TCEntityActionRecoverCapacity> gRecoverCapacityFactory;
 TCEntityActionFactoryOf<TCEntityActionGetWeaponFromRack> gGetWeaponFromRackFactory;
 TCEntityActionFactoryOf<TCEntityActionReturnWeaponToRack> gReturnWeaponToRackFactory;
+TCEntityActionFactoryOf<TCEntityActionDisarmSensor> gDisarmSensorFactory;
+TCEntityActionFactoryOf<TCEntityActionResetAvoidTrapAndSensor> gResetAvoidTrapAndSensorFactory;
 TCEntityActionFactoryOf<TCEntityActionPromotion> gPromotionFactory;
 TCEntityActionFactoryOf<TCEntityActionChangeMetaStatus> gChangeMetaStatusFactory;
+TCEntityActionFactoryOf<TCEntityActionDamageEntity> gDamageEntityFactory;
+TCEntityActionFactoryOf<TCEntityActionImprisoned> gImprisonedFactory;
+TCEntityActionFactoryOf<TCEntityActionIssueGroupMsg> gIssueGroupMsgFactory;
 TCEntityActionFactoryOf<TCEntityActionChase> gChaseFactory;
 TCEntityActionFactoryOf<TCEntityActionChangeHats> gChangeHatsFactory;
 TCEntityActionFactoryOf<TCEntityActionSetAccessLevel> gSetAccessLevelFactory;

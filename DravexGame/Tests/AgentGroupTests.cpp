@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 
@@ -237,6 +238,50 @@ TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicAndIdleAndPickVehicles) {
     EXPECT_FALSE(spawn->ShouldSave());
     spawn->AddBooking();
     EXPECT_TRUE(spawn->ShouldSave());
+}
+
+TEST_F(AgentGroupTest, ConsoleCommandsListAndPickGroupsAndSpawnPoints) {
+    CreateConsole();
+    GetConsole()->ClearMessages();
+    auto lines = [] {
+        std::vector<std::string> out;
+        for (const auto& message : GetConsole()->GetMessages()) out.push_back(message.Text.GetData());
+        GetConsole()->ClearMessages();
+        return out;
+    };
+    TEntAgentGroup* group = GroupOf(2, At(1, 1));
+    group->AddOperation(kPurposeInvestigate);
+    group->AddOperation(kPurposeAssault);
+    group->SetThresholds(1.0f, 2.0f, 3.0f, 4.0f);
+    group->GetMembers()[0]->SetName("Agent Grey");
+    ExecuteConsoleLine("ShowGroups");
+    std::vector<std::string> shown = lines();
+    ASSERT_GE(shown.size(), 5u) << shown.back();
+    EXPECT_EQ(shown[0], "Agent Groups Active");
+    const std::string text = group->GetMembers()[0]->GetTextDescription().GetData();
+    EXPECT_EQ(shown[2], std::to_string(group->GetEntityID()) + " Conspirator Group of " + text +
+                            " Purpose Investigate, Assault,  I:1 R:2 S:3 A:4");
+    EXPECT_EQ(shown[3], "  " + std::to_string(group->GetMembers()[0]->GetEntityID()) + " Agent Grey");
+
+    ExecuteConsoleLine("SetGroup 999999");
+    EXPECT_EQ(lines(), std::vector<std::string>{"Invalid group ID specified - use showgroups to see valid ID's"});
+    ExecuteConsoleLine(("SetGroup " + std::to_string(group->GetEntityID())).c_str());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Group of 2 " + text + " now active"});
+    EXPECT_EQ(TEntAgentGroup::GetActiveGroup(), group);
+    group->Destroy();
+    EXPECT_EQ(TEntAgentGroup::GetActiveGroup(), nullptr) << "the active group is kept by its ID";
+    TEntAgentGroup::ActiveGroupID() = 0;
+
+    auto* description = static_cast<TEntSpawnDescription*>(
+        worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Spawn\n---\n---\n", "03302_Spawn.desc"));
+    auto* spawn = new TEntSpawn(At(2, 2), kIdentityOrientation, description, NewEntityID());
+    ExecuteConsoleLine("ShowSpawns");
+    std::vector<std::string> spawns = lines();
+    EXPECT_EQ(spawns.front(), "--------------Spawns Active--------------");
+    const std::string listed =
+        "STATIC " + std::to_string(spawn->GetEntityID()) + " " + spawn->GetTextDescription().GetData();
+    EXPECT_NE(std::find(spawns.begin(), spawns.end(), listed), spawns.end()) << listed;
+    DestroyConsole();
 }
 
 } // namespace
