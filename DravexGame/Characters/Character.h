@@ -77,7 +77,7 @@ public:
     // --- Scales, damage and incapacitation ---
     float GetMaxScale(int32_t scale) const;
     void AddMaxScaleMod(int32_t scale, float delta) { mMaxScaleMod[scale] += delta; }
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
+    virtual void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
     // The difficulty's armour factor for this kind of character.
     virtual float GetArmourDifficultyFactor() const { return 1.0f; }
     bool HasDepletedScale() const;
@@ -148,6 +148,12 @@ public:
     bool NoticeSensor(TEntity* sensor);
     void ForgetSensorWhenDue();
     TEntity* GetLastSensor() const { return mLastSensor; }
+    // Ends the dodge of a trap or sensor.
+    void ClearAvoidance() {
+        mAvoidingTrap = false;
+        mAvoidingSensor = nullptr;
+        mAvoidingSensorID = 0;
+    }
     // Quad reservations on the grid.
     void ReserveQuadAt(const TVector3& point);
     void ReleaseQuadReservation();
@@ -171,6 +177,9 @@ public:
     TEntItem* GetCurrentWeapon() const { return mCurrentWeapon; }
     bool IsWeaponLocked() const { return mWeaponLocked; }
     int32_t GetCombatState() const { return mCombatState; }
+    TEntCharacter* GetCombatTarget() const { return mTarget; }
+    int32_t GetCombatPhase() const { return mCombatPhase; }
+    bool IsInAttackPhase() const { return mTarget && mCombatPhase >= 4 && mCombatPhase <= 7; }
     void SetCombatState(int32_t state) { mCombatState = state; }
 
     // --- Animation (CharacterAnimOps.cpp) ---

@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/System/GameTimer.h"
@@ -257,14 +258,6 @@ void TCEntityActionEscortCharacter::VisitFields(TActionFieldVisitor& v) {
 bool TCEntityActionRecoverCapacity::Update() {
     if (mOwner) mOwner->WakeUp();
     return true;
-}
-
-// --- Agents ---
-
-void TCEntityActionDamageEntity::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("Block", mBlock);
-    v.Float("Amount", mAmount);
-    v.ScaleName("Scale", mScale);
 }
 
 // --- Character state ---

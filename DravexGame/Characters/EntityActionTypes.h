@@ -397,53 +397,6 @@ public:
     bool Update() override;
 };
 
-// --- Agents: sabotage, captivity and groups ---
-
-class TCEntityActionDisarmSensor : public TCEntityActionWithItem<kActionDisarmSensor> {
-public:
-    explicit TCEntityActionDisarmSensor(TEntity* sensor = nullptr)
-        : TCEntityActionWithItem("DisarmSensor", "Sensor", sensor) {}
-};
-
-class TCEntityActionResetAvoidTrapAndSensor : public TCEntityActionNamed<kActionResetAvoidTrapAndSensor> {
-public:
-    TCEntityActionResetAvoidTrapAndSensor() : TCEntityActionNamed("ResetAvoidTrapAndSensor") {}
-};
-
-class TCEntityActionDamageEntity : public TCEntityActionNamed<kActionDamageEntity> {
-public:
-    explicit TCEntityActionDamageEntity(TEntity* block = nullptr, int32_t scale = 0, float amount = 0.0f)
-        : TCEntityActionNamed("DamageEntity"), mBlock(block), mAmount(amount), mScale(scale) {}
-    int32_t GetScale() const { return mScale; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mBlock;
-    float mAmount = 0.0f;
-    int32_t mScale = 0;
-};
-
-class TCEntityActionImprisoned : public TCEntityActionWithItem<kActionImprisoned> {
-public:
-    TCEntityActionImprisoned() : TCEntityActionWithItem("Imprisoned", "Cell", nullptr) {}
-    explicit TCEntityActionImprisoned(TEntity* cell)
-        : TCEntityActionWithItem("Imprisoned", "Cell", cell), mTimer(30.0f) {}
-    float GetTimer() const { return mTimer; }
-
-private:
-    float mTimer = 0.0f;
-};
-
-class TCEntityActionIssueGroupMsg : public TCEntityActionNamed<kActionIssueGroupMsg> {
-public:
-    explicit TCEntityActionIssueGroupMsg(uint32_t messageID = 0)
-        : TCEntityActionNamed("IssueGroupMsg"), mMessageID(messageID) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override { v.UInt("MessageID", mMessageID); }
-    uint32_t mMessageID;
-};
-
 // --- Character state ---
 
 class TCEntityActionPromotion : public TCEntityActionNamed<kActionPromotion> {

@@ -22,7 +22,11 @@ public:
 };
 
 // The characters.
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Freak.h"
+#include "DravexGame/Characters/Spawn.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -32,20 +36,12 @@ class TEntDepot : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntAgent : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
 class TEntMinion : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
 };
 #include "DravexGame/World/Room.h"
 
-class TEntSpawn : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-};
 class TEntStrongRoom : public TEntRoom {
 public:
     using TEntRoom::TEntRoom;
@@ -93,10 +89,6 @@ public:
 class TEntHenchman : public TEntMinion {
 public:
     using TEntMinion::TEntMinion;
-};
-class TEntAgentGroup : public TEntity {
-public:
-    using TEntity::TEntity;
 };
 class TEntLawAgency : public TEntity {
 public:
@@ -230,10 +222,6 @@ class TEntBioTank : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntFreak : public TEntAgent {
-public:
-    using TEntAgent::TEntAgent;
-};
 class TEntDepotWithWindsock : public TEntDepot {
 public:
     using TEntDepot::TEntDepot;
@@ -244,11 +232,9 @@ public:
     bool IsDoorDescription() const override { return true; }
 };
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
-class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacterDescription> {};
 class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {};
 class TEntStrongRoomDescription : public TEntRoomDescription {
 public:
     int32_t GetType() const override { return ET_StrongRoom; }
@@ -265,7 +251,6 @@ class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObject
 class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
-class TEntAgentGroupDescription : public TEntDescriptionOfType<ET_AgentGroup, TEntityDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
 class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
@@ -302,5 +287,4 @@ class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEnt
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
 class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
-class TEntFreakDescription : public TEntDescriptionOfType<ET_Freak, TEntAgentDescription> {};
 class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {};

@@ -1,5 +1,7 @@
 #include "DravexGame/Game/PendingSystems.h"
 
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -157,8 +159,12 @@ void MakeNeutralPlayerLocal() {
     TGameSession* session = GetGameSession();
     session->SetLocalPlayer(session->GetNeutralPlayer());
 }
-void CreateEffectResources() { Trace(__func__); }    // visual effects: CreateEffectResources
-void LoadAgentData() { Trace(__func__); }            // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
+void CreateEffectResources() { Trace(__func__); } // visual effects: CreateEffectResources
+// agent AI: "population.ini" and "weaken.ini" still to come
+void LoadAgentData() {
+    Trace(__func__);
+    GetAgentBehaviours().Load();
+}
 void CreateMinionOrderManager() { Trace(__func__); } // minion orders: TMinionOrderManager
 void EndMinionOrderManager() { Trace(__func__); }    // minion orders: end the manager
 void CreatePowerSupply() {

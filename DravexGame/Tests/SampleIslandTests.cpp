@@ -1,5 +1,8 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,7 +170,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // two objects and a crate on the ground; default rooms are made again.
+    // two objects, a crate on the ground, the spawn point and a group of
+    // three agents; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -174,7 +179,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 5u) << entities;
+    EXPECT_EQ(count, 10u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -283,6 +288,41 @@ TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
     EXPECT_STREQ(lists.GenerateName(0, 1, 0, 1).GetData(), "Stone");
     EXPECT_EQ(lists.GetNamedList("guards.nam").size(), 2u);
     lists.Reset();
+}
+
+TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSavesAgainTheSame) {
+    GetAgentBehaviours().Load();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(517));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetMembers().size(), 3u);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 60; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    std::vector<std::pair<float, float>> places;
+    for (TEntAgent* agent : group->GetMembers())
+        places.emplace_back(agent->GetDesiredPosition().x, agent->GetDesiredPosition().y);
+    // The leader's point and, behind it, (-2, -2) and (0, -2) of its frame.
+    EXPECT_EQ(places[0], std::make_pair(8.0f, 6.0f));
+    std::sort(places.begin() + 1, places.end());
+    EXPECT_EQ(places[1], std::make_pair(6.0f, 4.0f));
+    EXPECT_EQ(places[2], std::make_pair(8.0f, 4.0f));
+    ASSERT_EQ(Save("Saves/Agents"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Agents.lay");
+    ASSERT_EQ(Load("Saves/Agents"), 0);
+    ASSERT_EQ(Save("Saves/Agents_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Agents_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("AGMemory\nAgentRoomMemoryEntry\nRoomID=5000\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("AGVisiblity="), std::string::npos);
+    EXPECT_NE(first.find("DesiredPosition=6.000000, 4.000000, 0.000000\n"), std::string::npos);
+    GetAgentBehaviours().Reset();
 }
 
 } // namespace

@@ -1,0 +1,322 @@
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* const kActionNames[kAgentActionLast + 1] = {"",
+                                                        "AA_LOOKATAREAACTION",
+                                                        "AA_LOOKATAREAINROOMACTION",
+                                                        "AA_CHECKOUTAREAACTION",
+                                                        "AA_CHECKOUTAREAINROOMACTION",
+                                                        "AA_STEALITEMACTION",
+                                                        "AA_INVESTIGATEOBJECTACTION",
+                                                        "AA_SABOTAGEOBJECTACTION",
+                                                        "AA_CHECKBEHINDDOORACTION",
+                                                        "AA_KILLMINIONACTION",
+                                                        "AA_DEFENDYOURSELFACTION",
+                                                        "AA_ENTERROOMACTION",
+                                                        "AA_ENTERALREADYSEARCHEDROOMACTION",
+                                                        "AA_ESCAPETOSPAWNACTION",
+                                                        "AA_FOLLOWCHARACTERACTION",
+                                                        "AA_FOLLOWLEADERACTION",
+                                                        "AA_WAITFORGROUPACTION",
+                                                        "AA_ESCAPEROOMACTION",
+                                                        "AA_FREEPRISONERACTION",
+                                                        "AA_JOINFORCESACTION",
+                                                        "AA_RESCUECOMRADEACTION",
+                                                        "AA_HAVEFUNACTION",
+                                                        "AA_WANDERACTION",
+                                                        "AA_LEAVEISLANDACTION",
+                                                        "AA_PANICACTION",
+                                                        "AA_ESCAPEIMPASSABLEACTION",
+                                                        "AA_SCANAREAACTION",
+                                                        "AA_WAITFORLEADERACTION",
+                                                        "AA_DRAWWEAPONACTION",
+                                                        "AA_VISITATTRACTIONACTION",
+                                                        "AA_TAKEPICTURESACTION",
+                                                        "AA_CHECKOUTRANDOMUNEXPLOREDAREAACTION",
+                                                        "AA_TRAPPEDACTION",
+                                                        "AA_USECRAWLSPACEACTION",
+                                                        "AA_REMOVEBLOCKAGEACTION",
+                                                        "AA_HANGOUTINROOM",
+                                                        "AA_INTERACTWITHOBJECT",
+                                                        "AA_CHECKBEHINDDOORESCAPEACTION",
+                                                        "AA_SPLITFORCESACTION",
+                                                        "AA_DESTROYSTATICTARGETACTION",
+                                                        "AA_FOLLOWHENCHMANACTION",
+                                                        "AA_ATTACKFRIENDSACTION",
+                                                        "AA_PANICREGARDLESSACTION",
+                                                        "AA_SA_BASEMAYHEM",
+                                                        "AA_SA_FEMININEWILES",
+                                                        "AA_SA_SUPPRESIONFIRE",
+                                                        "AA_SA_PRETERNATURALSPEED",
+                                                        "AA_SA_COLDASSASSIN",
+                                                        "AA_RECHARGESCALESACTION",
+                                                        "AA_ASSASSINATE",
+                                                        "AA_DESTROYOBJECTACTION",
+                                                        "AA_CHECKBEHINDRANDOMDOORACTION",
+                                                        "AA_TOURISTFOLLOWLEADERACTION"};
+
+// The value's first word and the two numbers after it.
+TAgentActionRecord ReadActionRecord() {
+    const char* value = RecordValueText();
+    while (*value == ' ' || *value == '\t') ++value;
+    size_t length = std::strcspn(value, " \t\r\n");
+    std::string name(value, length);
+    TAgentActionRecord record;
+    record.mType = FindAgentActionType(name.c_str());
+    char* end = nullptr;
+    record.mMinimum = std::strtof(value + length, &end);
+    record.mMaximum = std::strtof(end, nullptr);
+    return record;
+}
+
+} // namespace
+
+// --- TAgentAction ---
+
+TVector3 TAgentAction::GetTargetPosition(TEntAgent* agent) { return agent->GetPosition(); }
+
+bool TAgentAction::IsFinished(TEntAgent* agent) { return !agent->HasActions(); }
+
+int32_t TAgentAction::Interrupt(TEntAgent* agent) {
+    agent->ClearActions(0);
+    return 0;
+}
+
+const char* TAgentAction::GetName() const { return GetAgentActionName(mType); }
+
+TAgentAction* CreateAgentAction(int32_t type) {
+    if (type < kAgentActionFirst || type > kAgentActionLast || type == kAgentActionDrawWeapon) return nullptr;
+    return new TAgentAction(type);
+}
+
+const char* GetAgentActionName(int32_t type) {
+    return type >= kAgentActionFirst && type <= kAgentActionLast ? kActionNames[type] : "";
+}
+
+int32_t FindAgentActionType(const char* name) {
+    for (int32_t type = kAgentActionFirst; type <= kAgentActionLast; ++type)
+        if (std::strcmp(kActionNames[type], name) == 0) return type;
+    return 0;
+}
+
+float AgentActionDistanceFactor(const TVector3& agent, const TVector3& target) {
+    float dx = target.x - agent.x;
+    float dy = target.y - agent.y;
+    float squared = dx * dx + dy * dy;
+    return squared <= 10000.0f ? (10000.0f - squared) / 10000.0f : 1.0f;
+}
+
+// --- TAgentBehaviour ---
+
+TAgentBehaviour::~TAgentBehaviour() {
+    for (TAgentAction* action : mActions) delete action;
+}
+
+void TAgentBehaviour::AddAction(TAgentAction* action, float minimum, float maximum) {
+    if (!action) return;
+    action->SetPriorities(minimum, maximum);
+    mActions.push_back(action);
+}
+
+TAgentAction* TAgentBehaviour::FindAction(int32_t type) const {
+    for (TAgentAction* action : mActions)
+        if (action->GetType() == type) return action;
+    return nullptr;
+}
+
+void TAgentBehaviour::RemoveAction(int32_t type) {
+    for (auto it = mActions.begin(); it != mActions.end(); ++it) {
+        if ((*it)->GetType() != type) continue;
+        if (*it == mCurrent) mCurrent = nullptr;
+        delete *it;
+        mActions.erase(it);
+        return;
+    }
+}
+
+int32_t TAgentBehaviour::StopCurrent(TEntAgent* agent) {
+    if (!mCurrent) return 0;
+    int32_t result = mCurrent->Interrupt(agent);
+    mCurrent = nullptr;
+    mCurrentBest = 0.0f;
+    return result;
+}
+
+float TAgentBehaviour::ScoreOf(TAgentAction* action, TEntAgent* agent, float evaluation) const {
+    float factor = AgentActionDistanceFactor(agent->GetPosition(), action->GetTargetPosition(agent));
+    return action->GetScore(std::sqrt(factor) * evaluation);
+}
+
+float TAgentBehaviour::GetCurrentScore(TEntAgent* agent) const {
+    return mCurrent ? ScoreOf(mCurrent, agent, mCurrentBest) : 0.0f;
+}
+
+void TAgentBehaviour::Update(TEntAgent* agent) {
+    if (mCurrent && mCurrent->IsFinished(agent)) {
+        mCurrent->Stop(agent);
+        agent->ClearActions(0);
+        mCurrent = nullptr;
+        mCurrentBest = 0.0f;
+    }
+    if (!agent->IsInGame() || !agent->IsBehaviourEnabled()) return;
+    float best = mCurrent ? ScoreOf(mCurrent, agent, mCurrentBest) : 0.0f;
+    TAgentAction* candidate = nullptr;
+    float candidateEvaluation = 0.0f;
+    for (TAgentAction* action : mActions) {
+        if (action == mCurrent || agent->IsInteracting()) continue;
+        if (action->GetMaxPriority() <= best) continue;
+        float evaluation = action->Evaluate(agent);
+        if (evaluation <= 0.0f) continue;
+        float score = ScoreOf(action, agent, evaluation);
+        if (score <= best) continue;
+        candidate = action;
+        best = score;
+        candidateEvaluation = evaluation;
+    }
+    if (!candidate) return;
+    if (mCurrent) mCurrent->Interrupt(agent);
+    agent->ClearActions(0);
+    mCurrent = candidate;
+    mCurrentBest = candidateEvaluation;
+    ArmForAction(agent, candidate);
+    candidate->Start(agent);
+}
+
+void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
+    constexpr int32_t kPassive = 0;
+    constexpr int32_t kAlert = 1;
+    constexpr int32_t kAttacking = 2;
+    int32_t mode = action->GetWeaponMode();
+    if (mode == 1) {
+        if (agent->GetCombatState() != kPassive)
+            agent->QueueAction(new TCEntityActionSetCombatState(kPassive), 0);
+        else
+            agent->PutAwayHeldItems(false, false, 23);
+        return;
+    }
+    if (mode != 2) return;
+    // Agents carry no long-range weapons of their own yet: the weapon in hand
+    // follows the group's state only when the agent is attacking.
+    TEntAgentGroup* group = agent->GetGroup();
+    int32_t groupState = group ? group->GetGroupState() : 0;
+    if (agent->GetCurrentWeapon() && agent->GetCombatState() == kAttacking)
+        agent->QueueAction(new TCEntityActionSetCombatState(groupState), 0);
+    (void)kAlert;
+}
+
+TError TAgentBehaviour::Save(TAsciiOutFilter& out) {
+    if (!mCurrent) return 0;
+    out.SPrintf("StartAction=%d,%f,%f\n", mCurrent->GetType(), mCurrent->GetMinPriority(), mCurrent->GetMaxPriority());
+    TError result = mCurrent->Save(out);
+    out.SPrintf("CurrentBest=%f\n", mCurrentBest);
+    return result;
+}
+
+TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
+    TError result = 0;
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "StartAction", "CurrentBest");
+        if (key < 0) break;
+        if (key == 1) {
+            ReadKeywordFloat(mCurrentBest);
+            continue;
+        }
+        char* end = nullptr;
+        const char* value = RecordValueText();
+        int32_t type = int32_t(std::strtol(value, &end, 10));
+        if (*end == ',') ++end;
+        float minimum = std::strtof(end, &end);
+        if (*end == ',') ++end;
+        float maximum = std::strtof(end, nullptr);
+        TAgentAction* action = CreateAgentAction(type);
+        if (!action) {
+            ReportKeywordError("agent action type %d has no action", type);
+            return kErrFail;
+        }
+        AddAction(action, minimum, maximum);
+        mCurrent = action;
+        result = action->Load(filter);
+        if (!result) return result;
+    }
+    return result;
+}
+
+TError TAgentBehaviour::PostLoad() { return mCurrent ? mCurrent->PostLoad() : 0; }
+
+// --- TAgentBehaviours ---
+
+TAgentBehaviours& GetAgentBehaviours() {
+    static TAgentBehaviours behaviours;
+    return behaviours;
+}
+
+void TAgentBehaviours::Reset() {
+    mLoaded = false;
+    mEntries.clear();
+}
+
+void TAgentBehaviours::Load() {
+    if (mLoaded) return;
+    mLoaded = true;
+    TAsciiInFilter filter;
+    TResourceStorage_I* source = nullptr;
+    TFileObj* file = nullptr;
+    if (!OpenResourceFile(kFileName, source, file, &filter)) return;
+    ResetKeywordLine();
+    ReadFrom(filter);
+    CloseResourceFile(source, file, &filter);
+}
+
+void TAgentBehaviours::ReadFrom(TAsciiInFilter& filter) {
+    while (MatchKeyword(&filter, 1, "BehaviourEntry") == 0) ReadEntry(filter);
+    if (!KeywordAtEndOfInput())
+        ReportKeywordError("\"%.200s\" is not a behaviour entry; the rest is ignored", GetKeywordText());
+}
+
+void TAgentBehaviours::ReadEntry(TAsciiInFilter& filter) {
+    auto entry = std::make_unique<TAgentBehaviourEntry>();
+    for (;;) {
+        int key = MatchKeyword(&filter, 4, "---", "BehaviourName", "StandardAction", "BackupAction");
+        if (key < 0) break;
+        if (key == 1) entry->mBehaviourName = RecordValueText();
+        if (key == 2) entry->mStandardActions.push_back(ReadActionRecord());
+        if (key == 3) entry->mBackupActions.push_back(ReadActionRecord());
+    }
+    mEntries.push_back(std::move(entry));
+}
+
+const TAgentBehaviourEntry* TAgentBehaviours::FindEntry(const char* name) const {
+    for (const auto& entry : mEntries)
+        if (strcasecmp(entry->mBehaviourName.GetData(), name) == 0) return entry.get();
+    return nullptr;
+}
+
+TAgentBehaviour* TAgentBehaviours::CreateBehaviour(const char* name, bool backup) const {
+    TAgentBehaviour* behaviour = new TAgentBehaviour;
+    AddBehaviourActions(behaviour, name, backup, true);
+    return behaviour;
+}
+
+void TAgentBehaviours::AddBehaviourActions(TAgentBehaviour* behaviour, const char* name, bool backup,
+                                           bool allowDuplicates) const {
+    const TAgentBehaviourEntry* entry = FindEntry(name);
+    behaviour->SetEntry(entry);
+    if (!entry) return;
+    for (const TAgentActionRecord& record : backup ? entry->mBackupActions : entry->mStandardActions) {
+        if (!allowDuplicates && behaviour->FindAction(record.mType)) continue;
+        behaviour->AddAction(CreateAgentAction(record.mType), record.mMinimum, record.mMaximum);
+    }
+}

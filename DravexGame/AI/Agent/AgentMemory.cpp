@@ -1,0 +1,308 @@
+#include "DravexGame/AI/Agent/AgentMemory.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kRoomTypeCorridor = 0;
+constexpr int32_t kRoomTypeOutdoors = 21;
+
+template <class T>
+void Hold(T*& field, T* entity) {
+    if (entity) entity->AddRef();
+    if (field) field->Release();
+    field = entity;
+}
+
+// The entity of a saved ID with one reference taken, or null.
+template <class T>
+T* ResolveHeld(uint32_t& id) {
+    T* entity = dynamic_cast<T*>(FindEntity(id));
+    id = 0;
+    if (entity) entity->AddRef();
+    return entity;
+}
+
+TEntRoom* RoomAt(const TVector3& position) {
+    TGridTile* tile = WorldToTile(position);
+    return tile ? tile->mRoom : nullptr;
+}
+
+} // namespace
+
+AgentObjectEntry::~AgentObjectEntry() { Hold<TEntity>(mObject, nullptr); }
+AgentRoomMemoryEntry::~AgentRoomMemoryEntry() { Hold<TEntRoom>(mRoom, nullptr); }
+AgentCharacterMemoryEntry::~AgentCharacterMemoryEntry() { Hold<TEntCharacter>(mCharacter, nullptr); }
+
+float AgentRoomMemoryEntry::GetRoomInterest(const float* modifiers) const {
+    float interest = 5.0f;
+    for (const auto& entry : mObjectEntries) {
+        auto* block = dynamic_cast<TEntBuildingBlock*>(entry->mObject);
+        if (!entry->mInvestigated && block) interest += block->WeightedRating(modifiers);
+    }
+    int32_t type = mRoom ? mRoom->GetRoomType() : kRoomTypeOutdoors;
+    if (type != kRoomTypeCorridor && type != kRoomTypeOutdoors) interest += 20.0f;
+    if (type != kRoomTypeOutdoors) interest += 40.0f;
+    return interest;
+}
+
+TAgentMemory::~TAgentMemory() = default;
+
+// --- Rooms ---
+
+bool TAgentMemory::KnowsRoom(TEntRoom* room) const { return mSearchedRooms.count(room) || mKnownRooms.count(room); }
+
+void TAgentMemory::MarkRoomSearched(TEntRoom* room) {
+    mKnownRooms.erase(room);
+    mSearchedRooms.insert(room);
+}
+
+AgentRoomMemoryEntry* TAgentMemory::FindRoomEntry(TEntRoom* room) const {
+    if (!KnowsRoom(room)) return nullptr;
+    for (const auto& entry : mRoomEntries)
+        if (entry->mRoom == room) return entry.get();
+    return nullptr;
+}
+
+AgentRoomMemoryEntry* TAgentMemory::NewRoomEntry(TEntRoom* room) {
+    auto entry = std::make_unique<AgentRoomMemoryEntry>();
+    Hold(entry->mRoom, room);
+    mRoomEntries.push_back(std::move(entry));
+    return mRoomEntries.back().get();
+}
+
+AgentRoomMemoryEntry* TAgentMemory::GetRoomEntry(TEntRoom* room) {
+    AgentRoomMemoryEntry* entry = FindRoomEntry(room);
+    if (!entry) entry = NewRoomEntry(room);
+    mKnownRooms.insert(room);
+    return entry;
+}
+
+void TAgentMemory::ForgetRoom(TEntRoom* room) {
+    if (!mSearchedRooms.erase(room)) mKnownRooms.erase(room);
+    for (auto it = mRoomEntries.begin(); it != mRoomEntries.end();) {
+        if ((*it)->mRoom != room) {
+            ++it;
+            continue;
+        }
+        for (const auto& object : (*it)->mObjectEntries)
+            if (object->mObject) mKnownObjects.erase(object->mObject->GetEntityID());
+        it = mRoomEntries.erase(it);
+    }
+}
+
+int TAgentMemory::CountUnsearchedRooms() const {
+    int count = 0;
+    for (TEntRoom* room : mKnownRooms)
+        if (!mSearchedRooms.count(room)) ++count;
+    return count;
+}
+
+// --- Objects ---
+
+AgentObjectEntry* TAgentMemory::AddObject(TEntity* object) {
+    mKnownObjects.insert(object->GetEntityID());
+    TEntRoom* room = RoomAt(object->GetPosition());
+    if (!room) return nullptr;
+    AgentRoomMemoryEntry* roomEntry = FindRoomEntry(room);
+    if (!roomEntry) roomEntry = NewRoomEntry(room);
+    mKnownRooms.insert(room);
+    auto entry = std::make_unique<AgentObjectEntry>();
+    Hold(entry->mObject, object);
+    roomEntry->mObjectEntries.push_back(std::move(entry));
+    return roomEntry->mObjectEntries.back().get();
+}
+
+void TAgentMemory::RemoveObject(TEntity* object) {
+    mKnownObjects.erase(object->GetEntityID());
+    for (const auto& room : mRoomEntries) {
+        auto& list = room->mObjectEntries;
+        auto it = std::find_if(list.begin(), list.end(), [object](const auto& e) { return e->mObject == object; });
+        if (it == list.end()) continue;
+        list.erase(it);
+        return;
+    }
+}
+
+bool TAgentMemory::KnowsObject(const TEntity* object) const {
+    return object && mKnownObjects.count(object->GetEntityID()) != 0;
+}
+
+AgentObjectEntry* TAgentMemory::FindObjectEntry(const TEntity* object) const {
+    if (!KnowsObject(object)) return nullptr;
+    for (const auto& room : mRoomEntries)
+        for (const auto& entry : room->mObjectEntries)
+            if (entry->mObject == object) return entry.get();
+    return nullptr;
+}
+
+bool TAgentMemory::IsObjectInvestigated(const TEntity* object) const {
+    AgentObjectEntry* entry = FindObjectEntry(object);
+    return entry && entry->mInvestigated;
+}
+
+void TAgentMemory::FindObjectsInRadius(const TVector3& position, std::vector<AgentObjectEntry*>& out,
+                                       int32_t entityType, TEntRoom* room, float radius) const {
+    for (const auto& roomEntry : mRoomEntries) {
+        if (room && roomEntry->mRoom != room) continue;
+        for (const auto& entry : roomEntry->mObjectEntries) {
+            if (!entry->mObject || !entry->mObject->IsKindOf(entityType)) continue;
+            float dx = entry->mObject->GetPosition().x - position.x;
+            float dy = entry->mObject->GetPosition().y - position.y;
+            if (std::sqrt(dx * dx + dy * dy) <= radius) out.push_back(entry.get());
+        }
+    }
+}
+
+void TAgentMemory::ClearInvestigatedForHeat() {
+    for (const auto& room : mRoomEntries)
+        for (const auto& entry : room->mObjectEntries) {
+            auto* block = dynamic_cast<TEntBuildingBlock*>(entry->mObject);
+            if (block && block->GetHeatGenerated() != 0.0f) entry->mInvestigated = false;
+        }
+}
+
+// --- Characters ---
+
+AgentCharacterMemoryEntry* TAgentMemory::FindCharacterEntry(const TEntCharacter* character) const {
+    for (const auto& entry : mCharacterEntries)
+        if (entry->mCharacter == character) return entry.get();
+    return nullptr;
+}
+
+AgentCharacterMemoryEntry* TAgentMemory::AddCharacterEntry(TEntCharacter* character) {
+    auto entry = std::make_unique<AgentCharacterMemoryEntry>();
+    Hold(entry->mCharacter, character);
+    entry->mLastPosition = character->GetPosition();
+    mCharacterEntries.push_back(std::move(entry));
+    return mCharacterEntries.back().get();
+}
+
+void TAgentMemory::RemoveCharacterEntry(const TEntCharacter* character) {
+    auto it = std::find_if(mCharacterEntries.begin(), mCharacterEntries.end(),
+                           [character](const auto& e) { return e->mCharacter == character; });
+    if (it != mCharacterEntries.end()) mCharacterEntries.erase(it);
+}
+
+void TAgentMemory::DropLostCharacters() {
+    std::erase_if(mCharacterEntries, [](const auto& e) { return !e->mInSight || !e->mCharacter->IsActive(); });
+}
+
+// --- Sensors ---
+
+AgentSensorMemoryEntry* TAgentMemory::FindSensorEntry(const TEntity* sensor) {
+    for (AgentSensorMemoryEntry& entry : mSensors)
+        if (entry.mSensor == sensor) return &entry;
+    return nullptr;
+}
+
+AgentSensorMemoryEntry* TAgentMemory::AddSensorEntry(TEntity* sensor) {
+    mSensors.push_back({sensor, false, 0.0f});
+    return &mSensors.back();
+}
+
+bool TAgentMemory::IsSensorDetected(const TEntity* sensor) {
+    AgentSensorMemoryEntry* entry = FindSensorEntry(sensor);
+    return entry && entry->mDetected;
+}
+
+void TAgentMemory::RemoveSensorEntry(const TEntity* sensor) {
+    std::erase_if(mSensors, [sensor](const AgentSensorMemoryEntry& e) { return e.mSensor == sensor; });
+}
+
+// --- Record ---
+
+TError TAgentMemory::Save(TAsciiOutFilter& out) const {
+    for (const auto& room : mRoomEntries) {
+        if (!room->mRoom || !room->mRoom->ShouldSave()) continue;
+        out.SPrintf("AgentRoomMemoryEntry\nRoomID=%u\n", room->mRoom->GetEntityID());
+        for (const auto& entry : room->mObjectEntries) {
+            out.SPrintf("ObjectEntry\nObjectID=%u\n", entry->mObject ? entry->mObject->GetEntityID() : 0u);
+            if (entry->mInvestigated) out.SPrintf("Investigated\n");
+            if (entry->mInterested) out.SPrintf("Interested\n");
+            out.SPrintf("WaitTimer=%f\nNumberOfAttempts=%u\n", entry->mWaitTimer, entry->mNumberOfAttempts);
+        }
+        out.SPrintf("---\n");
+    }
+    for (const auto& entry : mCharacterEntries) {
+        const TVector3& p = entry->mLastPosition;
+        out.SPrintf("AgentCharacterMemoryEntry\nCharID=%u\nLastPosition=%f,%f,%f\n",
+                    entry->mCharacter ? entry->mCharacter->GetEntityID() : 0u, p.x, p.y, p.z);
+        if (entry->mInSight) out.SPrintf("InSight\n");
+        out.SPrintf("TimeSinceSighting=%f\n---\n", entry->mTimeSinceSighting);
+    }
+    return 0;
+}
+
+TError TAgentMemory::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 4, "AgentRoomMemoryEntry", "AgentCharacterMemoryEntry", "AgentSensorID", "---");
+        if (key < 0) break;
+        if (key == 0) {
+            auto room = std::make_unique<AgentRoomMemoryEntry>();
+            for (;;) {
+                int roomKey = MatchKeyword(&filter, 3, "RoomID", "IsSearched", "ObjectEntry");
+                if (roomKey < 0) break;
+                if (roomKey == 0) room->mRoomID = ReadRecordUnsigned();
+                if (roomKey != 2) continue;
+                auto entry = std::make_unique<AgentObjectEntry>();
+                for (;;) {
+                    int objectKey = MatchKeyword(&filter, 5, "ObjectID", "Investigated", "Interested", "WaitTimer",
+                                                 "NumberOfAttempts");
+                    if (objectKey < 0) break;
+                    if (objectKey == 0) entry->mObjectID = ReadRecordUnsigned();
+                    if (objectKey == 1) entry->mInvestigated = true;
+                    if (objectKey == 2) entry->mInterested = true;
+                    if (objectKey == 3) ReadKeywordFloat(entry->mWaitTimer);
+                    if (objectKey == 4) entry->mNumberOfAttempts = ReadRecordUnsigned();
+                }
+                room->mObjectEntries.push_back(std::move(entry));
+            }
+            mRoomEntries.push_back(std::move(room));
+        } else if (key == 1) {
+            auto entry = std::make_unique<AgentCharacterMemoryEntry>();
+            entry->mInSight = false;
+            for (;;) {
+                int charKey = MatchKeyword(&filter, 4, "CharID", "LastPosition", "InSight", "TimeSinceSighting");
+                if (charKey < 0) break;
+                if (charKey == 0) entry->mCharID = ReadRecordUnsigned();
+                if (charKey == 1 && !ReadKeywordVector(&entry->mLastPosition)) return kErrFail;
+                if (charKey == 2) entry->mInSight = true;
+                if (charKey == 3) ReadKeywordFloat(entry->mTimeSinceSighting);
+            }
+            mCharacterEntries.push_back(std::move(entry));
+        }
+    }
+    return 0;
+}
+
+TError TAgentMemory::ResolveReferences() {
+    for (auto it = mRoomEntries.begin(); it != mRoomEntries.end();) {
+        AgentRoomMemoryEntry& room = **it;
+        if (room.mRoomID) room.mRoom = ResolveHeld<TEntRoom>(room.mRoomID);
+        if (!room.mRoom) {
+            it = mRoomEntries.erase(it);
+            continue;
+        }
+        mKnownRooms.insert(room.mRoom);
+        for (auto& entry : room.mObjectEntries)
+            if (entry->mObjectID) entry->mObject = ResolveHeld<TEntity>(entry->mObjectID);
+        std::erase_if(room.mObjectEntries, [](const auto& e) { return !e->mObject; });
+        for (const auto& entry : room.mObjectEntries) mKnownObjects.insert(entry->mObject->GetEntityID());
+        ++it;
+    }
+    for (auto& entry : mCharacterEntries)
+        if (entry->mCharID) entry->mCharacter = ResolveHeld<TEntCharacter>(entry->mCharID);
+    std::erase_if(mCharacterEntries, [](const auto& e) { return !e->mCharacter; });
+    return 0;
+}

@@ -1,0 +1,370 @@
+#include "DravexGame/Characters/Agent.h"
+
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
+
+#include <cmath>
+
+TCVar<bool> DF_FormationInfo("DF_FormationInfo", "", false);
+TCVar<bool> DF_AgentInfo("DF_AgentInfo", "", false);
+TCVar<bool> DF_CoolingInfo("DF_CoolingInfo", "", false);
+
+namespace {
+
+// A uniform value in [0, 1) from the game's generator.
+float UniformFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
+
+const TEventID* const kDamageEvents[kScaleCount] = {&EVENT_AGENT_DAMAGED_HEALTH, &EVENT_AGENT_DAMAGED_LOYALTY,
+                                                    &EVENT_AGENT_DAMAGED_SMARTS, &EVENT_AGENT_DAMAGED_ATTENTION,
+                                                    &EVENT_AGENT_DAMAGED_ENDURANCE};
+
+} // namespace
+
+TIDHashTable<TEntAgent>& TEntAgent::GetInstances() {
+    static TIDHashTable<TEntAgent> table(4, kEntityTableLog2Size, kEntityTableLog2Size);
+    return table;
+}
+
+TEntAgent::TEntAgent(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                     uint32_t id)
+    : TEntCharacter(position, orientation, description, id) {
+    GetInstances().Insert(this);
+    // A random phase, so that the agents of one group decide in different frames.
+    mBehaveTimer = UniformFraction();
+}
+
+TEntAgent::~TEntAgent() {
+    GetInstances().Remove(this);
+    mCoolingInfo.clear();
+}
+
+const TEntAgentDescription* TEntAgent::GetAgentDescription() const {
+    return dynamic_cast<const TEntAgentDescription*>(GetDescription());
+}
+
+int32_t TEntAgent::GetInteractionReason() const {
+    auto* object = dynamic_cast<TEntObject*>(mInteractionObject);
+    TInteractionSlot* slot = object ? object->GetInteractionSlot(mInteractionSlotIndex) : nullptr;
+    return slot ? slot->GetReason() : -1;
+}
+
+int32_t TEntAgent::RollPercent() { return int32_t(((GetGameRandom().iRand32() & 0xFFFF) * 100) >> 16); }
+
+// --- Entity operations ---
+
+void TEntAgent::AddToGame(TPlayer* player) {
+    TEntCharacter::AddToGame(player);
+    if (const TEntAgentDescription* description = GetAgentDescription()) SetAccessLevel(description->mAgentAccessLevel);
+}
+
+void TEntAgent::Process() {
+    float dt = GetGameTimer().GetFrameStepSeconds();
+    if (IsIncapacitated() && IsInGame() && IsActive()) MiniMapAddBlip(7, GetPosition());
+    if (mAgentFlags & kAgentEscapeRunning) UpdateEscape(dt);
+    if (IsActive() && mGroup && IsInGame()) {
+        if (mTarget) MiniMapAddBlip(0, GetPosition());
+        if (mInteractionTimer > 0.0f && IsInteracting()) mInteractionTimer -= dt;
+        mBehaveTimer -= dt;
+        if (mBehaveTimer <= 0.0f) {
+            mBehaveTimer = 1.0f;
+            if (mCurrentBehaviour) mCurrentBehaviour->Update(this);
+        }
+        UpdateCooling(dt);
+    }
+    TEntCharacter::Process();
+}
+
+void TEntAgent::Destroy() {
+    if (IsDestroyed()) return;
+    MiniMapAddBlip(8, GetPosition());
+    if (mGroup && GetScale(kScaleHealth) <= 0.0f) mGroup->RemoveMember(this);
+    mCurrentBehaviour = nullptr;
+    mCurrentBehaviourKind = kBehaviourNone;
+    for (auto& slot : mBehaviourSlots) slot.reset();
+    // The last reference may go with the character's Destroy.
+    TEntCharacter::Destroy();
+}
+
+void TEntAgent::AdjustAttribute(int index, float delta) {
+    // An agent having fun in a slot is left as it is.
+    constexpr int32_t kHavingFun = 9;
+    if (GetInteractionReason() == kHavingFun) return;
+    TEntCharacter::AdjustAttribute(index, delta);
+}
+
+bool TEntAgent::CanAct() const { return (mAgentFlags & kAgentPlayerControlled) && IsInGame() && !IsIncapacitated(); }
+
+void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    if (mGroup && attacker) {
+        auto* agent = dynamic_cast<TEntAgent*>(attacker);
+        bool hostile = attacker->IsKindOf(ET_Minion) || attacker->GetModifier(2) != 0.0f ||
+                       (agent && ((agent->mAgentFlags & kAgentPlayerControlled) ||
+                                  agent->IsRunningAgentAction(kAgentActionAttackFriends)));
+        if (hostile) mGroup->NoticeCharacter(attacker);
+    }
+    if (mGroup && (scale == kScaleHealth || scale == kScaleEndurance)) {
+        mGroup->PanicMembers(nullptr, true);
+        SetPanic(kPanicHurt, 0);
+        for (TEntAgent* member : mGroup->GetMembers()) member->mAgentFlags |= kAgentGroupAttacked;
+    }
+    RaiseInteractionTermReq(2);
+    if (scale >= 0 && scale < kScaleCount) PostGameEvent(TGameEvent(*kDamageEvents[scale], this, nullptr));
+    TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+}
+
+void TEntAgent::Incapacitate(int32_t reason) {
+    mCurrentBehaviourKind = kBehaviourNone;
+    mCurrentBehaviour = nullptr;
+    TEntCharacter::Incapacitate(reason);
+    mAgentFlags &= ~(kAgentEscapeRunning | kAgentEscapeSucceeded);
+    mAgentFlags |= kAgentIncapacitated;
+    if (reason == kScaleSmarts) mAgentFlags &= ~kAgentPanicked;
+    if (reason != kIncapacitatedForced && mGroup) mGroup->OnMemberIncapacitated(this);
+}
+
+void TEntAgent::WakeUp() {
+    TEntCharacter::WakeUp();
+    for (int scale = 0; scale < kScaleCount; ++scale) SetScale(scale, GetMaxScale(scale));
+}
+
+bool TEntAgent::CanNoticeSensor(TEntity* sensor) {
+    TAgentMemory* memory = GetGroupMemory();
+    if (!memory) return false;
+    if (memory->IsSensorDetected(sensor)) return true;
+    AgentSensorMemoryEntry* entry = memory->FindSensorEntry(sensor);
+    if (!entry) entry = memory->AddSensorEntry(sensor);
+    // Sensors check Attention and have no camouflage until their own class lands.
+    int32_t chance = int32_t(GetScale(kScaleAttention)) / 2 + int32_t(entry->mBonus);
+    if (RollPercent() < chance) {
+        entry->mDetected = true;
+        return true;
+    }
+    entry->mBonus += 5.0f;
+    return false;
+}
+
+bool TEntAgent::CanDetectTrap(TEntity*) { return RollPercent() < int32_t(GetScale(kScaleAttention)); }
+
+bool TEntAgent::GetDebugText(TString& out) {
+    bool shown = TEntCharacter::GetDebugText(out);
+    TString text;
+    if (DF_AgentInfo && mGroup) {
+        if (mGroup->GetLeader() == this) text.Append("Leader! ");
+        if (mCurrentBehaviour) {
+            text.Append(mCurrentBehaviour->GetName());
+            text.Append(" ");
+            if (TAgentAction* action = mCurrentBehaviour->GetCurrentAction()) {
+                TString part;
+                part.SPrintf("%s %.2f(%.2f) ", action->GetName(), mCurrentBehaviour->GetCurrentScore(this),
+                             mCurrentBehaviour->GetCurrentBest());
+                text.Append(part.GetData());
+            }
+        }
+        TString part;
+        if (mGroup->GetAgentType() == kAgentGroupAgent) {
+            const TEntAgentDescription* description = GetAgentDescription();
+            part.SPrintf("Heat %.1f(%.1f) ", mGroup->GetCollectedHeat(),
+                         description ? description->mHeatRequired : 0.0f);
+            text.Append(part.GetData());
+            if (mGroup->GetMissionTime() > 0.0f) {
+                part.SPrintf("%.0f sec ", mGroup->GetMissionTime());
+                text.Append(part.GetData());
+            }
+        } else {
+            part.SPrintf("Day %d ", mGroup->GetStartDate().DaysUntil(GetGameClockDate()));
+            text.Append(part.GetData());
+            if (mAgentFlags & kAgentPanicked) {
+                text.Append("Panicked ");
+                text.Append(GetPanicText().GetData());
+                text.Append(" ");
+            }
+        }
+    }
+    if (DF_CoolingInfo)
+        for (const auto& [id, seconds] : mCoolingInfo) {
+            TString part;
+            part.SPrintf("ID:%d Time:%.1f ", int(id), seconds);
+            text.Append(part.GetData());
+        }
+    if (text.IsEmpty()) return shown;
+    out.Append(text.GetData());
+    return true;
+}
+
+TString TEntAgent::GetPanicText() const {
+    static const char* const kNames[] = {"", "AA_PANICACTION_PANICKEDBY", "AA_PANICACTION_PANICKEDHURT",
+                                         "AA_PANICACTION_PANICKEDTRAPPED"};
+    if (mPanicReason < kPanicByEntity || mPanicReason > kPanicTrapped) return TString();
+    TString text = LookupString(kNames[mPanicReason]);
+    if (mPanicReason == kPanicByEntity && mPanicEntity)
+        if (TEntityDescription* description = FindEntityDescription(mPanicEntity)) {
+            text.Append(" ");
+            text.Append(description->GetTextDescription().GetData());
+        }
+    return text;
+}
+
+// --- Behaviours ---
+
+int32_t TEntAgent::GetVariant() const { return mGroup && mGroup->GetLeader() != this ? 1 : 0; }
+
+void TEntAgent::SetBehaviourSlot(int32_t kind, const char* name, int32_t variant, bool replace) {
+    std::unique_ptr<TAgentBehaviour>& slot = mBehaviourSlots[kind * 2 + variant];
+    if (replace && slot) {
+        if (mCurrentBehaviour == slot.get()) {
+            mCurrentBehaviour = nullptr;
+            mCurrentBehaviourKind = kBehaviourNone;
+        }
+        slot.reset();
+    }
+    if (slot)
+        GetAgentBehaviours().AddBehaviourActions(slot.get(), name, variant == 1, false);
+    else
+        slot.reset(GetAgentBehaviours().CreateBehaviour(name, variant == 1));
+}
+
+void TEntAgent::SetBehaviour(int32_t kind, const char* name, bool replace) {
+    SetBehaviourSlot(kind, name, 0, replace);
+    SetBehaviourSlot(kind, name, 1, replace);
+}
+
+void TEntAgent::SetCurrentBehaviour(int32_t kind) {
+    if (kind == kBehaviourNone) {
+        if (!mCurrentBehaviour && mCurrentBehaviourKind == kBehaviourNone) return;
+        if (mCurrentBehaviour) mCurrentBehaviour->StopCurrent(this);
+        mCurrentBehaviour = nullptr;
+        mCurrentBehaviourKind = kBehaviourNone;
+        return;
+    }
+    if (kind < 0 || kind >= kBehaviourKindCount) return;
+    int32_t variant = mGroup && mGroup->GetLeader() != this ? 1 : 0;
+    TAgentBehaviour* slot = mBehaviourSlots[kind * 2 + variant].get();
+    if (slot == mCurrentBehaviour && kind == mCurrentBehaviourKind) return;
+    if (mCurrentBehaviour) mCurrentBehaviour->StopCurrent(this);
+    ClearActions(0);
+    mCurrentBehaviour = slot;
+    mCurrentBehaviourKind = kind;
+}
+
+void TEntAgent::StopCurrentAction() {
+    if (mCurrentBehaviour) mCurrentBehaviour->StopCurrent(this);
+}
+
+bool TEntAgent::IsRunningAgentAction(int32_t type) const {
+    TAgentAction* action = mCurrentBehaviour ? mCurrentBehaviour->GetCurrentAction() : nullptr;
+    return action && action->GetType() == type;
+}
+
+void TEntAgent::SetOverrideBehaviour(const char* name, bool breakable) {
+    SetBehaviour(kBehaviourOverride, name, false);
+    mAgentFlags |= kAgentOverrideForced;
+    if (breakable)
+        mAgentFlags |= kAgentOverrideBreakable;
+    else
+        mAgentFlags &= ~kAgentOverrideBreakable;
+}
+
+void TEntAgent::CancelOverrideBehaviour() {
+    if (!IsOverrideForced()) return;
+    mAgentFlags &= ~kAgentOverrideForced;
+    SetCurrentBehaviour(kBehaviourNone);
+}
+
+// --- Group ---
+
+void TEntAgent::LeaveGroup() {
+    if (mGroup) mGroup->RemoveMemberAndDestroy(this);
+}
+
+TAgentMemory* TEntAgent::GetGroupMemory() const { return mGroup ? mGroup->GetMemory() : nullptr; }
+bool TEntAgent::IsTourist() const { return mGroup && mGroup->IsTouristType(); }
+bool TEntAgent::IsInAgentTypeGroup() const { return mGroup && mGroup->IsAgentType(); }
+bool TEntAgent::IsConspiratorOrPlayerControlled() const { return mGroup && mGroup->IsConspiratorOrPlayerControlled(); }
+bool TEntAgent::HasTargets() const { return mGroup && !mGroup->GetTargets().empty(); }
+
+bool TEntAgent::IsListedSpecialAgent() const {
+    uint32_t id = GetDescription() ? GetDescription()->GetDescriptionID() : 0;
+    return id == 336 || id == 337 || id == 338;
+}
+
+bool TEntAgent::IsFriendlyToAgents() const {
+    return !(mAgentFlags & kAgentPlayerControlled) && !IsRunningAgentAction(kAgentActionAttackFriends);
+}
+
+void TEntAgent::ResetThreatModifier() {
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    mModifiers[2] = description ? description->GetModifier(2) : 0.0f;
+}
+
+void TEntAgent::UpdateCooling(float seconds) {
+    for (auto it = mCoolingInfo.begin(); it != mCoolingInfo.end();) {
+        it->second -= seconds;
+        it = it->second <= 0.0f ? mCoolingInfo.erase(it) : std::next(it);
+    }
+}
+
+// --- Escape ---
+
+void TEntAgent::SetEscapeActive(bool active) {
+    const TEntAgentDescription* description = GetAgentDescription();
+    bool eligible = mGroup &&
+                    (mGroup->GetAgentType() == kAgentGroupAgent || mGroup->GetAgentType() == kAgentGroupConspirator ||
+                     mGroup->GetAgentType() == kAgentGroupPlayerControlled) &&
+                    description && description->mTortureTrainingDescriptionID == 0;
+    if (active && eligible)
+        mAgentFlags |= kAgentEscapeRunning;
+    else
+        mAgentFlags &= ~kAgentEscapeRunning;
+}
+
+void TEntAgent::SetEscapeAttempts(int32_t count, float seconds) {
+    mNumEscapeAttemptsRemaining = count;
+    mTimeBetweenEscapeAttempts = seconds;
+    mTimeUntilNextEscapeAttempt = UniformFraction() * seconds;
+}
+
+void TEntAgent::InitEscapeAttempts() {
+    mNumEscapeAttemptsRemaining = 1 + int32_t(GetScale(kScaleSmarts) * 0.02f);
+    const TEntAgentDescription* description = GetAgentDescription();
+    float span = description ? description->mEscapeTime : 120.0f;
+    mTimeBetweenEscapeAttempts = span / float(mNumEscapeAttemptsRemaining);
+    mTimeUntilNextEscapeAttempt = mTimeBetweenEscapeAttempts;
+}
+
+int32_t TEntAgent::GetEscapeChance() const { return int32_t(GetScale(kScaleSmarts) * 0.1f); }
+
+void TEntAgent::UpdateEscape(float seconds) {
+    if (!(mAgentFlags & kAgentEscapeSucceeded) && !mIsPrisonerForLife) {
+        mTimeUntilNextEscapeAttempt -= seconds;
+        if (mTimeUntilNextEscapeAttempt <= 0.0f) {
+            if (mNumEscapeAttemptsRemaining > 0) {
+                mTimeUntilNextEscapeAttempt = mTimeBetweenEscapeAttempts;
+                --mNumEscapeAttemptsRemaining;
+                // Holding cells come with their own class; until then only the roll frees.
+                if (RollPercent() < GetEscapeChance()) {
+                    mAgentFlags |= kAgentEscapeSucceeded;
+                    mNumEscapeAttemptsRemaining = 0;
+                    mTimeUntilNextEscapeAttempt = 0.0f;
+                }
+            } else {
+                InitEscapeAttempts();
+            }
+        }
+    }
+    if ((mAgentFlags & kAgentEscapeSucceeded) && !IsInteracting()) {
+        StopMoving();
+        ClearActions(0);
+        WakeUp();
+        SetCapturedState(false);
+        mAgentFlags &= ~(kAgentEscapeSucceeded | kAgentEscapeRunning);
+    }
+}

@@ -1,0 +1,165 @@
+#pragma once
+// TEntAgent (entity type 10): a visitor to the island (law-agency agents,
+// tourists, conspirators, freaks, player-controlled agents) that belongs to
+// an agent group. It runs one of its six behaviour instances, whose kind the
+// group picks every frame, and keeps the per-agent state that the agent
+// actions and the group share: timers, escape attempts, panic, formation
+// position, cool-downs and a flag word.
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/Characters/AgentDescription.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/IDHashTable.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+#include <map>
+#include <memory>
+
+class TAgentMemory;
+class TEntAgentGroup;
+
+enum AgentBehaviourKind : int32_t { kBehaviourNone = -1, kBehaviourStandard = 0, kBehaviourEscape, kBehaviourOverride };
+constexpr int kBehaviourKindCount = 3;
+
+enum AgentFlag : uint32_t {
+    kAgentIncapacitated = 0x1,
+    kAgentEscapeRunning = 0x2,
+    kAgentEscapeSucceeded = 0x4,
+    kAgentPanicked = 0x8,
+    kAgentDesiredPositionValid = 0x10,
+    kAgentEveningWear = 0x20,
+    kAgentGroupAttacked = 0x40,
+    kAgentGloatedAt = 0x80,
+    kAgentSpottedByCamera = 0x100,
+    kAgentOverrideForced = 0x200,
+    kAgentOverrideBreakable = 0x400,
+    kAgentPlayerControlled = 0x800,
+    kAgentCaptured = 0x1000,
+    kAgentInvisible = 0x2000,
+};
+constexpr uint32_t kAgentFlagsLoadMask = 0x3FFF;
+
+enum AgentPanicReason : int32_t { kPanicNone = 0, kPanicByEntity, kPanicHurt, kPanicTrapped };
+
+extern TCVar<bool> DF_FormationInfo;
+extern TCVar<bool> DF_AgentInfo;
+extern TCVar<bool> DF_CoolingInfo;
+
+class TEntAgent : public TEntCharacter {
+public:
+    static TIDHashTable<TEntAgent>& GetInstances();
+
+    TEntAgent(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    ~TEntAgent() override;
+
+    // --- Entity and character operations ---
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    bool GetDebugText(TString& out) override;
+    void AdjustAttribute(int index, float delta) override;
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    bool CanAct() const override;
+    void Incapacitate(int32_t reason) override;
+    void WakeUp() override;
+    bool CanNoticeSensor(TEntity* sensor) override;
+    bool CanDetectTrap(TEntity* trap) override;
+    bool IsVisible() const { return (mAgentFlags & kAgentInvisible) == 0; }
+
+    const TEntAgentDescription* GetAgentDescription() const;
+
+    // --- Behaviours ---
+    void SetBehaviourSlot(int32_t kind, const char* name, int32_t variant, bool replace);
+    void SetBehaviour(int32_t kind, const char* name, bool replace);
+    void SetCurrentBehaviour(int32_t kind);
+    int32_t GetCurrentBehaviourKind() const { return mCurrentBehaviourKind; }
+    TAgentBehaviour* GetCurrentBehaviour() const { return mCurrentBehaviour; }
+    TAgentBehaviour* GetBehaviourSlot(int32_t kind, int32_t variant) const {
+        return mBehaviourSlots[kind * 2 + variant].get();
+    }
+    void StopCurrentAction();
+    bool IsRunningAgentAction(int32_t type) const;
+    void SetOverrideBehaviour(const char* name, bool breakable);
+    void CancelOverrideBehaviour();
+    bool IsOverrideForced() const { return (mAgentFlags & kAgentOverrideForced) != 0; }
+    bool IsOverrideBreakable() const { return (mAgentFlags & kAgentOverrideBreakable) != 0; }
+    float GetBehaveTimer() const { return mBehaveTimer; }
+
+    // --- Group ---
+    void SetGroup(TEntAgentGroup* group) { mGroup = group; }
+    TEntAgentGroup* GetGroup() const { return mGroup; }
+    void LeaveGroup();
+    TAgentMemory* GetGroupMemory() const;
+    bool IsTourist() const;
+    bool IsInAgentTypeGroup() const;
+    bool IsConspiratorOrPlayerControlled() const;
+    bool IsListedSpecialAgent() const;
+    bool IsFriendlyToAgents() const;
+    void MarkSpottedByCamera() { mAgentFlags |= kAgentSpottedByCamera; }
+    bool HasTargets() const;
+
+    // --- State ---
+    uint32_t GetAgentFlags() const { return mAgentFlags; }
+    void SetAgentFlags(uint32_t bits) { mAgentFlags |= bits; }
+    void ClearAgentFlags(uint32_t bits) { mAgentFlags &= ~bits; }
+    void SetDesiredPosition(const TVector3& position) {
+        mDesiredPosition = position;
+        mAgentFlags |= kAgentDesiredPositionValid;
+    }
+    const TVector3& GetDesiredPosition() const { return mDesiredPosition; }
+    void SetPanic(int32_t reason, uint32_t entityDescriptionID) {
+        mPanicReason = reason;
+        mPanicEntity = entityDescriptionID;
+    }
+    int32_t GetPanicReason() const { return mPanicReason; }
+    TString GetPanicText() const;
+    void SetAttackingForce(float force) { mAttackingForce = force; }
+    float GetAttackingForce() const { return mAttackingForce; }
+    void RaiseInteractionTermReq(uint32_t request) {
+        if (mInteractionTermReq < request) mInteractionTermReq = request;
+    }
+    void ResetThreatModifier();
+
+    // --- Cool-downs ---
+    bool IsCooling(uint32_t id) const { return mCoolingInfo.count(id) != 0; }
+    void SetCooling(uint32_t id, float seconds) { mCoolingInfo[id] = seconds; }
+    void UpdateCooling(float seconds);
+
+    // --- Escape from a holding cell ---
+    void SetEscapeActive(bool active);
+    bool HasEscaped() const { return (mAgentFlags & kAgentEscapeSucceeded) != 0; }
+    void SetEscapeAttempts(int32_t count, float seconds);
+    void InitEscapeAttempts();
+    void UpdateEscape(float seconds);
+    int32_t GetEscapeAttemptsRemaining() const { return mNumEscapeAttemptsRemaining; }
+    float GetTimeBetweenEscapeAttempts() const { return mTimeBetweenEscapeAttempts; }
+    // The percent chance of one attempt.
+    int32_t GetEscapeChance() const;
+
+protected:
+    void SetCapturedState(bool captured) { mIsCaptured = captured; }
+    // The behaviour variant for this agent: 1 while it follows a leader.
+    int32_t GetVariant() const;
+    // The reason of the interaction slot the agent occupies, -1 when none.
+    int32_t GetInteractionReason() const;
+    // A percentage roll 0 to 99 from the game's generator.
+    static int32_t RollPercent();
+
+    std::unique_ptr<TAgentBehaviour> mBehaviourSlots[kBehaviourKindCount * 2];
+    uint32_t mAgentFlags = 0;
+    float mAttackingForce = 0.0f;
+    float mInteractionTimer = 0.0f;
+    float mTimeUntilNextEscapeAttempt = 0.0f;
+    float mTimeBetweenEscapeAttempts = 0.0f;
+    int32_t mNumEscapeAttemptsRemaining = 0;
+    float mBehaveTimer = 0.0f;
+    int32_t mPanicReason = kPanicNone;
+    uint32_t mPanicEntity = 0;
+    TAgentBehaviour* mCurrentBehaviour = nullptr;
+    int32_t mCurrentBehaviourKind = kBehaviourNone;
+    TEntAgentGroup* mGroup = nullptr;
+    TVector3 mDesiredPosition{0.0f, 0.0f, 0.0f};
+    std::map<uint32_t, float> mCoolingInfo;
+};

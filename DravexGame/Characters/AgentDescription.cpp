@@ -1,0 +1,103 @@
+#include "DravexGame/Characters/AgentDescription.h"
+
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kTrapCategoryNames[kTrapCategoryCount] = {
+    "None",  "Fire",     "Electric",  "Gas",          "Physical",  "Movement", "Pit",
+    "Water", "Crushing", "Confusion", "Intelligence", "Endurance", "Hypnosis", "Attraction"};
+
+const char* const kKeys[] = {"---",
+                             "GutsLevel",
+                             "HeatRequired",
+                             "EscapeTime",
+                             "NotorietyFromGloat",
+                             "EPGainedFromDeath",
+                             "TortureTrainingDescriptionID",
+                             "MaxCashToSteal",
+                             "EveningWear",
+                             "AccessLevel",
+                             "InformationEntity",
+                             "TrapDamageModifer"};
+constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+enum {
+    kKeyDashes,
+    kKeyGutsLevel,
+    kKeyHeatRequired,
+    kKeyEscapeTime,
+    kKeyNotorietyFromGloat,
+    kKeyEPGainedFromDeath,
+    kKeyTortureTraining,
+    kKeyMaxCashToSteal,
+    kKeyEveningWear,
+    kKeyAccessLevel,
+    kKeyInformationEntity,
+    kKeyTrapDamageModifer
+};
+
+// The value with the blanks around it taken off.
+std::string TrimmedValue() {
+    std::string value = RecordValueText();
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t\r\n") + 1);
+    return value;
+}
+
+} // namespace
+
+int32_t TrapCategoryFromName(const char* name) {
+    for (int32_t category = 0; category < kTrapCategoryCount; ++category)
+        if (std::strcmp(kTrapCategoryNames[category], name) == 0) return category;
+    return 0;
+}
+
+TError TEntAgentDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntCharacterDescription::ReadAscii(filter);
+    float* const floats[] = {&mGutsLevel, &mHeatRequired, &mEscapeTime, &mNotorietyFromGloat, &mEPGainedFromDeath};
+    bool trapListStarted = false;
+    for (;;) {
+        int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
+        if (keyword < 0) break;
+        if (keyword >= kKeyGutsLevel && keyword <= kKeyEPGainedFromDeath) {
+            ReadKeywordFloat(*floats[keyword - kKeyGutsLevel]);
+        } else if (keyword == kKeyTortureTraining) {
+            int32_t value = int32_t(mTortureTrainingDescriptionID);
+            if (ReadKeywordInteger(value)) mTortureTrainingDescriptionID = uint32_t(value);
+        } else if (keyword == kKeyMaxCashToSteal) {
+            ReadKeywordInteger(mMaxCashToSteal);
+        } else if (keyword == kKeyEveningWear) {
+            mEveningWear = TrimmedValue().c_str();
+        } else if (keyword == kKeyAccessLevel) {
+            int32_t level = 0;
+            if (ReadKeywordInteger(level)) mAgentAccessLevel = std::clamp(level, 0, 2);
+        } else if (keyword == kKeyInformationEntity) {
+            mInformationEntity = TResource::StrToID(TrimmedValue().c_str());
+        } else if (keyword == kKeyTrapDamageModifer) {
+            if (!trapListStarted) mTrapDamageModifer.clear();
+            trapListStarted = true;
+            std::string value = TrimmedValue();
+            size_t blank = value.find(' ');
+            std::string name = value.substr(0, blank);
+            float factor = blank == std::string::npos ? 0.0f : std::strtof(value.c_str() + blank, nullptr);
+            mTrapDamageModifer.emplace_back(TrapCategoryFromName(name.c_str()), factor);
+        }
+    }
+    // Agents see the same way whatever their file says.
+    mFOVRange = 30.0f;
+    mFOVAngle = 3.14159265f * 0.5f * 0.8f;
+    return result;
+}
+
+float TEntAgentDescription::GetTrapDamageModifier(int32_t category) const {
+    for (const auto& [entryCategory, factor] : mTrapDamageModifer)
+        if (entryCategory == category) return factor;
+    return 1.0f;
+}

@@ -1,0 +1,70 @@
+#include "DravexGame/Characters/AgentEntityActions.h"
+
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Resources/Resource.h"
+
+namespace {
+
+constexpr float kSensorDisarmSeconds = 5.0f;
+constexpr float kIdleSceneSpacing = 30.0f;
+
+} // namespace
+
+void TCEntityActionDisarmSensor::Start() {
+    if (TEntity* sensor = mItem.Get()) DisarmSensorFor(sensor, kSensorDisarmSeconds);
+}
+
+void TCEntityActionResetAvoidTrapAndSensor::Start() {
+    if (mOwner) mOwner->ClearAvoidance();
+}
+
+void TCEntityActionDamageEntity::VisitFields(TActionFieldVisitor& v) {
+    v.Entity("Block", mBlock);
+    v.Float("Amount", mAmount);
+    v.ScaleName("Scale", mScale);
+}
+
+TError TCEntityActionDamageEntity::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityActionNamed::Load(filter);
+    // An unknown scale name would index past the scales of the target.
+    if (result && mScale < 0) {
+        ReportKeywordError("DamageEntity names no scale");
+        return kErrFail;
+    }
+    return result;
+}
+
+void TCEntityActionDamageEntity::Start() {
+    auto* block = dynamic_cast<TEntBuildingBlock*>(mBlock.Get());
+    if (!block || !block->IsActive()) return;
+    block->ApplyDamage(mAmount, mScale, 0, false);
+    if (mScale != kScaleHealth || block->GetScale(kScaleHealth) > 0.0f || !block->IsKindOf(ET_Object)) return;
+    auto* agent = dynamic_cast<TEntAgent*>(mOwner);
+    if (agent && agent->GetGroup()) agent->GetGroup()->OnObjectDestroyed(agent, block);
+}
+
+bool TCEntityActionImprisoned::Update() {
+    float step = GetGameTimer().GetFrameStepSeconds();
+    if (step <= mTimer) {
+        mTimer -= step;
+        return false;
+    }
+    TMTRand& random = GetGameRandom();
+    mTimer = float(double(random.iRand32()) * kIdleSceneSpacing / 4294967296.0);
+    char name[] = "in_prison0";
+    name[sizeof(name) - 2] = char('0' + 1 + (((random.iRand32() & 0xFFFF) * 2) >> 16));
+    mLastSceneID = TResource::StrToID(name);
+    // The scene plays once the character's animation set and the cell's
+    // model are built; without them the captive only waits for the next.
+    return false;
+}
+
+void TCEntityActionIssueGroupMsg::Start() {
+    auto* agent = dynamic_cast<TEntAgent*>(mOwner);
+    if (agent && agent->GetGroup()) agent->GetGroup()->HandleMessage(agent, mMessageID);
+}

@@ -1,0 +1,401 @@
+// What an agent group sees: the tiles it has explored, the objects, items and
+// characters it notices once a second and the purposes they serve, panic,
+// the upkeep of its memory and the hostile characters it knows each frame.
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kOrthogonalDirections[4] = {0, 2, 4, 6};
+
+bool IsTourist(const TEntAgentGroup& group) { return group.IsTouristType(); }
+
+// Whether the character can walk from where it stands to the point.
+bool CanReach(TEntCharacter* character, const TVector3& point) {
+    return GetWorldGrid().ArePositionsConnected(character->GetPosition(), point, character->GetAccessLevel());
+}
+
+TEntRoom* RoomOf(TEntity* entity) {
+    TGridTile* tile = WorldToTile(entity->GetPosition());
+    return tile ? tile->mRoom : nullptr;
+}
+
+} // namespace
+
+// --- Exploration bits ---
+
+bool TEntAgentGroup::IsTileExplored(int index) const {
+    if (index < 0 || size_t(index / 32) >= mExploredTiles.size()) return false;
+    return (mExploredTiles[size_t(index / 32)] >> (index % 32)) & 1u;
+}
+
+bool TEntAgentGroup::IsPositionExplored(const TVector3& position) const {
+    TGridTile* tile = WorldToTile(position);
+    return tile && IsTileExplored(GetWorldGrid().GetTileIndex(tile));
+}
+
+void TEntAgentGroup::RoomOfTileToMemory(TGridTile* tile) {
+    if (!mMemory || !tile || tile->IsSolid()) return;
+    TEntRoom* room = tile->mRoom;
+    if (room && room->IsActive() && !mMemory->KnowsRoom(room)) mMemory->GetRoomEntry(room);
+}
+
+void TEntAgentGroup::SetTileExplored(int index) {
+    if (index < 0 || size_t(index / 32) >= mExploredTiles.size() || IsTileExplored(index)) return;
+    mExploredTiles[size_t(index / 32)] |= 1u << (index % 32);
+    RoomOfTileToMemory(GetWorldGrid().GetTileByIndex(index));
+}
+
+void TEntAgentGroup::ExploreTile(int index) {
+    if (index < 0 || size_t(index / 32) >= mExploredTiles.size()) return;
+    mExploredTiles[size_t(index / 32)] |= 1u << (index % 32);
+    RoomOfTileToMemory(GetWorldGrid().GetTileByIndex(index));
+}
+
+void TEntAgentGroup::ExplorePosition(const TVector3& position) {
+    if (TGridTile* tile = WorldToTile(position)) SetTileExplored(GetWorldGrid().GetTileIndex(tile));
+}
+
+void TEntAgentGroup::ExploreFromMember(TEntAgent* member, float angle) {
+    if (!member->IsInGame()) return;
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3& position = member->GetPosition();
+    ExplorePosition(position);
+    TGridTile* own = WorldToTile(position);
+    if (!own) return;
+    TVector3 facing;
+    member->GetOrientation().GetUnitYRotVector(facing);
+    if (angle != 0.0f) {
+        float c = std::cos(-angle);
+        float s = std::sin(-angle);
+        facing = TVector3(facing.x * c - facing.y * s, facing.x * s + facing.y * c, facing.z);
+    }
+    float range = member->GetFOVRange();
+    float halfAngle = member->GetFOVAngle();
+    int width = grid.GetWidth();
+    int height = grid.GetHeight();
+    int c0 = std::clamp(int(std::nearbyint((position.x - range) * 0.5f)), 0, width - 1);
+    int c1 = std::clamp(int(std::nearbyint((position.x + range) * 0.5f)), 0, width - 1);
+    int r0 = std::clamp(int(std::nearbyint((position.y - range) * 0.5f)), 0, height - 1);
+    int r1 = std::clamp(int(std::nearbyint((position.y + range) * 0.5f)), 0, height - 1);
+    int ownColumn = grid.GetTileIndex(own) % width;
+    int ownRow = grid.GetTileIndex(own) / width;
+    for (int column = c0; column <= c1; ++column)
+        for (int row = r0; row <= r1; ++row) {
+            int index = column + row * width;
+            TGridTile* tile = grid.GetTileByIndex(index);
+            if (IsTileExplored(index) || (tile->mFlags & (TileFlagInternalWalls | TileFlagExternalWalls))) continue;
+            float dx = tile->mCentre.x - position.x;
+            float dy = tile->mCentre.y - position.y;
+            float squared = dx * dx + dy * dy;
+            if (squared >= range * range || !IsInViewCone2D(position, tile->mCentre, facing, halfAngle)) continue;
+            if (squared < 4.0f || grid.HasLineOfSightBetweenTiles(ownColumn, ownRow, column, row))
+                SetTileExplored(index);
+        }
+}
+
+void TEntAgentGroup::ExploreEntity(TEntity* entity) {
+    // Objects cover their tiles; until their footprints are built here the
+    // tile under the object stands for them.
+    ExplorePosition(entity->GetPosition());
+}
+
+bool TEntAgentGroup::IsRoomExplored(TEntRoom* room) {
+    TWorldLayout& grid = GetWorldGrid();
+    TEntAgent* leader = GetLeader();
+    for (TGridTile* tile : room->GetTiles()) {
+        bool reachable = leader && CanReach(leader, tile->mCentre);
+        if (IsTileExplored(grid.GetTileIndex(tile))) {
+            if (!reachable) continue;
+            for (int direction : kOrthogonalDirections) {
+                TGridTile* next = grid.GetNeighbourTile(tile, direction);
+                if (next && !next->IsSolid() && !IsTileExplored(grid.GetTileIndex(next))) return false;
+            }
+        } else if (reachable || (!room->IsOutdoorTileSet() && !(tile->mFlags & TileFlagFinishedObject))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TEntAgentGroup::RefreshAllRoomMemories() {
+    GetInstances().ForEach([](TEntAgentGroup* group) {
+        if (!group->mMemory) return;
+        TWorldLayout& grid = GetWorldGrid();
+        for (int index = 0; index < grid.GetNumTiles(); ++index)
+            if (group->IsTileExplored(index)) group->RoomOfTileToMemory(grid.GetTileByIndex(index));
+    });
+}
+
+// --- Noticing ---
+
+float TEntAgentGroup::WeightedRatingOf(TEntity* entity, float evidence, float value, float threat) const {
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    const float weights[3] = {evidence, value, threat};
+    return block ? block->WeightedRating(weights) : 0.0f;
+}
+
+void TEntAgentGroup::ScanEntities() {
+    if (!mMemory) return;
+    for (const AgentSensorMemoryEntry& entry : std::vector<AgentSensorMemoryEntry>(mMemory->GetSensorEntries()))
+        if (!entry.mSensor->IsActive()) mMemory->RemoveSensorEntry(entry.mSensor);
+    for (TEntity* object : GetInstancesOfType(ET_Object))
+        if (!IsObjectInBlueprintState(object) && !object->IsKindOf(ET_Sensor) && !object->IsKindOf(ET_Trap))
+            ConsiderObject(object);
+    for (TEntity* item : GetInstancesOfType(ET_Item)) {
+        if (auto* agent = dynamic_cast<TEntAgent*>(item)) {
+            if (!agent->IsActive() || agent->GetGroup() == this) continue;
+            TEntAgentGroup* other = agent->GetGroup();
+            bool consider = mAgency
+                                ? (!other || !other->mAgency)
+                                : agent->GetPlayer() != GetPlayer() && other &&
+                                      !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
+            if (consider) ConsiderCharacter(agent, false);
+        } else if (auto* character = dynamic_cast<TEntCharacter*>(item)) {
+            if (!character->IsActive() || character->GetPlayer() == GetPlayer()) continue;
+            const TEntAgentGroupDescription* description = GetGroupDescription();
+            TGameSession* session = GetGameSession();
+            if (description && description->mPlayerFriendly && session &&
+                character->GetPlayer() == session->GetLocalPlayer())
+                continue;
+            ConsiderCharacter(character, false);
+        } else if (!item->IsKindOf(ET_Weapon) && !item->IsKindOf(ET_Projectile)) {
+            auto* loose = static_cast<TEntItem*>(item);
+            int32_t type = loose->GetItemType();
+            if (!loose->IsCarried() && type != 1 && type != 2 && type != 4) ConsiderObject(item);
+        }
+    }
+}
+
+void TEntAgentGroup::ConsiderObject(TEntity* entity) {
+    if (!RoomOf(entity)) return;
+    if (!entity->IsActive() || !entity->IsInGame()) {
+        if (mMemory->KnowsObject(entity)) mMemory->RemoveObject(entity);
+        return;
+    }
+    if (mMemory->KnowsObject(entity)) {
+        AgentObjectEntry* entry = mMemory->FindObjectEntry(entity);
+        if (!IsTourist(*this) || !entry || entry->mInvestigated) return;
+    } else {
+        bool seen = false;
+        for (TEntAgent* member : mMembers)
+            if (member->IsConscious() && member->IsInGame() && member->CanSee(entity)) seen = true;
+        if (!seen) return;
+        ExploreEntity(entity);
+        AgentObjectEntry* entry = mMemory->AddObject(entity);
+        float rating = 0.0f;
+        float threshold = 0.0f;
+        if (ChoosePurpose(entity, &rating, &threshold) == -1) {
+            if (entry) entry->mInvestigated = true;
+            return;
+        }
+        UpdateMissionTime();
+    }
+    PanicMembers(entity, false);
+}
+
+void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
+    if (!mMemory) return;
+    AgentCharacterMemoryEntry* entry = mMemory->FindCharacterEntry(character);
+    if (!character->IsActive()) {
+        if (entry) mMemory->RemoveCharacterEntry(character);
+        return;
+    }
+    if (entry) {
+        if (noticed) {
+            entry->mInSight = true;
+            entry->mTimeSinceSighting = 0.0f;
+        }
+        return;
+    }
+    if (!noticed && !GetMemberThatCanSee(character)) return;
+    auto* agent = dynamic_cast<TEntAgent*>(character);
+    if (!IsTourist(*this) && !(agent && agent->IsTourist())) mMemory->AddCharacterEntry(character);
+    float rating = 0.0f;
+    float threshold = 0.0f;
+    if (ChoosePurpose(character, &rating, &threshold) != -1) PanicMembers(character, false);
+}
+
+TEntAgent* TEntAgentGroup::GetMemberThatCanSee(TEntCharacter* character) {
+    for (TEntAgent* member : mMembers) {
+        if (!member->IsConscious() || !member->IsInGame()) continue;
+        bool inCover = member->GetCombatPhase() == 7 &&
+                       GetWorldGrid().HasLineOfSight(character->GetPosition(), member->GetPosition());
+        if (inCover || member->CanSee(character)) return member;
+    }
+    return nullptr;
+}
+
+int32_t TEntAgentGroup::ChoosePurpose(TEntity* entity, float* rating, float* threshold) {
+    if (!mLeader) return -1;
+    float e = mLeader->GetModifier(0);
+    float v = mLeader->GetModifier(1);
+    float t = mLeader->GetModifier(2);
+    uint32_t descriptionID = entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+    if (FindInterestingItem(descriptionID)) {
+        *rating = *threshold = -1.0f;
+        return kPurposeRetrieve;
+    }
+    bool isObject = entity->IsKindOf(ET_Object);
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    const TEntBuildingBlockDescription* description = block ? block->GetBlockDescription() : nullptr;
+    bool retrieveOrInvestigate = HasPurpose(kPurposeRetrieve) || HasPurpose(kPurposeInvestigate);
+    bool sabotageOrAssault = HasPurpose(kPurposeSabotage) || HasPurpose(kPurposeAssault);
+    *rating = WeightedRatingOf(entity, 0.0f, v, 0.0f);
+    *threshold = mThresholds[kPurposeRetrieve];
+    auto* objectDescription = dynamic_cast<const TEntObjectDescription*>(description);
+    bool canSteal = !isObject || (objectDescription && objectDescription->mCanSteal);
+    if (canSteal && retrieveOrInvestigate && *rating >= *threshold) return kPurposeRetrieve;
+    *threshold = mThresholds[kPurposeSabotage];
+    if (isObject && description && description->mDestructible && sabotageOrAssault && *rating >= *threshold)
+        return kPurposeSabotage;
+    *rating = WeightedRatingOf(entity, e, 0.0f, 0.0f);
+    *threshold = mThresholds[kPurposeInvestigate];
+    if (IsTourist(*this) ? *rating >= *threshold : retrieveOrInvestigate && *rating >= *threshold)
+        return kPurposeInvestigate;
+    *rating = WeightedRatingOf(entity, 0.0f, 0.0f, t);
+    *threshold = mThresholds[kPurposeAssault];
+    if (!IsTourist(*this) && !sabotageOrAssault) return -1;
+    return *rating >= *threshold ? kPurposeAssault : -1;
+}
+
+bool TEntAgentGroup::LeaderMeetsThreshold(TEntity* entity, int32_t purpose) {
+    if (!mLeader) return false;
+    float weights[3] = {0.0f, 0.0f, 0.0f};
+    if (purpose == kPurposeInvestigate) weights[0] = mLeader->GetModifier(0);
+    if (purpose == kPurposeAssault) weights[2] = mLeader->GetModifier(2);
+    if (purpose == kPurposeRetrieve || purpose == kPurposeSabotage) weights[1] = mLeader->GetModifier(1);
+    return WeightedRatingOf(entity, weights[0], weights[1], weights[2]) >= GetThreshold(purpose);
+}
+
+void TEntAgentGroup::PanicMembers(TEntity* source, bool breakOverride) {
+    const TEntAgentGroupDescription* description = GetGroupDescription();
+    bool sourceIsCharacter = source && source->IsKindOf(ET_Character);
+    if (description && description->mCanBePanicked)
+        for (TEntAgent* member : mMembers) {
+            if (!member->IsConscious()) continue;
+            if (source && !sourceIsCharacter && !member->CanSee(source)) continue;
+            member->RaiseInteractionTermReq(2);
+            member->SetMovementFlags(kMovePanicked);
+            member->SetAgentFlags(kAgentPanicked);
+            if (!source || sourceIsCharacter)
+                member->SetPanic(kPanicHurt, 0);
+            else
+                member->SetPanic(kPanicByEntity,
+                                 source->GetDescription() ? source->GetDescription()->GetDescriptionID() : 0);
+        }
+    for (TEntAgent* member : mMembers) member->AdjustAttribute(kScaleLoyalty, 100.0f);
+    if (breakOverride)
+        for (TEntAgent* member : mMembers)
+            if (member->IsOverrideForced() && member->IsOverrideBreakable()) member->CancelOverrideBehaviour();
+}
+
+// --- Memory upkeep ---
+
+void TEntAgentGroup::UpdateCharacterMemory() {
+    if (!mMemory) return;
+    for (const auto& entry : mMemory->GetCharacterEntries()) {
+        TEntCharacter* character = entry->mCharacter;
+        if (!character->IsActive()) continue;
+        auto* agent = dynamic_cast<TEntAgent*>(character);
+        if (agent && agent->GetPlayer() == GetPlayer() && agent->IsFriendlyToAgents()) {
+            entry->mInSight = false;
+            continue;
+        }
+        if (GetMemberThatCanSee(character)) {
+            entry->mInSight = true;
+            entry->mTimeSinceSighting = 0.0f;
+            entry->mLastPosition = character->GetPosition();
+        } else if (entry->mInSight) {
+            entry->mTimeSinceSighting += 1.0f;
+            if (entry->mTimeSinceSighting < 10.0f)
+                entry->mLastPosition = character->GetPosition();
+            else
+                entry->mInSight = false;
+        }
+    }
+    mMemory->DropLostCharacters();
+}
+
+void TEntAgentGroup::UpdateRoomSearch() {
+    if (!mMemory) return;
+    for (const auto& room : mMemory->GetRoomEntries()) {
+        bool allInvestigated = std::all_of(room->mObjectEntries.begin(), room->mObjectEntries.end(),
+                                           [](const auto& e) { return e->mInvestigated; });
+        if (!mMemory->HasSearchedRoom(room->mRoom) && allInvestigated && IsRoomExplored(room->mRoom))
+            mMemory->MarkRoomSearched(room->mRoom);
+        for (const auto& entry : room->mObjectEntries)
+            if (entry->mObject && entry->mObject->IsKindOf(ET_Door) && entry->mWaitTimer > 0.0f)
+                entry->mWaitTimer -= 1.0f;
+    }
+}
+
+// --- Targets ---
+
+void TEntAgentGroup::UpdateTargets() {
+    if (!mLeader || !mLeader->IsActive() || !mMemory) return;
+    float threat = mLeader->GetModifier(2);
+    if (threat == 0.0f) threat = 0.1f;
+    mTargets.clear();
+    for (const auto& entry : mMemory->GetCharacterEntries()) {
+        TEntCharacter* character = entry->mCharacter;
+        if (!character->IsInGame() || !entry->mInSight || !character->IsConscious() || character->IsCaptured())
+            continue;
+        auto* victim = dynamic_cast<TEntAgent*>(character->GetCombatTarget());
+        bool attacking = victim && victim->GetGroup() == this && character->IsInAttackPhase();
+        float force = WeightedRatingOf(character, 0.0f, 0.0f, threat);
+        bool interesting =
+            character->GetDescription() && FindInterestingItem(character->GetDescription()->GetDescriptionID());
+        if (force < 5.0f && interesting) force = 5.0f;
+        if (!attacking && mGroupState != kGroupAngry && !interesting && force < mThresholds[kPurposeAssault]) continue;
+        mTargets.push_back({character, force});
+        if (mGroupState == kGroupRelaxed) mGroupState = kGroupAlert;
+    }
+    for (TEntAgent* member : mMembers) {
+        int count = 0;
+        for (TTarget& target : mTargets) {
+            if (target.mCharacter == member->GetCombatTarget()) {
+                target.mForce *= 0.5f;
+                break;
+            }
+            if (target.mCharacter->GetCombatTarget() == member && target.mCharacter->IsInAttackPhase()) ++count;
+        }
+        member->SetAttackingForce(float(count));
+    }
+}
+
+void TEntAgentGroup::RemoveTarget(TEntCharacter* character) {
+    std::erase_if(mTargets, [character](const TTarget& t) { return t.mCharacter == character; });
+}
+
+TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
+    TEntCharacter* best = nullptr;
+    float bestScore = -1.0f;
+    for (const TTarget& target : mTargets) {
+        if (target.mCharacter == member) continue;
+        float dx = target.mCharacter->GetPosition().x - member->GetPosition().x;
+        float dy = target.mCharacter->GetPosition().y - member->GetPosition().y;
+        float distance = std::sqrt(dx * dx + dy * dy);
+        float value =
+            target.mCharacter->GetCombatTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
+        if (!WorldToTile(target.mCharacter->GetPosition()) || value <= bestScore) continue;
+        if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), target.mCharacter)) continue;
+        if (!CanReach(member, target.mCharacter->GetPosition())) continue;
+        best = target.mCharacter;
+        bestScore = value;
+    }
+    *score = bestScore;
+    return best;
+}

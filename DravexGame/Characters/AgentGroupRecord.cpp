@@ -1,0 +1,228 @@
+// The agent group's record: after the entity's, "AgentID=" ... "---".
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const char* const kKeys[] = {"AgentID",          "MissionTime",
+                             "GroupState",       "OperationSet",
+                             "OperationType",    "CollectedHeat",
+                             "StartDate",        "Thresholds",
+                             "InterestingItem",  "TemporaryHeat",
+                             "TemporaryTimer",   "EscapeSpawn",
+                             "PreferedObjectID", "PreferedObjectInteractionReason",
+                             "PreferedRoomType", "MaxSize",
+                             "Leader",           "UpdateTimer",
+                             "LOSTimer",         "LeaveWhenExplored",
+                             "MustLeave",        "AGMemory",
+                             "AGVisiblity",      "---"};
+constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+enum {
+    kKeyAgentID,
+    kKeyMissionTime,
+    kKeyGroupState,
+    kKeyOperationSet,
+    kKeyOperationType,
+    kKeyCollectedHeat,
+    kKeyStartDate,
+    kKeyThresholds,
+    kKeyInterestingItem,
+    kKeyTemporaryHeat,
+    kKeyTemporaryTimer,
+    kKeyEscapeSpawn,
+    kKeyPreferedObjectID,
+    kKeyPreferedObjectInteractionReason,
+    kKeyPreferedRoomType,
+    kKeyMaxSize,
+    kKeyLeader,
+    kKeyUpdateTimer,
+    kKeyLOSTimer,
+    kKeyLeaveWhenExplored,
+    kKeyMustLeave,
+    kKeyAGMemory,
+    kKeyAGVisiblity,
+    kKeyDashes
+};
+
+constexpr size_t kWordsPerLine = 50;
+
+// The numbers of the value, separated by commas and blanks.
+std::vector<double> ReadNumbers() {
+    std::vector<double> numbers;
+    const char* text = RecordValueText();
+    for (;;) {
+        while (*text == ',' || *text == ' ' || *text == '\t') ++text;
+        char* end = nullptr;
+        double value = std::strtod(text, &end);
+        if (end == text) break;
+        numbers.push_back(value);
+        text = end;
+    }
+    return numbers;
+}
+
+int32_t ReadInteger() {
+    int32_t value = 0;
+    ReadKeywordInteger(value);
+    return value;
+}
+
+} // namespace
+
+TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
+    TError result = TEntity::Save(out);
+    for (TEntAgent* member : mMembers) out.SPrintf("AgentID=%u\n", member->GetEntityID());
+    out.SPrintf("MissionTime=%f\n", mMissionTime);
+    out.SPrintf("GroupState=%d\n", mGroupState);
+    out.SPrintf("OperationSet=%u\n", mOperationSet);
+    out.SPrintf("CollectedHeat=%f\n", mCollectedHeat);
+    out.SPrintf("StartDate=%d, %d, %d\n", mStartDate.mYear, mStartDate.mDayOfYear,
+                int32_t(mStartDate.mMicroseconds / 1000000));
+    out.SPrintf("Thresholds=%f,%f,%f,%f,\n", mThresholds[0], mThresholds[1], mThresholds[2], mThresholds[3]);
+    for (uint32_t id : mInterestingItems) out.SPrintf("InterestingItem=%u\n", id);
+    out.SPrintf("TemporaryHeat=%f\n", mTemporaryHeat);
+    out.SPrintf("TemporaryTimer=%f\n", mTemporaryTimer);
+    if (mEscapeSpawn) out.SPrintf("EscapeSpawn=%u\n", mEscapeSpawn->GetEntityID());
+    if (mPreferedObjectID)
+        out.SPrintf("PreferedObjectID=%u\nPreferedObjectInteractionReason=%d\n", mPreferedObjectID,
+                    mPreferedObjectInteractionReason);
+    if (mPreferedRoomType != -1) out.SPrintf("PreferedRoomType=%d\n", mPreferedRoomType);
+    out.SPrintf("MaxSize=%d\n", mMaxSize);
+    if (mLeader) out.SPrintf("Leader=%u\n", mLeader->GetEntityID());
+    out.SPrintf("UpdateTimer=%f\n", mUpdateTimer);
+    out.SPrintf("LOSTimer=%f\n", mLOSTimer);
+    out.SPrintf("LeaveWhenExplored=%s\n", mLeaveWhenExplored ? "true" : "false");
+    out.SPrintf("MustLeave=%s\n", mMustLeave ? "true" : "false");
+    if (IsActive()) {
+        out.SPrintf("AGMemory\n");
+        if (mMemory) {
+            TError memoryResult = mMemory->Save(out);
+            if (result) result = memoryResult;
+        }
+        for (size_t first = 0; first < mExploredTiles.size(); first += kWordsPerLine) {
+            out.SPrintf("AGVisiblity=");
+            size_t last = std::min(mExploredTiles.size(), first + kWordsPerLine);
+            for (size_t word = first; word < last; ++word)
+                out.SPrintf(word == first ? "%u" : " %u", mExploredTiles[word]);
+            out.SPrintf("\n");
+        }
+    }
+    out.SPrintf("---\n");
+    return result;
+}
+
+TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
+    TError result = TEntity::Load(filter);
+    if (!result) return result;
+    size_t nextWord = 0;
+    for (;;) {
+        int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
+        if (keyword < 0) break;
+        switch (keyword) {
+        case kKeyAgentID: mMemberIDs.push_back(ReadRecordUnsigned()); break;
+        case kKeyMissionTime: mMissionTimeLoaded = ReadKeywordFloat(mMissionTime); break;
+        case kKeyGroupState: mGroupState = ReadInteger(); break;
+        case kKeyOperationSet: mOperationSet = ReadRecordUnsigned() & 0xF; break;
+        case kKeyOperationType: AddOperation(ReadInteger()); break;
+        case kKeyCollectedHeat: ReadKeywordFloat(mCollectedHeat); break;
+        case kKeyStartDate: {
+            std::vector<double> numbers = ReadNumbers();
+            if (numbers.size() < 3) {
+                ReportKeywordError("StartDate needs a year, a day and seconds");
+                return kErrFail;
+            }
+            mStartDate.mYear = int32_t(numbers[0]);
+            mStartDate.mDayOfYear = int32_t(numbers[1]);
+            mStartDate.mMicroseconds = int64_t(numbers[2]) * 1000000;
+            mStartDateLoaded = true;
+            break;
+        }
+        case kKeyThresholds: {
+            std::vector<double> numbers = ReadNumbers();
+            for (size_t i = 0; i < numbers.size() && i < size_t(kPurposeCount); ++i) mThresholds[i] = float(numbers[i]);
+            break;
+        }
+        case kKeyInterestingItem: mInterestingItems.push_back(ReadRecordUnsigned()); break;
+        case kKeyTemporaryHeat: ReadKeywordFloat(mTemporaryHeat); break;
+        case kKeyTemporaryTimer: ReadKeywordFloat(mTemporaryTimer); break;
+        case kKeyEscapeSpawn: mEscapeSpawnID = ReadRecordUnsigned(); break;
+        case kKeyPreferedObjectID: mPreferedObjectID = ReadRecordUnsigned(); break;
+        case kKeyPreferedObjectInteractionReason:
+            mPreferedObjectInteractionReason = int32_t(ReadRecordUnsigned());
+            break;
+        case kKeyPreferedRoomType: mPreferedRoomType = int32_t(ReadRecordUnsigned()); break;
+        case kKeyMaxSize: mMaxSize = ReadInteger(); break;
+        case kKeyLeader: mLeaderID = ReadRecordUnsigned(); break;
+        case kKeyUpdateTimer: ReadKeywordFloat(mUpdateTimer); break;
+        case kKeyLOSTimer: ReadKeywordFloat(mLOSTimer); break;
+        case kKeyLeaveWhenExplored: mLeaveWhenExplored = ReadRecordBool(); break;
+        case kKeyMustLeave: mMustLeave = ReadRecordBool(); break;
+        case kKeyAGMemory:
+            mMemory = std::make_unique<TAgentMemory>();
+            result = mMemory->Load(filter);
+            if (!result) return result;
+            break;
+        case kKeyAGVisiblity:
+            EnsureExploredTiles();
+            for (double number : ReadNumbers())
+                if (nextWord < mExploredTiles.size()) mExploredTiles[nextWord++] = uint32_t(number);
+            break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+TError TEntAgentGroup::PostLoad() {
+    TError result = TEntity::PostLoad();
+    const TEntAgentGroupDescription* description = GetGroupDescription();
+    for (uint32_t id : mMemberIDs) {
+        auto* agent = dynamic_cast<TEntAgent*>(FindEntity(id));
+        // A member that was not saved is left out of the group.
+        if (!agent) continue;
+        mMembers.push_back(agent);
+        agent->SetGroup(this);
+        agent->AddRef();
+        agent->SetBehaviour(kBehaviourStandard, description ? description->mStandardBehaviour.GetData() : "", false);
+        agent->SetBehaviour(kBehaviourEscape, description ? description->mEscapeBehaviour.GetData() : "", false);
+        if (agent->GetCurrentBehaviourKind() != kBehaviourOverride) continue;
+        bool applied = false;
+        if (description)
+            for (const auto& entry : description->mOverrideBehaviours) {
+                float sum = 0.0f;
+                for (TEntAgent* member : mMembers)
+                    if (member->IsActive() && entry.mAttribute >= 0)
+                        sum += member->GetAttributeFraction(entry.mAttribute);
+                if (sum / float(mMembers.size()) >= entry.mFraction) continue;
+                agent->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
+                applied = true;
+                break;
+            }
+        if (!applied && !agent->IsOverrideForced()) agent->SetBehaviour(kBehaviourOverride, "Relax", true);
+    }
+    mMemberIDs.clear();
+    if (mLeaderID) {
+        mLeader = dynamic_cast<TEntAgent*>(FindEntity(mLeaderID));
+        if (std::find(mMembers.begin(), mMembers.end(), mLeader) == mMembers.end()) mLeader = nullptr;
+        mLeaderID = 0;
+    }
+    if (mMemory) {
+        TError memoryResult = mMemory->ResolveReferences();
+        if (result) result = memoryResult;
+    }
+    if (mEscapeSpawnID) {
+        mEscapeSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mEscapeSpawnID));
+        mEscapeSpawnID = 0;
+    }
+    return result;
+}

@@ -1,0 +1,135 @@
+// The agent's record: after the character's, "AttackingForce=" ... "-----".
+#include "DravexGame/Characters/Agent.h"
+
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kKeys[] = {"---",
+                             "AttackingForce",
+                             "TimeUntilNextEscapeAttempt",
+                             "TimeBetweenEscapeAttempts",
+                             "NumEscapeAttemptsRemaining",
+                             "InteractionTimer",
+                             "DesiredPosition",
+                             "AgentFlags",
+                             "BehaveTimer",
+                             "BeginBehaviour",
+                             "CurrentBehaviour",
+                             "CoolingInfo",
+                             "PanicReason",
+                             "PanicEntity"};
+constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+enum {
+    kKeyDashes,
+    kKeyAttackingForce,
+    kKeyTimeUntilNextEscapeAttempt,
+    kKeyTimeBetweenEscapeAttempts,
+    kKeyNumEscapeAttemptsRemaining,
+    kKeyInteractionTimer,
+    kKeyDesiredPosition,
+    kKeyAgentFlags,
+    kKeyBehaveTimer,
+    kKeyBeginBehaviour,
+    kKeyCurrentBehaviour,
+    kKeyCoolingInfo,
+    kKeyPanicReason,
+    kKeyPanicEntity
+};
+
+// Two numbers of the value separated by a comma.
+void ReadPair(long& first, const char*& rest) {
+    char* end = nullptr;
+    first = std::strtol(RecordValueText(), &end, 10);
+    while (*end == ',' || *end == ' ') ++end;
+    rest = end;
+}
+
+} // namespace
+
+TError TEntAgent::Save(TAsciiOutFilter& out) {
+    TError result = TEntCharacter::Save(out);
+    out.SPrintf("AttackingForce=%f\n", mAttackingForce);
+    out.SPrintf("TimeUntilNextEscapeAttempt=%f\n", mTimeUntilNextEscapeAttempt);
+    out.SPrintf("TimeBetweenEscapeAttempts=%f\n", mTimeBetweenEscapeAttempts);
+    out.SPrintf("NumEscapeAttemptsRemaining=%d\n", mNumEscapeAttemptsRemaining);
+    out.SPrintf("InteractionTimer=%f\n", mInteractionTimer);
+    if (mAgentFlags & kAgentDesiredPositionValid)
+        out.SPrintf("DesiredPosition=%f, %f, %f\n", mDesiredPosition.x, mDesiredPosition.y, mDesiredPosition.z);
+    out.SPrintf("AgentFlags=%u\n", mAgentFlags);
+    out.SPrintf("BehaveTimer=%f\n", mBehaveTimer);
+    if (mCurrentBehaviour) {
+        out.SPrintf("BeginBehaviour=%d, %d\n", mCurrentBehaviourKind, GetVariant());
+        TError behaviourResult = mCurrentBehaviour->Save(out);
+        if (result) result = behaviourResult;
+    }
+    for (const auto& [id, seconds] : mCoolingInfo) out.SPrintf("CoolingInfo=%u,%f\n", id, seconds);
+    out.SPrintf("PanicReason=%d\n", mPanicReason);
+    out.SPrintf("PanicEntity=%u\n", mPanicEntity);
+    out.SPrintf("-----\n");
+    return result;
+}
+
+TError TEntAgent::Load(TAsciiInFilter& filter) {
+    TError result = TEntCharacter::Load(filter);
+    if (!result) return result;
+    for (;;) {
+        int keyword = MatchKeywordArray(kKeys, &filter, kKeyCount);
+        if (keyword < 0) break;
+        switch (keyword) {
+        case kKeyAttackingForce: ReadKeywordFloat(mAttackingForce); break;
+        case kKeyTimeUntilNextEscapeAttempt: ReadKeywordFloat(mTimeUntilNextEscapeAttempt); break;
+        case kKeyTimeBetweenEscapeAttempts: ReadKeywordFloat(mTimeBetweenEscapeAttempts); break;
+        case kKeyNumEscapeAttemptsRemaining: ReadKeywordInteger(mNumEscapeAttemptsRemaining); break;
+        case kKeyInteractionTimer: ReadKeywordFloat(mInteractionTimer); break;
+        case kKeyDesiredPosition:
+            if (!ReadKeywordVector(&mDesiredPosition)) return kErrFail;
+            break;
+        case kKeyAgentFlags: mAgentFlags = ReadRecordUnsigned() & kAgentFlagsLoadMask; break;
+        case kKeyBehaveTimer: ReadKeywordFloat(mBehaveTimer); break;
+        case kKeyBeginBehaviour: {
+            long kind = 0;
+            const char* rest = nullptr;
+            ReadPair(kind, rest);
+            long variant = std::strtol(rest, nullptr, 10);
+            if (kind == kBehaviourNone) break;
+            if (kind < 0 || kind >= kBehaviourKindCount || variant < 0 || variant > 1) {
+                ReportKeywordError("BeginBehaviour %ld, %ld names no behaviour slot", kind, variant);
+                return kErrFail;
+            }
+            auto& slot = mBehaviourSlots[kind * 2 + variant];
+            slot = std::make_unique<TAgentBehaviour>();
+            mCurrentBehaviour = slot.get();
+            mCurrentBehaviourKind = int32_t(kind);
+            result = slot->Load(filter);
+            if (!result) return result;
+            break;
+        }
+        case kKeyCoolingInfo: {
+            long id = 0;
+            const char* rest = nullptr;
+            ReadPair(id, rest);
+            mCoolingInfo[uint32_t(id)] = std::strtof(rest, nullptr);
+            break;
+        }
+        case kKeyPanicReason: ReadKeywordInteger(mPanicReason); break;
+        case kKeyPanicEntity: mPanicEntity = ReadRecordUnsigned(); break;
+        default: break; // "---" and the old CurrentBehaviour line
+        }
+    }
+    return result;
+}
+
+TError TEntAgent::PostLoad() {
+    TError result = TEntCharacter::PostLoad();
+    if (mCurrentBehaviour) {
+        TError behaviourResult = mCurrentBehaviour->PostLoad();
+        if (result) result = behaviourResult;
+    }
+    return result;
+}

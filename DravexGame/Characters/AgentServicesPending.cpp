@@ -1,0 +1,44 @@
+#include "DravexGame/Characters/AgentServicesPending.h"
+
+#include "DravexGame/World/LayoutSectionsPending.h"
+
+#include <map>
+
+namespace {
+std::map<int32_t, int32_t>& Blips() {
+    static std::map<int32_t, int32_t> blips;
+    return blips;
+}
+} // namespace
+
+void MiniMapAddBlip(int32_t kind, const TVector3&) { ++Blips()[kind]; }
+int32_t GetMiniMapBlipCount(int32_t kind) { return Blips()[kind]; }
+void ResetMiniMapBlips() { Blips().clear(); }
+
+int32_t GetLawAgencyIndex(const TEntity* agency) { return agency ? 0 : -1; }
+void LawAgencyOnAgentLeft(TEntity*, TEntAgent*, TEntAgentGroup*) {}
+void LawAgencyForgetGroup(TEntity*, TEntAgentGroup*) {}
+
+TGameDate GetGameClockDate() {
+    TGameDate date;
+    int year = 0;
+    int day = 0;
+    GetGameClockDate(year, day, date.mMicroseconds);
+    date.mYear = year;
+    date.mDayOfYear = day;
+    return date;
+}
+
+namespace {
+std::map<const TEntity*, float>& DisarmTimers() {
+    static std::map<const TEntity*, float> timers;
+    return timers;
+}
+} // namespace
+
+void DisarmSensorFor(TEntity* sensor, float seconds) { DisarmTimers()[sensor] = seconds; }
+
+float GetSensorDisarmTimer(const TEntity* sensor) {
+    auto found = DisarmTimers().find(sensor);
+    return found == DisarmTimers().end() ? 0.0f : found->second;
+}

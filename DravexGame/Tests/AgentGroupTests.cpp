@@ -1,0 +1,287 @@
+// Agent groups: leaving, the record with its explored tiles and memory, the
+// purposes of what they see, targets, memory upkeep, formation, and spawn
+// points.
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
+
+namespace {
+
+using namespace agenttest;
+using chartest::ReadText;
+using chartest::WriteText;
+
+constexpr uint32_t kOrdinaryRoom = 1013;
+
+// The session's players as a level leaves them.
+struct TSessionPlayers : enttest::TEntityFixture {
+    using TEntityFixture::EnsurePlayers;
+};
+
+class AgentGroupTest : public roomtest::TRoomFixture {
+protected:
+    void SetUp() override {
+        MakeGrid(12, 12);
+        TSessionPlayers::EnsurePlayers();
+        AddRoomDescription(kOrdinaryRoom, "HangarCatwalk");
+        AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
+                            "HeatRequired=20\n");
+        AddGroupDescription(kAgentGroup, "Agent");
+        AddGroupDescription(kTouristGroup, "Tourist");
+        SetGameClockDate(2004, 120, 0);
+    }
+    void TearDown() override {
+        roomtest::TRoomFixture::TearDown();
+        ResetLayoutSectionsPending();
+        // The room fixture leaves the neutral player local; the level's is.
+        GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
+    }
+    // A group of count agents standing in a row from the position.
+    TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
+        TEntAgentGroup* group = MakeGroup(description);
+        for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(position + TVector3(2.0f * float(i), 0.0f, 0.0f)));
+        return group;
+    }
+    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
+};
+
+TEST_F(AgentGroupTest, AGroupLeavesOnceItsHeatReachesTheLeadersNeed) {
+    TEntAgentGroup* group = GroupOf(2, At(1, 1));
+    group->AddOperation(kPurposeInvestigate);
+    group->SetMissionTime(-1.0f);
+    group->SetCollectedHeat(19.9f);
+    EXPECT_FALSE(group->ShouldLeave());
+    group->SetCollectedHeat(20.0f);
+    EXPECT_TRUE(group->ShouldLeave());
+    group->SetCollectedHeat(0.0f);
+    group->SetMissionTime(0.0f);
+    EXPECT_TRUE(group->ShouldLeave()) << "its time is up";
+}
+
+TEST_F(AgentGroupTest, TouristsConsiderLeavingOnlyInTheEvening) {
+    TEntAgentGroup* tourists = GroupOf(1, At(1, 1), kTouristGroup);
+    tourists->PeekLeader()->SetAgentFlags(kAgentPanicked);
+    const struct {
+        int hour;
+        bool leaves;
+    } cases[] = {{18, false}, {19, true}, {21, true}, {22, false}};
+    for (const auto& c : cases) {
+        SetGameClockDate(2004, 121, int64_t(c.hour) * 3600000000LL);
+        EXPECT_EQ(tourists->ShouldLeave(), c.leaves) << c.hour;
+    }
+}
+
+TEST_F(AgentGroupTest, TheRecordHoldsTheExploredTilesInLinesOfFiftyWords) {
+    ReleaseWorldGrid();
+    GetWorldGrid().CreateGrid(100, 100);
+    TEntAgentGroup* group = GroupOf(1, At(3, 3));
+    group->SetThresholds(1.0f, 2.5f, 3.0f, 4.0f);
+    group->SetTileExplored(0);
+    group->SetTileExplored(9999);
+    ASSERT_EQ(group->GetExploredTiles().size(), 313u);
+    std::string text = WriteText([&](TAsciiOutFilter& out) { group->Save(out); });
+    EXPECT_NE(text.find("Thresholds=1.000000,2.500000,3.000000,4.000000,\n"), std::string::npos) << text;
+    std::vector<size_t> counts;
+    for (size_t at = text.find("AGVisiblity="); at != std::string::npos; at = text.find("AGVisiblity=", at + 1)) {
+        std::string line = text.substr(at, text.find('\n', at) - at);
+        counts.push_back(size_t(std::count(line.begin(), line.end(), ' ') + 1));
+    }
+    EXPECT_EQ(counts, (std::vector<size_t>{50, 50, 50, 50, 50, 50, 13}));
+    EXPECT_NE(text.find("AGVisiblity=1 0 0"), std::string::npos);
+
+    auto* copy = new TEntAgentGroup(TVector3(0, 0, 0), kIdentityOrientation, FindEntityDescription(kAgentGroup), 4321);
+    TError result = 0;
+    ReadText(text, [&](TAsciiInFilter& in) { result = copy->Load(in); });
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(copy->PostLoad());
+    EXPECT_TRUE(copy->IsTileExplored(9999));
+    EXPECT_FALSE(copy->IsTileExplored(9998));
+    EXPECT_FLOAT_EQ(copy->GetThreshold(kPurposeRetrieve), 2.5f);
+    EXPECT_EQ(copy->GetMembers().size(), 1u);
+    EXPECT_EQ(copy->PeekLeader(), group->PeekLeader());
+    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { copy->Save(out); }), text);
+}
+
+TEST_F(AgentGroupTest, PurposesOfWhatTheGroupSees) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    TEntAgent* leader = group->PeekLeader();
+    leader->AddModifier(1, 1.0f); // values count
+    TEntAgent* stranger = MakeAgent(At(5, 5));
+    float rating = 0.0f;
+    float threshold = 0.0f;
+    EXPECT_EQ(group->ChoosePurpose(stranger, &rating, &threshold), -1) << "an empty OperationSet wants nothing";
+    group->AddInterestingItem(kAgent);
+    EXPECT_EQ(group->ChoosePurpose(stranger, &rating, &threshold), kPurposeRetrieve);
+    EXPECT_EQ(rating, -1.0f);
+
+    TEntAgentGroup* others = GroupOf(1, At(1, 3));
+    others->PeekLeader()->AddModifier(1, 1.0f);
+    others->AddOperation(kPurposeRetrieve);
+    others->SetThresholds(1.0f, 10.0f, 0.0f, 0.0f);
+    stranger->SetRating(1, 10.0f);
+    EXPECT_EQ(others->ChoosePurpose(stranger, &rating, &threshold), kPurposeRetrieve) << "a character can be taken";
+    stranger->SetRating(1, 9.0f);
+    EXPECT_EQ(others->ChoosePurpose(stranger, &rating, &threshold), -1);
+    EXPECT_FLOAT_EQ(threshold, 0.0f) << "the last threshold tried is Assault's";
+}
+
+TEST_F(AgentGroupTest, AnInterestingCharacterOfLittleForceIsATargetOfForceFive) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    TEntAgent* intruder = MakeAgent(At(4, 1));
+    intruder->SetRating(2, 30.0f); // force 30 x 0.1 (a leader without threat modifier)
+    group->GetMemory()->AddCharacterEntry(intruder);
+    group->SetThresholds(0.0f, 0.0f, 0.0f, 100.0f);
+    group->UpdateTargets();
+    EXPECT_TRUE(group->GetTargets().empty());
+    EXPECT_EQ(group->GetGroupState(), kGroupRelaxed);
+    group->AddInterestingItem(kAgent);
+    group->UpdateTargets();
+    ASSERT_EQ(group->GetTargets().size(), 1u);
+    EXPECT_FLOAT_EQ(group->GetTargets()[0].mForce, 5.0f);
+    EXPECT_EQ(group->GetGroupState(), kGroupAlert);
+}
+
+TEST_F(AgentGroupTest, ACharacterOutOfSightIsRememberedForTenUpdates) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 6));
+    TEntAgent* hidden = MakeAgent(At(1, 0)); // behind the leader
+    hidden->SetPlayer(Player());
+    group->GetMemory()->AddCharacterEntry(hidden);
+    for (int update = 1; update < 10; ++update) {
+        group->UpdateCharacterMemory();
+        ASSERT_NE(group->GetMemory()->FindCharacterEntry(hidden), nullptr) << update;
+    }
+    group->UpdateCharacterMemory();
+    EXPECT_EQ(group->GetMemory()->FindCharacterEntry(hidden), nullptr);
+}
+
+TEST_F(AgentGroupTest, RoomInterestAndTheSearchedState) {
+    TEntRoom* ordinary = MakeRoom(0, 2, 0, 2, kOrdinaryRoom);
+    TEntRoom* corridor = MakeRoom(4, 6, 0, 2, roomtest::kRoomDescription);
+    TEntRoom* outdoors = MakeRoom(8, 10, 0, 2, roomtest::kDefaultRoom);
+    TAgentMemory memory;
+    const float modifiers[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(memory.KnowsRoom(ordinary));
+    EXPECT_FLOAT_EQ(memory.GetRoomEntry(ordinary)->GetRoomInterest(modifiers), 65.0f);
+    EXPECT_FLOAT_EQ(memory.GetRoomEntry(corridor)->GetRoomInterest(modifiers), 45.0f);
+    EXPECT_FLOAT_EQ(memory.GetRoomEntry(outdoors)->GetRoomInterest(modifiers), 5.0f);
+    memory.MarkRoomSearched(ordinary);
+    EXPECT_TRUE(memory.KnowsRoom(ordinary) && memory.HasSearchedRoom(ordinary));
+    TEntAgent* object = MakeAgent(At(1, 1));
+    ASSERT_NE(memory.AddObject(object), nullptr);
+    EXPECT_TRUE(memory.KnowsObject(object));
+
+    // Saved and loaded: the searched state is gone, entries of entities that
+    // were not kept are dropped.
+    TEntAgent* gone = MakeAgent(At(5, 1));
+    memory.AddObject(gone);
+    std::string text = WriteText([&](TAsciiOutFilter& out) { memory.Save(out); });
+    std::string goneKey = "ObjectID=" + std::to_string(gone->GetEntityID()) + "\n";
+    ASSERT_NE(text.find(goneKey), std::string::npos);
+    text.replace(text.find(goneKey), goneKey.size(), "ObjectID=999999\n");
+    TAgentMemory loaded;
+    ReadText(text, [&](TAsciiInFilter& in) { loaded.Load(in); });
+    loaded.ResolveReferences();
+    EXPECT_TRUE(loaded.KnowsRoom(ordinary));
+    EXPECT_FALSE(loaded.HasSearchedRoom(ordinary));
+    EXPECT_TRUE(loaded.KnowsObject(object));
+    EXPECT_EQ(loaded.FindRoomEntry(corridor)->mObjectEntries.size(), 0u) << "an ID that no longer resolves";
+
+    TAgentMemory forgetting;
+    forgetting.AddObject(object);
+    forgetting.MarkRoomSearched(ordinary);
+    forgetting.ForgetRoom(ordinary);
+    EXPECT_FALSE(forgetting.KnowsRoom(ordinary) || forgetting.HasSearchedRoom(ordinary));
+    EXPECT_FALSE(forgetting.KnowsObject(object));
+}
+
+TEST_F(AgentGroupTest, FollowersOfAnAgentGroupTakeTheWedgeBehindTheLeader) {
+    MakeRoom(1, 8, 1, 8, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(3, At(4, 4));
+    const std::vector<TEntAgent*>& members = group->GetMembers();
+    members[1]->SetPosition(At(3, 2));
+    members[2]->SetPosition(At(5, 2));
+    group->UpdateFormation();
+    EXPECT_EQ(members[0]->GetDesiredPosition().x, 8.0f);
+    EXPECT_EQ(members[0]->GetDesiredPosition().y, 8.0f);
+    // (-2, -2) and (0, -2) of the leader's frame; each follower the nearer.
+    EXPECT_EQ(members[1]->GetDesiredPosition().x, 6.0f);
+    EXPECT_EQ(members[1]->GetDesiredPosition().y, 6.0f);
+    EXPECT_EQ(members[2]->GetDesiredPosition().x, 8.0f);
+    EXPECT_EQ(members[2]->GetDesiredPosition().y, 6.0f);
+
+    TEntAgentGroup* alone = GroupOf(1, At(6, 6));
+    alone->UpdateFormation();
+    EXPECT_FALSE(alone->PeekLeader()->GetAgentFlags() & kAgentDesiredPositionValid);
+}
+
+TEST_F(AgentGroupTest, SpawnPointsSaveUnlessDynamicAndIdleAndPickVehicles) {
+    auto* description = static_cast<TEntSpawnDescription*>(
+        worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Spawn\n---\n---\nVehicleDescriptionID=501\n"
+                                      "VehicleDescriptionID=502\nSpawnType=2\n",
+                                      "03300_Spawn.desc"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->mSpawnType, 2);
+    for (int32_t key : {-1, 1, 2}) EXPECT_EQ(description->GetVehicleDescriptionID(key), 502u);
+    auto* keyed = static_cast<TEntSpawnDescription*>(worldtest::AddDescriptionText(
+        "ObjType=Spawn\nObjName=Spawn\n---\n---\nVehicleDescriptionID=501 2\n", "03301_Spawn.desc"));
+    EXPECT_EQ(keyed->GetVehicleDescriptionID(2), 501u);
+    EXPECT_EQ(keyed->GetVehicleDescriptionID(1), 0u);
+    EXPECT_EQ(keyed->GetVehicleDescriptionID(-1), 0u);
+
+    auto* spawn = new TEntSpawn(At(2, 2), kIdentityOrientation, description, NewEntityID());
+    EXPECT_TRUE(spawn->ShouldSave());
+    spawn->SetDynamic(true);
+    EXPECT_FALSE(spawn->ShouldSave());
+    spawn->AddBooking();
+    EXPECT_TRUE(spawn->ShouldSave());
+}
+
+TEST_F(AgentGroupTest, ConsoleCommandsListAndPickGroupsAndSpawnPoints) {
+    CreateConsole();
+    GetConsole()->ClearMessages();
+    auto lines = [] {
+        std::vector<std::string> out;
+        for (const auto& message : GetConsole()->GetMessages()) out.push_back(message.Text.GetData());
+        GetConsole()->ClearMessages();
+        return out;
+    };
+    TEntAgentGroup* group = GroupOf(2, At(1, 1));
+    group->AddOperation(kPurposeInvestigate);
+    group->AddOperation(kPurposeAssault);
+    group->SetThresholds(1.0f, 2.0f, 3.0f, 4.0f);
+    group->GetMembers()[0]->SetName("Agent Grey");
+    ExecuteConsoleLine("ShowGroups");
+    std::vector<std::string> shown = lines();
+    ASSERT_GE(shown.size(), 5u) << shown.back();
+    EXPECT_EQ(shown[0], "Agent Groups Active");
+    const std::string text = group->GetMembers()[0]->GetTextDescription().GetData();
+    EXPECT_EQ(shown[2], std::to_string(group->GetEntityID()) + " Conspirator Group of " + text +
+                            " Purpose Investigate, Assault,  I:1 R:2 S:3 A:4");
+    EXPECT_EQ(shown[3], "  " + std::to_string(group->GetMembers()[0]->GetEntityID()) + " Agent Grey");
+
+    ExecuteConsoleLine("SetGroup 999999");
+    EXPECT_EQ(lines(), std::vector<std::string>{"Invalid group ID specified - use showgroups to see valid ID's"});
+    ExecuteConsoleLine(("SetGroup " + std::to_string(group->GetEntityID())).c_str());
+    EXPECT_EQ(lines(), std::vector<std::string>{"Group of 2 " + text + " now active"});
+    EXPECT_EQ(TEntAgentGroup::GetActiveGroup(), group);
+    group->Destroy();
+    EXPECT_EQ(TEntAgentGroup::GetActiveGroup(), nullptr) << "the active group is kept by its ID";
+    TEntAgentGroup::ActiveGroupID() = 0;
+
+    auto* description = static_cast<TEntSpawnDescription*>(
+        worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Spawn\n---\n---\n", "03302_Spawn.desc"));
+    auto* spawn = new TEntSpawn(At(2, 2), kIdentityOrientation, description, NewEntityID());
+    ExecuteConsoleLine("ShowSpawns");
+    std::vector<std::string> spawns = lines();
+    EXPECT_EQ(spawns.front(), "--------------Spawns Active--------------");
+    const std::string listed =
+        "STATIC " + std::to_string(spawn->GetEntityID()) + " " + spawn->GetTextDescription().GetData();
+    EXPECT_NE(std::find(spawns.begin(), spawns.end(), listed), spawns.end()) << listed;
+    DestroyConsole();
+}
+
+} // namespace
