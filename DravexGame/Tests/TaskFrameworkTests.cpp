@@ -138,6 +138,8 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     TDravexGame* game = mFramework->GetGame();
+    TGameSession* session = GetGameSession();
+    size_t before = session->GetPlayers().size(); // what earlier tests left
     game->Initialise();
     EXPECT_TRUE(game->IsInitialised());
     ASSERT_NE(GetGameTaskList(), nullptr);
@@ -146,8 +148,7 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     EXPECT_EQ(Count("CreatePlayers"), 1);
     EXPECT_EQ(Count("MakeNeutralPlayerLocal"), 1);
     EXPECT_EQ(Count("LoadATNData"), 0); // only a level's systems load scripts
-    TGameSession* session = GetGameSession();
-    ASSERT_EQ(session->GetPlayers().size(), 3u);
+    ASSERT_EQ(session->GetPlayers().size(), before + 3);
     EXPECT_EQ(session->GetLocalPlayer(), session->GetNeutralPlayer());
     EXPECT_EQ(session->GetLocalPlayer()->GetPlayerID(), 0);
     EXPECT_NE(session->GetLightingManager(), nullptr);
