@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 #include "DravexGame/Characters/SteeringCombiner.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
@@ -86,6 +87,7 @@ TEntCharacter::~TEntCharacter() {
     mInventory.clear();
     if (mTarget) mTarget->Release();
     if (mStaticTarget) mStaticTarget->Release();
+    if (mHoldingTrap) mHoldingTrap->Release();
     if (mTortureObject) mTortureObject->Release();
     Remove(Characters(), this);
     Remove(Buckets()[GetEntityID() & 63], this);
@@ -157,6 +159,7 @@ void TEntCharacter::Process() {
     }
     UpdateItemAttachments();
     UpdateTransform();
+    if (IsActive() && IsInGame()) CheckSensorsAlongMove(this, mLastPosition, mPosition);
     mLastPosition = mPosition;
 }
 
@@ -176,6 +179,7 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
+    SetHoldingTrap(nullptr);
     DestroyAnimation();
     TEntItem::Destroy();
 }
@@ -487,6 +491,13 @@ void TEntCharacter::StepDirectMove(float dt) {
         mPosition = TVector3(mDirectTarget.x, mDirectTarget.y, mPosition.z);
     }
     ForgetSensorWhenDue();
+}
+
+void TEntCharacter::SetHoldingTrap(TEntity* trap) {
+    if (trap == mHoldingTrap) return;
+    if (trap) trap->AddRef();
+    if (mHoldingTrap) mHoldingTrap->Release();
+    mHoldingTrap = trap;
 }
 
 void TEntCharacter::DisableBehaviour() {
