@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
@@ -9,6 +10,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameUISoundPlayer.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -142,17 +144,33 @@ void ResetEntityIDCounter() {
     ::ResetEntityIDCounter();
 }
 void DetermineMachineSpeedTier() { Trace(__func__); } // world grid: GetMachineSpeedTier
-void CreatePlayers() { Trace(__func__); }             // entity model: TGameSession::CreatePlayers
-void DestroyPlayers() { Trace(__func__); }            // entity model: TGameSession::DestroyPlayers
-void MakeNeutralPlayerLocal() { Trace(__func__); }    // entity model: TGameSession::SetLocalPlayer with player 0
-void CreateEffectResources() { Trace(__func__); }     // visual effects: CreateEffectResources
-void LoadAgentData() { Trace(__func__); }             // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
-void CreateMinionOrderManager() { Trace(__func__); }  // minion orders: TMinionOrderManager
-void EndMinionOrderManager() { Trace(__func__); }     // minion orders: end the manager
-void CreatePowerSupply() { Trace(__func__); }         // world grid: CreatePowerSupply
-void DestroyPowerSupply() { Trace(__func__); }        // world grid: DestroyPowerSupply
-void CreateSelectionManager() { Trace(__func__); }    // player interaction: CreateSelectionManager
-void DestroySelectionManager() { Trace(__func__); }   // player interaction: destroy the selection manager
+void CreatePlayers() {
+    Trace(__func__);
+    GetGameSession()->CreatePlayers();
+}
+void DestroyPlayers() {
+    Trace(__func__);
+    GetGameSession()->DestroyPlayers();
+}
+void MakeNeutralPlayerLocal() {
+    Trace(__func__);
+    TGameSession* session = GetGameSession();
+    session->SetLocalPlayer(session->GetNeutralPlayer());
+}
+void CreateEffectResources() { Trace(__func__); }    // visual effects: CreateEffectResources
+void LoadAgentData() { Trace(__func__); }            // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
+void CreateMinionOrderManager() { Trace(__func__); } // minion orders: TMinionOrderManager
+void EndMinionOrderManager() { Trace(__func__); }    // minion orders: end the manager
+void CreatePowerSupply() {
+    Trace(__func__);
+    ::CreatePowerSupply();
+}
+void DestroyPowerSupply() {
+    Trace(__func__);
+    ::DestroyPowerSupply();
+}
+void CreateSelectionManager() { Trace(__func__); }  // player interaction: CreateSelectionManager
+void DestroySelectionManager() { Trace(__func__); } // player interaction: destroy the selection manager
 // player interaction: start the selection manager for play; play begins in
 // the default interaction state, whose entry selects the in-game mixer.
 void StartSelectionForPlay() {
@@ -167,7 +185,10 @@ void DestroyEventSoundPlayer() {
     Trace(__func__);
     ::DestroyEventSoundPlayer();
 }
-void DestroyLightingManager() { Trace(__func__); }    // entity model: TGameSession::DestroyLightingManager
+void DestroyLightingManager() {
+    Trace(__func__);
+    GetGameSession()->DestroyLightingManager();
+}
 void ShutdownSpecialEffects() { Trace(__func__); }    // visual effects: shut the special effects down
 void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
 void LoadATNData() { Trace(__func__); }               // scripted rules: TATNManager::LoadATNData
@@ -201,7 +222,10 @@ void ProcessWorldGrid(float) {
     Trace(__func__);
     GetWorldGrid().Process(); // it reads the game timer's frame step itself
 }
-void ProcessSession() { Trace(__func__); } // entity model: TGameSession::Process
+void ProcessSession() {
+    Trace(__func__);
+    GetGameSession()->Process();
+}
 bool IsScriptPassPending() {
     Trace(__func__);
     return false;
@@ -210,8 +234,11 @@ bool IsMainMenuOnTop() {
     Trace(__func__);
     return false;
 } // player interaction: the top UI state is "MainMenu"
-void ProcessScripts() { Trace(__func__); }     // scripted rules: TATNManager::Process
-void ProcessLocalPlayer() { Trace(__func__); } // entity model: TPlayer::Process of the local player
+void ProcessScripts() { Trace(__func__); } // scripted rules: TATNManager::Process
+void ProcessLocalPlayer() {
+    Trace(__func__);
+    if (TPlayer* player = GetGameSession()->GetLocalPlayer()) player->Process();
+}
 void ProcessEntities() {
     Trace(__func__);
     ::ProcessEntities();

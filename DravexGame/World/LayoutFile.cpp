@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
@@ -18,6 +18,7 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
@@ -172,7 +173,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("// Current Changelist: %s\n\n", GetBuildNumber());
     out.SPrintf("LayoutSkin=%s\n\n", LayoutSkinName(layout.mSkin));
 
-    SaveSessionPlayers(out);
+    for (TPlayer* player : GetGameSession()->GetPlayers()) {
+        if (!player->IsFull()) continue;
+        player->Save(out);
+        out.SPrintf("\n");
+    }
     out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
     int difficulty = GetSessionDifficulty().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
@@ -229,7 +234,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("IslandTransferData\n");
     SaveIslandTransferData(out);
     out.SPrintf("\n");
-    out.SPrintf("BasePowerSupply=%d\n", GetBasePowerSupplyLevel());
+    // Outside a game there is no supply and the level grants none.
+    if (TPowerSupply* power = GetPowerSupply())
+        power->WriteBaseSupply(out);
+    else
+        out.SPrintf("BasePowerSupply=0\n");
     SaveDynamicSerialisation(&out);
     out.SPrintf("Gui\n");
     SaveGuiState(out);
@@ -478,7 +487,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 5: {
-            LoadSessionPlayer(in, TrimmedValue().GetUnsignedInteger());
+            TPlayer* player = GetGameSession()->LoadPlayer(in, TrimmedValue().GetInteger());
+            if (DF_LevelDesign) player->MakeAllAvailable();
             break;
         }
         case 6:
@@ -505,7 +515,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 16: mOriginalLayoutName = TrimmedValue(); break;
         case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;
         case 18: LoadIslandTransferData(in); break;
-        case 19: SetBasePowerSupplyLevel(TrimmedValue().GetInteger()); break;
+        case 19:
+            if (TPowerSupply* power = GetPowerSupply()) power->ReadBaseSupply();
+            break;
         case 20:
             if (!GetSessionDifficulty().SetLevel(TrimmedValue().GetInteger()))
                 ReportKeywordError("\"DifficultyLevel\" must be 0 to 3");
@@ -545,8 +557,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    if (!GetGameSession()->GetPlayers().empty())
-        GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
+    GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)

@@ -11,7 +11,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 uint32_t TTexManager::ms_DefaultMaxMipLevel = 0;
 int32_t TTexManager::ms_iEvictionsThisFrame = 0;
 int32_t TTexManager::ms_iUploadsThisFrame = 0;
-uint32_t TAnimationCacheNode::ms_CacheSize = 0;
 
 TCacheManager& GetCacheManager() {
     static TCacheManager manager;
