@@ -213,8 +213,7 @@ void LoadEntDescs(const TArgs& arguments) {
         ConsoleMsg(TArgs().SPrintf("Could not read %s", name.GetData()));
         return;
     }
-    ConsoleMsg(
-        TArgs().SPrintf("%d descriptions patched from %s", PatchEntityDescriptions(table.GetData()), name.GetData()));
+    PatchEntityDescriptions(table.GetData());
 }
 
 void KillAll(const TArgs& text) {
