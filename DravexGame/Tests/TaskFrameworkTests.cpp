@@ -31,6 +31,9 @@ int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Ca
 class TaskFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The game state starts from an empty session, whatever tests of
+        // the same process left in it.
+        GetGameSession()->DestroyPlayers();
         mFramework = new TDVTaskFrameworkImplementation;
         SetTaskFramework(mFramework);
         mFramework->Initialise();
