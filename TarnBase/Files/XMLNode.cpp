@@ -68,12 +68,33 @@ bool WriteByte(TFileObj* file, unsigned char byte) { return file->Write(&byte, 1
 } // namespace
 
 // Children go last first, so that every block of the tree is released in
-// the reverse of the order the parser made it.
+// the reverse of the order the parser made it. The nodes lie scattered over
+// the heap: a node is fetched kNodesAhead children ahead and, once it has
+// arrived, the blocks it owns kListsAhead children ahead, so that the cache
+// misses of several children overlap instead of coming one after another.
 TXMLTag::~TXMLTag() {
-    for (size_t i = mChildren.size(); i-- > 0;) {
-        if (i > 0) __builtin_prefetch(mChildren[i - 1]);
+    constexpr size_t kNodesAhead = 8;
+    constexpr size_t kListsAhead = 4;
+    size_t count = mChildren.size();
+    for (size_t i = count; i-- > 0 && count - i <= kNodesAhead;) __builtin_prefetch(mChildren[i]);
+    for (size_t i = count; i-- > 0 && count - i <= kListsAhead;) FetchOwnedBlocks(mChildren[i]);
+    for (size_t i = count; i-- > 0;) {
+        if (i >= kNodesAhead) __builtin_prefetch(mChildren[i - kNodesAhead]);
+        if (i >= kListsAhead) FetchOwnedBlocks(mChildren[i - kListsAhead]);
         delete mChildren[i];
     }
+}
+
+// The blocks a child's destruction reads: a tag's lists (and the heap's
+// bookkeeping in front of them), a text's characters.
+void TXMLTag::FetchOwnedBlocks(const TXMLNode* child) {
+    if (child->GetType() != XMLNodeTag) {
+        __builtin_prefetch(static_cast<const TXMLText*>(child)->GetText().GetData());
+        return;
+    }
+    const TXMLTag* tag = static_cast<const TXMLTag*>(child);
+    if (!tag->mChildren.empty()) __builtin_prefetch(tag->mChildren.data());
+    if (!tag->mAttrs.empty()) __builtin_prefetch(tag->mAttrs.data());
 }
 
 void TXMLTag::RemoveChild(TXMLNode* child) {

@@ -95,7 +95,7 @@ void TXMLParser::ResetParseIndex(const TMark& mark) {
     mLine = mark.mLine;
 }
 
-bool TXMLParser::ParseEatWhite() {
+bool TXMLParser::EatWhiteSpan() {
     const char* at = mPos;
     int line = mLine;
     while (at < mEnd && IsWhite(*at)) {

@@ -57,7 +57,12 @@ private:
     bool ParseXMLQuoted(std::string_view& value);
     void ParseContentText();
 
-    bool ParseEatWhite();
+    // Most calls find no white space at all: that is decided here, inline.
+    bool ParseEatWhite() {
+        if (mPos<mEnd&& static_cast<unsigned char>(*mPos)> ' ') return true;
+        return EatWhiteSpan();
+    }
+    bool EatWhiteSpan();
     bool IncParse();
     // Moves the read position forward to `to`, counting the line feeds it
     // steps onto.

@@ -62,13 +62,13 @@ TString* TXMLStringPool::NewString() {
 }
 
 void TXMLStringPool::Rehash(size_t slots) {
-    TLibVector<TSlot> old(slots, TSlot{0, 0, {}, nullptr});
+    TLibVector<TSlot> old(slots, TSlot{0, 0});
     old.swap(mSlots);
     size_t mask = mSlots.size() - 1;
     for (const TSlot& slot : old) {
-        if (!slot.mText) continue;
+        if (!slot.mNumber) continue;
         size_t at = slot.mHash & mask;
-        while (mSlots[at].mText) at = (at + 1) & mask;
+        while (mSlots[at].mNumber) at = (at + 1) & mask;
         mSlots[at] = slot;
     }
 }
@@ -84,31 +84,43 @@ const TString* TXMLStringPool::Insert(std::string_view text) {
     if (const void* zero = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
     }
-    if ((mCount + 1) * 2 > mSlots.size()) Rehash(mSlots.empty() ? 64 : mSlots.size() * 2);
-    uint32_t hash = static_cast<uint32_t>(Hash(text));
-    uint32_t length = static_cast<uint32_t>(text.size());
+    uint64_t fullHash = Hash(text);
+    TRecent& recent = mRecent[(fullHash >> 32) % kRecent];
     char first[kInline] = {};
-    size_t inSlot = length < kInline ? length : kInline;
-    std::memcpy(first, text.data(), inSlot);
+    std::memcpy(first, text.data(), text.size() < kInline ? text.size() : kInline);
+    if (recent.mText && recent.mHash == static_cast<uint32_t>(fullHash) && recent.mLength == text.size() &&
+        std::memcmp(recent.mFirst, first, kInline) == 0 &&
+        (text.size() <= kInline ||
+         std::memcmp(recent.mText->GetData() + kInline, text.data() + kInline, text.size() - kInline) == 0)) {
+        return recent.mText;
+    }
+    const TString* found = Find(text, fullHash);
+    recent.mHash = static_cast<uint32_t>(fullHash);
+    recent.mLength = static_cast<uint32_t>(text.size());
+    std::memcpy(recent.mFirst, first, kInline);
+    recent.mText = found;
+    return found;
+}
+
+const TString* TXMLStringPool::Find(std::string_view text, uint64_t fullHash) {
+    if ((mCount + 1) * 2 > mSlots.size()) Rehash(mSlots.empty() ? 64 : mSlots.size() * 2);
+    uint32_t hash = static_cast<uint32_t>(fullHash);
     size_t mask = mSlots.size() - 1;
     size_t at = hash & mask;
     for (;; at = (at + 1) & mask) {
         const TSlot& slot = mSlots[at];
-        if (!slot.mText) break;
-        if (slot.mHash == hash && slot.mLength == length && std::memcmp(slot.mFirst, first, kInline) == 0 &&
-            (length <= kInline ||
-             std::memcmp(slot.mText->GetData() + kInline, text.data() + kInline, length - kInline) == 0)) {
-            return slot.mText;
+        if (!slot.mNumber) break;
+        if (slot.mHash != hash) continue;
+        const char* stored = StringAt(slot.mNumber).GetData();
+        // Stops at the stored copy's end: a shorter copy is never read past.
+        if (std::strncmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == 0) {
+            return &StringAt(slot.mNumber);
         }
     }
     TString* copy = NewString();
-    copy->CopyDataToBuffer(text.data(), static_cast<int>(length));
-    TSlot& slot = mSlots[at];
-    slot.mHash = hash;
-    slot.mLength = length;
-    std::memcpy(slot.mFirst, first, kInline);
-    slot.mText = copy;
+    copy->CopyDataToBuffer(text.data(), static_cast<int>(text.size()));
     ++mCount;
+    mSlots[at] = TSlot{hash, static_cast<uint32_t>(mCount)};
     return copy;
 }
 
@@ -120,4 +132,5 @@ void TXMLStringPool::Clear() {
     TLibVector<TString*>().swap(mChunks);
     TLibVector<TSlot>().swap(mSlots);
     mCount = 0;
+    for (TRecent& recent : mRecent) recent = TRecent{};
 }
