@@ -69,6 +69,8 @@ private:
     void MoveTo(const char* to);
     bool Expect(char c);
     bool ExpectText(const char* text);
+    // The first c at or after from, or null.
+    const char* Find(const char* from, char c) const;
     TMark Mark() const { return {mPos, mLine}; }
     void ResetParseIndex(const TMark& mark);
     void ReportError(const char* what);

@@ -34,6 +34,25 @@ uint64_t LoadTail(const char* end, size_t count, size_t size) {
            (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
            (static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16);
 }
+// The first min(size, 8) bytes at `at` as one word, zero-padded, read
+// without touching a byte past them.
+uint64_t Prefix(const char* at, size_t size) {
+    if (size >= 8) return Load64(at);
+    if (size >= 4) return Load32(at) | ((Load32(at + size - 4) >> (8 * (8 - size))) << 32);
+    uint64_t word = 0;
+    for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    return word;
+}
+void Prefixes(std::string_view text, uint64_t (&words)[2]) {
+    words[0] = Prefix(text.data(), text.size());
+    words[1] = text.size() > 8 ? Prefix(text.data() + 8, text.size() - 8) : 0;
+}
+
+// Whether one of the first min(size, 8) bytes of the word is zero.
+bool HasZeroByte(uint64_t word, size_t size) {
+    if (size < 8) word |= ~0ull << (8 * size);
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
 } // namespace
 
 // Eight bytes at a time; the length is folded in so that texts differing
@@ -81,15 +100,21 @@ void TXMLStringPool::Reserve(size_t count) {
 
 const TString* TXMLStringPool::Insert(std::string_view text) {
     if (text.empty()) text = std::string_view("", 0);
-    if (const void* zero = std::memchr(text.data(), 0, text.size())) {
-        text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
+    // The first characters are built in registers: a word read back from a
+    // byte-wise copy on the stack would stall until the copy is done. The
+    // words also show a zero byte among the first characters.
+    uint64_t first[2];
+    Prefixes(text, first);
+    bool zero = HasZeroByte(first[0], text.size()) || (text.size() > 8 && HasZeroByte(first[1], text.size() - 8)) ||
+                (text.size() > kInline && std::memchr(text.data() + kInline, 0, text.size() - kInline));
+    if (zero) {
+        text = text.substr(0, strnlen(text.data(), text.size()));
+        Prefixes(text, first);
     }
     uint64_t fullHash = Hash(text);
     TRecent& recent = mRecent[(fullHash >> 32) % kRecent];
-    char first[kInline] = {};
-    std::memcpy(first, text.data(), text.size() < kInline ? text.size() : kInline);
     if (recent.mText && recent.mHash == static_cast<uint32_t>(fullHash) && recent.mLength == text.size() &&
-        std::memcmp(recent.mFirst, first, kInline) == 0 &&
+        recent.mFirst[0] == first[0] && recent.mFirst[1] == first[1] &&
         (text.size() <= kInline ||
          std::memcmp(recent.mText->GetData() + kInline, text.data() + kInline, text.size() - kInline) == 0)) {
         return recent.mText;
@@ -97,7 +122,8 @@ const TString* TXMLStringPool::Insert(std::string_view text) {
     const TString* found = Find(text, fullHash);
     recent.mHash = static_cast<uint32_t>(fullHash);
     recent.mLength = static_cast<uint32_t>(text.size());
-    std::memcpy(recent.mFirst, first, kInline);
+    recent.mFirst[0] = first[0];
+    recent.mFirst[1] = first[1];
     recent.mText = found;
     return found;
 }

@@ -42,13 +42,13 @@ private:
     // The texts inserted last, one per hash bucket: a document repeats a few
     // tag and attribute names over and over, and these are answered from
     // here without visiting the table or the stored copy. Each remembers its
-    // first characters, zero-padded.
+    // first characters, zero-padded, as two words.
     static constexpr size_t kRecent = 256;
     static constexpr size_t kInline = 16;
     struct TRecent {
         uint32_t mHash;
         uint32_t mLength;
-        char mFirst[kInline];
+        uint64_t mFirst[2];
         const TString* mText;
     };
 
