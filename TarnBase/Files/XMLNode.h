@@ -96,6 +96,7 @@ public:
 
 private:
     static void FetchOwnedBlocks(const TXMLNode* child);
+    static void FetchChildren(const TXMLNode* child);
 
     const TString* mName = nullptr;
     TLibVector<TXMLNode*> mChildren;

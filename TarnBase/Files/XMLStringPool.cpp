@@ -34,6 +34,7 @@ uint64_t LoadTail(const char* end, size_t count, size_t size) {
            (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
            (static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16);
 }
+
 // The first min(size, 8) bytes at `at` as one word, zero-padded, read
 // without touching a byte past them.
 uint64_t Prefix(const char* at, size_t size) {
@@ -43,6 +44,7 @@ uint64_t Prefix(const char* at, size_t size) {
     for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
     return word;
 }
+
 void Prefixes(std::string_view text, uint64_t (&words)[2]) {
     words[0] = Prefix(text.data(), text.size());
     words[1] = text.size() > 8 ? Prefix(text.data() + 8, text.size() - 8) : 0;
