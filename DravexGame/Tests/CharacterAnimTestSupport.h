@@ -28,6 +28,10 @@ inline const char* kWalkerModel = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
                                   "Animation=walking,1,0,1.5 1.5\n"
                                   "Animation=running,0.8,0,3.0 3.0\n";
 
+inline TAnimationModel* ModelOf(const TEntCharacter* character) {
+    return character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
+}
+
 class CharacterAnimFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -63,9 +67,6 @@ protected:
         TEntCharacter* character = MakeCharacter(position);
         character->AddToGame(nullptr);
         return character;
-    }
-    static TAnimationModel* ModelOf(const TEntCharacter* character) {
-        return character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
     }
     static uint32_t ID(const char* name) { return TResource::StrToID(name); }
 
