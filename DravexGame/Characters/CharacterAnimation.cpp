@@ -9,11 +9,23 @@
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cstdio>
 
 float GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+void SetAnimationPlayLogging(bool on) {
+    if (!on) {
+        TAnimationModel::SetPlayListener(nullptr);
+        return;
+    }
+    TAnimationModel::SetPlayListener([](const TAnimationModel*, const TStoredAnimation* animation, uint32_t flags) {
+        TracewellDebugPrintf("Animation played: %s (flags 0x%x) at %.2f s\n", animation->GetName().c_str(), flags,
+                             GetAnimationTime());
+    });
+}
 
 // --- TCharacterAnimation ---
 

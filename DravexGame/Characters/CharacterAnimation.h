@@ -98,3 +98,6 @@ private:
 
 // The current game time in seconds, the clock animations start on.
 float GetAnimationTime();
+// Writes every animation the renderer starts to the debug output (one line
+// each: name and flags), or stops doing so.
+void SetAnimationPlayLogging(bool on);
