@@ -110,38 +110,36 @@ void TCharacterAnimator::StopAll() {
     }
 }
 
-void TCharacterAnimator::FadeIn(uint32_t id, float seconds) {
-    auto fade = [id, seconds](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationIn(control, seconds, 1);
+template <class Apply>
+void TCharacterAnimator::ForEachPlayingControl(uint32_t id, Apply apply) {
+    auto visit = [id, &apply](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id)) apply(model, control);
     };
-    if (mModel) fade(mModel);
-    ForEachItemModel(fade);
+    if (mModel) visit(mModel);
+    ForEachItemModel(visit);
+}
+
+void TCharacterAnimator::FadeIn(uint32_t id, float seconds) {
+    ForEachPlayingControl(id, [seconds](TAnimationModel* model, TAnimationControl* control) {
+        model->FadeAnimationIn(control, seconds, 1);
+    });
 }
 
 void TCharacterAnimator::FadeOut(uint32_t id, float seconds) {
-    auto fade = [id, seconds](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationOut(control, seconds);
-    };
-    if (mModel) fade(mModel);
-    ForEachItemModel(fade);
+    ForEachPlayingControl(id, [seconds](TAnimationModel* model, TAnimationControl* control) {
+        model->FadeAnimationOut(control, seconds);
+    });
 }
 
 void TCharacterAnimator::SetSpeed(uint32_t id, float speed) {
-    auto set = [id, speed](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id))
-            GrannySetControlSpeed(control->mControl, speed);
-    };
-    if (mModel) set(mModel);
-    ForEachItemModel(set);
+    ForEachPlayingControl(
+        id, [speed](TAnimationModel*, TAnimationControl* control) { GrannySetControlSpeed(control->mControl, speed); });
 }
 
 void TCharacterAnimator::SetWeight(uint32_t id, float weight) {
-    auto set = [id, weight](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id))
-            GrannySetControlWeight(control->mControl, weight);
-    };
-    if (mModel) set(mModel);
-    ForEachItemModel(set);
+    ForEachPlayingControl(id, [weight](TAnimationModel*, TAnimationControl* control) {
+        GrannySetControlWeight(control->mControl, weight);
+    });
 }
 
 void TCharacterAnimator::SetOverrideBank(TAnimationSet* bank) {

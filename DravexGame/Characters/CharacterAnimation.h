@@ -59,6 +59,10 @@ private:
     // Calls visit with every attached item's model.
     template <class Visit>
     void ForEachItemModel(Visit visit);
+    // Calls apply with each model (the character's, then its items') and its
+    // control playing the animation.
+    template <class Apply>
+    void ForEachPlayingControl(uint32_t id, Apply apply);
 
     TCharacterAnimation* mOwner;
     TAnimationModel* mModel;

@@ -61,12 +61,7 @@ protected:
         Write("Resource/Wrench_M_M.as", "carry 2 4\nattached 2 4\n");
         Prepare("[State]\nStartupState=1\n");
         LoadCarryAnimationSets();
-        TElementClump::SetModelSource([this](const char* name, std::string& text) {
-            auto found = mModels.find(name);
-            if (found == mModels.end()) return false;
-            text = found->second;
-            return true;
-        });
+        UseModelTable(mModels);
         mModels["walker.gr2"] = kWalkerModel;
         mModels["big.gr2"] = "Radius=1\nBone=Bip01 R Hand\nBone=Bip01\nBone=Bip01 Spine\nAnimation=idle,1\n";
         AddCharacterDescription("Filename=walker.gr2\nAnimationType=M_M\n", 3001);
