@@ -11,6 +11,7 @@
 namespace {
 
 TGameConsole* g_Console = nullptr;
+TEntity* g_WatchedEntity = nullptr;
 
 TCVar<int> Cons_TabWidth("Cons_TabWidth", "The column width of console lists, in characters.", 25);
 TCVar<char> Cons_FillChar("Cons_FillChar", "Character used to separate columns in console lists.", ' ');
@@ -95,6 +96,10 @@ void ConsolePrint(const char* text) { ConsoleMsg(TConsoleText(text ? text : ""))
 void ConsolePrintColour(const char* text, const TColour& colour) {
     ConsoleMsgColour(TConsoleText(text ? text : ""), colour);
 }
+
+void SetWatchedEntity(TEntity* entity) { g_WatchedEntity = entity; }
+TEntity* GetWatchedEntity() { return g_WatchedEntity; }
+bool IsLogWindowShown() { return g_WatchedEntity != nullptr; }
 
 // --- Running lines ---
 

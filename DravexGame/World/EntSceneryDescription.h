@@ -76,5 +76,4 @@ public:
 TEntSceneryDescription* FindSceneryDescription(uint32_t id);
 
 // Development switches read by the description (console variables).
-extern bool DF_LevelDesign;
 extern bool DF_BuildInstantObjects;

@@ -145,6 +145,9 @@ void GrannySetControlLoopIndex(granny_control* c, int32_t loopIndex) {
 void GrannySetControlWeight(granny_control* c, float weight) {
     if (c) c->Weight = weight;
 }
+void GrannySetControlCompletionCheckFlag(granny_control* c, bool checkComplete) {
+    if (c) c->CompletionCheck = checkComplete;
+}
 
 void GrannyEaseControlIn(granny_control* c, float duration) {
     if (!c) return;

@@ -49,6 +49,10 @@ void GrannySetControlSpeed(granny_control* control, float speed);
 void GrannySetControlRawLocalClock(granny_control* control, float clock);
 void GrannySetControlLoopCount(granny_control* control, int32_t loopCount);
 void GrannySetControlLoopIndex(granny_control* control, int32_t loopIndex);
+
+// Blends and holding at the end (set by the game's blending and hold play).
+void GrannySetControlWeight(granny_control* control, float weight);
+void GrannySetControlCompletionCheckFlag(granny_control* control, bool checkComplete);
 void GrannySetControlWeight(granny_control* control, float weight);
 
 // Easing, timed on the instance's clock: an ease-in raises the effective

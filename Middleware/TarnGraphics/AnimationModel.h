@@ -36,6 +36,8 @@ public:
     // The size of the animation cache all nodes share (only kept headless).
     static void SetAnimationCacheSize(uint32_t bytes) { ms_CacheSize = bytes; }
     static uint32_t GetAnimationCacheSize() { return ms_CacheSize; }
+    // Bytes the cached animations take now (none are cached headless).
+    static uint32_t GetCurrentFootprint() { return 0; }
 
     TAnimationCacheNode(uint32_t identifier, float duration);
     ~TAnimationCacheNode();

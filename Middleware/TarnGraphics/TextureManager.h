@@ -16,6 +16,10 @@ public:
     static void SetDefaultMaxMipLevel(uint32_t level) { ms_DefaultMaxMipLevel = level; }
     static uint32_t GetDefaultMaxMipLevel() { return ms_DefaultMaxMipLevel; }
 
+    // Textures evicted from and uploaded to video memory this frame.
+    static int32_t ms_iEvictionsThisFrame;
+    static int32_t ms_iUploadsThisFrame;
+
 private:
     static uint32_t ms_DefaultMaxMipLevel;
 };
