@@ -123,6 +123,10 @@ TEST_F(EntityActionAnimTest, TheObjectIsCreatedOnceEvenWhenTheAnimationStartsAga
     ASSERT_EQ(character->GetItemAttachments().size(), 1u);
     EXPECT_NE(dynamic_cast<TAnimationAttachment*>(character->GetItemAttachments()[0]), nullptr);
 
+    std::string record = WriteText([&](TAsciiOutFilter& out) { character->Save(out); });
+    EXPECT_NE(record.find("State=3\nAssociatedAnimID=" + std::to_string(ID("fetch")) + "\n"), std::string::npos)
+        << record;
+
     // Stopped from outside: the action plays it again without a second object.
     ModelOf(character)->StopAnimation(ID("fetch"));
     Run(character, 0.05);
