@@ -31,6 +31,9 @@ int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Ca
 class TaskFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The game root task makes the session's players itself: tests run
+        // before this one in the same process may have left theirs.
+        GetGameSession()->DestroyPlayers();
         mFramework = new TDVTaskFrameworkImplementation;
         SetTaskFramework(mFramework);
         mFramework->Initialise();
