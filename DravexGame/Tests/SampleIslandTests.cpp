@@ -4,8 +4,11 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -23,6 +26,8 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -278,6 +283,34 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
+    UseBankFilesForModels();
+    std::vector<std::string> played;
+    TAnimationModel::SetPlayListener([&](const TAnimationModel*, const TStoredAnimation* animation, uint32_t) {
+        played.push_back(animation->GetName());
+    });
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetAnimation(), nullptr);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    for (int frame = 0; frame < 460; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        GetGameTimer().Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    TAnimationModel::SetPlayListener(nullptr);
+    TElementClump::SetModelSource(nullptr);
+    auto walking = std::find(played.begin(), played.end(), "walking");
+    ASSERT_NE(walking, played.end());
+    EXPECT_NE(std::find(walking, played.end(), "idle"), played.end()) << "the idle loop returns when it stops";
+    EXPECT_TRUE(walker->GetAnimation()->GetIdle().IsEnabled());
 }
 
 TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
