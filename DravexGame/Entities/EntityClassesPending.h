@@ -42,9 +42,15 @@ public:
 };
 #include "DravexGame/World/Room.h"
 
+// The least of a spawn point that the spawn pool asks: its spawn type (0 to
+// 8), whether it is a pooled (dynamic) one and whether it is in use.
 class TEntSpawn : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
+    virtual bool IsBusy() const { return mBusy; }
+    int32_t mSpawnType = 0;
+    bool mIsDynamic = false;
+    bool mBusy = false;
 };
 class TEntStrongRoom : public TEntRoom {
 public:

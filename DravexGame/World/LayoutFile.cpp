@@ -2,6 +2,7 @@
 #include "DravexGame/World/LayoutFile.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -17,6 +18,7 @@
 #include "DravexGame/System/ProgressBar.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -548,7 +550,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     if (!GetGameSession()->GetPlayers().empty())
         GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
     CreateLawAgenciesIfNone();
-    if (!mTutorial) PopulateSpawnPool();
+    if (!mTutorial) GetEntityPool().Populate();
     if (!boundsRead)
         SetGameCameraBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
                             TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
@@ -629,6 +631,10 @@ void TWorldLayout::Clear() {
     mChangelists.clear();
     GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();
+    GetEntityPool().Clear();
+    if (mLevelBorder) mLevelBorder->RemoveAll();
+    delete mLevelBorder;
+    mLevelBorder = nullptr;
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
     mTutorial = false;
