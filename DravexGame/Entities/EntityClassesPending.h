@@ -43,10 +43,12 @@ public:
 #include "DravexGame/World/Room.h"
 
 // The least of a spawn point that the spawn pool asks: its spawn type (0 to
-// 8), whether it is a pooled (dynamic) one and whether it is in use.
+// 8), whether it is a pooled (dynamic) one and whether it is in use. Pooled
+// ones are not saved: the pool makes them again after a level is read.
 class TEntSpawn : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
+    bool ShouldSave() override { return !mIsDynamic && TEntBuildingBlock::ShouldSave(); }
     virtual bool IsBusy() const { return mBusy; }
     int32_t mSpawnType = 0;
     bool mIsDynamic = false;
