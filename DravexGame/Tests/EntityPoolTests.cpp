@@ -12,6 +12,7 @@ using namespace roomtest;
 class EntityPoolTest : public TRoomFixture {
 protected:
     void SetUp() override {
+        mLocalPlayer = GetGameSession()->GetLocalPlayer();
         MakeGrid(12, 12);
         for (uint32_t id : {12013u, 12021u, 12038u, 12039u, 12040u, 12041u})
             worldtest::AddDescription(id, "Spawn", "Spawn");
@@ -24,6 +25,9 @@ protected:
         DestroyAllEntities();
         mOutdoors->mPatternSet = nullptr;
         TRoomFixture::TearDown();
+        // The pool hands its spawn points to the local player: it stays who
+        // it was for the tests that follow.
+        GetGameSession()->SetLocalPlayer(mLocalPlayer);
     }
     static TEntSpawn* DynamicSpawn(int type, uint32_t description = 12021) {
         auto* spawn =
@@ -34,6 +38,7 @@ protected:
         return spawn;
     }
     TEntRoomDescription* mOutdoors = nullptr;
+    TPlayer* mLocalPlayer = nullptr;
 };
 
 TEST_F(EntityPoolTest, AnEmptyLevelGetsTheWantedSpawnPoints) {
