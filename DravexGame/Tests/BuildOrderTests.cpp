@@ -45,11 +45,6 @@ protected:
         for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
         return count;
     }
-    static std::string SaveText(TEntity* entity) {
-        enttest::TTextSink sink;
-        entity->Save(sink.Filter());
-        return sink.Text();
-    }
     TEntRoomDescription* mRoom = nullptr;
 };
 
@@ -167,7 +162,7 @@ TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
     TEntBuildOrder* site = Site();
     site->SetFloorPlan(Plan(4, 5, 4, 5), mRoom);
-    std::string text = SaveText(site);
+    std::string text = enttest::SavedRecord(site);
     const std::string expected = "RoomDescriptionID=1000\nPaused\n"
                                  "FloorPlanTile=4,4,500\nFloorPlanTile=5,4,500\n"
                                  "FloorPlanTile=4,5,500\nFloorPlanTile=5,5,500\n"
@@ -184,7 +179,8 @@ TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextRecord"), 0) << "the next record's line is left unread";
     copy->AddToGame(Player());
     EXPECT_EQ(copy->GetBuildRoomOrder(), site->GetBuildRoomOrder()) << "the order is found by its ID";
-    EXPECT_EQ(SaveText(copy).substr(text.find("RoomDescriptionID")), text.substr(text.find("RoomDescriptionID")));
+    EXPECT_EQ(enttest::SavedRecord(copy).substr(text.find("RoomDescriptionID")),
+              text.substr(text.find("RoomDescriptionID")));
 
     // Tiles outside the grid give no entry and no entrance.
     auto* outside =

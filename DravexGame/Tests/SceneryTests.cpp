@@ -36,11 +36,6 @@ protected:
         piece->AddToGame(GetGameSession()->GetNeutralPlayer());
         return piece;
     }
-    static std::string SaveText(TEntity* entity) {
-        enttest::TTextSink sink;
-        entity->Save(sink.Filter());
-        return sink.Text();
-    }
     TEntSceneryDescription* mPieceDescription = nullptr;
 };
 
@@ -112,7 +107,7 @@ TEST_F(SceneryTest, TheRecordKeepsPatternAndStatus) {
     TEntScenery* piece = Piece(2, 2);
     SetPatternPlacement(piece, set, set->GetPatterns()[1], 2, 2);
     piece->SetStatus(7);
-    std::string text = SaveText(piece);
+    std::string text = enttest::SavedRecord(piece);
     EXPECT_NE(text.find("-----\nPatternMatchData\nPatternX=2\nPatternY=2\nPatternFilename="), std::string::npos)
         << text;
     EXPECT_NE(text.find("\nPatternIndex=1\nStatus=7\n---\n"), std::string::npos) << text;
