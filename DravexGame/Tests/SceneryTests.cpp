@@ -154,6 +154,20 @@ TEST_F(SceneryTest, WithoutFeatureBytesOnlyBlueprintsMayBeMovedOrDestroyed) {
     EXPECT_FALSE(piece->CanPlayerMove());
 }
 
+TEST_F(SceneryTest, TheApproachTileIsTheFirstBestOfTheRing) {
+    MakeRoom(0, 9, 0, 9);
+    TEntScenery* piece = Piece(5, 5);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), nullptr) << "a piece on no tiles";
+    piece->GetCoveredTiles().push_back(Tile(5, 5));
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(4, 5)) << "smaller column first";
+    for (int quad = 0; quad < 4; ++quad) Tile(4, 5)->ReserveQuad(quad);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(5, 4)) << "corners never count";
+    // A wall beside one side leaves that side's tile fewer linked
+    // neighbours than the other.
+    Paint(4, 6, 3, 3, mWall);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(5, 6));
+}
+
 TEST_F(SceneryTest, GhostlessDescriptionsPlaceAsBuilt) {
     TEntScenery* piece = Piece(1, 1);
     piece->GetCoveredTiles().push_back(Tile(1, 1));

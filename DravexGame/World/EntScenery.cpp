@@ -294,6 +294,29 @@ void TEntScenery::ReserveBuildArea() {
     for (TGridTile* tile : mCoveredTiles) GetWorldGrid().ReserveTimeSlots(tile->mCentre, ReserveBuildAreaDuration);
 }
 
+TGridTile* TEntScenery::FindApproachTile(const TVector3& position, int accessLevel) {
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* start = WorldToTile(position);
+    if (start && start->IsSolid()) start = start->FindAdjacentTileTowards(position, 0);
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    if (!start || !GetTileBounds(x0, x1, y0, y1)) return nullptr;
+    --x0, ++x1, --y0, ++y1;
+    TGridTile* best = nullptr;
+    int bestNeighbours = -1;
+    for (int column = x0; column <= x1; ++column)
+        for (int row = y0; row <= y1; ++row) {
+            // Only the ring: the outermost column or row, not both.
+            if ((column == x0 || column == x1) == (row == y0 || row == y1)) continue;
+            TGridTile* tile = grid.GetTile(column, row);
+            if (!tile || tile->IsSolid() || !tile->HasFreeQuad()) continue;
+            int neighbours = tile->CountNeighbours();
+            if (neighbours <= bestNeighbours || !grid.AreTilesConnected(start, tile, accessLevel)) continue;
+            best = tile;
+            bestNeighbours = neighbours;
+        }
+    return best;
+}
+
 bool TEntScenery::BlocksVision() {
     TEntSceneryDescription* d = GetSceneryDescription();
     return d && d->mBlocksVision;
