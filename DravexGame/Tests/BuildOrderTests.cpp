@@ -3,6 +3,8 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -154,6 +156,37 @@ TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {
         site->SetBuildPhase(4);
         site->Destroy();
     }
+}
+
+TEST_F(BuildOrderTest, ARequestedCompletionBuildsTheRoomAndTheSiteGoes) {
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(3, 4, 3, 4), mRoom);
+    EXPECT_TRUE(Tile(3, 3)->mFlags & TileFlagPlannedSite);
+    site->AddRef();
+    site->SetBuildPhase(7);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    auto step = [&] {
+        Win32AdvancePerformanceCounter(LONGLONG(2.5e9));
+        GetGameTimer().Update();
+        site->Process();
+    };
+    step();
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(site->GetBuildPhase(), 5);
+    ASSERT_NE(Tile(3, 3)->mRoom, nullptr);
+    EXPECT_EQ(Tile(3, 3)->mRoom, Tile(4, 4)->mRoom);
+    EXPECT_EQ(Tile(3, 3)->mRoom->GetRoomDescription(), mRoom);
+    EXPECT_FALSE(Tile(3, 3)->mFlags & TileFlagPlannedSite);
+    Win32FreezePerformanceCounter();
+    step();
+    EXPECT_EQ(site->GetBuildPhase(), 6);
+    step();
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(site->IsDestroyed());
+    EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_CANCELLED), 0u) << "a finished site is no cancelled one";
+    site->Release();
 }
 
 TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
