@@ -236,7 +236,9 @@ void TEntScenery::PlaceOnTiles() {
 
 void TEntScenery::RemoveFromTiles() {
     TEntSceneryDescription* d = GetSceneryDescription();
-    bool replace = !IsGameTearingDown() && (!d || d->GetConstructedFrom() != d);
+    // While the layout is read or cleared its tiles are being made anyway:
+    // no replacement pieces then.
+    bool replace = !IsGameTearingDown() && !GetWorldGrid().IsLoading() && (!d || d->GetConstructedFrom() != d);
     while (!mCoveredTiles.empty()) {
         TGridTile* tile = mCoveredTiles.back();
         if (tile->mOccupant == this) tile->mOccupant = nullptr;
