@@ -18,6 +18,8 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -175,8 +177,9 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // two objects, a crate on the ground, the spawn point and a group of
-    // three agents; default rooms are made again.
+    // two objects, a crate on the ground, the spawn point, a group of three
+    // agents, a construction site and its hidden fixture; default rooms are
+    // made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -184,7 +187,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 10u) << entities;
+    EXPECT_EQ(count, 12u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -217,6 +220,30 @@ TEST_F(SampleIslandTest, ItsPlayerAndBasePowerSupplyLoadAndSave) {
     EXPECT_NE(saved.find("LayoutSkin=Jungle\n\nPlayer=1\nPlayerName=Keeper\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Player=0\n"), std::string::npos) << "lightweight players are not saved";
     EXPECT_NE(saved.find("\nBasePowerSupply=20\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    auto* site = dynamic_cast<TEntBuildOrder*>(FindBuildOrderForTile(grid.GetTile(10, 11)));
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetFloorPlan().size(), 4u);
+    EXPECT_TRUE(grid.GetTile(11, 11)->mFlags & TileFlagPlannedSite);
+    EXPECT_TRUE(IsObjectInBlueprintState(grid.GetTile(11, 11)->mBuildingBlock)) << "the plan shows as a blueprint";
+    EXPECT_EQ(FindBuildOrderForTile(grid.GetTile(12, 12)), nullptr);
+    auto* fixture = dynamic_cast<TEntScenery*>(FindEntity(6001));
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(fixture->GetStatus(), 10);
+    EXPECT_TRUE(fixture->GetCoveredTiles().empty()) << "a removed piece stays off its tiles";
+
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string original = ReadWholeFile(Layouts() / "Island.lay");
+    size_t from = original.find("EntityDescriptionID=1100\n");
+    size_t to = original.find("EndEntityList\n");
+    ASSERT_NE(from, std::string::npos);
+    std::string records = original.substr(from, to - from);
+    std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    EXPECT_NE(saved.find(records), std::string::npos) << saved;
 }
 
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
