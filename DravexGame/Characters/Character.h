@@ -169,6 +169,7 @@ public:
     TEntItem* GetCurrentWeapon() const { return mCurrentWeapon; }
     bool IsWeaponLocked() const { return mWeaponLocked; }
     int32_t GetCombatState() const { return mCombatState; }
+    TEntCharacter* GetCombatTarget() const { return mTarget; }
     void SetCombatState(int32_t state) { mCombatState = state; }
 
     // --- Other state ---

@@ -22,6 +22,7 @@ public:
 
 // The characters.
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Minion.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -36,10 +37,6 @@ public:
     using TEntObject::TEntObject;
 };
 class TEntAgent : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
-class TEntMinion : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
 };
@@ -249,7 +246,6 @@ public:
 class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {};
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 class TEntAgentDescription : public TEntDescriptionOfType<ET_Agent, TEntCharacterDescription> {};
-class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntSpawnDescription : public TEntDescriptionOfType<ET_Spawn, TEntBuildingBlockDescription> {};

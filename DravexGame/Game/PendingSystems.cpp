@@ -149,8 +149,6 @@ void DestroyPlayers() { Trace(__func__); }            // entity model: TGameSess
 void MakeNeutralPlayerLocal() { Trace(__func__); }    // entity model: TGameSession::SetLocalPlayer with player 0
 void CreateEffectResources() { Trace(__func__); }     // visual effects: CreateEffectResources
 void LoadAgentData() { Trace(__func__); }             // agent AI: "population.ini", "agentbehaviour.ini", "weaken.ini"
-void CreateMinionOrderManager() { Trace(__func__); }  // minion orders: TMinionOrderManager
-void EndMinionOrderManager() { Trace(__func__); }     // minion orders: end the manager
 void CreatePowerSupply() { Trace(__func__); }         // world grid: CreatePowerSupply
 void DestroyPowerSupply() { Trace(__func__); }        // world grid: DestroyPowerSupply
 void CreateSelectionManager() { Trace(__func__); }    // player interaction: CreateSelectionManager

@@ -104,7 +104,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 2); // the fade-in and the event-sound player
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 3); // the fade-in, the event-sound player and the order manager
 
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
@@ -114,7 +114,8 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
     mFramework->Process();
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 1); // the event-sound player lives with the game systems
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(),
+              2); // the event-sound player and the order manager live with the game systems
 }
 
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
