@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/SavedGamePending.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -168,7 +169,7 @@ void TEntMinion::TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, 
     mTerrorTacticsProtection = protectedByTerror;
     if (mOrderLocked || IsIncapacitated() || !IsInGame() || !attacker) return;
     if (auto* character = dynamic_cast<TEntCharacter*>(attacker)) {
-        if (character->GetCombatTarget() == this) RespondToAttack(attacker);
+        if (character->GetTarget() == this) RespondToAttack(attacker);
     } else if (attacker->IsKindOf(ET_BuildingBlock)) {
         RespondToAttack(attacker);
     }
@@ -196,6 +197,10 @@ bool TEntMinion::CanEngage(TEntity* target) {
     if (!tile) return false;
     if (tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
     if (!tile) return false;
+    if (auto* weapon = dynamic_cast<TEntWeapon*>(FindLongRangeWeapon(this))) {
+        float dx = position.x - GetPosition().x, dy = position.y - GetPosition().y;
+        if (dx * dx + dy * dy < weapon->GetRange() * weapon->GetRange()) return true;
+    }
     return grid.ArePositionsConnected(GetPosition(), tile->mCentre, GetAccessLevel());
 }
 
@@ -208,7 +213,7 @@ TMinionOrder* TEntMinion::JoinNearbyFight() {
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return nullptr;
     for (TEntCharacter* character : GetAllCharacters()) {
-        TEntCharacter* target = character->GetCombatTarget();
+        TEntCharacter* target = character->GetTarget();
         if (!target) continue;
         bool ours = character->GetPlayer() == GetPlayer();
         if (ours == (target->GetPlayer() == GetPlayer())) continue;
@@ -283,11 +288,13 @@ void TEntMinion::EnableMinionBehaviour() {
     if (mBehaviourDisabledCount <= 0) mOrderLocked = false;
 }
 
-bool TEntMinion::ShouldEndInteraction() const {
+bool TEntMinion::ShouldEndInteraction() {
     TEntObject* object = dynamic_cast<TEntObject*>(mInteractionObject);
-    if (!object || mInteractionSlotIndex < 0 || mInteractionSlotIndex >= object->GetSlotCount()) return false;
-    TInteractionSlot* slot = object->GetInteractionSlot(mInteractionSlotIndex);
-    return slot && slot->GetReason() == Training && !slot->CanTrain(const_cast<TEntMinion*>(this));
+    if (object && mInteractionSlotIndex >= 0 && mInteractionSlotIndex < object->GetSlotCount()) {
+        TInteractionSlot* slot = object->GetInteractionSlot(mInteractionSlotIndex);
+        if (slot && slot->GetReason() == Training && !slot->CanTrain(this)) return true;
+    }
+    return TEntCharacter::ShouldEndInteraction();
 }
 
 bool TEntMinion::CanNoticeSensor(TEntity* sensor) {
@@ -300,10 +307,7 @@ bool TEntMinion::CanNoticeSensor(TEntity* sensor) {
 }
 
 void TEntMinion::OnAlertStatusChanged(int32_t status) {
-    if (status < AlertStatusOf(this) && mTarget) {
-        mTarget->Release();
-        mTarget = nullptr;
-    }
+    if (status < AlertStatusOf(this)) SetTarget(nullptr);
     if (status == TPlayer::AlertRed)
         SetMovementFlags(kMoveOnRedAlert);
     else

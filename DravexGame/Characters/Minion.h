@@ -85,7 +85,8 @@ public:
     void TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite);
     void DisableMinionBehaviour();
     void EnableMinionBehaviour();
-    bool ShouldEndInteraction() const;
+    // A training slot that can no longer train the minion ends its use.
+    bool ShouldEndInteraction();
     TString GetStatusText();
     // Called for each of the player's characters before a new alert status
     // is stored.
@@ -111,10 +112,6 @@ public:
     void SetOrderPreconditionsSatisfied(bool value) { mOrderPreconditionsSatisfied = value; }
     bool IsAssignedThisTick() const { return mAssignedThisTick; }
     void SetAssignedThisTick(bool value) { mAssignedThisTick = value; }
-    uint32_t GetInteractionTermReq() const { return mInteractionTermReq; }
-    void RaiseInteractionTermReq(uint32_t request) {
-        if (mInteractionTermReq < request) mInteractionTermReq = request;
-    }
 
     // --- Attacks, fights and desertion ---
     // The order made for an attack (already assigned), or null.

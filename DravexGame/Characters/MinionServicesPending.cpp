@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntityDescription.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/EntWeapon.h"
 
 #include <algorithm>
 #include <map>
@@ -24,9 +24,12 @@ uint32_t DescriptionIDOf(const TEntity* entity) {
 
 } // namespace
 
-bool IsWeaponItem(const TEntItem* item) { return item && item->GetItemType() == kItemTypeWeapon; }
+bool IsWeaponItem(const TEntItem* item) { return dynamic_cast<const TEntWeapon*>(item) != nullptr; }
 
-bool IsLongRangeWeapon(const TEntItem* item) { return IsWeaponItem(item) && GetEntityTraits(item).mLongRangeWeapon; }
+bool IsLongRangeWeapon(const TEntItem* item) {
+    auto* weapon = dynamic_cast<const TEntWeapon*>(item);
+    return weapon && weapon->IsLongRange();
+}
 
 TEntItem* FindLongRangeWeapon(const TEntCharacter* character) {
     for (TEntItem* item : character->GetInventory())
@@ -42,13 +45,6 @@ TEntItem* FindListedWeapon(const TEntCharacter* character) {
         const auto& listed = description->mWeaponIDs;
         if (std::find(listed.begin(), listed.end(), DescriptionIDOf(item)) != listed.end()) return item;
     }
-    return nullptr;
-}
-
-TEntItem* ChooseWeaponForRange(const TEntCharacter* character, float) {
-    if (TEntItem* weapon = FindLongRangeWeapon(character)) return weapon;
-    for (TEntItem* item : character->GetInventory())
-        if (IsWeaponItem(item)) return item;
     return nullptr;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The least of the character and object services that the minion orders
 // call until their own systems are built: weapon queries of a character
-// (a weapon is an item of item type Weapon; whether it is long range is the
-// weapon's own trait here), the weapon racks of the equipment storage
+// (the first carried long-range or listed weapon), the weapon racks of the equipment storage
 // (a rack hands out the weapon description it is told), the sighting check
 // and the state indicator. Each is replaced by its system when it lands.
 #include <cstdint>
@@ -11,20 +10,16 @@ class TEntity;
 class TEntItem;
 class TEntCharacter;
 
-// Combat states.
-enum CombatState : int32_t { kCombatPassive = 0, kCombatAlert = 1, kCombatAttacking = 2 };
 constexpr int32_t kItemTypeWeapon = 6;
 
 bool IsWeaponItem(const TEntItem* item);
-// The weapon's long-range trait (the weapon's "Range" above 5 when built).
+// A weapon whose "Range" is above 5.
 bool IsLongRangeWeapon(const TEntItem* item);
 // The first carried long-range weapon, or null.
 TEntItem* FindLongRangeWeapon(const TEntCharacter* character);
 // The first carried weapon whose description is in the character
 // description's weapon list, or null.
 TEntItem* FindListedWeapon(const TEntCharacter* character);
-// The carried weapon chosen for a range: a long-range one first, else any.
-TEntItem* ChooseWeaponForRange(const TEntCharacter* character, float range);
 
 // Weapon racks: a rack (an entity of type EquipmentStorage) stocked with a
 // count of one weapon description.

@@ -23,6 +23,7 @@ public:
 // The characters.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntWeapon.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -55,10 +56,6 @@ public:
     using TEntObject::TEntObject;
 };
 class TEntBriefcase : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
-class TEntWeapon : public TEntItem {
 public:
     using TEntItem::TEntItem;
 };
@@ -256,7 +253,6 @@ public:
 };
 class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {};
 class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {};
-class TEntWeaponDescription : public TEntDescriptionOfType<ET_Weapon, TEntItemDescription> {};
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};

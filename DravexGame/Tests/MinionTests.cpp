@@ -76,6 +76,10 @@ TEST_F(MinionTest, AScienceMinionRunsAtAmberAndFightsAtRed) {
     scientist->LeaveOrder();
 
     player->SetAlertStatus(TPlayer::AlertRed);
+    EXPECT_EQ(scientist->RespondToAttack(attacker), nullptr) << "nothing to engage it with";
+    AddDescription(900, "Weapon", "Range=10\n");
+    auto* rifle = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(900, NewEntityID()));
+    scientist->AddInventoryItem(rifle, 0, TEntItem::CarriedInHand);
     order = scientist->RespondToAttack(attacker);
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->GetOrderType(), kOrderAttack);

@@ -259,7 +259,7 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
         TEntItem* held = minion->GetCurrentWeapon();
         if (!held || !IsLongRangeWeapon(held)) {
             minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
-            TEntItem* weapon = ChooseWeaponForRange(minion, 9999.9f);
+            TEntItem* weapon = minion->ChooseWeaponForRange(9999.9f, nullptr);
             if (combat != kCombatPassive && weapon && IsLongRangeWeapon(weapon)) {
                 minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
                 minion->QueueAction(new TCEntityActionSetWeapon(weapon), 0);
@@ -275,7 +275,7 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
     if ((flags & kPrepareAlertArmed) && combat != kCombatAlert) {
         minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
         if (combat == kCombatPassive && !minion->GetCurrentWeapon())
-            minion->QueueAction(new TCEntityActionSetWeapon(ChooseWeaponForRange(minion, 9999.9f)), 0);
+            minion->QueueAction(new TCEntityActionSetWeapon(minion->ChooseWeaponForRange(9999.9f, nullptr)), 0);
         minion->QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
         return;
     }

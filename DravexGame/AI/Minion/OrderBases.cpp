@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
@@ -150,7 +151,7 @@ bool TSpecialAbilityOrder::MoveOwnerTo(const TVector3& position) {
     TEntMinion* owner = mAssignedMinions.front();
     TCEntityAction* head = owner->GetCurrentAction();
     if (head && head->GetType() == kActionMoveTo) owner->ClearActions(0);
-    owner->QueueAction(new TCEntityActionMoveTo(position, TTime::Zero), 0);
+    owner->QueueAction(new TCEntityActionMoveTo(position, 0.0f), 0);
     return true;
 }
 

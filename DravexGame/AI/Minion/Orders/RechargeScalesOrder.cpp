@@ -26,9 +26,7 @@ bool IsHenchman(const TEntMinion* minion) { return minion->IsKindOf(ET_Henchman)
 // The walk to the slot and its use; false when it cannot be queued.
 bool QueueUseOfSlot(TEntMinion* minion, TInteractionSlot* slot) {
     TEntObject* object = slot->GetOwner();
-    if (!object) return false;
-    minion->QueueAction(new TCEntityActionInteract(object->GetEntityID(), slot->GetIndex()), 0);
-    return true;
+    return object && minion->QueueInteract(object, slot->GetIndex());
 }
 
 } // namespace
