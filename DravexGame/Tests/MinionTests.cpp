@@ -137,6 +137,14 @@ TEST_F(MinionTest, TheAdvancementTreeAndCompletingATrainingAtOnce) {
     ASSERT_EQ(minion->GetAdvancementProgress().size(), 3u);
     EXPECT_EQ(minion->GetAdvancementProgress()[2].mScheme, 110u);
     EXPECT_EQ(minion->GetAdvancementProgress()[2].mProgress, 101.0f);
+
+    // A line is over its count while the player has more of a description
+    // beyond the slot than the world domination manager counts.
+    TPlayer* player = MakeFullPlayer(7);
+    AddMinion(105, player);
+    EXPECT_TRUE(tree.IsLineOverCount(player, 8));
+    SetWorldDominationCount(105, 1);
+    EXPECT_FALSE(tree.IsLineOverCount(player, 8));
 }
 
 TEST_F(MinionTest, APurchaseFetchesItsMoneyInEqualTripsOfAtMostFiveThousand) {
