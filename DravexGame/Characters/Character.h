@@ -106,7 +106,7 @@ public:
     // --- Scales, damage and incapacitation ---
     float GetMaxScale(int32_t scale) const;
     void AddMaxScaleMod(int32_t scale, float delta) { mMaxScaleMod[scale] += delta; }
-    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
+    virtual void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
     // The difficulty's armour factor for this kind of character.
     virtual float GetArmourDifficultyFactor() const { return 1.0f; }
     bool HasDepletedScale() const;
@@ -164,8 +164,8 @@ public:
     void SetHeading(float heading);
     virtual int GetFacingOctant() const;
     float GetTurnRadiusSq() const { return mTurnRadiusSq; }
-    void DisableBehaviour();
-    void EnableBehaviour() { --mBehaviourDisabledCount; }
+    virtual void DisableBehaviour();
+    virtual void EnableBehaviour() { --mBehaviourDisabledCount; }
     bool IsBehaviourEnabled() const { return mBehaviourDisabledCount <= 0; }
     // A solid tile under the character: queues a straight move to the
     // nearest free tile at the head; that tile, or null.
@@ -214,7 +214,7 @@ public:
     void RaiseInteractionTermReq(uint32_t value) {
         if (value > mInteractionTermReq) mInteractionTermReq = value;
     }
-    bool ShouldEndInteraction();
+    virtual bool ShouldEndInteraction();
     bool IsInPrisonInteraction() const;
     TEntity* GetInteractionObject() const { return mInteractionObject; }
     int32_t GetInteractionSlotIndex() const { return mInteractionSlotIndex; }
