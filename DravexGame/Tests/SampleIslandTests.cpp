@@ -6,12 +6,17 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTask.h"
@@ -178,8 +183,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
     // two objects, a crate on the ground, the spawn point, a group of three
-    // agents, a construction site and its hidden fixture; default rooms are
-    // made again.
+    // agents, a construction site and its hidden fixture, a bench, a worker
+    // and a guard; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -187,7 +192,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 12u) << entities;
+    EXPECT_EQ(count, 15u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -239,9 +244,12 @@ TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
     ASSERT_EQ(Save("Saves/Island"), 0);
     std::string original = ReadWholeFile(Layouts() / "Island.lay");
     size_t from = original.find("EntityDescriptionID=1100\n");
-    size_t to = original.find("EndEntityList\n");
+    // The site's record and its fixture's, which ends the fixture's pattern.
+    const std::string fixtureEnd = "Status=10\n---\n";
+    size_t to = original.find(fixtureEnd, from);
     ASSERT_NE(from, std::string::npos);
-    std::string records = original.substr(from, to - from);
+    ASSERT_NE(to, std::string::npos);
+    std::string records = original.substr(from, to + fixtureEnd.size() - from);
     std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
     EXPECT_NE(saved.find(records), std::string::npos) << saved;
 }
@@ -338,6 +346,45 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     ASSERT_NE(walking, played.end());
     EXPECT_NE(std::find(walking, played.end(), "idle"), played.end()) << "the idle loop returns when it stops";
     EXPECT_TRUE(walker->GetAnimation()->GetIdle().IsEnabled());
+}
+
+TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool onOrder = false;
+    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(onOrder);
+    EXPECT_TRUE(worker->IsInteracting());
+    EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
+    ASSERT_EQ(Save("Saves/Recharged"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
+    EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Recharged"), 0);
+    // The end of the old level's interaction was posted for the scripts and
+    // the players' message logs, which hold the old worker and bench until
+    // they have seen it; the session's next level starts them afresh.
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
