@@ -388,8 +388,7 @@ TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
         float dx = target.mCharacter->GetPosition().x - member->GetPosition().x;
         float dy = target.mCharacter->GetPosition().y - member->GetPosition().y;
         float distance = std::sqrt(dx * dx + dy * dy);
-        float value =
-            target.mCharacter->GetTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
+        float value = target.mCharacter->GetTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
         if (!WorldToTile(target.mCharacter->GetPosition()) || value <= bestScore) continue;
         if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), target.mCharacter)) continue;
         if (!CanReach(member, target.mCharacter->GetPosition())) continue;
