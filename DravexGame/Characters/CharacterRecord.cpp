@@ -2,6 +2,7 @@
 // then "Name=" ... "-----".
 #include "DravexGame/Characters/Character.h"
 
+#include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -192,7 +193,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
             mPendingInventory.push_back(record);
             break;
         }
-        case kKeyCharacterTag: SetTag(ReadInteger()); break;
+        case kKeyCharacterTag: SetTag(ReadInteger(), true); break;
         case kKeyActionQueue: result = mActionQueue->Load(filter); break;
         case kKeyInteractionObject: mInteractionObjectID = ReadRecordUnsigned(); break;
         case kKeyInteractionSlotIndex: mInteractionSlotIndex = ReadInteger(); break;
@@ -274,5 +275,6 @@ TError TEntCharacter::ResolveAfterLoad() {
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);
     ResolveID(mAvoidingSensor, mAvoidingSensorID, false);
     ResolveID(mStaticTarget, mStaticTargetID, true);
+    for (TCharacterAttachment* attachment : mItemAnimations) attachment->ResolveReferences();
     return result;
 }

@@ -94,7 +94,7 @@ void TDoNotPressBehaviour::Attack() {
     // The victim walks up to the button and presses it: it hands itself to
     // the trap as the item used.
     TVector3 stand = mTrap->GetPosition() - mTrap->GetFacing();
-    victim->QueueAction(new TCEntityActionMoveTo(stand, TTime::Zero), 0);
+    victim->QueueAction(new TCEntityActionMoveTo(stand, 0.0f), 0);
     victim->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
     victim->QueueAction(new TCEntityActionAnim(TrapAnimID("check_equipment"), 0), 0);
     victim->QueueAction(new TCEntityActionUseItem(victim, mTrap), 0);

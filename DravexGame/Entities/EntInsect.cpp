@@ -253,7 +253,7 @@ void TEntInsect::Sting(TEntCharacter* target) {
     away.z = 0.0f;
     float length = std::sqrt(away.x * away.x + away.y * away.y);
     if (length > 1e-6f) away = away * (10.0f / length);
-    target->QueueAction(new TCEntityActionMoveTo(target->GetPosition() + away, TTime::Zero), 0);
+    target->QueueAction(new TCEntityActionMoveTo(target->GetPosition() + away, 0.0f), 0);
     target->QueueAction(new TCEntityActionEnableBehaviour(true), 2);
 }
 

@@ -111,7 +111,7 @@ int32_t TEntObject::FindItemSlot(int32_t) {
 bool TEntObject::FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity* character) {
     if (mFreeInteractionSlots <= 0) return false;
     for (TInteractionSlot* slot : mSlots) {
-        if (slot->GetReason() != reason || !slot->IsUsable()) continue;
+        if (slot->GetReason() != reason || !slot->IsUsable() || slot->mReserved) continue;
         if (character) {
             if (!IsHotspotReachableFromPending(this, slot->GetDescription()->mHotspotName, character)) continue;
             if (!slot->CanBeUsedBy(character, false)) continue;
@@ -283,6 +283,9 @@ void TEntObject::UpdateOrders() {
 
 void TEntObject::SetStatus(int32_t status) {
     int32_t old = mStatus;
+    // The piece's own change (tiles, counting, look) first; an inactive
+    // object still keeps the status it is given.
+    TEntScenery::SetStatus(status);
     mStatus = status;
     if (old != status) TrapNetworkChanged = true;
     if (!IsActive()) return;

@@ -112,7 +112,7 @@ void TMonkeyInnaBoxBehaviour::Update() {
                 if (TVector3::GetDistSq2d(point, mMonkey->GetPosition()) <= 0.0001f)
                     mState = 1;
                 else
-                    mMonkey->QueueActionFirst(new TCEntityActionMoveTo(point, TTime::Zero), 0);
+                    mMonkey->QueueActionFirst(new TCEntityActionMoveTo(point, 0.0f), 0);
             } else if (mState == 1) {
                 bool facing =
                     std::fabs(SignedAngleBetween(mMonkey->GetHeading(),
@@ -148,7 +148,7 @@ void TMonkeyInnaBoxBehaviour::Update() {
             mMonkey->QueueAction(new TCEntityActionAnim(TrapAnimID("monkey_into_box"), 2), 2);
         } else {
             mMonkey->ClearActions(0);
-            mMonkey->QueueAction(new TCEntityActionMoveTo(mTrap->GetPosition(), TTime::Zero), 0);
+            mMonkey->QueueAction(new TCEntityActionMoveTo(mTrap->GetPosition(), 0.0f), 0);
         }
     }
     TTrapBehaviour::Update();

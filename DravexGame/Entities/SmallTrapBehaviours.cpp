@@ -176,7 +176,7 @@ void TPopUpBehaviour::Attack() {
         TGridTile* near = trapTile ? NearestNeighbourTile(trapTile, character->GetPosition()) : nullptr;
         if (!near || near->IsSolid()) continue;
         bool fights = scary && character->GetCurrentWeapon() && character->FindInventoryItem(6);
-        character->QueueAction(new TCEntityActionMoveTo(near->mCentre, TTime::Zero), 0);
+        character->QueueAction(new TCEntityActionMoveTo(near->mCentre, 0.0f), 0);
         character->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
         character->QueueAction(new TCEntityActionAnim(TrapAnimID(fights ? "attack1" : "confused"), 0), 0);
         character->QueueAction(

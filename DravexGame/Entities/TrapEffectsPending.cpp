@@ -105,7 +105,7 @@ void AvoidTrap(TEntCharacter* character, TEntTrap* trap) {
     character->SetAvoidingTrap(true);
     if (!trap->IsPsycheTrap()) return;
     if (TGridTile* tile = trap->FindApproachTile(character))
-        character->QueueActionFirst(new TCEntityActionMoveTo(tile->mCentre, TTime::Zero), 0);
+        character->QueueActionFirst(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
 }
 
 std::vector<std::string>* FindEffectEmitterParameters(TEntity*) { return nullptr; }

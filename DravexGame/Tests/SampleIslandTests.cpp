@@ -4,20 +4,30 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -26,6 +36,8 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -173,9 +185,10 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // two objects, a crate on the ground, the spawn point, a group of
-    // three agents, a pressure pad and the pit it sets off; default rooms are
-    // made again.
+    // two objects, a crate on the ground, the spawn point, a group of three
+    // agents, a construction site and its hidden fixture, a bench, a worker,
+    // a guard, a pressure pad and the pit it sets off; default rooms are made
+    // again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -183,7 +196,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 12u) << entities;
+    EXPECT_EQ(count, 17u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -216,6 +229,33 @@ TEST_F(SampleIslandTest, ItsPlayerAndBasePowerSupplyLoadAndSave) {
     EXPECT_NE(saved.find("LayoutSkin=Jungle\n\nPlayer=1\nPlayerName=Keeper\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Player=0\n"), std::string::npos) << "lightweight players are not saved";
     EXPECT_NE(saved.find("\nBasePowerSupply=20\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    auto* site = dynamic_cast<TEntBuildOrder*>(FindBuildOrderForTile(grid.GetTile(10, 11)));
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetFloorPlan().size(), 4u);
+    EXPECT_TRUE(grid.GetTile(11, 11)->mFlags & TileFlagPlannedSite);
+    EXPECT_TRUE(IsObjectInBlueprintState(grid.GetTile(11, 11)->mBuildingBlock)) << "the plan shows as a blueprint";
+    EXPECT_EQ(FindBuildOrderForTile(grid.GetTile(12, 12)), nullptr);
+    auto* fixture = dynamic_cast<TEntScenery*>(FindEntity(6001));
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(fixture->GetStatus(), 10);
+    EXPECT_TRUE(fixture->GetCoveredTiles().empty()) << "a removed piece stays off its tiles";
+
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string original = ReadWholeFile(Layouts() / "Island.lay");
+    size_t from = original.find("EntityDescriptionID=1100\n");
+    // The site's record and its fixture's, which ends the fixture's pattern.
+    const std::string fixtureEnd = "Status=10\n---\n";
+    size_t to = original.find(fixtureEnd, from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string records = original.substr(from, to + fixtureEnd.size() - from);
+    std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    EXPECT_NE(saved.find(records), std::string::npos) << saved;
 }
 
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
@@ -282,6 +322,73 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
+    UseBankFilesForModels();
+    std::vector<std::string> played;
+    TAnimationModel::SetPlayListener([&](const TAnimationModel*, const TStoredAnimation* animation, uint32_t) {
+        played.push_back(animation->GetName());
+    });
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetAnimation(), nullptr);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    for (int frame = 0; frame < 460; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        GetGameTimer().Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    TAnimationModel::SetPlayListener(nullptr);
+    TElementClump::SetModelSource(nullptr);
+    auto walking = std::find(played.begin(), played.end(), "walking");
+    ASSERT_NE(walking, played.end());
+    EXPECT_NE(std::find(walking, played.end(), "idle"), played.end()) << "the idle loop returns when it stops";
+    EXPECT_TRUE(walker->GetAnimation()->GetIdle().IsEnabled());
+}
+
+TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool onOrder = false;
+    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(onOrder);
+    EXPECT_TRUE(worker->IsInteracting());
+    EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
+    ASSERT_EQ(Save("Saves/Recharged"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
+    EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Recharged"), 0);
+    // The end of the old level's interaction was posted for the scripts and
+    // the players' message logs, which hold the old worker and bench until
+    // they have seen it; the session's next level starts them afresh.
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {

@@ -31,6 +31,9 @@ int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Ca
 class TaskFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The game state starts from an empty session, whatever tests of
+        // the same process left in it.
+        GetGameSession()->DestroyPlayers();
         mFramework = new TDVTaskFrameworkImplementation;
         SetTaskFramework(mFramework);
         mFramework->Initialise();
@@ -105,8 +108,8 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
-    // The fade-in, the power supply and the event-sound player.
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 3);
+    // The fade-in, the power supply, the event-sound player and the order manager.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 4);
 
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
@@ -116,8 +119,9 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
     mFramework->Process();
-    // The power supply and the event-sound player live with the game systems.
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 2);
+    // The power supply, the event-sound player and the order manager live
+    // with the game systems.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 3);
 }
 
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {

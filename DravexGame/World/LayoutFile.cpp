@@ -2,7 +2,9 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutCommands.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -18,6 +20,7 @@
 #include "DravexGame/System/ProgressBar.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/RoomsPending.h"
@@ -504,7 +507,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 10: LoadDynamicATNData(in); break;
-        case 11: LoadMinionOrders(in); break;
+        case 11:
+            if (!LoadMinionOrders(in)) {
+                ReleaseAll(loaded);
+                return fail(TError(TError::Failure), &file);
+            }
+            break;
         case 13: {
             auto* agent = new TATNAgent(nullptr);
             agent->ReadAscii(in);
@@ -552,6 +560,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     bar->CheckPoint("Restoring All Entities");
     PostLoadAllEntities();
+    PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
     CreateDynamicSerialisedTasks();
     ReleaseAll(loaded);
@@ -560,7 +569,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();
-    if (!mTutorial) PopulateSpawnPool();
+    if (!mTutorial) GetEntityPool().Populate();
     if (!boundsRead)
         SetGameCameraBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
                             TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
@@ -641,6 +650,10 @@ void TWorldLayout::Clear() {
     mChangelists.clear();
     GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();
+    GetEntityPool().Clear();
+    if (mLevelBorder) mLevelBorder->RemoveAll();
+    delete mLevelBorder;
+    mLevelBorder = nullptr;
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
     mTutorial = false;

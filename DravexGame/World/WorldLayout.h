@@ -131,6 +131,11 @@ public:
     const std::vector<TPatternSet*>& GetPatternSets() const { return mPatternSets; }
     int GetLargestPatternSize() const { return mLargestPatternSize; }
 
+    // --- Level border (LevelBorder.cpp) ---
+    // Makes the border (on first use) and builds its strips.
+    void BuildLevelBorder();
+    TLevelBorder* GetLevelBorder() const { return mLevelBorder; }
+
     // --- Level file (LayoutFile.cpp) ---
     TError LoadLayout(TError& error, const char* name);
     TError SaveLayout(TError& error, const char* name);
@@ -201,6 +206,8 @@ public:
     TGridTile* FindNearestFreeTile(const TVector3& position, const TVector3& centre, int radius);
     TGridTile* FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius, bool strict);
     TGridTile* FindFreeNeighbourTile(const TVector3& from, const TVector3& position, float duration);
+    // The depot whose footprint holds the tile under the entity, or null.
+    TEntity* GetDepotAt(const TEntity* entity);
     TGridTile* FindRandomWalkTile(const TVector3& position, int steps);
     void FindEntitiesInBucketAt(const TVector3& position, int type, std::vector<TEntity*>& list);
     void FindEntitiesOnTileList(const std::vector<TGridTile*>& tiles, int type, std::vector<TEntity*>& list);
