@@ -47,6 +47,16 @@ TSwarmPictures& SwarmPictures() {
     return pictures;
 }
 
+// Queues a sequence by its first picture; a picture the set lacks queues nothing.
+void QueueSequence(TSequenceAnimator* animator, int32_t first, bool backwards) {
+    if (!animator || first < 0) return;
+    int32_t last = first + kSequenceLength - 1;
+    if (backwards)
+        animator->AddFrames(last, first);
+    else
+        animator->AddFrames(first, last);
+}
+
 // The purely visual jitter's own generator, seeded from the tick count.
 TMTRand& VisualRandom() {
     static TMTRand random = [] {
@@ -176,8 +186,7 @@ void TEntInsect::AddToGame(TPlayer* player) {
             sprite->AddToWorld(&InsectSpriteWorld());
         }
         mAnimator = new TSequenceAnimator(mImageSet, mSprites[0]);
-        int32_t first = pictures.mLookedUp ? pictures.mLoop[SwarmPlain] : 0;
-        mAnimator->AddFrames(first, first + kSequenceLength - 1);
+        QueueSequence(mAnimator, pictures.mLookedUp ? pictures.mLoop[SwarmPlain] : 0, false);
     }
     mBuzz = PlayTrapSound("Objects", "Traps", "Bees", mPosition);
 }
@@ -185,17 +194,10 @@ void TEntInsect::AddToGame(TPlayer* player) {
 void TEntInsect::GoToState(uint32_t state) {
     if (state == SwarmPlain && mSwarmState == SwarmPlain) return;
     const TSwarmPictures& pictures = SwarmPictures();
-    if (mAnimator && pictures.mLookedUp) {
-        if (mSwarmState != SwarmPlain) {
-            int32_t first = pictures.mTransition[mSwarmState];
-            mAnimator->AddFrames(first + kSequenceLength - 1, first);
-        }
-        int32_t loop = pictures.mLoop[state];
-        if (state != SwarmPlain) {
-            int32_t transition = pictures.mTransition[state];
-            mAnimator->AddFrames(transition, transition + kSequenceLength - 1);
-        }
-        mAnimator->AddFrames(loop, loop + kSequenceLength - 1);
+    if (pictures.mLookedUp) {
+        if (mSwarmState != SwarmPlain) QueueSequence(mAnimator, pictures.mTransition[mSwarmState], true);
+        if (state != SwarmPlain) QueueSequence(mAnimator, pictures.mTransition[state], false);
+        QueueSequence(mAnimator, pictures.mLoop[state], false);
     }
     mSwarmState = state;
 }
@@ -227,8 +229,11 @@ void TEntInsect::Process() {
     UpdateTrapSoundPos(mBuzz, mPosition);
     if (mAnimator) mAnimator->Advance(step);
     if (mPatrolTimer > 0.0f) mPatrolTimer -= step;
+    // The Sink step may destroy the swarm.
+    AddRef();
     if (!mAnimator || mAnimator->AllFramesShown()) Decide(step);
     if (IsActive()) UpdateSprites();
+    Release();
 }
 
 void TEntInsect::Sting(TEntCharacter* target) {
@@ -375,6 +380,8 @@ void TEntInsect::UpdateSprites() {
 
 void TEntInsect::Destroy() {
     if (IsDestroyed()) return;
+    // Held until the end: the entity's Destroy gives up the creation reference.
+    AddRef();
     SetTarget(nullptr);
     SetOriginTrap(nullptr);
     for (TSprite*& sprite : mSprites) {
@@ -388,6 +395,7 @@ void TEntInsect::Destroy() {
     mAnimator = nullptr;
     if (mImageSet) mImageSet->ReleaseRef();
     mImageSet = nullptr;
+    Release();
 }
 
 // --- Record ---
@@ -449,8 +457,7 @@ TError TEntInsect::PostLoad() {
     mLoadedOriginTrap = mLoadedTarget = 0;
     if (mSwarmState != SwarmPlain && mAnimator && SwarmPictures().mLookedUp) {
         mAnimator->Reset();
-        int32_t loop = SwarmPictures().mLoop[mSwarmState];
-        mAnimator->AddFrames(loop, loop + kSequenceLength - 1);
+        QueueSequence(mAnimator, SwarmPictures().mLoop[mSwarmState], false);
     }
     return result;
 }

@@ -10,10 +10,17 @@ void TSequenceAnimator::Reset() {
 }
 
 void TSequenceAnimator::AddFrames(int32_t first, int32_t last) {
+    // After a finished run the first new picture shows at once.
+    bool showNow = AllFramesShown();
     int32_t step = first <= last ? 1 : -1;
     for (int32_t frame = first;; frame += step) {
         mQueue.push_back(frame);
         if (frame == last) break;
+    }
+    if (showNow) {
+        mCurrent = mQueue.front();
+        mQueue.pop_front();
+        mShownFor = 0.0f;
     }
 }
 
