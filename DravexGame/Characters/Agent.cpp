@@ -20,9 +20,6 @@ TCVar<bool> DF_CoolingInfo("DF_CoolingInfo", "", false);
 
 namespace {
 
-// A uniform value in [0, 1) from the game's generator.
-float UniformFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
-
 const TEventID* const kDamageEvents[kScaleCount] = {&EVENT_AGENT_DAMAGED_HEALTH, &EVENT_AGENT_DAMAGED_LOYALTY,
                                                     &EVENT_AGENT_DAMAGED_SMARTS, &EVENT_AGENT_DAMAGED_ATTENTION,
                                                     &EVENT_AGENT_DAMAGED_ENDURANCE};
@@ -39,7 +36,7 @@ TEntAgent::TEntAgent(const TVector3& position, const TQuaternion& orientation, T
     : TEntCharacter(position, orientation, description, id) {
     GetInstances().Insert(this);
     // A random phase, so that the agents of one group decide in different frames.
-    mBehaveTimer = UniformFraction();
+    mBehaveTimer = GameRandomFraction();
 }
 
 TEntAgent::~TEntAgent() {
@@ -329,7 +326,7 @@ void TEntAgent::SetEscapeActive(bool active) {
 void TEntAgent::SetEscapeAttempts(int32_t count, float seconds) {
     mNumEscapeAttemptsRemaining = count;
     mTimeBetweenEscapeAttempts = seconds;
-    mTimeUntilNextEscapeAttempt = UniformFraction() * seconds;
+    mTimeUntilNextEscapeAttempt = GameRandomFraction() * seconds;
 }
 
 void TEntAgent::InitEscapeAttempts() {
