@@ -11,6 +11,8 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include <cmath>
 
@@ -295,6 +297,34 @@ bool TEntAgent::IsListedSpecialAgent() const {
 
 bool TEntAgent::IsFriendlyToAgents() const {
     return !(mAgentFlags & kAgentPlayerControlled) && !IsRunningAgentAction(kAgentActionAttackFriends);
+}
+
+bool TEntAgent::IsPositionExploredByGroup(const TVector3& position) const {
+    return mGroup && mGroup->IsPositionExplored(position);
+}
+
+void TEntAgent::ExplorePosition(const TVector3& position) {
+    if (mGroup) mGroup->ExplorePosition(position);
+}
+
+TGridTile* TEntAgent::FindUnexploredNeighbour(TGridTile* tile) const {
+    TWorldLayout& grid = GetWorldGrid();
+    for (int direction = 0; direction < 8; direction += 2) {
+        TGridTile* next = grid.GetNeighbourTile(tile, direction);
+        if (next && next->IsWalkable() && !IsPositionExploredByGroup(next->mCentre)) return next;
+    }
+    return nullptr;
+}
+
+TGridTile* TEntAgent::FindFrontierTile(const std::vector<TGridTile*>& tiles) const {
+    TGridTile* own = WorldToTile(GetPosition());
+    for (TGridTile* tile : tiles) {
+        if (tile == own || !tile->IsWalkable() || tile->IsBlocked() || !IsPositionExploredByGroup(tile->mCentre))
+            continue;
+        if (!AgentCanReach(const_cast<TEntAgent*>(this), tile->mCentre)) continue;
+        if (FindUnexploredNeighbour(tile)) return tile;
+    }
+    return nullptr;
 }
 
 void TEntAgent::ResetThreatModifier() {

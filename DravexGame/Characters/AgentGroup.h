@@ -210,6 +210,7 @@ public:
     void UpdateTargets();
     void RemoveTarget(TEntCharacter* character);
     TEntCharacter* ChooseTarget(TEntAgent* member, float* score);
+    TEntCharacter* FindAttackerTarget(TEntAgent* member, float* force);
     const std::vector<TTarget>& GetTargets() const { return mTargets; }
 
     // --- Formation ---

@@ -398,3 +398,20 @@ TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
     *score = bestScore;
     return best;
 }
+
+TEntCharacter* TEntAgentGroup::FindAttackerTarget(TEntAgent* member, float* force) {
+    TEntCharacter* best = nullptr;
+    float bestForce = 0.0f;
+    for (const TTarget& target : mTargets) {
+        TEntCharacter* character = target.mCharacter;
+        if (target.mForce <= bestForce || character == member || !WorldToTile(character->GetPosition())) continue;
+        auto* victim = dynamic_cast<TEntAgent*>(character->GetCombatTarget());
+        if (!victim || victim->GetGroup() != this || !character->IsInAttackPhase()) continue;
+        if (!GetWorldGrid().CanSeeEntity(character->GetPosition(), member)) continue;
+        if (!AgentCanReach(member, character->GetPosition())) continue;
+        best = character;
+        bestForce = target.mForce;
+    }
+    *force = bestForce;
+    return best;
+}

@@ -284,4 +284,21 @@ TEST_F(AgentGroupTest, ConsoleCommandsListAndPickGroupsAndSpawnPoints) {
     DestroyConsole();
 }
 
+TEST_F(AgentGroupTest, FrontierTilesBorderWhatTheGroupHasNotSeen) {
+    MakeRoom(1, 8, 1, 8, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(1, At(4, 4));
+    TEntAgent* agent = group->PeekLeader();
+    TGridTile* own = Tile(4, 4);
+    TGridTile* explored = Tile(5, 4);
+    EXPECT_NE(agent->FindUnexploredNeighbour(own), nullptr);
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), nullptr) << "nothing explored yet";
+    agent->ExplorePosition(explored->mCentre);
+    EXPECT_TRUE(agent->IsPositionExploredByGroup(explored->mCentre));
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), explored) << "the agent's own tile is passed over";
+    for (int direction = 0; direction < 8; direction += 2)
+        agent->ExplorePosition(GetWorldGrid().GetNeighbourTile(explored, direction)->mCentre);
+    EXPECT_EQ(agent->FindUnexploredNeighbour(explored), nullptr);
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), nullptr);
+}
+
 } // namespace
