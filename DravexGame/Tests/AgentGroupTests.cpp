@@ -35,6 +35,7 @@ protected:
         SetGameClockDate(2004, 120, 0);
     }
     void TearDown() override {
+        DestroyAllEntitiesAndEvents();
         roomtest::TRoomFixture::TearDown();
         ResetLayoutSectionsPending();
         // The room fixture leaves the neutral player local; the level's is.

@@ -30,7 +30,7 @@ protected:
         AddGroupDescription(kTouristGroup, "Tourist");
     }
     void TearDown() override {
-        DestroyAllEntities();
+        DestroyAllEntitiesAndEvents();
         ReleaseEntityDescriptions();
         ReleaseWorldGrid();
         GetAgentBehaviours().Reset();
