@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/Character.h"
 
 #include "DravexGame/Characters/CharacterNameLists.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/SavedGamePending.h"
@@ -78,6 +79,7 @@ TEntCharacter::TEntCharacter(const TVector3& position, TEntityDescription* descr
 
 TEntCharacter::~TEntCharacter() {
     mActionQueue->Clear(2);
+    DestroyAnimation();
     mActionQueue.reset();
     delete mRoute;
     for (TEntItem* item : mInventory) item->Release();
@@ -96,6 +98,7 @@ const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
 
 void TEntCharacter::AddToGame(TPlayer* player) {
     TEntItem::AddToGame(player);
+    CreateAnimation();
     // Characters live frame by frame, with a model or without one.
     LinkProcessList(this);
     mLastPosition = mPosition;
@@ -146,11 +149,13 @@ void TEntCharacter::Process() {
         mVelocity = (mPosition - mLastPosition) * (1.0f / dt);
         if (!IsActive()) mVelocity = TVector3(0.0f, 0.0f, 0.0f);
     }
+    UpdateAnimation(dt);
     if (IsActive()) {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
         if (IsActive()) mActionQueue->Process();
     }
+    UpdateItemAttachments();
     UpdateTransform();
     mLastPosition = mPosition;
 }
@@ -171,6 +176,7 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
+    DestroyAnimation();
     TEntItem::Destroy();
 }
 
@@ -542,11 +548,11 @@ void TEntCharacter::SetItemForcesWalk(TEntItem* item, bool set) {
 }
 
 void TEntCharacter::AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state) {
-    (void)animationID;
     item->AddRef();
     mInventory.push_back(item);
     item->SetHolder(this, state);
     if (state == kCarriedHand) SetItemForcesWalk(item, true);
+    AttachItem(item, animationID);
 }
 
 void TEntCharacter::TakeItemInHand(TEntItem* item) {
@@ -590,6 +596,7 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
     }
     item->SetPosition(drop);
     mInventory.erase(found);
+    DetachItem(item);
     if (item == mCurrentWeapon) SetCurrentWeapon(nullptr);
     item->Release();
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class TCharacterAnimation;
+class TCharacterAttachment;
 class TRouteStep;
 class TSteeringCombiner;
 
@@ -180,6 +182,18 @@ public:
     bool IsInAttackPhase() const { return mTarget && mCombatPhase >= 4 && mCombatPhase <= 7; }
     void SetCombatState(int32_t state) { mCombatState = state; }
 
+    // --- Animation (CharacterAnimOps.cpp) ---
+    // The animation set; null for a character without a model.
+    TCharacterAnimation* GetAnimation() const { return mAnimation; }
+    const std::vector<TCharacterAttachment*>& GetItemAttachments() const { return mItemAnimations; }
+    TAnimationControl* PlayAnimation(TStoredAnimation* animation, uint32_t flags) override;
+    TAnimationControl* PlayAnimation(uint32_t animationID, uint32_t flags) override;
+    void StopAnimation(uint32_t animationID) override;
+    void StopAllAnimations() override;
+    const TStoredAnimation* FindAnimation(uint32_t animationID) const;
+    void SetIdleOverride(uint32_t animationID);
+    void ClearIdleOverride();
+
     // --- Other state ---
     const TString& GetName() const { return mName; }
     void SetName(const char* name) { mName = name; }
@@ -198,6 +212,17 @@ public:
     int mLateness = 0;
 
 protected:
+    // The animation set of a character with a model (at AddToGame).
+    void CreateAnimation();
+    void DestroyAnimation();
+    // The locomotion speed and move mode from this frame's movement, then
+    // the animation layers.
+    void UpdateAnimation(float frameSeconds);
+    // Updates every item attachment; removes those that are done.
+    void UpdateItemAttachments();
+    void AttachItem(TEntItem* item, uint32_t animationID);
+    void DetachItem(TEntItem* item);
+    void SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out);
     void ChooseName();
     void CheckScales();
     void Recover(float frameSeconds);
@@ -264,6 +289,8 @@ protected:
     bool mIsPrisonerForLife = false;
     int32_t mMoveMode = kMoveModeWalking;
     uint32_t mMovementFlags = 0;
+    TCharacterAnimation* mAnimation = nullptr;
+    std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
 

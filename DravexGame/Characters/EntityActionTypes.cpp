@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -160,21 +161,6 @@ bool TCEntityActionSetMoveFlag::Update() {
 }
 
 // --- Animation, interaction and items ---
-
-void TCEntityActionAnim::VisitFields(TActionFieldVisitor& v) {
-    v.UInt("AnimID", mAnimID);
-    v.UInt("Flags", mFlags);
-    v.UInt("EntityID", mAttachmentID);
-    v.Bool("CreatedAttachment", mCreatedAttachment);
-    v.Float("SetHeight", mHeight);
-    v.Bool("AlwaysFinishedTransform", mAlwaysFinishedTransform);
-}
-
-TString TCEntityActionAnim::GetDebugString() const {
-    TString text;
-    text.SPrintf("Anim(%x)", mAnimID);
-    return text;
-}
 
 void TCEntityActionInteract::VisitFields(TActionFieldVisitor& v) {
     v.UInt("ObjectID", mObjectID);

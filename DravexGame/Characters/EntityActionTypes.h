@@ -192,27 +192,6 @@ protected:
 
 // --- Animation, interaction and items ---
 
-class TCEntityActionAnim : public TCEntityActionOfType<kActionAnim> {
-public:
-    TCEntityActionAnim() = default;
-    TCEntityActionAnim(uint32_t animID, uint32_t flags, uint32_t attachmentDescriptionID = 0, float height = -FLT_MAX,
-                       bool alwaysApplyTransform = false)
-        : mAnimID(animID), mFlags(flags), mAttachmentID(attachmentDescriptionID), mHeight(height),
-          mAlwaysFinishedTransform(alwaysApplyTransform) {}
-    TString GetDebugString() const override;
-    uint32_t GetAnimID() const { return mAnimID; }
-    float GetHeight() const { return mHeight; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    uint32_t mAnimID = 0;
-    uint32_t mFlags = 0;
-    uint32_t mAttachmentID = 0;
-    bool mCreatedAttachment = false;
-    float mHeight = -FLT_MAX;
-    bool mAlwaysFinishedTransform = false;
-};
-
 class TCEntityActionInteract : public TCEntityActionOfType<kActionInteract> {
 public:
     TCEntityActionInteract() = default;

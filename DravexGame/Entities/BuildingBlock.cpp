@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
@@ -321,6 +322,7 @@ TError TEntBuildingBlock::Save(TAsciiOutFilter& filter) {
         filter << "Levels=" << mLevels[0] << "," << mLevels[1] << "," << mLevels[2] << "\n";
     for (const TSpecialEffectRecord& record : mSpecialEffects) filter << "SpecialEffect=" << record.mID << "\n";
     if (mHeatGenerated != block->mHeatGenerated) filter << "HeatGenerated=" << mHeatGenerated << "\n";
+    SavePlayingAnimations(this, filter);
     filter << "-----\n";
     return result;
 }
@@ -369,7 +371,8 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
                 ReportKeywordError("an effect ID was expected");
             break;
         }
-        default: // "---", "Attribute", "ReservedForMission", and the playing animations kept elsewhere
+        case 9: LoadPlayingAnimation(this, filter); break;
+        default: // "---", "Attribute", "ReservedForMission"
             break;
         }
     }
@@ -383,6 +386,7 @@ TError TEntBuildingBlock::PostLoad() {
         SetOnFire(true);
     }
     UpdateTransform();
+    RestorePlayingAnimations(this);
     for (TSpecialEffectRecord& record : mSpecialEffects)
         if (!record.mHandle)
             record.mHandle = StartEffect(GetBlockDescription()->GetSpecialEffectParameters(record.mID).GetData());

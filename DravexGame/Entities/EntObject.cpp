@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/GameConfig.h"
@@ -13,12 +14,6 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 namespace {
-
-// Skips a nested record up to and including its "-----" line.
-void SkipNestedRecord(TAsciiInFilter& filter) {
-    while (ReadKeywordLine(&filter))
-        if (GetKeywordLine().Compare("-----", true, 5) == 0) return;
-}
 
 const TInteractionDescription kNoInteraction;
 
@@ -42,6 +37,8 @@ TIDHashTable<TEntObject>& TEntObject::GetObjectTable() {
 TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                        uint32_t entityID)
     : TEntScenery(position, orientation, description, entityID) {
+    // Objects start in service until their record or placement says otherwise.
+    mStatus = 0;
     const TEntObjectDescription* objectDescription = GetObjectDescription();
     int32_t count = objectDescription ? objectDescription->GetSlotCount() : 0;
     for (int32_t i = 0; i < count; ++i)
@@ -512,7 +509,7 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
         case 7: ReadKeywordInteger(mPowerStoredInCapacitor); break;
         case 8: mLinkedTo.push_back(KeywordValue().GetUnsignedInteger()); break;
         case 9: mLoadedMovePartnerID = KeywordValue().GetUnsignedInteger(); break;
-        case 10: SkipNestedRecord(filter); break;
+        case 10: LoadPlayingAnimation(this, filter); break;
         case 11: ReadKeywordInteger(mSecurityID); break;
         case 12: mBlockingPaths = KeywordValue().Compare("true") == 0; break;
         case 13: ReadKeywordFloat(mDamageCheckTimer); break;

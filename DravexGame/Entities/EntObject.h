@@ -17,7 +17,7 @@
 // "MovePartnerID", "SecurityID", "LinkedTo" lines, "BlockingPaths",
 // "DamageCheckTimer", the playing animations, then "---".
 #include "DravexGame/Entities/InteractionSlot.h"
-#include "DravexGame/Entities/SceneryClassPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 
 #include <vector>
@@ -80,7 +80,6 @@ class TEntObject : public TEntScenery {
 public:
     // Every live object, 64 buckets by entity ID.
     static TIDHashTable<TEntObject>& GetObjectTable();
-    static bool IsBlueprintStatus(int32_t status) { return status == 4 || (status >= 7 && status <= 10); }
 
     TEntObject(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                uint32_t entityID);
@@ -106,13 +105,12 @@ public:
     virtual bool CanBeUsed();
     virtual bool CanBeUsedForTorture();
     virtual bool IsInUse() { return mFreeInteractionSlots < mSlotCount; }
-    virtual void SetStatus(int32_t status);
+    void SetStatus(int32_t status) override;
     virtual int32_t ComputeStatus() { return 0; }
     virtual bool CanBeDeleted();
     virtual void ReceiveItem(TEntItem* item);
 
     TEntObjectDescription* GetObjectDescription() const;
-    int32_t GetStatus() const { return mStatus; }
     bool IsBlueprint() const { return IsBlueprintStatus(mStatus); }
     bool IsPowerCut() const;
 
@@ -182,8 +180,6 @@ protected:
     bool mBlockingPaths = false;
     float mDamageCheckTimer = 0.0f;
     std::vector<uint32_t> mLinkedTo; // trap-network links, kept for the record
-    // The scenery status, kept here until the scenery class holds it.
-    int32_t mStatus = 0;
 };
 
 // Debug switches: entities show their IDs, objects in use list their

@@ -9,7 +9,8 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/SceneryClassPending.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 
 // A description class that answers its own type and the types above it.
@@ -30,10 +31,6 @@ public:
 class TEntDoor : public TEntObject {
 public:
     using TEntObject::TEntObject;
-};
-class TEntBuildOrder : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
 };
 class TEntDepot : public TEntObject {
 public:
@@ -234,7 +231,6 @@ class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDesc
 public:
     bool IsDoorDescription() const override { return true; }
 };
-class TEntBuildOrderDescription : public TEntDescriptionOfType<ET_BuildOrder, TEntBaseEntityDescription> {};
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {};
 #include "DravexGame/World/RoomDescription.h"

@@ -6,8 +6,10 @@
 #include "DravexGame/Entities/CharactersPending.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -22,6 +24,13 @@
 #include <cstring>
 
 namespace {
+
+// Building blocks draw through a render clump; anything else through the
+// plain entity clump.
+TEntityElementClump* NewEntityClump(TEntity* entity) {
+    if (entity->IsKindOf(ET_BuildingBlock)) return new TEntityRenderClump(entity);
+    return new TEntityElementClump;
+}
 
 // One model set-up at a time anywhere.
 bool g_modelSetUpRunning = false;
@@ -115,7 +124,7 @@ bool GetRandomMeshPointOffset(const TElementClump* clump, TVector3& position, fl
 
 void TEntity::CreateClump() {
     if (!mDescription) return;
-    if (!mDescription->GetModelFiles().empty() && !mClump) mClump = new TEntityElementClump;
+    if (!mDescription->GetModelFiles().empty() && !mClump) mClump = NewEntityClump(this);
     mClump = mDescription->LoadModel(mClump);
     if (!mClump) return;
     mClump->SetWorldTrans(MakeTransform(mOrientation, mPosition));

@@ -34,11 +34,6 @@ TLibVector<TEntity*> GetInstancesOfType(int32_t type) {
 TEntityTraits& GetEntityTraits(const TEntity* entity) { return Traits()[entity ? entity->GetEntityID() : 0]; }
 void ClearEntityTraits() { Traits().clear(); }
 
-bool IsObjectInBlueprintState(const TEntity* entity) {
-    int32_t status = GetEntityTraits(entity).mSceneryStatus;
-    return status == 4 || (status >= 7 && status <= 10);
-}
-
 int32_t GetMinionTypeIndex(const TEntity* entity) {
     if (!entity || !entity->GetDescription()) return -1;
     uint32_t id = entity->GetDescription()->GetDescriptionID();

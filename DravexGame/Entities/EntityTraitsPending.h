@@ -37,7 +37,6 @@ struct TEntityTraits {
     // Objects.
     int32_t mBuildState = 0; // 0 fully built
     int32_t mObjectState = 0;
-    int32_t mSceneryStatus = 0;   // the scenery build status (-1 .. 10)
     int32_t mCapabilityBits = 0;  // the description's capability bits
     float mResearchRating = 0.0f; // the description's research rating
     bool mOperational = true;     // the desk's operational check
@@ -73,7 +72,7 @@ TLibVector<TEntity*> GetInstancesOfType(int32_t type);
 TEntityTraits& GetEntityTraits(const TEntity* entity);
 void ClearEntityTraits();
 
-// Scenery build status 4 and 7 to 10 are blueprint states.
+// Scenery build status 4 and 7 to 10 are blueprint states (EntScenery.cpp).
 bool IsObjectInBlueprintState(const TEntity* entity);
 
 // A minion description's type index: descriptions 100 to 112 are the 13

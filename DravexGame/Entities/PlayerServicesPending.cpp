@@ -1,6 +1,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/World/PatternSet.h"
 
 namespace {
 
@@ -15,6 +16,22 @@ void TWorldGuiController::SetInputEnabled(bool on) {
         ++mInputLocks;
     else if (mInputLocks > 0)
         --mInputLocks;
+}
+
+// The fit is tested with construction sites past planning fitting every
+// cell and the pattern's own index 0, as a placement by the player does.
+bool TWorldGuiController::TestPlacement(int column, int row, TPatternSet* set, bool testOnly) {
+    if (!testOnly) mPlacements.push_back({set ? set->GetOwnID() : 0u, mRotation, column, row});
+    TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
+    if (!pattern) return false;
+    const int index = pattern->mIndex;
+    PatternMatchMode = 1;
+    pattern->mIndex = 0;
+    const bool fits = pattern->FitsAt(column, row);
+    pattern->mIndex = index;
+    PatternMatchMode = 2;
+    if (fits && !testOnly) pattern->Apply(column, row);
+    return fits;
 }
 
 TWorldGuiController* GetGameGuiController() { return g_controller; }

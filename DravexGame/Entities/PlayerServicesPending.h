@@ -19,6 +19,7 @@ class TAsciiOutFilter;
 class TEntity;
 class TEntityDescription;
 class TLightingBase;
+class TPatternSet;
 class TPlayer;
 
 // --- In-game GUI controller and HUD ---
@@ -36,6 +37,30 @@ public:
     uint32_t mRefreshFlags = 0;     // 0x01 cash, 0x40 alert status
     bool mIconListStale = false;    // the description icon list rebuilds on next use
     bool mBaseStateOnTop = true;    // the top UI state is the base in-game state
+
+    // The world point under the mouse cursor; null while the cursor is off
+    // the world.
+    const TVector3* UpdateCursorPick() const { return mCursorOnWorld ? &mCursorPoint : nullptr; }
+    TEntity* GetEntityUnderCursor() const { return mEntityUnderCursor; }
+    bool mCursorOnWorld = false;
+    TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
+    TEntity* mEntityUnderCursor = nullptr;
+
+    // Pattern placement: the rotation the next placement uses, and a
+    // placement of the set's pattern of that rotation at a tile (applied
+    // unless testOnly; false when it does not fit).
+    void SetPlacementRotation(int rotation) { mRotation = rotation; }
+    int GetPlacementRotation() const { return mRotation; }
+    bool TestPlacement(int column, int row, TPatternSet* set, bool testOnly);
+    int mRotation = 0;
+    // Every placement asked for, in order (tests read them).
+    struct TPlacement {
+        uint32_t SetID; // the set's own ID (0 for none)
+        int Rotation;
+        int Column;
+        int Row;
+    };
+    TLibVector<TPlacement> mPlacements;
 };
 
 // Null while there is no in-game GUI controller (the front end, tests).

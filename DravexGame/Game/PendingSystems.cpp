@@ -4,6 +4,7 @@
 
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
@@ -11,7 +12,9 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameUISoundPlayer.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 namespace Pending {
@@ -127,11 +130,8 @@ void ProcessGui() {
     Trace(__func__);
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
 }
-void UpdateInputDevices() { Trace(__func__); }        // player interaction: UpdateInputDevices
-void BuildPerformanceOverlay() { Trace(__func__); }   // performance overlay: TPerformanceInfo::Initialise
-void ProcessPerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Process
-void ReleasePerformanceOverlay() { Trace(__func__); } // performance overlay: TPerformanceInfo::Uninitialise
-void DestroyDialogTransitions() { Trace(__func__); }  // game dialogs: destroy TDialogTransition tasks of the front end
+void UpdateInputDevices() { Trace(__func__); }       // player interaction: UpdateInputDevices
+void DestroyDialogTransitions() { Trace(__func__); } // game dialogs: destroy TDialogTransition tasks of the front end
 bool IsDialogTransitionRunning() {
     Trace(__func__);
     return false;
@@ -146,10 +146,20 @@ void ResetEntityIDCounter() {
     ::ResetEntityIDCounter();
 }
 void DetermineMachineSpeedTier() { Trace(__func__); } // world grid: GetMachineSpeedTier
-void CreatePlayers() { Trace(__func__); }             // entity model: TGameSession::CreatePlayers
-void DestroyPlayers() { Trace(__func__); }            // entity model: TGameSession::DestroyPlayers
-void MakeNeutralPlayerLocal() { Trace(__func__); }    // entity model: TGameSession::SetLocalPlayer with player 0
-void CreateEffectResources() { Trace(__func__); }     // visual effects: CreateEffectResources
+void CreatePlayers() {
+    Trace(__func__);
+    GetGameSession()->CreatePlayers();
+}
+void DestroyPlayers() {
+    Trace(__func__);
+    GetGameSession()->DestroyPlayers();
+}
+void MakeNeutralPlayerLocal() {
+    Trace(__func__);
+    TGameSession* session = GetGameSession();
+    session->SetLocalPlayer(session->GetNeutralPlayer());
+}
+void CreateEffectResources() { Trace(__func__); } // visual effects: CreateEffectResources
 // agent AI: "population.ini" and "weaken.ini" still to come
 void LoadAgentData() {
     Trace(__func__);
@@ -157,10 +167,16 @@ void LoadAgentData() {
 }
 void CreateMinionOrderManager() { Trace(__func__); } // minion orders: TMinionOrderManager
 void EndMinionOrderManager() { Trace(__func__); }    // minion orders: end the manager
-void CreatePowerSupply() { Trace(__func__); }        // world grid: CreatePowerSupply
-void DestroyPowerSupply() { Trace(__func__); }       // world grid: DestroyPowerSupply
-void CreateSelectionManager() { Trace(__func__); }   // player interaction: CreateSelectionManager
-void DestroySelectionManager() { Trace(__func__); }  // player interaction: destroy the selection manager
+void CreatePowerSupply() {
+    Trace(__func__);
+    ::CreatePowerSupply();
+}
+void DestroyPowerSupply() {
+    Trace(__func__);
+    ::DestroyPowerSupply();
+}
+void CreateSelectionManager() { Trace(__func__); }  // player interaction: CreateSelectionManager
+void DestroySelectionManager() { Trace(__func__); } // player interaction: destroy the selection manager
 // player interaction: start the selection manager for play; play begins in
 // the default interaction state, whose entry selects the in-game mixer.
 void StartSelectionForPlay() {
@@ -175,7 +191,10 @@ void DestroyEventSoundPlayer() {
     Trace(__func__);
     ::DestroyEventSoundPlayer();
 }
-void DestroyLightingManager() { Trace(__func__); }    // entity model: TGameSession::DestroyLightingManager
+void DestroyLightingManager() {
+    Trace(__func__);
+    GetGameSession()->DestroyLightingManager();
+}
 void ShutdownSpecialEffects() { Trace(__func__); }    // visual effects: shut the special effects down
 void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
 void LoadATNData() { Trace(__func__); }               // scripted rules: TATNManager::LoadATNData
@@ -209,7 +228,10 @@ void ProcessWorldGrid(float) {
     Trace(__func__);
     GetWorldGrid().Process(); // it reads the game timer's frame step itself
 }
-void ProcessSession() { Trace(__func__); } // entity model: TGameSession::Process
+void ProcessSession() {
+    Trace(__func__);
+    GetGameSession()->Process();
+}
 bool IsScriptPassPending() {
     Trace(__func__);
     return false;
@@ -218,13 +240,37 @@ bool IsMainMenuOnTop() {
     Trace(__func__);
     return false;
 } // player interaction: the top UI state is "MainMenu"
-void ProcessScripts() { Trace(__func__); }     // scripted rules: TATNManager::Process
-void ProcessLocalPlayer() { Trace(__func__); } // entity model: TPlayer::Process of the local player
+void ProcessScripts() { Trace(__func__); } // scripted rules: TATNManager::Process
+void ProcessLocalPlayer() {
+    Trace(__func__);
+    if (TPlayer* player = GetGameSession()->GetLocalPlayer()) player->Process();
+}
 void ProcessEntities() {
     Trace(__func__);
     ::ProcessEntities();
 }
 void AdvancePlanningQueue() { Trace(__func__); } // world grid: AdvancePlanningQueue
 void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
+
+// --- Read by the performance overlay ---
+namespace {
+TDate g_GameClockDate(TTime::MakeSecondsFromInt(12 * 3600), 1965, 1);
+TParticleStatistics g_ParticleStatistics;
+// The limits of the default ".psl" file.
+TParticleStatistics g_ParticleLimits{4000, 3000, 3000, 0.004f, 2.0f};
+} // namespace
+
+T2DWorld* GetEffects2DWorld() {
+    static T2DWorld world;
+    return &world;
+}
+TDate GetGameClockDate() { return g_GameClockDate; }
+void SetGameClockDate(const TDate& date) { g_GameClockDate = date; }
+const TParticleStatistics& GetParticleStatistics() { return g_ParticleStatistics; }
+const TParticleStatistics& GetParticleLimits() { return g_ParticleLimits; }
+void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits) {
+    g_ParticleStatistics = statistics;
+    g_ParticleLimits = limits;
+}
 
 } // namespace Pending

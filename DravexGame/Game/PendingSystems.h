@@ -5,8 +5,12 @@
 // small free function here so that the start-up, the frame order and the
 // shutdown keep their places; until its system is linked in, a call does
 // nothing (or answers as an empty game would).
+#include "TarnBase/General/Date.h"
+
 #include <cstdint>
 #include <string>
+
+class T2DWorld;
 
 // A movie description: the movie file, up to three soundtracks, the mixer
 // snapshot and the letter-box height.
@@ -60,9 +64,6 @@ void CreateGuiControllers();
 void DestroyGuiControllers();
 void ProcessGui();
 void UpdateInputDevices();
-void BuildPerformanceOverlay();
-void ProcessPerformanceOverlay();
-void ReleasePerformanceOverlay();
 void DestroyDialogTransitions();
 bool IsDialogTransitionRunning();
 void ShowInGameDialogs(bool show);
@@ -110,5 +111,24 @@ void ProcessLocalPlayer();
 void ProcessEntities();
 void AdvancePlanningQueue();
 void ProcessVisualEffects();
+
+// --- Read by the performance overlay ---
+// The effects' 2D world (visual effects), drawn at order 7.0 once the
+// effects exist; here a world of its own that nothing draws.
+T2DWorld* GetEffects2DWorld();
+// The day and night clock's date (tests set it).
+TDate GetGameClockDate();
+void SetGameClockDate(const TDate& date);
+// The particle system's figures of the last frame and their limits.
+struct TParticleStatistics {
+    int32_t Particles = 0;
+    int32_t Drawn = 0;
+    int32_t Issued = 0;
+    float DrawTime = 0.0f; // seconds
+    float ScreenArea = 0.0f;
+};
+const TParticleStatistics& GetParticleStatistics();
+const TParticleStatistics& GetParticleLimits();
+void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits);
 
 } // namespace Pending

@@ -1,6 +1,7 @@
 #include "DravexGame/Game/TaskFramework.h"
 
 #include "DravexGame/Game/ClassDerivation.h"
+#include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
@@ -55,7 +56,7 @@ void TaskMon(const TCCmd::TText&) {
     monitor->Show(true);
 }
 
-TGameCommand TaskMonCommand("TaskMon", "Opens the task monitor on the game's task framework.", TaskMon);
+TGameCommand TaskMonCommand("TaskMon", "Opens the TaskMonitor window", TaskMon);
 
 } // namespace
 
@@ -81,6 +82,7 @@ void TFrontEndTask::Initialise() {
     PumpLoadingScreen();
     // The console belongs to the GUI controller that has just opened.
     CreateConsole();
+    UseAllDeveloperCommandSets();
     TInitialisation::Initialise();
 }
 
@@ -99,7 +101,7 @@ void TFrontEndTask::Process() {
     mGuiTime = SecondsSince(start);
 }
 
-// --- The input task and the performance overlay ---
+// --- The input task ---
 
 void TInputTask::Process() {
     granny_system_clock start;
@@ -108,17 +110,7 @@ void TInputTask::Process() {
     mInputTime = SecondsSince(start);
 }
 
-void TPerformanceInfo::Initialise() {
-    Pending::BuildPerformanceOverlay();
-    TInitialisation::Initialise();
-}
-
-void TPerformanceInfo::Uninitialise() {
-    Pending::ReleasePerformanceOverlay();
-    TInitialisation::Uninitialise();
-}
-
-void TPerformanceInfo::Process() { Pending::ProcessPerformanceOverlay(); }
+// The performance overlay's operations are in PerformanceInfo.cpp.
 
 // --- The fade-in ---
 

@@ -2,6 +2,10 @@
 
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <map>
+#include <string>
 
 #include <strings.h>
 
@@ -13,7 +17,30 @@ bool ValueIsTrue() {
     return strcasecmp(value.GetData(), "true") == 0;
 }
 
+std::map<uint32_t, std::string>& Networks() {
+    static std::map<uint32_t, std::string> networks;
+    return networks;
+}
+
 } // namespace
+
+void RegisterATNNetwork(const char* name) {
+    if (name && *name) Networks()[TResource::StrToID(name)] = name;
+}
+
+bool HasATNNetwork(uint32_t networkID) { return Networks().count(networkID) != 0; }
+
+const char* FindATNNetworkName(uint32_t networkID) {
+    auto it = Networks().find(networkID);
+    return it == Networks().end() ? nullptr : it->second.c_str();
+}
+
+void ClearATNNetworks() { Networks().clear(); }
+
+const char* TATNAgent::GetNetworkName() const {
+    const char* name = FindATNNetworkName(mNetworkID);
+    return name ? name : "";
+}
 
 void TATNAgent::Release() {
     if (--mRefCount == 0) delete this;

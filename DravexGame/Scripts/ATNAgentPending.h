@@ -35,6 +35,10 @@ public:
     void SetFinished(bool finished) { mFinished = finished; }
     bool IsActive() const { return mActive; }
     bool IsDeleted() const { return mDeleted; }
+    // The name of its network (empty when the network is not known) and the
+    // state of its thread for listings.
+    const char* GetNetworkName() const;
+    const char* GetStateText() const { return mActive ? "BusyWaiter" : "Inactive"; }
 
 private:
     ~TATNAgent() = default;
@@ -47,3 +51,11 @@ private:
     bool mDeleted = false;
     bool mFinished = false;
 };
+
+// The networks the ATN manager knows, by identifier (StrToID of the name).
+// Until the scripts' data are loaded here, tests and tools register them.
+void RegisterATNNetwork(const char* name);
+bool HasATNNetwork(uint32_t networkID);
+// The name of a known network, or null.
+const char* FindATNNetworkName(uint32_t networkID);
+void ClearATNNetworks();

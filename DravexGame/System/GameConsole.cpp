@@ -1,5 +1,6 @@
 #include "DravexGame/System/GameConsole.h"
 
+#include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/LibAllocator.h"
@@ -11,6 +12,7 @@
 namespace {
 
 TGameConsole* g_Console = nullptr;
+TEntity* g_WatchedEntity = nullptr;
 
 TCVar<int> Cons_TabWidth("Cons_TabWidth", "The column width of console lists, in characters.", 25);
 TCVar<char> Cons_FillChar("Cons_FillChar", "Character used to separate columns in console lists.", ' ');
@@ -21,10 +23,7 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 void Output(const char* text) { TCCmd::Output(TCCmd::TText(text)); }
 
 void Help(const TCCmd::TText& arguments) {
-    TCCmd::TText name;
-    const char* at = arguments.GetData();
-    while (at && IsSeparator(*at)) ++at;
-    while (at && *at && !IsSeparator(*at)) name.Append(*at++);
+    TCCmd::TText name = FirstArgument(arguments);
     if (name.IsEmpty()) {
         Output("Available commands and variables:");
         ListCommands("");
@@ -95,6 +94,10 @@ void ConsolePrint(const char* text) { ConsoleMsg(TConsoleText(text ? text : ""))
 void ConsolePrintColour(const char* text, const TColour& colour) {
     ConsoleMsgColour(TConsoleText(text ? text : ""), colour);
 }
+
+void SetWatchedEntity(TEntity* entity) { g_WatchedEntity = entity; }
+TEntity* GetWatchedEntity() { return g_WatchedEntity; }
+bool IsLogWindowShown() { return g_WatchedEntity != nullptr; }
 
 // --- Running lines ---
 

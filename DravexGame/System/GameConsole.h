@@ -74,6 +74,13 @@ void ConsoleMsgColour(const TConsoleText& text, const TColour& colour);
 void ConsolePrint(const char* text);
 void ConsolePrintColour(const char* text, const TColour& colour);
 
+// The entity the developer watches (null for none); the log window is shown
+// while one is watched.
+class TEntity;
+void SetWatchedEntity(TEntity* entity);
+TEntity* GetWatchedEntity();
+bool IsLogWindowShown();
+
 // Runs a typed line: its first word names a command or variable, which gets
 // the rest of the line; an unknown word lists the commands that begin like
 // the whole line.

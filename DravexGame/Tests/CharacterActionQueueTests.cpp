@@ -1,6 +1,7 @@
 // The entity-action queue: starting, stopping and clearing by protection
 // level, processing, the factory table and the queue's record.
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 
 #include "DravexGame/World/WorldLayout.h"

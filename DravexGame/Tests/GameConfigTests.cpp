@@ -1,4 +1,5 @@
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/World/LayoutCommands.h"
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/Console.h"
@@ -183,7 +184,9 @@ public:
 };
 
 TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) {
-    TCVar<bool> levelDesign("DF_LevelDesign", "", false);
+    // The game's own level-design switch: a second one would take its name.
+    TCVar<bool>& levelDesign = DF_LevelDesign;
+    levelDesign = false;
     TCVar<bool> buildInstant("DF_BuildInstant", "", false);
     TCVar<bool> buildInstantObjects("DF_BuildInstantObjects", "", false);
     TCVar<bool> other("DF_TestOther", "", true);
@@ -200,6 +203,7 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     buildInstant = false;
     Load("[Debug]\nSetDebugFlags=DF_BuildInstantObjects\n");
     EXPECT_FALSE(buildInstant.Value()) << "without level design nothing else is switched";
+    levelDesign = false;
 }
 
 TEST_F(GameConfigTest, LocaleListStopsAtTheFirstMissingEntry) {

@@ -2,6 +2,7 @@
 // feature bytes, the players' level-file record, availability, money, alert
 // status and the money messages.
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
@@ -381,7 +382,8 @@ TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {
     EXPECT_TRUE(TPlayer::IsObjectSlotFree(object, 1));
     traits.mSlots[1].mFlags = 0x4000;
     EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "that slot does not decide: not a rocket cave";
-    traits.mSceneryStatus = 8;
+    ASSERT_NE(dynamic_cast<TEntScenery*>(object), nullptr);
+    dynamic_cast<TEntScenery*>(object)->SetStatus(8);
     EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1));
     GetGameSession()->SetGuiFeatures(0x0008, false);
     EXPECT_FALSE(player->IsObjectOccupied(object, 0));

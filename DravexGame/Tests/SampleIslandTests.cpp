@@ -8,9 +8,10 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -18,6 +19,7 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
@@ -77,12 +79,17 @@ protected:
                          true, TName());
         worldtest::ClearDescriptions();
         ASSERT_NE(GetEntityDescriptions(), nullptr);
+        CreateGameTaskManager();
+        CreateSessionSystems();
         mStarted = true;
     }
     void TearDown() override {
         if (!mStarted) return;
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
+        DestroySessionSystems();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
         ReleaseAllPatternSets();
         mManager.Shutdown();
         mManager.UnregisterFactory(TPatternSet::mFactory);
@@ -91,8 +98,25 @@ protected:
         ResetKeywordLine();
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }
+    // The session's players and the power supply, as the game makes them
+    // before a level is read and takes them down with the level.
+    static void CreateSessionSystems() {
+        GetGameSession()->CreatePlayers();
+        CreatePowerSupply();
+    }
+    static void DestroySessionSystems() {
+        DestroyPowerSupply();
+        GetGameSession()->DestroyLightingManager();
+        GetGameSession()->DestroyPlayers();
+    }
     fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
-    static int Load(const char* name) { return worldtest::LoadLayout(name); }
+    // Each load starts from fresh session systems, as a level load in the game does.
+    static int Load(const char* name) {
+        GetWorldGrid().Reset();
+        DestroySessionSystems();
+        CreateSessionSystems();
+        return worldtest::LoadLayout(name);
+    }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
 
     TScratchDir mDir;
@@ -164,6 +188,30 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("EntityDescriptionID=10003\nEntityID=3\n"), std::string::npos);
     EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n"), std::string::npos);
     EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
+}
+
+// The level's player joins the session's three after them and becomes the
+// local player; the level grants its base power supply. Both go back into
+// the save.
+TEST_F(SampleIslandTest, ItsPlayerAndBasePowerSupplyLoadAndSave) {
+    ASSERT_EQ(Load("Island"), 0);
+    TGameSession* session = GetGameSession();
+    ASSERT_EQ(session->GetPlayers().size(), 4u);
+    TPlayer* keeper = session->GetLocalPlayer();
+    ASSERT_EQ(keeper, session->GetPlayers().back());
+    EXPECT_EQ(keeper->GetPlayerID(), 1);
+    EXPECT_TRUE(keeper->IsFull());
+    EXPECT_STREQ(keeper->GetName().GetData(), "Keeper");
+    EXPECT_EQ(session->FindPlayer(1), keeper);
+    EXPECT_EQ(session->GetNeutralPlayer(), session->GetPlayers()[0]);
+    ASSERT_NE(GetPowerSupply(), nullptr);
+    EXPECT_EQ(GetPowerSupply()->GetBaseSupply(), 20);
+
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    EXPECT_NE(saved.find("LayoutSkin=Jungle\n\nPlayer=1\nPlayerName=Keeper\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Player=0\n"), std::string::npos) << "lightweight players are not saved";
+    EXPECT_NE(saved.find("\nBasePowerSupply=20\n"), std::string::npos);
 }
 
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {

@@ -1,6 +1,7 @@
 // Security networks: completeness, components and their order, selection
 // when a desk goes, cycling through networks and triggering the tannoys.
 #include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
 
@@ -37,10 +38,11 @@ TEST_F(SecurityNetworkTest, ANetworkIsCompleteWithBuiltDeskCameraAndTannoy) {
     Linked(30, 2);
     TEntity* tannoy = Make(60);
     tannoy->AddToGame(mPlayer);
-    GetEntityTraits(tannoy).mSceneryStatus = 8; // a blueprint waiting for construction
+    ASSERT_NE(dynamic_cast<TEntScenery*>(tannoy), nullptr);
+    dynamic_cast<TEntScenery*>(tannoy)->SetStatus(8); // a blueprint waiting for construction
     mNetworks->AddToNetwork(2, tannoy);
     EXPECT_TRUE(TakeEvents().empty()) << "the only tannoy is a blueprint";
-    GetEntityTraits(tannoy).mSceneryStatus = 0;
+    dynamic_cast<TEntScenery*>(tannoy)->SetStatus(0);
     mNetworks->CheckComplete(2);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPLETED_SECURITY_NETWORK"}));
     Linked(30, 2);

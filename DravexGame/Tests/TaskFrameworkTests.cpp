@@ -1,9 +1,11 @@
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/PowerSupply.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,9 @@ int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Ca
 class TaskFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The game state starts from an empty session, whatever tests of
+        // the same process left in it.
+        GetGameSession()->DestroyPlayers();
         mFramework = new TDVTaskFrameworkImplementation;
         SetTaskFramework(mFramework);
         mFramework->Initialise();
@@ -83,7 +88,6 @@ TEST_F(TaskFrameworkTest, RootTasksRunInOrder) {
     mFramework->Process();
     std::vector<std::string> actions = Actions();
     auto at = [&](const char* call) { return std::find(actions.begin(), actions.end(), call) - actions.begin(); };
-    EXPECT_LT(at("ProcessPerformanceOverlay"), at("UpdateInputDevices"));
     EXPECT_LT(at("UpdateInputDevices"), at("ProcessGui"));
     EXPECT_LT(at("ProcessGui"), at("AdvanceGameClock")); // the front end's GUI pass comes first
     EXPECT_EQ(Count("ProcessGui"), 2);                   // front end, then the game frame's
@@ -104,7 +108,8 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 2); // the fade-in and the event-sound player
+    // The fade-in, the power supply and the event-sound player.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 3);
 
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
@@ -114,7 +119,8 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
     mFramework->Process();
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 1); // the event-sound player lives with the game systems
+    // The power supply and the event-sound player live with the game systems.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 2);
 }
 
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
@@ -135,6 +141,8 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     TDravexGame* game = mFramework->GetGame();
+    TGameSession* session = GetGameSession();
+    size_t before = session->GetPlayers().size(); // what earlier tests left
     game->Initialise();
     EXPECT_TRUE(game->IsInitialised());
     ASSERT_NE(GetGameTaskList(), nullptr);
@@ -143,6 +151,11 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     EXPECT_EQ(Count("CreatePlayers"), 1);
     EXPECT_EQ(Count("MakeNeutralPlayerLocal"), 1);
     EXPECT_EQ(Count("LoadATNData"), 0); // only a level's systems load scripts
+    ASSERT_EQ(session->GetPlayers().size(), before + 3);
+    EXPECT_EQ(session->GetLocalPlayer(), session->GetNeutralPlayer());
+    EXPECT_EQ(session->GetLocalPlayer()->GetPlayerID(), 0);
+    EXPECT_NE(session->GetLightingManager(), nullptr);
+    ASSERT_NE(GetPowerSupply(), nullptr);
     game->CreateGameSystems();
     EXPECT_EQ(Count("LoadATNData"), 1);
     game->Uninitialise();
@@ -150,6 +163,10 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     EXPECT_EQ(GetGameTaskManager(), nullptr);
     EXPECT_EQ(GetGameTaskList(), nullptr);
     EXPECT_EQ(Count("DestroyPlayers"), 1);
+    EXPECT_TRUE(session->GetPlayers().empty());
+    EXPECT_EQ(session->GetLocalPlayer(), nullptr);
+    EXPECT_EQ(session->GetLightingManager(), nullptr);
+    EXPECT_EQ(GetPowerSupply(), nullptr);
     EXPECT_EQ(Count("ShutdownATN"), 0); // no level was in play
 }
 

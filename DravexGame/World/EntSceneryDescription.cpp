@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <strings.h>
 
-bool DF_LevelDesign = false;
 bool DF_BuildInstantObjects = false;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/FootstepSounds.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "TarnBase/General/LibContainers.h"
 
 #include <cstdint>
@@ -76,5 +77,4 @@ public:
 TEntSceneryDescription* FindSceneryDescription(uint32_t id);
 
 // Development switches read by the description (console variables).
-extern bool DF_LevelDesign;
 extern bool DF_BuildInstantObjects;

@@ -3,7 +3,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 
 #include <algorithm>
 #include <cfloat>

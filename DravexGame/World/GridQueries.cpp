@@ -6,7 +6,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>

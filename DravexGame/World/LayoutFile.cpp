@@ -1,12 +1,13 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
 #include "DravexGame/World/LayoutFile.h"
+#include "DravexGame/World/LayoutCommands.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
@@ -18,6 +19,7 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
@@ -172,7 +174,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("// Current Changelist: %s\n\n", GetBuildNumber());
     out.SPrintf("LayoutSkin=%s\n\n", LayoutSkinName(layout.mSkin));
 
-    SaveSessionPlayers(out);
+    for (TPlayer* player : GetGameSession()->GetPlayers()) {
+        if (!player->IsFull()) continue;
+        player->Save(out);
+        out.SPrintf("\n");
+    }
     out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
     int difficulty = GetSessionDifficulty().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
@@ -229,7 +235,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("IslandTransferData\n");
     SaveIslandTransferData(out);
     out.SPrintf("\n");
-    out.SPrintf("BasePowerSupply=%d\n", GetBasePowerSupplyLevel());
+    // Outside a game there is no supply and the level grants none.
+    if (TPowerSupply* power = GetPowerSupply())
+        power->WriteBaseSupply(out);
+    else
+        out.SPrintf("BasePowerSupply=0\n");
     SaveDynamicSerialisation(&out);
     out.SPrintf("Gui\n");
     SaveGuiState(out);
@@ -478,7 +488,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 5: {
-            LoadSessionPlayer(in, TrimmedValue().GetUnsignedInteger());
+            TPlayer* player = GetGameSession()->LoadPlayer(in, TrimmedValue().GetInteger());
+            if (DF_LevelDesign) player->MakeAllAvailable();
             break;
         }
         case 6:
@@ -505,7 +516,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 16: mOriginalLayoutName = TrimmedValue(); break;
         case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;
         case 18: LoadIslandTransferData(in); break;
-        case 19: SetBasePowerSupplyLevel(TrimmedValue().GetInteger()); break;
+        case 19:
+            if (TPowerSupply* power = GetPowerSupply()) power->ReadBaseSupply();
+            break;
         case 20:
             if (!GetSessionDifficulty().SetLevel(TrimmedValue().GetInteger()))
                 ReportKeywordError("\"DifficultyLevel\" must be 0 to 3");
@@ -545,8 +558,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
 
-    if (!GetGameSession()->GetPlayers().empty())
-        GetGameSession()->SetLocalPlayer(GetGameSession()->GetPlayers().back());
+    GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();
     if (!mTutorial) PopulateSpawnPool();
     if (!boundsRead)

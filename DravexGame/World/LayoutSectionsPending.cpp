@@ -2,8 +2,7 @@
 
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameAudio.h"
-#include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cstring>
@@ -19,7 +18,6 @@ struct TPendingState {
     int mYear = 2004;
     int mDay = 0;
     int64_t mMicroseconds = 0;
-    int mPowerLevel = 0;
     bool mRaining = false;
 };
 
@@ -29,19 +27,6 @@ TPendingState& State() {
 }
 
 } // namespace
-
-// A player's record is its "Player=" line and an end line until the
-// players write their own.
-void SaveSessionPlayers(TAsciiOutFilter& out) {
-    for (TPlayer* player : GetGameSession()->GetPlayers()) {
-        if (!player->HasMessageLog()) continue;
-        out.SPrintf("Player=%d\n-----\n", player->GetPlayerID());
-        out.SPrintf("\n");
-    }
-}
-
-// The session makes its players itself; the record is read over.
-void LoadSessionPlayer(TAsciiInFilter& in, uint32_t) { MatchKeyword(&in, 1, "---"); }
 
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum) {
     minimum = State().mCameraMin;
@@ -100,9 +85,6 @@ void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
-
-int GetBasePowerSupplyLevel() { return State().mPowerLevel; }
-void SetBasePowerSupplyLevel(int level) { State().mPowerLevel = level; }
 
 void SetWeatherRaining(bool raining) { State().mRaining = raining; }
 

@@ -2,7 +2,7 @@
 // The least implementation of the level-file sections whose owners are not
 // built yet: the game camera and start-camera views, the lighting manager's
 // day and night values, the game clock, the ATN data and game rules, the
-// minion orders, the island-transfer state, the base power supply, the
+// minion orders, the island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches, the
 // spawn pool and level border, the avatar and the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
@@ -14,11 +14,6 @@
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TDifficultySettings;
-
-// The session's players in the level file: every full player's record, and
-// one player's record after its "Player=<id>" line.
-void SaveSessionPlayers(TAsciiOutFilter& out);
-void LoadSessionPlayer(TAsciiInFilter& in, uint32_t id);
 
 // Game camera (bounds and view).
 void GetGameCameraBounds(TVector3& minimum, TVector3& maximum);
@@ -49,10 +44,6 @@ void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
-
-// Base power supply.
-int GetBasePowerSupplyLevel();
-void SetBasePowerSupplyLevel(int level);
 
 // Weather.
 void SetWeatherRaining(bool raining);

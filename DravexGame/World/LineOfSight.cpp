@@ -1,7 +1,7 @@
 #include "DravexGame/World/LineOfSight.h"
 
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <cfloat>

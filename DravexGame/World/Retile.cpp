@@ -6,17 +6,16 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
 #include <set>
-
-bool DF_CheckValidGrid = false;
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSessionPending.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 

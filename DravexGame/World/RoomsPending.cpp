@@ -8,6 +8,4 @@ uint32_t GetRoomTileSetID(const TEntity* roomOrSite) {
     return room && room->GetTileSet() ? room->GetTileSet()->GetOwnID() : 0;
 }
 
-TEntity* FindBuildOrderForTile(const TGridTile*) { return nullptr; }
-
 bool IsLineSensorTriggeredAround(const TVector3&) { return false; }

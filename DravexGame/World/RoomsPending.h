@@ -13,7 +13,7 @@ class TGridTile;
 
 // The tile-set ID of a room or construction site; 0 without one.
 uint32_t GetRoomTileSetID(const TEntity* roomOrSite);
-// The construction site holding a tile, or null.
+// The construction site holding a tile, or null (BuildOrder.cpp).
 TEntity* FindBuildOrderForTile(const TGridTile* tile);
 // Whether an active line sensor is triggered by the square of side 2 around
 // a tile centre.

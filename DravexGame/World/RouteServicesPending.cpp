@@ -3,7 +3,7 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
-#include "DravexGame/World/SceneryPending.h"
+#include "DravexGame/World/EntScenery.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,8 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/RenderStats.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 
 uint32_t TScreen::ms_FrameCounter = 0;
 bool TScreen::ms_bInFrame = false;
@@ -10,6 +13,11 @@ bool TScreen::StartFrame(bool clearTarget, bool clearDepth, uint32_t clearColour
     if (!ms_bReady || ms_bDeviceLost || ms_bInFrame) return false;
     ms_bInFrame = true;
     ms_LastClearColour = clearColour;
+    // The per-frame counters start again with every frame.
+    TSimpleVertexBuffer::ms_iDrawCallCount = 0;
+    TFlexibleVertexBuffer::ms_iDrawCallCount = 0;
+    TTexManager::ms_iEvictionsThisFrame = 0;
+    TTexManager::ms_iUploadsThisFrame = 0;
     TGraphicsLog::Get().Record("TScreen::StartFrame", {clearTarget ? 1.0f : 0.0f, clearDepth ? 1.0f : 0.0f},
                                clearColour);
     return true;

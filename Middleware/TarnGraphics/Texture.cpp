@@ -1,6 +1,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 
 #include "Middleware/TarnGraphics/TextResource.h"
+#include "TarnBase/General/Console.h"
 
 #include <cstdlib>
 
@@ -42,6 +43,16 @@ void TTexBank::AddTex(uint32_t id, TTexture* texture) {
     auto [it, added] = Nodes().try_emplace(id);
     if (!added && it->second.mTexture) it->second.mTexture->ReleaseRef();
     it->second = {id, texture};
+}
+
+uint32_t TTexture::m_TotalTextureSysMem = 0;
+
+void TTexBank::ListTextures() {
+    for (const auto& [id, node] : Nodes()) {
+        const TTexture* texture = node.mTexture;
+        TCCmd::Output(TCCmd::TText().SPrintf("Texture 0x%08X %d x %d", id, texture ? texture->GetWidth() : 0,
+                                             texture ? texture->GetHeight() : 0));
+    }
 }
 
 void TTexBank::RemoveAll() {

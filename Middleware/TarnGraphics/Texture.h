@@ -16,6 +16,10 @@ public:
     TTexture() = default;
     TTexture(int width, int height);
 
+    // System memory held by every texture's pixels (headless the renderer
+    // keeps no textures beside the bank's; tests set it).
+    static uint32_t m_TotalTextureSysMem;
+
     TResourceFactory* GetFactory() override { return mFactory; }
     // The text form (GraphicsTextForms.cpp): "size <width> <height>", then
     // "fill <0xAARRGGBB>" and "pixel <x> <y> <0xAARRGGBB>" lines.
@@ -51,6 +55,8 @@ public:
     // it on removal.
     static void AddTex(uint32_t id, TTexture* texture);
     static void RemoveAll();
+    // One line a texture of the bank, through the console's output.
+    static void ListTextures();
 
 private:
     static std::map<uint32_t, TTextureCacheNode>& Nodes();

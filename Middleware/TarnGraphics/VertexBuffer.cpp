@@ -25,6 +25,7 @@ bool TSimpleVertexBuffer::Lock(void** vertices, uint16_t** indices) {
 void TSimpleVertexBuffer::Render(int primitiveType, int firstVertex, int numVertices, int firstIndex,
                                  int numPrimitives) {
     if (mLocked) return;
+    ++ms_iDrawCallCount;
     std::vector<float> args{static_cast<float>(primitiveType), static_cast<float>(firstVertex),
                             static_cast<float>(numVertices), static_cast<float>(firstIndex),
                             static_cast<float>(numPrimitives)};
@@ -57,8 +58,11 @@ bool TSimpleVertexBuffer::Lock(TLitVertex** vertices, uint16_t** indices) {
 
 void TSimpleVertexBuffer::Render(int quads) {
     if (mLocked) return;
+    ++ms_iDrawCallCount;
     TGraphicsLog::Get().Record("TSimpleVertexBuffer::Render", {static_cast<float>(quads)}, 0, this);
 }
+
+int32_t TSimpleVertexBuffer::ms_iDrawCallCount = 0;
 
 TDynamicVBMgr& TDynamicVBMgr::Get() {
     static TDynamicVBMgr manager;

@@ -22,6 +22,9 @@ static_assert(sizeof(TTransVertex) == 28);
 
 class TSimpleVertexBuffer {
 public:
+    // Sprite draw calls this frame (the screen's start of frame resets it).
+    static int32_t ms_iDrawCallCount;
+
     // A buffer of lit vertices, sized by Resize.
     TSimpleVertexBuffer() = default;
     // A buffer of 'vertices' vertices of any format, 'stride' bytes each, and

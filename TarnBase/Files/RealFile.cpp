@@ -157,7 +157,12 @@ bool TRealFile::Flush() {
 int TRealFile::Read(void* dst, int count) {
     if (!mHandle || count <= 0) return 0;
     uint32_t flags = GetFlags();
-    if ((flags & ModeDirect) || (count == mLength && mBufferedPosition == 0)) return ReadDirect(dst, count);
+    if (flags & ModeDirect) return ReadDirect(dst, count);
+    if (count == mLength && mBufferedPosition == 0) {
+        // The system position may have been left behind by buffered reads.
+        if (!SystemSeek(0)) return 0;
+        return ReadDirect(dst, count);
+    }
     if (flags & ModeWholeFile) return ReadWholeFile(dst, count);
     return ReadChunked(dst, count);
 }
@@ -260,7 +265,9 @@ bool TRealFile::Seek(int offset, TSeekMode mode) {
         if (target < INT_MIN) target = INT_MIN;
         if (target > INT_MAX) target = INT_MAX;
         mBufferedPosition = static_cast<int>(target);
-        if (target >= 0) SystemSeek(mBufferedPosition);
+        // Buffered reads take the system position along when they need it;
+        // a write goes to the system position, so a writer moves it now.
+        if (target >= 0 && ((GetFlags() & (FlagWriteable | FlagAppend)) || !mBuffer)) SystemSeek(mBufferedPosition);
         return true;
     }
     if (mode == SeekCurrent)

@@ -67,11 +67,11 @@ bool WriteString(TFileObj* file, const char* text) {
 bool WriteByte(TFileObj* file, unsigned char byte) { return file->Write(&byte, 1); }
 } // namespace
 
-// The next child is fetched while this one goes: the nodes lie scattered
-// over the heap.
+// Children go last first, so that every block of the tree is released in
+// the reverse of the order the parser made it.
 TXMLTag::~TXMLTag() {
-    for (size_t i = 0; i < mChildren.size(); ++i) {
-        if (i + 1 < mChildren.size()) __builtin_prefetch(mChildren[i + 1]);
+    for (size_t i = mChildren.size(); i-- > 0;) {
+        if (i > 0) __builtin_prefetch(mChildren[i - 1]);
         delete mChildren[i];
     }
 }

@@ -28,14 +28,11 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// The spans counted are short (a value, a text, a comment): a plain loop
+// beats a library call per line feed.
 int CountLineFeeds(const char* from, const char* to) {
     int count = 0;
-    while (from < to) {
-        from = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(to - from)));
-        if (!from) break;
-        ++count;
-        ++from;
-    }
+    for (; from < to; ++from) count += *from == '\n';
     return count;
 }
 } // namespace
@@ -67,6 +64,8 @@ bool TXMLParser::FillFromFileString(const TString& text, int* user) {
     mPendingAttrs.clear();
     mOpenTags.clear();
     mPendingChildren.clear();
+    // About one new name or value per 256 bytes of data-file text.
+    mDict->Reserve(static_cast<size_t>(mEnd - mBegin) / 256);
     if (mPos < mEnd && *mPos == '\n') ++mLine;
     return ParseXMLDocument();
 }

@@ -61,8 +61,8 @@ TString* TXMLStringPool::NewString() {
     return new (mChunks[mCount / kChunkStrings] + inChunk) TString;
 }
 
-void TXMLStringPool::Grow() {
-    TLibVector<TSlot> old(mSlots.empty() ? 64 : mSlots.size() * 2, TSlot{0, 0, nullptr});
+void TXMLStringPool::Rehash(size_t slots) {
+    TLibVector<TSlot> old(slots, TSlot{0, 0, {}, nullptr});
     old.swap(mSlots);
     size_t mask = mSlots.size() - 1;
     for (const TSlot& slot : old) {
@@ -73,34 +73,50 @@ void TXMLStringPool::Grow() {
     }
 }
 
+void TXMLStringPool::Reserve(size_t count) {
+    size_t slots = mSlots.empty() ? 64 : mSlots.size();
+    while ((mCount + count) * 2 > slots) slots *= 2;
+    if (slots != mSlots.size()) Rehash(slots);
+}
+
 const TString* TXMLStringPool::Insert(std::string_view text) {
     if (text.empty()) text = std::string_view("", 0);
     if (const void* zero = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
     }
-    if ((mCount + 1) * 2 > mSlots.size()) Grow();
+    if ((mCount + 1) * 2 > mSlots.size()) Rehash(mSlots.empty() ? 64 : mSlots.size() * 2);
     uint32_t hash = static_cast<uint32_t>(Hash(text));
     uint32_t length = static_cast<uint32_t>(text.size());
+    char first[kInline] = {};
+    size_t inSlot = length < kInline ? length : kInline;
+    std::memcpy(first, text.data(), inSlot);
     size_t mask = mSlots.size() - 1;
     size_t at = hash & mask;
     for (;; at = (at + 1) & mask) {
         const TSlot& slot = mSlots[at];
         if (!slot.mText) break;
-        if (slot.mHash == hash && slot.mLength == length &&
-            std::memcmp(slot.mText->GetData(), text.data(), length) == 0) {
+        if (slot.mHash == hash && slot.mLength == length && std::memcmp(slot.mFirst, first, kInline) == 0 &&
+            (length <= kInline ||
+             std::memcmp(slot.mText->GetData() + kInline, text.data() + kInline, length - kInline) == 0)) {
             return slot.mText;
         }
     }
     TString* copy = NewString();
     copy->CopyDataToBuffer(text.data(), static_cast<int>(length));
-    mSlots[at] = TSlot{hash, length, copy};
+    TSlot& slot = mSlots[at];
+    slot.mHash = hash;
+    slot.mLength = length;
+    std::memcpy(slot.mFirst, first, kInline);
+    slot.mText = copy;
     ++mCount;
     return copy;
 }
 
 void TXMLStringPool::Clear() {
-    for (size_t i = 0; i < mCount; ++i) mChunks[i / kChunkStrings][i % kChunkStrings].~TString();
-    for (TString* chunk : mChunks) GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(chunk));
+    // Last made, first released, as the document's tree is.
+    for (size_t i = mCount; i-- > 0;) mChunks[i / kChunkStrings][i % kChunkStrings].~TString();
+    for (size_t i = mChunks.size(); i-- > 0;)
+        GetAllocatorInstance().Unalloc(reinterpret_cast<unsigned char*>(mChunks[i]));
     TLibVector<TString*>().swap(mChunks);
     TLibVector<TSlot>().swap(mSlots);
     mCount = 0;

@@ -20,15 +20,22 @@ public:
     // A text is taken up to its first zero byte, as a stored string ends there.
     const TString* Insert(std::string_view text);
     const TString* Insert(const TString& text) { return Insert(std::string_view(text.GetData())); }
+    // Makes room for count more texts at once, so that filling the pool
+    // rehashes nothing.
+    void Reserve(size_t count);
     void Clear();
     size_t GetCount() const { return mCount; }
 
 private:
-    // One open-addressing slot: the text's hash and length, compared before
-    // its characters, and the stored copy (null in a free slot).
+    // One open-addressing slot: the text's hash and length, its first
+    // characters (zero-padded) and the stored copy (null in a free slot).
+    // Most names and values are short: they are compared in the slot itself
+    // without visiting the stored copy.
+    static constexpr size_t kInline = 16;
     struct TSlot {
         uint32_t mHash;
         uint32_t mLength;
+        char mFirst[kInline];
         const TString* mText;
     };
     // The stored strings sit in fixed chunks that never move, so the
@@ -37,7 +44,7 @@ private:
 
     static uint64_t Hash(std::string_view text);
     TString* NewString();
-    void Grow();
+    void Rehash(size_t slots);
 
     TLibVector<TSlot> mSlots; // a power of two in size, at most half full
     TLibVector<TString*> mChunks;

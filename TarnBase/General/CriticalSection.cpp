@@ -10,13 +10,3 @@ TCriticalSection::~TCriticalSection() {
     DeleteCriticalSection(mSection);
     std::free(mSection);
 }
-
-TError TCriticalSection::Lock() {
-    EnterCriticalSection(mSection);
-    return 0;
-}
-
-TError TCriticalSection::Release() {
-    LeaveCriticalSection(mSection);
-    return 0;
-}

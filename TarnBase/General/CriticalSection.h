@@ -12,8 +12,16 @@ public:
     TCriticalSection(const TCriticalSection&) = delete;
     TCriticalSection& operator=(const TCriticalSection&) = delete;
 
-    virtual TError Release();
-    virtual TError Lock();
+    // Defined here so that a caller that knows the exact class (the library
+    // heap) can call them without the virtual dispatch.
+    virtual TError Release() {
+        LeaveCriticalSection(mSection);
+        return 0;
+    }
+    virtual TError Lock() {
+        EnterCriticalSection(mSection);
+        return 0;
+    }
 
 private:
     CRITICAL_SECTION* mSection;

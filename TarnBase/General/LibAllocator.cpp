@@ -22,17 +22,17 @@ TLibAllocator::TLibAllocator() : mTracking(false), mValid(false), mFootprintAddi
     // The lock comes from the C run-time heap, never from this allocator.
     void* place = std::malloc(sizeof(TCriticalSection));
     mLock = new (place) TCriticalSection;
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     TViewStack::Initialise();
     mValid = true;
-    mLock->Release();
+    mLock->TCriticalSection::Release();
 }
 
 TLibAllocator::~TLibAllocator() {
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     TViewStack::ShutDown();
     mValid = false;
-    mLock->Release();
+    mLock->TCriticalSection::Release();
     mLock->~TCriticalSection();
     std::free(mLock);
 }
@@ -46,28 +46,30 @@ void TLibAllocator::OutOfMemory() {
     std::abort();
 }
 
+// The lock is always exactly a TCriticalSection (made by the constructor), so
+// its operations are called without the virtual dispatch.
 unsigned char* TLibAllocator::Alloc(uint32_t size) {
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     void* block = EMalloc(size);
     if (!block) OutOfMemory();
-    mLock->Release();
+    mLock->TCriticalSection::Release();
     return static_cast<unsigned char*>(block);
 }
 
 void TLibAllocator::Unalloc(unsigned char* block) {
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     EFree(block);
-    mLock->Release();
+    mLock->TCriticalSection::Release();
 }
 
 // The raw block's address is kept in the pointer-sized slot just before the
 // returned address (a full pointer on this 64-bit build).
 unsigned char* TLibAllocator::AllocAligned(int size, int alignment) {
     const uintptr_t slot = sizeof(void*);
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     void* raw = EMalloc(static_cast<unsigned int>(size + alignment) + static_cast<unsigned int>(slot));
     if (!raw) OutOfMemory();
-    mLock->Release();
+    mLock->TCriticalSection::Release();
     uintptr_t base = reinterpret_cast<uintptr_t>(raw);
     uintptr_t align = static_cast<uintptr_t>(alignment);
     uintptr_t aligned = ((base + slot) & ~(align - 1)) + align;
@@ -78,9 +80,9 @@ unsigned char* TLibAllocator::AllocAligned(int size, int alignment) {
 void TLibAllocator::UnallocAligned(unsigned char* block) {
     void* raw;
     std::memcpy(&raw, block - sizeof(void*), sizeof(void*));
-    mLock->Lock();
+    mLock->TCriticalSection::Lock();
     EFree(raw);
-    mLock->Release();
+    mLock->TCriticalSection::Release();
 }
 
 uint32_t TLibAllocator::GetTotalAlloc() const { return ETotalAlloc(); }

@@ -135,6 +135,30 @@ TEST(TRealFile, ChunkReadsSpanChunksAndStopAtTheLength) {
     file.Close();
 }
 
+// A peek at the first bytes, a seek back and a read of the whole length (which
+// goes to the system, not the chunk cache) must start at the beginning again;
+// a write after buffered reads lands where the seek put the position.
+TEST(TRealFile, SeekBackAfterAPeekThenReadOrWriteAtTheTarget) {
+    TScratchDir dir;
+    std::string bytes = Pattern(300);
+    dir.WriteFile("p.bin", bytes);
+    TRealFile file;
+    ASSERT_TRUE(file.Open((dir / "p.bin").c_str(), 2));
+    char out[300];
+    ASSERT_EQ(file.Read(out, 4), 4);
+    ASSERT_TRUE(file.Seek(0, TFileObj::SeekStart));
+    ASSERT_EQ(file.Read(out, 300), 300);
+    EXPECT_EQ(std::string(out, 300), bytes);
+    file.Close();
+
+    ASSERT_TRUE(file.Open((dir / "p.bin").c_str(), 6));
+    ASSERT_EQ(file.Read(out, 10), 10);
+    ASSERT_TRUE(file.Seek(2, TFileObj::SeekStart));
+    EXPECT_TRUE(file.Write("XY", 2));
+    file.Close();
+    EXPECT_EQ(dir.ReadFile("p.bin"), bytes.substr(0, 2) + "XY" + bytes.substr(4));
+}
+
 TEST(TRealFile, WholeFileModeReadsFromMemory) {
     TScratchDir dir;
     std::string bytes = Pattern(1000);

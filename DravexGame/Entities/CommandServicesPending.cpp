@@ -1,0 +1,67 @@
+#include "DravexGame/Entities/CommandServicesPending.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int32_t kAgencyCount = 5;
+
+TLawAgencyPending* g_Agencies[kAgencyCount] = {};
+TEntity* g_AcceptingSpawn = nullptr;
+bool g_SpawnHasDepot = false;
+TVector3 g_DepotPoint(0.0f, 0.0f, 0.0f);
+TEntity* g_GroupAgent = nullptr;
+TEntity* g_Group = nullptr;
+TEntity* g_Selected = nullptr;
+std::function<bool(uint32_t, const TVector3&)> g_Placer;
+
+} // namespace
+
+int32_t DebugLawAgencyIndex = 0;
+
+TLawAgencyPending* FindLawAgency(int32_t index) {
+    return index >= 0 && index < kAgencyCount ? g_Agencies[index] : nullptr;
+}
+
+void SetLawAgency(int32_t index, TLawAgencyPending* agency) {
+    if (index >= 0 && index < kAgencyCount) g_Agencies[index] = agency;
+}
+
+TEntity* FindSpawnPointAccepting(TEntity*, int32_t) { return g_AcceptingSpawn; }
+
+bool GetLinkedDepotPoint(TEntity* spawn, TVector3& point) {
+    if (!spawn || spawn != g_AcceptingSpawn || !g_SpawnHasDepot) return false;
+    point = g_DepotPoint;
+    return true;
+}
+
+void SetAcceptingSpawnPoint(TEntity* spawn, bool hasDepot, const TVector3& depotPoint) {
+    g_AcceptingSpawn = spawn;
+    g_SpawnHasDepot = hasDepot;
+    g_DepotPoint = depotPoint;
+}
+
+TEntity* GetAgentGroup(TEntity* agent) { return agent && agent == g_GroupAgent ? g_Group : nullptr; }
+
+void SetAgentGroup(TEntity* agent, TEntity* group) {
+    g_GroupAgent = agent;
+    g_Group = group;
+}
+
+TEntity* GetFirstSelectedEntity() { return g_Selected; }
+void SetFirstSelectedEntity(TEntity* entity) { g_Selected = entity; }
+
+bool PlaceNewObjectAt(uint32_t descriptionID, const TVector3& position) {
+    return g_Placer ? g_Placer(descriptionID, position) : false;
+}
+
+void SetObjectPlacer(std::function<bool(uint32_t, const TVector3&)> placer) { g_Placer = std::move(placer); }
+
+void ResetCommandServicesPending() {
+    for (TLawAgencyPending*& agency : g_Agencies) agency = nullptr;
+    DebugLawAgencyIndex = 0;
+    SetAcceptingSpawnPoint(nullptr, false, TVector3(0.0f, 0.0f, 0.0f));
+    SetAgentGroup(nullptr, nullptr);
+    g_Selected = nullptr;
+    g_Placer = nullptr;
+}

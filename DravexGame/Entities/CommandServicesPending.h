@@ -1,0 +1,64 @@
+#pragma once
+// The least of the systems that the developer console commands call until
+// those systems are built: the law agencies' sending of agents (world map),
+// spawn points and their linked depots, the agent group of an agent
+// (characters), the selection (player interaction) and the placing of a new
+// object at a position (grid queries). Each answers as an empty game would
+// and lets tests script its answer; each is replaced by its own system when
+// that lands.
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <functional>
+
+class TEntity;
+
+// --- Law agencies ---
+
+class TLawAgencyPending {
+public:
+    virtual ~TLawAgencyPending() = default;
+    // Brings count agents of the description in as a group of the group
+    // description at the position; false when they cannot come.
+    virtual bool SendAgents(uint32_t agentDescriptionID, int32_t count, const char* behaviour,
+                            uint32_t groupDescriptionID, const TVector3& position) = 0;
+    // The agency's own entity (its description names it in messages).
+    TEntity* mEntity = nullptr;
+};
+
+// The agency of index 0 to 4, or null. Tests install their own.
+TLawAgencyPending* FindLawAgency(int32_t index);
+void SetLawAgency(int32_t index, TLawAgencyPending* agency);
+// The agency that debug commands send agents from (0 to 4).
+extern int32_t DebugLawAgencyIndex;
+
+// --- Spawn points ---
+
+// The first active spawn point whose handler accepts a character (or none)
+// for the purpose; null when none does.
+TEntity* FindSpawnPointAccepting(TEntity* character, int32_t purpose);
+// The arrival point of the depot linked to the spawn point; false when it
+// has no linked depot.
+bool GetLinkedDepotPoint(TEntity* spawn, TVector3& point);
+// Test seam: the spawn point that accepts, and its depot point (none when
+// hasDepot is false).
+void SetAcceptingSpawnPoint(TEntity* spawn, bool hasDepot, const TVector3& depotPoint);
+
+// --- Agents and selection ---
+
+// The agent group of an agent, or null.
+TEntity* GetAgentGroup(TEntity* agent);
+void SetAgentGroup(TEntity* agent, TEntity* group);
+// The first selected entity, or null.
+TEntity* GetFirstSelectedEntity();
+void SetFirstSelectedEntity(TEntity* entity);
+
+// --- Grid queries ---
+
+// Places one new object of the description at the position; false when it
+// cannot be placed. Tests script the answer.
+bool PlaceNewObjectAt(uint32_t descriptionID, const TVector3& position);
+void SetObjectPlacer(std::function<bool(uint32_t, const TVector3&)> placer);
+
+// Back to an empty game (tests).
+void ResetCommandServicesPending();

@@ -1,0 +1,254 @@
+#include "DravexGame/Entities/EntityRenderClump.h"
+
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/System/GameOptions.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
+#include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+TCVar<bool> DF_Reflections("DF_Reflections", "Enables drawing of objects' reflections.", true);
+TCVar<bool> DF_Shadows("DF_Shadows", "Enables drawing of objects' shadows.", true);
+// Registered for the console; nothing reads them.
+TCVar<bool> DF_ShowSpecialLighting("DF_ShowSpecialLighting", "Enables display of objects using special lighting",
+                                   false);
+TCVar<bool> DF_ShowPivots("DF_ShowPivots", "Enables display of pivots", false);
+TCVar<bool> DF_ShowDummies("DF_ShowDummies", "Enables display of positional dummies of meshes.", false);
+TCVar<bool> DF_ShowGeometryNames("DF_ShowGeometryNames", "Enables display of filenames of geometry.", false);
+
+namespace {
+
+// World units per texture repeat of the second terrain pass.
+float gSecondPassSpacing = 0.2f;
+int32_t gShadowStaggerCounter = 0;
+TVector3 gViewPoint{0.0f, 0.0f, 0.0f};
+
+std::map<uint32_t, std::string>& TextureNames() {
+    static std::map<uint32_t, std::string> names;
+    return names;
+}
+
+class TSecondPassSpacingCommand : public TCCmd {
+public:
+    TSecondPassSpacingCommand()
+        : TCCmd("SecondPassSpacing",
+                "Tweaks the spacing for 2-pass textures. Syntax: SecondPassSpacing <scale factor>") {}
+    void Execute(const TText& arguments) override {
+        gSecondPassSpacing = static_cast<float>(std::atof(arguments.GetData()));
+    }
+} gSecondPassSpacingCommand;
+
+// Case-insensitive replacement of every occurrence.
+std::string ReplaceNoCase(const std::string& text, const char* from, const char* to) {
+    std::string result;
+    size_t length = std::strlen(from);
+    if (length == 0) return text;
+    for (size_t at = 0; at < text.size();) {
+        if (strncasecmp(text.c_str() + at, from, length) == 0) {
+            result += to;
+            at += length;
+        } else {
+            result += text[at++];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEntityRenderClump::TEntityRenderClump(TEntity* entity) : mEntity(entity) {
+    auto* d = entity ? dynamic_cast<TEntBuildingBlockDescription*>(entity->GetDescription()) : nullptr;
+    if (d && d->mCanBeReflected) mClumpFlags |= ClumpReflections;
+    if (entity) SetShadows(true);
+}
+
+TEntityRenderClump::~TEntityRenderClump() { delete mShadow; }
+
+TElementMeshHeader* TEntityRenderClump::CreateMeshHeader() { return new TEntityRenderMeshHeader(this); }
+
+bool TEntityRenderClump::IsScenery() const { return mEntity && mEntity->IsKindOf(ET_Scenery); }
+
+void TEntityRenderClump::SetShadows(bool on) {
+    delete mShadow;
+    mShadow = nullptr;
+    mClumpFlags &= uint8_t(~ClumpStaticShadow);
+    auto* d = mEntity ? dynamic_cast<TEntBuildingBlockDescription*>(mEntity->GetDescription()) : nullptr;
+    if (!on || !d) return;
+    int detail = GetGameOptions().ShadowDetail;
+    if (d->mCanCastVolumetricShadow && detail > 1) {
+        mShadow = new TShadowObject(TShadowObject::Static);
+        mClumpFlags |= ClumpStaticShadow;
+    } else if (d->mCanCastShadow && detail > 0) {
+        mShadow = new TDynamicShadowObject;
+    }
+    if (mShadow) mShadow->SetClump(this);
+}
+
+void TEntityRenderClump::SetShadowHeight(float height) {
+    if (mShadow) mShadow->SetHeight((mClumpFlags & ClumpStaticShadow) ? height - 10.0f : height);
+}
+
+void TEntityRenderClump::SetReflections(bool on) {
+    auto* d = mEntity ? dynamic_cast<TEntBuildingBlockDescription*>(mEntity->GetDescription()) : nullptr;
+    mClumpFlags &= uint8_t(~ClumpReflections);
+    if (on && d && d->mCanBeReflected) mClumpFlags |= ClumpReflections;
+}
+
+bool TEntityRenderClump::AreReflectionsSwitchedOff() const {
+    auto* d = mEntity ? dynamic_cast<TEntBuildingBlockDescription*>(mEntity->GetDescription()) : nullptr;
+    return d && d->mCanBeReflected && !(mClumpFlags & ClumpReflections);
+}
+
+void TEntityRenderClump::SetSkipEffects(bool skip) {
+    if (skip)
+        mClumpFlags |= ClumpSkipEffects;
+    else
+        mClumpFlags &= uint8_t(~ClumpSkipEffects);
+}
+
+void TEntityRenderClump::Draw(const TMatrix4* matrix) {
+    if (DrawingShadow()) {
+        mClumpFlags &= uint8_t(~ClumpReflectedThisFrame);
+        TEntityElementClump::Draw(matrix);
+        return;
+    }
+    TEntityElementClump::Draw(matrix);
+    DrawShadow();
+}
+
+void TEntityRenderClump::DrawShadow() {
+    if (!mShadow || !DF_Shadows.Value()) return;
+    if (mClumpFlags & ClumpStaticShadow) {
+        bool refresh = true;
+        if (IsScenery()) {
+            // Silhouettes are costly: spread their refreshes over frames,
+            // and refresh distant ones half as often.
+            if (mShadowStagger < 0) mShadowStagger = gShadowStaggerCounter++;
+            TVector3 offset = GetWorldTrans().GetTranslate();
+            offset.x -= gViewPoint.x;
+            offset.y -= gViewPoint.y;
+            offset.z -= gViewPoint.z;
+            float distance2 = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+            uint32_t period = distance2 >= 400.0f ? 10u : 5u;
+            refresh = (TScreen::GetFrameCounter() + uint32_t(mShadowStagger)) % period == 0;
+        }
+        if (refresh) {
+            mShadow->SetLightDirection(TVector3(0.0f, 0.0f, -1.0f));
+            ++mSilhouetteRefreshes;
+        }
+    }
+    mShadow->Draw();
+}
+
+namespace {
+
+TVector3 ToLocal(const TMatrix4& inverse, const TVector3& p) {
+    const float* m = inverse.m;
+    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+} // namespace
+
+bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
+    TMatrix4 inverse;
+    inverse.SetInv(GetWorldTrans());
+    TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
+    const float start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
+    const float low[3] = {mBoundsMin.x, mBoundsMin.y, mBoundsMin.z};
+    const float high[3] = {mBoundsMax.x, mBoundsMax.y, mBoundsMax.z};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float d = end[axis] - start[axis];
+        if (d == 0.0f) {
+            if (start[axis] < low[axis] || start[axis] > high[axis]) return false;
+            continue;
+        }
+        float ta = (low[axis] - start[axis]) / d, tb = (high[axis] - start[axis]) / d;
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+        if (t0 > t1) return false;
+    }
+    if (distance) {
+        float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        *distance = t0 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    return true;
+}
+
+void TEntityRenderClump::SaveRenderStates() {
+    if (mSaved) return;
+    mSavedMeshes.clear();
+    for (TElementMeshHeader* header : mMeshHeaders) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
+        mSavedMeshes.push_back(
+            {header->GetRenderState(), header->GetShader(), mesh ? mesh->mTextureNames : std::vector<std::string>()});
+    }
+    mSaved = true;
+}
+
+void TEntityRenderClump::RestoreRenderStates() {
+    if (!mSaved) return;
+    for (size_t i = 0; i < mMeshHeaders.size() && i < mSavedMeshes.size(); ++i) {
+        mMeshHeaders[i]->SetRenderState(mSavedMeshes[i].mState);
+        mMeshHeaders[i]->SetShader(mSavedMeshes[i].mShader);
+        if (auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i]))
+            if (mesh->IsTextured()) mesh->mTextureNames = mSavedMeshes[i].mTextureNames;
+    }
+    mSavedMeshes.clear();
+    mSaved = false;
+}
+
+void TEntityRenderClump::SetMaterialTexture(uint32_t textureID) {
+    for (TElementMeshHeader* header : mMeshHeaders) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
+        if (!mesh || !mesh->IsTextured()) continue;
+        const char* name = textureID ? FindTextureName(textureID) : nullptr;
+        mesh->mTextureNames.assign(1, name ? std::string(name) : mesh->mTextureNames[0]);
+    }
+}
+
+bool TEntityRenderClump::ReplaceInTextureNames(const char* from, const char* to) {
+    bool any = false;
+    for (TElementMeshHeader* header : mMeshHeaders) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
+        if (!mesh || !mesh->IsTextured()) continue;
+        std::string name = ReplaceNoCase(mesh->mTextureNames[0], from, to);
+        if (name == mesh->mTextureNames[0] || !FindTextureName(TResource::StrToID(name.c_str()))) continue;
+        mesh->mTextureNames[0] = name;
+        any = true;
+    }
+    return any;
+}
+
+bool TEntityRenderClump::SwapTexturesContaining(const char* text, uint32_t textureID) {
+    bool any = false;
+    const char* name = FindTextureName(textureID);
+    for (TElementMeshHeader* header : mMeshHeaders) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(header);
+        if (!mesh || !mesh->IsTextured() || !name || mesh->mTextureNames[0].find(text) == std::string::npos) continue;
+        mesh->mTextureNames[0] = name;
+        any = true;
+    }
+    return any;
+}
+
+void TEntityRenderClump::RegisterTextureName(const char* name) { TextureNames()[TResource::StrToID(name)] = name; }
+
+const char* TEntityRenderClump::FindTextureName(uint32_t id) {
+    auto found = TextureNames().find(id);
+    return found == TextureNames().end() ? nullptr : found->second.c_str();
+}
+
+void TEntityRenderClump::SetViewPoint(const TVector3& point) { gViewPoint = point; }
+const TVector3& TEntityRenderClump::GetViewPoint() { return gViewPoint; }
+float TEntityRenderClump::GetSecondPassSpacing() { return gSecondPassSpacing; }

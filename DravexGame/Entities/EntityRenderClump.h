@@ -1,0 +1,101 @@
+#pragma once
+// TEntityRenderClump: the render clump of a building block with geometry.
+// Beside the element clump it keeps the game's own drawing state: whether
+// the model may be reflected, whether its attached effects are skipped (a
+// blueprint), its shadow (a static silhouette refreshed on staggered frames,
+// or a dynamic shadow that follows it), and the per-mesh render states,
+// shaders and textures saved while a building is shown as a blueprint.
+#include "DravexGame/Entities/EntityClump.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TEntity;
+class TShadowObject;
+class TTexture;
+
+// A mesh of a render clump: its texture names by stage (headless, meshes
+// carry names, not textures).
+class TEntityRenderMeshHeader : public TEntityMeshHeader {
+public:
+    explicit TEntityRenderMeshHeader(TEntityElementClump* clump) : TEntityMeshHeader(clump) {}
+    bool IsTextured() const { return !mTextureNames.empty() && !mTextureNames[0].empty(); }
+    std::vector<std::string> mTextureNames;
+};
+
+class TEntityRenderClump : public TEntityElementClump {
+public:
+    enum TClumpFlags : uint8_t {
+        ClumpReflections = 0x01,
+        ClumpReflectedThisFrame = 0x02,
+        ClumpGeometryBound = 0x04,
+        ClumpSkipEffects = 0x08,
+        ClumpStaticShadow = 0x10,
+        ClumpOverrideLighting = 0x20,
+        ClumpDetailSwitching = 0x40,
+    };
+
+    explicit TEntityRenderClump(TEntity* entity);
+    ~TEntityRenderClump() override;
+
+    void Draw(const TMatrix4* matrix) override;
+    // The segment against the model's bounding box in its own space; the
+    // distance is along the segment from `from`.
+    bool GetIntersection(const TVector3& from, const TVector3& to, float* distance) override;
+    TElementMeshHeader* CreateMeshHeader() override;
+    virtual void SetShadows(bool on);
+    virtual void SetShadowHeight(float height);
+
+    void SetReflections(bool on);
+    bool AreReflectionsSwitchedOff() const;
+    void SetSkipEffects(bool skip);
+    uint8_t GetClumpFlags() const { return mClumpFlags; }
+    TShadowObject* GetShadowObject() const { return mShadow; }
+    // How often the static silhouette was rebuilt.
+    int GetSilhouetteRefreshes() const { return mSilhouetteRefreshes; }
+    int32_t GetShadowStagger() const { return mShadowStagger; }
+
+    // Blueprint display.
+    void SaveRenderStates();
+    void RestoreRenderStates();
+    bool HasSavedRenderStates() const { return mSaved; }
+    // Every textured mesh gets that texture (its own current one for 0).
+    void SetMaterialTexture(uint32_t textureID);
+    bool ReplaceInTextureNames(const char* from, const char* to);
+    bool SwapTexturesContaining(const char* text, uint32_t textureID);
+    // A texture name known by its ID (swapped in by SwapTexturesContaining);
+    // names of ID-only textures are kept so that later swaps can read them.
+    static void RegisterTextureName(const char* name);
+    static const char* FindTextureName(uint32_t id);
+
+    // The camera point the level-of-detail and shadow choices measure from.
+    static void SetViewPoint(const TVector3& point);
+    static const TVector3& GetViewPoint();
+    static float GetSecondPassSpacing();
+
+private:
+    struct TSavedMesh {
+        TRenderState* mState;
+        int32_t mShader;
+        std::vector<std::string> mTextureNames;
+    };
+    bool IsScenery() const;
+    void DrawShadow();
+
+    TEntity* mEntity; // not counted
+    uint8_t mClumpFlags = 0;
+    float mReflectionHeight = 0.0f;
+    int32_t mDetailLevel = 0;
+    TShadowObject* mShadow = nullptr; // owned
+    bool mSaved = false;
+    std::vector<TSavedMesh> mSavedMeshes;
+    int32_t mShadowStagger = -1;
+    int mSilhouetteRefreshes = 0;
+};
+
+// The console switches of entity drawing.
+template <class T>
+class TCVar;
+extern TCVar<bool> DF_Reflections;
+extern TCVar<bool> DF_Shadows;

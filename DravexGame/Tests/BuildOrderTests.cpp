@@ -1,0 +1,204 @@
+// Construction sites: their price in dynamite crates, the entrance workers
+// use, deliveries, cancelling and the site's record.
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/BuildRoomOrderPending.h"
+
+namespace {
+
+using namespace roomtest;
+
+constexpr uint32_t kSite = 700;
+
+class BuildOrderTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        MakeGrid(12, 12);
+        worldtest::AddDescription(kSite, "BuildOrder", "Site");
+        mRoom = static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(kRoomDescription));
+        GetATNManager()->ClearEvents();
+    }
+    void TearDown() override {
+        GetDepotPoints().clear();
+        GetATNManager()->ClearEvents();
+        TRoomFixture::TearDown();
+    }
+    TEntBuildOrder* Site() {
+        auto* site =
+            dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+        site->AddToGame(Player());
+        return site;
+    }
+    TEntBuildOrder::TFloorPlan Plan(int x0, int x1, int y0, int y1) {
+        TEntBuildOrder::TFloorPlan plan;
+        // Planned tiles turn solid: the plan takes them all the same.
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) plan.push_back({Tile(x, y), mFloor});
+        return plan;
+    }
+    size_t CountEvents(const TEventID& event) {
+        size_t count = 0;
+        for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
+        return count;
+    }
+    static std::string SaveText(TEntity* entity) {
+        enttest::TTextSink sink;
+        entity->Save(sink.Filter());
+        return sink.Text();
+    }
+    TEntRoomDescription* mRoom = nullptr;
+};
+
+TEST_F(BuildOrderTest, ThePriceIsPaidInCratesOfFiveThousand) {
+    const struct {
+        int tiles;
+        int32_t unitCost;
+        int32_t crates;
+        int32_t first;
+    } cases[] = {{10, 600, 2, 1000}, {10, 500, 1, 5000}, {0, 600, 1, 5000}, {12, 1000, 3, 2000}};
+    for (const auto& c : cases) {
+        mRoom->mUnitCost = c.unitCost;
+        TEntBuildOrder* site = Site();
+        TEntBuildOrder::TFloorPlan plan = Plan(1, 10, 1, 1);
+        plan.resize(size_t(c.tiles), {Tile(1, 1), mFloor});
+        site->SetFloorPlan(plan, mRoom);
+        EXPECT_EQ(site->GetDynamiteNeeded(), c.crates) << c.tiles << " x " << c.unitCost;
+        EXPECT_EQ(site->GetFirstCrateCost(), c.first) << c.tiles << " x " << c.unitCost;
+        EXPECT_FLOAT_EQ(site->GetManHoursRequired(), 0.5f);
+        site->Destroy();
+    }
+}
+
+TEST_F(BuildOrderTest, TheEntranceIsTheLastQualifyingPairInPlanOrder) {
+    MakeRoom(0, 11, 0, 11);
+    TEntBuildOrder* site = Site();
+    // No depot can be reached: no entrance.
+    site->SetFloorPlan(Plan(4, 5, 4, 4), mRoom);
+    EXPECT_FALSE(site->HasValidEntryPoint());
+    EXPECT_EQ(site->GetPosition().x, 8.0f) << "the first floor-plan tile's centre";
+
+    GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
+    site->SetFloorPlan(Plan(4, 5, 4, 4), mRoom);
+    EXPECT_TRUE(site->HasValidEntryPoint());
+    // Tile (5, 4) comes last; its last qualifying neighbour is the one above.
+    EXPECT_EQ(site->GetInsideTile(), Tile(5, 4));
+    EXPECT_EQ(site->GetOutsideTile(), Tile(5, 5));
+    EXPECT_EQ(site->GetPosition().x, 10.0f);
+
+    // A walled neighbour never qualifies.
+    Tile(5, 5)->mFlags |= TileFlagExternalWalls;
+    site->SetFloorPlan(Plan(4, 5, 4, 4), mRoom);
+    EXPECT_EQ(site->GetOutsideTile(), Tile(5, 3));
+    site->Destroy();
+}
+
+TEST_F(BuildOrderTest, SitesHoldTheirTilesUntilTheyGo) {
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(2, 3, 2, 3), mRoom);
+    EXPECT_EQ(FindBuildOrderForTile(Tile(3, 3)), site);
+    EXPECT_EQ(FindBuildOrderForTile(Tile(4, 3)), nullptr);
+    EXPECT_TRUE(site->FloorPlanHoldsPosition(TVector3(5.0f, 6.9f, 0.0f)));
+    site->Destroy();
+    EXPECT_EQ(FindBuildOrderForTile(Tile(3, 3)), nullptr);
+    EXPECT_TRUE(TEntBuildOrder::GetSites().empty());
+}
+
+TEST_F(BuildOrderTest, CancellingBeforeTheWorkIsDonePostsAnEvent) {
+    const struct {
+        int32_t phase;
+        size_t events;
+    } cases[] = {{0, 1}, {3, 1}, {4, 0}, {6, 0}};
+    for (const auto& c : cases) {
+        TEntBuildOrder* site = Site();
+        site->SetFloorPlan(Plan(2, 3, 2, 3), mRoom);
+        site->SetBuildPhase(c.phase);
+        site->Destroy();
+        EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_CANCELLED), c.events) << c.phase;
+        GetATNManager()->ClearEvents();
+    }
+}
+
+TEST_F(BuildOrderTest, PausingPostsOnAChangeOnly) {
+    TEntBuildOrder* site = Site();
+    EXPECT_TRUE(site->IsPaused());
+    site->SetPaused(true);
+    EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_PAUSED), 0u);
+    site->SetPaused(false);
+    EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_UNPAUSED), 1u);
+    site->Destroy();
+}
+
+TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Dynamite\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "00710_Dynamite.desc");
+    for (bool nonExplosive : {false, true}) {
+        mRoom->mUnitCost = 1000;
+        mRoom->mNonExplosiveConstruction = nonExplosive;
+        TEntBuildOrder* site = Site();
+        site->SetFloorPlan(Plan(1, 6, 1, 1), mRoom); // 6000: two crates
+        auto deliver = [&] {
+            TEntity* item = CreateEntity(710, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID());
+            item->AddToGame(Player());
+            site->ItemNotify(item->GetEntityID());
+            return item;
+        };
+        deliver();
+        EXPECT_EQ(site->GetDynamiteNeeded(), 1);
+        EXPECT_EQ(site->GetBuildPhase(), 0);
+        EXPECT_EQ(site->GetGraphicalStatus(), nonExplosive ? 3 : 1);
+        deliver();
+        EXPECT_EQ(site->GetBuildPhase(), nonExplosive ? 3 : 1);
+        EXPECT_EQ(site->GetGraphicalStatus(), nonExplosive ? 3 : 2);
+        TEntity* late = deliver();
+        EXPECT_FALSE(late->IsDestroyed()) << "a crate after phase 0 is not used";
+        EXPECT_EQ(site->GetDynamiteNeeded(), 0);
+        site->SetBuildPhase(4);
+        site->Destroy();
+    }
+}
+
+TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
+    mRoom->mUnitCost = 600;
+    MakeRoom(0, 11, 0, 11);
+    GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(4, 5, 4, 5), mRoom);
+    std::string text = SaveText(site);
+    const std::string expected = "RoomDescriptionID=1000\nPaused\n"
+                                 "FloorPlanTile=4,4,500\nFloorPlanTile=5,4,500\n"
+                                 "FloorPlanTile=4,5,500\nFloorPlanTile=5,5,500\n"
+                                 "InsideRoomTile=5,5\nOutsideRoomTile=5,6\nHasValidEntryPoint=true\n"
+                                 "BuildRoomPhase=0\nGraphicalStatus=0\nDynamiteNeeded=1\n"
+                                 "ManHoursRequired=0.500000\nDynamiteFirstCrateCost=2400\nBuildRoomOrderID=";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "---\n");
+
+    auto* copy =
+        dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+    enttest::TTextSource source(text + "NextRecord=1\n");
+    ASSERT_EQ(copy->Load(source.Filter()).GetCode(), 0);
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextRecord"), 0) << "the next record's line is left unread";
+    copy->AddToGame(Player());
+    EXPECT_EQ(copy->GetBuildRoomOrder(), site->GetBuildRoomOrder()) << "the order is found by its ID";
+    EXPECT_EQ(SaveText(copy).substr(text.find("RoomDescriptionID")), text.substr(text.find("RoomDescriptionID")));
+
+    // Tiles outside the grid give no entry and no entrance.
+    auto* outside =
+        dynamic_cast<TEntBuildOrder*>(CreateEntity(kSite, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+    enttest::TTextSource bad("---\nFloorPlanTile=40,4,500\nFloorPlanTile=1,1,500\nInsideRoomTile=-1,3\n"
+                             "HasValidEntryPoint=TRUE\n---\n");
+    outside->Load(bad.Filter());
+    ASSERT_EQ(outside->GetFloorPlan().size(), 1u);
+    EXPECT_EQ(outside->GetFloorPlan()[0].mTile, Tile(1, 1));
+    EXPECT_EQ(outside->GetInsideTile(), nullptr);
+    EXPECT_TRUE(outside->HasValidEntryPoint());
+    EXPECT_FALSE(outside->IsPaused());
+    outside->Destroy();
+    site->Destroy();
+}
+
+} // namespace

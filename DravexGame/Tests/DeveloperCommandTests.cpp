@@ -1,0 +1,281 @@
+// The developer console commands: a new island from pattern pieces, the
+// stopwatch, watching entities and groups, and the class-ID registry.
+#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/LayoutCommands.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "TarnBase/General/Runtime/Parameters.h"
+#include "TarnBase/General/Time.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using consoletest::TConsoleTyping;
+typedef std::vector<std::string> TLines;
+
+// --- CreateIsland ---
+
+// Island pieces and a description table mounted as resources; the working
+// directory is a scratch tree's bin/, so the layout directory is
+// <root>/DynamicResources/Layouts.
+class ResourceCommandTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TPatternSet::mFactory);
+        mDir.WriteFile("rules.rre", "PATHRULE \"./<*.pat>\" Tag=\"$1\" Type=\"TPatternSet\"\n"
+                                    "PATHRULE \"./<*.ini>\" Tag=\"$1\" Type=\"TNote\"\n");
+        // A corner 2 wide and 3 high (the set keeps that size for every
+        // turn) and a side segment 3 wide and 1 high.
+        mDir.WriteFile("src/Corner.pat", "FullRotationSymmetry\nTilePattern=2,3 for 1\n*,*\n*,*\n*,*\n");
+        mDir.WriteFile("src/Side.pat", "FullRotationSymmetry\nTilePattern=3,1 for 1\n*,*,*\n");
+        mDir.WriteFile("src/Beach.ini", "// pieces of a beach\nSide.pat, Edge, 1\nCorner.pat, corner, 0\n"
+                                        "Other.pat, corner, 0\n");
+        mDir.WriteFile("src/NoSide.ini", "Corner.pat, corner, 0\n");
+        mDir.WriteFile("src/Patch.ini", "ID,ObjName,Unknown\n61020,Renamed,\n61099,Other,\n");
+        Mount(false);
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        mOldCwd = cwd;
+        fs::create_directories(Root() / "bin");
+        fs::create_directories(Root() / "Resource");
+        fs::create_directories(Layouts());
+        ASSERT_EQ(chdir((Root() / "bin").c_str()), 0);
+        ReleaseWorldGrid();
+        SetGameGuiController(&mController);
+    }
+    void TearDown() override {
+        SetGameGuiController(nullptr);
+        ReleaseWorldGrid();
+        DF_LevelDesign = false;
+        DF_BuildInstantObjects = false;
+        ReleaseAllPatternSets();
+        mManager.UnregisterFactory(TPatternSet::mFactory);
+        ResetKeywordLine();
+        EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
+        TManagerFixture::TearDown();
+    }
+    fs::path Root() const { return fs::path(mDir.Path()) / "root"; }
+    fs::path Layouts() const { return Root() / "DynamicResources" / "Layouts"; }
+    // The blank layout text of a width and height.
+    static std::string Blank(int width, int height) {
+        std::string row;
+        for (int column = 0; column < width; ++column) row += column ? ",21501A" : "21501A";
+        std::string text = "GridDimensions=" + std::to_string(width) + "," + std::to_string(height) + "\n";
+        for (int i = 0; i < height; ++i) text += row + "\n";
+        return text + "\n";
+    }
+    std::vector<std::string> Placements() {
+        std::vector<std::string> out;
+        for (const auto& p : mController.mPlacements)
+            out.push_back(std::string(p.SetID == TResource::StrToID("Corner.pat") ? "Corner" : "Side") + " r" +
+                          std::to_string(p.Rotation) + " " + std::to_string(p.Column) + "," + std::to_string(p.Row));
+        return out;
+    }
+
+    TConsoleTyping mConsole;
+    TWorldGuiController mController;
+    std::string mOldCwd;
+};
+
+TEST_F(ResourceCommandTest, AGridOfOtherDimensionsGetsABlankLayoutOfTheIslandsSize) {
+    // Margin 5; (12 - 5) / 3 = 2 sides across, (9 - 5) / 3 = 1 down.
+    mConsole.Type("CreateIsland Isle 12 9 Beach");
+    EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Isle.lay"), Blank(11, 8));
+    EXPECT_TRUE(mController.mPlacements.empty());
+    EXPECT_FALSE(DF_LevelDesign);
+
+    mConsole.Type("CreateIsland Small.LAY 1 2 beach.INI");
+    EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Small.LAY"), Blank(5, 5)) << "no sides below the margin";
+}
+
+TEST_F(ResourceCommandTest, AMatchingGridIsStampedCornersFirstThenTheSides) {
+    GetWorldGrid().CreateGrid(11, 20); // the width alone matches
+    mConsole.Type("CreateIsland Isle 12 9 Beach");
+    EXPECT_FALSE(fs::exists(Layouts() / "Isle.lay"));
+    EXPECT_TRUE(DF_LevelDesign);
+    EXPECT_TRUE(DF_BuildInstantObjects);
+    EXPECT_EQ(Placements(), (std::vector<std::string>{"Corner r0 0,5", "Corner r1 9,5", "Corner r2 9,0",
+                                                      "Corner r3 0,0", "Side r0 2,0", "Side r2 2,7", "Side r0 5,0",
+                                                      "Side r2 5,7", "Side r1 0,3", "Side r3 10,3"}));
+}
+
+TEST_F(ResourceCommandTest, BadArgumentsChangeNothing) {
+    for (const char* line :
+         {"CreateIsland", "CreateIsland Isle 12", "CreateIsland Isle 0 9", "CreateIsland Isle 12 -1"})
+        EXPECT_EQ(mConsole.Type(line), TLines{}) << line;
+    EXPECT_EQ(mConsole.Type("CreateIsland Isle 12 9 Missing"), TLines{"Failed to create island."});
+    EXPECT_EQ(mConsole.Type("CreateIsland Isle 12 9 NoSide"), TLines{"Failed to create island."});
+    EXPECT_EQ(mConsole.Type("CreateIsland Isle 12 9"), TLines{"Failed to create island."}) << "no TropicalBeach";
+    for (const char* line :
+         {"CreateIsland ../Isle 12 9 Beach", "CreateIsland /tmp/Isle 12 9 Beach", "CreateIsland Isle 12 9 ../Beach"})
+        EXPECT_EQ(mConsole.Type(line).at(0).rfind("Refused", 0), 0u) << line;
+    EXPECT_TRUE(fs::is_empty(Layouts()));
+    EXPECT_FALSE(fs::exists(Layouts().parent_path() / "Isle.lay"));
+    EXPECT_FALSE(DF_LevelDesign);
+}
+
+// A description table among the mounted resources patches the description set.
+TEST_F(ResourceCommandTest, LoadEntDescsPatchesDescriptionsFromAMountedTable) {
+    TEntityDescription* description = worldtest::AddDescription(61020, "Item", "Before");
+    const std::string before = description->GetShortName().GetData();
+    EXPECT_EQ(mConsole.Type("LoadEntDescs Patch.ini"), TLines{});
+    EXPECT_NE(std::string(description->GetShortName().GetData()), before);
+    EXPECT_NE(std::string(description->GetShortName().GetData()).find("Renamed"), std::string::npos);
+    worldtest::ClearDescriptions();
+}
+
+// --- The stopwatch ---
+
+TEST(DeveloperCommands, TimerFPSIsFramesOverSeconds) {
+    TConsoleTyping console;
+    GetGlobalTime().Pause();
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    console.Type("Timer_Start");
+    for (int frame = 0; frame < 60; ++frame) {
+        ASSERT_TRUE(TScreen::StartFrame(true, true, 0));
+        TScreen::EndFrame(true, true);
+    }
+    GetGlobalTime().AddTime(TTime::MakeSecondsFromInt(2));
+    EXPECT_EQ(console.Type("Timer_FPS"), TLines{"Frame rate = 30.000000 fps"});
+    GetGlobalTime().AddTime(TTime::MakeSecondsFromInt(1));
+    EXPECT_EQ(console.Type("Timer_Stop"), TLines{"Elapsed time = 1.000000 seconds"});
+    EXPECT_EQ(console.Type("Timer_FPS"), TLines{"Frame rate = 0.000000 fps"}) << "no time: no division by zero";
+    TScreen::Close3D();
+    GetGlobalTime().Unpause();
+}
+
+// --- Watching ---
+
+class WatchCommandTest : public enttest::TEntityFixture {
+protected:
+    void TearDown() override {
+        SetWatchedEntity(nullptr);
+        ResetCommandServicesPending();
+        TEntityFixture::TearDown();
+    }
+    std::string Tracking(TEntity* entity) {
+        return std::string("Tracking ") + entity->GetDebugName().GetData() + " (" +
+               entity->GetDescription()->GetShortName().GetData() + ").";
+    }
+    TConsoleTyping mConsole;
+};
+
+const char* const kStopping = "No (or invalid) entity specified. Stopping watching.";
+
+TEST_F(WatchCommandTest, WatchAndDumpFindTheEntityByIDOrSelection) {
+    AddDescription(61001, "Item");
+    TEntity* item = Make(61001);
+    TEntity* other = Make(61001);
+    const std::string line = "Watch " + std::to_string(item->GetEntityID());
+    EXPECT_EQ(mConsole.Type(line.c_str()), TLines{Tracking(item)});
+    EXPECT_EQ(GetWatchedEntity(), item);
+    EXPECT_TRUE(IsLogWindowShown());
+
+    SetFirstSelectedEntity(other);
+    EXPECT_EQ(mConsole.Type("Dump"), TLines{Tracking(other)});
+    EXPECT_EQ(GetWatchedEntity(), item) << "Dump does not change the watched entity";
+    EXPECT_EQ(mConsole.Type("Watch"), TLines{Tracking(other)});
+    EXPECT_EQ(GetWatchedEntity(), other);
+
+    EXPECT_EQ(mConsole.Type("Watch 99999"), TLines{kStopping});
+    EXPECT_EQ(GetWatchedEntity(), nullptr);
+    EXPECT_FALSE(IsLogWindowShown());
+}
+
+TEST_F(WatchCommandTest, GroupsComeFromTheSelectedAgent) {
+    AddDescription(61010, "Agent");
+    AddDescription(61011, "AgentGroup");
+    AddDescription(61012, "Item");
+    TEntity* agent = Make(61010);
+    TEntity* group = Make(61011);
+    EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{"No Entity Selected"});
+    EXPECT_EQ(mConsole.Type("DumpGroup"), TLines{"No Entity Selected!"});
+
+    SetFirstSelectedEntity(agent);
+    SetAgentGroup(agent, group);
+    EXPECT_EQ(mConsole.Type("DumpGroup"), TLines{Tracking(group)});
+    EXPECT_EQ(GetWatchedEntity(), nullptr);
+    EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{Tracking(group)});
+    EXPECT_EQ(GetWatchedEntity(), group);
+
+    SetFirstSelectedEntity(Make(61012));
+    EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{kStopping}) << "not an agent";
+    EXPECT_EQ(GetWatchedEntity(), nullptr);
+}
+
+// --- Classes and textures ---
+
+// A class of the registry that remembers its instances, so the test can
+// free what the console made (the command keeps no reference).
+class TZqProbe : public TParameters {
+    DECLARE_CLASS_ID(TZqProbe)
+public:
+    TZqProbe() { Made().push_back(this); }
+    static std::vector<TZqProbe*>& Made() {
+        static std::vector<TZqProbe*> made;
+        return made;
+    }
+    int mSpeed = 3;
+    bool mLoud = false;
+
+protected:
+    void RegisterParameters() override {
+        RegisterParameter("Speed", mSpeed);
+        RegisterParameter("Loud", mLoud);
+    }
+};
+
+void FreeProbes() {
+    for (TZqProbe* probe : TZqProbe::Made()) delete probe;
+    TZqProbe::Made().clear();
+}
+
+TEST(DeveloperCommands, ClassesAreListedCreatedAndDescribed) {
+    TConsoleTyping console;
+    EXPECT_EQ(console.Type("ClassList zqprobe"), TLines{"TZqProbe"});
+    TLines all = console.Type("ClassList");
+    EXPECT_GT(all.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }));
+    EXPECT_EQ(console.Type("ClassList NoSuchThingAnywhere"), TLines{"No classes match NoSuchThingAnywhere"});
+    EXPECT_EQ(GetConsole()->GetMessages()[0].Colour, TColour(1.0f, 0.0f, 0.0f));
+
+    EXPECT_EQ(console.Type("ClassCreate TZqProbe"), TLines{"Created class TZqProbe successfully"});
+    EXPECT_EQ(GetConsole()->GetMessages()[0].Colour, TColour(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(console.Type("ClassCreate TZqProbe:Speed=9"), TLines{"Created class TZqProbe:Speed=9 successfully"});
+    ASSERT_EQ(TZqProbe::Made().size(), 2u);
+    EXPECT_EQ(TZqProbe::Made()[1]->mSpeed, 9);
+    EXPECT_EQ(console.Type("ClassCreate TNoSuchClass"), TLines{"Failed to create class TNoSuchClass"});
+    FreeProbes();
+
+    EXPECT_EQ(console.Type("ClassParameters TZqProbe"),
+              (TLines{"Parameters for class TZqProbe (default values):", "Speed = 3", "Loud = false",
+                      "or, as a string:", "TZqProbe:Speed=3,Loud=false"}));
+    TZqProbe::Made().clear(); // the command destroyed its own object
+    EXPECT_EQ(console.Type("ClassParameters TNoSuchClass"), TLines{});
+}
+
+TEST(DeveloperCommands, TexBankDumpListsTheBank) {
+    TConsoleTyping console;
+    TTexture* texture = new TTexture(4, 2);
+    TTexBank::AddTex(0x1234, texture);
+    texture->ReleaseRef();
+    EXPECT_EQ(console.Type("TexBankDump"), TLines{"Texture 0x00001234 4 x 2"});
+    TTexBank::RemoveAll();
+}
+
+} // namespace
+
+IMPLEMENT_CLASS_ID(TZqProbe)
+IMPLEMENT_CLASS_DERIVATION_1(TZqProbe, TParameters, "DravexGame/Tests/DeveloperCommandTests.cpp")

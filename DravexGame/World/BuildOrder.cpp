@@ -1,0 +1,645 @@
+#include "DravexGame/World/BuildOrder.h"
+
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/BuildRoomOrderPending.h"
+#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+
+TCVar<float> MessageFrequencyInvalidRoom("MessageFrequencyInvalidRoom", "", 15.0f);
+
+namespace {
+
+constexpr float kStepTime = 2.0f;
+constexpr float kExcavationStepTime = 0.3333f;
+constexpr float kAfterExcavationTime = 3.0f;
+constexpr int32_t kCrateValue = 5000;
+
+std::vector<TEntBuildOrder*>& Sites() {
+    static std::vector<TEntBuildOrder*> sites;
+    return sites;
+}
+
+bool IsTeardown() {
+    TGameConfig* config = GetGameConfig();
+    return config && config->GameTeardown;
+}
+
+void TileCoords(const TGridTile* tile, int& column, int& row) {
+    column = int(std::nearbyint(tile->mCentre.x * 0.5f));
+    row = int(std::nearbyint(tile->mCentre.y * 0.5f));
+}
+
+TEntRoomDescription* FindRoomDescription(uint32_t id) {
+    TEntityDescriptionSet* set = GetEntityDescriptions();
+    return set ? dynamic_cast<TEntRoomDescription*>(set->Find(id)) : nullptr;
+}
+
+// Every other site checks whether the change blocked or freed its entrance.
+void RevalidateAllSites() {
+    std::vector<TEntBuildOrder*> sites = Sites();
+    for (TEntBuildOrder* site : sites) site->ApplyValidity(site->Revalidate(), false);
+}
+
+} // namespace
+
+void PriceInCrates(int32_t price, int32_t& crates, int32_t& firstCrateCost) {
+    crates = (price - 1) / kCrateValue + 1;
+    firstCrateCost = price % kCrateValue;
+    if (firstCrateCost == 0) firstCrateCost = kCrateValue;
+}
+
+const std::vector<TEntBuildOrder*>& TEntBuildOrder::GetSites() { return Sites(); }
+
+TEntity* FindBuildOrderForTile(const TGridTile* tile) {
+    for (TEntBuildOrder* site : Sites())
+        if (site->IsActive() && site->FloorPlanHolds(tile)) return site;
+    return nullptr;
+}
+
+TEntBuildOrder::TEntBuildOrder(const TVector3& position, const TQuaternion& orientation,
+                               TEntityDescription* description, uint32_t entityID)
+    : TEntBaseEntity(position, orientation, description, entityID),
+      mDelayMessageTimer(MessageFrequencyInvalidRoom.Value()) {
+    mDirtTileSet = dynamic_cast<TPatternSet*>(GetResourceManager().GetResource("dirt.pat", 0));
+    Sites().push_back(this);
+}
+
+TEntBuildOrder::~TEntBuildOrder() {
+    Sites().erase(std::remove(Sites().begin(), Sites().end(), this), Sites().end());
+    for (TEntity* entity : mInvalidated) entity->Release();
+    if (mOrder) mOrder->Release();
+    if (mDirtTileSet) mDirtTileSet->ReleaseRef();
+}
+
+// --- Floor plan and entrance ---
+
+bool FindFloorPlanEntryPoint(const TEntBuildOrder::TFloorPlan& plan, TGridTile*& inside, TGridTile*& outside) {
+    inside = outside = nullptr;
+    TWorldLayout& grid = GetWorldGrid();
+    // The plan's own tiles never qualify. They are looked up in a set
+    // rather than marked with a tile flag, which retiling also uses.
+    std::set<const TGridTile*> planned;
+    for (const auto& entry : plan) planned.insert(entry.mTile);
+    for (const auto& entry : plan) {
+        int column = 0, row = 0;
+        TileCoords(entry.mTile, column, row);
+        const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& offset : offsets) {
+            TGridTile* n = grid.GetTile(column + offset[0], row + offset[1]);
+            if (!n || (n->mFlags & (TileFlagInternalWalls | TileFlagExternalWalls)) || planned.count(n)) continue;
+            if (n->IsBlockedByObject() || !n->mRoom || !grid.IsAnyDepotReachable(n->mCentre, 1)) continue;
+            inside = entry.mTile;
+            outside = n;
+        }
+    }
+    return inside != nullptr;
+}
+
+bool TEntBuildOrder::OrderHeld() const { return mOrder && mOrder->IsHeld(); }
+
+void TEntBuildOrder::ReleaseOrderMinions() {
+    if (mOrder) mOrder->ReduceAssignedMinions(0);
+}
+
+bool TEntBuildOrder::Revalidate() {
+    bool valid = FindFloorPlanEntryPoint(mFloorPlan, mInsideTile, mOutsideTile);
+    if (valid)
+        SetPosition(mInsideTile->mCentre);
+    else if (!mFloorPlan.empty())
+        SetPosition(mFloorPlan.front().mTile->mCentre);
+    return valid;
+}
+
+void TEntBuildOrder::ApplyValidity(bool valid, bool force) {
+    if (!OrderHeld()) {
+        if (!valid) ReleaseOrderMinions();
+        if (valid != mHasValidEntryPoint) {
+            mHasValidEntryPoint = valid;
+            SetGraphicalStatus(mGraphicalStatus, true);
+            return;
+        }
+    }
+    if (force) SetGraphicalStatus(mGraphicalStatus, true);
+}
+
+void TEntBuildOrder::SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription* room) {
+    mFloorPlan = entries;
+    bool valid = Revalidate();
+    if (!OrderHeld()) {
+        if (mOrder && !valid) ReleaseOrderMinions();
+        if (valid != mHasValidEntryPoint) {
+            mHasValidEntryPoint = valid;
+            SetGraphicalStatus(mGraphicalStatus, true);
+        }
+    }
+    mRoomDescription = room;
+    mNonExplosive = room && room->mNonExplosiveConstruction;
+    RevalidateAllSites();
+    int32_t price = int32_t(mFloorPlan.size()) * (room ? room->mUnitCost : 0);
+    PriceInCrates(price, mDynamiteNeeded, mFirstCrateCost);
+    mManHoursRequired = 30.0f * 0.016666668f;
+}
+
+bool TEntBuildOrder::FloorPlanHolds(const TGridTile* tile) const {
+    return std::any_of(mFloorPlan.begin(), mFloorPlan.end(), [&](const TFloorPlanEntry& e) { return e.mTile == tile; });
+}
+
+bool TEntBuildOrder::FloorPlanHoldsPosition(const TVector3& position) const {
+    TWorldLayout& grid = GetWorldGrid();
+    const TGridTile* tile =
+        grid.GetTile(int(std::nearbyint(position.x * 0.5f)), int(std::nearbyint(position.y * 0.5f)));
+    return tile && FloorPlanHolds(tile);
+}
+
+TPatternSet* TEntBuildOrder::GetRoomPatternSet() const {
+    return mFloorPlan.empty() || !mFloorPlan.front().mDescription ? nullptr
+                                                                  : mFloorPlan.front().mDescription->GetPatternSet();
+}
+
+TPatternSet* TEntBuildOrder::GetRoomDescriptionPatternSet() const {
+    return mRoomDescription ? mRoomDescription->GetPatternSet() : nullptr;
+}
+
+void TEntBuildOrder::HoldOrder() {
+    if (mOrder) mOrder->Hold(true);
+}
+
+void TEntBuildOrder::ReleaseOrderHold() {
+    if (mOrder) mOrder->Hold(false);
+}
+
+void TEntBuildOrder::FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const {
+    x0 = y0 = INT_MAX;
+    x1 = y1 = -INT_MAX;
+    for (const auto& entry : mFloorPlan) {
+        int column = 0, row = 0;
+        TileCoords(entry.mTile, column, row);
+        x0 = std::min(x0, column);
+        x1 = std::max(x1, column);
+        y0 = std::min(y0, row);
+        y1 = std::max(y1, row);
+    }
+}
+
+void TEntBuildOrder::RetileFloorPlan() {
+    if (mFloorPlan.empty()) return;
+    int x0, x1, y0, y1;
+    FloorPlanBounds(x0, x1, y0, y1);
+    GetWorldGrid().RetileArea(x0, x1, y0, y1, false);
+}
+
+// --- Work ---
+
+int32_t TEntBuildOrder::GetPersonnelWanted() const {
+    if (mBuildPhase == 0) return mDynamiteNeeded;
+    return mBuildPhase >= 1 && mBuildPhase <= 4 ? 1 : 0;
+}
+
+void TEntBuildOrder::AddInvalidatedEntity(TEntity* entity) {
+    entity->AddRef();
+    mInvalidated.push_back(entity);
+    if (mInvalidated.size() == 1) SetGraphicalStatus(mGraphicalStatus, true);
+}
+
+bool TEntBuildOrder::IsInvalidatedEntity(const TEntity* entity) const {
+    return std::find(mInvalidated.begin(), mInvalidated.end(), entity) != mInvalidated.end();
+}
+
+void TEntBuildOrder::HideFixturesInFloorPlan() {
+    for (const auto& entry : mFloorPlan) {
+        TEntity* occupant = entry.mTile->mOccupant;
+        if (!occupant) continue;
+        uint32_t id = occupant->GetEntityID();
+        if (std::find(mGhostFixtures.begin(), mGhostFixtures.end(), id) != mGhostFixtures.end()) continue;
+        mGhostFixtures.push_back(id);
+        if (auto* piece = dynamic_cast<TEntScenery*>(occupant)) piece->SetStatus(10);
+    }
+}
+
+void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
+    if (status == mGraphicalStatus && !force) return;
+    if (IsTeardown() || !IsActive() || OrderHeld()) return;
+    switch (status) {
+    case 0: {
+        std::vector<TGridTile*> tiles;
+        for (const auto& entry : mFloorPlan) {
+            entry.mTile->mFlags |= TileFlagPlannedSite;
+            tiles.push_back(entry.mTile);
+        }
+        RetileFloorPlan();
+        for (const auto& entry : mFloorPlan) {
+            int32_t s = 8;
+            if (!mInvalidated.empty())
+                s = 9;
+            else {
+                int check = GetWorldGrid().CheckFloorPlanTile(entry.mTile, tiles);
+                if (check == 1 || check == 2) s = 9;
+            }
+            if (auto* block = dynamic_cast<TEntScenery*>(entry.mTile->mBuildingBlock)) block->SetStatus(s);
+        }
+        break;
+    }
+    case 1:
+    case 2:
+        for (const auto& entry : mFloorPlan) {
+            entry.mTile->mFlags = (entry.mTile->mFlags & ~uint32_t(TileFlagPlannedSite)) | TileFlagSitePastPlanning;
+            entry.mTile->SetBuildingBlock(entry.mDescription);
+        }
+        RetileFloorPlan();
+        mIndicatorFadingIn = status == 1;
+        mIndicatorFadingOut = status == 2;
+        if (status == 1) mIndicatorAlpha = 0.0f;
+        break;
+    case 3:
+        mGhostFadeState = 1;
+        for (const auto& entry : mFloorPlan)
+            entry.mTile->mFlags |= TileFlagSitePastPlanning | TileFlagUnderConstruction;
+        RetileFloorPlan();
+        break;
+    default: break;
+    }
+    mGraphicalStatus = status;
+}
+
+void TEntBuildOrder::SetPaused(bool paused) {
+    if (paused != mPaused) {
+        PostRoomEvent(paused ? EVENT_ROOM_BUILDING_PAUSED : EVENT_ROOM_BUILDING_UNPAUSED);
+        if (paused) ReleaseOrderMinions();
+    }
+    mPaused = paused;
+}
+
+void TEntBuildOrder::PostRoomEvent(const TEventID& event) {
+    PostGameEvent(TGameEvent(event, mRoomDescription, nullptr));
+}
+
+void TEntBuildOrder::ItemNotify(uint32_t itemID) {
+    if (auto* item = dynamic_cast<TEntItem*>(FindEntity(itemID))) OnItemDelivered(item);
+}
+
+void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
+    if (!item || item->GetItemType() != ItemDynamite) return;
+    if (mBuildPhase > 0) {
+        // Too late to use it: the carrier keeps it to drop.
+        return;
+    }
+    --mDynamiteNeeded;
+    item->Destroy();
+    if (mGraphicalStatus == 0) {
+        HideFixturesInFloorPlan();
+        SetGraphicalStatus(mNonExplosive ? 3 : 1, false);
+    }
+    if (mDynamiteNeeded <= 0 && mBuildPhase == 0) {
+        mBuildPhase = mNonExplosive ? 3 : 1;
+        SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
+    }
+}
+
+void TEntBuildOrder::StartExcavation() {
+    if (!mInsideTile) return;
+    mNextBatch.push_back(mInsideTile);
+    mInsideTile->mFlags &= ~uint32_t(TileFlagPlannedSite);
+    int column = 0, row = 0, outColumn = 0, outRow = 0;
+    TileCoords(mInsideTile, column, row);
+    if (mOutsideTile) TileCoords(mOutsideTile, outColumn, outRow);
+    bool acrossRow = (outColumn - column) * (outColumn - column) < (outRow - row) * (outRow - row);
+    TWorldLayout& grid = GetWorldGrid();
+    for (int direction : {-1, 1})
+        for (int step = 1;; ++step) {
+            TGridTile* tile =
+                acrossRow ? grid.GetTile(column + direction * step, row) : grid.GetTile(column, row + direction * step);
+            if (!tile || !FloorPlanHolds(tile)) break;
+            mNextBatch.push_back(tile);
+        }
+    mBuildPhase = 2;
+    mStepTimer = kExcavationStepTime;
+}
+
+bool TEntBuildOrder::QueueExcavationTile(int column, int row) {
+    TGridTile* tile = GetWorldGrid().GetTile(column, row);
+    if (!tile || !tile->mDescription || !tile->mDescription->mCanBeMined || !FloorPlanHolds(tile)) return false;
+    if (std::find(mNextBatch.begin(), mNextBatch.end(), tile) != mNextBatch.end()) return false;
+    if (std::find(mCurrentBatch.begin(), mCurrentBatch.end(), tile) != mCurrentBatch.end()) return true;
+    mNextBatch.push_back(tile);
+    tile->mFlags &= ~uint32_t(TileFlagPlannedSite);
+    return true;
+}
+
+void TEntBuildOrder::ExcavationWave() {
+    mCurrentBatch.swap(mNextBatch);
+    mNextBatch.clear();
+    if (mCurrentBatch.empty()) {
+        mBuildPhase = 3;
+        SetGraphicalStatus(3, false);
+    }
+    int x0 = INT_MAX, x1 = -INT_MAX, y0 = INT_MAX, y1 = -INT_MAX;
+    for (TGridTile* tile : mCurrentBatch) {
+        if (mDirtTileSet) tile->SetBuildingBlockFromPattern(mDirtTileSet);
+        tile->DestroyContents();
+        int c = 0, r = 0;
+        TileCoords(tile, c, r);
+        if (QueueExcavationTile(c - 1, r)) {
+            QueueExcavationTile(c - 1, r + 1);
+            QueueExcavationTile(c - 1, r - 1);
+        }
+        if (QueueExcavationTile(c + 1, r)) {
+            QueueExcavationTile(c + 1, r + 1);
+            QueueExcavationTile(c + 1, r - 1);
+        }
+        if (QueueExcavationTile(c, r - 1)) {
+            QueueExcavationTile(c + 1, r - 1);
+            QueueExcavationTile(c - 1, r - 1);
+        }
+        if (QueueExcavationTile(c, r + 1)) {
+            QueueExcavationTile(c + 1, r + 1);
+            QueueExcavationTile(c - 1, r + 1);
+        }
+        x0 = std::min(x0, c);
+        x1 = std::max(x1, c);
+        y0 = std::min(y0, r);
+        y1 = std::max(y1, r);
+    }
+    if (!mCurrentBatch.empty()) GetWorldGrid().RetileArea(x0 - 1, x1 + 1, y0 - 1, y1 + 1, false);
+    mCurrentBatch.clear();
+    if (mNextBatch.empty()) mStepTimer = kAfterExcavationTime;
+}
+
+void TEntBuildOrder::Complete() {
+    if (mBuildPhase < 5) {
+        mBuildPhase = 6;
+        mGraphicalStatus = 4;
+    }
+    for (TEntity* entity : mInvalidated) {
+        if (auto* piece = dynamic_cast<TEntScenery*>(entity))
+            piece->DestroyAndRetile();
+        else
+            entity->Destroy();
+        entity->Release();
+    }
+    mInvalidated.clear();
+    std::vector<TGridTile*> tiles;
+    TPatternSet* roomSet = GetRoomDescriptionPatternSet();
+    for (const auto& entry : mFloorPlan) {
+        tiles.push_back(entry.mTile);
+        entry.mTile->mFlags &= ~uint32_t(TileFlagPlannedSite | TileFlagSitePastPlanning);
+        if (roomSet) entry.mTile->SetBuildingBlockFromPattern(roomSet);
+    }
+    if (mRoomDescription && !tiles.empty()) {
+        bool owned = mRoomDescription->mRoomType <= 20;
+        TGameSession* session = GetGameSession();
+        TPlayer* owner = owned ? mPlayer : (session ? session->GetNeutralPlayer() : nullptr);
+        CreateRoomFromTiles(tiles, mRoomDescription->GetDescriptionID(), owner,
+                            owned ? mFloorPlan.front().mDescription : nullptr);
+    }
+    for (TGridTile* tile : tiles)
+        for (size_t i = tile->mScenery.size(); i-- > 0;) {
+            TEntity* piece = tile->mScenery[i];
+            if (piece->GetEntityType() == ET_Scenery && IsObjectInBlueprintState(piece)) piece->Destroy();
+        }
+    RetileFloorPlan();
+    for (size_t i = mGhostFixtures.size(); i-- > 0;) {
+        auto* piece = dynamic_cast<TEntScenery*>(TEntBaseEntity::GetInstances().Find(mGhostFixtures[i]));
+        if (piece && piece->IsActive()) piece->StartConstruction();
+    }
+    mGhostFixtures.clear();
+    RevalidateAllSites();
+}
+
+void TEntBuildOrder::FinishSite() {
+    mGraphicalStatus = 4;
+    for (const auto& entry : mFloorPlan) {
+        entry.mTile->mFlags &= ~uint32_t(TileFlagPlannedSite | TileFlagUnderConstruction | TileFlagSitePastPlanning);
+        TPatternSet* roomSet = GetRoomDescriptionPatternSet();
+        if (entry.mTile->mBuildingBlock != entry.mTile->mOccupant && roomSet)
+            entry.mTile->SetBuildingBlockFromPattern(roomSet);
+    }
+    RetileFloorPlan();
+    mBuildPhase = 6;
+}
+
+void TEntBuildOrder::Process() {
+    float step = GetGameTimer().GetFrameStepSeconds();
+    // Spin about the vertical axis.
+    float angle = 2.0f * std::atan2(mOrientation.z, mOrientation.w) + 0.4f * step;
+    mOrientation = TQuaternion(std::cos(angle * 0.5f), 0.0f, 0.0f, std::sin(angle * 0.5f));
+    UpdateTransform();
+    if (mIndicatorFadingIn && (mIndicatorAlpha += step) >= 1.0f) {
+        mIndicatorAlpha = 1.0f;
+        mIndicatorFadingIn = false;
+    }
+    if (mIndicatorFadingOut && (mIndicatorAlpha -= step) <= 0.0f) {
+        mIndicatorAlpha = 0.0f;
+        mIndicatorFadingOut = false;
+    }
+    switch (mGhostFadeState) {
+    case 1:
+        mGhostFadeTime += step;
+        mGhostAlpha = std::min(mGhostFadeTime, 1.0f);
+        if (mGhostFadeTime >= 1.0f) mGhostFadeState = 2;
+        break;
+    case 2:
+        mGhostAlpha = 1.0f;
+        mGhostFadeTime = 0.0f;
+        break;
+    case 3:
+        mGhostFadeTime += step;
+        mGhostAlpha = std::max(1.0f - mGhostFadeTime, 0.0f);
+        if (mGhostFadeTime >= 1.0f) {
+            mGhostFadeState = 0;
+            mGhostFadeTime = 0.0f;
+        }
+        break;
+    default:
+        mGhostAlpha = 0.0f;
+        mGhostFadeTime = 0.0f;
+        break;
+    }
+    if (mStepTimer >= step) {
+        mStepTimer -= step;
+        return;
+    }
+    mStepTimer = mBuildPhase == 2 ? kExcavationStepTime : kStepTime;
+
+    for (size_t i = 0; i < mInvalidated.size();) {
+        TEntity* entity = mInvalidated[i];
+        auto* piece = dynamic_cast<TEntScenery*>(entity);
+        if (entity->IsActive() && piece && piece->GetStatus() == 10) return;
+        entity->Release();
+        mInvalidated.erase(mInvalidated.begin() + long(i));
+        if (mInvalidated.empty()) SetGraphicalStatus(mGraphicalStatus, true);
+    }
+    if (!(mOutsideTile && GetWorldGrid().IsAnyDepotReachable(mOutsideTile->mCentre, 2) && mHasValidEntryPoint))
+        ApplyValidity(Revalidate(), false);
+
+    switch (mBuildPhase) {
+    case 2: ExcavationWave(); break;
+    case 7:
+        mBuildPhase = 5;
+        Complete();
+        break;
+    case 5:
+        if (mGhostFadeState != 0)
+            mGhostFadeState = 3;
+        else
+            FinishSite();
+        break;
+    case 6: Destroy(); break;
+    default: break;
+    }
+}
+
+// --- Lifetime ---
+
+void TEntBuildOrder::AddToGame(TPlayer* player) {
+    TEntBaseEntity::AddToGame(player);
+    if (!mOrder && !WasLoadedDestroyed()) mOrder = new TBuildRoomOrder(this);
+}
+
+void TEntBuildOrder::Destroy() {
+    if (mOrder) mOrder->Release();
+    mOrder = nullptr;
+    for (TEntity* entity : mInvalidated) entity->Release();
+    mInvalidated.clear();
+    for (size_t i = mGhostFixtures.size(); i-- > 0;)
+        if (TEntity* fixture = FindEntity(mGhostFixtures[i])) fixture->Destroy();
+    mGhostFixtures.clear();
+    Sites().erase(std::remove(Sites().begin(), Sites().end(), this), Sites().end());
+    bool cancelled = IsActive() && !GetWorldGrid().IsLoading();
+    if (cancelled && mBuildPhase < 4 && !IsTeardown()) PostRoomEvent(EVENT_ROOM_BUILDING_CANCELLED);
+    TEntBaseEntity::Destroy();
+    if (cancelled) RevalidateAllSites();
+}
+
+// --- Record ---
+
+TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
+    TError result = TEntBaseEntity::Save(filter);
+    filter << "RoomDescriptionID=" << (mRoomDescription ? mRoomDescription->GetDescriptionID() : 0u) << "\n";
+    if (mPaused) filter << "Paused\n";
+    for (const auto& entry : mFloorPlan) {
+        int column = 0, row = 0;
+        TileCoords(entry.mTile, column, row);
+        filter.SPrintf("FloorPlanTile=%d,%d,%u\n", column, row,
+                       entry.mDescription ? entry.mDescription->GetDescriptionID() : 0u);
+    }
+    for (TEntity* entity : mInvalidated) entity->WriteIDKey(filter, "InvalidatedEntity");
+    for (uint32_t id : mGhostFixtures) filter << "GhostFixture=" << id << "\n";
+    int column = 0, row = 0;
+    if (mInsideTile) {
+        TileCoords(mInsideTile, column, row);
+        filter.SPrintf("InsideRoomTile=%d,%d\n", column, row);
+    }
+    if (mOutsideTile) {
+        TileCoords(mOutsideTile, column, row);
+        filter.SPrintf("OutsideRoomTile=%d,%d\n", column, row);
+    }
+    filter << "HasValidEntryPoint=" << (mHasValidEntryPoint ? "true" : "false") << "\n";
+    filter.SPrintf("BuildRoomPhase=%d\nGraphicalStatus=%d\nDynamiteNeeded=%d\n", mBuildPhase, mGraphicalStatus,
+                   mDynamiteNeeded);
+    filter << "ManHoursRequired=" << mManHoursRequired << "\n";
+    filter.SPrintf("DynamiteFirstCrateCost=%d\n", mFirstCrateCost);
+    if (mOrder) filter << "BuildRoomOrderID=" << mOrder->GetOrderID() << "\n";
+    filter << "---\n";
+    return result;
+}
+
+namespace {
+
+// "<column>,<row>" and an optional third number.
+bool ReadTileLine(int& column, int& row, uint32_t* third) {
+    TKeywordString value = KeywordValue();
+    int next = 0;
+    if (!value.ReadNextNumber(&column, &next, 0) || !value.ReadNextNumber(&row, &next, next)) return false;
+    return !third || value.ReadNextNumber(third, &next, next);
+}
+
+} // namespace
+
+TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
+    TError result = TEntBaseEntity::Load(filter);
+    mPaused = false;
+    TWorldLayout& grid = GetWorldGrid();
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 17, "---", "NumPersonnelAssigned", "RoomDescriptionID", "HeightLevel",
+                         "FloorPlanTile", "InsideRoomTile", "OutsideRoomTile", "BuildRoomPhase", "GraphicalStatus",
+                         "DynamiteNeeded", "ManHoursRequired", "GhostFixture", "InvalidatedEntity", "BuildRoomOrderID",
+                         "DynamiteFirstCrateCost", "HasValidEntryPoint", "Paused");
+        if (key <= 0) break;
+        int column = 0, row = 0;
+        uint32_t id = 0;
+        switch (key) {
+        case 2:
+            mRoomDescription = FindRoomDescription(KeywordValue().GetUnsignedInteger());
+            mNonExplosive = mRoomDescription && mRoomDescription->mNonExplosiveConstruction;
+            break;
+        case 4:
+            if (!ReadTileLine(column, row, &id)) {
+                ReportKeywordError("\"FloorPlanTile=<column>,<row>,<description ID>\" was expected");
+                break;
+            }
+            if (TGridTile* tile = grid.GetTile(column, row)) mFloorPlan.push_back({tile, FindSceneryDescription(id)});
+            break;
+        case 5:
+        case 6: {
+            TGridTile*& tile = key == 5 ? mInsideTile : mOutsideTile;
+            tile = ReadTileLine(column, row, nullptr) ? grid.GetTile(column, row) : nullptr;
+            break;
+        }
+        case 7: ReadKeywordInteger(mBuildPhase); break;
+        case 8: ReadKeywordInteger(mGraphicalStatus); break;
+        case 9: ReadKeywordInteger(mDynamiteNeeded); break;
+        case 10: ReadKeywordFloat(mManHoursRequired); break;
+        case 11: mGhostFixtures.push_back(KeywordValue().GetUnsignedInteger()); break;
+        case 12: mInvalidatedIDs.push_back(KeywordValue().GetUnsignedInteger()); break;
+        case 13: {
+            TBuildRoomOrder* order = TBuildRoomOrder::FindOrder(KeywordValue().GetUnsignedInteger());
+            if (order && order != mOrder) {
+                order->AddRef();
+                if (mOrder) mOrder->Release();
+                mOrder = order;
+            }
+            break;
+        }
+        case 14: ReadKeywordInteger(mFirstCrateCost); break;
+        case 15: mHasValidEntryPoint = KeywordValue().Compare("true", false) == 0; break;
+        case 16: mPaused = true; break;
+        default: break; // "NumPersonnelAssigned", "HeightLevel"
+        }
+    }
+    return result;
+}
+
+TError TEntBuildOrder::PostLoad() {
+    TError result = TEntBaseEntity::PostLoad();
+    for (uint32_t id : mInvalidatedIDs)
+        if (TEntity* entity = FindEntity(id)) {
+            entity->AddRef();
+            mInvalidated.push_back(entity);
+        }
+    mInvalidatedIDs.clear();
+    SetGraphicalStatus(mGraphicalStatus, true);
+    return result;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// TEntBuildOrder (entity type 7): the construction site of a room the
+// player ordered. It holds the floor plan (each planned tile and the
+// description it shows meanwhile), the entrance workers reach it through,
+// the dynamite crates still to come and the work left, and drives the
+// stages: deliveries (phase 0), detonation (1), excavation waves (2),
+// construction (3), workers leaving (4), finishing (5), removal (6) and a
+// requested completion (7). Every site is listed, in creation order, in the
+// construction-site list that the grid asks which site holds a tile.
+//
+// Record block (after the base entity's): "RoomDescriptionID=", "Paused",
+// "FloorPlanTile=<column>,<row>,<description ID>" lines,
+// "InvalidatedEntity=", "GhostFixture=" lines, "InsideRoomTile=",
+// "OutsideRoomTile=", "HasValidEntryPoint=", "BuildRoomPhase=",
+// "GraphicalStatus=", "DynamiteNeeded=", "ManHoursRequired=",
+// "DynamiteFirstCrateCost=", "BuildRoomOrderID=", "---".
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class TBuildRoomOrder;
+class TEntItem;
+class TEntRoomDescription;
+class TEntSceneryDescription;
+class TPatternSet;
+
+class TEntBuildOrderDescription : public TEntBaseEntityDescription {
+public:
+    int32_t GetType() const override { return ET_BuildOrder; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_BuildOrder, type); }
+};
+
+class TEntBuildOrder : public TEntBaseEntity {
+public:
+    struct TFloorPlanEntry {
+        TGridTile* mTile;
+        TEntSceneryDescription* mDescription;
+    };
+    typedef std::vector<TFloorPlanEntry> TFloorPlan;
+
+    static const std::vector<TEntBuildOrder*>& GetSites();
+
+    TEntBuildOrder(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                   uint32_t entityID);
+    ~TEntBuildOrder() override;
+
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    // An item handed over by a worker, by its entity ID.
+    void ItemNotify(uint32_t itemID) override;
+
+    void SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription* room);
+    const TFloorPlan& GetFloorPlan() const { return mFloorPlan; }
+    bool Revalidate();
+    void ApplyValidity(bool valid, bool force);
+    void SetGraphicalStatus(int32_t status, bool force);
+    bool HasGraphicalStatus() const { return mGraphicalStatus != 0; }
+    void SetPaused(bool paused);
+    void OnItemDelivered(TEntItem* item);
+    void StartExcavation();
+    void Complete();
+    int32_t GetPersonnelWanted() const;
+    void AddInvalidatedEntity(TEntity* entity);
+    bool IsInvalidatedEntity(const TEntity* entity) const;
+    bool HasInvalidatedEntities() const { return !mInvalidated.empty(); }
+    void HideFixturesInFloorPlan();
+    bool FloorPlanHolds(const TGridTile* tile) const;
+    bool FloorPlanHoldsPosition(const TVector3& position) const;
+    TPatternSet* GetRoomPatternSet() const;
+    TPatternSet* GetRoomDescriptionPatternSet() const;
+    void HoldOrder();
+    void ReleaseOrderHold();
+
+    int32_t GetBuildPhase() const { return mBuildPhase; }
+    void SetBuildPhase(int32_t phase) { mBuildPhase = phase; }
+    int32_t GetGraphicalStatus() const { return mGraphicalStatus; }
+    int32_t GetDynamiteNeeded() const { return mDynamiteNeeded; }
+    int32_t GetFirstCrateCost() const { return mFirstCrateCost; }
+    float GetManHoursRequired() const { return mManHoursRequired; }
+    void SetManHoursRequired(float value) { mManHoursRequired = value; }
+    bool IsPaused() const { return mPaused; }
+    bool HasValidEntryPoint() const { return mHasValidEntryPoint; }
+    TGridTile* GetInsideTile() const { return mInsideTile; }
+    TGridTile* GetOutsideTile() const { return mOutsideTile; }
+    TEntRoomDescription* GetRoomDescription() const { return mRoomDescription; }
+    TBuildRoomOrder* GetBuildRoomOrder() const { return mOrder; }
+    const std::vector<uint32_t>& GetGhostFixtures() const { return mGhostFixtures; }
+
+private:
+    bool OrderHeld() const;
+    void ReleaseOrderMinions();
+    void FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const;
+    void RetileFloorPlan();
+    void ExcavationWave();
+    bool QueueExcavationTile(int column, int row);
+    void FinishSite();
+    void PostRoomEvent(const TEventID& event);
+
+    TFloorPlan mFloorPlan;
+    std::vector<TGridTile*> mNextBatch;
+    std::vector<TGridTile*> mCurrentBatch;
+    std::vector<TEntity*> mInvalidated;    // a reference each
+    std::vector<uint32_t> mInvalidatedIDs; // read, resolved by PostLoad
+    std::vector<uint32_t> mGhostFixtures;
+    TEntRoomDescription* mRoomDescription = nullptr;
+    TGridTile* mInsideTile = nullptr;
+    TGridTile* mOutsideTile = nullptr;
+    bool mHasValidEntryPoint = true;
+    float mStepTimer = 0.0f;
+    float mDelayMessageTimer;
+    int32_t mBuildPhase = 0;
+    int32_t mGraphicalStatus = 0;
+    int32_t mDynamiteNeeded = 0;
+    int32_t mFirstCrateCost = 0;
+    float mManHoursRequired = 0.0f;
+    TPatternSet* mDirtTileSet = nullptr; // a reference
+    bool mNonExplosive = false;
+    bool mPaused = true;
+    TBuildRoomOrder* mOrder = nullptr;
+    float mGhostAlpha = 0.0f;
+    float mGhostFadeTime = 0.0f;
+    int32_t mGhostFadeState = 0;
+    bool mIndicatorFadingIn = false;
+    bool mIndicatorFadingOut = false;
+    float mIndicatorAlpha = 0.0f;
+};
+
+// The first active site whose floor plan holds the tile, or null.
+TEntity* FindBuildOrderForTile(const TGridTile* tile);
+// The entrance of a floor plan: the last floor-plan tile, in plan order,
+// with a neighbour (left, right, below, above) outside the plan, without
+// walls, not blocked by an object, in a room and from which a depot is
+// reachable; false when there is none.
+bool FindFloorPlanEntryPoint(const TEntBuildOrder::TFloorPlan& plan, TGridTile*& inside, TGridTile*& outside);
+// Dynamite crates (5000 each) for a price, and the value of the first.
+void PriceInCrates(int32_t price, int32_t& crates, int32_t& firstCrateCost);
+
+template <class T>
+class TCVar;
+extern TCVar<float> MessageFrequencyInvalidRoom;
