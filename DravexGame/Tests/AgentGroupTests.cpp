@@ -302,4 +302,22 @@ TEST_F(AgentGroupTest, FrontierTilesBorderWhatTheGroupHasNotSeen) {
     EXPECT_EQ(agent->FindFrontierTile({own, explored}), nullptr);
 }
 
+TEST_F(AgentGroupTest, ABoredomScaleOfZeroLeavesTheMissionTimeAlone) {
+    TDifficultySettings& settings = GetGameSession()->GetDifficultySettings();
+    int level = settings.GetLevel();
+    auto setBoredom = [&](const char* line) { ReadText(line, [&](TAsciiInFilter& in) { settings.ReadFrom(&in); }); };
+    setBoredom("AgentBoredomScale=-100,-100,-100\n");
+    settings.SetLevel(0);
+    TEntAgentGroup* group = GroupOf(2, At(1, 1));
+    EXPECT_EQ(group->GetMissionTime(), 0.0f);
+    group->SetMissionTime(5.0f);
+    group->UpdateMissionTime();
+    EXPECT_EQ(group->GetMissionTime(), 5.0f);
+    settings.SetLevel(1);
+    setBoredom("AgentBoredomScale=0,0,0\n");
+    group->UpdateMissionTime();
+    EXPECT_FLOAT_EQ(group->GetMissionTime(), 180.0f) << "180 x (2 x 200) / (1 x 2 x 200)";
+    settings.SetLevel(level);
+}
+
 } // namespace
