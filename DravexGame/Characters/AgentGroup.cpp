@@ -220,8 +220,11 @@ void TEntAgentGroup::AddMember(TEntAgent* agent) {
 }
 
 void TEntAgentGroup::UnlinkMember(TEntAgent* agent) {
+    // A dying member may have left already from its own Destroy.
+    auto found = std::find(mMembers.begin(), mMembers.end(), agent);
+    if (found == mMembers.end()) return;
     agent->SetGroup(nullptr);
-    mMembers.erase(std::find(mMembers.begin(), mMembers.end(), agent));
+    mMembers.erase(found);
     std::erase_if(mTargets, [agent](const TTarget& t) { return t.mCharacter == agent; });
     if (mLeader == agent) {
         mLeader = nullptr;

@@ -320,4 +320,16 @@ TEST_F(AgentGroupTest, ABoredomScaleOfZeroLeavesTheMissionTimeAlone) {
     settings.SetLevel(level);
 }
 
+TEST_F(AgentGroupTest, AGroupEndsWithMembersThatDieAsItDestroysThem) {
+    TEntAgentGroup* group = GroupOf(3, At(1, 1));
+    TEntAgent* dead = group->GetMembers()[1];
+    dead->SetScale(kScaleHealth, 0.0f);
+    group->GetMembers()[2]->SetScale(kScaleHealth, 0.0f);
+    group->AddRef(); // kept past its end for the checks
+    group->Destroy();
+    EXPECT_TRUE(group->GetMembers().empty());
+    EXPECT_EQ(group->PeekLeader(), nullptr);
+    group->Release();
+}
+
 } // namespace
