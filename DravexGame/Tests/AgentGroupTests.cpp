@@ -26,6 +26,7 @@ class AgentGroupTest : public roomtest::TRoomFixture {
 protected:
     void SetUp() override {
         MakeGrid(12, 12);
+        mMadePlayers = GetGameSession()->GetPlayers().empty();
         TSessionPlayers::EnsurePlayers();
         AddRoomDescription(kOrdinaryRoom, "HangarCatwalk");
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
@@ -38,8 +39,11 @@ protected:
         DestroyAllEntitiesAndEvents();
         roomtest::TRoomFixture::TearDown();
         ResetLayoutSectionsPending();
-        // The room fixture leaves the neutral player local; the level's is.
-        GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
+        // The session goes back to how the test found it.
+        if (mMadePlayers)
+            GetGameSession()->DestroyPlayers();
+        else
+            GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
@@ -47,6 +51,7 @@ protected:
         for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(position + TVector3(2.0f * float(i), 0.0f, 0.0f)));
         return group;
     }
+    bool mMadePlayers = false;
     static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
 };
 

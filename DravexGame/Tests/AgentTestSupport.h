@@ -5,8 +5,10 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 
@@ -42,6 +44,8 @@ inline TEntAgentGroupDescription* AddGroupDescription(uint32_t id, const char* t
 // players' logs let go of them so that the entities go with the test.
 inline void DestroyAllEntitiesAndEvents() {
     DestroyAllEntities();
+    GetATNManager()->ClearEvents();
+    GetEventSoundPlayer()->Clear();
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     DestroyAllEntities();
