@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/AgentServicesPending.h"
 
+#include "DravexGame/Entities/Entity.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 
 #include <map>
@@ -30,15 +31,16 @@ TGameDate GetGameClockDate() {
 }
 
 namespace {
-std::map<const TEntity*, float>& DisarmTimers() {
-    static std::map<const TEntity*, float> timers;
+// By entity ID, so that a later entity at the same address starts armed.
+std::map<uint32_t, float>& DisarmTimers() {
+    static std::map<uint32_t, float> timers;
     return timers;
 }
 } // namespace
 
-void DisarmSensorFor(TEntity* sensor, float seconds) { DisarmTimers()[sensor] = seconds; }
+void DisarmSensorFor(TEntity* sensor, float seconds) { DisarmTimers()[sensor->GetEntityID()] = seconds; }
 
 float GetSensorDisarmTimer(const TEntity* sensor) {
-    auto found = DisarmTimers().find(sensor);
+    auto found = DisarmTimers().find(sensor->GetEntityID());
     return found == DisarmTimers().end() ? 0.0f : found->second;
 }
