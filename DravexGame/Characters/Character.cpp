@@ -391,6 +391,13 @@ void TEntCharacter::StopMoving() {
     mRoute->Clear();
 }
 
+TVector3 TEntCharacter::GetMoveTarget() const {
+    if (mMovingDirectly) return mDirectTarget;
+    TVector3 target = mPosition;
+    mRoute->GetMoveTarget(target);
+    return target;
+}
+
 bool TEntCharacter::HasPath() const { return mRoute->GetFirstChild() != nullptr; }
 
 void TEntCharacter::ProcessRoute() {

@@ -151,6 +151,9 @@ public:
     bool IsTurningOnly() const { return mTurnOnly; }
     bool IsDirectMoveTravelling() const { return mDirectMoveMoving; }
     const TVector3& GetDirectTarget() const { return mDirectTarget; }
+    // The point the character is heading for: the straight move's target,
+    // else the path's; its own position when it is not moving.
+    TVector3 GetMoveTarget() const;
     bool HasPath() const;
     TRouteStep& GetMoveRoute() { return *mRoute; }
     // Runs the route once; a failed route calls OnRouteFailed.
