@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/Character.h"
 
 #include "DravexGame/Characters/CharacterNameLists.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/SavedGamePending.h"
@@ -15,8 +16,6 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
-#include "Middleware/TarnGraphics/AnimationModel.h"
-#include "DravexGame/Entities/EntityClump.h"
 
 #include <algorithm>
 #include <array>
@@ -80,6 +79,7 @@ TEntCharacter::TEntCharacter(const TVector3& position, TEntityDescription* descr
 
 TEntCharacter::~TEntCharacter() {
     mActionQueue->Clear(2);
+    DestroyAnimation();
     mActionQueue.reset();
     delete mRoute;
     for (TEntItem* item : mInventory) item->Release();
@@ -100,6 +100,7 @@ const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
 
 void TEntCharacter::AddToGame(TPlayer* player) {
     TEntItem::AddToGame(player);
+    CreateAnimation();
     // Characters live frame by frame, with a model or without one.
     LinkProcessList(this);
     mLastPosition = mPosition;
@@ -150,6 +151,7 @@ void TEntCharacter::Process() {
         mVelocity = (mPosition - mLastPosition) * (1.0f / dt);
         if (!IsActive()) mVelocity = TVector3(0.0f, 0.0f, 0.0f);
     }
+    UpdateAnimation(dt);
     if (IsActive()) {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
@@ -157,6 +159,7 @@ void TEntCharacter::Process() {
         if (IsActive()) mActionQueue->Process();
         if (IsActive() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     }
+    UpdateItemAttachments();
     UpdateTransform();
     mLastPosition = mPosition;
 }
@@ -177,6 +180,7 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
+    DestroyAnimation();
     TEntItem::Destroy();
 }
 
@@ -554,11 +558,11 @@ void TEntCharacter::SetItemForcesWalk(TEntItem* item, bool set) {
 }
 
 void TEntCharacter::AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state) {
-    (void)animationID;
     item->AddRef();
     mInventory.push_back(item);
     item->SetHolder(this, state);
     if (state == kCarriedHand) SetItemForcesWalk(item, true);
+    AttachItem(item, animationID);
 }
 
 void TEntCharacter::TakeItemInHand(TEntItem* item) {
@@ -602,6 +606,7 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
     }
     item->SetPosition(drop);
     mInventory.erase(found);
+    DetachItem(item);
     if (item == mCurrentWeapon) SetCurrentWeapon(nullptr);
     item->Release();
 }
@@ -648,11 +653,6 @@ TEntItem* TEntCharacter::CreateItemInHand(uint32_t descriptionID) {
     AddInventoryItem(item, 0, kCarriedHand);
     item->Release();
     return item;
-}
-
-bool TEntCharacter::HasAnimation(uint32_t animID) const {
-    TAnimationModel* model = mClump ? mClump->GetAnimationModel() : nullptr;
-    return model && model->FindAnimation(animID);
 }
 
 void TEntCharacter::SetCurrentWeapon(TEntItem* weapon) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 class TEntObject;
+class TCharacterAnimation;
+class TCharacterAttachment;
 class TRouteStep;
 class TSteeringCombiner;
 class TTagIcon;
@@ -207,8 +209,8 @@ public:
     // Creates an item of the description in the character's hand; null when
     // the description makes no item.
     TEntItem* CreateItemInHand(uint32_t descriptionID);
-    // Whether the model knows the animation.
-    bool HasAnimation(uint32_t animID) const;
+    // Whether the animator knows the animation.
+    bool HasAnimation(uint32_t animID) const { return FindAnimation(animID) != nullptr; }
 
     // --- Object interaction (CharacterInteraction.cpp) ---
     bool QueueApproachInteractionSlot(TEntObject* object, int32_t slotIndex);
@@ -270,8 +272,18 @@ public:
     void SelectWeapon();
     // One step of the combat machine.
     void UpdateCombat();
-    // The idle animation that the combat state overrides, 0 for none.
-    uint32_t GetIdleOverride() const { return mIdleOverride; }
+
+    // --- Animation (CharacterAnimOps.cpp) ---
+    // The animation set; null for a character without a model.
+    TCharacterAnimation* GetAnimation() const { return mAnimation; }
+    const std::vector<TCharacterAttachment*>& GetItemAttachments() const { return mItemAnimations; }
+    TAnimationControl* PlayAnimation(TStoredAnimation* animation, uint32_t flags) override;
+    TAnimationControl* PlayAnimation(uint32_t animationID, uint32_t flags) override;
+    void StopAnimation(uint32_t animationID) override;
+    void StopAllAnimations() override;
+    const TStoredAnimation* FindAnimation(uint32_t animationID) const;
+    void SetIdleOverride(uint32_t animationID);
+    void ClearIdleOverride();
 
     // --- Other state ---
     const TString& GetName() const { return mName; }
@@ -302,8 +314,19 @@ protected:
     // Walks towards the target until it is within the weapon's reach.
     void CloseIn();
     void MeleeAttack();
-    // An attack animation the model knows, 0 for none.
+    // A random attack animation of the animator, 0 for none.
     uint32_t ChooseAttackAnimation() const;
+    // The animation set of a character with a model (at AddToGame).
+    void CreateAnimation();
+    void DestroyAnimation();
+    // The locomotion speed and move mode from this frame's movement, then
+    // the animation layers.
+    void UpdateAnimation(float frameSeconds);
+    // Updates every item attachment; removes those that are done.
+    void UpdateItemAttachments();
+    void AttachItem(TEntItem* item, uint32_t animationID);
+    void DetachItem(TEntItem* item);
+    void SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out);
     void ChooseName();
     void CheckScales();
     void Recover(float frameSeconds);
@@ -343,7 +366,6 @@ protected:
     TEntCharacter* mTarget = nullptr;
     std::vector<TEntCharacter*> mAttackers;
     int32_t mChaseSubPhase = 0;
-    uint32_t mIdleOverride = 0;
     TTagIcon* mTagIndicator = nullptr;
     uint32_t mTargetID = 0;
     TEntity* mStaticTarget = nullptr;
@@ -374,6 +396,8 @@ protected:
     bool mIsPrisonerForLife = false;
     int32_t mMoveMode = kMoveModeWalking;
     uint32_t mMovementFlags = 0;
+    TCharacterAnimation* mAnimation = nullptr;
+    std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
 

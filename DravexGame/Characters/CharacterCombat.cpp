@@ -3,6 +3,7 @@
 // which acts only by queuing actions.
 #include "DravexGame/Characters/Character.h"
 
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntWeapon.h"
@@ -10,6 +11,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -115,11 +117,11 @@ void TEntCharacter::CollectAttackersWithin(float distance, bool longRangeOnly, s
 
 void TEntCharacter::SetCombatState(int32_t state) {
     if (state == kCombatPassive) {
-        if (mCombatState != kCombatPassive) mIdleOverride = 0;
+        if (mCombatState != kCombatPassive) ClearIdleOverride();
     } else if (state == kCombatAlert) {
-        mIdleOverride = kAlertStance;
+        SetIdleOverride(kAlertStance);
     } else if (state == kCombatAttacking) {
-        mIdleOverride = kAttackStance;
+        SetIdleOverride(kAttackStance);
     }
     mCombatState = state;
 }
@@ -284,9 +286,6 @@ void TEntCharacter::CloseIn() {
 }
 
 uint32_t TEntCharacter::ChooseAttackAnimation() const {
-    static const uint32_t kAttacks[] = {TResource::StrToID("attack1"), TResource::StrToID("attack2"),
-                                        TResource::StrToID("attack3")};
-    for (uint32_t attack : kAttacks)
-        if (HasAnimation(attack)) return attack;
-    return 0;
+    const TStoredAnimation* attack = mAnimation ? mAnimation->GetAnimator().RandomAttackAnimation() : nullptr;
+    return attack ? attack->mID : 0;
 }

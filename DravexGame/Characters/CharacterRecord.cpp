@@ -125,6 +125,7 @@ TError TEntCharacter::Save(TAsciiOutFilter& out) {
         out.SPrintf("Item=%u\n", item->GetEntityID());
         out.SPrintf("State=%u\n", uint32_t(item->GetCarryState()));
         if (item == mCurrentWeapon) out.SPrintf("IsCurrentWeapon\n");
+        SaveItemAttachment(item, out);
     }
     if (mCharacterTag != 0) out.SPrintf("CharacterTag=%d\n", mCharacterTag);
     const TEntCharacterDescription* description = GetCharacterDescription();

@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -51,21 +52,6 @@ TString FormatActionPoint(const char* name, const TVector3& point) {
 }
 
 // --- Animation, interaction and items ---
-
-void TCEntityActionAnim::VisitFields(TActionFieldVisitor& v) {
-    v.UInt("AnimID", mAnimID);
-    v.UInt("Flags", mFlags);
-    v.UInt("EntityID", mAttachmentID);
-    v.Bool("CreatedAttachment", mCreatedAttachment);
-    v.Float("SetHeight", mHeight);
-    v.Bool("AlwaysFinishedTransform", mAlwaysFinishedTransform);
-}
-
-TString TCEntityActionAnim::GetDebugString() const {
-    TString text;
-    text.SPrintf("Anim(%x)", mAnimID);
-    return text;
-}
 
 // --- Money ---
 

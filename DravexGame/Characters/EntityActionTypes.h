@@ -93,29 +93,6 @@ private:
     const char* mDebugText;
 };
 
-// --- Animation, interaction and items ---
-
-class TCEntityActionAnim : public TCEntityActionOfType<kActionAnim> {
-public:
-    TCEntityActionAnim() = default;
-    TCEntityActionAnim(uint32_t animID, uint32_t flags, uint32_t attachmentDescriptionID = 0, float height = -FLT_MAX,
-                       bool alwaysApplyTransform = false)
-        : mAnimID(animID), mFlags(flags), mAttachmentID(attachmentDescriptionID), mHeight(height),
-          mAlwaysFinishedTransform(alwaysApplyTransform) {}
-    TString GetDebugString() const override;
-    uint32_t GetAnimID() const { return mAnimID; }
-    float GetHeight() const { return mHeight; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    uint32_t mAnimID = 0;
-    uint32_t mFlags = 0;
-    uint32_t mAttachmentID = 0;
-    bool mCreatedAttachment = false;
-    float mHeight = -FLT_MAX;
-    bool mAlwaysFinishedTransform = false;
-};
-
 // An action about one item (or other entity) under one key.
 template <int32_t Type>
 class TCEntityActionWithItem : public TCEntityActionNamed<Type> {
@@ -415,6 +392,7 @@ TCEntityAction* CreateEntityAction(int32_t type);
 
 // The action families built in headers of their own.
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/ItemActions.h"

@@ -2,6 +2,7 @@
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/AnimationSet.h"
 #include "Middleware/TarnGraphics/TextResource.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Files/IniFile.h"

@@ -1,5 +1,6 @@
 // The entity-action queue: starting, stopping and clearing by protection
 // level, processing, the factory table and the queue's record.
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 
 #include "DravexGame/World/WorldLayout.h"

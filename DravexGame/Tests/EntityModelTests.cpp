@@ -79,11 +79,11 @@ TEST_F(EntityModelTest, AnimationsPlayRestartAndFinishOnTheGameClock) {
     TEntity* dancer = InGame(20);
     const uint32_t spin = TResource::StrToID("spin");
     const uint32_t wave = TResource::StrToID("wave");
-    TAnimationControl* first = dancer->PlayAnimation(spin, AnimationPlayOnce);
+    TAnimationControl* first = dancer->PlayAnimation(spin, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(dancer->IsAnimationPlaying(spin));
     EXPECT_FALSE(dancer->IsAnimationFinished(spin));
-    TAnimationControl* again = dancer->PlayAnimation(spin, AnimationPlayOnce);
+    TAnimationControl* again = dancer->PlayAnimation(spin, 0);
     EXPECT_EQ(dancer->GetClump()->GetAnimationModel()->GetControls().size(), 1u) << "the old control was stopped";
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(dancer->IsAnimationFinished(wave)) << "not playing counts as finished";
@@ -98,7 +98,7 @@ TEST_F(EntityModelTest, AnimationsPlayRestartAndFinishOnTheGameClock) {
     EXPECT_TRUE(dancer->IsAnimationFinished(spin));
     EXPECT_TRUE(dancer->AreAllAnimationsFinished());
 
-    TAnimationControl* looping = dancer->PlayAnimation(wave, 0);
+    TAnimationControl* looping = dancer->PlayAnimation(wave, AnimationLoop);
     time.Step(100.0);
     ProcessEntities();
     EXPECT_FALSE(dancer->AreAllAnimationsFinished()) << "a looping control never finishes";

@@ -15,6 +15,7 @@
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/AnimationSet.h"
 #include "Middleware/TarnGraphics/TextResource.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnGUI/Framework/KeyboardShortcuts.h"

@@ -1,5 +1,7 @@
 #include "Middleware/Granny/GrannyControls.h"
 
+#include "Middleware/Granny/GrannyAnimation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,9 @@ struct granny_control {
     bool CompletionCheck = true;
     float LastTime = 0.0f; // the global time the clock was last moved to
     granny_model_instance* Instance = nullptr;
+    // Easing: the global times an ease ends at (an ease-out ends the control).
+    float EaseInStart = 0.0f, EaseInEnd = 0.0f;
+    float EaseOutStart = 0.0f, EaseOutEnd = -1.0f;
 };
 
 struct granny_model_control_binding {
@@ -25,14 +30,34 @@ struct granny_model_control_binding {
 struct granny_model_instance {
     std::vector<granny_control*> Controls;
     std::vector<granny_model_control_binding> Bindings;
+    granny_skeleton* Skeleton = nullptr;
+    float LocalPoseFillThreshold = 0.0f;
+    float Clock = 0.0f;
 };
 
-granny_model_instance* GrannyInstantiateModelStandIn() { return new granny_model_instance; }
+granny_model_instance* GrannyInstantiateModelStandIn() {
+    granny_model_instance* instance = new granny_model_instance;
+    instance->Skeleton = GrannyNewSkeletonStandIn();
+    return instance;
+}
 
 void GrannyFreeModelInstance(granny_model_instance* instance) {
     if (!instance) return;
     for (granny_control* control : instance->Controls) delete control;
+    GrannyFreeSkeletonStandIn(instance->Skeleton);
     delete instance;
+}
+
+granny_skeleton* GrannyGetSourceSkeleton(granny_model_instance* instance) {
+    return instance ? instance->Skeleton : nullptr;
+}
+
+void GrannySetLocalPoseFillThreshold(granny_model_instance* instance, float threshold) {
+    if (instance) instance->LocalPoseFillThreshold = threshold;
+}
+
+float GrannyGetLocalPoseFillThreshold(const granny_model_instance* instance) {
+    return instance ? instance->LocalPoseFillThreshold : 0.0f;
 }
 
 granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float duration, int32_t loopCount,
@@ -42,6 +67,7 @@ granny_control* GrannyPlayControlledAnimationStandIn(float startTime, float dura
     control->LocalDuration = duration;
     control->LoopCount = loopCount;
     control->LastTime = startTime;
+    control->EaseInStart = control->EaseInEnd = startTime;
     control->Instance = instance;
     instance->Controls.push_back(control);
     return control;
@@ -56,6 +82,7 @@ void GrannyFreeControl(granny_control* control) {
 
 void GrannySetModelClock(granny_model_instance* instance, float time) {
     if (!instance) return;
+    instance->Clock = time;
     for (granny_control* control : instance->Controls) {
         control->RawLocalClock += (time - control->LastTime) * control->Speed;
         control->LastTime = time;
@@ -113,4 +140,43 @@ void GrannySetControlLoopCount(granny_control* c, int32_t loopCount) {
 }
 void GrannySetControlLoopIndex(granny_control* c, int32_t loopIndex) {
     if (c) c->LoopIndex = loopIndex;
+}
+
+void GrannySetControlWeight(granny_control* c, float weight) {
+    if (c) c->Weight = weight;
+}
+
+void GrannyEaseControlIn(granny_control* c, float duration) {
+    if (!c) return;
+    c->EaseInStart = c->Instance->Clock;
+    c->EaseInEnd = c->EaseInStart + std::max(duration, 0.0f);
+    c->EaseOutEnd = -1.0f;
+}
+
+void GrannyEaseControlOut(granny_control* c, float duration) {
+    if (!c) return;
+    c->EaseOutStart = c->Instance->Clock;
+    c->EaseOutEnd = c->EaseOutStart + std::max(duration, 0.0f);
+}
+
+bool GrannyControlIsEasingOut(const granny_control* c) { return c && c->EaseOutEnd >= 0.0f; }
+
+bool GrannyControlIsEasedOut(const granny_control* c) {
+    return c && c->EaseOutEnd >= 0.0f && c->Instance->Clock >= c->EaseOutEnd;
+}
+
+float GrannyGetControlEaseInEnd(const granny_control* c) { return c ? c->EaseInEnd : 0.0f; }
+float GrannyGetControlEaseOutEnd(const granny_control* c) { return c ? c->EaseOutEnd : -1.0f; }
+
+float GrannyGetControlEffectiveWeight(const granny_control* c) {
+    if (!c) return 0.0f;
+    float now = c->Instance->Clock;
+    float ease = 1.0f;
+    if (c->EaseInEnd > c->EaseInStart && now < c->EaseInEnd)
+        ease = std::max(0.0f, (now - c->EaseInStart) / (c->EaseInEnd - c->EaseInStart));
+    if (c->EaseOutEnd >= 0.0f) {
+        float span = c->EaseOutEnd - c->EaseOutStart;
+        ease *= span > 0.0f ? std::clamp((c->EaseOutEnd - now) / span, 0.0f, 1.0f) : 0.0f;
+    }
+    return c->Weight * ease;
 }

@@ -10,10 +10,15 @@
 struct granny_control;
 struct granny_model_instance;
 struct granny_model_control_binding;
+struct granny_skeleton;
 
 granny_model_instance* GrannyInstantiateModelStandIn();
-// Frees the instance and every control bound to it.
+// Frees the instance, its skeleton and every control bound to it.
 void GrannyFreeModelInstance(granny_model_instance* instance);
+// The instance's skeleton (GrannyAnimation.h); empty until bones are added.
+granny_skeleton* GrannyGetSourceSkeleton(granny_model_instance* instance);
+void GrannySetLocalPoseFillThreshold(granny_model_instance* instance, float threshold);
+float GrannyGetLocalPoseFillThreshold(const granny_model_instance* instance);
 
 // Starts a control at the given global time: clock 0, speed 1, weight 1;
 // loopCount 0 loops for ever.
@@ -44,3 +49,16 @@ void GrannySetControlSpeed(granny_control* control, float speed);
 void GrannySetControlRawLocalClock(granny_control* control, float clock);
 void GrannySetControlLoopCount(granny_control* control, int32_t loopCount);
 void GrannySetControlLoopIndex(granny_control* control, int32_t loopIndex);
+void GrannySetControlWeight(granny_control* control, float weight);
+
+// Easing, timed on the instance's clock: an ease-in raises the effective
+// weight from 0 over the duration; an ease-out lowers it to 0, after which
+// the control is eased out and its owner frees it.
+void GrannyEaseControlIn(granny_control* control, float duration);
+void GrannyEaseControlOut(granny_control* control, float duration);
+bool GrannyControlIsEasingOut(const granny_control* control);
+bool GrannyControlIsEasedOut(const granny_control* control);
+float GrannyGetControlEaseInEnd(const granny_control* control);
+float GrannyGetControlEaseOutEnd(const granny_control* control);
+// The weight times the ease at the instance's clock.
+float GrannyGetControlEffectiveWeight(const granny_control* control);

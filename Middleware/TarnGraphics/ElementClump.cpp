@@ -117,17 +117,40 @@ void TElementClump::ReadModel(const std::string& text) {
             if (comma == std::string::npos || ReadNumbers(rest.c_str() + comma + 1, v, 6) != 6) continue;
             mDummies.push_back({rest.substr(0, comma), TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
         } else if (StartsWith(line, "Animation=")) {
-            std::string rest = line.substr(10);
-            size_t comma = rest.find(',');
-            float seconds = 1.0f;
-            if (comma != std::string::npos) ReadNumbers(rest.c_str() + comma + 1, &seconds, 1);
+            ReadAnimationLine(line.substr(10));
+        } else if (StartsWith(line, "Bone=")) {
             if (!mAnimationModel) mAnimationModel = new TAnimationModel;
-            mAnimationModel->DefineAnimation(rest.substr(0, comma).c_str(), seconds);
+            mAnimationModel->AddBone(line.c_str() + 5);
         } else if (line == "Skinned") {
             mRendererFlags |= 0x04;
         }
     }
 }
+
+// "<name>,<seconds>[,<flags, hex>[,<parameter text>]]"
+void TElementClump::ReadAnimationLine(const std::string& rest) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t comma; fields.size() < 3 && (comma = rest.find(',', start)) != std::string::npos; start = comma + 1)
+        fields.push_back(rest.substr(start, comma - start));
+    fields.push_back(rest.substr(start));
+    float seconds = fields.size() > 1 ? std::strtof(fields[1].c_str(), nullptr) : 1.0f;
+    uint32_t flags = fields.size() > 2 ? uint32_t(std::strtoul(fields[2].c_str(), nullptr, 16)) : 0;
+    if (!mAnimationModel) mAnimationModel = new TAnimationModel;
+    mAnimationModel->DefineAnimation(fields[0].c_str(), seconds, flags, fields.size() > 3 ? fields[3].c_str() : "");
+}
+
+int32_t TElementClump::GetBoneIndex(const char* name) const {
+    return mAnimationModel ? mAnimationModel->GetBoneIndex(name) : -1;
+}
+
+void TElementClump::AddDummyAtBone(const char* name, int32_t bone) {
+    if (!mAnimationModel || bone < 0 || bone >= mAnimationModel->GetNumBones()) return;
+    const TVector3& at = mAnimationModel->GetWorldPoseTransform(bone).GetTranslate();
+    mDummies.push_back({name, at, TVector3(0.0f, 0.0f, 1.0f)});
+}
+
+void TElementClump::CalculateMatrices() { ++mMatrixCalculations; }
 
 const char* TElementClump::GetDummyName(int32_t index) const {
     return index >= 0 && index < GetNumDummies() ? mDummies[index].mName.c_str() : nullptr;

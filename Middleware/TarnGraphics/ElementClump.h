@@ -10,7 +10,8 @@
 //   Mesh=<name>
 //   Flags=<hex>                           (the last mesh's geometry flag word)
 //   Dummy=<name>,<x>,<y>,<z>,<nx>,<ny>,<nz>
-//   Animation=<name>,<seconds>            (the model animates)
+//   Animation=<name>,<seconds>[,<flags, hex>[,<parameter text>]]   (the model animates)
+//   Bone=<name>                           (the animated model's skeleton, in bone order)
 //   Skinned
 //
 // Lines starting with "#" and lines the format does not know are skipped. A
@@ -123,6 +124,18 @@ public:
     void GetDummyNormal(int32_t index, TVector3& out) const;
     void MakeDummyTransform(int32_t index, TMatrix4& out) const;
 
+    // Bones of the animation model; -1 when there is none of that name.
+    int32_t GetBoneIndex(const char* name) const;
+    // A dummy at the bone's present world position.
+    void AddDummyAtBone(const char* name, int32_t bone);
+    // Recomputes the bone matrices from the animation (counted only).
+    void CalculateMatrices();
+    int GetMatrixCalculations() const { return mMatrixCalculations; }
+    // The clump's render flag word (its bits are the callers' own).
+    uint32_t GetClumpFlags() const { return mClumpFlags; }
+    void SetClumpFlags(uint32_t bits) { mClumpFlags |= bits; }
+    void ClearClumpFlags(uint32_t bits) { mClumpFlags &= ~bits; }
+
     int32_t GetNumMeshHeaders() const { return int32_t(mMeshHeaders.size()); }
     TElementMeshHeader* GetMeshHeader(int32_t index) const;
 
@@ -146,6 +159,7 @@ public:
 
 protected:
     void ReadModel(const std::string& text);
+    void ReadAnimationLine(const std::string& rest);
 
     std::vector<TGeometry> mGeometry;
     std::vector<std::string> mCollections;
@@ -160,5 +174,7 @@ protected:
     uint32_t mRendererFlags = 0;
     TAnimationModel* mAnimationModel = nullptr;
     int mDrawCount = 0;
+    int mMatrixCalculations = 0;
+    uint32_t mClumpFlags = 0;
     bool mHasBounds = false;
 };

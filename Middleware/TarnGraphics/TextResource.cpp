@@ -1,5 +1,7 @@
 #include "Middleware/TarnGraphics/TextResource.h"
 
+#include "Middleware/TarnGraphics/AnimationSet.h"
+
 #include "TarnBase/Files/FileObj.h"
 
 #include <strings.h>

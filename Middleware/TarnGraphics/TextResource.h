@@ -4,7 +4,7 @@
 // lines and lines starting with '#' skipped. A resource keeps its records;
 // the classes below give them their meaning:
 //   TAnimation               "duration <seconds>", "loop <0|1>"
-//   TAnimationSet            one animation name a line
+//   TAnimationSet            AnimationSet.h
 //   TAnimationEventSet       "<event name> <seconds>"
 //   TElementClumpCollection  one element name a line
 //   TStoredElementFile       "<element name> <geometry file>"
@@ -50,7 +50,6 @@ struct TTextGraphicsResourceTraits : TGraphicsResourceTraits<T, Name> {
     };
 
 TARN_TEXT_RESOURCE_CLASS(TAnimation)
-TARN_TEXT_RESOURCE_CLASS(TAnimationSet)
 TARN_TEXT_RESOURCE_CLASS(TAnimationEventSet)
 TARN_TEXT_RESOURCE_CLASS(TElementClumpCollection)
 TARN_TEXT_RESOURCE_CLASS(TStoredElementFile)

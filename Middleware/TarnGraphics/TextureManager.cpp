@@ -3,7 +3,6 @@
 #include "Platform/Tracewell/Tracewell.h"
 
 uint32_t TTexManager::ms_DefaultMaxMipLevel = 0;
-uint32_t TAnimationCacheNode::ms_CacheSize = 0;
 
 TCacheManager& GetCacheManager() {
     static TCacheManager manager;

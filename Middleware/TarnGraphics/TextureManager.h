@@ -2,6 +2,8 @@
 // The texture manager's settings and the renderer's caches: the mip level
 // textures are loaded from by default (0 the full size), the size of the
 // animation cache and of the main cache. Headless they are only kept.
+#include "Middleware/TarnGraphics/AnimationModel.h"
+
 #include <cstdint>
 
 class TTexture;
@@ -16,15 +18,6 @@ public:
 
 private:
     static uint32_t ms_DefaultMaxMipLevel;
-};
-
-class TAnimationCacheNode {
-public:
-    static void SetAnimationCacheSize(uint32_t bytes) { ms_CacheSize = bytes; }
-    static uint32_t GetAnimationCacheSize() { return ms_CacheSize; }
-
-private:
-    static uint32_t ms_CacheSize;
 };
 
 class TCacheManager {

@@ -1,0 +1,115 @@
+#pragma once
+// The two animation layers that animate a character without any action
+// asking: a faint idle loop with occasional "wait" variants, and the walking,
+// running, panicking or dancing cycle matched to the character's speed, with
+// greetings to minions passed on the way and the dodge tables of trap and
+// sensor avoidance.
+#include "TarnBase/General/Time.h"
+
+#include <cstdint>
+#include <vector>
+
+class TAnimationControl;
+class TAnimationModel;
+class TCharacterAnimation;
+class TCharacterAnimator;
+class TEntCharacter;
+class TStoredAnimation;
+
+// The weights the layers play at.
+constexpr float kIdleWeight = 0.015f;
+constexpr float kLocomotionWeight = 0.1f;
+constexpr float kGreetingWeight = 0.8f;
+
+class TCharacterIdleAnimation {
+public:
+    explicit TCharacterIdleAnimation(TCharacterAnimation* set);
+    virtual ~TCharacterIdleAnimation() = default;
+    TCharacterIdleAnimation(const TCharacterIdleAnimation&) = delete;
+    TCharacterIdleAnimation& operator=(const TCharacterIdleAnimation&) = delete;
+
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return mEnabled; }
+    void Stop();
+    void Update();
+    void SetOverride(const TStoredAnimation* animation);
+    const TStoredAnimation* ResetOverride();
+
+    const TStoredAnimation* GetIdleAnimation() const { return mIdleAnimation; }
+    TAnimationControl* GetControl() const { return mControl; }
+    TTime GetNextVariantTime() const { return mNextVariantTime; }
+    const std::vector<uint32_t>& GetWaitVariants() const { return mWaitVariants; }
+
+private:
+    void FadeOutControl();
+
+    TAnimationModel* mModel;
+    TEntCharacter* mCharacter;
+    TCharacterAnimator* mAnimator;
+    const TStoredAnimation* mIdleAnimation = nullptr;
+    bool mOverrideSet = false;
+    TAnimationControl* mControl = nullptr;
+    bool mEnabled = true;
+    TTime mNextVariantTime;
+    std::vector<uint32_t> mWaitVariants;
+};
+
+class TCharacterLocomotion {
+public:
+    struct TEntry {
+        int32_t mMoveMode;
+        float mReferenceSpeed;
+        float mRateFactor;
+        const TStoredAnimation* mAnimation;
+        const TStoredAnimation* mGreetLeft;
+        const TStoredAnimation* mGreetRight;
+    };
+    struct TAvoidance {
+        int32_t mOctantOffset;
+        float mDistance;
+        const TStoredAnimation* mAnimation;
+    };
+    struct TSensorAvoidance {
+        float mDistance;
+        uint32_t mSensorDescriptionID;
+        int32_t mRepeatCount;
+        const TStoredAnimation* mAnimation;
+    };
+
+    explicit TCharacterLocomotion(TCharacterAnimation* set);
+    virtual ~TCharacterLocomotion() = default;
+    TCharacterLocomotion(const TCharacterLocomotion&) = delete;
+    TCharacterLocomotion& operator=(const TCharacterLocomotion&) = delete;
+
+    void Update();
+    void Stop();
+    void BuildLocomotionTable();
+    void BuildAvoidanceTables();
+
+    void SetMoveMode(int32_t mode) { mMoveMode = mode; }
+    int32_t GetMoveMode() const { return mMoveMode; }
+    void SetSpeed(float speed) { mSpeed = speed; }
+    float GetSpeed() const { return mSpeed; }
+    const std::vector<TEntry>& GetTable() const { return mTable; }
+    const std::vector<TAvoidance>& GetAvoidanceTable() const { return mAvoidance; }
+    const std::vector<TSensorAvoidance>& GetSensorAvoidanceTable() const { return mSensorAvoidance; }
+    TAnimationControl* GetControl() const { return mControl; }
+    TTime GetNextGreetingTime() const { return mNextGreetingTime; }
+    // The entry the speed and move mode choose, or null for an empty table.
+    const TEntry* ChooseEntry(float speed) const;
+
+private:
+    void CheckGreeting(const TEntry& entry);
+
+    TAnimationModel* mModel;
+    TCharacterAnimator* mAnimator;
+    TCharacterIdleAnimation* mIdle;
+    TEntCharacter* mCharacter;
+    int32_t mMoveMode = 0;
+    float mSpeed = 0.0f;
+    std::vector<TEntry> mTable;
+    std::vector<TAvoidance> mAvoidance;
+    std::vector<TSensorAvoidance> mSensorAvoidance;
+    TAnimationControl* mControl = nullptr;
+    TTime mNextGreetingTime;
+};

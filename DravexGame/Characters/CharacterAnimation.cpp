@@ -1,0 +1,176 @@
+#include "DravexGame/Characters/CharacterAnimation.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAttachment.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/AnimationSet.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cstdio>
+
+float GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+// --- TCharacterAnimation ---
+
+TCharacterAnimation::TCharacterAnimation(TEntCharacter* character)
+    : mClump(character->GetClump()), mCharacter(character), mModel(mClump ? mClump->GetAnimationModel() : nullptr) {
+    if (mModel) GrannySetLocalPoseFillThreshold(mModel->GetModelInstance(), 0.01f);
+    mAnimator = new TCharacterAnimator(this);
+    mIdle = new TCharacterIdleAnimation(this);
+    mLocomotion = new TCharacterLocomotion(this);
+}
+
+TCharacterAnimation::~TCharacterAnimation() {
+    delete mLocomotion;
+    delete mAnimator;
+    delete mIdle;
+}
+
+void TCharacterAnimation::Update() {
+    mLocomotion->Update();
+    mIdle->Update();
+}
+
+void TCharacterAnimation::Reset() {
+    mLocomotion->Stop();
+    mIdle->Stop();
+    mAnimator->StopAll();
+    mLocomotion->Update();
+    mIdle->Update();
+}
+
+// --- TCharacterAnimator ---
+
+TCharacterAnimator::TCharacterAnimator(TCharacterAnimation* owner)
+    : mOwner(owner), mModel(owner->GetModel()), mCharacter(owner->GetCharacter()) {}
+
+TCharacterAnimator::~TCharacterAnimator() = default;
+
+const TStoredAnimation* TCharacterAnimator::FindAnimation(uint32_t id) const {
+    if (mOverrideBank)
+        if (const TStoredAnimation* found = mOverrideBank->FindAnimation(id)) return found;
+    return mModel ? mModel->FindAnimation(id) : nullptr;
+}
+
+TAnimationControl* TCharacterAnimator::PlayAnimationVariant(uint32_t id, uint32_t flags) {
+    return PlayStoredAnimation(FindAnimation(id), flags);
+}
+
+TAnimationControl* TCharacterAnimator::PlayStoredAnimation(const TStoredAnimation* animation, uint32_t flags) {
+    if (!mModel) return nullptr;
+    float now = GetAnimationTime();
+    TAnimationControl* control = mModel->PlayAnimation(now, animation, flags);
+    if (!animation) return control;
+    bool all = ((flags | animation->GetFlags()) & kAnimPlayOnAllAttachments) != 0;
+    for (TCharacterAttachment* attachment : mCharacter->GetItemAttachments())
+        if (all || attachment->GetItem()->GetCarryState() == kCarriedHand)
+            attachment->PlayAnimation(now, animation, flags);
+    return control;
+}
+
+template <class Visit>
+void TCharacterAnimator::ForEachItemModel(Visit visit) {
+    for (TCharacterAttachment* attachment : mCharacter->GetItemAttachments()) {
+        TEntityElementClump* clump = attachment->GetItem()->GetClump();
+        if (TAnimationModel* model = clump ? clump->GetAnimationModel() : nullptr) visit(model);
+    }
+}
+
+void TCharacterAnimator::StopAnimation(TAnimationControl* control) {
+    if (!mModel || !mModel->IsPlaying(control)) return;
+    uint32_t id = mModel->GetAnimID(control);
+    mModel->StopControl(control);
+    ForEachItemModel([id](TAnimationModel* model) { model->StopAnimation(id); });
+}
+
+void TCharacterAnimator::StopAll() {
+    if (mModel) mModel->StopAll();
+    float now = GetAnimationTime();
+    for (TCharacterAttachment* attachment : mCharacter->GetItemAttachments()) {
+        attachment->GetItem()->StopAllAnimations();
+        attachment->SyncCarryAnimation();
+        attachment->Update(now);
+    }
+}
+
+void TCharacterAnimator::FadeIn(uint32_t id, float seconds) {
+    auto fade = [id, seconds](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationIn(control, seconds, 1);
+    };
+    if (mModel) fade(mModel);
+    ForEachItemModel(fade);
+}
+
+void TCharacterAnimator::FadeOut(uint32_t id, float seconds) {
+    auto fade = [id, seconds](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationOut(control, seconds);
+    };
+    if (mModel) fade(mModel);
+    ForEachItemModel(fade);
+}
+
+void TCharacterAnimator::SetSpeed(uint32_t id, float speed) {
+    auto set = [id, speed](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id))
+            GrannySetControlSpeed(control->mControl, speed);
+    };
+    if (mModel) set(mModel);
+    ForEachItemModel(set);
+}
+
+void TCharacterAnimator::SetWeight(uint32_t id, float weight) {
+    auto set = [id, weight](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id))
+            GrannySetControlWeight(control->mControl, weight);
+    };
+    if (mModel) set(mModel);
+    ForEachItemModel(set);
+}
+
+void TCharacterAnimator::SetOverrideBank(TAnimationSet* bank) {
+    mOverrideBank = bank;
+    Rebuild();
+}
+
+std::vector<const TStoredAnimation*> TCharacterAnimator::FindNumberedVariants(const char* baseName) const {
+    std::vector<const TStoredAnimation*> variants;
+    for (int i = 1;; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%d", baseName, i);
+        uint32_t id = TResource::StrToID(name);
+        const TStoredAnimation* found = nullptr;
+        if (mOverrideBank)
+            found = mOverrideBank->FindAnimation(id);
+        else if (mModel)
+            found = mModel->FindAnimation(id);
+        if (!found) return variants;
+        variants.push_back(found);
+    }
+}
+
+void TCharacterAnimator::Rebuild() {
+    mAttackVariants = FindNumberedVariants("attack");
+    mQueueVariants.clear();
+    for (const TStoredAnimation* animation : FindNumberedVariants("queue"))
+        mQueueVariants.push_back({animation->GetDuration(), animation});
+    mOwner->GetLocomotion().BuildLocomotionTable();
+    mOwner->GetLocomotion().BuildAvoidanceTables();
+}
+
+const TStoredAnimation* TCharacterAnimator::RandomAttackAnimation() const {
+    if (mAttackVariants.empty()) return nullptr;
+    return mAttackVariants[size_t(PickGameRandomIndex(int(mAttackVariants.size())))];
+}
+
+const TStoredAnimation* TCharacterAnimator::RandomQueueAnimation(float longestSeconds) const {
+    std::vector<const TStoredAnimation*> fitting;
+    for (const TQueueVariant& variant : mQueueVariants)
+        if (variant.mDuration <= longestSeconds + 0.1f) fitting.push_back(variant.mAnimation);
+    if (fitting.empty()) return nullptr;
+    return fitting[size_t(PickGameRandomIndex(int(fitting.size())))];
+}

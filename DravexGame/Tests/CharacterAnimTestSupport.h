@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the character animation tests: a character whose model comes
+// from a text in a table (animations, bones) and a game clock stepped by hand.
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <map>
+#include <string>
+
+namespace animtest {
+
+using namespace chartest;
+
+// "idle", "walking" (reference speed 1.5), "running" (3.0) and a few bones.
+inline const char* kWalkerModel = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
+                                  "Bone=Bip01\nBone=Bip01 Spine\nBone=Bip01 L Thigh\nBone=Bip01 R Hand\n"
+                                  "Animation=idle,2\n"
+                                  "Animation=walking,1,0,1.5 1.5\n"
+                                  "Animation=running,0.8,0,3.0 3.0\n";
+
+class CharacterAnimFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        Win32FreezePerformanceCounter();
+        GetGameTimer().SetRate(1.0f);
+        GetGameTimer().SetTime(TTime::Zero);
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
+            auto found = mModels.find(name);
+            if (found == mModels.end()) return false;
+            text = found->second;
+            return true;
+        });
+        mModels["walker.gr2"] = kWalkerModel;
+        AddCharacterDescription("Filename=walker.gr2\nAnimationType=M_M\nHealth=100\nLoyalty=100\nSmarts=100\n"
+                                "Attention=100\nEndurance=100\n");
+    }
+    void TearDown() override {
+        DestroyAllEntities();
+        GetATNManager()->ClearEvents();
+        ReleaseEntityDescriptions();
+        ReleaseWorldGrid();
+        ResetKeywordLine();
+        TElementClump::SetModelSource(nullptr);
+        Win32ThawPerformanceCounter();
+    }
+    static void Frame(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetGameTimer().Update();
+    }
+    TEntCharacter* Added(const TVector3& position = TVector3(0.0f, 0.0f, 0.0f)) {
+        TEntCharacter* character = MakeCharacter(position);
+        character->AddToGame(nullptr);
+        return character;
+    }
+    static TAnimationModel* ModelOf(const TEntCharacter* character) {
+        return character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
+    }
+    static uint32_t ID(const char* name) { return TResource::StrToID(name); }
+
+    std::map<std::string, std::string> mModels;
+};
+
+} // namespace animtest
