@@ -6,8 +6,7 @@
 IMPLEMENT_ABSTRACT_CLASS_ID(TEntityFadeEffect)
 IMPLEMENT_CLASS_DERIVATION_1(TEntityFadeEffect, TGameTask, "Visuals/SpecialEffects")
 
-TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,
-                                     bool destroyAtEnd)
+TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd)
     : mEntity(entity), mStartAfter(startAfter), mEndAfter(endAfter), mFadeIn(fadeIn), mDestroyAtEnd(destroyAtEnd),
       mAlpha(fadeIn ? 0.0f : 255.0f) {
     if (mEntity) mEntity->AddRef();
