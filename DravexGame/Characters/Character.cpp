@@ -114,15 +114,8 @@ void TEntCharacter::AddToGame(TPlayer* player) {
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (description && !IsLoadingSavedGame()) {
         for (uint32_t weaponID : description->mWeaponIDs) {
-            TEntity* created = CreateEntity(weaponID, mPosition, kIdentity, NewEntityID());
-            TEntItem* weapon = dynamic_cast<TEntItem*>(created);
-            if (!weapon) {
-                if (created) created->Release();
-                continue;
-            }
-            weapon->AddToGame(player);
-            AddInventoryItem(weapon, 0, kCarriedHand);
-            weapon->Release();
+            TEntItem* weapon = CreateItemInHand(weaponID);
+            if (!weapon) continue;
             SetCurrentWeapon(weapon);
             StowHeldItem(weapon);
         }
@@ -649,9 +642,9 @@ TEntItem* TEntCharacter::CreateItemInHand(uint32_t descriptionID) {
         if (created) created->Release();
         return nullptr;
     }
+    // The game keeps the creator's reference: Destroy gives it back.
     item->AddToGame(GetPlayer());
     AddInventoryItem(item, 0, kCarriedHand);
-    item->Release();
     return item;
 }
 
