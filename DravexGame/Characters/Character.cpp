@@ -148,12 +148,12 @@ void TEntCharacter::Process() {
     if (IsActive()) {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
-        if (IsActive() && IsInteracting()) EndFinishedInteraction();
         if (IsActive()) mActionQueue->Process();
-        if (IsActive() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     }
-    UpdateItemAttachments();
+    if (IsInteracting()) EndFinishedInteraction();
     UpdateTransform();
+    if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
+    UpdateItemAttachments();
     mLastPosition = mPosition;
 }
 

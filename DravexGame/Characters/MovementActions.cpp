@@ -183,7 +183,25 @@ void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
     v.TimePoint("StartTimeDiff", mStartTime);
 }
 
-void TCEntityActionWait::Start() { mStartTime = GetGameTimer().GetFrameTime(); }
+TError TCEntityActionWait::Save(TAsciiOutFilter& out) {
+    if (mStarted) return TCEntityAction::Save(out);
+    TTime kept = mStartTime;
+    mStartTime = GetGameTimer().GetFrameTime();
+    TError result = TCEntityAction::Save(out);
+    mStartTime = kept;
+    return result;
+}
+
+TError TCEntityActionWait::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityAction::Load(filter);
+    mStarted = mStartTime != GetGameTimer().GetFrameTime();
+    return result;
+}
+
+void TCEntityActionWait::Start() {
+    mStartTime = GetGameTimer().GetFrameTime();
+    mStarted = true;
+}
 
 bool TCEntityActionWait::Update() { return GetGameTimer().GetFrameTime() - mStartTime > mDuration; }
 

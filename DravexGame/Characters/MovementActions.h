@@ -88,6 +88,10 @@ class TCEntityActionWait : public TCEntityActionOfType<kActionWait> {
 public:
     TCEntityActionWait() = default;
     explicit TCEntityActionWait(TTime duration) : mDuration(duration) {}
+    // A wait that has not started yet saves the age 0, so that a save of a
+    // queue re-saves to the same text however long ago the level was loaded.
+    TError Save(TAsciiOutFilter& out) override;
+    TError Load(TAsciiInFilter& filter) override;
     void Start() override;
     bool Update() override;
     TString GetDebugString() const override;
@@ -97,6 +101,7 @@ protected:
     void VisitFields(TActionFieldVisitor& v) override;
     TTime mDuration{0};
     TTime mStartTime{0};
+    bool mStarted = false;
 };
 
 // Sets (value true) or clears movement flag bits.
