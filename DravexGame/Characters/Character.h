@@ -272,6 +272,9 @@ public:
     void SelectWeapon();
     // One step of the combat machine.
     void UpdateCombat();
+    // Orders and agent actions attack an object with this: approach it,
+    // draw the weapon for its distance and attack.
+    void AttackStaticTarget();
 
     // --- Animation (CharacterAnimOps.cpp) ---
     // The animation set; null for a character without a model.

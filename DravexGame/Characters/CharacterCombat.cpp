@@ -251,6 +251,40 @@ void TEntCharacter::UpdateCombat() {
     }
 }
 
+void TEntCharacter::AttackStaticTarget() {
+    if (!mStaticTarget) return;
+    const TVector3& at = mStaticTarget->GetPosition();
+    float distance = WorldToTile(mPosition) == WorldToTile(at) ? 0.0f : TVector3::GetDist2d(mPosition, at);
+    if (!FindActionOfType(kActionSetCombatState)) {
+        TEntItem* choice = ChooseWeaponForRange(distance, nullptr);
+        if (choice != mCurrentWeapon) {
+            if (mCombatState != kCombatPassive) QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
+            QueueAction(new TCEntityActionSetWeapon(choice), 0);
+            QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
+        }
+    }
+    if (HasActions()) return;
+    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+    if (distance >= (weapon ? weapon->GetRange() : 0.0f)) {
+        if (TGridTile* tile = GetWorldGrid().FindFreeNeighbourTile(mPosition, at, 1.0f)) {
+            ReserveQuadAt(tile->mCentre);
+            QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+        }
+        return;
+    }
+    TGridTile* own = WorldToTile(mPosition);
+    int quad = own && !own->IsSolid() ? own->PickFreeQuad(GetFacingOctant()) : -1;
+    if (quad >= 0 && !HasQuadReservation()) {
+        TVector3 spot = own->GetQuadCentre(quad);
+        ReserveQuadAt(spot);
+        if (!IsWithinRadius2D(spot, 0.01f)) {
+            QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
+            return;
+        }
+    }
+    MeleeAttack();
+}
+
 bool TEntCharacter::IsCloseTo(const TEntCharacter* other, float distance) const {
     TGridTile* tile = WorldToTile(mPosition);
     if (tile && tile == WorldToTile(other->GetPosition()) &&

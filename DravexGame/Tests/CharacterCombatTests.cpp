@@ -175,6 +175,34 @@ TEST_F(CharacterCombatTest, SelectWeaponDrawsTheWeaponForTheDistance) {
     EXPECT_EQ(guard->GetCurrentWeapon(), rifle);
 }
 
+TEST_F(CharacterCombatTest, AStaticTargetGetsTheWeaponForItsDistanceThenTheAttack) {
+    GetWorldGrid().CreateGrid(16, 16);
+    TEntCharacter* guard = Added(TVector3(2.0f, 2.0f, 0.0f));
+    Give(guard, kKnife);
+    TEntWeapon* rifle = Give(guard, kRifle);
+    TEntCharacter* post = Added(TVector3(10.0f, 2.0f, 0.0f));
+    guard->SetStaticTarget(post);
+    guard->AttackStaticTarget();
+    std::vector<int32_t> types;
+    for (TCEntityAction* action : guard->GetActionQueue().GetActions()) types.push_back(action->GetType());
+    EXPECT_EQ(types, (std::vector<int32_t>{kActionSetWeapon, kActionSetCombatState}));
+    Run(guard, 0.05);
+    Run(guard, 0.6);
+    EXPECT_EQ(guard->GetCurrentWeapon(), rifle);
+    EXPECT_EQ(guard->GetCombatState(), kCombatAlert);
+    guard->AttackStaticTarget();
+    ASSERT_TRUE(guard->HasActions()) << "within the rifle's range: onto a quad of its own tile";
+    auto* step = static_cast<TCEntityActionMoveTo*>(guard->GetCurrentAction());
+    ASSERT_EQ(step->GetType(), kActionMoveTo);
+    EXPECT_EQ(WorldToTile(step->GetTarget()), WorldToTile(guard->GetPosition()));
+    TVector3 spot = step->GetTarget();
+    guard->ClearActions(0);
+    guard->SetPosition(spot);
+    guard->AttackStaticTarget();
+    ASSERT_TRUE(guard->HasActions());
+    EXPECT_EQ(guard->GetCurrentAction()->GetType(), kActionSetCombatState) << "then into the attack stance";
+}
+
 // --- Combat-state, weapon and salute actions ---
 
 TEST_F(CharacterCombatTest, PassiveToAttackingPassesThroughAlertWithBothStances) {
