@@ -404,7 +404,7 @@ TEntCharacter* TEntAgentGroup::FindAttackerTarget(TEntAgent* member, float* forc
     for (const TTarget& target : mTargets) {
         TEntCharacter* character = target.mCharacter;
         if (target.mForce <= bestForce || character == member || !WorldToTile(character->GetPosition())) continue;
-        auto* victim = dynamic_cast<TEntAgent*>(character->GetCombatTarget());
+        auto* victim = dynamic_cast<TEntAgent*>(character->GetTarget());
         if (!victim || victim->GetGroup() != this || !character->IsInAttackPhase()) continue;
         if (!GetWorldGrid().CanSeeEntity(character->GetPosition(), member)) continue;
         if (!AgentCanReach(member, character->GetPosition())) continue;

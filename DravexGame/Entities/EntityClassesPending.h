@@ -29,6 +29,7 @@ public:
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -63,10 +64,6 @@ public:
 class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
-};
-class TEntEquipmentStorage : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntSensor : public TEntObject {
 public:
@@ -238,7 +235,6 @@ class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEnt
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {};
 class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
 class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
