@@ -32,6 +32,7 @@ public:
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -66,10 +67,6 @@ public:
 class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
-};
-class TEntEquipmentStorage : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntDravex : public TEntCharacter {
 public:
@@ -229,7 +226,6 @@ class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEnt
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};

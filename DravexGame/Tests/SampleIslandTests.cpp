@@ -13,6 +13,8 @@
 #include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -185,7 +187,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // two objects, a crate on the ground, the spawn point, a group of three
+    // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker,
     // a guard, a pressure pad and the pit it sets off; default rooms are made
     // again.
@@ -196,7 +198,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 17u) << entities;
+    EXPECT_EQ(count, 18u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -389,6 +391,63 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* worker = dynamic_cast<TEntCharacter*>(FindEntity(501));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
+    ASSERT_TRUE(worker && bench && crate);
+    // What the work order does: the walk to the slot and its use, then,
+    // once the slot's network has ended, the crate is taken elsewhere.
+    ASSERT_TRUE(worker->QueueInteract(bench, 0));
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool usedBench = false, carriedCrate = false, queuedCrate = false;
+    // Unkept objects wear out after about ten seconds: the work is done before.
+    for (int frame = 0; frame < 600 && (!queuedCrate || worker->HasActions()); ++frame) {
+        if (usedBench && !worker->IsInteracting() && !queuedCrate) {
+            worker->QueueAction(new TCEntityActionPickUpItem(crate), 0);
+            worker->QueueAction(new TCEntityActionMoveTo(TVector3(14.0f, 16.0f, 0.0f), 0.0f), 0);
+            worker->QueueAction(new TCEntityActionDropItem(crate), 0);
+            queuedCrate = true;
+        }
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+        usedBench = usedBench || bench->GetInteractionSlot(0)->GetCharacter() == worker;
+        carriedCrate = carriedCrate || worker->IsCarrying(crate);
+        if (worker->IsInteracting()) {
+            EXPECT_TRUE(worker->IsWithinRadius2D(TVector3(11.0f, 9.8f, 0.0f), 0.01f)) << "stays at the slot";
+            EXPECT_FALSE(carriedCrate) << "the crate waits for the end of the work";
+        }
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_FALSE(worker->HasActions());
+    EXPECT_TRUE(usedBench);
+    EXPECT_TRUE(carriedCrate);
+    EXPECT_FALSE(worker->IsInteracting()) << "the slot's network ended";
+    EXPECT_FALSE(bench->GetInteractionSlot(0)->IsInUse());
+    EXPECT_FALSE(crate->IsCarried());
+    EXPECT_NEAR(crate->GetPosition().x, 14.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().y, 16.0f, 0.01f);
+    // The scripts, the message log and the event sounds take the
+    // interaction's events (which hold the worker and the bench) each frame;
+    // here nothing runs them.
+    GetATNManager()->ClearEvents();
+    GetEventSoundPlayer()->Clear();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Worked"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Worked.lay");
+    EXPECT_NE(first.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Worked"), 0);
+    ASSERT_EQ(Save("Saves/Worked_Again"), 0);
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
 }
 
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
