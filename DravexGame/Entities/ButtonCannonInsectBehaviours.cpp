@@ -259,12 +259,7 @@ void TReleaseInsectBehaviour::SetInsects(TEntity* insects) {
     mInsects = insects;
 }
 
-void TReleaseInsectBehaviour::OnPhaseChanged(int32_t phase) {
-    mTrap->StopAllAnimations();
-    if (phase == TrapPhaseDrop) mTrap->PlayAnimation(TrapAnimID("drop"), 2);
-    if (phase == TrapPhaseAttack) mTrap->PlayAnimation(TrapAnimID("attack"), 4);
-    if (phase == TrapPhaseWindDown) mTrap->PlayAnimation(TrapAnimID("wind_down"), 2);
-}
+void TReleaseInsectBehaviour::OnPhaseChanged(int32_t phase) { PlayPhaseAnimation(phase); }
 
 void TReleaseInsectBehaviour::Attack() {
     // A description without an insect releases nothing.

@@ -293,10 +293,7 @@ TEntSensorDescription* TEntSensor::GetSensorDescription() const {
     return dynamic_cast<TEntSensorDescription*>(GetDescription());
 }
 
-TVector3 TEntSensor::GetFacing() const {
-    float heading = 2.0f * std::atan2(mOrientation.z, mOrientation.w);
-    return TVector3(std::sin(heading), std::cos(heading), 0.0f);
-}
+TVector3 TEntSensor::GetFacing() const { return EntityFacing(this); }
 
 void TEntSensor::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);

@@ -52,10 +52,7 @@ TEntTrapDescription* TEntTrap::GetTrapDescription() const {
     return dynamic_cast<TEntTrapDescription*>(GetDescription());
 }
 
-TVector3 TEntTrap::GetFacing() const {
-    float heading = 2.0f * std::atan2(mOrientation.z, mOrientation.w);
-    return TVector3(std::sin(heading), std::cos(heading), 0.0f);
-}
+TVector3 TEntTrap::GetFacing() const { return EntityFacing(this); }
 
 // --- Game ---
 
@@ -181,22 +178,28 @@ float TEntTrap::GetVictimDamage(TEntCharacter* character) const {
 }
 
 TGridTile* TEntTrap::FindApproachTile(TEntCharacter* character) {
+    // The trap's own tiles: those it covers, or the one under it.
+    TTileList own = mCoveredTiles;
+    if (own.empty())
+        if (TGridTile* tile = WorldToTile(mPosition)) own.push_back(tile);
+    TWorldLayout& grid = GetWorldGrid();
     TGridTile* best = nullptr;
     float bestDistance = 0.0f;
-    for (TGridTile* own : mCoveredTiles)
-        for (int direction = 0; direction < 8; direction += 2) {
-            TGridTile* tile = own->GetNeighbour(direction);
-            if (!tile || tile->IsSolid() ||
-                std::find(mCoveredTiles.begin(), mCoveredTiles.end(), tile) != mCoveredTiles.end())
-                continue;
-            TEntity* occupant = tile->mOccupant;
-            if (occupant && occupant->IsKindOf(ET_Trap)) continue;
-            float distance = character ? TVector3::GetDistSq2d(tile->mCentre, character->GetPosition()) : 0.0f;
+    const int steps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    for (TGridTile* tile : own) {
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
+        for (const auto& step : steps) {
+            TGridTile* next = grid.GetTile(column + step[0], row + step[1]);
+            if (!next || next->IsSolid() || std::find(own.begin(), own.end(), next) != own.end()) continue;
+            if (next->mOccupant && next->mOccupant->IsKindOf(ET_Trap)) continue;
+            float distance = character ? TVector3::GetDistSq2d(next->mCentre, character->GetPosition()) : 0.0f;
             if (!best || distance < bestDistance) {
-                best = tile;
+                best = next;
                 bestDistance = distance;
             }
         }
+    }
     return best;
 }
 

@@ -75,13 +75,6 @@ void TStreamTrapBehaviour::Release(TEntCharacter* character, bool removeFromGrab
     Remove(mBlown, character);
 }
 
-void TStreamTrapBehaviour::PlayPhaseAnimation(int32_t phase) {
-    mTrap->StopAllAnimations();
-    if (phase == TrapPhaseDrop) mTrap->PlayAnimation(TrapAnimID("drop"), 2);
-    if (phase == TrapPhaseAttack) mTrap->PlayAnimation(TrapAnimID("attack"), 4);
-    if (phase == TrapPhaseWindDown) mTrap->PlayAnimation(TrapAnimID("wind_down"), 2);
-}
-
 void TStreamTrapBehaviour::Update() {
     TTrapBehaviour::Update();
     float strength = GetDescription()->mWindStrength;

@@ -87,6 +87,13 @@ void TTrapBehaviour::FindCharactersOnTiles(const TTileList& tiles, std::vector<T
     }
 }
 
+void TTrapBehaviour::PlayPhaseAnimation(int32_t phase) {
+    mTrap->StopAllAnimations();
+    if (phase == TrapPhaseDrop) mTrap->PlayAnimation(TrapAnimID("drop"), 2);
+    if (phase == TrapPhaseAttack) mTrap->PlayAnimation(TrapAnimID("attack"), 4);
+    if (phase == TrapPhaseWindDown) mTrap->PlayAnimation(TrapAnimID("wind_down"), 2);
+}
+
 void TTrapBehaviour::Hold(std::vector<TEntCharacter*>& list, TEntCharacter* character) {
     character->AddRef();
     list.push_back(character);

@@ -84,6 +84,9 @@ protected:
     // Queues the base victim reaction: the victim animation (when conscious)
     // and the trap's damage.
     void QueueVictimDamage(TEntCharacter* character);
+    // The trap stops its animations; Drop plays "drop" (hold), Attack
+    // "attack" (loop), WindDown "wind_down" (hold).
+    void PlayPhaseAnimation(int32_t phase);
     // Appends the character with a reference taken to the list.
     static void Hold(std::vector<TEntCharacter*>& list, TEntCharacter* character);
     // Releases every grabbed character, last first.

@@ -123,7 +123,6 @@ public:
     static float CharacterJitter(uint32_t entityID);
 
 protected:
-    void PlayPhaseAnimation(int32_t phase);
     TTileList mStreamTiles;
     std::vector<TEntCharacter*> mBlown;
     float mRange;

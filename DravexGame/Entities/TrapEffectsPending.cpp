@@ -17,6 +17,12 @@ std::string Format(const char* service, const std::string& details) { return std
 
 } // namespace
 
+TVector3 EntityFacing(const TEntity* entity) {
+    const TQuaternion& q = entity->GetOrientation();
+    float heading = 2.0f * std::atan2(q.z, q.w);
+    return TVector3(std::sin(heading), std::cos(heading), 0.0f);
+}
+
 std::vector<std::string>& TrapServiceLog() {
     static std::vector<std::string> log;
     return log;

@@ -15,6 +15,9 @@ class TEntity;
 class TEntTrap;
 class TGridTile;
 
+// The unit y vector turned by the entity's orientation about the vertical.
+TVector3 EntityFacing(const TEntity* entity);
+
 // Every request, as "<service> <details>".
 std::vector<std::string>& TrapServiceLog();
 
