@@ -5,8 +5,10 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/EffectEmitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +116,10 @@ void AvoidTrap(TEntCharacter* character, TEntTrap* trap) {
         character->QueueActionFirst(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
 }
 
-std::vector<std::string>* FindEffectEmitterParameters(TEntity*) { return nullptr; }
+std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
+    TBBCFXEmitter* emitter = entity && entity->GetClump() ? GetEffectEmitter(entity->GetClump()) : nullptr;
+    return emitter ? &emitter->mParameters : nullptr;
+}
 
 void StartTrapExplosion(const char* parameters, const TVector3&, int32_t scale, float damage) {
     TrapServiceLog().push_back(Format("Explosion", std::string(parameters ? parameters : "") + " scale " +

@@ -1,6 +1,9 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
+#include "Middleware/TarnGraphics/EffectEmitter.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 
 using namespace traptest;
 
@@ -223,4 +226,28 @@ TEST_F(TrapTest, AWindMachineBlockedRightInFrontHasNoStream) {
     EXPECT_TRUE(tiles.empty());
     EXPECT_FLOAT_EQ(wind->GetStreamLength(), -2.0f);
     EXPECT_EQ(TStreamTrapBehaviour::CharacterJitter(77), TStreamTrapBehaviour::CharacterJitter(77));
+}
+
+TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(17020, "Trap", "Filename=cage.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
+    auto* trap = static_cast<TEntTrap*>(Make(17020, TVector3(8.0f, 8.0f, 0.0f)));
+    trap->CreateClump();
+    ASSERT_NE(trap->GetClump(), nullptr);
+    TBBCFXEmitter emitter;
+    emitter.mParameters = {"TSFXGas:sName=Smoke", "TSFXAttractor:,Attach=1,sName=TrapCapture,fKillDist=0.25"};
+    SetEffectEmitter(trap->GetClump(), &emitter);
+    trap->AddToGame(nullptr);
+    SetEffectEmitter(trap->GetClump(), nullptr);
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_TRUE(trap->IsAttractorRenamed());
+    EXPECT_EQ(trap->GetAttractorName().size(), std::string("TrapCapture").size() + 8);
+    EXPECT_EQ(emitter.mParameters[0], "TSFXGas:sName=Smoke");
+    EXPECT_EQ(emitter.mParameters[1], "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    trap->GetBehaviour()->Grab(victim, false);
+    EXPECT_EQ(TrapServiceLog().back(), "CreateSFXByType CharacterTrapCapture");
 }
