@@ -11,6 +11,7 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -456,6 +457,12 @@ TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
     ASSERT_NE(pit, nullptr);
     ASSERT_NE(dynamic_cast<TEntSensor*>(FindEntity(530)), nullptr);
     ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    // The wind machine and the bee swarm of the sample data read as well.
+    auto* wind = dynamic_cast<TEntTrapDescription*>(FindEntityDescription(17102));
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->mTrapType, TrapWindMachine);
+    EXPECT_TRUE(wind->mBlocksTiles);
+    EXPECT_NE(dynamic_cast<TEntInsectDescription*>(FindEntityDescription(17103)), nullptr);
     TGameTimer& timer = GetGameTimer();
     Win32FreezePerformanceCounter();
     timer.ResetFrame();
