@@ -1,5 +1,7 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -104,4 +106,18 @@ TEST_F(SensorTest, ASensorDescriptionWithoutAKnownShapeIsRefused) {
         TTextSource source(std::string("ObjType=Sensor\nObjName=S\n---\n---\n---\n") + keys);
         EXPECT_EQ(ReadEntityDescription(source.Filter(), "17303_Test.desc"), nullptr) << keys;
     }
+}
+
+TEST_F(SensorTest, CamouflageHidesASensorFromAnAgentsRolls) {
+    AddDescription(17310, "Agent", "ObjName=Agent\n---\nAttention=100\n---\n---\n---\n");
+    AddDescription(17311, "AgentGroup",
+                   "ObjName=Group\n---\nAgentType=Agent\nStandardBehaviour=Relax\nEscapeBehaviour=TotalPanic\n");
+    SensorDescription(17312, "SensorType=Circle\nCamouflage=100\n");
+    auto* group = MakeInGame<TEntAgentGroup>(17311, TVector3(0.0f, 0.0f, 0.0f));
+    auto* agent = MakeInGame<TEntAgent>(17310, TVector3(4.0f, 8.0f, 0.0f));
+    group->AddMember(agent);
+    auto* hidden = MakeInGame<TEntSensor>(17312, TVector3(8.0f, 8.0f, 0.0f));
+    // Half of Attention 100 less 100, plus 5 for each failed roll: below 0
+    // for the first ten rolls.
+    for (int roll = 0; roll < 10; ++roll) EXPECT_FALSE(agent->CanNoticeSensor(hidden)) << roll;
 }
