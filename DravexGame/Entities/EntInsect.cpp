@@ -16,7 +16,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/SequenceAnimator.h"
-#include "Middleware/TarnGraphics/WorldSprite.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/ResourceManager.h"
@@ -65,12 +65,6 @@ TMTRand& VisualRandom() {
         return r;
     }();
     return random;
-}
-
-// The 2D world the swarm sprites go into.
-T2DWorld& InsectSpriteWorld() {
-    static T2DWorld world;
-    return world;
 }
 
 const char* const kInsectKeys[] = {"---",          "PatrolRange", "VisionRange",         "NormalSpeed", "AttackSpeed",
@@ -136,7 +130,7 @@ TEntInsect::TEntInsect(const TVector3& position, const TQuaternion& orientation,
 TEntInsect::~TEntInsect() {
     SetTarget(nullptr);
     SetOriginTrap(nullptr);
-    for (TSprite*& sprite : mSprites) {
+    for (TTwoStageSprite*& sprite : mSprites) {
         delete sprite;
         sprite = nullptr;
     }
@@ -179,11 +173,11 @@ void TEntInsect::AddToGame(TPlayer* player) {
         pictures.mLookedUp = true;
     }
     if (!mSprites[0]) {
-        for (TSprite*& sprite : mSprites) {
-            sprite = new TSprite;
+        for (TTwoStageSprite*& sprite : mSprites) {
+            sprite = new TTwoStageSprite;
             sprite->SetPosition(mPosition);
             sprite->SetHalfSize(0.5f, 0.5f);
-            sprite->AddToWorld(&InsectSpriteWorld());
+            sprite->AddToWorld(GetTrapSpriteWorld());
         }
         mAnimator = new TSequenceAnimator(mImageSet, mSprites[0]);
         QueueSequence(mAnimator, pictures.mLookedUp ? pictures.mLoop[SwarmPlain] : 0, false);
@@ -368,7 +362,7 @@ void TEntInsect::UpdateSprites() {
     TMTRand& random = VisualRandom();
     float jitter = mInsectMode == InsectAttack ? 0.0375f : 0.025f;
     for (int i = 0; i < 3; ++i) {
-        TSprite* sprite = mSprites[i];
+        TTwoStageSprite* sprite = mSprites[i];
         TVector3 d = mPosition - sprite->GetPosition();
         float a = float(double(random.iRand32()) * 6.283185307179586 / 4294967296.0);
         float b = std::acos(float(double(random.iRand32()) / 2147483648.0 - 1.0));
@@ -384,7 +378,7 @@ void TEntInsect::Destroy() {
     AddRef();
     SetTarget(nullptr);
     SetOriginTrap(nullptr);
-    for (TSprite*& sprite : mSprites) {
+    for (TTwoStageSprite*& sprite : mSprites) {
         delete sprite;
         sprite = nullptr;
     }
@@ -450,7 +444,7 @@ TError TEntInsect::Load(TAsciiInFilter& filter) {
 
 TError TEntInsect::PostLoad() {
     TError result = TEntBaseEntity::PostLoad();
-    for (TSprite* sprite : mSprites)
+    for (TTwoStageSprite* sprite : mSprites)
         if (sprite) sprite->SetPosition(mPosition);
     SetOriginTrap(dynamic_cast<TEntTrap*>(FindEntity(mLoadedOriginTrap)));
     SetTarget(dynamic_cast<TEntCharacter*>(FindEntity(mLoadedTarget)));

@@ -19,7 +19,7 @@ class TEntCharacter;
 class TEntTrap;
 class TImageSet;
 class TSequenceAnimator;
-class TSprite;
+class TTwoStageSprite;
 
 enum InsectMode : uint32_t {
     InsectRise = 0,
@@ -119,8 +119,8 @@ private:
     uint32_t mLoadedTarget = 0;
     int32_t mPreferredTag = 0;
     uint32_t mBuzz = 0;
-    TSprite* mSprites[3] = {nullptr, nullptr, nullptr}; // owned
-    TSequenceAnimator* mAnimator = nullptr;             // owned
+    TTwoStageSprite* mSprites[3] = {nullptr, nullptr, nullptr}; // owned
+    TSequenceAnimator* mAnimator = nullptr;                     // owned
     TImageSet* mImageSet = nullptr;
     float mSpriteSize = 1.0f;
 };

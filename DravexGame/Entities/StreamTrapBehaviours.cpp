@@ -9,12 +9,17 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Maths/RandomMersenne.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The wind machine without the engine glow.
+constexpr uint32_t kPlainWindMachineID = 17220;
 
 // The machines' own generator, seeded 5489 at start-up.
 TMTRand& StreamRandom() {
@@ -134,18 +139,57 @@ void TWindMachineBehaviour::Attack() {
     }
 }
 
+void TWindMachineBehaviour::OnAddedToGame() {
+    if (mStream) return;
+    bool plain = GetDescription()->GetDescriptionID() == kPlainWindMachineID;
+    TVector3 facing = mTrap->GetFacing();
+    if (!plain) {
+        mGlow = new TTwoStageSprite;
+        mGlow->SetHalfSize(0.5f, 0.5f);
+        mGlow->SetStageImage(0, TResource::StrToID("Effect_JetEngine_Glow_A_01.tga"),
+                             TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+        mGlow->SetStageImage(1, TResource::StrToID("Effect_JetAirFlow_A_01.tga"), TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+        mGlow->SetPosition(mTrap->GetPosition() + TVector3(0.0f, 0.0f, 1.5f) + facing * 0.25f);
+    }
+    mStream = new TTwoStageSprite;
+    mStream->SetStageImage(0, TResource::StrToID("Effect_AirStream_A_01.tga"), TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    mStream->SetStageImage(1, TResource::StrToID(plain ? "Effect_AirStream_D_01.tga" : "Effect_AirStream_B_01.tga"),
+                           TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    mStream->SetAxes(TVector3(facing.y, -facing.x, 0.0f), facing);
+}
+
+TWindMachineBehaviour::~TWindMachineBehaviour() {
+    delete mGlow;
+    delete mStream;
+}
+
+void TWindMachineBehaviour::ShowSprites(bool on) {
+    for (TTwoStageSprite* sprite : {mGlow, mStream}) {
+        if (!sprite) continue;
+        if (on && !sprite->IsInWorld())
+            sprite->AddToWorld(GetTrapSpriteWorld());
+        else if (!on)
+            sprite->RemoveFromWorld();
+    }
+}
+
 void TWindMachineBehaviour::OnPhaseChanged(int32_t phase) {
     PlayPhaseAnimation(phase);
-    // The glow and the stream show in the Attack phase and fade out after it.
-    if (phase == TrapPhaseAttack) mSpritesShown = true;
+    ShowSprites(phase == TrapPhaseAttack);
 }
 
 void TWindMachineBehaviour::Update() {
-    if (mSpritesShown) {
+    if (mStream && mStream->IsInWorld()) {
         float step = 2.0f * GetGameTimer().GetFrameStepSeconds();
         bool attacking = mTrap->GetTrapPhase() == TrapPhaseAttack;
         mIntensity = std::clamp(mIntensity + (attacking ? step : -step), 0.0f, 1.0f);
-        if (mIntensity <= 0.0f && !attacking) mSpritesShown = false;
+        uint32_t tint = (uint32_t(mIntensity * 255.0f) << 24) | 0x00FFFFFFu;
+        TVector3 facing = mTrap->GetFacing();
+        if (mGlow) mGlow->SetColour(tint);
+        mStream->SetColour(tint);
+        mStream->SetPosition(mTrap->GetPosition() + TVector3(0.0f, 0.0f, 1.5f) + facing * (mStreamLength * 0.5f));
+        mStream->SetHalfSize(0.5f, std::max(mStreamLength, 0.0f) * 0.5f);
+        if (mIntensity <= 0.0f) ShowSprites(false);
     }
     TStreamTrapBehaviour::Update();
 }

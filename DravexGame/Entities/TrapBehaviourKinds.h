@@ -7,6 +7,7 @@
 
 class TEntity;
 class TTrapEffect;
+class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
 // after the first, at most 500.
@@ -132,14 +133,20 @@ protected:
 class TWindMachineBehaviour : public TStreamTrapBehaviour {
 public:
     using TStreamTrapBehaviour::TStreamTrapBehaviour;
+    ~TWindMachineBehaviour() override;
+    void OnAddedToGame() override;
     void Attack() override;
     void OnPhaseChanged(int32_t phase) override;
     void Update() override;
     void GetAttackTiles(TTileList& tiles) override { ComputeStreamTiles(tiles); }
     float GetIntensity() const { return mIntensity; }
+    TTwoStageSprite* GetGlowSprite() const { return mGlow; }
+    TTwoStageSprite* GetStreamSprite() const { return mStream; }
 
 private:
-    bool mSpritesShown = false;
+    void ShowSprites(bool on);
+    TTwoStageSprite* mGlow = nullptr;   // owned; none for description 17220
+    TTwoStageSprite* mStream = nullptr; // owned
     float mIntensity = 0.0f;
 };
 

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -24,6 +25,8 @@ TVector3 EntityFacing(const TEntity* entity) {
     float heading = 2.0f * std::atan2(q.z, q.w);
     return TVector3(std::sin(heading), std::cos(heading), 0.0f);
 }
+
+T2DWorld* GetTrapSpriteWorld() { return Pending::GetEffects2DWorld(); }
 
 std::vector<std::string>& TrapServiceLog() {
     static std::vector<std::string> log;

@@ -14,9 +14,13 @@ class TEntCharacter;
 class TEntity;
 class TEntTrap;
 class TGridTile;
+class T2DWorld;
 
 // The unit y vector turned by the entity's orientation about the vertical.
 TVector3 EntityFacing(const TEntity* entity);
+
+// The game's 2D world of effect sprites.
+T2DWorld* GetTrapSpriteWorld();
 
 // Every request, as "<service> <details>".
 std::vector<std::string>& TrapServiceLog();

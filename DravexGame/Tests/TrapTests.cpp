@@ -1,6 +1,8 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 
 #include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "Middleware/TarnGraphics/EffectEmitter.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -250,4 +252,26 @@ TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt
     TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
     trap->GetBehaviour()->Grab(victim, false);
     EXPECT_EQ(TrapServiceLog().back(), "CreateSFXByType CharacterTrapCapture");
+}
+
+TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {
+    TrapDescription(17021, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\n");
+    auto* machine = MakeInGame<TEntTrap>(17021, TVector3(8.0f, 8.0f, 0.0f));
+    auto* wind = static_cast<TWindMachineBehaviour*>(machine->GetBehaviour());
+    ASSERT_NE(wind->GetGlowSprite(), nullptr);
+    EXPECT_EQ(wind->GetStreamSprite()->GetStageTextureID(1), TResource::StrToID("Effect_AirStream_B_01.tga"));
+    EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
+    Fire(machine);
+    for (int i = 0; i < 90 && machine->GetTrapPhase() != TrapPhaseAttack; ++i) {
+        mSource->Update();
+        Frame({machine});
+    }
+    ASSERT_EQ(machine->GetTrapPhase(), TrapPhaseAttack);
+    EXPECT_TRUE(wind->GetGlowSprite()->IsInWorld());
+    Frame({machine}, 0.25);
+    EXPECT_NEAR(wind->GetIntensity(), 0.5f + 2.0f / 30.0f, 1e-4f);
+    EXPECT_EQ(wind->GetStreamSprite()->GetColour() >> 24, uint32_t(wind->GetIntensity() * 255.0f));
+    std::vector<int32_t> phases = Phases(machine, 120);
+    EXPECT_EQ(phases.back(), TrapPhaseIdle);
+    EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
 }
