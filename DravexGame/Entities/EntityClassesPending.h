@@ -28,6 +28,7 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
@@ -84,10 +85,6 @@ public:
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntProjectile : public TEntItem {
-public:
-    using TEntItem::TEntItem;
 };
 class TEntSecurityObject : public TEntObject {
 public:
@@ -240,7 +237,6 @@ class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDesc
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
 class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};

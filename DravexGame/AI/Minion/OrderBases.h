@@ -16,7 +16,9 @@ enum MinionOrderType : int32_t {
     kOrderDisarm = 8,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
+    kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
+    kOrderGuard = 35,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };
