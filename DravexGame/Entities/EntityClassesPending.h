@@ -28,14 +28,11 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
-class TEntDoor : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntDepot : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -215,10 +212,6 @@ public:
     using TEntDepot::TEntDepot;
 };
 
-class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
-public:
-    bool IsDoorDescription() const override { return true; }
-};
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
