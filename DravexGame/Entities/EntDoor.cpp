@@ -60,8 +60,8 @@ TError TEntDoorDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntObjectDescription::ReadAscii(filter);
     if (!result) return result;
     for (;;) {
-        int key = MatchKeyword(&filter, 6, "Resistance", "Camouflage", "DoorSensorRadius", "OpenSound", "CloseSound",
-                               "FadeTime");
+        int key = MatchKeyword(&filter, 7, "Resistance", "Camouflage", "DoorSensorRadius", "OpenSound", "CloseSound",
+                               "FadeTime", "---");
         if (key < 0) break;
         switch (key) {
         case 0: ReadKeywordInteger(mResistance); break;
@@ -165,10 +165,10 @@ TAnimationControl* TEntDoor::FindOpenAnimation() const {
 
 void TEntDoor::CancelGuardOrder() {
     if (!mGuardOrder) return;
+    // The door holds a plain reference: cancelling gives up the order's own.
     TMinionOrder* order = mGuardOrder;
     mGuardOrder = nullptr;
     order->Cancel();
-    order->Release();
 }
 
 void TEntDoor::UpdateGuardOrder() {
@@ -330,10 +330,7 @@ TError TEntDoor::PostLoad() {
         TMinionOrder* order = manager ? manager->FindOrder(int32_t(mGuardOrderID)) : nullptr;
         // Only a guard order is the door's own; any other ID is dropped and the
         // door asks for a new guard at its next check.
-        if (order && order->GetOrderType() == kOrderGuard) {
-            order->AddRef();
-            mGuardOrder = order;
-        }
+        if (order && order->GetOrderType() == kOrderGuard) mGuardOrder = order;
         mGuardOrderID = 0;
     }
     TError result = TEntObject::PostLoad();
