@@ -173,7 +173,8 @@ void TEntDoor::CancelGuardOrder() {
 
 void TEntDoor::UpdateGuardOrder() {
     if (mDoorAccessLevel >= kGuardedAccessLevel) {
-        if (!mGuardOrder) mGuardOrder = new TGuardOrder(this);
+        // Orders live in the order manager; without one there is nobody to post.
+        if (!mGuardOrder && GetMinionOrderManager()) mGuardOrder = new TGuardOrder(this);
     } else {
         CancelGuardOrder();
     }

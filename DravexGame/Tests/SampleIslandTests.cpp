@@ -186,7 +186,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker
-    // and a guard; default rooms are made again.
+    // and a guard, a guarded door, a camera, a tannoy and a desk; default
+    // rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -194,7 +195,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 16u) << entities;
+    EXPECT_EQ(count, 20u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
