@@ -37,6 +37,9 @@
 #include "Platform/Win32/windows.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -385,6 +388,49 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGroupOnce) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetAccessLevel(), 3);
+    EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
+    auto* leader = dynamic_cast<TEntAgent*>(FindEntity(511));
+    ASSERT_NE(leader, nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 30; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
+    EXPECT_NE(leader->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u)
+        << "the camera saw the tagged agent and told its group";
+    size_t spotted = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        spotted += event.GetEvent() == TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED;
+    EXPECT_EQ(spotted, 1u);
+    ASSERT_EQ(Save("Saves/Guarded"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
+    EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Guarded"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Guarded_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Guarded_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     DestroyAllEntities();
     DestroyMinionOrderManager();
