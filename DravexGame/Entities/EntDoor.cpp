@@ -4,7 +4,7 @@
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MovementActions.h"
-#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/ObjectModelQueries.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -25,22 +25,12 @@
 
 namespace {
 
-constexpr int32_t kPowerOff = 2;
 constexpr float kCloseSoundClock = 0.5f;
 constexpr float kEjectMoveValue = 3.0f;
 
 uint32_t OpenAnimationID() {
     static const uint32_t id = TResource::StrToID("open");
     return id;
-}
-
-bool IsPowerOff() {
-    TPowerSupply* supply = GetPowerSupply();
-    return supply && supply->GetState() == kPowerOff;
-}
-
-TAnimationModel* AnimationModelOf(const TEntity* entity) {
-    return entity->GetClump() ? entity->GetClump()->GetAnimationModel() : nullptr;
 }
 
 } // namespace
@@ -243,10 +233,10 @@ void TEntDoor::EjectUnauthorisedCharacters() {
 
 void TEntDoor::Process() {
     TEntObject::Process();
-    if (!mBroken && GetStatus() == 0 && IsPowerOff()) {
+    if (!mBroken && GetStatus() == 0 && IsBasePowerCut()) {
         mDisabledTimer = kUntilPowerReturns;
         SetBroken(true);
-    } else if (mBroken && mDisabledTimer == kUntilPowerReturns && !IsPowerOff() && GetStatus() == 0) {
+    } else if (mBroken && mDisabledTimer == kUntilPowerReturns && !IsBasePowerCut() && GetStatus() == 0) {
         mDisabledTimer = 0.0f;
         SetBroken(false);
     }

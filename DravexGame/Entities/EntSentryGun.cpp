@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/ObjectModelQueries.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kPowerOff = 2;
 constexpr int kRatingValue = 1;
 constexpr int kRatingThreat = 2;
 
@@ -32,15 +31,6 @@ struct TGunAnimations {
 const TGunAnimations& Anims() {
     static const TGunAnimations anims;
     return anims;
-}
-
-bool IsPowerOff() {
-    TPowerSupply* supply = GetPowerSupply();
-    return supply && supply->GetState() == kPowerOff;
-}
-
-TAnimationModel* AnimationModelOf(const TEntity* entity) {
-    return entity->GetClump() ? entity->GetClump()->GetAnimationModel() : nullptr;
 }
 
 } // namespace
@@ -143,7 +133,7 @@ void TEntSentryGun::Fire(TEntCharacter* character) {
 }
 
 void TEntSentryGun::OnIntruderDetected(TEntCharacter* character) {
-    if (!character->IsConscious() || IsPowerOff() || character->GetCharacterTag() == kTagWeaken) return;
+    if (!character->IsConscious() || IsBasePowerCut() || character->GetCharacterTag() == kTagWeaken) return;
     if (!IsAnimationFinished(Anims().mFire)) return;
     if (HasOpenAnimation()) {
         if (IsAnimationPlaying(Anims().mOpen)) {
@@ -180,7 +170,7 @@ void TEntSentryGun::Process() {
     }
     if (mTrackControl && !IsAnimationPlaying(anims.mTrack)) mTrackControl = nullptr;
     if (mTarget) {
-        if (IsAnimationFinished(anims.mFire) || !mTarget->IsActive() || IsPowerOff())
+        if (IsAnimationFinished(anims.mFire) || !mTarget->IsActive() || IsBasePowerCut())
             SetTarget(nullptr);
         else if (mTrackControl)
             TurnTowards(mTarget->GetPosition());

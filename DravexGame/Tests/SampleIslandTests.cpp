@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -135,6 +136,35 @@ protected:
         return worldtest::LoadLayout(name);
     }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // Frames at 30 a second with the minion orders' pass, until done says so.
+    static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
+        TGameTimer& timer = GetGameTimer();
+        Win32FreezePerformanceCounter();
+        timer.ResetFrame();
+        for (int frame = 0; frame < frames; ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            if (done()) break;
+        }
+        Win32ThawPerformanceCounter();
+    }
+    // The save loads and saves again to the same bytes. Events of the old
+    // level hold its entities in the scripts' queue and the players' message
+    // logs until seen; the session's next level starts them afresh.
+    void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
+        ASSERT_EQ(Load(name), 0);
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        std::string again = std::string(name) + "_Again";
+        ASSERT_EQ(Save(again.c_str()), 0);
+        std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
+        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    }
 
     TScratchDir mDir;
     fs::path mRoot;
@@ -359,36 +389,18 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
     bool onOrder = false;
-    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
+    PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
-    }
-    Win32ThawPerformanceCounter();
+        return worker->IsInteracting();
+    });
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
     ASSERT_EQ(Save("Saves/Recharged"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
     EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
-    ASSERT_EQ(Load("Saves/Recharged"), 0);
-    // The end of the old level's interaction was posted for the scripts and
-    // the players' message logs, which hold the old worker and bench until
-    // they have seen it; the session's next level starts them afresh.
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
-    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
-    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    ExpectReloadSavesTheSame("Saves/Recharged", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
@@ -402,18 +414,7 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
     EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
     auto* leader = dynamic_cast<TEntAgent*>(FindEntity(511));
     ASSERT_NE(leader, nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    for (int frame = 0; frame < 30; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
-    }
-    Win32ThawPerformanceCounter();
+    PlayFramesWithOrders(30, [] { return false; });
     ASSERT_NE(door->GetGuardOrder(), nullptr);
     EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
     EXPECT_NE(leader->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u)
@@ -425,13 +426,7 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
     ASSERT_EQ(Save("Saves/Guarded"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
     EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
-    ASSERT_EQ(Load("Saves/Guarded"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-    ASSERT_EQ(Save("Saves/Guarded_Again"), 0);
-    std::string second = ReadWholeFile(Layouts() / "Saves" / "Guarded_Again.lay");
-    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    ExpectReloadSavesTheSame("Saves/Guarded", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -82,6 +82,14 @@ TError TTargetCharacterOrder::PostLoad() {
     return result;
 }
 
+void TTargetCharacterOrder::LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag) {
+    while (MatchKeyword(&filter, 1, key) == 0) flag = ReadRecordBool();
+}
+
+void TTargetCharacterOrder::SaveFlag(TAsciiOutFilter& out, const char* key, bool flag) {
+    out.SPrintf("%s=%s\n", key, flag ? "true" : "false");
+}
+
 void TTargetCharacterOrder::OnMinionUnassigned(TEntMinion* minion) {
     TMinionOrder::OnMinionUnassigned(minion);
     if (mAssignedMinions.empty()) Cancel();

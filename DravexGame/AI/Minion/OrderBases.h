@@ -59,6 +59,10 @@ public:
     TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
 
 protected:
+    // The order's own flag after the base keys: "<key>=true" or "=false".
+    static void LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag);
+    static void SaveFlag(TAsciiOutFilter& out, const char* key, bool flag);
+
     TOrderCharacterRef mTargetCharacter;
 };
 

@@ -77,13 +77,13 @@ bool TAttackOrder::Process(TEntMinion* minion) {
 
 TError TAttackOrder::Load(TAsciiInFilter& filter) {
     TError result = TTargetCharacterOrder::Load(filter);
-    while (MatchKeyword(&filter, 1, "AlreadySetTarget") == 0) mAlreadySetTarget = ReadRecordBool();
+    LoadFlag(filter, "AlreadySetTarget", mAlreadySetTarget);
     return result;
 }
 
 TError TAttackOrder::Save(TAsciiOutFilter& out) {
     TError result = TTargetCharacterOrder::Save(out);
-    out.SPrintf("AlreadySetTarget=%s\n", mAlreadySetTarget ? "true" : "false");
+    SaveFlag(out, "AlreadySetTarget", mAlreadySetTarget);
     return result;
 }
 

@@ -40,12 +40,12 @@ bool TRunAwayOrder::Process(TEntMinion* minion) {
 
 TError TRunAwayOrder::Load(TAsciiInFilter& filter) {
     TError result = TTargetCharacterOrder::Load(filter);
-    while (MatchKeyword(&filter, 1, "AlreadyRunAway") == 0) mAlreadyRunAway = ReadRecordBool();
+    LoadFlag(filter, "AlreadyRunAway", mAlreadyRunAway);
     return result;
 }
 
 TError TRunAwayOrder::Save(TAsciiOutFilter& out) {
     TError result = TTargetCharacterOrder::Save(out);
-    out.SPrintf("AlreadyRunAway=%s\n", mAlreadyRunAway ? "true" : "false");
+    SaveFlag(out, "AlreadyRunAway", mAlreadyRunAway);
     return result;
 }
