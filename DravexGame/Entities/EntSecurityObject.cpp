@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -24,6 +25,9 @@ bool IsDeskManned(TEntity* desk) {
 }
 
 } // namespace
+
+// Registered for the console; the cameras draw nothing for it yet.
+TCVar<bool> DF_SecurityCamera("DF_SecurityCamera", "Enables display of debug information for security cameras.", false);
 
 // --- Security object ---
 

@@ -13,6 +13,10 @@
 #include "DravexGame/Entities/GameEvent.h"
 
 class TEntCharacter;
+template <class T>
+class TCVar;
+
+extern TCVar<bool> DF_SecurityCamera;
 
 class TEntSecurityObject : public TEntObject {
 public:
