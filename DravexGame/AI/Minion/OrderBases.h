@@ -16,7 +16,9 @@ enum MinionOrderType : int32_t {
     kOrderDisarm = 8,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
+    kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
+    kOrderGuard = 35,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };
@@ -57,6 +59,10 @@ public:
     TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
 
 protected:
+    // The order's own flag after the base keys: "<key>=true" or "=false".
+    static void LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag);
+    static void SaveFlag(TAsciiOutFilter& out, const char* key, bool flag);
+
     TOrderCharacterRef mTargetCharacter;
 };
 
