@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -106,8 +107,9 @@ int32_t GetSpecialEffectTasksDestroyed();
 // --- World map ---
 
 struct TIslandTransferPending {
-    bool mSaving = false;      // set while it saves or restores a player
-    bool mFeatureFlag = false; // feature 0x0040
+    TString mDestinationIslandName; // empty while no transfer is under way
+    bool mSaving = false;           // set while it saves or restores a player
+    bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;
 };
 TIslandTransferPending& GetIslandTransfer();

@@ -14,9 +14,16 @@ enum MinionOrderType : int32_t {
     kOrderArm = 0,
     kOrderDesertion = 7,
     kOrderDisarm = 8,
+    kOrderMission = 9,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
     kOrderRunAway = 21,
+    kOrderMoveToLocation = 23,
+    kOrderResearchConsideration = 37,
+    kOrderRemoveBodyBag = 41,
+    kOrderRetrieveFromRack = 42,
+    kOrderMoveObjectToDepot = 43,
+    kOrderEvacuateIsland = 60,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };
