@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/EntObject.h"
 
+#include "DravexGame/Entities/Player.h"
+
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -292,6 +294,7 @@ void TEntObject::SetStatus(int32_t status) {
         GetWorldDominationPending().mModifiers[1] += sign * d->mWorldDominationLootingModifier;
         GetWorldDominationPending().mModifiers[4] += sign * d->mWorldDominationGoldEnhancement;
     }
+    if (old != status) RecountPlayerCapabilities();
     UpdateOrders();
 }
 
@@ -436,6 +439,7 @@ void TEntObject::Destroy() {
     mSecurityID = -1;
     if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
     TEntScenery::Destroy();
+    RecountPlayerCapabilities();
     Release();
 }
 
@@ -532,7 +536,15 @@ TError TEntObject::PostLoad() {
         mLoadedMovePartnerID = 0;
     }
     for (TInteractionSlot* slot : mSlots) slot->PostLoad();
-    return TEntScenery::PostLoad();
+    TError result = TEntScenery::PostLoad();
+    RecountPlayerCapabilities();
+    return result;
+}
+
+// The owner's research facilities and capability counts follow the
+// object's changes.
+void TEntObject::RecountPlayerCapabilities() {
+    if (TPlayer* player = GetPlayer()) player->RecountObjectCapabilities(this);
 }
 
 int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player) {

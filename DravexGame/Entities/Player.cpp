@@ -502,8 +502,19 @@ bool TPlayer::IsOutOfCashMessageRecent() const {
 }
 
 void TPlayer::RecountObjectCapabilities(TEntity* object) {
-    if (WorldLayoutPending::IsLoading() || !object) return;
+    if (!object) return;
+    // The research facilities follow every change, a level's loading too:
+    // nothing recounts them once the level is read.
     int32_t bits = GetEntityTraits(object).mCapabilityBits;
+    if (mResearch) {
+        const auto* description = dynamic_cast<const TEntObjectDescription*>(object->GetDescription());
+        uint32_t capabilities = description ? description->mCapabilities : uint32_t(bits);
+        if (capabilities & TEntObjectDescription::IsResearchMachine) mResearch->UpdateResearchMachine(object);
+        if (capabilities & TEntObjectDescription::IsResearchDataBank) mResearch->UpdateDataBank(object);
+        if (description ? description->mResearchTimeRequired > 0.0f : GetEntityTraits(object).mResearchRating > 0.0f)
+            mResearch->UpdateResearchFurniture(object);
+    }
+    if (WorldLayoutPending::IsLoading()) return;
     for (int index = 0; index < 2; ++index) {
         int32_t bit = 1 << index;
         if (!(bits & bit)) continue;
@@ -512,13 +523,6 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
             if (other->GetPlayer() == this && (GetEntityTraits(other).mCapabilityBits & bit)) ++count;
         mCapabilityCounts[index] = count;
     }
-    if (!mResearch) return;
-    const auto* description = dynamic_cast<const TEntObjectDescription*>(object->GetDescription());
-    uint32_t capabilities = description ? description->mCapabilities : uint32_t(bits);
-    if (capabilities & TEntObjectDescription::IsResearchMachine) mResearch->UpdateResearchMachine(object);
-    if (capabilities & TEntObjectDescription::IsResearchDataBank) mResearch->UpdateDataBank(object);
-    if (description ? description->mResearchTimeRequired > 0.0f : GetEntityTraits(object).mResearchRating > 0.0f)
-        mResearch->UpdateResearchFurniture(object);
 }
 
 // --- Cursor checks ---

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -88,6 +89,18 @@ bool IsReachable(TEntMinion* minion, TEntity* entity) {
 TEntRoom* RoomUnder(const TVector3& position) {
     TGridTile* tile = WorldToTile(position);
     return tile ? tile->mRoom : nullptr;
+}
+
+// The entities of the type that stand on the room's tiles, in the order
+// the type's instance table holds them.
+void EntitiesOnRoomTiles(const TEntRoom* room, int type, std::vector<TEntity*>& list) {
+    const std::vector<TGridTile*>& tiles = room->GetTiles();
+    for (TEntity* entity : GetInstancesOfType(type)) {
+        TGridTile* tile = WorldToTile(entity->GetPosition());
+        if (tile && std::find(tiles.begin(), tiles.end(), tile) != tiles.end() &&
+            std::find(list.begin(), list.end(), entity) == list.end())
+            list.push_back(entity);
+    }
 }
 
 bool Visited(const std::vector<uint32_t>& rooms, const TEntRoom* room) {
@@ -297,7 +310,7 @@ TEntity* TResearchConsiderationOrder::FindObjectToConsider(TEntMinion* minion, T
     TEntRoom* room = RoomUnder(minion->GetPosition());
     if (!room) return nullptr;
     std::vector<TEntity*> list;
-    for (int type : kSearchedTypes) GetWorldGrid().FindEntitiesOnTileList(room->GetTiles(), type, list);
+    for (int type : kSearchedTypes) EntitiesOnRoomTiles(room, type, list);
     int32_t minionType = minion->GetMinionDescription() ? minion->GetMinionDescription()->GetMinionTypeIndex() : -1;
     for (TEntity* entity : list) {
         if (!(entity->GetFlags() & TEntity::FlagCounted) || entity->IsKindOf(ET_Character) || IsHeldItem(entity))
