@@ -1,6 +1,7 @@
 // The orders that move minions: to a point, off the island with an
 // evacuation or a mission; and the research consideration order's demand.
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
@@ -104,6 +105,28 @@ TEST_F(MinionMovementOrderTest, ConsiderationWantsHalfTheScientistsWhenThereIsAD
         if (n > 1) AddMinion(kScientist, mPlayer);
         EXPECT_EQ(order->GetRequiredMinions(), wanted[n - 1]) << n << " scientists";
     }
+}
+
+TEST_F(MinionMovementOrderTest, AnObjectOnItsWayToTheDepotHoldsItsMinionAndSavesItsReferences) {
+    AddDescription(900, "Object");
+    AddDescription(901, "Depot");
+    TEntity* object = Make(900);
+    TEntity* depot = Make(901);
+    auto* order = new TMoveObjectToDepotOrder(object, depot);
+    EXPECT_EQ(order->GetAssignedPriority(), 2147483646) << "only a special ability outranks it";
+    EXPECT_LT(order->GetAssignedPriority(), kPrioritySpecialAbility);
+    EXPECT_EQ(order->GetRequiredMinions(), 1);
+    EXPECT_FALSE(order->IsDelivered());
+    std::string saved = chartest::WriteText([&](TAsciiOutFilter& out) { order->Save(out); });
+    auto* loaded = static_cast<TMoveObjectToDepotOrder*>(CreateMinionOrder(kOrderMoveObjectToDepot));
+    chartest::ReadText(saved, [&](TAsciiInFilter& in) { loaded->Load(in); });
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetObject(), object);
+    EXPECT_EQ(loaded->GetCrate(), nullptr);
+    std::string again = chartest::WriteText([&](TAsciiOutFilter& out) { loaded->Save(out); });
+    EXPECT_EQ(again.substr(again.find("Object=")), saved.substr(saved.find("Object=")));
+    loaded->Cancel();
+    order->Cancel();
 }
 
 } // namespace
