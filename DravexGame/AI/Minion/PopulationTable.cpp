@@ -50,8 +50,8 @@ void LoadPopulationLimits() {
     ResetKeywordLine();
     table.ReadFrom(filter);
     CloseResourceFile(source, file, &filter);
-    TracewellDebugPrintf("Population limits: %d entries, MaxPopulation %d\n", int(table.mEntries.size()),
-                         int(table.mMaxPopulation));
+    TracewellDebugPrintf("Population limit: %d without notoriety, MaxPopulation %d (%d entries)\n",
+                         int(table.GetValueFor(0)), int(table.mMaxPopulation), int(table.mEntries.size()));
 }
 
 void ResetPopulationLimits() { GetPopulationLimits() = TPopulationTable(); }
