@@ -353,7 +353,7 @@ void TEntAgentGroup::UpdateTargets() {
         TEntCharacter* character = entry->mCharacter;
         if (!character->IsInGame() || !entry->mInSight || !character->IsConscious() || character->IsCaptured())
             continue;
-        auto* victim = dynamic_cast<TEntAgent*>(character->GetCombatTarget());
+        auto* victim = dynamic_cast<TEntAgent*>(character->GetTarget());
         bool attacking = victim && victim->GetGroup() == this && character->IsInAttackPhase();
         float force = WeightedRatingOf(character, 0.0f, 0.0f, threat);
         bool interesting =
@@ -366,11 +366,11 @@ void TEntAgentGroup::UpdateTargets() {
     for (TEntAgent* member : mMembers) {
         int count = 0;
         for (TTarget& target : mTargets) {
-            if (target.mCharacter == member->GetCombatTarget()) {
+            if (target.mCharacter == member->GetTarget()) {
                 target.mForce *= 0.5f;
                 break;
             }
-            if (target.mCharacter->GetCombatTarget() == member && target.mCharacter->IsInAttackPhase()) ++count;
+            if (target.mCharacter->GetTarget() == member && target.mCharacter->IsInAttackPhase()) ++count;
         }
         member->SetAttackingForce(float(count));
     }
@@ -388,8 +388,7 @@ TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
         float dx = target.mCharacter->GetPosition().x - member->GetPosition().x;
         float dy = target.mCharacter->GetPosition().y - member->GetPosition().y;
         float distance = std::sqrt(dx * dx + dy * dy);
-        float value =
-            target.mCharacter->GetCombatTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
+        float value = target.mCharacter->GetTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
         if (!WorldToTile(target.mCharacter->GetPosition()) || value <= bestScore) continue;
         if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), target.mCharacter)) continue;
         if (!CanReach(member, target.mCharacter->GetPosition())) continue;

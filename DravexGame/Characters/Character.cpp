@@ -16,6 +16,8 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "DravexGame/Entities/EntityClump.h"
 
 #include <algorithm>
 #include <array>
@@ -84,9 +86,11 @@ TEntCharacter::~TEntCharacter() {
     delete mRoute;
     for (TEntItem* item : mInventory) item->Release();
     mInventory.clear();
-    if (mTarget) mTarget->Release();
+    DropTarget();
+    // Attackers keep a reference on their target, so none is left here.
     if (mStaticTarget) mStaticTarget->Release();
     if (mTortureObject) mTortureObject->Release();
+    RemoveTagIndicator();
     Remove(Characters(), this);
     Remove(Buckets()[GetEntityID() & 63], this);
 }
@@ -153,7 +157,9 @@ void TEntCharacter::Process() {
     if (IsActive()) {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
+        if (IsActive() && IsInteracting()) EndFinishedInteraction();
         if (IsActive()) mActionQueue->Process();
+        if (IsActive() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     }
     UpdateItemAttachments();
     UpdateTransform();
@@ -166,8 +172,8 @@ void TEntCharacter::Destroy() {
     Incapacitate(kIncapacitatedForced);
     ClearActions(2);
     while (!mInventory.empty()) DropInventoryItem(mInventory.back());
-    if (mTarget) mTarget->Release();
-    mTarget = nullptr;
+    DropTarget();
+    RemoveTagIndicator();
     if (mStaticTarget) mStaticTarget->Release();
     mStaticTarget = nullptr;
     if (mTortureObject) {
@@ -229,8 +235,7 @@ void TEntCharacter::Incapacitate(int32_t reason) {
     ReleaseQuadReservation();
     ClearActions(reason == kIncapacitatedForced ? 2 : 0);
     PutAwayHeldItems(true, false, kNoKeptItemType);
-    if (mTarget) mTarget->Release();
-    mTarget = nullptr;
+    DropTarget();
     if (mStaticTarget) mStaticTarget->Release();
     mStaticTarget = nullptr;
     if (mCharacterTag == 4) mCharacterTag = 2;
@@ -502,7 +507,7 @@ TGridTile* TEntCharacter::StepOffBlockedTile() {
     if (!tile || !tile->IsSolid()) return nullptr;
     TGridTile* free = GetWorldGrid().FindNearestFreeTile(mPosition, tile->mCentre, 2);
     if (!free) return nullptr;
-    QueueActionFirst(new TCEntityActionMoveNoChecks(free->mCentre, TTime::Zero), 1);
+    QueueActionFirst(new TCEntityActionMoveNoChecks(free->mCentre, 0.0f), 1);
     return free;
 }
 
@@ -624,6 +629,30 @@ TEntItem* TEntCharacter::FindInventoryItem(int32_t itemType) const {
     for (TEntItem* item : mInventory)
         if (item->GetItemType() == itemType) return item;
     return nullptr;
+}
+
+bool TEntCharacter::HasNoVisibleHeldItem() const {
+    for (TEntItem* item : mInventory)
+        if (item->GetCarryState() == kCarriedHand) return false;
+    return true;
+}
+
+TEntItem* TEntCharacter::CreateItemInHand(uint32_t descriptionID) {
+    TEntity* created = CreateEntity(descriptionID, mPosition, kIdentity, NewEntityID());
+    auto* item = dynamic_cast<TEntItem*>(created);
+    if (!item) {
+        if (created) created->Release();
+        return nullptr;
+    }
+    item->AddToGame(GetPlayer());
+    AddInventoryItem(item, 0, kCarriedHand);
+    item->Release();
+    return item;
+}
+
+bool TEntCharacter::HasAnimation(uint32_t animID) const {
+    TAnimationModel* model = mClump ? mClump->GetAnimationModel() : nullptr;
+    return model && model->FindAnimation(animID);
 }
 
 void TEntCharacter::SetCurrentWeapon(TEntItem* weapon) {

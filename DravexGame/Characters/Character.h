@@ -11,8 +11,39 @@
 
 class TCharacterAnimation;
 class TCharacterAttachment;
+class TEntObject;
 class TRouteStep;
 class TSteeringCombiner;
+class TTagIcon;
+
+// CharacterTag values: what minions do with an enemy character.
+enum CharacterTag : int32_t {
+    kTagIgnore = 0,
+    kTagKill,
+    kTagCapture,
+    kTagWeaken,
+    kTagSendTo,
+    kTagKillCaptive,
+    kCharacterTagCount
+};
+
+// CombatState values.
+enum CombatState : int32_t { kCombatPassive = 0, kCombatAlert, kCombatAttacking };
+
+// CombatPhase values.
+enum CombatPhase : int32_t {
+    kPhaseIdle = 0,
+    kPhaseMoveIntoRanged,
+    kPhaseMoveIntoMelee,
+    kPhaseDrawWeapon,
+    kPhaseAttackRanged,
+    kPhaseAttackMelee,
+    kPhaseSeekCover,
+    kPhaseInCover,
+    kPhaseOutOfCover,
+    kPhaseDisarm,
+    kCombatPhaseCount
+};
 
 // MovementFlags bits.
 enum CharacterMovementFlag : uint32_t {
@@ -176,11 +207,76 @@ public:
     void SetCurrentWeapon(TEntItem* weapon);
     TEntItem* GetCurrentWeapon() const { return mCurrentWeapon; }
     bool IsWeaponLocked() const { return mWeaponLocked; }
+    // True when no carried item is in the hand.
+    bool HasNoVisibleHeldItem() const;
+    // Creates an item of the description in the character's hand; null when
+    // the description makes no item.
+    TEntItem* CreateItemInHand(uint32_t descriptionID);
+    // Whether the model knows the animation.
+    bool HasAnimation(uint32_t animID) const;
+
+    // --- Object interaction (CharacterInteraction.cpp) ---
+    bool QueueApproachInteractionSlot(TEntObject* object, int32_t slotIndex);
+    bool QueueInteract(TEntObject* object, int32_t slotIndex);
+    bool BeginInteraction(TEntObject* object, int32_t slotIndex);
+    void RaiseInteractionTermReq(uint32_t value) {
+        if (value > mInteractionTermReq) mInteractionTermReq = value;
+    }
+    bool ShouldEndInteraction();
+    bool IsInPrisonInteraction() const;
+    TEntity* GetInteractionObject() const { return mInteractionObject; }
+    int32_t GetInteractionSlotIndex() const { return mInteractionSlotIndex; }
+    uint32_t GetInteractionTermReq() const { return mInteractionTermReq; }
+    // When the object reports the slot ended for this character, the slot is
+    // released and the interaction fields cleared.
+    void EndFinishedInteraction();
+
+    // --- Tags and captives (CharacterInteraction.cpp) ---
+    void SetTag(int32_t tag, bool quiet = false);
+    void RemoveTagIndicator();
+    TTagIcon* GetTagIndicator() const { return mTagIndicator; }
+    bool CanBeTagged() const;
+    void SetCaptured(bool captured);
+    bool IsImprisonedCaptive() const;
+    void SetTortureObject(TEntity* object);
+    TEntity* GetTortureObject() const { return mTortureObject; }
+    bool GetResetIncapacitatedOrder() const { return mResetIncapacitatedOrder; }
+    void SetResetIncapacitatedOrder(bool reset) { mResetIncapacitatedOrder = reset; }
+
+    // --- Combat (CharacterCombat.cpp) ---
+    void SetTarget(TEntCharacter* target);
+    TEntCharacter* GetTarget() const { return mTarget; }
+    void SetStaticTarget(TEntity* target);
+    TEntity* GetStaticTarget() const { return mStaticTarget; }
     int32_t GetCombatState() const { return mCombatState; }
-    TEntCharacter* GetCombatTarget() const { return mTarget; }
+    void SetCombatState(int32_t state);
     int32_t GetCombatPhase() const { return mCombatPhase; }
-    bool IsInAttackPhase() const { return mTarget && mCombatPhase >= 4 && mCombatPhase <= 7; }
-    void SetCombatState(int32_t state) { mCombatState = state; }
+    void SetCombatPhase(int32_t phase) {
+        mCombatPhase = phase;
+        mChaseSubPhase = 0;
+    }
+    int32_t GetChaseSubPhase() const { return mChaseSubPhase; }
+    int32_t CountAttackers(bool attackPhasesOnly) const;
+    const std::vector<TEntCharacter*>& GetAttackers() const { return mAttackers; }
+    void CollectAttackersWithin(float distance, bool longRangeOnly, std::vector<TEntCharacter*>& out) const;
+    bool IsInAttackPhase() const {
+        return mTarget && mCombatPhase >= kPhaseAttackRanged && mCombatPhase <= kPhaseInCover;
+    }
+    bool IsInCoverPhase() const { return mCombatPhase >= kPhaseSeekCover && mCombatPhase <= kPhaseOutOfCover; }
+    bool IsInCover() const { return mCombatPhase == kPhaseInCover; }
+    bool IsCombatIdle() const { return mCombatPhase == kPhaseIdle; }
+    virtual float GetCurrentWeaponDamage() const;
+    int32_t GetCurrentWeaponAttackType() const;
+    // 1 for a long-range current weapon, 0 otherwise.
+    int32_t IsCurrentWeaponLongRange() const;
+    // Agents answer for their group; a plain character has none.
+    virtual bool HasTargets() const { return false; }
+    TEntItem* ChooseWeaponForRange(float distance, const TEntCharacter* target) const;
+    void SelectWeapon();
+    // One step of the combat machine.
+    void UpdateCombat();
+    // The idle animation that the combat state overrides, 0 for none.
+    uint32_t GetIdleOverride() const { return mIdleOverride; }
 
     // --- Animation (CharacterAnimOps.cpp) ---
     // The animation set; null for a character without a model.
@@ -200,7 +296,6 @@ public:
     virtual int GetAccessLevel() const { return mAccessLevel; }
     void SetAccessLevel(int32_t level) { mAccessLevel = level; }
     int32_t GetCharacterTag() const { return mCharacterTag; }
-    void SetTag(int32_t tag) { mCharacterTag = tag; }
     float GetModifier(int index) const { return mModifiers[index]; }
     void AddModifier(int index, float amount) { mModifiers[index] += amount; }
     TSteeringCombiner* GetSteering() const { return mSteering.get(); }
@@ -223,6 +318,20 @@ protected:
     void AttachItem(TEntItem* item, uint32_t animationID);
     void DetachItem(TEntItem* item);
     void SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out);
+    // Called when the character fires its weapon; characters do nothing.
+    virtual void OnWeaponFired() {}
+    // Combat steps (CharacterCombat.cpp).
+    void DropTarget();
+    bool IsTargetInCone() const;
+    // Same tile in another quad, or nearer than the distance.
+    bool IsCloseTo(const TEntCharacter* other, float distance) const;
+    // The distance the current weapon attacks from.
+    float AttackReach() const;
+    // Walks towards the target until it is within the weapon's reach.
+    void CloseIn();
+    void MeleeAttack();
+    // An attack animation the model knows, 0 for none.
+    uint32_t ChooseAttackAnimation() const;
     void ChooseName();
     void CheckScales();
     void Recover(float frameSeconds);
@@ -260,6 +369,10 @@ protected:
     TEntItem* mCurrentWeapon = nullptr;
     bool mWeaponLocked = false;
     TEntCharacter* mTarget = nullptr;
+    std::vector<TEntCharacter*> mAttackers;
+    int32_t mChaseSubPhase = 0;
+    uint32_t mIdleOverride = 0;
+    TTagIcon* mTagIndicator = nullptr;
     uint32_t mTargetID = 0;
     TEntity* mStaticTarget = nullptr;
     uint32_t mStaticTargetID = 0;
@@ -293,6 +406,11 @@ protected:
     std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
+
+// Every alive character whose target is the entity drops it.
+void ForgetTargetInAllCharacters(TEntity* entity);
+const char* GetCombatPhaseName(int32_t phase);
+const char* GetChaseSubPhaseName(int32_t subPhase);
 
 // Every character, in creation order.
 const std::vector<TEntCharacter*>& GetAllCharacters();

@@ -192,7 +192,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
             mPendingInventory.push_back(record);
             break;
         }
-        case kKeyCharacterTag: SetTag(ReadInteger()); break;
+        case kKeyCharacterTag: SetTag(ReadInteger(), true); break;
         case kKeyActionQueue: result = mActionQueue->Load(filter); break;
         case kKeyInteractionObject: mInteractionObjectID = ReadRecordUnsigned(); break;
         case kKeyInteractionSlotIndex: mInteractionSlotIndex = ReadInteger(); break;

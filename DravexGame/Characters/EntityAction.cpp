@@ -55,6 +55,12 @@ public:
     void Entity(const char* key, TActionEntityRef& value) override {
         if (uint32_t id = value.GetSavedID()) mOut.SPrintf("%s=%u\n", key, id);
     }
+    void EntityID(const char* key, uint32_t& value) override {
+        if (value) mOut.SPrintf("%s=%u\n", key, value);
+    }
+    void Flag(const char* key, bool& value) override {
+        if (value) mOut.SPrintf("%s\n", key);
+    }
     void ScaleName(const char* key, int32_t& value) override {
         mOut.SPrintf("%s=%s\n", key, TEntBuildingBlock::AttributeName(value));
     }
@@ -85,6 +91,9 @@ public:
     void Duration(const char* key, TTime&) override { Add(key); }
     void TimePoint(const char* key, TTime&) override { Add(key); }
     void Entity(const char* key, TActionEntityRef&) override { Add(key); }
+    void EntityID(const char* key, uint32_t&) override { Add(key); }
+    // A bare key matches its own line only: the next line starts a new key.
+    void Flag(const char* key, bool&) override { mKeys.push_back(key); }
     void ScaleName(const char* key, int32_t&) override { Add(key); }
     void Tile(const char* key, TGridTile*&) override { Add(key); }
     void VectorList(const char* key, std::vector<TVector3>&) override { Add(key); }
@@ -129,6 +138,12 @@ public:
             value.SetPendingID(ReadRecordUnsigned());
         }
     }
+    void EntityID(const char*, uint32_t& value) override {
+        if (Mine()) value = ReadRecordUnsigned();
+    }
+    void Flag(const char*, bool& value) override {
+        if (Mine()) value = true;
+    }
     void ScaleName(const char*, int32_t& value) override {
         if (Mine()) value = TEntBuildingBlock::AttributeFromName(RecordValueText());
     }
@@ -163,6 +178,8 @@ public:
     void Duration(const char*, TTime&) override {}
     void TimePoint(const char*, TTime&) override {}
     void Entity(const char*, TActionEntityRef& value) override { value.Resolve(); }
+    void EntityID(const char*, uint32_t&) override {}
+    void Flag(const char*, bool&) override {}
     void ScaleName(const char*, int32_t&) override {}
     void Tile(const char*, TGridTile*&) override {}
     void VectorList(const char*, std::vector<TVector3>&) override {}

@@ -62,6 +62,10 @@ public:
     // A time point, saved in milliseconds relative to the current frame time.
     virtual void TimePoint(const char* key, TTime& value) = 0;
     virtual void Entity(const char* key, TActionEntityRef& value) = 0;
+    // An entity ID kept as it is (no reference), written only when not 0.
+    virtual void EntityID(const char* key, uint32_t& value) = 0;
+    // A bare key, written only when the flag is set; reading it sets it.
+    virtual void Flag(const char* key, bool& value) = 0;
     // A scale by its name ("Health" ... "Endurance"); -1 for an unknown name.
     virtual void ScaleName(const char* key, int32_t& value) = 0;
     // A grid tile as "column,row"; a tile off the grid fails the load.

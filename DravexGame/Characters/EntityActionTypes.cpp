@@ -44,139 +44,15 @@ namespace {
 // Computed during static initialisation, before any action runs.
 [[maybe_unused]] const TActionAnimIDs& gAnimIDs = GetActionAnimIDs();
 
-constexpr float kArrivedRadius = 0.01f;
+} // namespace
 
-TString FormatPoint(const char* name, const TVector3& point) {
+TString FormatActionPoint(const char* name, const TVector3& point) {
     TString text;
     text.SPrintf("%s(%g,%g,%g)", name, double(point.x), double(point.y), double(point.z));
     return text;
 }
 
-} // namespace
-
-// --- Moving, turning and waiting ---
-
-void TCEntityActionMoveTo::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Duration("StayDuration", mStayDuration);
-}
-
-void TCEntityActionMoveTo::Start() {
-    if (mOwner) mOwner->MoveTo(mPosition, mStayDuration.GetFloatSeconds());
-}
-
-bool TCEntityActionMoveTo::Update() {
-    if (!mOwner || !mOwner->IsActive()) return true;
-    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius) && !mOwner->HasPath() && !mOwner->IsMovingDirectly())
-        return true;
-    // A route that gave up leaves the character standing: the move is over.
-    return !mOwner->HasPath() && !mOwner->IsMovingDirectly();
-}
-
-void TCEntityActionMoveTo::Stop() {
-    if (mOwner) mOwner->StopMoving();
-}
-
-TString TCEntityActionMoveTo::GetDebugString() const { return FormatPoint("MoveTo", mPosition); }
-
-void TCEntityActionMoveNoChecks::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Duration("StayDuration", mStayDuration);
-}
-
-void TCEntityActionMoveNoChecks::Start() {
-    if (mOwner) mOwner->MoveDirectlyTo(mPosition);
-}
-
-bool TCEntityActionMoveNoChecks::Update() {
-    if (!mOwner || !mOwner->IsActive()) return true;
-    if (mOwner->IsWithinRadius2D(mPosition, kArrivedRadius)) {
-        mOwner->StopMoving();
-        return true;
-    }
-    if (!mOwner->IsMovingDirectly()) mOwner->MoveDirectlyTo(mPosition);
-    return false;
-}
-
-void TCEntityActionMoveNoChecks::Stop() {
-    if (mOwner) mOwner->StopMoving();
-}
-
-TString TCEntityActionMoveNoChecks::GetDebugString() const { return FormatPoint("MoveNoChecks", mPosition); }
-
-void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Duration("StayDuration", mStayDuration);
-    v.Vector("StartPos", mStartPos);
-}
-
-TString TCEntityActionMoveToScriptedWaypoint::GetDebugString() const {
-    return FormatPoint("TCEntityActionMoveToScriptedWaypoint", mPosition);
-}
-
-void TCEntityActionTurnToFace::VisitFields(TActionFieldVisitor& v) { v.Vector("Position", mPosition); }
-
-void TCEntityActionTurnToFace::Start() {
-    if (mOwner) mOwner->TurnToFace(mPosition);
-}
-
-bool TCEntityActionTurnToFace::Update() {
-    if (!mOwner || !mOwner->IsActive()) return true;
-    return !mOwner->IsMovingDirectly() || !mOwner->IsTurningOnly();
-}
-
-void TCEntityActionTurnToFace::Stop() {
-    if (mOwner) mOwner->CancelDirectMove();
-}
-
-TString TCEntityActionTurnToFace::GetDebugString() const { return FormatPoint("TurnToFace", mPosition); }
-
-void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
-    v.Duration("Duration", mDuration);
-    v.TimePoint("StartTimeDiff", mStartTime);
-}
-
-void TCEntityActionWait::Start() { mStartTime = GetGameTimer().GetFrameTime(); }
-
-bool TCEntityActionWait::Update() { return GetGameTimer().GetFrameTime() >= mStartTime + mDuration; }
-
-TString TCEntityActionWait::GetDebugString() const {
-    TString text;
-    text.SPrintf("Wait(%g)", mDuration.GetDoubleSeconds());
-    return text;
-}
-
-void TCEntityActionSetMoveFlag::VisitFields(TActionFieldVisitor& v) {
-    v.Int("MoveFlag", mMoveFlag);
-    v.Bool("MoveValue", mMoveValue);
-}
-
-bool TCEntityActionSetMoveFlag::Update() {
-    if (!mOwner) return true;
-    if (mMoveValue)
-        mOwner->SetMovementFlags(uint32_t(mMoveFlag));
-    else
-        mOwner->ClearMovementFlags(uint32_t(mMoveFlag));
-    return true;
-}
-
 // --- Animation, interaction and items ---
-
-void TCEntityActionInteract::VisitFields(TActionFieldVisitor& v) {
-    v.UInt("ObjectID", mObjectID);
-    v.Int("SlotIndex", mSlotIndex);
-}
-
-TString TCEntityActionInteract::GetDebugString() const {
-    TString text;
-    text.SPrintf("Interact(%d,%d)", int(mObjectID), mSlotIndex);
-    return text;
-}
-
-void TCEntityActionUseItem::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("ItemToUse", mItemToUse);
-    v.Entity("EntityToUseOn", mEntityToUseOn);
-}
 
 void TCEntityActionPickUpItem::VisitFields(TActionFieldVisitor& v) {
     v.Bool("PlayedAnim", mPlayedAnim);
@@ -215,18 +91,6 @@ void TCEntityActionReturnMoneyToStrongRoom::VisitFields(TActionFieldVisitor& v) 
 }
 
 // --- Combat state, weapons ---
-
-void TCEntityActionSetCombatState::VisitFields(TActionFieldVisitor& v) {
-    v.Int("CombatState", mCombatState);
-    v.UInt("AnimID", mAnimID);
-}
-
-TString TCEntityActionSetCombatState::GetDebugString() const {
-    static const char* const kNames[] = {"Passive", "Alert", "Attacking"};
-    TString text("SetCombatState to ");
-    text.Append(mCombatState >= 0 && mCombatState <= 2 ? kNames[mCombatState] : "");
-    return text;
-}
 
 void TCEntityActionReturnWeaponToRack::VisitFields(TActionFieldVisitor& v) {
     v.Entity("WeaponRack", mWeaponRack);

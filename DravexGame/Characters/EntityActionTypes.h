@@ -71,6 +71,8 @@ struct TActionAnimIDs {
 const TActionAnimIDs& GetActionAnimIDs();
 // The wait of a salute when the character has no salute animation.
 extern const TTime kSaluteFallbackWait;
+// "<name>(x,y,z)", the debug text of the actions about a point.
+TString FormatActionPoint(const char* name, const TVector3& point);
 
 template <int32_t Type>
 class TCEntityActionOfType : public TCEntityAction {
@@ -91,119 +93,7 @@ private:
     const char* mDebugText;
 };
 
-// --- Moving, turning and waiting ---
-
-class TCEntityActionMoveTo : public TCEntityActionOfType<kActionMoveTo> {
-public:
-    TCEntityActionMoveTo() = default;
-    TCEntityActionMoveTo(const TVector3& target, TTime stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
-    // The move itself is not saved: it starts again after a load.
-    bool RestartAfterLoad() override { return true; }
-    void Start() override;
-    bool Update() override;
-    void Stop() override;
-    TString GetDebugString() const override;
-    const TVector3& GetTarget() const { return mPosition; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TTime mStayDuration{0};
-};
-
-class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChecks> {
-public:
-    TCEntityActionMoveNoChecks() = default;
-    TCEntityActionMoveNoChecks(const TVector3& target, TTime stayDuration)
-        : mPosition(target), mStayDuration(stayDuration) {}
-    // The move itself is not saved: it starts again after a load.
-    bool RestartAfterLoad() override { return true; }
-    void Start() override;
-    bool Update() override;
-    void Stop() override;
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TTime mStayDuration{0};
-};
-
-class TCEntityActionMoveToScriptedWaypoint : public TCEntityActionOfType<kActionMoveToScriptedWaypoint> {
-public:
-    TCEntityActionMoveToScriptedWaypoint() = default;
-    explicit TCEntityActionMoveToScriptedWaypoint(const TVector3& target) : mPosition(target) {}
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TTime mStayDuration{0};
-    TVector3 mStartPos{0.0f, 0.0f, 0.0f};
-};
-
-class TCEntityActionTurnToFace : public TCEntityActionOfType<kActionTurnToFace> {
-public:
-    TCEntityActionTurnToFace() = default;
-    explicit TCEntityActionTurnToFace(const TVector3& point) : mPosition(point) {}
-    // The move itself is not saved: it starts again after a load.
-    bool RestartAfterLoad() override { return true; }
-    void Start() override;
-    bool Update() override;
-    void Stop() override;
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-};
-
-class TCEntityActionWait : public TCEntityActionOfType<kActionWait> {
-public:
-    TCEntityActionWait() = default;
-    explicit TCEntityActionWait(TTime duration) : mDuration(duration) {}
-    void Start() override;
-    bool Update() override;
-    bool RestartAfterLoad() override { return false; }
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TTime mDuration{0};
-    TTime mStartTime{0};
-};
-
-class TCEntityActionSetMoveFlag : public TCEntityActionNamed<kActionSetMoveFlag> {
-public:
-    TCEntityActionSetMoveFlag() : TCEntityActionNamed("SetMoveFlag") {}
-    TCEntityActionSetMoveFlag(int32_t flags, bool value) : TCEntityActionSetMoveFlag() {
-        mMoveFlag = flags;
-        mMoveValue = value;
-    }
-    bool Update() override;
-    int32_t GetMoveFlag() const { return mMoveFlag; }
-    bool GetMoveValue() const { return mMoveValue; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    int32_t mMoveFlag = -1;
-    bool mMoveValue = true;
-};
-
 // --- Animation, interaction and items ---
-
-class TCEntityActionInteract : public TCEntityActionOfType<kActionInteract> {
-public:
-    TCEntityActionInteract() = default;
-    TCEntityActionInteract(uint32_t objectID, int32_t slotIndex) : mObjectID(objectID), mSlotIndex(slotIndex) {}
-    TString GetDebugString() const override;
-    int32_t GetSlotIndex() const { return mSlotIndex; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    uint32_t mObjectID = 0;
-    int32_t mSlotIndex = -1;
-};
 
 // An action about one item (or other entity) under one key.
 template <int32_t Type>
@@ -217,16 +107,6 @@ protected:
     void VisitFields(TActionFieldVisitor& v) override { v.Entity(mKey, mItem); }
     const char* mKey;
     TActionEntityRef mItem;
-};
-
-class TCEntityActionUseItem : public TCEntityActionNamed<kActionUseItem> {
-public:
-    explicit TCEntityActionUseItem(TEntity* item = nullptr, TEntity* useOn = nullptr)
-        : TCEntityActionNamed("UseItem"), mItemToUse(item), mEntityToUseOn(useOn) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mItemToUse, mEntityToUseOn;
 };
 
 class TCEntityActionPickUpItem : public TCEntityActionNamed<kActionPickUpItem> {
@@ -318,32 +198,6 @@ public:
 };
 
 // --- Combat state, weapons and salutes ---
-
-class TCEntityActionSetCombatState : public TCEntityActionOfType<kActionSetCombatState> {
-public:
-    explicit TCEntityActionSetCombatState(int32_t state = -1) : mCombatState(state) {}
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    int32_t mCombatState = -1;
-    uint32_t mAnimID = 0;
-};
-
-class TCEntityActionSaluteCamera : public TCEntityActionNamed<kActionSaluteCamera> {
-public:
-    TCEntityActionSaluteCamera() : TCEntityActionNamed("SaluteCamera") {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override { v.TimePoint("StartTimeDiff", mStartTime); }
-    TTime mStartTime{0};
-};
-
-class TCEntityActionSetWeapon : public TCEntityActionWithItem<kActionSetWeapon> {
-public:
-    explicit TCEntityActionSetWeapon(TEntity* weapon = nullptr)
-        : TCEntityActionWithItem("SetWeapon", "Weapon", weapon) {}
-};
 
 class TCEntityActionGetWeaponFromRack : public TCEntityActionWithItem<kActionGetWeaponFromRack> {
 public:
@@ -584,3 +438,8 @@ public:
 
 // The action a type's factory builds for loading, or null for an unknown type.
 TCEntityAction* CreateEntityAction(int32_t type);
+
+// The action families built in headers of their own.
+#include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/MovementActions.h"

@@ -3,10 +3,7 @@
 // built: the minion type names.
 #include <cstdint>
 
-// 0 to 12 for ConstructionWorker, Marksman, Valet, Technician, Guard,
-// Mercenary, MartialArtist, Scientist, Biochemist, QuantumPhysicist,
-// SpinDoctor, Diplomat, Playboy (exact comparison); -1 otherwise.
-int32_t GetMinionTypeIndexByName(const char* name);
+#include "DravexGame/Characters/MinionTypes.h"
 
 // The game's one random generator lives with the characters.
 #include "DravexGame/Characters/GameRandom.h"

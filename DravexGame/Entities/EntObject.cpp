@@ -109,7 +109,7 @@ int32_t TEntObject::FindItemSlot(int32_t) {
 bool TEntObject::FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity* character) {
     if (mFreeInteractionSlots <= 0) return false;
     for (TInteractionSlot* slot : mSlots) {
-        if (slot->GetReason() != reason || !slot->IsUsable()) continue;
+        if (slot->GetReason() != reason || !slot->IsUsable() || slot->mReserved) continue;
         if (character) {
             if (!IsHotspotReachableFromPending(this, slot->GetDescription()->mHotspotName, character)) continue;
             if (!slot->CanBeUsedBy(character, false)) continue;

@@ -27,6 +27,8 @@ public:
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntWeapon.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -35,10 +37,6 @@ public:
 class TEntDepot : public TEntObject {
 public:
     using TEntObject::TEntObject;
-};
-class TEntMinion : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
 };
 #include "DravexGame/World/Room.h"
 
@@ -51,10 +49,6 @@ public:
     using TEntObject::TEntObject;
 };
 class TEntBriefcase : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
-class TEntWeapon : public TEntItem {
 public:
     using TEntItem::TEntItem;
 };
@@ -232,7 +226,6 @@ public:
     bool IsDoorDescription() const override { return true; }
 };
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
-class TEntMinionDescription : public TEntDescriptionOfType<ET_Minion, TEntCharacterDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntStrongRoomDescription : public TEntRoomDescription {
@@ -242,7 +235,6 @@ public:
 };
 class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {};
 class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {};
-class TEntWeaponDescription : public TEntDescriptionOfType<ET_Weapon, TEntItemDescription> {};
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};

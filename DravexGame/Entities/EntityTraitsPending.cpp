@@ -14,13 +14,6 @@ TLibMap<uint32_t, TEntityTraits>& Traits() {
     return traits;
 }
 
-const char* const kMinionClassNames[5] = {"Basic", "Henchman", "Military", "Science", "Social"};
-const char* const kMinionTypeNames[13] = {
-    "ConstructionWorker", "Marksman",      "Valet",     "Technician", "Guard",
-    "Mercenary",          "MartialArtist", "Scientist", "Biochemist", "QuantumPhysicist",
-    "SpinDoctor",         "Diplomat",      "Playboy",
-};
-
 } // namespace
 
 TLibVector<TEntity*> GetInstancesOfType(int32_t type) {
@@ -33,21 +26,6 @@ TLibVector<TEntity*> GetInstancesOfType(int32_t type) {
 
 TEntityTraits& GetEntityTraits(const TEntity* entity) { return Traits()[entity ? entity->GetEntityID() : 0]; }
 void ClearEntityTraits() { Traits().clear(); }
-
-int32_t GetMinionTypeIndex(const TEntity* entity) {
-    if (!entity || !entity->GetDescription()) return -1;
-    uint32_t id = entity->GetDescription()->GetDescriptionID();
-    return id >= 100 && id <= 112 ? int32_t(id - 100) : -1;
-}
-
-int32_t GetMinionClassIndexByName(const char* name) {
-    for (int32_t i = 0; i < 5; ++i)
-        if (name && std::strcmp(name, kMinionClassNames[i]) == 0) return i;
-    return -1;
-}
-
-const char* GetMinionClassName(int32_t index) { return index >= 0 && index < 5 ? kMinionClassNames[index] : ""; }
-const char* GetMinionTypeName(int32_t index) { return index >= 0 && index < 13 ? kMinionTypeNames[index] : ""; }
 
 namespace {
 

@@ -75,13 +75,8 @@ void ClearEntityTraits();
 // Scenery build status 4 and 7 to 10 are blueprint states (EntScenery.cpp).
 bool IsObjectInBlueprintState(const TEntity* entity);
 
-// A minion description's type index: descriptions 100 to 112 are the 13
-// minion types; -1 for anything else.
-int32_t GetMinionTypeIndex(const TEntity* entity);
-// 0 Basic, 1 Henchman, 2 Military, 3 Science, 4 Social (exact names); -1.
-int32_t GetMinionClassIndexByName(const char* name);
-const char* GetMinionClassName(int32_t index);
-const char* GetMinionTypeName(int32_t index);
+// The minion classes and types.
+#include "DravexGame/Characters/MinionTypes.h"
 
 // The strong rooms' money.
 void DepositMoney(TEntity* strongRoom, int32_t mode, int32_t amount);

@@ -118,6 +118,8 @@ public:
 
     bool mBlocked = false;
     bool mExcluded = false;
+    // A character's queued Interact holds the slot; not saved.
+    bool mReserved = false;
 
 private:
     const TInteractionDescription* mDescription;

@@ -111,3 +111,21 @@ void ResetPlayerServicesPending() {
         MinionSourceDescriptions[i] = 100;
     }
 }
+
+namespace {
+TLibVector<uint32_t>& MinionDescriptionsByClass(int32_t minionClass) {
+    static TLibVector<uint32_t> table[5];
+    return table[minionClass >= 0 && minionClass < 5 ? minionClass : 0];
+}
+} // namespace
+
+void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID) {
+    TLibVector<uint32_t>& list = MinionDescriptionsByClass(minionClass);
+    for (uint32_t id : list)
+        if (id == descriptionID) return;
+    if (list.size() < 16) list.push_back(descriptionID);
+}
+
+const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass) {
+    return MinionDescriptionsByClass(minionClass);
+}

@@ -156,6 +156,12 @@ public:
 
 class TEmpireStats : public TBaseAllocator {
 public:
+    // The minion count and the minions busy with orders (by order type).
+    void AddMinion(int32_t delta) { mMinionCount += delta; }
+    void AddOrderActivity(int32_t orderType) { ++mOrderActivity[orderType]; }
+    void RemoveOrderActivity(int32_t orderType) { --mOrderActivity[orderType]; }
+    int32_t mMinionCount = 0;
+    TLibMap<int32_t, int32_t> mOrderActivity;
     void Sample() { ++mSamples; }
     void ResetFrame() { ++mResets; }
     void Save(TAsciiOutFilter&) {}
@@ -186,6 +192,11 @@ public:
     int32_t mPendingMessages = 0;
     int32_t mLoadedVersion = -1;
 };
+
+// The minion descriptions by minion class (16 a class, class -1 counted as
+// Basic, each ID once).
+void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);
+const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass);
 
 // --- Glossary and clock ---
 

@@ -1,5 +1,7 @@
 #include "DravexGame/Game/DravexGameTask.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+
 #include "DravexGame/Game/ClassDerivation.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
@@ -73,7 +75,7 @@ void TDravexGame::CreateSessionSystems() {
     Pending::CreatePlayers();
     Pending::CreateEffectResources();
     Pending::LoadAgentData();
-    Pending::CreateMinionOrderManager();
+    ::CreateMinionOrderManager();
     Pending::CreatePowerSupply();
     Pending::CreateSelectionManager();
     Pending::CreateEventSoundPlayer();
@@ -98,7 +100,7 @@ void TDravexGame::Uninitialise() {
     if (mGameTaskList) RemoveChild(mGameTaskList);
     Pending::ClearWorldGrid();
     if (IsLevelInPlay()) Pending::ShutdownATN();
-    Pending::EndMinionOrderManager();
+    ::DestroyMinionOrderManager();
     Pending::DestroyPowerSupply();
     Pending::DestroySelectionManager();
     Pending::DestroyEventSoundPlayer();

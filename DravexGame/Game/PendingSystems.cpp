@@ -165,8 +165,6 @@ void LoadAgentData() {
     Trace(__func__);
     GetAgentBehaviours().Load();
 }
-void CreateMinionOrderManager() { Trace(__func__); } // minion orders: TMinionOrderManager
-void EndMinionOrderManager() { Trace(__func__); }    // minion orders: end the manager
 void CreatePowerSupply() {
     Trace(__func__);
     ::CreatePowerSupply();

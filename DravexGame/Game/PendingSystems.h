@@ -78,8 +78,6 @@ void DestroyPlayers();
 void MakeNeutralPlayerLocal();
 void CreateEffectResources();
 void LoadAgentData();
-void CreateMinionOrderManager();
-void EndMinionOrderManager();
 void CreatePowerSupply();
 void DestroyPowerSupply();
 void CreateSelectionManager();

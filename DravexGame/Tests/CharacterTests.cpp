@@ -47,7 +47,7 @@ protected:
 TEST_F(CharacterTest, StepsQueuedNextRunInReverseOrder) {
     TEntCharacter* character = MakeCharacter();
     character->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(10)), 0);
-    character->QueueActionNext(new TCEntityActionMoveTo(TVector3(1.0f, 0.0f, 0.0f), TTime::Zero), 0);
+    character->QueueActionNext(new TCEntityActionMoveTo(TVector3(1.0f, 0.0f, 0.0f), 0.0f), 0);
     character->QueueActionNext(new TCEntityActionTurnToFace(TVector3(0.0f, 1.0f, 0.0f)), 0);
     character->QueueActionNext(new TCEntityActionPickUpItem(), 0);
     std::vector<int32_t> types;
@@ -205,7 +205,7 @@ TEST_F(CharacterTest, AQueuedWalkTakesTheCharacterThere) {
     ReleaseWorldGrid();
     GetWorldGrid().CreateGrid(8, 8);
     TEntCharacter* character = Added(TVector3(2.0f, 2.0f, 0.0f));
-    character->QueueAction(new TCEntityActionMoveNoChecks(TVector3(2.0f, 6.0f, 0.0f), TTime::Zero), 0);
+    character->QueueAction(new TCEntityActionMoveNoChecks(TVector3(2.0f, 6.0f, 0.0f), 0.0f), 0);
     character->QueueAction(new TCEntityActionSetMoveFlag(kMoveRunningAway, true), 0);
     for (int i = 0; i < 100 && character->HasActions(); ++i) {
         Frame(0.1);

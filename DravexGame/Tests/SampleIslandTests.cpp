@@ -3,12 +3,18 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTask.h"
@@ -170,8 +176,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // two objects, a crate on the ground, the spawn point and a group of
-    // three agents; default rooms are made again.
+    // three objects, a crate on the ground, the spawn point, a group of three
+    // agents, a worker and a guard; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -179,7 +185,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 10u) << entities;
+    EXPECT_EQ(count, 13u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -278,6 +284,45 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Walked_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
+}
+
+TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool onOrder = false;
+    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(onOrder);
+    EXPECT_TRUE(worker->IsInteracting());
+    EXPECT_EQ(worker->GetInteractionObject(), FindEntity(6));
+    ASSERT_EQ(Save("Saves/Recharged"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
+    EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Recharged"), 0);
+    // The end of the old level's interaction was posted for the scripts and
+    // the players' message logs, which hold the old worker and bench until
+    // they have seen it; the session's next level starts them afresh.
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {

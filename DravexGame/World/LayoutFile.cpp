@@ -2,6 +2,7 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutCommands.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -504,7 +505,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 10: LoadDynamicATNData(in); break;
-        case 11: LoadMinionOrders(in); break;
+        case 11:
+            if (!LoadMinionOrders(in)) {
+                ReleaseAll(loaded);
+                return fail(TError(TError::Failure), &file);
+            }
+            break;
         case 13: {
             auto* agent = new TATNAgent(nullptr);
             agent->ReadAscii(in);
@@ -552,6 +558,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     bar->CheckPoint("Restoring All Entities");
     PostLoadAllEntities();
+    PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
     CreateDynamicSerialisedTasks();
     ReleaseAll(loaded);

@@ -76,8 +76,6 @@ void AdvanceGameClock(float seconds) { State().mMicroseconds += static_cast<int6
 // keyword line is theirs, so their readers consume nothing.
 void SaveDynamicATNData(TAsciiOutFilter&) {}
 void LoadDynamicATNData(TAsciiInFilter&) {}
-void SaveMinionOrders(TAsciiOutFilter&) {}
-void LoadMinionOrders(TAsciiInFilter&) {}
 void SaveStartCameraInfo(TAsciiOutFilter&) {}
 void LoadStartCameraInfo(TAsciiInFilter&) {}
 void SaveIslandTransferData(TAsciiOutFilter&) {}

@@ -2,7 +2,7 @@
 // The least implementation of the level-file sections whose owners are not
 // built yet: the game camera and start-camera views, the lighting manager's
 // day and night values, the game clock, the ATN data and game rules, the
-// minion orders, the island-transfer state, the
+// island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches, the
 // spawn pool and level border, the avatar and the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
@@ -35,8 +35,6 @@ void AdvanceGameClock(float seconds);
 // and reads it back after the keyword line was matched.
 void SaveDynamicATNData(TAsciiOutFilter& out);
 void LoadDynamicATNData(TAsciiInFilter& in);
-void SaveMinionOrders(TAsciiOutFilter& out);
-void LoadMinionOrders(TAsciiInFilter& in);
 void SaveStartCameraInfo(TAsciiOutFilter& out);
 void LoadStartCameraInfo(TAsciiInFilter& in);
 void SaveIslandTransferData(TAsciiOutFilter& out);

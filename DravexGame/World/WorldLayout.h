@@ -201,6 +201,8 @@ public:
     TGridTile* FindNearestFreeTile(const TVector3& position, const TVector3& centre, int radius);
     TGridTile* FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius, bool strict);
     TGridTile* FindFreeNeighbourTile(const TVector3& from, const TVector3& position, float duration);
+    // The depot whose footprint holds the tile under the entity, or null.
+    TEntity* GetDepotAt(const TEntity* entity);
     TGridTile* FindRandomWalkTile(const TVector3& position, int steps);
     void FindEntitiesInBucketAt(const TVector3& position, int type, std::vector<TEntity*>& list);
     void FindEntitiesOnTileList(const std::vector<TGridTile*>& tiles, int type, std::vector<TEntity*>& list);

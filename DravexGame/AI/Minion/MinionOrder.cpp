@@ -1,0 +1,186 @@
+#include "DravexGame/AI/Minion/MinionOrder.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/GridTile.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+
+IMPLEMENT_ABSTRACT_CLASS_ID(TSafeEntityDestroy)
+IMPLEMENT_CLASS_DERIVATION_1(TSafeEntityDestroy, TGameTask, "AI/Minion/MinionOrder")
+
+namespace {
+
+TEmpireStats* StatsOf(TEntMinion* minion) {
+    TPlayer* player = minion ? minion->GetPlayer() : nullptr;
+    return player ? player->GetEmpireStats() : nullptr;
+}
+
+} // namespace
+
+TString LookupStatusText(const char* statusName) { return LookupString(statusName); }
+
+TMinionOrder::TMinionOrder() : mStartDelay(TTime::MakeSecondsFromInt(1)) {
+    if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Register(this);
+}
+
+TMinionOrder::~TMinionOrder() {
+    ReleaseCandidates();
+    RemoveBoost();
+    if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Unregister(this);
+}
+
+void TMinionOrder::Cancel() {
+    if (mDeleted) return;
+    while (!mAssignedMinions.empty()) {
+        TEntMinion* minion = mAssignedMinions.back();
+        if (minion->GetOrder() == this)
+            minion->LeaveOrder();
+        else
+            mAssignedMinions.pop_back();
+    }
+    mDeleted = true;
+    Release();
+}
+
+bool TMinionOrder::IsAssigned(const TEntMinion* minion) const {
+    return std::find(mAssignedMinions.begin(), mAssignedMinions.end(), minion) != mAssignedMinions.end();
+}
+
+void TMinionOrder::OnMinionAssigned(TEntMinion* minion) {
+    if (TEmpireStats* stats = StatsOf(minion)) stats->AddOrderActivity(GetOrderType());
+    if (EndsInteractionOnAssign() && minion->GetInteractionTermReq() != 0) minion->RaiseInteractionTermReq(2);
+    ++mAssignedCount;
+}
+
+void TMinionOrder::OnMinionUnassigned(TEntMinion* minion) {
+    if (minion->IsInteracting())
+        minion->RaiseInteractionTermReq(1);
+    else
+        minion->ClearActions(0);
+    minion->SetOrderLocked(false);
+    minion->ClearMovementFlags(kMoveHighPriorityCommand);
+    if (TEmpireStats* stats = StatsOf(minion)) stats->RemoveOrderActivity(GetOrderType());
+    --mAssignedCount;
+}
+
+void TMinionOrder::ApplyBoost() {
+    mIsBoosted = true;
+    TGridTile* tile = GetTargetTile();
+    TEntity* entity = tile ? nullptr : GetTargetEntity();
+    if (!tile && !entity) return;
+    TSpecialEffect* effect = CreateSFXFromString("TSFXFire:OrderBoost");
+    if (!effect) return;
+    if (tile) {
+        effect->SetPosition(tile->mCentre);
+    } else {
+        effect->SetPosition(entity->GetPosition());
+        effect->SetOwner(entity);
+    }
+    effect->Start();
+    mBoostEffect = effect;
+}
+
+void TMinionOrder::RemoveBoost() {
+    if (mBoostEffect) {
+        MarkEffectHandleDone(mBoostEffect->GetHandle());
+        delete mBoostEffect;
+        mBoostEffect = nullptr;
+    }
+    mIsBoosted = false;
+}
+
+void TMinionOrder::ReduceAssignedMinions(int32_t n) {
+    while (int32_t(mAssignedMinions.size()) > n) {
+        TEntMinion* minion = mAssignedMinions.back();
+        if (minion->GetOrder() == this)
+            minion->LeaveOrder();
+        else
+            mAssignedMinions.pop_back();
+    }
+}
+
+void TMinionOrder::ReleaseCandidates() {
+    while (!mCandidates.empty()) {
+        TEntMinion* minion = mCandidates.back().mMinion;
+        mCandidates.pop_back();
+        minion->Release();
+    }
+}
+
+uint32_t TMinionOrder::ReadEntityIDValue() {
+    int32_t value = 0;
+    ReadKeywordInteger(value);
+    return uint32_t(value);
+}
+
+TError TMinionOrder::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 6, "AssignedMinion", "FailDelay", "StartDelay", "OrderID", "IsBoosted", "Deleted");
+        if (key < 0) break;
+        int32_t value = 0;
+        switch (key) {
+        case 0: mLoadedMinionIDs.push_back(ReadEntityIDValue()); break;
+        case 1:
+            if (ReadKeywordInteger(value)) mFailDelay = TTime::MakeMilliSecondsFromInt(value);
+            break;
+        case 2:
+            if (ReadKeywordInteger(value)) mStartDelay = TTime::MakeMilliSecondsFromInt(value);
+            break;
+        case 3:
+            if (ReadKeywordInteger(value)) {
+                if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->Renumber(this, value);
+            }
+            break;
+        case 4: mIsBoosted = true; break;
+        case 5:
+            if (!mDeleted) {
+                mDeleted = true;
+                if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->AddDeletedOrder(this);
+            }
+            break;
+        }
+    }
+    mAssignedCount = int32_t(mLoadedMinionIDs.size());
+    return TError(0);
+}
+
+TError TMinionOrder::Save(TAsciiOutFilter& out) {
+    for (TEntMinion* minion : mAssignedMinions) out.SPrintf("AssignedMinion=%u\n", minion->GetEntityID());
+    for (uint32_t id : mLoadedMinionIDs) out.SPrintf("AssignedMinion=%u\n", id);
+    out.SPrintf("FailDelay=%d\n", mFailDelay.GetIntMilliSeconds());
+    out.SPrintf("StartDelay=%d\n", mStartDelay.GetIntMilliSeconds());
+    out.SPrintf("OrderID=%d\n", mOrderID);
+    if (mDeleted) out.SPrintf("Deleted\n");
+    if (mIsBoosted) out.SPrintf("IsBoosted\n");
+    return TError(0);
+}
+
+TError TMinionOrder::PostLoad() {
+    for (uint32_t id : mLoadedMinionIDs)
+        if (auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id))) mAssignedMinions.push_back(minion);
+    mLoadedMinionIDs.clear();
+    mAssignedCount = int32_t(mAssignedMinions.size());
+    if (mIsBoosted) ApplyBoost();
+    return TError(0);
+}
+
+TSafeEntityDestroy::TSafeEntityDestroy(TEntity* entity) : mEntity(entity) {
+    if (mEntity) mEntity->AddRef();
+    SetFinished();
+}
+
+TSafeEntityDestroy::~TSafeEntityDestroy() {
+    if (mEntity) {
+        mEntity->Destroy();
+        mEntity->Release();
+    }
+}

@@ -1,0 +1,382 @@
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Characters/SavedGamePending.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+#include <algorithm>
+
+IMPLEMENT_CLASS_ID(TMinionOrderManager)
+IMPLEMENT_CLASS_DERIVATION_1(TMinionOrderManager, TGameTask, "AI/Minion/MinionOrder")
+
+TCVar<bool> DF_MinionOrders("DF_MinionOrders", "Enables processing of minion orders.", true);
+
+const int32_t kStandingOrderTypes[kStandingOrderCount] = {0, 8, 12, 14, 13, 7, 26, 29, 37, 36, 39, 63, 65};
+
+namespace {
+
+TMinionOrderManager* gManager = nullptr;
+int32_t gGroupCounter = 0;
+
+void PrintOnConsole(const char* text) { ConsolePrint(text); }
+
+TGameCommand ShowOrdersCommand("ShowOrders", "Show all minion orders currently in the game. Syntax: ShowOrders",
+                               [](const TCCmd::TText&) {
+                                   if (gManager) gManager->ShowOrders(PrintOnConsole);
+                               });
+
+// A minion that may take part in gathering or picking.
+bool IsAvailable(TEntMinion* minion) {
+    return !minion->IsIncapacitated() && !minion->IsOrderLocked() && minion->IsInGame();
+}
+
+} // namespace
+
+TMinionOrderManager* GetMinionOrderManager() { return gManager; }
+int32_t GetMinionOrderGroupCounter() { return gGroupCounter; }
+void SetMinionOrderGroupCounter(int32_t counter) { gGroupCounter = counter & 3; }
+
+void CreateMinionOrderManager() {
+    DestroyMinionOrderManager();
+    auto* manager = new TMinionOrderManager;
+    gManager = manager;
+    manager->AddRef();
+    manager->CreateStandingOrders();
+}
+
+void DestroyMinionOrderManager() {
+    TMinionOrderManager* manager = gManager;
+    if (!manager) return;
+    manager->CancelLevelOrders();
+    manager->SetFinished();
+    manager->Release();
+    gManager = nullptr;
+}
+
+TMinionOrderManager::TMinionOrderManager() : mRegistry(1, kEntityTableLog2Size, kEntityTableLog2Size, false) {}
+
+TMinionOrderManager::~TMinionOrderManager() {
+    // Orders that outlive the manager leave the registry now.
+    if (gManager == this) gManager = nullptr;
+    mRegistry.Clear();
+}
+
+// --- Registry ---
+
+void TMinionOrderManager::Register(TMinionOrder* order) {
+    int32_t id;
+    do {
+        id = mNextOrderID++;
+    } while (FindOrder(id));
+    order->SetOrderID(id);
+    mRegistry.Insert(order);
+}
+
+void TMinionOrderManager::Unregister(TMinionOrder* order) { mRegistry.Remove(order); }
+
+void TMinionOrderManager::Renumber(TMinionOrder* order, int32_t id) {
+    TMinionOrder* other = FindOrder(id);
+    if (other && other != order) ReportKeywordError("OrderID %d is already the ID of a live order; both keep it", id);
+    mRegistry.Remove(order);
+    order->SetOrderID(id);
+    mRegistry.Insert(order);
+    if (mNextOrderID <= id) mNextOrderID = id + 1;
+}
+
+std::vector<TMinionOrder*> TMinionOrderManager::GetOrders() const {
+    std::vector<TMinionOrder*> orders;
+    orders.reserve(mRegistry.GetCount());
+    mRegistry.ForEach([&orders](TMinionOrder* order) { orders.push_back(order); });
+    return orders;
+}
+
+TMinionOrder* TMinionOrderManager::FindOrderByType(int32_t type) const {
+    return mRegistry.FindFirst([type](TMinionOrder* order) { return order->GetOrderType() == type; });
+}
+
+// --- Assignment ---
+
+void TMinionOrderManager::AssignMinion(TEntMinion* minion, TMinionOrder* order) {
+    order->mAssignedMinions.push_back(minion);
+    minion->SetOrder(order);
+    order->OnMinionAssigned(minion);
+    minion->SetOrderPreconditionsSatisfied(false);
+    minion->SetOrderLocked(false);
+}
+
+void TMinionOrderManager::UnassignMinion(TEntMinion* minion, TMinionOrder* order) {
+    auto& list = order->mAssignedMinions;
+    auto found = std::find(list.begin(), list.end(), minion);
+    if (found == list.end()) return;
+    list.erase(found);
+    order->OnMinionUnassigned(minion);
+}
+
+void TMinionOrderManager::BoostOrder(TMinionOrder* order) {
+    bool wasBoosted = order && order->IsBoosted();
+    for (TMinionOrder* each : GetOrders()) each->RemoveBoost();
+    if (order && !wasBoosted) order->ApplyBoost();
+}
+
+// --- The tick ---
+
+bool TMinionOrderManager::IsOpen(const TTickEntry& entry) const {
+    TMinionOrder* order = entry.mOrder;
+    return entry.mRequired > order->GetAssignedCount() && !order->IsDeleted() &&
+           (order->GetFailDelay() + order->GetStartDelay()) <= TTime::Zero;
+}
+
+void TMinionOrderManager::Rank(float dt) {
+    TTime step = TTime::MakeSecondsFromFloat(dt);
+    std::vector<TMinionOrder*> orders = GetOrders();
+    for (TMinionOrder* order : orders) order->AddRef();
+    mEntries.clear();
+    for (TMinionOrder* order : orders) {
+        if (order->IsDeleted()) {
+            order->Release();
+            continue;
+        }
+        int32_t priority = order->GetPriority();
+        int32_t required = order->GetRequiredMinions();
+        int32_t random = int32_t(((GetGameRandom().iRand32() & 65535u) * 100u) >> 16);
+        if (order->IsBoosted() && priority > kPriorityNone && priority <= kPriorityBoosted) priority = kPriorityBoosted;
+        mEntries.push_back({order, priority, required, random});
+        if (order->mFailDelay > TTime::Zero) {
+            order->mFailDelay -= step;
+            order->ReduceAssignedMinions(0);
+        }
+        if (order->mStartDelay > TTime::Zero) order->mStartDelay -= step;
+    }
+    std::stable_sort(mEntries.begin(), mEntries.end(), [](const TTickEntry& a, const TTickEntry& b) {
+        if (a.mPriority != b.mPriority) return a.mPriority > b.mPriority;
+        return a.mRandom > b.mRandom;
+    });
+}
+
+void TMinionOrderManager::Gather(int32_t group) {
+    std::vector<TEntMinion*> minions = GetMinionsInTableOrder();
+    for (size_t k = 0; k < minions.size(); ++k) {
+        if (int32_t(k % 4) != group) continue;
+        TEntMinion* minion = minions[k];
+        if (!IsAvailable(minion)) continue;
+        int32_t current = minion->GetCurrentOrderPriority();
+        bool candidate = false;
+        for (TTickEntry& entry : mEntries) {
+            if (entry.mPriority <= current) break;
+            if (!IsOpen(entry)) continue;
+            TMinionOrder* order = entry.mOrder;
+            if (order->mPickGroup == -1) order->mPickGroup = (gGroupCounter + 3) % 4;
+            float suitability = order->GetSuitability(minion);
+            if (suitability <= -1.0f) continue;
+            if (suitability > 0.0f || candidate) {
+                minion->AddRef();
+                order->mCandidates.push_back({minion, suitability});
+                minion->SetAssignedThisTick(false);
+                candidate = true;
+                continue;
+            }
+            AssignMinion(minion, order);
+            minion->SetAssignedThisTick(true);
+            break;
+        }
+    }
+}
+
+void TMinionOrderManager::Pick(int32_t group) {
+    for (TTickEntry& entry : mEntries) {
+        TMinionOrder* order = entry.mOrder;
+        if (order->mPickGroup != group) continue;
+        order->mPickGroup = -1;
+        if (!IsOpen(entry) || order->mCandidates.empty()) continue;
+        int32_t wanted = entry.mRequired - order->GetAssignedCount();
+        if (wanted > 0) {
+            auto& candidates = order->mCandidates;
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const TMinionOrder::TCandidate& a, const TMinionOrder::TCandidate& b) {
+                                 return a.mSuitability < b.mSuitability;
+                             });
+            for (size_t i = 0; i < candidates.size() && wanted > 0; ++i) {
+                TEntMinion* minion = candidates[i].mMinion;
+                if (!IsAvailable(minion) || minion->IsAssignedThisTick()) continue;
+                if (minion->GetCurrentOrderPriority() >= entry.mPriority) continue;
+                AssignMinion(minion, order);
+                minion->SetAssignedThisTick(true);
+                --wanted;
+            }
+        }
+        order->ReleaseCandidates();
+    }
+}
+
+void TMinionOrderManager::Work(const TTickEntry& entry, float dt) {
+    TMinionOrder* order = entry.mOrder;
+    std::vector<TEntMinion*> minions = order->mAssignedMinions;
+    for (TEntMinion* minion : minions) {
+        if (order->IsDeleted()) return;
+        if (!order->IsAssigned(minion)) continue;
+        int32_t attribute = order->GetDrainedAttribute();
+        if (attribute != -1) minion->AdjustAttribute(attribute, order->GetDrainRate() * dt);
+        if (!minion->IsInGame() || minion->IsIncapacitated() || minion->HasActions() || minion->HasPath() ||
+            minion->IsInteracting())
+            continue;
+        if (!minion->AreOrderPreconditionsSatisfied()) {
+            Prepare(minion, order);
+            if (!minion->AreOrderPreconditionsSatisfied()) continue;
+        }
+        if (order->Process(minion)) minion->LeaveOrder();
+    }
+}
+
+void TMinionOrderManager::Process() {
+    if (!DF_MinionOrders) return;
+    float dt = GetGameTimer().GetFrameStepSeconds();
+    mEntries.reserve(mRegistry.GetCount());
+    Rank(dt);
+    gGroupCounter = (gGroupCounter + 1) % 4;
+    Gather(gGroupCounter);
+    Pick(gGroupCounter);
+    for (const TTickEntry& entry : mEntries) Work(entry, dt);
+    mLastRanking.clear();
+    for (const TTickEntry& entry : mEntries)
+        mLastRanking.push_back({entry.mOrder->GetOrderID(), entry.mPriority, entry.mRandom});
+    for (TTickEntry& entry : mEntries) entry.mOrder->Release();
+    mEntries.clear();
+}
+
+// --- Preparing a minion ---
+
+void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
+    uint32_t flags = order->GetPreparationFlags();
+    int32_t combat = minion->GetCombatState();
+    if (flags & kPrepareLongRangeWeapon) {
+        TEntItem* held = minion->GetCurrentWeapon();
+        if (!held || !IsLongRangeWeapon(held)) {
+            minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
+            TEntItem* weapon = minion->ChooseWeaponForRange(9999.9f, nullptr);
+            if (combat != kCombatPassive && weapon && IsLongRangeWeapon(weapon)) {
+                minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
+                minion->QueueAction(new TCEntityActionSetWeapon(weapon), 0);
+                minion->QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
+                return;
+            }
+        }
+    }
+    if ((flags & kPreparePassive) && combat != kCombatPassive) {
+        minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
+        return;
+    }
+    if ((flags & kPrepareAlertArmed) && combat != kCombatAlert) {
+        minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
+        if (combat == kCombatPassive && !minion->GetCurrentWeapon())
+            minion->QueueAction(new TCEntityActionSetWeapon(minion->ChooseWeaponForRange(9999.9f, nullptr)), 0);
+        minion->QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
+        return;
+    }
+    if ((flags & kPrepareNotAttacking) && combat == kCombatAttacking) {
+        minion->QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
+        return;
+    }
+    if (flags & kPrepareDropItems) {
+        bool dropped = false;
+        for (TEntItem* item : minion->GetInventory()) {
+            if (IsWeaponItem(item) || item->GetCarryState() != TEntItem::CarriedInHand || !order->ShouldDropItem(item))
+                continue;
+            minion->QueueAction(new TCEntityActionDropItem(item, false), 1);
+            dropped = true;
+        }
+        if (dropped) return;
+    }
+    if ((flags & kPrepareRun) && !(minion->GetMovementFlags() & kMoveHighPriorityCommand)) {
+        minion->SetMovementFlags(kMoveHighPriorityCommand);
+        return;
+    }
+    minion->SetOrderPreconditionsSatisfied(true);
+}
+
+// --- Standing orders and the level's orders ---
+
+void TMinionOrderManager::CreateStandingOrders() {
+    for (int32_t type : kStandingOrderTypes)
+        if (!FindOrderByType(type)) CreateMinionOrder(type);
+}
+
+void TMinionOrderManager::CancelLevelOrders() {
+    std::vector<TMinionOrder*> cancel;
+    for (int32_t type : kStandingOrderTypes)
+        if (TMinionOrder* order = FindOrderByType(type)) cancel.push_back(order);
+    for (TMinionOrder* order : GetOrders()) {
+        int32_t type = order->GetOrderType();
+        if (type == 32 || type == 34 || type == 59) cancel.push_back(order);
+    }
+    for (TMinionOrder* order : cancel) order->Cancel();
+}
+
+// --- The "MinionOrders" section ---
+
+TError TMinionOrderManager::Save(TAsciiOutFilter& out) {
+    TError result(0);
+    for (TMinionOrder* order : GetOrders()) {
+        out.SPrintf("MinionOrderType=%d\n", order->GetOrderType());
+        result = order->Save(out);
+    }
+    return result;
+}
+
+TError TMinionOrderManager::Load(TAsciiInFilter& filter) {
+    SetLoadingSavedGame(false);
+    CancelLevelOrders();
+    SetLoadingSavedGame(true);
+    TError result(0);
+    while (MatchKeyword(&filter, 1, "MinionOrderType") == 0) {
+        int32_t type = -1;
+        ReadKeywordInteger(type);
+        TMinionOrder* order = CreateMinionOrder(type);
+        if (!order) {
+            ReportKeywordError("\"MinionOrderType\" %d has no order class", type);
+            result = TError(TError::Failure);
+            break;
+        }
+        result = order->Load(filter);
+    }
+    CreateStandingOrders();
+    return result;
+}
+
+TError TMinionOrderManager::PostLoad() {
+    TError result(0);
+    for (TMinionOrder* order : GetOrders()) result = order->PostLoad();
+    while (!mDeletedOrders.empty()) {
+        TMinionOrder* order = mDeletedOrders.back();
+        mDeletedOrders.pop_back();
+        order->Release();
+    }
+    return result;
+}
+
+void TMinionOrderManager::ShowOrders(void (*print)(const char*)) const {
+    print("--------------List Of Minion Orders------------");
+    for (TMinionOrder* order : GetOrders()) {
+        TString line;
+        line.SPrintf("Order: %s, Assigned: %d, Required: %d", order->GetName().GetData(),
+                     int(order->GetAssignedMinions().size()), order->GetRequiredMinions());
+        print(line.GetData());
+    }
+    print("---------------End Of Minion Orders------------");
+}
+
+void SaveMinionOrders(TAsciiOutFilter& out) {
+    if (gManager) gManager->Save(out);
+}
+
+bool LoadMinionOrders(TAsciiInFilter& in) { return !gManager || bool(gManager->Load(in)); }
+
+void PostLoadMinionOrders() {
+    if (gManager) gManager->PostLoad();
+}

@@ -1,0 +1,267 @@
+#include "DravexGame/AI/Minion/OrderBases.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+namespace {
+
+// Turns a saved ID into the character, taking a reference.
+TEntCharacter* ResolveCharacter(uint32_t& id) {
+    auto* character = id ? dynamic_cast<TEntCharacter*>(FindEntity(id)) : nullptr;
+    id = 0;
+    if (character) character->AddRef();
+    return character;
+}
+
+void WriteEntityKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
+    uint32_t id = entity ? entity->GetEntityID() : pendingID;
+    out.SPrintf("%s=%u\n", key, id);
+}
+
+void ReadOwnKeys(TAsciiInFilter& filter, const char* key, uint32_t& id) {
+    while (MatchKeyword(&filter, 1, key) == 0) id = ReadRecordUnsigned();
+}
+
+} // namespace
+
+// --- Target character ---
+
+TTargetCharacterOrder::TTargetCharacterOrder(TEntCharacter* target) : mTargetCharacter(target) {
+    if (mTargetCharacter) mTargetCharacter->AddRef();
+    mStartDelay = TTime::Zero;
+}
+
+TTargetCharacterOrder::~TTargetCharacterOrder() {
+    if (mTargetCharacter) mTargetCharacter->Release();
+}
+
+TError TTargetCharacterOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    ReadOwnKeys(filter, "TargetCharacter", mTargetCharacterID);
+    return result;
+}
+
+TError TTargetCharacterOrder::Save(TAsciiOutFilter& out) {
+    TError result = TMinionOrder::Save(out);
+    WriteEntityKey(out, "TargetCharacter", mTargetCharacter, mTargetCharacterID);
+    return result;
+}
+
+TError TTargetCharacterOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    if (mTargetCharacterID) {
+        if (mTargetCharacter) mTargetCharacter->Release();
+        mTargetCharacter = ResolveCharacter(mTargetCharacterID);
+    }
+    return result;
+}
+
+void TTargetCharacterOrder::OnMinionUnassigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionUnassigned(minion);
+    if (mAssignedMinions.empty()) Cancel();
+}
+
+// --- Incapacitated character ---
+
+TIncapacitatedCharacterOrder::TIncapacitatedCharacterOrder(TEntCharacter* character) : mIncapacitated(character) {
+    if (mIncapacitated) mIncapacitated->AddRef();
+}
+
+TIncapacitatedCharacterOrder::~TIncapacitatedCharacterOrder() {
+    if (mIncapacitated) mIncapacitated->Release();
+}
+
+TError TIncapacitatedCharacterOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    ReadOwnKeys(filter, "Incapacitated", mIncapacitatedID);
+    return result;
+}
+
+TError TIncapacitatedCharacterOrder::Save(TAsciiOutFilter& out) {
+    TError result = TMinionOrder::Save(out);
+    WriteEntityKey(out, "Incapacitated", mIncapacitated, mIncapacitatedID);
+    return result;
+}
+
+TError TIncapacitatedCharacterOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    if (mIncapacitatedID) {
+        if (mIncapacitated) mIncapacitated->Release();
+        mIncapacitated = ResolveCharacter(mIncapacitatedID);
+    }
+    return result;
+}
+
+// --- Special ability ---
+
+TSpecialAbilityOrder::TSpecialAbilityOrder() { mStartDelay = TTime::Zero; }
+
+TError TSpecialAbilityOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "RewardEP", "Owner");
+        if (key < 0) break;
+        if (key == 0) ReadKeywordFloat(mRewardEP);
+        if (key == 1) mOwnerID = ReadRecordUnsigned();
+    }
+    return result;
+}
+
+TError TSpecialAbilityOrder::Save(TAsciiOutFilter& out) {
+    TError result = TMinionOrder::Save(out);
+    out.SPrintf("RewardEP=%f\n", double(mRewardEP));
+    if (mOwner || mOwnerID) WriteEntityKey(out, "Owner", mOwner, mOwnerID);
+    return result;
+}
+
+TError TSpecialAbilityOrder::PostLoad() {
+    if (mOwnerID) {
+        mOwner = dynamic_cast<TEntMinion*>(FindEntity(mOwnerID));
+        mOwnerID = 0;
+    }
+    return TMinionOrder::PostLoad();
+}
+
+void TSpecialAbilityOrder::OnMinionAssigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionAssigned(minion);
+    if (!mOwner) mOwner = minion;
+}
+
+void TSpecialAbilityOrder::OnMinionUnassigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionUnassigned(minion);
+    if (!mAssignedMinions.empty()) return;
+    // The evil points go to the henchman once henchmen keep them.
+    mOwner = nullptr;
+    if (EndsWithLastMinion()) Cancel();
+}
+
+bool TSpecialAbilityOrder::MoveOwnerTo(const TVector3& position) {
+    if (mAssignedMinions.empty()) return true;
+    TEntMinion* owner = mAssignedMinions.front();
+    TCEntityAction* head = owner->GetCurrentAction();
+    if (head && head->GetType() == kActionMoveTo) owner->ClearActions(0);
+    owner->QueueAction(new TCEntityActionMoveTo(position, 0.0f), 0);
+    return true;
+}
+
+// --- Purchase ---
+
+int32_t MoneyPerTripForCrate(int32_t cratePrice) {
+    if (cratePrice <= 0) return 5000;
+    return (cratePrice - 1) / ((cratePrice - 1) / 5000 + 1) + 1;
+}
+
+TPurchaseOrder::TPurchaseOrder(TEntity* object)
+    : mPurchaseDestination(object), mNextBlockedWarning(GetGameTimer().GetFrameTime()) {
+    mStartDelay = TTime::MakeSecondsFromInt(1);
+    ReadObjectCosts();
+}
+
+void TPurchaseOrder::ReadObjectCosts() {
+    mMoneyPerTrip = 5000;
+    mCrateItemType = ItemObjectCrate;
+    if (!mPurchaseDestination) return;
+    auto* description = dynamic_cast<TEntBuildingBlockDescription*>(mPurchaseDestination->GetDescription());
+    if (description && mPurchaseDestination->IsKindOf(ET_BuildingBlock)) mPurchaseCost = description->GetPurchaseCost();
+    if (mPurchaseDestination->IsKindOf(ET_LargeScenery)) {
+        mCrateItemType = ItemLargeSceneryCrate;
+        int32_t pieces = GetLargeSceneryPieceCount(mPurchaseDestination);
+        if (pieces < 1) pieces = 1;
+        mMoneyPerTrip = MoneyPerTripForCrate((mPurchaseCost + pieces - 1) / pieces);
+    }
+}
+
+int32_t TPurchaseOrder::GetOutstandingCost() const {
+    uint32_t id = mPurchaseDestination ? mPurchaseDestination->GetEntityID() : 0;
+    return mPurchaseCost - GetMoneyPaidForObject(id);
+}
+
+float TPurchaseOrder::GetSuitability(TEntMinion* minion) {
+    if (!mPurchaseDestination) return -1.0f;
+    const TVector3& a = mPurchaseDestination->GetPosition();
+    const TVector3& b = minion->GetPosition();
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+int32_t TPurchaseOrder::GetRequiredMinions() {
+    if (mAssignedMinions.empty() || mPurchaseState != 0) return 1;
+    uint32_t id = mPurchaseDestination ? mPurchaseDestination->GetEntityID() : 0;
+    if (CountDestinedItems(mCrateItemType, id) > 0) return 1;
+    int32_t briefcases = CountDestinedItems(ItemBriefcase, id);
+    int32_t remaining = GetOutstandingCost() - mMoneyPerTrip * briefcases;
+    TPlayer* player = mPurchaseDestination ? mPurchaseDestination->GetPlayer() : nullptr;
+    if (player && remaining > player->GetCash()) {
+        remaining = player->GetCash();
+        player->NotifyOutOfCash(mPurchaseDestination);
+    }
+    return remaining > 0 ? briefcases + ((remaining - 1) / mMoneyPerTrip + 1) : briefcases;
+}
+
+void TPurchaseOrder::WarnAreaBlocked() {
+    TTime now = GetGameTimer().GetFrameTime();
+    if (now < mNextBlockedWarning) return;
+    mNextBlockedWarning = now + TTime::MakeSecondsFromInt(20);
+    PostGameEvent(TGameEvent(EVENT_BUILD_AREA_BLOCKED, mPurchaseDestination, nullptr));
+}
+
+TError TPurchaseOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 3, "PurchaseDestination", "PurchaseState", "PartialBriefcaseCarrier");
+        if (key < 0) break;
+        if (key == 0) mPurchaseDestinationID = ReadRecordUnsigned();
+        if (key == 1) ReadKeywordInteger(mPurchaseState);
+    }
+    return result;
+}
+
+TError TPurchaseOrder::Save(TAsciiOutFilter& out) {
+    TError result = TMinionOrder::Save(out);
+    WriteEntityKey(out, "PurchaseDestination", mPurchaseDestination, mPurchaseDestinationID);
+    out.SPrintf("PurchaseState=%d\n", mPurchaseState);
+    return result;
+}
+
+TError TPurchaseOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    if (mPurchaseDestinationID) {
+        mPurchaseDestination = FindEntity(mPurchaseDestinationID);
+        mPurchaseDestinationID = 0;
+    }
+    ReadObjectCosts();
+    return result;
+}
+
+void TPurchaseOrder::OnMinionAssigned(TEntMinion* minion) {
+    minion->SetMovementFlags(kMoveHighPriorityCommand);
+    mPurchaseState = 0;
+    TMinionOrder::OnMinionAssigned(minion);
+}
+
+void TPurchaseOrder::OnMinionUnassigned(TEntMinion* minion) {
+    minion->ClearMovementFlags(kMoveHighPriorityCommand);
+    TMinionOrder::OnMinionUnassigned(minion);
+}
+
+// --- Placeholders ---
+
+TString TPlaceholderOrder::GetStatusText(TEntMinion*) const { return LookupStatusText(GetOrderTypeStatusName(mType)); }
+
+TString TPlaceholderTargetOrder::GetStatusText(TEntMinion*) const {
+    return LookupStatusText(GetOrderTypeStatusName(mType));
+}
+
+TMinionOrder* CreateTargetCharacterOrder(int32_t type, TEntCharacter* target) {
+    return new TPlaceholderTargetOrder(type, target);
+}

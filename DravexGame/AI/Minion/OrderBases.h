@@ -1,0 +1,168 @@
+#pragma once
+// The abstract bases between TMinionOrder and most concrete orders: an order
+// about one character (attack, run away), one about an incapacitated
+// character (collect, torture), a henchman's special ability run as an
+// order, and an order whose object must be bought first with money fetched
+// from a strong room and paid at a depot.
+#include "DravexGame/AI/Minion/MinionOrder.h"
+
+class TEntCharacter;
+class TEntHenchman;
+
+// The order types the code refers to by name.
+enum MinionOrderType : int32_t {
+    kOrderArm = 0,
+    kOrderDesertion = 7,
+    kOrderDisarm = 8,
+    kOrderRechargeScales = 14,
+    kOrderAttack = 19,
+    kOrderRunAway = 21,
+    kOrderRechargeScalesUrgent = 65,
+    kOrderTypeCount = 66
+};
+
+// The class-less types 25 and 33 and the abstract 50 and 51 have no name.
+const char* GetOrderTypeName(int32_t type);
+// The first STATUS_ name of the type ("" for none).
+const char* GetOrderTypeStatusName(int32_t type);
+
+class TTargetCharacterOrder : public TMinionOrder {
+public:
+    explicit TTargetCharacterOrder(TEntCharacter* target);
+    ~TTargetCharacterOrder() override;
+    float GetSuitability(TEntMinion*) override { return -1.0f; }
+    int32_t GetRequiredMinions() override { return 0; }
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void OnMinionUnassigned(TEntMinion* minion) override;
+    TEntCharacter* GetTargetCharacter() const { return mTargetCharacter; }
+
+protected:
+    TEntCharacter* mTargetCharacter; // counted
+    uint32_t mTargetCharacterID = 0;
+};
+
+class TIncapacitatedCharacterOrder : public TMinionOrder {
+public:
+    explicit TIncapacitatedCharacterOrder(TEntCharacter* character);
+    ~TIncapacitatedCharacterOrder() override;
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    virtual bool CanBeReplaced(TEntCharacter* character) = 0;
+    TEntCharacter* GetIncapacitated() const { return mIncapacitated; }
+
+protected:
+    TEntCharacter* mIncapacitated; // counted
+    uint32_t mIncapacitatedID = 0;
+};
+
+class TSpecialAbilityOrder : public TMinionOrder {
+public:
+    TSpecialAbilityOrder();
+    int32_t GetPriority() override { return kPrioritySpecialAbility; }
+    int32_t GetAssignedPriority() override { return kPrioritySpecialAbility; }
+    float GetSuitability(TEntMinion*) override { return -1.0f; }
+    int32_t GetRequiredMinions() override { return 0; }
+    bool IsSpecialAbility() const override { return true; }
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void OnMinionAssigned(TEntMinion* minion) override;
+    void OnMinionUnassigned(TEntMinion* minion) override;
+
+    virtual bool IsTargetedAbility() const { return false; }
+    virtual bool AcceptsMoveCommand() const { return false; }
+    virtual bool MoveOwnerTo(const TVector3& position);
+    virtual bool ContinuesWhenDamaged() const { return true; }
+    virtual bool EndsWithLastMinion() const { return true; }
+    virtual void OnAbilityTrigger() {}
+
+    TEntMinion* GetOwner() const { return mOwner; }
+    float GetRewardEP() const { return mRewardEP; }
+    void SetRewardEP(float reward) { mRewardEP = reward; }
+
+protected:
+    TEntMinion* mOwner = nullptr;
+    uint32_t mOwnerID = 0;
+    float mRewardEP = 0.0f;
+};
+
+class TPurchaseOrder : public TMinionOrder {
+public:
+    explicit TPurchaseOrder(TEntity* object);
+    float GetSuitability(TEntMinion* minion) override;
+    int32_t GetRequiredMinions() override;
+    uint32_t GetPreparationFlags() const override { return kDefaultPreparationFlags | kPrepareRun; }
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void OnMinionAssigned(TEntMinion* minion) override;
+    void OnMinionUnassigned(TEntMinion* minion) override;
+
+    // The money still to pay; the player's cash caps what minions are asked
+    // for.
+    int32_t GetOutstandingCost() const;
+    int32_t GetMoneyPerTrip() const { return mMoneyPerTrip; }
+    int32_t GetPurchaseCost() const { return mPurchaseCost; }
+    int32_t GetPurchaseState() const { return mPurchaseState; }
+    int32_t GetCrateItemType() const { return mCrateItemType; }
+    TEntity* GetPurchaseDestination() const { return mPurchaseDestination; }
+    // Posts the area-blocked event at most every 20 seconds.
+    void WarnAreaBlocked();
+
+protected:
+    // Cost, crate type and money per trip from the object.
+    void ReadObjectCosts();
+
+    int32_t mPurchaseState = 0;
+    TEntity* mPurchaseDestination;
+    uint32_t mPurchaseDestinationID = 0;
+    int32_t mMoneyPerTrip = 5000;
+    int32_t mPurchaseCost = 0;
+    int32_t mCrateItemType = 2;
+    TTime mNextBlockedWarning{0};
+};
+
+// The most money one trip fetches for a crate of price P: P split into equal
+// shares of at most 5000.
+int32_t MoneyPerTripForCrate(int32_t cratePrice);
+
+// A placeholder order of a type whose class is built later: it wants nobody.
+class TPlaceholderOrder : public TMinionOrder {
+public:
+    explicit TPlaceholderOrder(int32_t type) : mType(type) {}
+    int32_t GetOrderType() const override { return mType; }
+    TString GetName() const override { return GetOrderTypeName(mType); }
+    TString GetStatusText(TEntMinion*) const override;
+    int32_t GetPriority() override { return kPriorityNone; }
+    int32_t GetAssignedPriority() override { return kPriorityNone; }
+    float GetSuitability(TEntMinion*) override { return -1.0f; }
+    int32_t GetRequiredMinions() override { return 0; }
+    bool Process(TEntMinion*) override { return true; }
+
+private:
+    int32_t mType;
+};
+
+// A placeholder of a target-character type (attack, run away, ...): made for
+// its target and assigned by its creator; the minion leaves it at its first
+// work.
+class TPlaceholderTargetOrder : public TTargetCharacterOrder {
+public:
+    TPlaceholderTargetOrder(int32_t type, TEntCharacter* target) : TTargetCharacterOrder(target), mType(type) {}
+    int32_t GetOrderType() const override { return mType; }
+    TString GetName() const override { return GetOrderTypeName(mType); }
+    TString GetStatusText(TEntMinion*) const override;
+    int32_t GetPriority() override { return kPriorityNone; }
+    int32_t GetAssignedPriority() override { return kPriorityNone; }
+    bool Process(TEntMinion*) override { return true; }
+    bool EndsInteractionOnAssign() const override { return mType == kOrderAttack || mType == kOrderRunAway; }
+
+private:
+    int32_t mType;
+};
+
+// A new order of a target-character type about the character.
+TMinionOrder* CreateTargetCharacterOrder(int32_t type, TEntCharacter* target);

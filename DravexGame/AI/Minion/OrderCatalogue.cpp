@@ -1,0 +1,114 @@
+// The catalogue of order types: each type's display name and status text
+// IDs, and the factory that builds an order of a type with default values.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+
+namespace {
+
+struct TOrderTypeEntry {
+    const char* mName;
+    const char* mStatus;
+    bool mTargetCharacter; // the class is about one character
+};
+
+// Types 25 and 33 have no class; 50 and 51 are abstract bases.
+const TOrderTypeEntry kOrderTypes[kOrderTypeCount] = {
+    {"Arm", "STATUS_ARMORDER", false},
+    {"Build Large Scenery", "STATUS_BUILDLARGESCENERYORDER", false},
+    {"Build Object", "STATUS_BUILDOBJECTORDER", false},
+    {"Build Room", "STATUS_BUILDROOMORDER", false},
+    {"Collect Incapacitated Character", "STATUS_COLLECTINCAPACITATEDORDER", false},
+    {"Delete Object", "STATUS_DELETEOBJECTORDER", false},
+    {"Return Excess Money At Depot", "STATUS_DEPOTSURPLUSORDER", false},
+    {"Desertion", "STATUS_DESERTIONORDER", false},
+    {"Disarm", "STATUS_DISARMORDER", false},
+    {"Go on Mission", "STATUS_MISSIONORDER", false},
+    {"Move Object", "STATUS_MOVEOBJECTORDER", false},
+    {"Use %s Slot%d", "STATUS_OBJECTINTERACTIONORDER", false},
+    {"Patrol", "STATUS_PATROLORDER1", false},
+    {"Promotion", "STATUS_PROMOTIONORDER", false},
+    {"Recharge Scales", "STATUS_RECHARGESCALESORDER", false},
+    {"Refund Item", "STATUS_REFUNDITEMORDER", false},
+    {"Return Briefcase To Strongroom", "STATUS_RETURNBRIEFCASEORDER", false},
+    {"Move Item", "STATUS_MOVEITEMORDER", false},
+    {"Torture Character", "STATUS_TORTUREORDER", false},
+    {"Attack", "STATUS_ATTACKORDER", true},
+    {"Check Security Camera", "STATUS_CHECKSECURITYCAMORDER", true},
+    {"Run Away", "STATUS_RUNAWAYORDER", true},
+    {"Research", "STATUS_RESEARCHORDER", false},
+    {"MoveToLocation", "STATUS_MOVETOLOCATIONORDER", false},
+    {"Targeted Shot", "STATUS_TARGETEDSHOTABILITY", false},
+    {nullptr, nullptr, false},
+    {"Conversation", "STATUS_CONVERSATIONORDER1", false},
+    {"Show Briefcase", "STATUS_SHOWBRIEFCASEORDER", true},
+    {"Kill Prisoner", "STATUS_KILLPRISONERORDER", false},
+    {"Theft", "STATUS_THEFTORDER", false},
+    {"Extinguish Fires", "STATUS_EXTINGUISHFIRESORDER", false},
+    {"Object Maintenance", "STATUS_OBJECTMAINTENANCEORDER", false},
+    {"AreaEffectAbility", "STATUS_AREAEFFECTABILITY", false},
+    {nullptr, nullptr, false},
+    {"Cheer", "STATUS_CHEERORDER", false},
+    {"Guard", "STATUS_GUARDORDER", false},
+    {"Wander", "STATUS_PATROLORDER1", false},
+    {"Research Consideration", "STATUS_CONSIDERINGRESEARCH", false},
+    {"Delete Room", "STATUS_DELETEROOMORDER", false},
+    {"Panic", "STATUS_PANICORDER1", false},
+    {"GatherRetinue", "STATUS_GATHERRETINUEABILITY", false},
+    {"Remove Body Bag Order", "STATUS_REMOVEBODYBAGORDER", false},
+    {"Retrieve From Rack", "STATUS_RETRIEVEFROMRACKORDER", false},
+    {"Move Object To Depot", "STATUS_MOVEOBJECTORDER", false},
+    {"GrenadeJig", "STATUS_GRENADEJIGABILITY", false},
+    {"MonkeyPound", "STATUS_MONKEYPOUNDABILITY", false},
+    {"Feral Roar", "STATUS_ROARABILITY", false},
+    {"MineField", "STATUS_MINEFIELDABILITY", false},
+    {"Wind Walk", "STATUS_WINDWALKABILITY", false},
+    {"GhettoPosse", "STATUS_GHETTOPOSSEABILITY", false},
+    {nullptr, nullptr, false},
+    {nullptr, nullptr, false},
+    {"VoodooMindFog", "STATUS_VOODOOMINDFOG", false},
+    {"VoodooPuppetry", "STATUS_VOODOOPUPPETRY", false},
+    {"PsychicTerror", "STATUS_PSYCHICTERROR", false},
+    {"SmoothOperator", "STATUS_SMOOTHOPERATOR", false},
+    {"MindControl", "STATUS_TELEPATHICMINDCONTROL", false},
+    {"WillPowerDrain", "STATUS_WILLPOWERDRAIN", false},
+    {"Facade Of Normality", "STATUS_FACADEOFNORMALITY", false},
+    {"HallucinogenicPowder", "STATUS_HALLUCINOGENICPOWDER", false},
+    {"Evacuate Island", "STATUS_MISSIONORDER", false},
+    {"Motherly Love", "STATUS_MOTHERLYLOVEABILITY", false},
+    {"Terror Tactics", "STATUS_TERRORTACTICSABILITY", false},
+    {"EscapeDepot", "STATUS_PATROLORDER1", false},
+    {"Use %s Slot%d", "STATUS_TRAININGORDER", false},
+    {"Recharge Scales", "STATUS_RECHARGESCALESORDER", false},
+};
+
+const TOrderTypeEntry* Entry(int32_t type) {
+    return type >= 0 && type < kOrderTypeCount && kOrderTypes[type].mName ? &kOrderTypes[type] : nullptr;
+}
+
+} // namespace
+
+const char* GetOrderTypeName(int32_t type) {
+    const TOrderTypeEntry* entry = Entry(type);
+    return entry ? entry->mName : "";
+}
+
+const char* GetOrderTypeStatusName(int32_t type) {
+    const TOrderTypeEntry* entry = Entry(type);
+    return entry ? entry->mStatus : "";
+}
+
+TMinionOrder* CreateMinionOrder(int32_t type) {
+    const TOrderTypeEntry* entry = Entry(type);
+    if (!entry) return nullptr;
+    switch (type) {
+    case kOrderArm: return new TArmOrder;
+    case kOrderDisarm: return new TDisarmOrder;
+    case kOrderRechargeScales: return new TRechargeScalesOrder(false);
+    case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
+    default: break;
+    }
+    if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);
+    return new TPlaceholderOrder(type);
+}

@@ -1,0 +1,111 @@
+#include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/General/NameHash.h"
+
+namespace {
+
+const uint32_t kScaleLowAnimations[kScaleCount] = {StrToID("ScaleLow_Health"), StrToID("ScaleLow_Loyalty"),
+                                                   StrToID("ScaleLow_Smarts"), StrToID("ScaleLow_Attention"),
+                                                   StrToID("ScaleLow_Endurance")};
+const uint32_t kIntoRejuvenate = StrToID("into_rejuvenate");
+const uint32_t kRejuvenate = StrToID("rejuvenate");
+const uint32_t kOutOfRejuvenate = StrToID("out_of_rejuvenate");
+
+// The seconds of rejuvenation that refill a scale from empty.
+constexpr float kRejuvenateSeconds = 30.0f;
+
+bool IsHenchman(const TEntMinion* minion) { return minion->IsKindOf(ET_Henchman); }
+
+// The walk to the slot and its use; false when it cannot be queued.
+bool QueueUseOfSlot(TEntMinion* minion, TInteractionSlot* slot) {
+    TEntObject* object = slot->GetOwner();
+    return object && minion->QueueInteract(object, slot->GetIndex());
+}
+
+} // namespace
+
+uint32_t GetScaleLowAnimation(int32_t scale) {
+    return scale >= 0 && scale < kScaleCount ? kScaleLowAnimations[scale] : 0;
+}
+
+TRechargeScalesOrder::TRechargeScalesOrder(bool urgent)
+    : mThreshold(urgent ? 0.33f : 0.6f), mPriority(urgent ? 1000 : 100), mAssignedPriority(urgent ? 1000 : 100) {}
+
+float TRechargeScalesOrder::GetSuitability(TEntMinion* minion) {
+    return minion->IsAnyScaleBelowFraction(mThreshold) ? 0.0f : -1.0f;
+}
+
+TError TRechargeScalesOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    while (MatchKeyword(&filter, 1, "ReservedQuad") == 0) {}
+    return result;
+}
+
+void TRechargeScalesOrder::OnMinionAssigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionAssigned(minion);
+    if (IsHenchman(minion)) mLastRecharge[minion->GetEntityID()] = GetGameTimer().GetFrameTime();
+}
+
+bool TRechargeScalesOrder::Process(TEntMinion* minion) {
+    return IsHenchman(minion) ? ProcessHenchman(minion) : ProcessMinion(minion);
+}
+
+bool TRechargeScalesOrder::ProcessMinion(TEntMinion* minion) {
+    bool tried[kScaleCount] = {false, false, false, false, false};
+    TInteractionSlot* slot = nullptr;
+    for (int pass = 0; pass < kScaleCount && !slot; ++pass) {
+        int32_t chosen = -1;
+        float largest = 0.0f;
+        for (int32_t scale = 0; scale < kScaleCount; ++scale) {
+            if (tried[scale]) continue;
+            float shortfall = mThreshold * minion->GetAttributeMax(scale) - minion->GetScale(scale);
+            if (shortfall > 0.0f && (chosen < 0 || shortfall > largest)) {
+                chosen = scale;
+                largest = shortfall;
+            }
+        }
+        if (chosen < 0) break;
+        slot = FindBestScaleRechargeSlot(minion, chosen);
+        tried[chosen] = true;
+        if (!GetWorldGrid().IsTimeSlotReserved(minion->GetPosition(), 5.0f))
+            minion->QueueAction(new TCEntityActionAnim(kScaleLowAnimations[chosen], 0), 0);
+    }
+    if (!slot) {
+        minion->ScheduleScaleCheck(mThreshold, true);
+        return true;
+    }
+    if (!QueueUseOfSlot(minion, slot)) {
+        minion->ScheduleScaleCheck(mThreshold, true);
+        return true;
+    }
+    minion->ScheduleScaleCheck(mThreshold, false);
+    return false;
+}
+
+bool TRechargeScalesOrder::ProcessHenchman(TEntMinion* henchman) {
+    bool rejuvenating = henchman->IsAnimationPlaying(kRejuvenate);
+    if (henchman->AreScalesRecovered()) {
+        if (!rejuvenating) return true;
+        henchman->QueueAction(new TCEntityActionAnim(kOutOfRejuvenate, 0), 0);
+        return false;
+    }
+    if (!rejuvenating) henchman->QueueAction(new TCEntityActionAnim(kIntoRejuvenate, 2), 0);
+    henchman->QueueAction(new TCEntityActionAnim(kRejuvenate, 2), 0);
+    TTime now = GetGameTimer().GetFrameTime();
+    auto found = mLastRecharge.find(henchman->GetEntityID());
+    TTime last = found != mLastRecharge.end() ? found->second : now;
+    float elapsed = (now - last).GetFloatSeconds();
+    if (elapsed < 0.0f) elapsed = 0.0f;
+    for (int32_t scale = 0; scale < kScaleCount; ++scale)
+        henchman->AdjustAttribute(scale, henchman->GetAttributeMax(scale) * elapsed / kRejuvenateSeconds);
+    mLastRecharge[henchman->GetEntityID()] = now;
+    return false;
+}

@@ -1,0 +1,488 @@
+#include "DravexGame/Characters/Minion.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Characters/SavedGamePending.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/IDHashTable.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <cmath>
+
+namespace {
+
+TIDHashTable<TEntMinion>& MinionTable() {
+    static TIDHashTable<TEntMinion> table(1, kEntityTableLog2Size, kEntityTableLog2Size, false);
+    return table;
+}
+
+constexpr float kSightingPeriod = 0.5f;
+const TTime kDesertionRollPeriod = TTime::MakeSecondsFromInt(30);
+
+TEmpireStats* StatsOf(const TEntity* entity) {
+    TPlayer* player = entity->GetPlayer();
+    return player ? player->GetEmpireStats() : nullptr;
+}
+
+void RequestMinionCountRefresh() {
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= kRefreshMinionCount;
+}
+
+int32_t AlertStatusOf(const TEntity* entity) {
+    TPlayer* player = entity->GetPlayer();
+    return player ? player->GetAlertStatus() : TPlayer::AlertGreen;
+}
+
+// By class (Basic, Henchman, Military, Science, Social) and alert status.
+const MinionDamageResponse kResponses[kMinionClassCount][3] = {{kResponseFight, kResponseFight, kResponseFight},
+                                                               {kResponseFight, kResponseFight, kResponseFight},
+                                                               {kResponseFight, kResponseFight, kResponseFight},
+                                                               {kResponseFlee, kResponseFlee, kResponseFight},
+                                                               {kResponseFlee, kResponseFight, kResponseFight}};
+
+} // namespace
+
+MinionDamageResponse GetMinionDamageResponse(int32_t minionClass, int32_t alertStatus) {
+    if (minionClass < 0 || minionClass >= kMinionClassCount) minionClass = MinionClassBasic;
+    if (alertStatus < 0 || alertStatus > 2) alertStatus = 0;
+    return kResponses[minionClass][alertStatus];
+}
+
+std::vector<TEntMinion*> GetMinionsInTableOrder() {
+    std::vector<TEntMinion*> minions;
+    MinionTable().ForEach([&minions](TEntMinion* minion) { minions.push_back(minion); });
+    return minions;
+}
+
+TEntMinion::TEntMinion(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                       uint32_t id)
+    : TEntCharacter(position, orientation, description, id) {
+    MinionTable().Insert(this);
+}
+
+TEntMinion::~TEntMinion() { MinionTable().Remove(this); }
+
+const TEntMinionDescription* TEntMinion::GetMinionDescription() const {
+    return dynamic_cast<const TEntMinionDescription*>(GetDescription());
+}
+
+int32_t TEntMinion::GetMinionClass() const {
+    const TEntMinionDescription* description = GetMinionDescription();
+    return description ? description->GetMinionClass() : -1;
+}
+
+// --- Life in the game ---
+
+void TEntMinion::AddToGame(TPlayer* player) {
+    TEntCharacter::AddToGame(player);
+    if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(1);
+    SetAccessLevel(1);
+    if (!IsLoadingSavedGame()) SetHat(0);
+    const TEntMinionDescription* description = GetMinionDescription();
+    size_t routeLength = description ? description->mAdvancementRoute.size() : 0;
+    if (mAdvancementProgress.size() != routeLength) {
+        mAdvancementProgress.clear();
+        for (size_t i = 0; i < routeLength; ++i)
+            mAdvancementProgress.push_back({description->mAdvancementRoute[i], 0.0f});
+        mCurrentAdvancementScheme = -1;
+    }
+    RequestMinionCountRefresh();
+    mLastDesertionRoll = GetGameTimer().GetFrameTime();
+}
+
+void TEntMinion::Destroy() {
+    if (IsDestroyed()) return;
+    RequestMinionCountRefresh();
+    MiniMapAddBlip(kBlipMinionLeft, GetPosition());
+    LeaveOrder();
+    if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(-1);
+    TEntCharacter::Destroy();
+}
+
+void TEntMinion::Process() {
+    if (!IsIncapacitated() && IsInGame()) {
+        float step = GetGameTimer().GetFrameStepSeconds();
+        if (mSecondsUntilProcessSightings >= step) {
+            mSecondsUntilProcessSightings -= step;
+        } else {
+            mSecondsUntilProcessSightings = kSightingPeriod;
+            if (!mOrderLocked) {
+                if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->ProcessSightings(this);
+                if (IsInGame()) JoinNearbyFight();
+            }
+        }
+    }
+    if (IsActive()) {
+        if (TEmpireStats* stats = StatsOf(this)) stats->Sample();
+        if (IsIncapacitated()) MiniMapAddBlip(kBlipMinionIncapacitated, GetPosition());
+    }
+    TEntCharacter::Process();
+}
+
+// --- Orders ---
+
+void TEntMinion::SetOrder(TMinionOrder* order) {
+    LeaveOrder();
+    mOrder = order;
+}
+
+void TEntMinion::LeaveOrder() {
+    if (!mOrder) return;
+    TMinionOrder* order = mOrder;
+    mOrder = nullptr;
+    if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->UnassignMinion(this, order);
+}
+
+int32_t TEntMinion::GetCurrentOrderPriority() const {
+    if (!mOrder) return kPriorityNoOrder;
+    if (mOrder->IsBoosted()) return kPriorityBoosted;
+    return mOrder->GetAssignedPriority();
+}
+
+TString TEntMinion::GetCurrentOrderName() const { return mOrder ? mOrder->GetName() : TString("None"); }
+
+TString TEntMinion::GetStatusText() {
+    if (mOrder) return mOrder->GetStatusText(this);
+    return GetName();
+}
+
+// --- Damage, attacks and fights ---
+
+void TEntMinion::TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite) {
+    bool protectedByTerror = mTerrorTacticsProtection;
+    mTerrorTacticsProtection = false;
+    TakeDamage(amount, scale, dynamic_cast<TEntCharacter*>(attacker), ignite);
+    mTerrorTacticsProtection = protectedByTerror;
+    if (mOrderLocked || IsIncapacitated() || !IsInGame() || !attacker) return;
+    if (auto* character = dynamic_cast<TEntCharacter*>(attacker)) {
+        if (character->GetTarget() == this) RespondToAttack(attacker);
+    } else if (attacker->IsKindOf(ET_BuildingBlock)) {
+        RespondToAttack(attacker);
+    }
+}
+
+TMinionOrder* TEntMinion::RespondToAttack(TEntity* attacker) {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    auto* character = dynamic_cast<TEntCharacter*>(attacker);
+    if (!manager || !character) return nullptr;
+    int32_t priority = GetCurrentOrderPriority();
+    TMinionOrder* order = nullptr;
+    if (GetMinionDamageResponse(GetMinionClass(), AlertStatusOf(this)) == kResponseFight) {
+        if (priority < 1300 && CanEngage(attacker)) order = CreateTargetCharacterOrder(kOrderAttack, character);
+    } else if (priority < 1400) {
+        order = CreateTargetCharacterOrder(kOrderRunAway, character);
+    }
+    if (order) manager->AssignMinion(this, order);
+    return order;
+}
+
+bool TEntMinion::CanEngage(TEntity* target) {
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3& position = target->GetPosition();
+    TGridTile* tile = grid.GetTile(int(std::lround(position.x * 0.5f)), int(std::lround(position.y * 0.5f)));
+    if (!tile) return false;
+    if (tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
+    if (!tile) return false;
+    if (auto* weapon = dynamic_cast<TEntWeapon*>(FindLongRangeWeapon(this))) {
+        float dx = position.x - GetPosition().x, dy = position.y - GetPosition().y;
+        if (dx * dx + dy * dy < weapon->GetRange() * weapon->GetRange()) return true;
+    }
+    return grid.ArePositionsConnected(GetPosition(), tile->mCentre, GetAccessLevel());
+}
+
+TMinionOrder* TEntMinion::JoinNearbyFight() {
+    if (GetCurrentOrderPriority() >= 1300) return nullptr;
+    int32_t minionClass = GetMinionClass();
+    if (minionClass != MinionClassBasic && minionClass != MinionClassHenchman && minionClass != MinionClassMilitary &&
+        minionClass != -1)
+        return nullptr;
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return nullptr;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        TEntCharacter* target = character->GetTarget();
+        if (!target) continue;
+        bool ours = character->GetPlayer() == GetPlayer();
+        if (ours == (target->GetPlayer() == GetPlayer())) continue;
+        TEntCharacter* outsider = ours ? target : character;
+        if (outsider->GetCharacterTag() != 0 || outsider->GetCombatState() != kCombatAttacking ||
+            !outsider->IsActive() || !outsider->IsInGame() || !CanSee(outsider) || !CanEngage(outsider))
+            continue;
+        TMinionOrder* order = CreateTargetCharacterOrder(kOrderAttack, outsider);
+        manager->AssignMinion(this, order);
+        return order;
+    }
+    return nullptr;
+}
+
+bool TEntMinion::IsHostileTo(const TEntCharacter* character) const {
+    int32_t minionClass = GetMinionClass();
+    switch (character->GetCharacterTag()) {
+    case 0: return character->GetPlayer() != GetPlayer() && AlertStatusOf(this) != TPlayer::AlertGreen;
+    case 1:
+    case 2:
+        return minionClass == MinionClassBasic || minionClass == MinionClassHenchman ||
+               minionClass == MinionClassMilitary;
+    case 3: return minionClass == MinionClassSocial;
+    default: return false;
+    }
+}
+
+bool TEntMinion::WantsToDesert() {
+    if (mForceDesert) return true;
+    if (GetScale(AttributeLoyalty) >= 1.0f) return false;
+    TTime now = GetGameTimer().GetFrameTime();
+    if (now - mLastDesertionRoll <= kDesertionRollPeriod) return false;
+    mLastDesertionRoll = now;
+    return double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0) < 0.05;
+}
+
+void TEntMinion::Incapacitate(int32_t reason) {
+    const TEntMinionDescription* description = GetMinionDescription();
+    if (reason == 0 && mOrder && mOrder->GetOrderType() == kOrderDesertion && description) {
+        std::vector<TEntity*> nearby;
+        GetWorldGrid().FindEntitiesInRadius(GetPosition(), description->mDesertionDeathBonusRadius, ET_Minion, nearby);
+        for (TEntity* entity : nearby)
+            if (auto* minion = dynamic_cast<TEntMinion*>(entity))
+                minion->AdjustAttribute(description->mDesertionDeathBonusScale,
+                                        description->mDesertionDeathBonusAmount);
+    }
+    LeaveOrder();
+    TEntCharacter::Incapacitate(reason);
+}
+
+void TEntMinion::AdjustAttribute(int index, float amount) {
+    if (index < 0 || index >= kAttributeCount) return;
+    if (amount <= 0.0f && mTerrorTacticsProtection) return;
+    TEntCharacter::AdjustAttribute(index, amount);
+}
+
+void TEntMinion::OnRouteFailed() {
+    TEntCharacter::OnRouteFailed();
+    if (!IsInteracting()) LeaveOrder();
+}
+
+void TEntMinion::DisableMinionBehaviour() {
+    DisableBehaviour();
+    if (!mOrderLocked) {
+        LeaveOrder();
+        mOrderLocked = true;
+    }
+}
+
+void TEntMinion::EnableMinionBehaviour() {
+    EnableBehaviour();
+    if (mBehaviourDisabledCount <= 0) mOrderLocked = false;
+}
+
+bool TEntMinion::ShouldEndInteraction() {
+    TEntObject* object = dynamic_cast<TEntObject*>(mInteractionObject);
+    if (object && mInteractionSlotIndex >= 0 && mInteractionSlotIndex < object->GetSlotCount()) {
+        TInteractionSlot* slot = object->GetInteractionSlot(mInteractionSlotIndex);
+        if (slot && slot->GetReason() == Training && !slot->CanTrain(this)) return true;
+    }
+    return TEntCharacter::ShouldEndInteraction();
+}
+
+bool TEntMinion::CanNoticeSensor(TEntity* sensor) {
+    int32_t scale = GetSensorCheckScale(sensor);
+    float maximum = scale >= 0 ? GetAttributeMax(scale) : 0.0f;
+    float fraction = maximum > 0.0f ? std::fmin(GetScale(scale) / maximum, 1.0f) : 0.0f;
+    float p = fraction + 0.5f;
+    if (p >= 1.0f) return true;
+    return double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0) < p;
+}
+
+void TEntMinion::OnAlertStatusChanged(int32_t status) {
+    if (status < AlertStatusOf(this)) SetTarget(nullptr);
+    if (status == TPlayer::AlertRed)
+        SetMovementFlags(kMoveOnRedAlert);
+    else
+        ClearMovementFlags(kMoveOnRedAlert);
+}
+
+// --- Hat ---
+
+TEntItem* TEntMinion::GetHat() const { return FindInventoryItem(ItemHat); }
+
+void TEntMinion::SetHat(uint32_t descriptionID) {
+    const TEntMinionDescription* description = GetMinionDescription();
+    if (descriptionID == 0 && description) descriptionID = description->mDefaultHatID;
+    TEntItem* hat = GetHat();
+    if (hat && hat->GetDescription() && hat->GetDescription()->GetDescriptionID() == descriptionID && descriptionID)
+        return;
+    if (hat) {
+        DropInventoryItem(hat);
+        hat->Destroy();
+    }
+    if (descriptionID == 0) return;
+    auto* created = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(descriptionID, NewEntityID()));
+    if (!created) return;
+    created->AddToGame(GetPlayer());
+    AddInventoryItem(created, 0, TEntItem::CarriedInHand);
+    created->Release();
+    StowHeldItem(created);
+}
+
+// --- Training ---
+
+void TEntMinion::IncreaseTraining(float amount) {
+    TEntObject* object = dynamic_cast<TEntObject*>(mInteractionObject);
+    if (!object || mCurrentAdvancementScheme < 0 || mCurrentAdvancementScheme >= int32_t(mAdvancementProgress.size()))
+        return;
+    if (mInteractionSlotIndex < 0 || mInteractionSlotIndex >= object->GetSlotCount()) return;
+    TInteractionSlot* slot = object->GetInteractionSlot(mInteractionSlotIndex);
+    if (slot && slot->CanTrain(this)) mAdvancementProgress[size_t(mCurrentAdvancementScheme)].mProgress += amount;
+}
+
+void TEntMinion::CompleteAdvancement(uint32_t descriptionID) {
+    const TEntMinionDescription* description = GetMinionDescription();
+    if (description) {
+        const auto& route = description->mAdvancementRoute;
+        for (size_t i = 0; i < route.size(); ++i) {
+            if (route[i] != descriptionID) continue;
+            if (i < mAdvancementProgress.size()) {
+                mAdvancementProgress[i].mProgress = 101.0f;
+                return;
+            }
+            break;
+        }
+    }
+    mAdvancementProgress.push_back({descriptionID, 101.0f});
+}
+
+// --- Record ---
+
+TError TEntMinion::Save(TAsciiOutFilter& out) {
+    TError result = TEntCharacter::Save(out);
+    for (const TAdvancementProgress& entry : mAdvancementProgress)
+        out.SPrintf("AdvancementProgress=%f,%u\n", double(entry.mProgress), entry.mScheme);
+    if (mOrder) out.SPrintf("MinionOrderID=%d\n", mOrder->GetOrderID());
+    out.SPrintf("CurrentAdvancementScheme=%d\n", mCurrentAdvancementScheme);
+    out.SPrintf("SecondsUntilProcessSightings=%f\n", double(mSecondsUntilProcessSightings));
+    out.SPrintf("OrderPreconditionsSatisfied=%s\n", mOrderPreconditionsSatisfied ? "true" : "false");
+    out.SPrintf("OrderLocked=%s\n", mOrderLocked ? "true" : "false");
+    out.SPrintf("ForceDesert=%s\n", mForceDesert ? "true" : "false");
+    out.SPrintf("-----\n");
+    return result;
+}
+
+TError TEntMinion::Load(TAsciiInFilter& filter) {
+    TError result = TEntCharacter::Load(filter);
+    const TEntMinionDescription* description = GetMinionDescription();
+    bool schemeRead = false;
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 8, "---", "AdvancementProgress", "MinionOrderID", "CurrentAdvancementScheme",
+                         "SecondsUntilProcessSightings", "OrderPreconditionsSatisfied", "OrderLocked", "ForceDesert");
+        if (key < 0) break;
+        switch (key) {
+        case 1: {
+            size_t index = mAdvancementProgress.size();
+            TAdvancementProgress entry{0, 0.0f};
+            if (description && index < description->mAdvancementRoute.size())
+                entry.mScheme = description->mAdvancementRoute[index];
+            const TKeywordString& line = GetKeywordLine();
+            int next = line.FindSubstring("=") + 1;
+            float progress = 0.0f;
+            uint32_t scheme = 0;
+            if (line.ReadNextNumber(&progress, &next, next)) entry.mProgress = progress;
+            if (line.ReadNextNumber(&scheme, &next, next)) entry.mScheme = scheme;
+            mAdvancementProgress.push_back(entry);
+            break;
+        }
+        case 2: {
+            int32_t id = 0;
+            TMinionOrderManager* manager = GetMinionOrderManager();
+            TMinionOrder* order = ReadKeywordInteger(id) && manager ? manager->FindOrder(id) : nullptr;
+            mOrder = order;
+            if (order)
+                if (TEmpireStats* stats = StatsOf(this)) stats->AddOrderActivity(order->GetOrderType());
+            break;
+        }
+        case 3: schemeRead = ReadKeywordInteger(mCurrentAdvancementScheme) || schemeRead; break;
+        case 4: ReadKeywordFloat(mSecondsUntilProcessSightings); break;
+        case 5: mOrderPreconditionsSatisfied = ReadRecordBool(); break;
+        case 6: mOrderLocked = ReadRecordBool(); break;
+        case 7: mForceDesert = ReadRecordBool(); break;
+        default: break;
+        }
+    }
+    if (mCurrentAdvancementScheme < -1 || mCurrentAdvancementScheme >= int32_t(mAdvancementProgress.size())) {
+        if (schemeRead)
+            ReportKeywordError("\"CurrentAdvancementScheme\" %d is not an entry of the advancement progress",
+                               mCurrentAdvancementScheme);
+        mCurrentAdvancementScheme = -1;
+    }
+    return result;
+}
+
+// --- Description ---
+
+TEntMinionDescription::TEntMinionDescription()
+    : mMinionManagementIconName("GUI_InGame_MinionManagement_CellWorker_01") {}
+
+int32_t TEntMinionDescription::GetMinionTypeIndex() const {
+    if (mTypeIndex < 0) mTypeIndex = GetMinionTypeIndexOfDescriptionID(GetDescriptionID());
+    return mTypeIndex;
+}
+
+TError TEntMinionDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntCharacterDescription::ReadAscii(filter);
+    mTypeIndex = -1;
+    bool routeReplaced = false, armamentReplaced = false;
+    for (;;) {
+        int key = MatchKeyword(&filter, 20, "DesertionDeathBonusRadius", "DesertionDeathBonusAmount",
+                               "DesertionDeathBonusScale", "DefaultHatID", "DefaultArmamentID", "AdvancementLevel",
+                               "AdvancementSchemeType", "AdvancementRoute", "MinionManagementIconName",
+                               "MinionManagementBoxGeometry", "MinionManagementPosDummy", "CashPotentialPercentage",
+                               "PlottingBenefit", "RegionalHeatPenalty", "RegionalHeatBenefit", "ChanceOfPerishing",
+                               "PerishModifier", "AOITimeModifier", "AOIHeatModifier", "InfoModifier");
+        if (key < 0) break;
+        switch (key) {
+        case 0: ReadKeywordFloat(mDesertionDeathBonusRadius); break;
+        case 1: ReadKeywordFloat(mDesertionDeathBonusAmount); break;
+        case 2: mDesertionDeathBonusScale = TEntBuildingBlock::AttributeFromName(RecordValueText()); break;
+        case 3: mDefaultHatID = ReadRecordUnsigned(); break;
+        case 4:
+            if (!armamentReplaced) mDefaultArmamentIDs.clear();
+            armamentReplaced = true;
+            mDefaultArmamentIDs.push_back(ReadRecordUnsigned());
+            break;
+        case 5: ReadKeywordInteger(mAdvancementLevel); break;
+        case 6: mAdvancementSchemeType = GetMinionClassIndexByName(RecordValueText()); break;
+        case 7:
+            if (!routeReplaced) mAdvancementRoute.clear();
+            routeReplaced = true;
+            mAdvancementRoute.push_back(ReadRecordUnsigned());
+            break;
+        case 8: mMinionManagementIconName = RecordValueText(); break;
+        case 9: mMinionManagementBoxGeometry = RecordValueText(); break;
+        case 10: mMinionManagementPosDummy = RecordValueText(); break;
+        case 11: ReadKeywordInteger(mCashPotentialPercentage); break;
+        case 12: ReadKeywordInteger(mPlottingBenefit); break;
+        case 13: ReadKeywordInteger(mRegionalHeatPenalty); break;
+        case 14: ReadKeywordInteger(mRegionalHeatBenefit); break;
+        case 15: ReadKeywordInteger(mChanceOfPerishing); break;
+        case 16: ReadKeywordInteger(mPerishModifier); break;
+        case 17: ReadKeywordInteger(mAOITimeModifier); break;
+        case 18: ReadKeywordInteger(mAOIHeatModifier); break;
+        case 19: ReadKeywordInteger(mInfoModifier); break;
+        }
+    }
+    AddMinionDescriptionByClass(mAdvancementSchemeType, GetDescriptionID());
+    return result;
+}

@@ -1,0 +1,77 @@
+#include "DravexGame/Characters/MinionAdvancement.h"
+
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+
+#include <algorithm>
+
+namespace {
+
+TEntMinionDescription* MinionDescription(uint32_t id) {
+    return dynamic_cast<TEntMinionDescription*>(FindEntityDescription(id));
+}
+
+} // namespace
+
+TMinionAdvancementTree::TMinionAdvancementTree()
+    : mParent(kAdvancementSlotCount, nullptr), mPosition(kAdvancementSlotCount, 0), mReachable(kAdvancementSlotCount) {
+    for (int32_t slot = 1; slot < kAdvancementSlotCount; ++slot) {
+        uint32_t id = kFirstMinionDescription + uint32_t(slot);
+        // Depth first: the last route entry is visited next. A route that
+        // leads back to a visited description is not followed again.
+        std::vector<uint32_t> stack{id};
+        std::vector<uint32_t> visited;
+        while (!stack.empty()) {
+            uint32_t next = stack.back();
+            stack.pop_back();
+            if (std::find(visited.begin(), visited.end(), next) != visited.end()) continue;
+            visited.push_back(next);
+            TEntMinionDescription* description = MinionDescription(next);
+            if (!description) continue;
+            mReachable[size_t(slot)].push_back(description);
+            for (uint32_t routeID : description->mAdvancementRoute) stack.push_back(routeID);
+        }
+        mPosition[size_t(slot)] = -1;
+        for (int32_t type = 0; type < kMinionTypeCount; ++type) {
+            TEntMinionDescription* description = MinionDescription(GetMinionTypeDescriptionID(type));
+            if (!description) continue;
+            const auto& route = description->mAdvancementRoute;
+            auto found = std::find(route.begin(), route.end(), id);
+            if (found == route.end()) continue;
+            mParent[size_t(slot)] = description;
+            mPosition[size_t(slot)] = int32_t(found - route.begin());
+            break;
+        }
+    }
+}
+
+TEntMinionDescription* TMinionAdvancementTree::GetParent(int32_t slot) const {
+    return IsSlot(slot) ? mParent[size_t(slot)] : nullptr;
+}
+
+int32_t TMinionAdvancementTree::GetPosition(int32_t slot) const { return IsSlot(slot) ? mPosition[size_t(slot)] : -1; }
+
+const std::vector<TEntMinionDescription*>& TMinionAdvancementTree::GetReachable(int32_t slot) const {
+    static const std::vector<TEntMinionDescription*> none;
+    return IsSlot(slot) ? mReachable[size_t(slot)] : none;
+}
+
+bool TMinionAdvancementTree::IsAdvancingTo(const TEntMinion* minion, int32_t slot) const {
+    return IsSlot(slot) && mParent[size_t(slot)] && minion->GetDescription() == mParent[size_t(slot)] &&
+           minion->GetAdvancementScheme() == mPosition[size_t(slot)];
+}
+
+float TMinionAdvancementTree::GetProgressTowards(const TEntMinion* minion, int32_t slot) const {
+    int32_t position = GetPosition(slot);
+    const auto& progress = minion->GetAdvancementProgress();
+    return position >= 0 && size_t(position) < progress.size() ? progress[size_t(position)].mProgress : 0.0f;
+}
+
+void TMinionAdvancementTree::StartAdvancingTo(TEntMinion* minion, int32_t slot) const {
+    minion->SetAdvancementScheme(GetPosition(slot));
+}
+
+const TMinionAdvancementTree& GetMinionAdvancementTree() {
+    static const TMinionAdvancementTree tree;
+    return tree;
+}

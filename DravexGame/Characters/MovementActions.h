@@ -1,0 +1,124 @@
+#pragma once
+// The movement, turning and waiting actions: the building blocks of most
+// longer sequences, which queue MoveTo, MoveNoChecks and TurnToFace steps in
+// front of themselves to walk a character to a hotspot, step onto it
+// exactly and face the right way.
+#include "DravexGame/Characters/EntityActionTypes.h"
+
+class TEntCharacter;
+
+// A walk along a grid path, with a step off when the character stands inside
+// something solid.
+class TCEntityActionMoveTo : public TCEntityActionOfType<kActionMoveTo> {
+public:
+    TCEntityActionMoveTo() = default;
+    TCEntityActionMoveTo(const TVector3& target, float stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+    const TVector3& GetTarget() const { return mPosition; }
+    float GetStayDuration() const { return mStayDuration; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    float mStayDuration = 0.0f;
+};
+
+// A straight move to a point, without a path search.
+class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChecks> {
+public:
+    TCEntityActionMoveNoChecks() = default;
+    TCEntityActionMoveNoChecks(const TVector3& target, float stayDuration)
+        : mPosition(target), mStayDuration(stayDuration) {}
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    void PreUpdate() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+    const TVector3& GetTarget() const { return mPosition; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    float mStayDuration = 0.0f;
+};
+
+// A straight move that blends the character's height from where it started
+// to the target's height.
+class TCEntityActionMoveToScriptedWaypoint : public TCEntityActionOfType<kActionMoveToScriptedWaypoint> {
+public:
+    TCEntityActionMoveToScriptedWaypoint() = default;
+    explicit TCEntityActionMoveToScriptedWaypoint(const TVector3& target) : mPosition(target) {}
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    void PreUpdate() override;
+    bool Update() override;
+    // Interrupted, the character is put on the target at once.
+    void Stop() override;
+    TString GetDebugString() const override;
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    float mStayDuration = 0.0f;
+    TVector3 mStartPos{0.0f, 0.0f, 0.0f};
+};
+
+class TCEntityActionTurnToFace : public TCEntityActionOfType<kActionTurnToFace> {
+public:
+    TCEntityActionTurnToFace() = default;
+    explicit TCEntityActionTurnToFace(const TVector3& point) : mPosition(point) {}
+    bool RestartAfterLoad() override { return true; }
+    void Start() override;
+    bool Update() override;
+    void Stop() override;
+    TString GetDebugString() const override;
+    const TVector3& GetTarget() const { return mPosition; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+};
+
+class TCEntityActionWait : public TCEntityActionOfType<kActionWait> {
+public:
+    TCEntityActionWait() = default;
+    explicit TCEntityActionWait(TTime duration) : mDuration(duration) {}
+    void Start() override;
+    bool Update() override;
+    TString GetDebugString() const override;
+    TTime GetDuration() const { return mDuration; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    TTime mDuration{0};
+    TTime mStartTime{0};
+};
+
+// Sets (value true) or clears movement flag bits.
+class TCEntityActionSetMoveFlag : public TCEntityActionNamed<kActionSetMoveFlag> {
+public:
+    TCEntityActionSetMoveFlag() : TCEntityActionNamed("SetMoveFlag") {}
+    TCEntityActionSetMoveFlag(int32_t flags, bool value) : TCEntityActionSetMoveFlag() {
+        mMoveFlag = flags;
+        mMoveValue = value;
+    }
+    void Start() override;
+    int32_t GetMoveFlag() const { return mMoveFlag; }
+    bool GetMoveValue() const { return mMoveValue; }
+
+protected:
+    void VisitFields(TActionFieldVisitor& v) override;
+    int32_t mMoveFlag = -1;
+    bool mMoveValue = true;
+};
+
+// Whether the character does not yet face the point: the test TurnToFace
+// finishes on. The difference of the two headings is taken within one half
+// turn either way, so a heading just past +pi faces a point at just below
+// -pi.
+bool NeedsToTurnToFace(const TEntCharacter* character, const TVector3& point);
