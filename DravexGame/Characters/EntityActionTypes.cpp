@@ -67,29 +67,6 @@ void TCEntityActionDropItem::VisitFields(TActionFieldVisitor& v) {
     v.Entity("Item", mItem);
 }
 
-// --- Money ---
-
-void TCEntityActionAddMoneyToPurchase::VisitFields(TActionFieldVisitor& v) {
-    v.UInt("DescriptionIDtoBuy", mDescriptionID);
-    v.Entity("DepotToBuyFrom", mDepot);
-}
-
-void TCEntityActionRefundItem::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("Item", mItem);
-    v.Entity("Depot", mDepot);
-}
-
-void TCEntityActionGetMoneyFromStrongRoom::VisitFields(TActionFieldVisitor& v) {
-    v.Int("MoneyToTake", mMoneyToTake);
-    v.UInt("EntityIDRequiringMoney", mEntityIDRequiringMoney);
-    v.Entity("StrongRoom", mStrongRoom);
-}
-
-void TCEntityActionReturnMoneyToStrongRoom::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("StrongRoom", mStrongRoom);
-    v.Entity("Briefcase", mBriefcase);
-}
-
 // --- Combat state, weapons ---
 
 void TCEntityActionReturnWeaponToRack::VisitFields(TActionFieldVisitor& v) {
@@ -207,13 +184,6 @@ TString TCEntityActionGainEvilPoints::GetDebugString() const {
     text.SPrintf("Gain %f EP", double(mEP));
     return text;
 }
-
-void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("DepotEntity", mDepot);
-    v.Int("DepotState", mDepotState);
-}
-
-TString TCEntityActionDepot::GetDebugString() const { return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot"); }
 
 // --- Factories ---
 

@@ -3,7 +3,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 
 namespace {
 
@@ -107,6 +110,11 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderDisarm: return new TDisarmOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
+    case 6: return new TDepotSurplusOrder;
+    case 15: return new TRefundItemOrder;
+    case 16: return new TReturnBriefcaseOrder;
+    case 17: return new TMoveItemOrder;
+    case 29: return new TTheftOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);
