@@ -55,7 +55,8 @@ TError TEntBriefcase::Load(TAsciiInFilter& filter) {
 void TEntBriefcase::Process() {
     TEntItem::Process();
     if (!IsActive() || GetCarrier() || mReturnOrder) return;
-    if (FindEntity(GetEarmarkedForEntityID())) return;
+    TEntity* purpose = FindEntity(GetEarmarkedForEntityID());
+    if (purpose && !purpose->IsDestroyed()) return;
     SetEarmarkedForEntityID(0);
     mReturnOrder = new TReturnBriefcaseOrder(this);
 }

@@ -267,7 +267,8 @@ void TEntDepot::Process() {
 void TEntDepot::SweepPurchases() {
     std::list<TDepotPurchase>& purchases = GetPurchases();
     for (auto it = purchases.begin(); it != purchases.end();) {
-        if (FindEntity(uint32_t(it->mEarmarkedForEntityID))) {
+        TEntity* purpose = FindEntity(uint32_t(it->mEarmarkedForEntityID));
+        if (purpose && !purpose->IsDestroyed()) {
             ++it;
             continue;
         }

@@ -35,6 +35,11 @@ constexpr int kPickupAccessLevel = 2;
 
 bool IsTearingDown() { return GetGameConfig() && GetGameConfig()->GameTeardown; }
 
+// Two tiles a character can walk between (a tile is reached from itself).
+bool Connected(const TGridTile* a, const TGridTile* b, int accessLevel) {
+    return a && b && (a == b || GetWorldGrid().AreTilesConnected(a, b, accessLevel));
+}
+
 template <class T>
 void Erase(std::vector<T>& list, const T& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
@@ -347,7 +352,7 @@ TEntObject* TEntStrongRoom::ChoosePickupObject(const TEntCharacter* character) c
         if (pickup->IsBlueprint()) continue;
         TGridTile* tile = PickupTile(pickup);
         if (!tile) continue;
-        if (character && !GetWorldGrid().AreTilesConnected(from, tile, kPickupAccessLevel)) continue;
+        if (character && !Connected(from, tile, kPickupAccessLevel)) continue;
         candidates.push_back(pickup);
     }
     if (candidates.empty()) return nullptr;
@@ -428,7 +433,7 @@ TEntStrongRoom* FindStrongRoom(const TVector3* position, int accessLevel, TVecto
             return;
         }
         TGridTile* tile = TEntStrongRoom::PickupTile(pickup);
-        if (!tile || !from || !GetWorldGrid().AreTilesConnected(tile, from, accessLevel)) return;
+        if (!Connected(tile, from, accessLevel)) return;
         float dx = room->GetPosition().x - position->x, dy = room->GetPosition().y - position->y;
         float distance = dx * dx + dy * dy;
         if (!found || distance <= best) {
