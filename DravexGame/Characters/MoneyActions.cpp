@@ -63,7 +63,7 @@ bool TCEntityActionAtDepot<Type>::Update() {
     auto* depot = dynamic_cast<TEntDepot*>(mDepot.Get());
     TEntCharacter* owner = this->mOwner;
     if (!owner || !depot || !depot->IsActive() || !CanTrade()) return true;
-    if (owner->IsDirectMoveTravelling() || owner->HasPath()) return false;
+    if (owner->IsMovingDirectly() || owner->HasPath()) return false;
     if (owner->IsWithinRadius2D(depot->GetInsidePoint(), kAtPoint)) {
         Trade(depot);
         return true;

@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/VisualsPending.h"
@@ -239,6 +240,8 @@ void TEntDepot::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);
     ComputePoints();
     RegisterDepotPoint(true);
+    // Recruits arrive where goods are stored.
+    GetEntityTraits(this).mArrivalPoint = mInsidePoint;
     if (!mSurplusOrder) mSurplusOrder = new TDepotSurplusOrder(this);
     TEntDepotDescription* description = GetDepotDescription();
     if (!mSpawn && !mSpawnIDLoaded && description && description->mIsSpawnOfType != 0) {

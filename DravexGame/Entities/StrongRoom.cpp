@@ -73,6 +73,8 @@ TEntStrongRoom::TEntStrongRoom(const TVector3& position, const TQuaternion& orie
                                TEntityDescription* description, uint32_t entityID)
     : TEntRoom(position, orientation, description, entityID) {
     GetStrongRoomTable().Insert(this);
+    // Unlike other rooms, a strong room has work to do every frame.
+    LinkProcessList(this);
 }
 
 TEntStrongRoom::~TEntStrongRoom() { GetStrongRoomTable().Remove(this); }
@@ -458,6 +460,12 @@ TEntStrongRoom* FindStrongRoomForWithdrawal(int32_t amount, const TVector3* posi
     return FindStrongRoom(position, accessLevel, out, [amount](TEntStrongRoom* room) {
         TPlayer* player = room->GetPlayer();
         return player && player->GetCash() >= amount;
+    });
+}
+
+void RecountStrongRooms() {
+    TEntStrongRoom::GetStrongRoomTable().ForEach([](TEntStrongRoom* room) {
+        if (room->IsActive()) room->UpdateContents();
     });
 }
 

@@ -102,5 +102,7 @@ protected:
 TEntStrongRoom* FindStrongRoomForDeposit(int32_t amount, const TVector3* position, int accessLevel, TVector3* out);
 // A strong room to fetch the amount from: the player's cash must cover it.
 TEntStrongRoom* FindStrongRoomForWithdrawal(int32_t amount, const TVector3* position, int accessLevel, TVector3* out);
+// Every active strong room counts its contents again (a level was read).
+void RecountStrongRooms();
 // Whether some strong room can still reach a depot with the areas excluded.
 bool IsAnyStrongRoomLinkedToDepot(const std::vector<TGridArea*>& excluded);

@@ -10,7 +10,9 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -177,7 +179,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
     // three objects, a crate on the ground, the spawn point, a group of three
-    // agents, a worker and a guard; default rooms are made again.
+    // agents, a worker and a guard, the strong room with its briefcase shelf
+    // and gold, and the depot; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -185,7 +188,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 13u) << entities;
+    EXPECT_EQ(count, 17u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -291,6 +294,10 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
+    // The depot's surplus is another test's: here nobody carries money.
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(11));
+    ASSERT_NE(depot, nullptr);
+    depot->SetCancelledMoney(0);
     TGameTimer& timer = GetGameTimer();
     Win32FreezePerformanceCounter();
     timer.ResetFrame();
@@ -304,7 +311,6 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
         ProcessEntities();
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
     }
-    Win32ThawPerformanceCounter();
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(6));
@@ -321,6 +327,63 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    // The clock stays still until the second save: the orders keep times
+    // relative to the frame.
+    Win32ThawPerformanceCounter();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The depot's unused money: the session's hiring brings a worker through
+// the depot, and the worker carries the money home to the strong room a
+// briefcase at a time. The save saves again to the same bytes.
+TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(11));
+    auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
+    ASSERT_NE(depot, nullptr);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(depot->GetCancelledMoney(), 6000);
+    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 3000 && depot->GetCancelledMoney() > 0; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        keeper->Process();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        GetGameTaskManager()->Process();
+    }
+    for (int frame = 0; frame < 600 && room->GetMoney() < 15900; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        keeper->Process();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        GetGameTaskManager()->Process();
+    }
+    EXPECT_EQ(depot->GetCancelledMoney(), 0);
+    // 10000, less the hired worker's 100, and the 6000 carried home.
+    EXPECT_EQ(room->GetMoney(), 15900);
+    EXPECT_EQ(keeper->GetCash(), 15900);
+    ASSERT_EQ(Save("Saves/Surplus"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
+    ASSERT_EQ(Load("Saves/Surplus"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("CancelledMoney=0\nNumOngoingPurchases=0\nDepotSurplusOrderID="), std::string::npos);
+    Win32ThawPerformanceCounter();
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
@@ -575,6 +576,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     ReleaseAll(loaded);
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
+    RecountStrongRooms();
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();
