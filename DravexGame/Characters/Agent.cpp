@@ -11,6 +11,8 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include <cmath>
 
@@ -19,9 +21,6 @@ TCVar<bool> DF_AgentInfo("DF_AgentInfo", "", false);
 TCVar<bool> DF_CoolingInfo("DF_CoolingInfo", "", false);
 
 namespace {
-
-// A uniform value in [0, 1) from the game's generator.
-float UniformFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
 
 const TEventID* const kDamageEvents[kScaleCount] = {&EVENT_AGENT_DAMAGED_HEALTH, &EVENT_AGENT_DAMAGED_LOYALTY,
                                                     &EVENT_AGENT_DAMAGED_SMARTS, &EVENT_AGENT_DAMAGED_ATTENTION,
@@ -39,7 +38,7 @@ TEntAgent::TEntAgent(const TVector3& position, const TQuaternion& orientation, T
     : TEntCharacter(position, orientation, description, id) {
     GetInstances().Insert(this);
     // A random phase, so that the agents of one group decide in different frames.
-    mBehaveTimer = UniformFraction();
+    mBehaveTimer = GameRandomFraction();
 }
 
 TEntAgent::~TEntAgent() {
@@ -300,6 +299,34 @@ bool TEntAgent::IsFriendlyToAgents() const {
     return !(mAgentFlags & kAgentPlayerControlled) && !IsRunningAgentAction(kAgentActionAttackFriends);
 }
 
+bool TEntAgent::IsPositionExploredByGroup(const TVector3& position) const {
+    return mGroup && mGroup->IsPositionExplored(position);
+}
+
+void TEntAgent::ExplorePosition(const TVector3& position) {
+    if (mGroup) mGroup->ExplorePosition(position);
+}
+
+TGridTile* TEntAgent::FindUnexploredNeighbour(TGridTile* tile) const {
+    TWorldLayout& grid = GetWorldGrid();
+    for (int direction = 0; direction < 8; direction += 2) {
+        TGridTile* next = grid.GetNeighbourTile(tile, direction);
+        if (next && next->IsWalkable() && !IsPositionExploredByGroup(next->mCentre)) return next;
+    }
+    return nullptr;
+}
+
+TGridTile* TEntAgent::FindFrontierTile(const std::vector<TGridTile*>& tiles) const {
+    TGridTile* own = WorldToTile(GetPosition());
+    for (TGridTile* tile : tiles) {
+        if (tile == own || !tile->IsWalkable() || tile->IsBlocked() || !IsPositionExploredByGroup(tile->mCentre))
+            continue;
+        if (!AgentCanReach(const_cast<TEntAgent*>(this), tile->mCentre)) continue;
+        if (FindUnexploredNeighbour(tile)) return tile;
+    }
+    return nullptr;
+}
+
 void TEntAgent::ResetThreatModifier() {
     const TEntCharacterDescription* description = GetCharacterDescription();
     mModifiers[2] = description ? description->GetModifier(2) : 0.0f;
@@ -329,7 +356,7 @@ void TEntAgent::SetEscapeActive(bool active) {
 void TEntAgent::SetEscapeAttempts(int32_t count, float seconds) {
     mNumEscapeAttemptsRemaining = count;
     mTimeBetweenEscapeAttempts = seconds;
-    mTimeUntilNextEscapeAttempt = UniformFraction() * seconds;
+    mTimeUntilNextEscapeAttempt = GameRandomFraction() * seconds;
 }
 
 void TEntAgent::InitEscapeAttempts() {

@@ -98,6 +98,17 @@ public:
     bool IsListedSpecialAgent() const;
     bool IsFriendlyToAgents() const;
     void MarkSpottedByCamera() { mAgentFlags |= kAgentSpottedByCamera; }
+    // The law agency's swag bag and body bag: none without an agency.
+    uint32_t GetSwagBagID() const { return 0; }
+    uint32_t GetDeathDropDescriptionID() const { return 0; }
+    // Exploration for the agent actions, on the group's explored tiles.
+    bool IsPositionExploredByGroup(const TVector3& position) const;
+    void ExplorePosition(const TVector3& position);
+    // The first orthogonal neighbour that exists, is walkable and unexplored.
+    TGridTile* FindUnexploredNeighbour(TGridTile* tile) const;
+    // The first tile of the list, not the agent's own, that is explored,
+    // walkable and reachable and borders a walkable unexplored tile.
+    TGridTile* FindFrontierTile(const std::vector<TGridTile*>& tiles) const;
     bool HasTargets() const;
 
     // --- State ---

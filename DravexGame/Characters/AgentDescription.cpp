@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/AgentDescription.h"
 
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -43,14 +44,6 @@ enum {
     kKeyTrapDamageModifer
 };
 
-// The value with the blanks around it taken off.
-std::string TrimmedValue() {
-    std::string value = RecordValueText();
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t\r\n") + 1);
-    return value;
-}
-
 } // namespace
 
 int32_t TrapCategoryFromName(const char* name) {
@@ -74,16 +67,16 @@ TError TEntAgentDescription::ReadAscii(TAsciiInFilter& filter) {
         } else if (keyword == kKeyMaxCashToSteal) {
             ReadKeywordInteger(mMaxCashToSteal);
         } else if (keyword == kKeyEveningWear) {
-            mEveningWear = TrimmedValue().c_str();
+            mEveningWear = std::string(KeywordValue().GetData()).c_str();
         } else if (keyword == kKeyAccessLevel) {
             int32_t level = 0;
             if (ReadKeywordInteger(level)) mAgentAccessLevel = std::clamp(level, 0, 2);
         } else if (keyword == kKeyInformationEntity) {
-            mInformationEntity = TResource::StrToID(TrimmedValue().c_str());
+            mInformationEntity = TResource::StrToID(std::string(KeywordValue().GetData()).c_str());
         } else if (keyword == kKeyTrapDamageModifer) {
             if (!trapListStarted) mTrapDamageModifer.clear();
             trapListStarted = true;
-            std::string value = TrimmedValue();
+            std::string value = std::string(KeywordValue().GetData());
             size_t blank = value.find(' ');
             std::string name = value.substr(0, blank);
             float factor = blank == std::string::npos ? 0.0f : std::strtof(value.c_str() + blank, nullptr);

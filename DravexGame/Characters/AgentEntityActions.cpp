@@ -54,10 +54,9 @@ bool TCEntityActionImprisoned::Update() {
         mTimer -= step;
         return false;
     }
-    TMTRand& random = GetGameRandom();
-    mTimer = float(double(random.iRand32()) * kIdleSceneSpacing / 4294967296.0);
+    mTimer = GameRandomFraction() * kIdleSceneSpacing;
     char name[] = "in_prison0";
-    name[sizeof(name) - 2] = char('0' + 1 + (((random.iRand32() & 0xFFFF) * 2) >> 16));
+    name[sizeof(name) - 2] = char('0' + 1 + PickGameRandomIndex(2));
     mLastSceneID = TResource::StrToID(name);
     // The scene plays once the character's animation set and the cell's
     // model are built; without them the captive only waits for the next.

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -29,8 +30,6 @@ namespace {
 
 const char* const kAgentTypeNames[] = {"Agent", "Tourist", "Conspirator", "Freak", "PlayerControlled"};
 
-float UniformFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }
-
 float AgentBoredomScale() {
     TGameSession* session = GetGameSession();
     return session ? session->GetDifficultySettings().GetAgentBoredomScale() : 1.0f;
@@ -40,13 +39,6 @@ float LocalStayFactor() {
     TGameSession* session = GetGameSession();
     TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
     return player ? player->GetShortStayAgentsFactor() : 1.0f;
-}
-
-std::string TrimmedValue() {
-    std::string value = RecordValueText();
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t\r\n") + 1);
-    return value;
 }
 
 bool IsLeaderUsable(const TEntAgent* agent) {
@@ -66,7 +58,7 @@ TError TEntAgentGroupDescription::ReadAscii(TAsciiInFilter& filter) {
                                "TrackExploration", "PlayerFriendly", "StandardBehaviour", "EscapeBehaviour",
                                "OverrideBehaviour");
         if (key < 0) break;
-        std::string value = key > 0 ? TrimmedValue() : std::string();
+        std::string value = key > 0 ? std::string(KeywordValue().GetData()) : std::string();
         if (key == 1) {
             mAgentType = kAgentGroupNone;
             for (int32_t type = 0; type < 5; ++type)
@@ -105,8 +97,8 @@ TEntAgentGroup::TEntAgentGroup(const TVector3& position, const TQuaternion& orie
                                TEntityDescription* description, uint32_t id)
     : TEntity(position, orientation, description, id) {
     GetInstances().Insert(this);
-    mUpdateTimer = UniformFraction();
-    mLOSTimer = UniformFraction();
+    mUpdateTimer = GameRandomFraction();
+    mLOSTimer = GameRandomFraction();
     mMissionTime = AgentBoredomScale() * 600.0f;
     LinkProcessList(this);
 }
@@ -228,8 +220,11 @@ void TEntAgentGroup::AddMember(TEntAgent* agent) {
 }
 
 void TEntAgentGroup::UnlinkMember(TEntAgent* agent) {
+    // A dying member may have left already from its own Destroy.
+    auto found = std::find(mMembers.begin(), mMembers.end(), agent);
+    if (found == mMembers.end()) return;
     agent->SetGroup(nullptr);
-    mMembers.erase(std::find(mMembers.begin(), mMembers.end(), agent));
+    mMembers.erase(found);
     std::erase_if(mTargets, [agent](const TTarget& t) { return t.mCharacter == agent; });
     if (mLeader == agent) {
         mLeader = nullptr;
@@ -305,11 +300,7 @@ int32_t TEntAgentGroup::GetBehaviourKind(TEntAgent* agent) {
     const TEntAgentGroupDescription* description = GetGroupDescription();
     if (description)
         for (const auto& entry : description->mOverrideBehaviours) {
-            float sum = 0.0f;
-            for (TEntAgent* member : mMembers)
-                if (member->IsActive() && entry.mAttribute >= 0) sum += member->GetAttributeFraction(entry.mAttribute);
-            float mean = mMembers.empty() ? 0.0f : sum / float(mMembers.size());
-            if (mean >= entry.mFraction) continue;
+            if (MeanAttributeFraction(entry.mAttribute) >= entry.mFraction) continue;
             if (agent->GetCurrentBehaviourKind() == kBehaviourOverride) return kBehaviourOverride;
             for (TEntAgent* member : mMembers)
                 member->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
@@ -352,6 +343,14 @@ void TEntAgentGroup::CancelOverrideForAll() {
 
 void TEntAgentGroup::AdjustAllModifiers(int index, float amount) {
     for (TEntAgent* member : mMembers) member->AddModifier(index, amount);
+}
+
+float TEntAgentGroup::MeanAttributeFraction(int32_t attribute) const {
+    if (mMembers.empty() || attribute < 0 || attribute >= kScaleCount) return 0.0f;
+    float sum = 0.0f;
+    for (TEntAgent* member : mMembers)
+        if (member->IsActive()) sum += member->GetAttributeFraction(attribute);
+    return sum / float(mMembers.size());
 }
 
 void TEntAgentGroup::CancelEscapeSpawn() {

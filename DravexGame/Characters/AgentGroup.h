@@ -46,6 +46,9 @@ extern TCVar<bool> DF_AgentLOS;
 extern TCVar<bool> DF_AgentTargets;
 extern TCVar<bool> DF_AgentsGoHome;
 
+// Whether the character can walk from where it stands to the point.
+bool AgentCanReach(TEntCharacter* character, const TVector3& point);
+
 class TEntAgentGroupDescription : public TEntityDescription {
 public:
     struct TOverride {
@@ -207,6 +210,7 @@ public:
     void UpdateTargets();
     void RemoveTarget(TEntCharacter* character);
     TEntCharacter* ChooseTarget(TEntAgent* member, float* score);
+    TEntCharacter* FindAttackerTarget(TEntAgent* member, float* force);
     const std::vector<TTarget>& GetTargets() const { return mTargets; }
 
     // --- Formation ---
@@ -218,6 +222,9 @@ private:
     void RoomOfTileToMemory(TGridTile* tile);
     float WeightedRatingOf(TEntity* entity, float evidence, float value, float threat) const;
     void EnsureExploredTiles();
+    // The attribute fractions of the active members over all members (0
+    // without members or for an attribute that is none of the five).
+    float MeanAttributeFraction(int32_t attribute) const;
 
     int32_t mGroupState = kGroupRelaxed;
     float mCollectedHeat = 0.0f;

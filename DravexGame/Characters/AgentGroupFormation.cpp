@@ -39,10 +39,6 @@ TVector3 TurnOffset(const TEntAgent* leader, float dx, float dy) {
     return TVector3(right.x * dx + forward.x * dy, right.y * dx + forward.y * dy, 0.0f);
 }
 
-bool CanReach(TEntCharacter* character, const TVector3& point) {
-    return GetWorldGrid().ArePositionsConnected(character->GetPosition(), point, character->GetAccessLevel());
-}
-
 } // namespace
 
 void TEntAgentGroup::UpdateFormation() {
@@ -75,7 +71,7 @@ void TEntAgentGroup::UpdateFormation() {
     std::vector<TGridTile*> slotTiles(count, centre);
     auto fits = [&](TGridTile* tile) {
         return tile && !tile->IsSolid() && tile->HasFreeQuad() &&
-               std::find(chosen.begin(), chosen.end(), tile) == chosen.end() && CanReach(leader, tile->mCentre);
+               std::find(chosen.begin(), chosen.end(), tile) == chosen.end() && AgentCanReach(leader, tile->mCentre);
     };
     for (size_t slot = 1; slot < count; ++slot) {
         const TFormationSlot& entry = table[slot];

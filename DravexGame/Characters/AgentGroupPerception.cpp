@@ -22,17 +22,16 @@ constexpr int kOrthogonalDirections[4] = {0, 2, 4, 6};
 
 bool IsTourist(const TEntAgentGroup& group) { return group.IsTouristType(); }
 
-// Whether the character can walk from where it stands to the point.
-bool CanReach(TEntCharacter* character, const TVector3& point) {
-    return GetWorldGrid().ArePositionsConnected(character->GetPosition(), point, character->GetAccessLevel());
-}
-
 TEntRoom* RoomOf(TEntity* entity) {
     TGridTile* tile = WorldToTile(entity->GetPosition());
     return tile ? tile->mRoom : nullptr;
 }
 
 } // namespace
+
+bool AgentCanReach(TEntCharacter* character, const TVector3& point) {
+    return GetWorldGrid().ArePositionsConnected(character->GetPosition(), point, character->GetAccessLevel());
+}
 
 // --- Exploration bits ---
 
@@ -116,7 +115,7 @@ bool TEntAgentGroup::IsRoomExplored(TEntRoom* room) {
     TWorldLayout& grid = GetWorldGrid();
     TEntAgent* leader = GetLeader();
     for (TGridTile* tile : room->GetTiles()) {
-        bool reachable = leader && CanReach(leader, tile->mCentre);
+        bool reachable = leader && AgentCanReach(leader, tile->mCentre);
         if (IsTileExplored(grid.GetTileIndex(tile))) {
             if (!reachable) continue;
             for (int direction : kOrthogonalDirections) {
@@ -391,10 +390,27 @@ TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
         float value = target.mCharacter->GetTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
         if (!WorldToTile(target.mCharacter->GetPosition()) || value <= bestScore) continue;
         if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), target.mCharacter)) continue;
-        if (!CanReach(member, target.mCharacter->GetPosition())) continue;
+        if (!AgentCanReach(member, target.mCharacter->GetPosition())) continue;
         best = target.mCharacter;
         bestScore = value;
     }
     *score = bestScore;
+    return best;
+}
+
+TEntCharacter* TEntAgentGroup::FindAttackerTarget(TEntAgent* member, float* force) {
+    TEntCharacter* best = nullptr;
+    float bestForce = 0.0f;
+    for (const TTarget& target : mTargets) {
+        TEntCharacter* character = target.mCharacter;
+        if (target.mForce <= bestForce || character == member || !WorldToTile(character->GetPosition())) continue;
+        auto* victim = dynamic_cast<TEntAgent*>(character->GetTarget());
+        if (!victim || victim->GetGroup() != this || !character->IsInAttackPhase()) continue;
+        if (!GetWorldGrid().CanSeeEntity(character->GetPosition(), member)) continue;
+        if (!AgentCanReach(member, character->GetPosition())) continue;
+        best = character;
+        bestForce = target.mForce;
+    }
+    *force = bestForce;
     return best;
 }

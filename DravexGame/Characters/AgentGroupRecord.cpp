@@ -199,11 +199,7 @@ TError TEntAgentGroup::PostLoad() {
         bool applied = false;
         if (description)
             for (const auto& entry : description->mOverrideBehaviours) {
-                float sum = 0.0f;
-                for (TEntAgent* member : mMembers)
-                    if (member->IsActive() && entry.mAttribute >= 0)
-                        sum += member->GetAttributeFraction(entry.mAttribute);
-                if (sum / float(mMembers.size()) >= entry.mFraction) continue;
+                if (MeanAttributeFraction(entry.mAttribute) >= entry.mFraction) continue;
                 agent->SetBehaviour(kBehaviourOverride, entry.mBehaviour.GetData(), true);
                 applied = true;
                 break;

@@ -1,19 +1,9 @@
 #include "DravexGame/Characters/AgentServicesPending.h"
 
+#include "DravexGame/Entities/Entity.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 
 #include <map>
-
-namespace {
-std::map<int32_t, int32_t>& Blips() {
-    static std::map<int32_t, int32_t> blips;
-    return blips;
-}
-} // namespace
-
-void MiniMapAddBlip(int32_t kind, const TVector3&) { ++Blips()[kind]; }
-int32_t GetMiniMapBlipCount(int32_t kind) { return Blips()[kind]; }
-void ResetMiniMapBlips() { Blips().clear(); }
 
 int32_t GetLawAgencyIndex(const TEntity* agency) { return agency ? 0 : -1; }
 void LawAgencyOnAgentLeft(TEntity*, TEntAgent*, TEntAgentGroup*) {}
@@ -30,15 +20,16 @@ TGameDate GetGameClockDate() {
 }
 
 namespace {
-std::map<const TEntity*, float>& DisarmTimers() {
-    static std::map<const TEntity*, float> timers;
+// By entity ID, so that a later entity at the same address starts armed.
+std::map<uint32_t, float>& DisarmTimers() {
+    static std::map<uint32_t, float> timers;
     return timers;
 }
 } // namespace
 
-void DisarmSensorFor(TEntity* sensor, float seconds) { DisarmTimers()[sensor] = seconds; }
+void DisarmSensorFor(TEntity* sensor, float seconds) { DisarmTimers()[sensor->GetEntityID()] = seconds; }
 
 float GetSensorDisarmTimer(const TEntity* sensor) {
-    auto found = DisarmTimers().find(sensor);
+    auto found = DisarmTimers().find(sensor->GetEntityID());
     return found == DisarmTimers().end() ? 0.0f : found->second;
 }

@@ -6,6 +6,7 @@
 #include "Middleware/Granny/GrannyAnimation.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <cctype>
@@ -149,6 +150,9 @@ void LoadCarryAnimationSets() {
     }
     for (int type = 0; type < kNumAnimBodyTypes; ++type)
         if (kBeingGuarded[type]) gBeingGuarded[type] = LoadSet(kBeingGuarded[type]);
+    int pairs = 0;
+    for (int index = 0; index < kPairCount; ++index) pairs += gCarrying[index] || gCarriedBy[index] ? 1 : 0;
+    TracewellDebugPrintf("Carry animation sets: %d body pairs have sets\n", pairs);
 }
 
 void ReleaseCarryAnimationSets() {

@@ -16,8 +16,6 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
-#include "Middleware/TarnGraphics/AnimationModel.h"
-#include "DravexGame/Entities/EntityClump.h"
 
 #include <algorithm>
 #include <array>
@@ -116,15 +114,8 @@ void TEntCharacter::AddToGame(TPlayer* player) {
     const TEntCharacterDescription* description = GetCharacterDescription();
     if (description && !IsLoadingSavedGame()) {
         for (uint32_t weaponID : description->mWeaponIDs) {
-            TEntity* created = CreateEntity(weaponID, mPosition, kIdentity, NewEntityID());
-            TEntItem* weapon = dynamic_cast<TEntItem*>(created);
-            if (!weapon) {
-                if (created) created->Release();
-                continue;
-            }
-            weapon->AddToGame(player);
-            AddInventoryItem(weapon, 0, kCarriedHand);
-            weapon->Release();
+            TEntItem* weapon = CreateItemInHand(weaponID);
+            if (!weapon) continue;
             SetCurrentWeapon(weapon);
             StowHeldItem(weapon);
         }
@@ -157,12 +148,12 @@ void TEntCharacter::Process() {
     if (IsActive()) {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
-        if (IsActive() && IsInteracting()) EndFinishedInteraction();
         if (IsActive()) mActionQueue->Process();
-        if (IsActive() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     }
-    UpdateItemAttachments();
+    if (IsInteracting()) EndFinishedInteraction();
     UpdateTransform();
+    if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
+    UpdateItemAttachments();
     mLastPosition = mPosition;
 }
 
@@ -395,6 +386,13 @@ void TEntCharacter::MoveTo(const TVector3& point, float stayDuration) {
 void TEntCharacter::StopMoving() {
     CancelDirectMove();
     mRoute->Clear();
+}
+
+TVector3 TEntCharacter::GetMoveTarget() const {
+    if (mMovingDirectly) return mDirectTarget;
+    TVector3 target = mPosition;
+    mRoute->GetMoveTarget(target);
+    return target;
 }
 
 bool TEntCharacter::HasPath() const { return mRoute->GetFirstChild() != nullptr; }
@@ -644,15 +642,10 @@ TEntItem* TEntCharacter::CreateItemInHand(uint32_t descriptionID) {
         if (created) created->Release();
         return nullptr;
     }
+    // The game keeps the creator's reference: Destroy gives it back.
     item->AddToGame(GetPlayer());
     AddInventoryItem(item, 0, kCarriedHand);
-    item->Release();
     return item;
-}
-
-bool TEntCharacter::HasAnimation(uint32_t animID) const {
-    TAnimationModel* model = mClump ? mClump->GetAnimationModel() : nullptr;
-    return model && model->FindAnimation(animID);
 }
 
 void TEntCharacter::SetCurrentWeapon(TEntItem* weapon) {

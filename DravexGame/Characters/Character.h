@@ -153,6 +153,9 @@ public:
     bool IsTurningOnly() const { return mTurnOnly; }
     bool IsDirectMoveTravelling() const { return mDirectMoveMoving; }
     const TVector3& GetDirectTarget() const { return mDirectTarget; }
+    // The point the character is heading for: the straight move's target,
+    // else the path's; its own position when it is not moving.
+    TVector3 GetMoveTarget() const;
     bool HasPath() const;
     TRouteStep& GetMoveRoute() { return *mRoute; }
     // Runs the route once; a failed route calls OnRouteFailed.
@@ -166,8 +169,8 @@ public:
     void SetHeading(float heading);
     virtual int GetFacingOctant() const;
     float GetTurnRadiusSq() const { return mTurnRadiusSq; }
-    void DisableBehaviour();
-    void EnableBehaviour() { --mBehaviourDisabledCount; }
+    virtual void DisableBehaviour();
+    virtual void EnableBehaviour() { --mBehaviourDisabledCount; }
     bool IsBehaviourEnabled() const { return mBehaviourDisabledCount <= 0; }
     // A solid tile under the character: queues a straight move to the
     // nearest free tile at the head; that tile, or null.
@@ -212,8 +215,8 @@ public:
     // Creates an item of the description in the character's hand; null when
     // the description makes no item.
     TEntItem* CreateItemInHand(uint32_t descriptionID);
-    // Whether the model knows the animation.
-    bool HasAnimation(uint32_t animID) const;
+    // Whether the animator knows the animation.
+    bool HasAnimation(uint32_t animID) const { return FindAnimation(animID) != nullptr; }
 
     // --- Object interaction (CharacterInteraction.cpp) ---
     bool QueueApproachInteractionSlot(TEntObject* object, int32_t slotIndex);
@@ -222,7 +225,7 @@ public:
     void RaiseInteractionTermReq(uint32_t value) {
         if (value > mInteractionTermReq) mInteractionTermReq = value;
     }
-    bool ShouldEndInteraction();
+    virtual bool ShouldEndInteraction();
     bool IsInPrisonInteraction() const;
     TEntity* GetInteractionObject() const { return mInteractionObject; }
     int32_t GetInteractionSlotIndex() const { return mInteractionSlotIndex; }
@@ -275,8 +278,9 @@ public:
     void SelectWeapon();
     // One step of the combat machine.
     void UpdateCombat();
-    // The idle animation that the combat state overrides, 0 for none.
-    uint32_t GetIdleOverride() const { return mIdleOverride; }
+    // Orders and agent actions attack an object with this: approach it,
+    // draw the weapon for its distance and attack.
+    void AttackStaticTarget();
 
     // --- Animation (CharacterAnimOps.cpp) ---
     // The animation set; null for a character without a model.
@@ -330,7 +334,7 @@ protected:
     // Walks towards the target until it is within the weapon's reach.
     void CloseIn();
     void MeleeAttack();
-    // An attack animation the model knows, 0 for none.
+    // A random attack animation of the animator, 0 for none.
     uint32_t ChooseAttackAnimation() const;
     void ChooseName();
     void CheckScales();
@@ -371,7 +375,6 @@ protected:
     TEntCharacter* mTarget = nullptr;
     std::vector<TEntCharacter*> mAttackers;
     int32_t mChaseSubPhase = 0;
-    uint32_t mIdleOverride = 0;
     TTagIcon* mTagIndicator = nullptr;
     uint32_t mTargetID = 0;
     TEntity* mStaticTarget = nullptr;

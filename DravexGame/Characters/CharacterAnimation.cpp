@@ -9,11 +9,23 @@
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cstdio>
 
 float GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+void SetAnimationPlayLogging(bool on) {
+    if (!on) {
+        TAnimationModel::SetPlayListener(nullptr);
+        return;
+    }
+    TAnimationModel::SetPlayListener([](const TAnimationModel*, const TStoredAnimation* animation, uint32_t flags) {
+        TracewellDebugPrintf("Animation played: %s (flags 0x%x) at %.2f s\n", animation->GetName().c_str(), flags,
+                             GetAnimationTime());
+    });
+}
 
 // --- TCharacterAnimation ---
 
@@ -98,38 +110,36 @@ void TCharacterAnimator::StopAll() {
     }
 }
 
-void TCharacterAnimator::FadeIn(uint32_t id, float seconds) {
-    auto fade = [id, seconds](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationIn(control, seconds, 1);
+template <class Apply>
+void TCharacterAnimator::ForEachPlayingControl(uint32_t id, Apply apply) {
+    auto visit = [id, &apply](TAnimationModel* model) {
+        if (TAnimationControl* control = model->GetPlayingAnimation(id)) apply(model, control);
     };
-    if (mModel) fade(mModel);
-    ForEachItemModel(fade);
+    if (mModel) visit(mModel);
+    ForEachItemModel(visit);
+}
+
+void TCharacterAnimator::FadeIn(uint32_t id, float seconds) {
+    ForEachPlayingControl(id, [seconds](TAnimationModel* model, TAnimationControl* control) {
+        model->FadeAnimationIn(control, seconds, 1);
+    });
 }
 
 void TCharacterAnimator::FadeOut(uint32_t id, float seconds) {
-    auto fade = [id, seconds](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id)) model->FadeAnimationOut(control, seconds);
-    };
-    if (mModel) fade(mModel);
-    ForEachItemModel(fade);
+    ForEachPlayingControl(id, [seconds](TAnimationModel* model, TAnimationControl* control) {
+        model->FadeAnimationOut(control, seconds);
+    });
 }
 
 void TCharacterAnimator::SetSpeed(uint32_t id, float speed) {
-    auto set = [id, speed](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id))
-            GrannySetControlSpeed(control->mControl, speed);
-    };
-    if (mModel) set(mModel);
-    ForEachItemModel(set);
+    ForEachPlayingControl(
+        id, [speed](TAnimationModel*, TAnimationControl* control) { GrannySetControlSpeed(control->mControl, speed); });
 }
 
 void TCharacterAnimator::SetWeight(uint32_t id, float weight) {
-    auto set = [id, weight](TAnimationModel* model) {
-        if (TAnimationControl* control = model->GetPlayingAnimation(id))
-            GrannySetControlWeight(control->mControl, weight);
-    };
-    if (mModel) set(mModel);
-    ForEachItemModel(set);
+    ForEachPlayingControl(id, [weight](TAnimationModel*, TAnimationControl* control) {
+        GrannySetControlWeight(control->mControl, weight);
+    });
 }
 
 void TCharacterAnimator::SetOverrideBank(TAnimationSet* bank) {

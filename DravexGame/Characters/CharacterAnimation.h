@@ -59,6 +59,10 @@ private:
     // Calls visit with every attached item's model.
     template <class Visit>
     void ForEachItemModel(Visit visit);
+    // Calls apply with each model (the character's, then its items') and its
+    // control playing the animation.
+    template <class Apply>
+    void ForEachPlayingControl(uint32_t id, Apply apply);
 
     TCharacterAnimation* mOwner;
     TAnimationModel* mModel;
@@ -98,3 +102,6 @@ private:
 
 // The current game time in seconds, the clock animations start on.
 float GetAnimationTime();
+// Writes every animation the renderer starts to the debug output (one line
+// each: name and flags), or stops doing so.
+void SetAnimationPlayLogging(bool on);

@@ -162,10 +162,11 @@ TAnimationAttachment::TAnimationAttachment(TEntCharacter* character, TEntItem* i
       mSeenPlaying(!character->IsAnimationFinished(animationID)) {}
 
 TAnimationAttachment::~TAnimationAttachment() {
-    if (mItem->IsKindOf(ET_Projectile))
-        mCharacter->DropInventoryItem(mItem);
-    else
-        mItem->Destroy();
+    // A projectile goes into the world; anything else existed for the
+    // animation only. Either way it leaves the inventory (a drop already
+    // under way finds it gone).
+    mCharacter->DropInventoryItem(mItem);
+    if (!mItem->IsKindOf(ET_Projectile)) mItem->Destroy();
 }
 
 bool TAnimationAttachment::Update(float time) {

@@ -1,9 +1,11 @@
 // Combat: the target and attacker bookkeeping, the combat state with its
 // idle stance, weapon choice by range, and the per-frame combat machine,
 // which acts only by queuing actions.
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntWeapon.h"
@@ -11,6 +13,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -116,11 +119,11 @@ void TEntCharacter::CollectAttackersWithin(float distance, bool longRangeOnly, s
 
 void TEntCharacter::SetCombatState(int32_t state) {
     if (state == kCombatPassive) {
-        if (mCombatState != kCombatPassive) mIdleOverride = 0;
+        if (mCombatState != kCombatPassive) ClearIdleOverride();
     } else if (state == kCombatAlert) {
-        mIdleOverride = kAlertStance;
+        SetIdleOverride(kAlertStance);
     } else if (state == kCombatAttacking) {
-        mIdleOverride = kAttackStance;
+        SetIdleOverride(kAttackStance);
     }
     mCombatState = state;
 }
@@ -250,6 +253,40 @@ void TEntCharacter::UpdateCombat() {
     }
 }
 
+void TEntCharacter::AttackStaticTarget() {
+    if (!mStaticTarget) return;
+    const TVector3& at = mStaticTarget->GetPosition();
+    float distance = WorldToTile(mPosition) == WorldToTile(at) ? 0.0f : TVector3::GetDist2d(mPosition, at);
+    if (!FindActionOfType(kActionSetCombatState)) {
+        TEntItem* choice = ChooseWeaponForRange(distance, nullptr);
+        if (choice != mCurrentWeapon) {
+            if (mCombatState != kCombatPassive) QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
+            QueueAction(new TCEntityActionSetWeapon(choice), 0);
+            QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
+        }
+    }
+    if (HasActions()) return;
+    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+    if (distance >= (weapon ? weapon->GetRange() : 0.0f)) {
+        if (TGridTile* tile = GetWorldGrid().FindFreeNeighbourTile(mPosition, at, 1.0f)) {
+            ReserveQuadAt(tile->mCentre);
+            QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+        }
+        return;
+    }
+    TGridTile* own = WorldToTile(mPosition);
+    int quad = own && !own->IsSolid() ? own->PickFreeQuad(GetFacingOctant()) : -1;
+    if (quad >= 0 && !HasQuadReservation()) {
+        TVector3 spot = own->GetQuadCentre(quad);
+        ReserveQuadAt(spot);
+        if (!IsWithinRadius2D(spot, 0.01f)) {
+            QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
+            return;
+        }
+    }
+    MeleeAttack();
+}
+
 bool TEntCharacter::IsCloseTo(const TEntCharacter* other, float distance) const {
     TGridTile* tile = WorldToTile(mPosition);
     if (tile && tile == WorldToTile(other->GetPosition()) &&
@@ -285,9 +322,6 @@ void TEntCharacter::CloseIn() {
 }
 
 uint32_t TEntCharacter::ChooseAttackAnimation() const {
-    static const uint32_t kAttacks[] = {TResource::StrToID("attack1"), TResource::StrToID("attack2"),
-                                        TResource::StrToID("attack3")};
-    for (uint32_t attack : kAttacks)
-        if (HasAnimation(attack)) return attack;
-    return 0;
+    const TStoredAnimation* attack = mAnimation ? mAnimation->GetAnimator().RandomAttackAnimation() : nullptr;
+    return attack ? attack->mID : 0;
 }

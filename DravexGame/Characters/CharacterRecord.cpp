@@ -2,6 +2,7 @@
 // then "Name=" ... "-----".
 #include "DravexGame/Characters/Character.h"
 
+#include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -274,5 +275,6 @@ TError TEntCharacter::ResolveAfterLoad() {
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);
     ResolveID(mAvoidingSensor, mAvoidingSensorID, false);
     ResolveID(mStaticTarget, mStaticTargetID, true);
+    for (TCharacterAttachment* attachment : mItemAnimations) attachment->ResolveReferences();
     return result;
 }

@@ -1,3 +1,4 @@
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 

@@ -54,26 +54,6 @@ TString FormatActionPoint(const char* name, const TVector3& point) {
 
 // --- Animation, interaction and items ---
 
-void TCEntityActionPickUpItem::VisitFields(TActionFieldVisitor& v) {
-    v.Bool("PlayedAnim", mPlayedAnim);
-    v.Bool("Instant", mInstant);
-    v.Entity("Item", mItem);
-}
-
-void TCEntityActionDropItem::VisitFields(TActionFieldVisitor& v) {
-    v.Bool("PlayedDropAnimation", mPlayedDropAnimation);
-    v.Bool("Finished", mFinished);
-    v.Bool("Instant", mInstant);
-    v.Entity("Item", mItem);
-}
-
-// --- Combat state, weapons ---
-
-void TCEntityActionReturnWeaponToRack::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("WeaponRack", mWeaponRack);
-    v.Entity("Weapon", mWeapon);
-}
-
 // --- Carrying, escorting and recovering characters ---
 
 void TCEntityActionMoveUnconsciousCharacter::VisitFields(TActionFieldVisitor& v) {
@@ -142,32 +122,6 @@ TString TCEntityActionStartAnimLooping::GetDebugString() const {
     TString text;
     text.SPrintf("Start Ani %u looping", mAni);
     return text;
-}
-
-// --- Chasing, moving and destroying entities ---
-
-void TCEntityActionChase::VisitFields(TActionFieldVisitor& v) {
-    v.Float("MinDistance", mMinDistance);
-    v.Entity("ChaseTarget", mChaseTarget);
-    v.Bool("IgnoreReservations", mIgnoreReservations);
-}
-
-TString TCEntityActionChase::GetDebugString() const {
-    TString text;
-    text.SPrintf("Chase(%d,%g)", mChaseTarget.Get() ? int(mChaseTarget.Get()->GetEntityID()) : 0, double(mMinDistance));
-    return text;
-}
-
-void TCEntityActionDestroyEntity::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("DestroyEntity", mEntity);
-    v.Bool("FadeOut", mFadeOut);
-    v.Float("FadeTime", mFadeTime);
-}
-
-void TCEntityActionMoveEntity::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("MoveDest", mMoveDest);
-    v.Float("MoveSpeed", mMoveSpeed);
-    v.Entity("MoveEntity", mEntity);
 }
 
 void TCEntityActionCrawlTo::VisitFields(TActionFieldVisitor& v) {

@@ -93,8 +93,6 @@ private:
     const char* mDebugText;
 };
 
-// --- Animation, interaction and items ---
-
 // An action about one item (or other entity) under one key.
 template <int32_t Type>
 class TCEntityActionWithItem : public TCEntityActionNamed<Type> {
@@ -107,59 +105,6 @@ protected:
     void VisitFields(TActionFieldVisitor& v) override { v.Entity(mKey, mItem); }
     const char* mKey;
     TActionEntityRef mItem;
-};
-
-class TCEntityActionPickUpItem : public TCEntityActionNamed<kActionPickUpItem> {
-public:
-    explicit TCEntityActionPickUpItem(TEntity* item = nullptr, bool instant = false)
-        : TCEntityActionNamed("PickUpItem"), mInstant(instant), mItem(item) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    bool mPlayedAnim = false;
-    bool mInstant = false;
-    TActionEntityRef mItem;
-};
-
-class TCEntityActionDropItem : public TCEntityActionNamed<kActionDropItem> {
-public:
-    explicit TCEntityActionDropItem(TEntity* item = nullptr, bool instant = false)
-        : TCEntityActionNamed("DropItem"), mInstant(instant), mItem(item) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    bool mPlayedDropAnimation = false;
-    bool mFinished = false;
-    bool mInstant = false;
-    TActionEntityRef mItem;
-};
-
-class TCEntityActionPutAwayItem : public TCEntityActionWithItem<kActionPutAwayItem> {
-public:
-    explicit TCEntityActionPutAwayItem(TEntity* item = nullptr) : TCEntityActionWithItem("PutAwayItem", "Item", item) {}
-};
-
-class TCEntityActionTakeOutItem : public TCEntityActionWithItem<kActionTakeOutItem> {
-public:
-    explicit TCEntityActionTakeOutItem(TEntity* item = nullptr) : TCEntityActionWithItem("TakeOutItem", "Item", item) {}
-};
-
-// --- Combat state, weapons and salutes ---
-
-class TCEntityActionGetWeaponFromRack : public TCEntityActionWithItem<kActionGetWeaponFromRack> {
-public:
-    explicit TCEntityActionGetWeaponFromRack(TEntity* rack = nullptr)
-        : TCEntityActionWithItem("GetWeaponFromRack", "WeaponRack", rack) {}
-};
-
-class TCEntityActionReturnWeaponToRack : public TCEntityActionNamed<kActionReturnWeaponToRack> {
-public:
-    explicit TCEntityActionReturnWeaponToRack(TEntity* weapon = nullptr, TEntity* rack = nullptr)
-        : TCEntityActionNamed("ReturnWeaponToRack"), mWeaponRack(rack), mWeapon(weapon) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mWeaponRack, mWeapon;
 };
 
 // --- Carrying, escorting and recovering characters ---
@@ -280,47 +225,6 @@ protected:
     uint32_t mAni;
 };
 
-// --- Chasing, moving and destroying entities ---
-
-class TCEntityActionChase : public TCEntityActionOfType<kActionChase> {
-public:
-    explicit TCEntityActionChase(TEntity* target = nullptr, float minDistance = 3.0f, bool ignoreReservations = false)
-        : mMinDistance(minDistance), mChaseTarget(target), mIgnoreReservations(ignoreReservations) {}
-    TString GetDebugString() const override;
-    float GetMinDistance() const { return mMinDistance; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    float mMinDistance;
-    TActionEntityRef mChaseTarget;
-    bool mIgnoreReservations;
-};
-
-class TCEntityActionDestroyEntity : public TCEntityActionNamed<kActionDestroyEntity> {
-public:
-    explicit TCEntityActionDestroyEntity(TEntity* entity = nullptr, float fadeTime = 0.0f, bool fade = false)
-        : TCEntityActionNamed("DestroyEntity"), mEntity(entity), mFadeOut(fade), mFadeTime(fadeTime) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mEntity;
-    bool mFadeOut;
-    float mFadeTime;
-};
-
-class TCEntityActionMoveEntity : public TCEntityActionNamed<kActionMoveEntity> {
-public:
-    explicit TCEntityActionMoveEntity(TEntity* entity = nullptr,
-                                      const TVector3& destination = TVector3(0.0f, 0.0f, 0.0f), float speed = 0.0f)
-        : TCEntityActionNamed("MoveEntity"), mMoveDest(destination), mMoveSpeed(speed), mEntity(entity) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mMoveDest;
-    float mMoveSpeed;
-    TActionEntityRef mEntity;
-};
-
 // --- Crawl spaces and trapped panic ---
 
 class TCEntityActionCrawlTo : public TCEntityActionNamed<kActionCrawlTo> {
@@ -371,6 +275,10 @@ TCEntityAction* CreateEntityAction(int32_t type);
 // The action families built in headers of their own.
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/DepotActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/WeaponRackActions.h"

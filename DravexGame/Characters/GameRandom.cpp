@@ -10,3 +10,5 @@ int PickGameRandomIndex(int n) {
     uint32_t low = GetGameRandom().iRand32() & 0xFFFFu;
     return static_cast<int>((static_cast<int64_t>(n) * low) >> 16);
 }
+
+float GameRandomFraction() { return float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0)); }

@@ -7,3 +7,5 @@ TMTRand& GetGameRandom();
 
 // (n * low 16 bits of the next output) >> 16: an index below n (0 for n 0).
 int PickGameRandomIndex(int n);
+// next output x 2^-32: a uniform value in [0, 1).
+float GameRandomFraction();

@@ -165,7 +165,7 @@ TString TEntMinion::GetStatusText() {
 void TEntMinion::TakeDamageFrom(float amount, int32_t scale, TEntity* attacker, bool ignite) {
     bool protectedByTerror = mTerrorTacticsProtection;
     mTerrorTacticsProtection = false;
-    TakeDamage(amount, scale, dynamic_cast<TEntCharacter*>(attacker), ignite);
+    TEntCharacter::TakeDamage(amount, scale, dynamic_cast<TEntCharacter*>(attacker), ignite);
     mTerrorTacticsProtection = protectedByTerror;
     if (mOrderLocked || IsIncapacitated() || !IsInGame() || !attacker) return;
     if (auto* character = dynamic_cast<TEntCharacter*>(attacker)) {
@@ -275,16 +275,16 @@ void TEntMinion::OnRouteFailed() {
     if (!IsInteracting()) LeaveOrder();
 }
 
-void TEntMinion::DisableMinionBehaviour() {
-    DisableBehaviour();
+void TEntMinion::DisableBehaviour() {
+    TEntCharacter::DisableBehaviour();
     if (!mOrderLocked) {
         LeaveOrder();
         mOrderLocked = true;
     }
 }
 
-void TEntMinion::EnableMinionBehaviour() {
-    EnableBehaviour();
+void TEntMinion::EnableBehaviour() {
+    TEntCharacter::EnableBehaviour();
     if (mBehaviourDisabledCount <= 0) mOrderLocked = false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 
 #include <algorithm>
 
@@ -69,6 +71,14 @@ float TMinionAdvancementTree::GetProgressTowards(const TEntMinion* minion, int32
 
 void TMinionAdvancementTree::StartAdvancingTo(TEntMinion* minion, int32_t slot) const {
     minion->SetAdvancementScheme(GetPosition(slot));
+}
+
+bool TMinionAdvancementTree::IsLineOverCount(TPlayer* player, int32_t slot) const {
+    for (TEntMinionDescription* description : GetReachable(slot)) {
+        uint32_t id = description->GetDescriptionID();
+        if (player->GetTypeCounts().GetCountByDescriptionID(id) > GetWorldDominationCount(id)) return true;
+    }
+    return false;
 }
 
 const TMinionAdvancementTree& GetMinionAdvancementTree() {

@@ -27,6 +27,9 @@ public:
     bool IsAdvancingTo(const TEntMinion* minion, int32_t slot) const;
     float GetProgressTowards(const TEntMinion* minion, int32_t slot) const;
     void StartAdvancingTo(TEntMinion* minion, int32_t slot) const;
+    // The player has more of some description beyond the slot than the
+    // world domination manager counts.
+    bool IsLineOverCount(TPlayer* player, int32_t slot) const;
 
 private:
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < kAdvancementSlotCount; }

@@ -1,3 +1,4 @@
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 
@@ -42,10 +43,14 @@ bool NeedsToTurnToFace(const TEntCharacter* character, const TVector3& point) {
 
 // --- MoveTo ---
 
-void TCEntityActionMoveTo::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Float("StayDuration", mStayDuration);
+template <int32_t Type>
+void TCEntityActionMoveToPoint<Type>::Stop() {
+    if (this->mOwner) this->mOwner->StopMoving();
 }
+
+template class TCEntityActionMoveToPoint<kActionMoveTo>;
+template class TCEntityActionMoveToPoint<kActionMoveNoChecks>;
+template class TCEntityActionMoveToPoint<kActionMoveToScriptedWaypoint>;
 
 void TCEntityActionMoveTo::Start() {
     if (!mOwner || IsAt(mOwner, mPosition)) return;
@@ -81,18 +86,9 @@ bool TCEntityActionMoveTo::Update() {
     return false;
 }
 
-void TCEntityActionMoveTo::Stop() {
-    if (mOwner) mOwner->StopMoving();
-}
-
 TString TCEntityActionMoveTo::GetDebugString() const { return FormatActionPoint("MoveTo", mPosition); }
 
 // --- MoveNoChecks ---
-
-void TCEntityActionMoveNoChecks::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Float("StayDuration", mStayDuration);
-}
 
 void TCEntityActionMoveNoChecks::Start() {
     if (mOwner) StartStraightMove(mOwner, mPosition);
@@ -104,17 +100,12 @@ void TCEntityActionMoveNoChecks::PreUpdate() {
 
 bool TCEntityActionMoveNoChecks::Update() { return !mOwner || IsAt(mOwner, mPosition); }
 
-void TCEntityActionMoveNoChecks::Stop() {
-    if (mOwner) mOwner->StopMoving();
-}
-
 TString TCEntityActionMoveNoChecks::GetDebugString() const { return FormatActionPoint("MoveNoChecks", mPosition); }
 
 // --- MoveToScriptedWaypoint ---
 
 void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
-    v.Vector("Position", mPosition);
-    v.Float("StayDuration", mStayDuration);
+    TCEntityActionMoveToPoint::VisitFields(v);
     v.Vector("StartPos", mStartPos);
 }
 
@@ -184,7 +175,25 @@ void TCEntityActionWait::VisitFields(TActionFieldVisitor& v) {
     v.TimePoint("StartTimeDiff", mStartTime);
 }
 
-void TCEntityActionWait::Start() { mStartTime = GetGameTimer().GetFrameTime(); }
+TError TCEntityActionWait::Save(TAsciiOutFilter& out) {
+    if (mStarted) return TCEntityAction::Save(out);
+    TTime kept = mStartTime;
+    mStartTime = GetGameTimer().GetFrameTime();
+    TError result = TCEntityAction::Save(out);
+    mStartTime = kept;
+    return result;
+}
+
+TError TCEntityActionWait::Load(TAsciiInFilter& filter) {
+    TError result = TCEntityAction::Load(filter);
+    mStarted = mStartTime != GetGameTimer().GetFrameTime();
+    return result;
+}
+
+void TCEntityActionWait::Start() {
+    mStartTime = GetGameTimer().GetFrameTime();
+    mStarted = true;
+}
 
 bool TCEntityActionWait::Update() { return GetGameTimer().GetFrameTime() - mStartTime > mDuration; }
 

@@ -7,53 +7,54 @@
 
 class TEntCharacter;
 
-// A walk along a grid path, with a step off when the character stands inside
-// something solid.
-class TCEntityActionMoveTo : public TCEntityActionOfType<kActionMoveTo> {
+// A move to a point with its stay duration ("Position", "StayDuration"),
+// started again after a load and stopped by stopping the character.
+template <int32_t Type>
+class TCEntityActionMoveToPoint : public TCEntityActionOfType<Type> {
 public:
-    TCEntityActionMoveTo() = default;
-    TCEntityActionMoveTo(const TVector3& target, float stayDuration) : mPosition(target), mStayDuration(stayDuration) {}
+    TCEntityActionMoveToPoint() = default;
+    TCEntityActionMoveToPoint(const TVector3& target, float stayDuration)
+        : mPosition(target), mStayDuration(stayDuration) {}
     bool RestartAfterLoad() override { return true; }
-    void Start() override;
-    bool Update() override;
     void Stop() override;
-    TString GetDebugString() const override;
     const TVector3& GetTarget() const { return mPosition; }
     float GetStayDuration() const { return mStayDuration; }
 
 protected:
-    void VisitFields(TActionFieldVisitor& v) override;
+    void VisitFields(TActionFieldVisitor& v) override {
+        v.Vector("Position", mPosition);
+        v.Float("StayDuration", mStayDuration);
+    }
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
     float mStayDuration = 0.0f;
 };
 
-// A straight move to a point, without a path search.
-class TCEntityActionMoveNoChecks : public TCEntityActionOfType<kActionMoveNoChecks> {
+// A walk along a grid path, with a step off when the character stands inside
+// something solid.
+class TCEntityActionMoveTo : public TCEntityActionMoveToPoint<kActionMoveTo> {
 public:
-    TCEntityActionMoveNoChecks() = default;
-    TCEntityActionMoveNoChecks(const TVector3& target, float stayDuration)
-        : mPosition(target), mStayDuration(stayDuration) {}
-    bool RestartAfterLoad() override { return true; }
+    using TCEntityActionMoveToPoint::TCEntityActionMoveToPoint;
+    void Start() override;
+    bool Update() override;
+    TString GetDebugString() const override;
+};
+
+// A straight move to a point, without a path search.
+class TCEntityActionMoveNoChecks : public TCEntityActionMoveToPoint<kActionMoveNoChecks> {
+public:
+    using TCEntityActionMoveToPoint::TCEntityActionMoveToPoint;
     void Start() override;
     void PreUpdate() override;
     bool Update() override;
-    void Stop() override;
     TString GetDebugString() const override;
-    const TVector3& GetTarget() const { return mPosition; }
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    float mStayDuration = 0.0f;
 };
 
 // A straight move that blends the character's height from where it started
 // to the target's height.
-class TCEntityActionMoveToScriptedWaypoint : public TCEntityActionOfType<kActionMoveToScriptedWaypoint> {
+class TCEntityActionMoveToScriptedWaypoint : public TCEntityActionMoveToPoint<kActionMoveToScriptedWaypoint> {
 public:
     TCEntityActionMoveToScriptedWaypoint() = default;
-    explicit TCEntityActionMoveToScriptedWaypoint(const TVector3& target) : mPosition(target) {}
-    bool RestartAfterLoad() override { return true; }
+    explicit TCEntityActionMoveToScriptedWaypoint(const TVector3& target) : TCEntityActionMoveToPoint(target, 0.0f) {}
     void Start() override;
     void PreUpdate() override;
     bool Update() override;
@@ -63,8 +64,6 @@ public:
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    float mStayDuration = 0.0f;
     TVector3 mStartPos{0.0f, 0.0f, 0.0f};
 };
 
@@ -88,6 +87,10 @@ class TCEntityActionWait : public TCEntityActionOfType<kActionWait> {
 public:
     TCEntityActionWait() = default;
     explicit TCEntityActionWait(TTime duration) : mDuration(duration) {}
+    // A wait that has not started yet saves the age 0, so that a save of a
+    // queue re-saves to the same text however long ago the level was loaded.
+    TError Save(TAsciiOutFilter& out) override;
+    TError Load(TAsciiInFilter& filter) override;
     void Start() override;
     bool Update() override;
     TString GetDebugString() const override;
@@ -97,6 +100,7 @@ protected:
     void VisitFields(TActionFieldVisitor& v) override;
     TTime mDuration{0};
     TTime mStartTime{0};
+    bool mStarted = false;
 };
 
 // Sets (value true) or clears movement flag bits.

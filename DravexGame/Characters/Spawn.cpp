@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -45,13 +46,6 @@ const char* const kKeys[] = {"---",
                              "VehicleApproachPositionOffset",
                              "PlayerUseOnly"};
 constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
-
-std::string TrimmedValue() {
-    std::string value = RecordValueText();
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t\r\n") + 1);
-    return value;
-}
 
 // The spawn points for which the test holds, in instance-table order.
 template <class F>
@@ -105,12 +99,12 @@ TError TEntSpawnDescription::ReadAscii(TAsciiInFilter& filter) {
         case 5: ReadKeywordFloat(mMaxApproachVectorAngle); break;
         case 6: ReadKeywordFloat(mSoundFadeTime); break;
         case 7: ReadKeywordInteger(mVehicleCapacity); break;
-        case 8: mPassengerAnimationNamePrefix = TrimmedValue().c_str(); break;
-        case 9: mDisembarkAnimationNamePrefix = TrimmedValue().c_str(); break;
+        case 8: mPassengerAnimationNamePrefix = std::string(KeywordValue().GetData()).c_str(); break;
+        case 9: mDisembarkAnimationNamePrefix = std::string(KeywordValue().GetData()).c_str(); break;
         case 10: ReadKeywordFloat(mDisembarkDelay); break;
         case 11: ReadKeywordFloat(mVehicleLeaveDelay); break;
-        case 12: mAcceptsArrivals = TrimmedValue() == "true"; break;
-        case 13: mAcceptsEscapees = TrimmedValue() == "true"; break;
+        case 12: mAcceptsArrivals = std::string(KeywordValue().GetData()) == "true"; break;
+        case 13: mAcceptsEscapees = std::string(KeywordValue().GetData()) == "true"; break;
         case 14: ReadKeywordInteger(mSpawnType); break;
         case 15: ReadKeywordVector(vectors[2]); break;
         case 16: ReadKeywordVector(vectors[3]); break;
@@ -119,7 +113,7 @@ TError TEntSpawnDescription::ReadAscii(TAsciiInFilter& filter) {
         case 19:
         case 20:
         case 21:
-        case 22: *ids[key - 17] = TResource::StrToID(TrimmedValue().c_str()); break;
+        case 22: *ids[key - 17] = TResource::StrToID(std::string(KeywordValue().GetData()).c_str()); break;
         default: break; // "---", VehicleApproachPositionOffset, PlayerUseOnly
         }
     }

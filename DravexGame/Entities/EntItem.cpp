@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/AnimBodyTypes.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/ObjectsPending.h"
@@ -228,9 +229,16 @@ void TEntItem::Process() {
     mStorageCheckPending = false;
 }
 
+void TEntItem::MarkCreatedByEquipmentStorage() {
+    if (mCreatedByEquipmentStorage) return;
+    mCreatedByEquipmentStorage = true;
+    TEquipmentSupply::AddItem(this);
+}
+
 void TEntItem::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
+    if (mCreatedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
     CancelPendingOrder(mRefundOrder);
     mRefundOrder = nullptr;
     if (mCarrier) SetCarrier(nullptr);

@@ -131,11 +131,15 @@ public:
     uint32_t GetEarmarkedForEntityID() const { return mEarmarkedForEntityID; }
     void SetEarmarkedForEntityID(uint32_t id) { mEarmarkedForEntityID = id; }
     bool CanBeStowed() const;
+    // Asks the item's own check to run again (it clears the flag each frame).
+    void SetRecheckFlag() { mStorageCheckPending = true; }
+    bool GetRecheckFlag() const { return mStorageCheckPending; }
     bool HasStoreOrder() const { return mStoreOrder != nullptr; }
     TPendingOrder* GetStoreOrder() const { return mStoreOrder; }
     TPendingOrder* GetRefundOrder() const { return mRefundOrder; }
     bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
-    void MarkCreatedByEquipmentStorage() { mCreatedByEquipmentStorage = true; }
+    // Counts the item in the equipment tally of its description.
+    void MarkCreatedByEquipmentStorage();
 
 protected:
     void ProcessRefundCheck(float step);

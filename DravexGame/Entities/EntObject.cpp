@@ -281,6 +281,9 @@ void TEntObject::UpdateOrders() {
 
 void TEntObject::SetStatus(int32_t status) {
     int32_t old = mStatus;
+    // The piece's own change (tiles, counting, look) first; an inactive
+    // object still keeps the status it is given.
+    TEntScenery::SetStatus(status);
     mStatus = status;
     if (!IsActive()) return;
     const TEntObjectDescription* d = GetObjectDescription();

@@ -32,6 +32,7 @@ public:
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GoldStack.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 
 class TEntDoor : public TEntObject {
 public:
@@ -51,10 +52,6 @@ public:
 class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
-};
-class TEntEquipmentStorage : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntSensor : public TEntObject {
 public:
@@ -214,7 +211,6 @@ public:
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntEquipmentStorageDescription : public TEntDescriptionOfType<ET_EquipmentStorage, TEntObjectDescription> {};
 class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
 class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};

@@ -39,6 +39,10 @@ private:
     float mOverrideDepth = 0.0f;
 };
 
+// Whether the segment from a to b meets the box from low to high; the
+// distance along the segment to where it enters (ShadowedModelClump.cpp).
+bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float* distance);
+
 // Mesh functions on any clump.
 class TRenderState;
 // Each mesh takes the alternative state when it has a texture and a material

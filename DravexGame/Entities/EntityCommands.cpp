@@ -31,6 +31,20 @@ bool IsKindOf(const TEntityDescription* description, int32_t type) {
     return description && IsKindOfType(description->GetEntityType(), type);
 }
 
+// The count and the description ID that begin Add and AddObject, read on
+// from at; false (reported) when either is missing.
+bool ReadCountAndID(const TArgs& text, int& at, int& count, uint32_t& id) {
+    if (!text.ReadNextNumber(&count, &at, at)) {
+        Print("No Amount Error!");
+        return false;
+    }
+    if (!text.ReadNextNumber(&id, &at, at)) {
+        Print("Invalid ID Error!");
+        return false;
+    }
+    return true;
+}
+
 // --- Add ---
 
 // The position of an Add: the tile given by two numbers, or the world point
@@ -96,14 +110,7 @@ void Add(const TArgs& text) {
     }
     int at = 0, count = 0;
     uint32_t id = 0, group = kDefaultAgentGroupDescription;
-    if (!text.ReadNextNumber(&count, &at, at)) {
-        Print("No Amount Error!");
-        return;
-    }
-    if (!text.ReadNextNumber(&id, &at, at)) {
-        Print("Invalid ID Error!");
-        return;
-    }
+    if (!ReadCountAndID(text, at, count, id)) return;
     if (text.ReadNextNumber(&group, &at, at) && !IsKindOf(FindEntityDescription(group), ET_AgentGroup)) {
         Print("Error, Invalid Group ID!");
         return;
@@ -132,14 +139,7 @@ constexpr int32_t kAddObjectSpawnPurpose = 100;
 void AddObject(const TArgs& text) {
     int at = 0, count = 0;
     uint32_t id = 0;
-    if (!text.ReadNextNumber(&count, &at, at)) {
-        Print("No Amount Error!");
-        return;
-    }
-    if (!text.ReadNextNumber(&id, &at, at)) {
-        Print("Invalid ID Error!");
-        return;
-    }
+    if (!ReadCountAndID(text, at, count, id)) return;
     TEntityDescription* description = FindEntityDescription(id);
     if (!description) {
         ConsoleMsg(TArgs().SPrintf("%d is not an entity", int(id)));
@@ -213,8 +213,7 @@ void LoadEntDescs(const TArgs& arguments) {
         ConsoleMsg(TArgs().SPrintf("Could not read %s", name.GetData()));
         return;
     }
-    ConsoleMsg(
-        TArgs().SPrintf("%d descriptions patched from %s", PatchEntityDescriptions(table.GetData()), name.GetData()));
+    PatchEntityDescriptions(table.GetData());
 }
 
 void KillAll(const TArgs& text) {

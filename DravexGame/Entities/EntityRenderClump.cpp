@@ -160,29 +160,11 @@ TVector3 ToLocal(const TMatrix4& inverse, const TVector3& p) {
 } // namespace
 
 bool TEntityRenderClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
+    // The box is the model's own: the segment is taken into its space, where
+    // distances are those of the world while the transform does not scale.
     TMatrix4 inverse;
     inverse.SetInv(GetWorldTrans());
-    TVector3 a = ToLocal(inverse, from), b = ToLocal(inverse, to);
-    const float start[3] = {a.x, a.y, a.z}, end[3] = {b.x, b.y, b.z};
-    const float low[3] = {mBoundsMin.x, mBoundsMin.y, mBoundsMin.z};
-    const float high[3] = {mBoundsMax.x, mBoundsMax.y, mBoundsMax.z};
-    float t0 = 0.0f, t1 = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        float d = end[axis] - start[axis];
-        if (d == 0.0f) {
-            if (start[axis] < low[axis] || start[axis] > high[axis]) return false;
-            continue;
-        }
-        float ta = (low[axis] - start[axis]) / d, tb = (high[axis] - start[axis]) / d;
-        t0 = std::max(t0, std::min(ta, tb));
-        t1 = std::min(t1, std::max(ta, tb));
-        if (t0 > t1) return false;
-    }
-    if (distance) {
-        float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
-        *distance = t0 * std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
-    return true;
+    return SegmentHitsBox(ToLocal(inverse, from), ToLocal(inverse, to), mBoundsMin, mBoundsMax, distance);
 }
 
 void TEntityRenderClump::SaveRenderStates() {

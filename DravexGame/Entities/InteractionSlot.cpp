@@ -162,6 +162,7 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
     PostGameEvent(TGameEvent(event, character, object));
     // The running network holds the creator's reference from here on.
     agent->StartNetwork(mDescription->mATNNetworkName);
+    agent->RunFor(kStandInSlotNetworkRun);
 }
 
 void TInteractionSlot::EndInteraction() {

@@ -95,6 +95,20 @@ uint32_t GetMinionSourceDescription(int32_t typeIndex) {
     return typeIndex >= 0 && typeIndex < 13 ? MinionSourceDescriptions[typeIndex] : 0;
 }
 
+namespace {
+TLibMap<uint32_t, int32_t>& WorldDominationCounts() {
+    static TLibMap<uint32_t, int32_t> counts;
+    return counts;
+}
+} // namespace
+
+int32_t GetWorldDominationCount(uint32_t descriptionID) {
+    auto found = WorldDominationCounts().find(descriptionID);
+    return found != WorldDominationCounts().end() ? found->second : 0;
+}
+
+void SetWorldDominationCount(uint32_t descriptionID, int32_t count) { WorldDominationCounts()[descriptionID] = count; }
+
 void ResetPlayerServicesPending() {
     g_controller = nullptr;
     g_effectTasksDestroyed = 0;
@@ -106,6 +120,7 @@ void ResetPlayerServicesPending() {
     WorldDominationFeature = false;
     GetPopulationTable() = TPopulationTable();
     GameClockMinutesPending = 12 * 60;
+    WorldDominationCounts().clear();
     for (int i = 0; i < 13; ++i) {
         MinionTrainable[i] = true;
         MinionSourceDescriptions[i] = 100;

@@ -203,6 +203,11 @@ public:
 void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);
 const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass);
 
+// The world domination manager's count of a minion description (0 for one
+// it has never counted).
+int32_t GetWorldDominationCount(uint32_t descriptionID);
+void SetWorldDominationCount(uint32_t descriptionID, int32_t count);
+
 // --- Glossary and clock ---
 
 // Opens the glossary entry (or its unwatched hint video).

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cfloat>
 
-namespace {
-
-// Whether the segment from a to b meets the box; the distance along it.
 bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float* distance) {
     float enter = 0.0f, leave = 1.0f;
     for (int axis = 0; axis < 3; ++axis) {
@@ -27,8 +24,6 @@ bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, c
     if (distance) *distance = enter * TVector3(b.x - a.x, b.y - a.y, b.z - a.z).GetLen();
     return true;
 }
-
-} // namespace
 
 TShadowedModelClump::TShadowedModelClump(TEntity* owner) : mOwner(owner), mFixedShadowHeight(FLT_MAX) {
     SetShadowEnabled(true);

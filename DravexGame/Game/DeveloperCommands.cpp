@@ -124,7 +124,6 @@ void WriteBlankLayout(const TArgs& name, int width, int height) {
     out.SPrintf("\n");
     out.CloseLayer();
     file.Close();
-    ConsoleMsg(TArgs().SPrintf("Wrote a blank %d x %d layout to %s", width, height, path.GetData()));
 }
 
 void SwitchOn(const char* name) {

@@ -37,6 +37,7 @@
 #include "TarnBase/General/WindowSystem.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnSound/Managers/SfxManager.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
 
     if (config->StartupState == TGameConfig::StateNull) return true;
     m_ResourceSources.Mount(*config);
+    // The sound effects come from the audio archive when one is mounted,
+    // else from the audio source tree, compiled as they are asked for.
+    SfxManager.SetAudioResourceBank(m_ResourceSources.GetAudioResourceBank());
+    SfxManager.SetSoundEditMode(m_ResourceSources.GetSoundEditMode());
     RunReport("Resources mounted from %s (%d banks)", config->m_ResourcePath.GetData(),
               GetResourceManager().GetNumBanks());
     LoadIntroMovieList();

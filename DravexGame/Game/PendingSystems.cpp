@@ -1,7 +1,8 @@
 #include "DravexGame/Game/PendingSystems.h"
 
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
-
+#include "DravexGame/Characters/AnimRenderStates.h"
+#include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -76,7 +77,11 @@ void StopGameAudioForExit() {
     Trace(__func__);
     GetGameAudio().SetShutdownMixer();
 }
-void ReleaseUnusedStoredAnimations() { Trace(__func__); } // characters: ReleaseUnusedStoredAnimations
+// characters: the retained animations no longer needed
+void ReleaseUnusedStoredAnimations() {
+    Trace(__func__);
+    PurgeRetainedAnimations();
+}
 bool AnyInputPressed() {
     Trace(__func__);
     return false;
@@ -122,10 +127,21 @@ void RestoreMixerSnapshot() {
 }
 
 // --- The task framework and its root tasks ---
-void SetupEffectMaterials() { Trace(__func__); }   // visual effects: effect materials and render states
-void ReleaseEffectMaterials() { Trace(__func__); } // visual effects: release them
-void CreateGuiControllers() { Trace(__func__); }   // player interaction: TGuiControllerArray and TGameGuiController
-void DestroyGuiControllers() { Trace(__func__); }  // player interaction: clear and delete the controller array
+// visual effects: effect materials and render states; the carry animation
+// sets load with the materials
+void SetupEffectMaterials() {
+    Trace(__func__);
+    LoadCarryAnimationSets();
+    CreateAnimRenderStates();
+}
+// visual effects: release them
+void ReleaseEffectMaterials() {
+    Trace(__func__);
+    DestroyAnimRenderStates();
+    ReleaseCarryAnimationSets();
+}
+void CreateGuiControllers() { Trace(__func__); }  // player interaction: TGuiControllerArray and TGameGuiController
+void DestroyGuiControllers() { Trace(__func__); } // player interaction: clear and delete the controller array
 void ProcessGui() {
     Trace(__func__);
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
@@ -193,7 +209,11 @@ void DestroyLightingManager() {
     Trace(__func__);
     GetGameSession()->DestroyLightingManager();
 }
-void ShutdownSpecialEffects() { Trace(__func__); }    // visual effects: shut the special effects down
+// visual effects: shut the special effects down
+void ShutdownSpecialEffects() {
+    Trace(__func__);
+    ReleaseAllRetainedAnimations();
+}
 void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
 void LoadATNData() { Trace(__func__); }               // scripted rules: TATNManager::LoadATNData
 void ShutdownATN() { Trace(__func__); }               // scripted rules: TATNManager::Shutdown

@@ -182,8 +182,7 @@ void DrawMemoryLines() {
     g_SlowRefresh = (g_SlowRefresh + 1) % kSlowStatisticsPeriod;
     SetLine(13, TString().SPrintf("GrannyMem: %4.2fMB (%fMB anim cache), VB&IB Mem: %4.2fMB (%d VBs), VideoMem "
                                   "Free: %4.2fMB",
-                                  g_GrannyMemory / kMegabyte,
-                                  double(TAnimationCacheNode::GetCurrentFootprint()) / kMegabyte,
+                                  g_GrannyMemory / kMegabyte, double(GetAnimationCacheFootprint()) / kMegabyte,
                                   double(TBaseVertexBuffer::ms_TotalMemory) / kMegabyte,
                                   int(TBaseVertexBuffer::ms_BufferCount), g_FreeVideoMemory / kMegabyte));
 }

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Game/LevelLoading.h"
 
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/RunReport.h"
@@ -107,6 +108,7 @@ int TDravexProgram::Run(const char* commandLine) {
     granny_log_callback logCallback;
     logCallback.Function = GrannyError;
     GrannySetLogCallback(&logCallback);
+    SetAnimationPlayLogging(true);
     RegisterTrackers();
     TCloseSignals signals;
 
@@ -154,6 +156,7 @@ int TDravexProgram::Run(const char* commandLine) {
     m_WindowParameters.m_Title = TString();
     UnregisterTrackers();
     DravexStartup::ReleaseStartupRegistrations();
+    SetAnimationPlayLogging(false);
     GrannySetLogCallback(nullptr);
     DravexStartup::ReleaseInstanceMutex();
     if (m_bTerminalReport) {

@@ -1,5 +1,6 @@
 #include "DravexGame/Scripts/ATNAgentPending.h"
 
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -68,6 +69,14 @@ void TATNAgent::WriteAscii(TAsciiOutFilter& out) const {
 void TATNAgent::StartNetwork(uint32_t networkID) {
     mNetworkID = networkID;
     mActive = true;
+}
+
+const TTime kStandInSlotNetworkRun = TTime::MakeSecondsFromInt(2);
+
+void TATNAgent::RunFor(TTime length) { mEndTime = GetGameTimer().GetFrameTime() + length; }
+
+bool TATNAgent::IsFinished() const {
+    return mFinished || (mEndTime > TTime::Zero && GetGameTimer().GetFrameTime() >= mEndTime);
 }
 
 void TATNAgent::Terminate() {

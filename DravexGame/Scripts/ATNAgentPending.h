@@ -4,6 +4,7 @@
 // here by its ID only), reads and writes its record, finishes and is
 // terminated. Replaced by the scripts' own agent.
 #include "TarnBase/General/Error.h"
+#include "TarnBase/General/Time.h"
 
 #include <cstdint>
 
@@ -30,8 +31,12 @@ public:
     // Marks the agent deleted and drops the reference its runner held.
     void Terminate();
 
+    // The stand-in network ends by itself after a run of game time.
+    void RunFor(TTime length);
+
     uint32_t GetNetworkID() const { return mNetworkID; }
-    bool IsFinished() const { return mFinished; }
+    // Finished when told so, or when a run given to RunFor is over.
+    bool IsFinished() const;
     void SetFinished(bool finished) { mFinished = finished; }
     bool IsActive() const { return mActive; }
     bool IsDeleted() const { return mDeleted; }
@@ -50,6 +55,7 @@ private:
     bool mTerminated = false;
     bool mDeleted = false;
     bool mFinished = false;
+    TTime mEndTime{0}; // 0: no end of its own
 };
 
 // The networks the ATN manager knows, by identifier (StrToID of the name).
@@ -59,3 +65,5 @@ bool HasATNNetwork(uint32_t networkID);
 // The name of a known network, or null.
 const char* FindATNNetworkName(uint32_t networkID);
 void ClearATNNetworks();
+// How long an interaction slot's stand-in network runs.
+extern const TTime kStandInSlotNetworkRun;

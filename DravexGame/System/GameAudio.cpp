@@ -115,6 +115,7 @@ void TGameAudio::Close() {
     mSpeechTag = 0;
     mCurrentTrack = nullptr;
     ClearSubtitleTable();
+    mMusic.Close();
     GetGameAudioSound().Close();
 }
 

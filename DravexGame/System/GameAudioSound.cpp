@@ -1,28 +1,16 @@
 #include "DravexGame/System/GameAudioSound.h"
 
 #include "DravexGame/System/GameAudioPending.h"
-#include "TarnBase/Files/AsyncFileIO.h"
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnSound/Managers/SfxWorld.h"
 
 namespace {
 
-// The library's own file reader is destroyed by an exit handler after the
-// Win32 layer's thread records are gone, and its shutdown then waits forever.
-// The game gives the library a reader that lives for the whole process.
-void KeepFileReaderForTheProcess() {
-    static TAsyncFileIO* reader = nullptr;
-    if (!TAsyncFileIOSingleton::rObject) TAsyncFileIOSingleton::rObject = reader = new TAsyncFileIO;
-}
-
 // Forwards to the sound library's manager. The manager keeps the snapshot
 // its mixer selected last; the one the game asked for last is kept here.
 class TSfxManagerSound : public TGameAudioSound {
 public:
-    void Init(const TSfxManagerOutputConfiguration& configuration) override {
-        KeepFileReaderForTheProcess();
-        SfxManager.Init(configuration);
-    }
+    void Init(const TSfxManagerOutputConfiguration& configuration) override { SfxManager.Init(configuration); }
     void SetOptions(const TSfxManagerOutputConfiguration& configuration) override {
         SfxManager.SetOptions(configuration);
     }

@@ -1,5 +1,6 @@
 #include "DravexGame/System/GameConsole.h"
 
+#include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/LibAllocator.h"
@@ -22,10 +23,7 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 void Output(const char* text) { TCCmd::Output(TCCmd::TText(text)); }
 
 void Help(const TCCmd::TText& arguments) {
-    TCCmd::TText name;
-    const char* at = arguments.GetData();
-    while (at && IsSeparator(*at)) ++at;
-    while (at && *at && !IsSeparator(*at)) name.Append(*at++);
+    TCCmd::TText name = FirstArgument(arguments);
     if (name.IsEmpty()) {
         Output("Available commands and variables:");
         ListCommands("");

@@ -61,6 +61,13 @@ void TMusicDirector::Load() {
     mState = StateNone;
 }
 
+void TMusicDirector::Close() {
+    StopAllExcept(StateNone);
+    for (auto& section : mSections) section = g_Maker();
+    mEnabled = false;
+    mState = StateNone;
+}
+
 void TMusicDirector::StopSection(int state) {
     TMusicSectionPort& section = GetSection(state);
     if (state == StateMainMenu) section.ClearHasFinished();

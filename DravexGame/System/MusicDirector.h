@@ -47,6 +47,10 @@ public:
     void SetState(int state) { mState = state; }
     void StopAllExcept(int state);
     bool HasMainMenuFinished() const;
+    // Before the sound library closes: the sections stop and are made anew,
+    // empty, so that none keeps a stream the library frees; disabled until
+    // enabled again.
+    void Close();
 
     bool IsEnabled() const { return mEnabled; }
     int GetState() const { return mState; }

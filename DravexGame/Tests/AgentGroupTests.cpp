@@ -26,6 +26,7 @@ class AgentGroupTest : public roomtest::TRoomFixture {
 protected:
     void SetUp() override {
         MakeGrid(12, 12);
+        mMadePlayers = GetGameSession()->GetPlayers().empty();
         TSessionPlayers::EnsurePlayers();
         AddRoomDescription(kOrdinaryRoom, "HangarCatwalk");
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
@@ -35,10 +36,14 @@ protected:
         SetGameClockDate(2004, 120, 0);
     }
     void TearDown() override {
+        DestroyAllEntitiesAndEvents();
         roomtest::TRoomFixture::TearDown();
         ResetLayoutSectionsPending();
-        // The room fixture leaves the neutral player local; the level's is.
-        GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
+        // The session goes back to how the test found it.
+        if (mMadePlayers)
+            GetGameSession()->DestroyPlayers();
+        else
+            GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
@@ -46,6 +51,7 @@ protected:
         for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(position + TVector3(2.0f * float(i), 0.0f, 0.0f)));
         return group;
     }
+    bool mMadePlayers = false;
     static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
 };
 
@@ -282,6 +288,53 @@ TEST_F(AgentGroupTest, ConsoleCommandsListAndPickGroupsAndSpawnPoints) {
         "STATIC " + std::to_string(spawn->GetEntityID()) + " " + spawn->GetTextDescription().GetData();
     EXPECT_NE(std::find(spawns.begin(), spawns.end(), listed), spawns.end()) << listed;
     DestroyConsole();
+}
+
+TEST_F(AgentGroupTest, FrontierTilesBorderWhatTheGroupHasNotSeen) {
+    MakeRoom(1, 8, 1, 8, kOrdinaryRoom);
+    TEntAgentGroup* group = GroupOf(1, At(4, 4));
+    TEntAgent* agent = group->PeekLeader();
+    TGridTile* own = Tile(4, 4);
+    TGridTile* explored = Tile(5, 4);
+    EXPECT_NE(agent->FindUnexploredNeighbour(own), nullptr);
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), nullptr) << "nothing explored yet";
+    agent->ExplorePosition(explored->mCentre);
+    EXPECT_TRUE(agent->IsPositionExploredByGroup(explored->mCentre));
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), explored) << "the agent's own tile is passed over";
+    for (int direction = 0; direction < 8; direction += 2)
+        agent->ExplorePosition(GetWorldGrid().GetNeighbourTile(explored, direction)->mCentre);
+    EXPECT_EQ(agent->FindUnexploredNeighbour(explored), nullptr);
+    EXPECT_EQ(agent->FindFrontierTile({own, explored}), nullptr);
+}
+
+TEST_F(AgentGroupTest, ABoredomScaleOfZeroLeavesTheMissionTimeAlone) {
+    TDifficultySettings& settings = GetGameSession()->GetDifficultySettings();
+    int level = settings.GetLevel();
+    auto setBoredom = [&](const char* line) { ReadText(line, [&](TAsciiInFilter& in) { settings.ReadFrom(&in); }); };
+    setBoredom("AgentBoredomScale=-100,-100,-100\n");
+    settings.SetLevel(0);
+    TEntAgentGroup* group = GroupOf(2, At(1, 1));
+    EXPECT_EQ(group->GetMissionTime(), 0.0f);
+    group->SetMissionTime(5.0f);
+    group->UpdateMissionTime();
+    EXPECT_EQ(group->GetMissionTime(), 5.0f);
+    settings.SetLevel(1);
+    setBoredom("AgentBoredomScale=0,0,0\n");
+    group->UpdateMissionTime();
+    EXPECT_FLOAT_EQ(group->GetMissionTime(), 180.0f) << "180 x (2 x 200) / (1 x 2 x 200)";
+    settings.SetLevel(level);
+}
+
+TEST_F(AgentGroupTest, AGroupEndsWithMembersThatDieAsItDestroysThem) {
+    TEntAgentGroup* group = GroupOf(3, At(1, 1));
+    TEntAgent* dead = group->GetMembers()[1];
+    dead->SetScale(kScaleHealth, 0.0f);
+    group->GetMembers()[2]->SetScale(kScaleHealth, 0.0f);
+    group->AddRef(); // kept past its end for the checks
+    group->Destroy();
+    EXPECT_TRUE(group->GetMembers().empty());
+    EXPECT_EQ(group->PeekLeader(), nullptr);
+    group->Release();
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 
@@ -34,6 +38,17 @@ inline TEntAgentGroupDescription* AddGroupDescription(uint32_t id, const char* t
     std::string text = std::string("ObjType=AgentGroup\nObjName=Group\n---\nAgentType=") + type +
                        "\nStandardBehaviour=Relax\nEscapeBehaviour=TotalPanic\n";
     return static_cast<TEntAgentGroupDescription*>(worldtest::AddDescriptionText(text, name));
+}
+
+// Events posted about groups and agents hold references on them: the
+// players' logs let go of them so that the entities go with the test.
+inline void DestroyAllEntitiesAndEvents() {
+    DestroyAllEntities();
+    GetATNManager()->ClearEvents();
+    GetEventSoundPlayer()->Clear();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    DestroyAllEntities();
 }
 
 inline TEntAgent* MakeAgent(const TVector3& position, uint32_t description = kAgent) {

@@ -1,6 +1,7 @@
 // Agents: their description, behaviours and their choice of action, escape
 // attempts, the record, freaks and the agents' entity actions.
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/AgentServicesPending.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/System/GameTimer.h"
@@ -29,7 +30,7 @@ protected:
         AddGroupDescription(kTouristGroup, "Tourist");
     }
     void TearDown() override {
-        DestroyAllEntities();
+        DestroyAllEntitiesAndEvents();
         ReleaseEntityDescriptions();
         ReleaseWorldGrid();
         GetAgentBehaviours().Reset();
@@ -273,6 +274,19 @@ TEST_F(AgentTest, ALoadedCaptivePicksAnIdleSceneAtItsFirstUpdate) {
     EXPECT_LT(loaded.GetTimer(), 30.0f);
     TCEntityActionImprisoned queued(nullptr);
     EXPECT_EQ(queued.GetTimer(), 30.0f);
+}
+
+TEST_F(AgentTest, ADisarmedSensorStaysOffForFiveSecondsFromTheLastDisarm) {
+    TEntAgent* sensor = MakeAgent(TVector3(0.0f, 0.0f, 0.0f)); // any entity serves
+    TCEntityActionDisarmSensor first(sensor);
+    first.Start();
+    EXPECT_FLOAT_EQ(GetSensorDisarmTimer(sensor), 5.0f);
+    DisarmSensorFor(sensor, 2.0f); // the timer has run down
+    TCEntityActionDisarmSensor second(sensor);
+    second.Start();
+    EXPECT_FLOAT_EQ(GetSensorDisarmTimer(sensor), 5.0f);
+    TCEntityActionDisarmSensor empty;
+    empty.Start(); // nothing to disarm
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -44,11 +46,6 @@ protected:
         size_t count = 0;
         for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
         return count;
-    }
-    static std::string SaveText(TEntity* entity) {
-        enttest::TTextSink sink;
-        entity->Save(sink.Filter());
-        return sink.Text();
     }
     TEntRoomDescription* mRoom = nullptr;
 };
@@ -161,13 +158,44 @@ TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {
     }
 }
 
+TEST_F(BuildOrderTest, ARequestedCompletionBuildsTheRoomAndTheSiteGoes) {
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(3, 4, 3, 4), mRoom);
+    EXPECT_TRUE(Tile(3, 3)->mFlags & TileFlagPlannedSite);
+    site->AddRef();
+    site->SetBuildPhase(7);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    auto step = [&] {
+        Win32AdvancePerformanceCounter(LONGLONG(2.5e9));
+        GetGameTimer().Update();
+        site->Process();
+    };
+    step();
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(site->GetBuildPhase(), 5);
+    ASSERT_NE(Tile(3, 3)->mRoom, nullptr);
+    EXPECT_EQ(Tile(3, 3)->mRoom, Tile(4, 4)->mRoom);
+    EXPECT_EQ(Tile(3, 3)->mRoom->GetRoomDescription(), mRoom);
+    EXPECT_FALSE(Tile(3, 3)->mFlags & TileFlagPlannedSite);
+    Win32FreezePerformanceCounter();
+    step();
+    EXPECT_EQ(site->GetBuildPhase(), 6);
+    step();
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(site->IsDestroyed());
+    EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_CANCELLED), 0u) << "a finished site is no cancelled one";
+    site->Release();
+}
+
 TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     mRoom->mUnitCost = 600;
     MakeRoom(0, 11, 0, 11);
     GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
     TEntBuildOrder* site = Site();
     site->SetFloorPlan(Plan(4, 5, 4, 5), mRoom);
-    std::string text = SaveText(site);
+    std::string text = enttest::SavedRecord(site);
     const std::string expected = "RoomDescriptionID=1000\nPaused\n"
                                  "FloorPlanTile=4,4,500\nFloorPlanTile=5,4,500\n"
                                  "FloorPlanTile=4,5,500\nFloorPlanTile=5,5,500\n"
@@ -184,7 +212,8 @@ TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextRecord"), 0) << "the next record's line is left unread";
     copy->AddToGame(Player());
     EXPECT_EQ(copy->GetBuildRoomOrder(), site->GetBuildRoomOrder()) << "the order is found by its ID";
-    EXPECT_EQ(SaveText(copy).substr(text.find("RoomDescriptionID")), text.substr(text.find("RoomDescriptionID")));
+    EXPECT_EQ(enttest::SavedRecord(copy).substr(text.find("RoomDescriptionID")),
+              text.substr(text.find("RoomDescriptionID")));
 
     // Tiles outside the grid give no entry and no entrance.
     auto* outside =

@@ -28,6 +28,20 @@ inline const char* kWalkerModel = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
                                   "Animation=walking,1,0,1.5 1.5\n"
                                   "Animation=running,0.8,0,3.0 3.0\n";
 
+// Model files come from the table, by name.
+inline void UseModelTable(const std::map<std::string, std::string>& models) {
+    TElementClump::SetModelSource([&models](const char* name, std::string& text) {
+        auto found = models.find(name);
+        if (found == models.end()) return false;
+        text = found->second;
+        return true;
+    });
+}
+
+inline TAnimationModel* ModelOf(const TEntCharacter* character) {
+    return character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
+}
+
 class CharacterAnimFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -36,12 +50,7 @@ protected:
         GetGameTimer().SetTime(TTime::Zero);
         GetGameTimer().ResetFrame();
         GetGameTimer().Update();
-        TElementClump::SetModelSource([this](const char* name, std::string& text) {
-            auto found = mModels.find(name);
-            if (found == mModels.end()) return false;
-            text = found->second;
-            return true;
-        });
+        UseModelTable(mModels);
         mModels["walker.gr2"] = kWalkerModel;
         AddCharacterDescription("Filename=walker.gr2\nAnimationType=M_M\nHealth=100\nLoyalty=100\nSmarts=100\n"
                                 "Attention=100\nEndurance=100\n");
@@ -63,9 +72,6 @@ protected:
         TEntCharacter* character = MakeCharacter(position);
         character->AddToGame(nullptr);
         return character;
-    }
-    static TAnimationModel* ModelOf(const TEntCharacter* character) {
-        return character->GetClump() ? character->GetClump()->GetAnimationModel() : nullptr;
     }
     static uint32_t ID(const char* name) { return TResource::StrToID(name); }
 

@@ -24,9 +24,10 @@ typedef std::vector<std::string> TLines;
 
 // --- CreateIsland ---
 
-// Island pieces mounted as resources; the working directory is a scratch
-// tree's bin/, so the layout directory is <root>/DynamicResources/Layouts.
-class CreateIslandTest : public mgrtest::TManagerFixture {
+// Island pieces and a description table mounted as resources; the working
+// directory is a scratch tree's bin/, so the layout directory is
+// <root>/DynamicResources/Layouts.
+class ResourceCommandTest : public mgrtest::TManagerFixture {
 protected:
     void SetUp() override {
         TManagerFixture::SetUp();
@@ -40,6 +41,7 @@ protected:
         mDir.WriteFile("src/Beach.ini", "// pieces of a beach\nSide.pat, Edge, 1\nCorner.pat, corner, 0\n"
                                         "Other.pat, corner, 0\n");
         mDir.WriteFile("src/NoSide.ini", "Corner.pat, corner, 0\n");
+        mDir.WriteFile("src/Patch.ini", "ID,ObjName,Unknown\n61020,Renamed,\n61099,Other,\n");
         Mount(false);
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -85,7 +87,7 @@ protected:
     std::string mOldCwd;
 };
 
-TEST_F(CreateIslandTest, AGridOfOtherDimensionsGetsABlankLayoutOfTheIslandsSize) {
+TEST_F(ResourceCommandTest, AGridOfOtherDimensionsGetsABlankLayoutOfTheIslandsSize) {
     // Margin 5; (12 - 5) / 3 = 2 sides across, (9 - 5) / 3 = 1 down.
     mConsole.Type("CreateIsland Isle 12 9 Beach");
     EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Isle.lay"), Blank(11, 8));
@@ -96,7 +98,7 @@ TEST_F(CreateIslandTest, AGridOfOtherDimensionsGetsABlankLayoutOfTheIslandsSize)
     EXPECT_EQ(worldtest::ReadWholeFile(Layouts() / "Small.LAY"), Blank(5, 5)) << "no sides below the margin";
 }
 
-TEST_F(CreateIslandTest, AMatchingGridIsStampedCornersFirstThenTheSides) {
+TEST_F(ResourceCommandTest, AMatchingGridIsStampedCornersFirstThenTheSides) {
     GetWorldGrid().CreateGrid(11, 20); // the width alone matches
     mConsole.Type("CreateIsland Isle 12 9 Beach");
     EXPECT_FALSE(fs::exists(Layouts() / "Isle.lay"));
@@ -107,7 +109,7 @@ TEST_F(CreateIslandTest, AMatchingGridIsStampedCornersFirstThenTheSides) {
                                                       "Side r2 5,7", "Side r1 0,3", "Side r3 10,3"}));
 }
 
-TEST_F(CreateIslandTest, BadArgumentsChangeNothing) {
+TEST_F(ResourceCommandTest, BadArgumentsChangeNothing) {
     for (const char* line :
          {"CreateIsland", "CreateIsland Isle 12", "CreateIsland Isle 0 9", "CreateIsland Isle 12 -1"})
         EXPECT_EQ(mConsole.Type(line), TLines{}) << line;
@@ -120,6 +122,16 @@ TEST_F(CreateIslandTest, BadArgumentsChangeNothing) {
     EXPECT_TRUE(fs::is_empty(Layouts()));
     EXPECT_FALSE(fs::exists(Layouts().parent_path() / "Isle.lay"));
     EXPECT_FALSE(DF_LevelDesign);
+}
+
+// A description table among the mounted resources patches the description set.
+TEST_F(ResourceCommandTest, LoadEntDescsPatchesDescriptionsFromAMountedTable) {
+    TEntityDescription* description = worldtest::AddDescription(61020, "Item", "Before");
+    const std::string before = description->GetShortName().GetData();
+    EXPECT_EQ(mConsole.Type("LoadEntDescs Patch.ini"), TLines{});
+    EXPECT_NE(std::string(description->GetShortName().GetData()), before);
+    EXPECT_NE(std::string(description->GetShortName().GetData()).find("Renamed"), std::string::npos);
+    worldtest::ClearDescriptions();
 }
 
 // --- The stopwatch ---

@@ -118,15 +118,29 @@ TEST_F(EntityActionAnimTest, TheObjectIsCreatedOnceEvenWhenTheAnimationStartsAga
     EXPECT_EQ(action->GetEntityID(), kWrenchDescription);
     ASSERT_EQ(character->GetInventory().size(), 1u);
     TEntItem* wrench = character->GetInventory()[0];
+    wrench->AddRef();
     EXPECT_EQ(wrench->GetCarryState(), kCarriedHand);
     ASSERT_EQ(character->GetItemAttachments().size(), 1u);
     EXPECT_NE(dynamic_cast<TAnimationAttachment*>(character->GetItemAttachments()[0]), nullptr);
+
+    std::string record = WriteText([&](TAsciiOutFilter& out) { character->Save(out); });
+    EXPECT_NE(record.find("State=3\nAssociatedAnimID=" + std::to_string(ID("fetch")) + "\n"), std::string::npos)
+        << record;
 
     // Stopped from outside: the action plays it again without a second object.
     ModelOf(character)->StopAnimation(ID("fetch"));
     Run(character, 0.05);
     EXPECT_TRUE(ModelOf(character)->IsPlaying(ID("fetch")));
     EXPECT_EQ(character->GetInventory().size(), 1u);
+
+    // The object exists for the animation only: it goes when the animation ends.
+    Run(character, 1.2);
+    Run(character, 0.05);
+    EXPECT_FALSE(character->HasActions());
+    EXPECT_TRUE(character->GetInventory().empty());
+    EXPECT_TRUE(character->GetItemAttachments().empty());
+    EXPECT_TRUE(wrench->IsDestroyed());
+    wrench->Release();
 }
 
 TEST_F(EntityActionAnimTest, AnInterruptionAppliesTheEndPoseOnlyWhenAsked) {

@@ -183,4 +183,11 @@ protected:
     std::vector<TEntityDescription*> mDescriptions;
 };
 
+// An entity's saved record as text.
+inline std::string SavedRecord(TEntity* entity) {
+    TTextSink sink;
+    entity->Save(sink.Filter());
+    return sink.Text();
+}
+
 } // namespace enttest

@@ -1,5 +1,6 @@
 #include "DravexGame/System/GameAudio.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
@@ -123,6 +124,28 @@ TEST_F(GameAudioTest, MainMenuPlaysTheThemeOnceThenTheJukebox) {
     mAudio->SetWorldMapMixer();
     mAudio->SetInGameMenuMixer();
     EXPECT_EQ(Section(TMusicDirector::StateMainMenu).mCalls.back(), "Play:Jukebox");
+}
+
+// The library frees its streams when it closes; the music sections that
+// played on them go first, so none is left to touch a freed stream at exit.
+TEST_F(GameAudioTest, ClosingDropsTheMusicSectionsBeforeTheLibraryCloses) {
+    TMusicDirector& music = mAudio->GetMusicDirector();
+    music.SetEnabled(true);
+    music.PlayInGame();
+    TRecordingSection* playing = &Section(TMusicDirector::StateInGame);
+    ASSERT_EQ(playing->mCalls.back(), "Play:Regular");
+    size_t made = TRecordingSection::Made().size();
+    mAudio->Close();
+    auto& sections = TRecordingSection::Made();
+    EXPECT_EQ(std::find(sections.begin(), sections.end(), playing), sections.end());
+    EXPECT_EQ(sections.size(), made);
+    EXPECT_TRUE(Section(TMusicDirector::StateInGame).mCalls.empty());
+    EXPECT_FALSE(music.IsEnabled());
+    EXPECT_EQ(music.GetState(), TMusicDirector::StateNone);
+    EXPECT_EQ(mSound.mCalls.back(), "Close");
+    // Enabled again, the fresh sections read their files.
+    music.SetEnabled(true);
+    EXPECT_EQ(Section(TMusicDirector::StateInGame).mCalls.front(), "Read:ingame_background.mus");
 }
 
 TEST_F(GameAudioTest, OverWaterTheTranquilMusicWaitsForTheStingGuard) {

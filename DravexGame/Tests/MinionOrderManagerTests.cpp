@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"

@@ -87,6 +87,25 @@ TEST_F(MinionTest, AScienceMinionRunsAtAmberAndFightsAtRed) {
     ReleaseWorldGrid();
 }
 
+TEST_F(MinionTest, DisabledBehaviourLocksTheMinionOffItsOrderAndProtectionKeepsOnlyPenalties) {
+    AddMinionDescription(100, "Basic");
+    TEntMinion* minion = AddMinion(100);
+    Manager().AssignMinion(minion, Manager().FindOrderByType(kOrderRechargeScales));
+    TEntCharacter* character = minion;
+    character->DisableBehaviour();
+    EXPECT_EQ(minion->GetOrder(), nullptr);
+    EXPECT_TRUE(minion->IsOrderLocked());
+    character->EnableBehaviour();
+    EXPECT_FALSE(minion->IsOrderLocked());
+
+    minion->SetTerrorTacticsProtection(true);
+    minion->AdjustAttribute(kScaleLoyalty, -10.0f);
+    EXPECT_EQ(minion->GetScale(kScaleLoyalty), 100.0f) << "a penalty is ignored under protection";
+    character->TakeDamage(10.0f, kScaleLoyalty, nullptr, false);
+    EXPECT_LT(minion->GetScale(kScaleLoyalty), 100.0f) << "damage still lands";
+    EXPECT_TRUE(minion->GetTerrorTacticsProtection());
+}
+
 TEST_F(MinionTest, TheRecordReadsBackTheSameAndChecksTheScheme) {
     AddMinionDescription(100, "Basic", "AdvancementRoute=103\nAdvancementRoute=104\nDefaultHatID=0\n");
     TEntMinion* minion = AddMinion(100);
@@ -137,6 +156,14 @@ TEST_F(MinionTest, TheAdvancementTreeAndCompletingATrainingAtOnce) {
     ASSERT_EQ(minion->GetAdvancementProgress().size(), 3u);
     EXPECT_EQ(minion->GetAdvancementProgress()[2].mScheme, 110u);
     EXPECT_EQ(minion->GetAdvancementProgress()[2].mProgress, 101.0f);
+
+    // A line is over its count while the player has more of a description
+    // beyond the slot than the world domination manager counts.
+    TPlayer* player = MakeFullPlayer(7);
+    AddMinion(105, player);
+    EXPECT_TRUE(tree.IsLineOverCount(player, 8));
+    SetWorldDominationCount(105, 1);
+    EXPECT_FALSE(tree.IsLineOverCount(player, 8));
 }
 
 TEST_F(MinionTest, APurchaseFetchesItsMoneyInEqualTripsOfAtMostFiveThousand) {

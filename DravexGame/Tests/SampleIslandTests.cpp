@@ -3,12 +3,16 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
-#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -23,6 +27,8 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -31,6 +37,8 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -126,6 +134,12 @@ protected:
         return worldtest::LoadLayout(name);
     }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // The depot's unused money is carried home in a test of its own; the
+    // other runs keep the workers on their own jobs.
+    static constexpr uint32_t kDepotID = 11;
+    static void KeepTheDepotSurplus() {
+        if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
+    }
 
     TScratchDir mDir;
     fs::path mRoot;
@@ -178,9 +192,9 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     EXPECT_NE(first.find("\n21503A,21502A,21502A,"), std::string::npos);
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
-    // three objects, a crate on the ground, the spawn point, a group of three
-    // agents, a worker and a guard, the strong room with its briefcase shelf
-    // and gold, and the depot; default rooms are made again.
+    // the worker, two objects, a crate on the ground, the spawn point, a group of three
+    // agents, a construction site and its hidden fixture, a bench, a worker
+    // and a guard; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -188,7 +202,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 17u) << entities;
+    EXPECT_EQ(count, 20u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -221,6 +235,33 @@ TEST_F(SampleIslandTest, ItsPlayerAndBasePowerSupplyLoadAndSave) {
     EXPECT_NE(saved.find("LayoutSkin=Jungle\n\nPlayer=1\nPlayerName=Keeper\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Player=0\n"), std::string::npos) << "lightweight players are not saved";
     EXPECT_NE(saved.find("\nBasePowerSupply=20\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    auto* site = dynamic_cast<TEntBuildOrder*>(FindBuildOrderForTile(grid.GetTile(10, 11)));
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetFloorPlan().size(), 4u);
+    EXPECT_TRUE(grid.GetTile(11, 11)->mFlags & TileFlagPlannedSite);
+    EXPECT_TRUE(IsObjectInBlueprintState(grid.GetTile(11, 11)->mBuildingBlock)) << "the plan shows as a blueprint";
+    EXPECT_EQ(FindBuildOrderForTile(grid.GetTile(12, 12)), nullptr);
+    auto* fixture = dynamic_cast<TEntScenery*>(FindEntity(6001));
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(fixture->GetStatus(), 10);
+    EXPECT_TRUE(fixture->GetCoveredTiles().empty()) << "a removed piece stays off its tiles";
+
+    ASSERT_EQ(Save("Saves/Island"), 0);
+    std::string original = ReadWholeFile(Layouts() / "Island.lay");
+    size_t from = original.find("EntityDescriptionID=1100\n");
+    // The site's record and its fixture's, which ends the fixture's pattern.
+    const std::string fixtureEnd = "Status=10\n---\n";
+    size_t to = original.find(fixtureEnd, from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string records = original.substr(from, to + fixtureEnd.size() - from);
+    std::string saved = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
+    EXPECT_NE(saved.find(records), std::string::npos) << saved;
 }
 
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
@@ -289,15 +330,40 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     EXPECT_NE(first.find("Name=Ada Walker\nEntityActionQueue\nEndEntityActionQueue\n"), std::string::npos) << first;
 }
 
+TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
+    UseBankFilesForModels();
+    std::vector<std::string> played;
+    TAnimationModel::SetPlayListener([&](const TAnimationModel*, const TStoredAnimation* animation, uint32_t) {
+        played.push_back(animation->GetName());
+    });
+    ASSERT_EQ(Load("Island"), 0);
+    auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetAnimation(), nullptr);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    for (int frame = 0; frame < 460; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        GetGameTimer().Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    TAnimationModel::SetPlayListener(nullptr);
+    TElementClump::SetModelSource(nullptr);
+    auto walking = std::find(played.begin(), played.end(), "walking");
+    ASSERT_NE(walking, played.end());
+    EXPECT_NE(std::find(walking, played.end(), "idle"), played.end()) << "the idle loop returns when it stops";
+    EXPECT_TRUE(walker->GetAnimation()->GetIdle().IsEnabled());
+}
+
 TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
-    CreateMinionOrderManager();
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
-    // The depot's surplus is another test's: here nobody carries money.
-    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(11));
-    ASSERT_NE(depot, nullptr);
-    depot->SetCancelledMoney(0);
+    KeepTheDepotSurplus();
     TGameTimer& timer = GetGameTimer();
     Win32FreezePerformanceCounter();
     timer.ResetFrame();
@@ -313,7 +379,7 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     }
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
-    EXPECT_EQ(worker->GetInteractionObject(), FindEntity(6));
+    EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
     ASSERT_EQ(Save("Saves/Recharged"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
     EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
@@ -334,13 +400,70 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     DestroyMinionOrderManager();
 }
 
+TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* worker = dynamic_cast<TEntCharacter*>(FindEntity(501));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
+    ASSERT_TRUE(worker && bench && crate);
+    // What the work order does: the walk to the slot and its use, then,
+    // once the slot's network has ended, the crate is taken elsewhere.
+    ASSERT_TRUE(worker->QueueInteract(bench, 0));
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool usedBench = false, carriedCrate = false, queuedCrate = false;
+    // Unkept objects wear out after about ten seconds: the work is done before.
+    for (int frame = 0; frame < 600 && (!queuedCrate || worker->HasActions()); ++frame) {
+        if (usedBench && !worker->IsInteracting() && !queuedCrate) {
+            worker->QueueAction(new TCEntityActionPickUpItem(crate), 0);
+            worker->QueueAction(new TCEntityActionMoveTo(TVector3(14.0f, 16.0f, 0.0f), 0.0f), 0);
+            worker->QueueAction(new TCEntityActionDropItem(crate), 0);
+            queuedCrate = true;
+        }
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+        usedBench = usedBench || bench->GetInteractionSlot(0)->GetCharacter() == worker;
+        carriedCrate = carriedCrate || worker->IsCarrying(crate);
+        if (worker->IsInteracting()) {
+            EXPECT_TRUE(worker->IsWithinRadius2D(TVector3(11.0f, 9.8f, 0.0f), 0.01f)) << "stays at the slot";
+            EXPECT_FALSE(carriedCrate) << "the crate waits for the end of the work";
+        }
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_FALSE(worker->HasActions());
+    EXPECT_TRUE(usedBench);
+    EXPECT_TRUE(carriedCrate);
+    EXPECT_FALSE(worker->IsInteracting()) << "the slot's network ended";
+    EXPECT_FALSE(bench->GetInteractionSlot(0)->IsInUse());
+    EXPECT_FALSE(crate->IsCarried());
+    EXPECT_NEAR(crate->GetPosition().x, 14.0f, 0.01f);
+    EXPECT_NEAR(crate->GetPosition().y, 16.0f, 0.01f);
+    // The scripts, the message log and the event sounds take the
+    // interaction's events (which hold the worker and the bench) each frame;
+    // here nothing runs them.
+    GetATNManager()->ClearEvents();
+    GetEventSoundPlayer()->Clear();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Worked"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Worked.lay");
+    EXPECT_NE(first.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos) << first;
+    ASSERT_EQ(Load("Saves/Worked"), 0);
+    ASSERT_EQ(Save("Saves/Worked_Again"), 0);
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
+}
+
 // The depot's unused money: the session's hiring brings a worker through
 // the depot, and the worker carries the money home to the strong room a
 // briefcase at a time. The save saves again to the same bytes.
 TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
-    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(11));
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
     ASSERT_NE(room, nullptr);

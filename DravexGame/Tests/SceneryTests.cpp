@@ -7,9 +7,11 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
 #include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <filesystem>
@@ -33,11 +35,6 @@ protected:
             dynamic_cast<TEntScenery*>(CreateEntity(kPiece, tile->mCentre, kIdentityOrientation, NewEntityID()));
         piece->AddToGame(GetGameSession()->GetNeutralPlayer());
         return piece;
-    }
-    static std::string SaveText(TEntity* entity) {
-        enttest::TTextSink sink;
-        entity->Save(sink.Filter());
-        return sink.Text();
     }
     TEntSceneryDescription* mPieceDescription = nullptr;
 };
@@ -110,7 +107,7 @@ TEST_F(SceneryTest, TheRecordKeepsPatternAndStatus) {
     TEntScenery* piece = Piece(2, 2);
     SetPatternPlacement(piece, set, set->GetPatterns()[1], 2, 2);
     piece->SetStatus(7);
-    std::string text = SaveText(piece);
+    std::string text = enttest::SavedRecord(piece);
     EXPECT_NE(text.find("-----\nPatternMatchData\nPatternX=2\nPatternY=2\nPatternFilename="), std::string::npos)
         << text;
     EXPECT_NE(text.find("\nPatternIndex=1\nStatus=7\n---\n"), std::string::npos) << text;
@@ -157,6 +154,20 @@ TEST_F(SceneryTest, WithoutFeatureBytesOnlyBlueprintsMayBeMovedOrDestroyed) {
     EXPECT_FALSE(piece->CanPlayerMove());
 }
 
+TEST_F(SceneryTest, TheApproachTileIsTheFirstBestOfTheRing) {
+    MakeRoom(0, 9, 0, 9);
+    TEntScenery* piece = Piece(5, 5);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), nullptr) << "a piece on no tiles";
+    piece->GetCoveredTiles().push_back(Tile(5, 5));
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(4, 5)) << "smaller column first";
+    for (int quad = 0; quad < 4; ++quad) Tile(4, 5)->ReserveQuad(quad);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(5, 4)) << "corners never count";
+    // A wall beside one side leaves that side's tile fewer linked
+    // neighbours than the other.
+    Paint(4, 6, 3, 3, mWall);
+    EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(5, 6));
+}
+
 TEST_F(SceneryTest, GhostlessDescriptionsPlaceAsBuilt) {
     TEntScenery* piece = Piece(1, 1);
     piece->GetCoveredTiles().push_back(Tile(1, 1));
@@ -164,6 +175,77 @@ TEST_F(SceneryTest, GhostlessDescriptionsPlaceAsBuilt) {
     EXPECT_EQ(piece->GetPlacementStatus(), 8);
     mPieceDescription->mCanBeGhost = false;
     EXPECT_EQ(piece->GetPlacementStatus(), 0);
+}
+
+// Pieces with a model: the look follows the status.
+class SceneryLookTest : public SceneryTest {
+protected:
+    void SetUp() override {
+        SceneryTest::SetUp();
+        TElementClump::SetModelSource([](const char*, std::string& text) {
+            text = "Radius=1\nBounds=-1,-1,0,1,1,1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+            return true;
+        });
+    }
+    void TearDown() override {
+        TElementClump::SetModelSource(nullptr);
+        SceneryTest::TearDown();
+    }
+    TEntScenery* Modelled(uint32_t id, const char* type, int column, int row) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%05u_Model.desc", id);
+        worldtest::AddDescriptionText(
+            std::string("ObjType=") + type + "\nObjName=Model\nFilename=model.gr2\n---\n---\n---\n---\n", file);
+        auto* piece = dynamic_cast<TEntScenery*>(
+            CreateEntity(id, Tile(column, row)->mCentre, kIdentityOrientation, NewEntityID()));
+        piece->AddToGame(GetGameSession()->GetNeutralPlayer());
+        return piece;
+    }
+    static const char* StateName(TEntScenery* piece) {
+        TRenderState* state = piece->GetClump()->GetRenderState();
+        return state ? state->GetName() : "";
+    }
+};
+
+TEST_F(SceneryLookTest, BlueprintsShowTheirKindOfBlueprint) {
+    TEntScenery* floor = Modelled(20119, "Scenery", 1, 1);
+    TEntScenery* fixture = Modelled(20120, "Scenery", 2, 1);
+    ASSERT_NE(dynamic_cast<TEntityRenderClump*>(floor->GetClump()), nullptr);
+    for (TEntScenery* piece : {floor, fixture}) piece->SetStatus(0);
+    floor->SetStatus(8);
+    EXPECT_STREQ(StateName(floor), "ValidFloorBlueprint");
+    floor->SetStatus(9);
+    EXPECT_STREQ(StateName(floor), "InvalidFloorBlueprint");
+    fixture->SetStatus(8);
+    EXPECT_STREQ(StateName(fixture), "Blueprint");
+    EXPECT_TRUE(static_cast<TEntityRenderClump*>(fixture->GetClump())->GetClumpFlags() &
+                TEntityRenderClump::ClumpSkipEffects);
+    fixture->SetStatus(7);
+    EXPECT_STREQ(StateName(fixture), "Greenprint");
+    fixture->SetStatus(10);
+    EXPECT_FALSE(fixture->GetClump()->IsInWorld());
+    fixture->SetStatus(0);
+    EXPECT_TRUE(fixture->GetClump()->IsInWorld());
+    EXPECT_FALSE(static_cast<TEntityRenderClump*>(fixture->GetClump())->GetClumpFlags() &
+                 TEntityRenderClump::ClumpSkipEffects);
+}
+
+TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {
+    TEntScenery* object = Modelled(5000, "Object", 1, 1);
+    TEntScenery* plain = Modelled(20120, "Scenery", 3, 3);
+    object->SetStatus(8);
+    plain->SetStatus(8);
+    EXPECT_EQ(object->GetTagTexture(), TResource::StrToID("Indicator_Tag_Build_01.tga"));
+    EXPECT_EQ(plain->GetTagTexture(), 0u) << "only objects show the build tag";
+    plain->SetStatus(2);
+    EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"));
+    Tile(3, 3)->mFlags |= TileFlagPlannedSite;
+    plain->SetStatus(3);
+    EXPECT_EQ(plain->GetTagTexture(), TResource::StrToID("Indicator_Tag_MoveObject_01.tga"))
+        << "no tag changes on a construction site's tile";
+    Tile(3, 3)->mFlags &= ~uint32_t(TileFlagPlannedSite);
+    plain->SetStatus(0);
+    EXPECT_EQ(plain->GetTagTexture(), 0u);
 }
 
 // An object's model 4 units wide and 6 deep.

@@ -31,6 +31,9 @@ int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Ca
 class TaskFrameworkTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The game state starts from an empty session, whatever tests of
+        // the same process left in it.
+        GetGameSession()->DestroyPlayers();
         mFramework = new TDVTaskFrameworkImplementation;
         SetTaskFramework(mFramework);
         mFramework->Initialise();
@@ -139,6 +142,8 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     TDravexGame* game = mFramework->GetGame();
+    TGameSession* session = GetGameSession();
+    size_t before = session->GetPlayers().size(); // what earlier tests left
     game->Initialise();
     EXPECT_TRUE(game->IsInitialised());
     ASSERT_NE(GetGameTaskList(), nullptr);
@@ -147,8 +152,7 @@ TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     EXPECT_EQ(Count("CreatePlayers"), 1);
     EXPECT_EQ(Count("MakeNeutralPlayerLocal"), 1);
     EXPECT_EQ(Count("LoadATNData"), 0); // only a level's systems load scripts
-    TGameSession* session = GetGameSession();
-    ASSERT_EQ(session->GetPlayers().size(), 3u);
+    ASSERT_EQ(session->GetPlayers().size(), before + 3);
     EXPECT_EQ(session->GetLocalPlayer(), session->GetNeutralPlayer());
     EXPECT_EQ(session->GetLocalPlayer()->GetPlayerID(), 0);
     EXPECT_NE(session->GetLightingManager(), nullptr);

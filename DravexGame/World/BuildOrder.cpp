@@ -41,16 +41,6 @@ std::vector<TEntBuildOrder*>& Sites() {
     return sites;
 }
 
-bool IsTeardown() {
-    TGameConfig* config = GetGameConfig();
-    return config && config->GameTeardown;
-}
-
-void TileCoords(const TGridTile* tile, int& column, int& row) {
-    column = int(std::nearbyint(tile->mCentre.x * 0.5f));
-    row = int(std::nearbyint(tile->mCentre.y * 0.5f));
-}
-
 TEntRoomDescription* FindRoomDescription(uint32_t id) {
     TEntityDescriptionSet* set = GetEntityDescriptions();
     return set ? dynamic_cast<TEntRoomDescription*>(set->Find(id)) : nullptr;
@@ -104,7 +94,7 @@ bool FindFloorPlanEntryPoint(const TEntBuildOrder::TFloorPlan& plan, TGridTile*&
     for (const auto& entry : plan) planned.insert(entry.mTile);
     for (const auto& entry : plan) {
         int column = 0, row = 0;
-        TileCoords(entry.mTile, column, row);
+        entry.mTile->GetCoords(column, row);
         const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& offset : offsets) {
             TGridTile* n = grid.GetTile(column + offset[0], row + offset[1]);
@@ -195,7 +185,7 @@ void TEntBuildOrder::FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const {
     x1 = y1 = -INT_MAX;
     for (const auto& entry : mFloorPlan) {
         int column = 0, row = 0;
-        TileCoords(entry.mTile, column, row);
+        entry.mTile->GetCoords(column, row);
         x0 = std::min(x0, column);
         x1 = std::max(x1, column);
         y0 = std::min(y0, row);
@@ -240,7 +230,7 @@ void TEntBuildOrder::HideFixturesInFloorPlan() {
 
 void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
     if (status == mGraphicalStatus && !force) return;
-    if (IsTeardown() || !IsActive() || OrderHeld()) return;
+    if (IsGameTearingDown() || !IsActive() || OrderHeld()) return;
     switch (status) {
     case 0: {
         std::vector<TGridTile*> tiles;
@@ -322,8 +312,8 @@ void TEntBuildOrder::StartExcavation() {
     mNextBatch.push_back(mInsideTile);
     mInsideTile->mFlags &= ~uint32_t(TileFlagPlannedSite);
     int column = 0, row = 0, outColumn = 0, outRow = 0;
-    TileCoords(mInsideTile, column, row);
-    if (mOutsideTile) TileCoords(mOutsideTile, outColumn, outRow);
+    mInsideTile->GetCoords(column, row);
+    if (mOutsideTile) mOutsideTile->GetCoords(outColumn, outRow);
     bool acrossRow = (outColumn - column) * (outColumn - column) < (outRow - row) * (outRow - row);
     TWorldLayout& grid = GetWorldGrid();
     for (int direction : {-1, 1})
@@ -359,7 +349,7 @@ void TEntBuildOrder::ExcavationWave() {
         if (mDirtTileSet) tile->SetBuildingBlockFromPattern(mDirtTileSet);
         tile->DestroyContents();
         int c = 0, r = 0;
-        TileCoords(tile, c, r);
+        tile->GetCoords(c, r);
         if (QueueExcavationTile(c - 1, r)) {
             QueueExcavationTile(c - 1, r + 1);
             QueueExcavationTile(c - 1, r - 1);
@@ -527,7 +517,7 @@ void TEntBuildOrder::Destroy() {
     mGhostFixtures.clear();
     Sites().erase(std::remove(Sites().begin(), Sites().end(), this), Sites().end());
     bool cancelled = IsActive() && !GetWorldGrid().IsLoading();
-    if (cancelled && mBuildPhase < 4 && !IsTeardown()) PostRoomEvent(EVENT_ROOM_BUILDING_CANCELLED);
+    if (cancelled && mBuildPhase < 4 && !IsGameTearingDown()) PostRoomEvent(EVENT_ROOM_BUILDING_CANCELLED);
     TEntBaseEntity::Destroy();
     if (cancelled) RevalidateAllSites();
 }
@@ -540,7 +530,7 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
     if (mPaused) filter << "Paused\n";
     for (const auto& entry : mFloorPlan) {
         int column = 0, row = 0;
-        TileCoords(entry.mTile, column, row);
+        entry.mTile->GetCoords(column, row);
         filter.SPrintf("FloorPlanTile=%d,%d,%u\n", column, row,
                        entry.mDescription ? entry.mDescription->GetDescriptionID() : 0u);
     }
@@ -548,11 +538,11 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
     for (uint32_t id : mGhostFixtures) filter << "GhostFixture=" << id << "\n";
     int column = 0, row = 0;
     if (mInsideTile) {
-        TileCoords(mInsideTile, column, row);
+        mInsideTile->GetCoords(column, row);
         filter.SPrintf("InsideRoomTile=%d,%d\n", column, row);
     }
     if (mOutsideTile) {
-        TileCoords(mOutsideTile, column, row);
+        mOutsideTile->GetCoords(column, row);
         filter.SPrintf("OutsideRoomTile=%d,%d\n", column, row);
     }
     filter << "HasValidEntryPoint=" << (mHasValidEntryPoint ? "true" : "false") << "\n";

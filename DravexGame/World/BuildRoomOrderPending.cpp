@@ -1,5 +1,7 @@
 #include "DravexGame/World/BuildRoomOrderPending.h"
 
+#include "DravexGame/Entities/Entity.h"
+
 #include <map>
 
 namespace {
@@ -8,13 +10,18 @@ std::map<uint32_t, TBuildRoomOrder*>& Orders() {
     static std::map<uint32_t, TBuildRoomOrder*> orders;
     return orders;
 }
-uint32_t gNextOrderID = 1;
-
 } // namespace
 
-TBuildRoomOrder::TBuildRoomOrder(TEntity* site) : mSite(site), mOrderID(gNextOrderID++) { Orders()[mOrderID] = this; }
+// Orders are not saved yet: an order takes its site's entity ID, so that a
+// site's saved "BuildRoomOrderID" names the order its next load makes.
+TBuildRoomOrder::TBuildRoomOrder(TEntity* site) : mSite(site), mOrderID(site ? site->GetEntityID() : 0) {
+    Orders()[mOrderID] = this;
+}
 
-TBuildRoomOrder::~TBuildRoomOrder() { Orders().erase(mOrderID); }
+TBuildRoomOrder::~TBuildRoomOrder() {
+    auto found = Orders().find(mOrderID);
+    if (found != Orders().end() && found->second == this) Orders().erase(found);
+}
 
 void TBuildRoomOrder::Release() {
     if (--mRefs == 0) delete this;

@@ -54,11 +54,6 @@ TRenderState gInvalidFloorBlueprint("InvalidFloorBlueprint");
 TRenderState gBlueprintLook("Blueprint");
 TRenderState gGreenprintLook("Greenprint");
 
-bool IsTeardown() {
-    TGameConfig* config = GetGameConfig();
-    return config && config->GameTeardown;
-}
-
 // A floor blueprint: plain scenery outside the special description ranges.
 bool IsFloorBlueprint(const TEntity* entity) {
     if (entity->GetEntityType() != ET_Scenery || !entity->GetDescription()) return false;
@@ -193,7 +188,7 @@ void TEntScenery::Destroy() {
     mTagTexture = 0;
     TEntSceneryDescription* d = GetSceneryDescription();
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    bool retile = !IsTeardown() && d && d->GetConstructedFrom() != d && HasPatternMatchData() &&
+    bool retile = !IsGameTearingDown() && d && d->GetConstructedFrom() != d && HasPatternMatchData() &&
                   mPatternMatchData.GetPattern()->IsOverlay() && d->GetConstructedFrom() &&
                   GetTileBounds(x0, x1, y0, y1);
     RemoveFromTiles();
@@ -241,7 +236,9 @@ void TEntScenery::PlaceOnTiles() {
 
 void TEntScenery::RemoveFromTiles() {
     TEntSceneryDescription* d = GetSceneryDescription();
-    bool replace = !IsTeardown() && (!d || d->GetConstructedFrom() != d);
+    // While the layout is read or cleared its tiles are being made anyway:
+    // no replacement pieces then.
+    bool replace = !IsGameTearingDown() && !GetWorldGrid().IsLoading() && (!d || d->GetConstructedFrom() != d);
     while (!mCoveredTiles.empty()) {
         TGridTile* tile = mCoveredTiles.back();
         if (tile->mOccupant == this) tile->mOccupant = nullptr;
@@ -277,8 +274,8 @@ bool TEntScenery::GetTileBounds(int& minColumn, int& maxColumn, int& minRow, int
     minColumn = minRow = INT_MAX;
     maxColumn = maxRow = -INT_MAX;
     for (const TGridTile* tile : mCoveredTiles) {
-        int column = int(std::nearbyint(tile->mCentre.x * 0.5f));
-        int row = int(std::nearbyint(tile->mCentre.y * 0.5f));
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
         minColumn = std::min(minColumn, column);
         maxColumn = std::max(maxColumn, column);
         minRow = std::min(minRow, row);
@@ -297,6 +294,29 @@ void TEntScenery::UpdateTileFlags() {
 
 void TEntScenery::ReserveBuildArea() {
     for (TGridTile* tile : mCoveredTiles) GetWorldGrid().ReserveTimeSlots(tile->mCentre, ReserveBuildAreaDuration);
+}
+
+TGridTile* TEntScenery::FindApproachTile(const TVector3& position, int accessLevel) {
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* start = WorldToTile(position);
+    if (start && start->IsSolid()) start = start->FindAdjacentTileTowards(position, 0);
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    if (!start || !GetTileBounds(x0, x1, y0, y1)) return nullptr;
+    --x0, ++x1, --y0, ++y1;
+    TGridTile* best = nullptr;
+    int bestNeighbours = -1;
+    for (int column = x0; column <= x1; ++column)
+        for (int row = y0; row <= y1; ++row) {
+            // Only the ring: the outermost column or row, not both.
+            if ((column == x0 || column == x1) == (row == y0 || row == y1)) continue;
+            TGridTile* tile = grid.GetTile(column, row);
+            if (!tile || tile->IsSolid() || !tile->HasFreeQuad()) continue;
+            int neighbours = tile->CountNeighbours();
+            if (neighbours <= bestNeighbours || !grid.AreTilesConnected(start, tile, accessLevel)) continue;
+            best = tile;
+            bestNeighbours = neighbours;
+        }
+    return best;
 }
 
 bool TEntScenery::BlocksVision() {

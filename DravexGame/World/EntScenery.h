@@ -51,6 +51,11 @@ public:
     virtual std::vector<TGridTile*>& GetCoveredTiles() { return mCoveredTiles; }
     virtual bool BlocksVision();
     virtual bool IsUnpowered() { return false; }
+    // The tile beside the piece from which a character at the position can
+    // work on it: on the ring just outside the piece (corners left out), not
+    // solid, with a free quad, the most linked neighbours (the first met of
+    // equals, by column then row) and connected to the character's tile.
+    virtual TGridTile* FindApproachTile(const TVector3& position, int accessLevel);
     virtual void UpdateLook();
 
     int32_t GetStatus() const { return mStatus; }

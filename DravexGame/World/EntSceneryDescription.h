@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/FootstepSounds.h"
+#include "DravexGame/World/LayoutCommands.h"
 #include "TarnBase/General/LibContainers.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityPool.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -20,6 +21,7 @@
 #include "DravexGame/System/ProgressBar.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/RoomsPending.h"
@@ -580,7 +582,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();
-    if (!mTutorial) PopulateSpawnPool();
+    if (!mTutorial) GetEntityPool().Populate();
     if (!boundsRead)
         SetGameCameraBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
                             TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
@@ -661,6 +663,10 @@ void TWorldLayout::Clear() {
     mChangelists.clear();
     GetGameEventSink()->ClearPendingGameEvents();
     ResetLayoutSectionsPending();
+    GetEntityPool().Clear();
+    if (mLevelBorder) mLevelBorder->RemoveAll();
+    delete mLevelBorder;
+    mLevelBorder = nullptr;
     GetGameTimer().GameUnpause();
     GetGameTimer().PlayerUnpause();
     mTutorial = false;

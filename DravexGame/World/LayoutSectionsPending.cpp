@@ -92,8 +92,6 @@ bool LoadGeneratedTrees(const char*) { return true; }
 void CopyGeneratedTrees(const char*, const char*) {}
 
 void CreateLawAgenciesIfNone() {}
-void PopulateSpawnPool() {}
-void BuildLevelBorder() {}
 void PlaceAvatar() {}
 void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
 

@@ -4,7 +4,7 @@
 // day and night values, the game clock, the ATN data and game rules, the
 // island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches, the
-// spawn pool and level border, the avatar and the coast sounds. Each keeps
+// avatar and the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
 // reader consumes exactly its own lines. Replaced by their owners.
 #include "TarnBase/Maths/Vector.h"
@@ -55,8 +55,6 @@ void CopyGeneratedTrees(const char* from, const char* to);
 
 // After a level is read.
 void CreateLawAgenciesIfNone();
-void PopulateSpawnPool();
-void BuildLevelBorder();
 void PlaceAvatar();
 void PlaceCoastEmitters();
 

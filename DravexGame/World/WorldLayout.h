@@ -131,6 +131,11 @@ public:
     const std::vector<TPatternSet*>& GetPatternSets() const { return mPatternSets; }
     int GetLargestPatternSize() const { return mLargestPatternSize; }
 
+    // --- Level border (LevelBorder.cpp) ---
+    // Makes the border (on first use) and builds its strips.
+    void BuildLevelBorder();
+    TLevelBorder* GetLevelBorder() const { return mLevelBorder; }
+
     // --- Level file (LayoutFile.cpp) ---
     TError LoadLayout(TError& error, const char* name);
     TError SaveLayout(TError& error, const char* name);

@@ -116,6 +116,8 @@ TAnimationControl* TAnimationModel::Start(float now, const TStoredAnimation* ani
     control->mAsAttachment = asAttachment;
     int32_t loops = (flags & AnimationLoop) ? 0 : 1;
     control->mControl = GrannyPlayControlledAnimationStandIn(now, animation->GetDuration(), loops, mInstance);
+    // A held control is not checked for completion, so it is never freed at its end.
+    if (flags & AnimationHoldAtEnd) GrannySetControlCompletionCheckFlag(control->mControl, false);
     mControls.push_back(control);
     TGraphicsLog::Get().Record("TAnimationModel::PlayAnimation", {now, float(animation->GetID()), float(flags)}, 0,
                                this);
@@ -182,7 +184,8 @@ void TAnimationModel::Process(float time) {
     GrannySetModelClock(mInstance, time);
     std::vector<TAnimationControl*> done;
     for (TAnimationControl* control : mControls) {
-        bool ranOut = !(control->mFlags & AnimationHoldAtEnd) && GrannyGetControlDurationLeft(control->mControl) < 0.0f;
+        bool ranOut = GrannyGetControlCompletionCheckFlag(control->mControl) &&
+                      GrannyGetControlDurationLeft(control->mControl) < 0.0f;
         if (ranOut || GrannyControlIsEasedOut(control->mControl)) done.push_back(control);
     }
     for (TAnimationControl* control : done) StopControl(control);

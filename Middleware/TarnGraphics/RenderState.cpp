@@ -1,12 +1,19 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 
 namespace {
 TRenderState AlphaNoZWriteState("AlphaNoZWrite");
 TRenderState GuiState("Gui");
 TRenderState Sprite2DState("Sprite2D");
+TRenderState AlphaState("Alpha");
+TRenderState SelfLitState("SelfLit");
 } // namespace
+
+TRenderState* NormalRenderStateP = GetNormalRenderState();
+TRenderState* AlphaRenderStateP = &AlphaState;
+TRenderState* SelfLitRenderStateP = &SelfLitState;
 
 TRenderState* AlphaNoZWriteRenderStateP = &AlphaNoZWriteState;
 TRenderState* GuiRenderStateP = &GuiState;

@@ -8,18 +8,45 @@
 class TCamera;
 class TTexture;
 
-// A named block of device render states.
+// The settings of one texture stage of a render state that callers set: the
+// texture transform (a matrix the state points at, and the transform value:
+// how many texture coordinates it transforms; 0 is off).
+struct TTextureStageSettings {
+    const TMatrix4* mTextureTransform = nullptr;
+    uint32_t mTextureTransformFlags = 0;
+};
+
+// A named block of device render states with four texture stages. A copy
+// takes the settings and the stages; recording the state block fixes it for
+// the device (only noted headless).
 class TRenderState {
 public:
+    static constexpr int NumStages = 4;
+
     explicit TRenderState(const char* name, int textureStages = 1) : mName(name), mTextureStages(textureStages) {}
     const char* GetName() const { return mName; }
     // How many texture stages the block draws with (0: untextured).
     int GetNumTextureStages() const { return mTextureStages; }
 
+    const TTextureStageSettings& GetStage(int stage) const { return mStages[stage]; }
+    void SetTextureTransform(int stage, const TMatrix4* matrix, uint32_t flags) {
+        mStages[stage].mTextureTransform = matrix;
+        mStages[stage].mTextureTransformFlags = flags;
+    }
+    void RecordStateBlock() { mStateBlockRecorded = true; }
+    bool IsStateBlockRecorded() const { return mStateBlockRecorded; }
+
 private:
     const char* mName;
     int mTextureStages;
+    TTextureStageSettings mStages[NumStages];
+    bool mStateBlockRecorded = false;
 };
+
+// The renderer's blocks that prepared variants are copied from.
+extern TRenderState* NormalRenderStateP;
+extern TRenderState* AlphaRenderStateP;
+extern TRenderState* SelfLitRenderStateP;
 
 // The blocks the GUI draws with.
 extern TRenderState* AlphaNoZWriteRenderStateP;

@@ -18,6 +18,9 @@ public:
     static int32_t ms_iDrawCallCount;
 };
 
+// Bytes the animation cache holds now (headless it keeps no data).
+inline uint32_t GetAnimationCacheFootprint() { return 0; }
+
 class TDeviceMemory {
 public:
     // Free texture memory of the Direct3D device, in bytes.

@@ -1,6 +1,7 @@
 #include "Platform/DirectSound/DirectSound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +26,8 @@ struct Machine {
     int objects = 0;
     Failure failures[int(DirectSoundCall::Count)];
     int calls[int(DirectSoundCall::Count)] = {};
+    bool realTime = false; // the clock follows the wall clock (DirectSoundFollowRealTime)
+    std::chrono::steady_clock::time_point lastTick;
 };
 
 Machine& TheMachine() {
@@ -40,6 +43,10 @@ HRESULT Injected(Machine& machine, DirectSoundCall call) {
     --failure.count;
     return failure.result;
 }
+
+// In real-time mode, moves the buffers by the whole milliseconds passed
+// since the last look (lock held).
+void FollowRealTime(Machine& machine);
 
 // By address: a GUID inside a packed format structure may be unaligned.
 bool SameGuid(const void* a, const void* b) { return std::memcmp(a, b, sizeof(GUID)) == 0; }
@@ -101,6 +108,7 @@ public:
         Machine& machine = TheMachine();
         std::lock_guard<std::mutex> guard(machine.lock);
         if (HRESULT failure = Injected(machine, DirectSoundCall::GetCurrentPosition)) return failure;
+        FollowRealTime(machine);
         if (playCursor) *playCursor = mInfo.playCursor;
         if (writeCursor) *writeCursor = mInfo.playCursor;
         return DS_OK;
@@ -317,6 +325,24 @@ void DirectSoundAdvance(DWORD milliseconds) {
     Machine& machine = TheMachine();
     std::lock_guard<std::mutex> guard(machine.lock);
     for (StandInBuffer* buffer : machine.buffers) buffer->Advance(milliseconds);
+}
+
+namespace {
+void FollowRealTime(Machine& machine) {
+    if (!machine.realTime) return;
+    auto now = std::chrono::steady_clock::now();
+    auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(now - machine.lastTick);
+    if (passed.count() <= 0) return;
+    machine.lastTick += passed;
+    for (StandInBuffer* buffer : machine.buffers) buffer->Advance(DWORD(passed.count()));
+}
+} // namespace
+
+void DirectSoundFollowRealTime(bool on) {
+    Machine& machine = TheMachine();
+    std::lock_guard<std::mutex> guard(machine.lock);
+    machine.realTime = on;
+    machine.lastTick = std::chrono::steady_clock::now();
 }
 
 void DirectSoundLoseBuffers() {

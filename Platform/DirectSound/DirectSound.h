@@ -234,6 +234,10 @@ void DirectSoundResetDevices(); // back to one default device, no failures pendi
 // Moves the play cursor of every playing buffer by the bytes its format
 // plays in that time (whole blocks), wrapping at the buffer's end.
 void DirectSoundAdvance(DWORD milliseconds);
+// On: the clock also follows the wall clock, each look at a play cursor
+// moving the buffers by the time passed since the last one, as a sound card
+// plays (a headless run of the program). Off by default.
+void DirectSoundFollowRealTime(bool on);
 // Every live buffer is lost: stopped, its status BUFFERLOST, and Lock and
 // Play answer DSERR_BUFFERLOST until Restore.
 void DirectSoundLoseBuffers();

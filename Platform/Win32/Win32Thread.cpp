@@ -137,11 +137,16 @@ std::map<std::string, std::weak_ptr<TMutexState>>& NamedMutexes() {
     return *names;
 }
 
+// Ownership goes by the thread's ID: a thread calling after its own record
+// is gone (an exit handler of the main thread) gets a stand-in record with
+// the same ID, and must still be the owner of what it took.
+bool OwnedBy(const TMutexState& state, const TThreadRecord& self) { return state.owner && state.owner->id == self.id; }
+
 struct TMutexObject : TWaitable {
     std::shared_ptr<TMutexState> state;
-    bool Ready(const TThreadRecord& self) const override { return !state->owner || state->owner.get() == &self; }
+    bool Ready(const TThreadRecord& self) const override { return !state->owner || state->owner->id == self.id; }
     DWORD Acquire(const std::shared_ptr<TThreadRecord>& self) override {
-        if (state->owner != self) {
+        if (!OwnedBy(*state, *self)) {
             state->owner = self;
             state->recursion = 0;
             self->owned.push_back(state);
@@ -535,13 +540,14 @@ BOOL ReleaseMutex(HANDLE handle) {
     std::shared_ptr<TThreadRecord> self = Self();
     std::lock_guard<std::mutex> guard(KernelLock());
     TMutexState& state = *mutex->state;
-    if (state.owner != self) {
+    if (!OwnedBy(state, *self)) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
     if (--state.recursion == 0) {
+        std::shared_ptr<TThreadRecord> owner = std::move(state.owner);
         state.owner.reset();
-        auto& owned = self->owned;
+        auto& owned = owner->owned;
         owned.erase(std::remove_if(owned.begin(), owned.end(),
                                    [&](const std::weak_ptr<TMutexState>& weak) {
                                        return weak.lock().get() == &state || weak.expired();

@@ -68,12 +68,44 @@ bool WriteByte(TFileObj* file, unsigned char byte) { return file->Write(&byte, 1
 } // namespace
 
 // Children go last first, so that every block of the tree is released in
-// the reverse of the order the parser made it.
+// the reverse of the order the parser made it. The nodes lie scattered over
+// the heap, so what a child's release will read is fetched ahead in three
+// steps, each once the step before has arrived: the child itself, then its
+// lists (and a text's characters), then the first of its own children. The
+// cache misses of several children so overlap instead of coming one after
+// another.
 TXMLTag::~TXMLTag() {
-    for (size_t i = mChildren.size(); i-- > 0;) {
-        if (i > 0) __builtin_prefetch(mChildren[i - 1]);
+    constexpr size_t kNodesAhead = 8;
+    constexpr size_t kListsAhead = 4;
+    constexpr size_t kGrandchildrenAhead = 2;
+    size_t count = mChildren.size();
+    for (size_t i = count; i-- > 0 && count - i <= kNodesAhead;) __builtin_prefetch(mChildren[i]);
+    for (size_t i = count; i-- > 0 && count - i <= kListsAhead;) FetchOwnedBlocks(mChildren[i]);
+    for (size_t i = count; i-- > 0;) {
+        if (i >= kNodesAhead) __builtin_prefetch(mChildren[i - kNodesAhead]);
+        if (i >= kListsAhead) FetchOwnedBlocks(mChildren[i - kListsAhead]);
+        if (i >= kGrandchildrenAhead) FetchChildren(mChildren[i - kGrandchildrenAhead]);
         delete mChildren[i];
     }
+}
+
+// The blocks a child's release reads: a tag's lists, a text's characters.
+void TXMLTag::FetchOwnedBlocks(const TXMLNode* child) {
+    if (child->GetType() != XMLNodeTag) {
+        __builtin_prefetch(static_cast<const TXMLText*>(child)->GetText().GetData());
+        return;
+    }
+    const TXMLTag* tag = static_cast<const TXMLTag*>(child);
+    if (!tag->mChildren.empty()) __builtin_prefetch(tag->mChildren.data());
+    if (!tag->mAttrs.empty()) __builtin_prefetch(tag->mAttrs.data());
+}
+
+// The last few children of a child tag, which its release takes first.
+void TXMLTag::FetchChildren(const TXMLNode* child) {
+    if (child->GetType() != XMLNodeTag) return;
+    const TLibVector<TXMLNode*>& children = static_cast<const TXMLTag*>(child)->mChildren;
+    size_t count = children.size();
+    for (size_t i = count; i-- > 0 && count - i <= 4;) __builtin_prefetch(children[i]);
 }
 
 void TXMLTag::RemoveChild(TXMLNode* child) {

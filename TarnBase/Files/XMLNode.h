@@ -95,6 +95,9 @@ public:
     bool IsWritableAsText() const;
 
 private:
+    static void FetchOwnedBlocks(const TXMLNode* child);
+    static void FetchChildren(const TXMLNode* child);
+
     const TString* mName = nullptr;
     TLibVector<TXMLNode*> mChildren;
     TLibVector<TXMLAttr> mAttrs;

@@ -37,6 +37,13 @@ int CountLineFeeds(const char* from, const char* to) {
 }
 } // namespace
 
+// The spans searched are mostly a few characters long (a value, the white
+// space between two tags): a plain loop, no library call.
+const char* TXMLParser::Find(const char* from, char c) const {
+    while (from < mEnd && *from != c) ++from;
+    return from < mEnd ? from : nullptr;
+}
+
 TXMLTag* TXMLParser::Parse(const TString& fileName, const TString& text, TXMLStringPool* dict, int* user) {
     mDict = dict;
     mFileName = fileName;
@@ -95,7 +102,7 @@ void TXMLParser::ResetParseIndex(const TMark& mark) {
     mLine = mark.mLine;
 }
 
-bool TXMLParser::ParseEatWhite() {
+bool TXMLParser::EatWhiteSpan() {
     const char* at = mPos;
     int line = mLine;
     while (at < mEnd && IsWhite(*at)) {
@@ -140,7 +147,7 @@ bool TXMLParser::ParseXMLQuoted(std::string_view& value) {
     }
     IncParse();
     const char* start = mPos;
-    const char* quote = static_cast<const char*>(std::memchr(mPos, '"', static_cast<size_t>(mEnd - mPos)));
+    const char* quote = Find(mPos, '"');
     if (!quote) {
         ReportError("Expected '\"'");
         return false;
@@ -351,7 +358,7 @@ void TXMLParser::ParseContentText() {
     if (AtEnd() || *mPos == '<') return;
     const char* start = mPos;
     int line = mLine;
-    const char* open = static_cast<const char*>(std::memchr(mPos, '<', static_cast<size_t>(mEnd - mPos)));
+    const char* open = Find(mPos, '<');
     MoveTo(open ? open : mEnd);
     if (!open) {
         ReportError("Unexpected EOF");

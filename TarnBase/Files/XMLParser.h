@@ -57,13 +57,20 @@ private:
     bool ParseXMLQuoted(std::string_view& value);
     void ParseContentText();
 
-    bool ParseEatWhite();
+    // Most calls find no white space at all: that is decided here, inline.
+    bool ParseEatWhite() {
+        if (mPos<mEnd&& static_cast<unsigned char>(*mPos)> ' ') return true;
+        return EatWhiteSpan();
+    }
+    bool EatWhiteSpan();
     bool IncParse();
     // Moves the read position forward to `to`, counting the line feeds it
     // steps onto.
     void MoveTo(const char* to);
     bool Expect(char c);
     bool ExpectText(const char* text);
+    // The first c at or after from, or null.
+    const char* Find(const char* from, char c) const;
     TMark Mark() const { return {mPos, mLine}; }
     void ResetParseIndex(const TMark& mark);
     void ReportError(const char* what);

@@ -34,6 +34,27 @@ uint64_t LoadTail(const char* end, size_t count, size_t size) {
            (static_cast<uint64_t>(static_cast<unsigned char>(start[count / 2])) << 8) |
            (static_cast<uint64_t>(static_cast<unsigned char>(end[-1])) << 16);
 }
+
+// The first min(size, 8) bytes at `at` as one word, zero-padded, read
+// without touching a byte past them.
+uint64_t Prefix(const char* at, size_t size) {
+    if (size >= 8) return Load64(at);
+    if (size >= 4) return Load32(at) | ((Load32(at + size - 4) >> (8 * (8 - size))) << 32);
+    uint64_t word = 0;
+    for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    return word;
+}
+
+void Prefixes(std::string_view text, uint64_t (&words)[2]) {
+    words[0] = Prefix(text.data(), text.size());
+    words[1] = text.size() > 8 ? Prefix(text.data() + 8, text.size() - 8) : 0;
+}
+
+// Whether one of the first min(size, 8) bytes of the word is zero.
+bool HasZeroByte(uint64_t word, size_t size) {
+    if (size < 8) word |= ~0ull << (8 * size);
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
 } // namespace
 
 // Eight bytes at a time; the length is folded in so that texts differing
@@ -62,13 +83,13 @@ TString* TXMLStringPool::NewString() {
 }
 
 void TXMLStringPool::Rehash(size_t slots) {
-    TLibVector<TSlot> old(slots, TSlot{0, 0, {}, nullptr});
+    TLibVector<TSlot> old(slots, TSlot{0, 0});
     old.swap(mSlots);
     size_t mask = mSlots.size() - 1;
     for (const TSlot& slot : old) {
-        if (!slot.mText) continue;
+        if (!slot.mNumber) continue;
         size_t at = slot.mHash & mask;
-        while (mSlots[at].mText) at = (at + 1) & mask;
+        while (mSlots[at].mNumber) at = (at + 1) & mask;
         mSlots[at] = slot;
     }
 }
@@ -81,34 +102,53 @@ void TXMLStringPool::Reserve(size_t count) {
 
 const TString* TXMLStringPool::Insert(std::string_view text) {
     if (text.empty()) text = std::string_view("", 0);
-    if (const void* zero = std::memchr(text.data(), 0, text.size())) {
-        text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
+    // The first characters are built in registers: a word read back from a
+    // byte-wise copy on the stack would stall until the copy is done. The
+    // words also show a zero byte among the first characters.
+    uint64_t first[2];
+    Prefixes(text, first);
+    bool zero = HasZeroByte(first[0], text.size()) || (text.size() > 8 && HasZeroByte(first[1], text.size() - 8)) ||
+                (text.size() > kInline && std::memchr(text.data() + kInline, 0, text.size() - kInline));
+    if (zero) {
+        text = text.substr(0, strnlen(text.data(), text.size()));
+        Prefixes(text, first);
     }
+    uint64_t fullHash = Hash(text);
+    TRecent& recent = mRecent[(fullHash >> 32) % kRecent];
+    if (recent.mText && recent.mHash == static_cast<uint32_t>(fullHash) && recent.mLength == text.size() &&
+        recent.mFirst[0] == first[0] && recent.mFirst[1] == first[1] &&
+        (text.size() <= kInline ||
+         std::memcmp(recent.mText->GetData() + kInline, text.data() + kInline, text.size() - kInline) == 0)) {
+        return recent.mText;
+    }
+    const TString* found = Find(text, fullHash);
+    recent.mHash = static_cast<uint32_t>(fullHash);
+    recent.mLength = static_cast<uint32_t>(text.size());
+    recent.mFirst[0] = first[0];
+    recent.mFirst[1] = first[1];
+    recent.mText = found;
+    return found;
+}
+
+const TString* TXMLStringPool::Find(std::string_view text, uint64_t fullHash) {
     if ((mCount + 1) * 2 > mSlots.size()) Rehash(mSlots.empty() ? 64 : mSlots.size() * 2);
-    uint32_t hash = static_cast<uint32_t>(Hash(text));
-    uint32_t length = static_cast<uint32_t>(text.size());
-    char first[kInline] = {};
-    size_t inSlot = length < kInline ? length : kInline;
-    std::memcpy(first, text.data(), inSlot);
+    uint32_t hash = static_cast<uint32_t>(fullHash);
     size_t mask = mSlots.size() - 1;
     size_t at = hash & mask;
     for (;; at = (at + 1) & mask) {
         const TSlot& slot = mSlots[at];
-        if (!slot.mText) break;
-        if (slot.mHash == hash && slot.mLength == length && std::memcmp(slot.mFirst, first, kInline) == 0 &&
-            (length <= kInline ||
-             std::memcmp(slot.mText->GetData() + kInline, text.data() + kInline, length - kInline) == 0)) {
-            return slot.mText;
+        if (!slot.mNumber) break;
+        if (slot.mHash != hash) continue;
+        const char* stored = StringAt(slot.mNumber).GetData();
+        // Stops at the stored copy's end: a shorter copy is never read past.
+        if (std::strncmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == 0) {
+            return &StringAt(slot.mNumber);
         }
     }
     TString* copy = NewString();
-    copy->CopyDataToBuffer(text.data(), static_cast<int>(length));
-    TSlot& slot = mSlots[at];
-    slot.mHash = hash;
-    slot.mLength = length;
-    std::memcpy(slot.mFirst, first, kInline);
-    slot.mText = copy;
+    copy->CopyDataToBuffer(text.data(), static_cast<int>(text.size()));
     ++mCount;
+    mSlots[at] = TSlot{hash, static_cast<uint32_t>(mCount)};
     return copy;
 }
 
@@ -120,4 +160,5 @@ void TXMLStringPool::Clear() {
     TLibVector<TString*>().swap(mChunks);
     TLibVector<TSlot>().swap(mSlots);
     mCount = 0;
+    for (TRecent& recent : mRecent) recent = TRecent{};
 }

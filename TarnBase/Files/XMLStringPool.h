@@ -27,26 +27,42 @@ public:
     size_t GetCount() const { return mCount; }
 
 private:
-    // One open-addressing slot: the text's hash and length, its first
-    // characters (zero-padded) and the stored copy (null in a free slot).
-    // Most names and values are short: they are compared in the slot itself
-    // without visiting the stored copy.
-    static constexpr size_t kInline = 16;
+    // One open-addressing slot: the text's hash and the number of its
+    // stored copy counted from 1 (0 in a free slot). Eight bytes a slot keep
+    // the table small enough to stay in the cache while a large document
+    // adds new texts at random places in it.
     struct TSlot {
         uint32_t mHash;
-        uint32_t mLength;
-        char mFirst[kInline];
-        const TString* mText;
+        uint32_t mNumber;
     };
     // The stored strings sit in fixed chunks that never move, so the
     // pointers handed out stay valid while the table grows.
     static constexpr size_t kChunkStrings = 32;
 
+    // The texts inserted last, one per hash bucket: a document repeats a few
+    // tag and attribute names over and over, and these are answered from
+    // here without visiting the table or the stored copy. Each remembers its
+    // first characters, zero-padded, as two words.
+    static constexpr size_t kRecent = 256;
+    static constexpr size_t kInline = 16;
+    struct TRecent {
+        uint32_t mHash;
+        uint32_t mLength;
+        uint64_t mFirst[2];
+        const TString* mText;
+    };
+
     static uint64_t Hash(std::string_view text);
+    // The stored copy of text, made when there is none.
+    const TString* Find(std::string_view text, uint64_t fullHash);
     TString* NewString();
+    const TString& StringAt(uint32_t number) const {
+        return mChunks[(number - 1) / kChunkStrings][(number - 1) % kChunkStrings];
+    }
     void Rehash(size_t slots);
 
     TLibVector<TSlot> mSlots; // a power of two in size, at most half full
     TLibVector<TString*> mChunks;
     size_t mCount = 0;
+    TRecent mRecent[kRecent] = {};
 };

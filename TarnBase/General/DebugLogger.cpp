@@ -13,7 +13,7 @@ constexpr uint32_t kModeAppend = TFileObj::FlagWriteable | TFileObj::FlagAppend;
 } // namespace
 
 TDebugLogger::TDebugLogger(const TString& fileName, const TString* header, bool flushEachLine, bool append)
-    : m_bOpen(false), m_bFlushEachLine(flushEachLine) {
+    : m_bOpen(false), m_bFlushEachLine(flushEachLine), m_Filename(fileName) {
     tnfs::CreateDirectoryOf(fileName);
     if (!m_File.Open(fileName, append ? kModeAppend : kModeReplace)) return;
     if (!m_Writer.Open(&m_File)) return; // a failed filter closes the file

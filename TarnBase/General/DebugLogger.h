@@ -29,7 +29,7 @@ public:
     // "Running <exe> built at <time> with config <name or Unknown>".
     static TString MakeHeader(const char* configName);
 
-    // The constructor keeps no copy of the name, so this is empty.
+    // The file name the logger was given, open or not.
     TString GetFilename() const { return m_Filename; }
     bool IsOpen() const { return m_bOpen; }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 std::string LogOf(const TScratchDir& dir, const std::string& leaf, bool flush, bool append,
@@ -52,13 +54,16 @@ TEST(TDebugLogger, UnopenableFileLeavesItClosedAndSilent) {
     TDebugLogger logger(name, nullptr, true, false);
     EXPECT_FALSE(logger.IsOpen());
     logger.OutputFDString("dropped");
-    EXPECT_TRUE(logger.GetFilename().IsEmpty());
+    EXPECT_STREQ(logger.GetFilename().GetData(), name.GetData()) << "the name it was given, open or not";
 }
 
 TEST(TDebugLogger, DefaultHeaderNamesExecutableAndConfig) {
     TString header = TDebugLogger::MakeHeader("my.cfg");
     EXPECT_EQ(std::string(header.GetData()).rfind("Running ", 0), 0u);
-    EXPECT_NE(std::string(header.GetData()).find(" built at "), std::string::npos);
+    // The executable's own date and time follow "built at".
+    EXPECT_TRUE(std::regex_search(std::string(header.GetData()),
+                                  std::regex(" built at on \\d+/\\d+/\\d{4} at \\d\\d:\\d\\d:\\d\\d with ")))
+        << header.GetData();
     EXPECT_NE(std::string(header.GetData()).find("with config my.cfg"), std::string::npos);
     EXPECT_NE(std::string(TDebugLogger::MakeHeader(nullptr).GetData()).find("with config Unknown"), std::string::npos);
 

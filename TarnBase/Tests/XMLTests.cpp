@@ -166,6 +166,13 @@ TEST(TXMLStringPool, EqualTextsShareOneCopy) {
     EXPECT_NE(pool.Insert("Name"sv), pool.Insert("name"sv));
     EXPECT_EQ(pool.Insert("ab\0cd"sv), pool.Insert("ab"sv));
     EXPECT_EQ(pool.Insert(""sv), pool.Insert(std::string_view()));
+    // Long texts that share their first characters, or end early at a zero.
+    const TString* longText = pool.Insert("models/minion0001.gr2"sv);
+    EXPECT_NE(longText, pool.Insert("models/minion0001.gr3"sv));
+    EXPECT_NE(longText, pool.Insert("models/minion0001.gr"sv));
+    EXPECT_EQ(longText, pool.Insert("models/minion0001.gr2\0tail"sv));
+    EXPECT_EQ(pool.Insert("models/minion0001\0.gr2"sv), pool.Insert("models/minion0001"sv));
+    EXPECT_STREQ(*longText, "models/minion0001.gr2");
     pool.Clear();
     EXPECT_EQ(pool.GetCount(), 0u);
     EXPECT_STREQ(*pool.Insert("x"sv), "x");

@@ -545,6 +545,25 @@ TEST_F(DirectSoundDeviceTest, WritesSmallerThanTheMinimumWait) {
     EXPECT_EQ(mDevice.GetStats().mPeriodsSinceWritePeak.load(), 2u);
 }
 
+// A headless run of the program: the stand-in's card plays as the wall
+// clock passes, and stands still again once switched back.
+TEST_F(DirectSoundDeviceTest, InRealTimeTheCardPlaysAsTheWallClockPasses) {
+    OpenStandard();
+    Period();
+    DirectSoundFollowRealTime(true);
+    for (int wait = 0; wait < 2000 && mDevice.GetStats().mDataGenerated.load() == 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Period();
+    }
+    DirectSoundFollowRealTime(false);
+    int64_t generated = mDevice.GetStats().mDataGenerated.load();
+    EXPECT_GT(generated, 0);
+    EXPECT_EQ(generated % 4, 0) << "whole stereo 16-bit blocks";
+    Period();
+    Period();
+    EXPECT_EQ(mDevice.GetStats().mDataGenerated.load(), generated);
+}
+
 TEST_F(DirectSoundDeviceTest, ALostBufferIsRestoredWithinThePeriod) {
     OpenStandard();
     Period();

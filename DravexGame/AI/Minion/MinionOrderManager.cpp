@@ -379,4 +379,6 @@ bool LoadMinionOrders(TAsciiInFilter& in) { return !gManager || bool(gManager->L
 
 void PostLoadMinionOrders() {
     if (gManager) gManager->PostLoad();
+    // The level's entities are all in: what is added from now on is new.
+    SetLoadingSavedGame(false);
 }

@@ -35,35 +35,47 @@ void ReadOwnKeys(TAsciiInFilter& filter, const char* key, uint32_t& id) {
 
 } // namespace
 
-// --- Target character ---
+// --- Character references ---
 
-TTargetCharacterOrder::TTargetCharacterOrder(TEntCharacter* target) : mTargetCharacter(target) {
-    if (mTargetCharacter) mTargetCharacter->AddRef();
-    mStartDelay = TTime::Zero;
+TOrderCharacterRef::TOrderCharacterRef(const char* key, TEntCharacter* character) : mKey(key), mCharacter(character) {
+    if (mCharacter) mCharacter->AddRef();
 }
 
-TTargetCharacterOrder::~TTargetCharacterOrder() {
-    if (mTargetCharacter) mTargetCharacter->Release();
+TOrderCharacterRef::~TOrderCharacterRef() {
+    if (mCharacter) mCharacter->Release();
+}
+
+void TOrderCharacterRef::Read(TAsciiInFilter& filter) { ReadOwnKeys(filter, mKey, mID); }
+
+void TOrderCharacterRef::Write(TAsciiOutFilter& out) const { WriteEntityKey(out, mKey, mCharacter, mID); }
+
+void TOrderCharacterRef::Resolve() {
+    if (!mID) return;
+    if (mCharacter) mCharacter->Release();
+    mCharacter = ResolveCharacter(mID);
+}
+
+// --- Target character ---
+
+TTargetCharacterOrder::TTargetCharacterOrder(TEntCharacter* target) : mTargetCharacter("TargetCharacter", target) {
+    mStartDelay = TTime::Zero;
 }
 
 TError TTargetCharacterOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
-    ReadOwnKeys(filter, "TargetCharacter", mTargetCharacterID);
+    mTargetCharacter.Read(filter);
     return result;
 }
 
 TError TTargetCharacterOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
-    WriteEntityKey(out, "TargetCharacter", mTargetCharacter, mTargetCharacterID);
+    mTargetCharacter.Write(out);
     return result;
 }
 
 TError TTargetCharacterOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
-    if (mTargetCharacterID) {
-        if (mTargetCharacter) mTargetCharacter->Release();
-        mTargetCharacter = ResolveCharacter(mTargetCharacterID);
-    }
+    mTargetCharacter.Resolve();
     return result;
 }
 
@@ -74,32 +86,24 @@ void TTargetCharacterOrder::OnMinionUnassigned(TEntMinion* minion) {
 
 // --- Incapacitated character ---
 
-TIncapacitatedCharacterOrder::TIncapacitatedCharacterOrder(TEntCharacter* character) : mIncapacitated(character) {
-    if (mIncapacitated) mIncapacitated->AddRef();
-}
-
-TIncapacitatedCharacterOrder::~TIncapacitatedCharacterOrder() {
-    if (mIncapacitated) mIncapacitated->Release();
-}
+TIncapacitatedCharacterOrder::TIncapacitatedCharacterOrder(TEntCharacter* character)
+    : mIncapacitated("Incapacitated", character) {}
 
 TError TIncapacitatedCharacterOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
-    ReadOwnKeys(filter, "Incapacitated", mIncapacitatedID);
+    mIncapacitated.Read(filter);
     return result;
 }
 
 TError TIncapacitatedCharacterOrder::Save(TAsciiOutFilter& out) {
     TError result = TMinionOrder::Save(out);
-    WriteEntityKey(out, "Incapacitated", mIncapacitated, mIncapacitatedID);
+    mIncapacitated.Write(out);
     return result;
 }
 
 TError TIncapacitatedCharacterOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
-    if (mIncapacitatedID) {
-        if (mIncapacitated) mIncapacitated->Release();
-        mIncapacitated = ResolveCharacter(mIncapacitatedID);
-    }
+    mIncapacitated.Resolve();
     return result;
 }
 

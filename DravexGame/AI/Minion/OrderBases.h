@@ -26,36 +26,51 @@ const char* GetOrderTypeName(int32_t type);
 // The first STATUS_ name of the type ("" for none).
 const char* GetOrderTypeStatusName(int32_t type);
 
+// A counted reference to a character, written under its key as the entity ID
+// and read back as the ID until PostLoad resolves it.
+class TOrderCharacterRef {
+public:
+    TOrderCharacterRef(const char* key, TEntCharacter* character);
+    ~TOrderCharacterRef();
+    TOrderCharacterRef(const TOrderCharacterRef&) = delete;
+    TOrderCharacterRef& operator=(const TOrderCharacterRef&) = delete;
+    void Read(TAsciiInFilter& filter);
+    void Write(TAsciiOutFilter& out) const;
+    void Resolve();
+    TEntCharacter* Get() const { return mCharacter; }
+
+private:
+    const char* mKey;
+    TEntCharacter* mCharacter; // counted
+    uint32_t mID = 0;
+};
+
 class TTargetCharacterOrder : public TMinionOrder {
 public:
     explicit TTargetCharacterOrder(TEntCharacter* target);
-    ~TTargetCharacterOrder() override;
     float GetSuitability(TEntMinion*) override { return -1.0f; }
     int32_t GetRequiredMinions() override { return 0; }
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     void OnMinionUnassigned(TEntMinion* minion) override;
-    TEntCharacter* GetTargetCharacter() const { return mTargetCharacter; }
+    TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
 
 protected:
-    TEntCharacter* mTargetCharacter; // counted
-    uint32_t mTargetCharacterID = 0;
+    TOrderCharacterRef mTargetCharacter;
 };
 
 class TIncapacitatedCharacterOrder : public TMinionOrder {
 public:
     explicit TIncapacitatedCharacterOrder(TEntCharacter* character);
-    ~TIncapacitatedCharacterOrder() override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     virtual bool CanBeReplaced(TEntCharacter* character) = 0;
-    TEntCharacter* GetIncapacitated() const { return mIncapacitated; }
+    TEntCharacter* GetIncapacitated() const { return mIncapacitated.Get(); }
 
 protected:
-    TEntCharacter* mIncapacitated; // counted
-    uint32_t mIncapacitatedID = 0;
+    TOrderCharacterRef mIncapacitated;
 };
 
 class TSpecialAbilityOrder : public TMinionOrder {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 TEST(Win32Wait, AnyAllAndTimeouts) {
@@ -53,6 +55,42 @@ TEST(Win32Mutex, RecursiveOwnershipAndNames) {
     HANDLE fresh = CreateMutexA(nullptr, FALSE, "DravexWin32MutexTest");
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS)); // the name went with its last handle
     CloseHandle(fresh);
+}
+
+// What a thread does after its own record is gone, as an exit handler of the
+// main thread does: the object below is made before the record, so it is
+// destroyed after it.
+struct TLateLocker {
+    HANDLE mutex = nullptr;
+    DWORD taken = 0;
+    BOOL released = FALSE;
+    ~TLateLocker() {
+        if (!mutex) return;
+        taken = WaitForSingleObject(mutex, 0);
+        released = ReleaseMutex(mutex);
+        *result = {taken, released};
+    }
+    struct TResult {
+        DWORD taken;
+        BOOL released;
+    }* result = nullptr;
+};
+
+TEST(Win32Mutex, ALateCallerOfAThreadStillOwnsWhatItTakes) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    TLateLocker::TResult result{0, FALSE};
+    std::thread worker([&] {
+        thread_local TLateLocker late;
+        late.mutex = mutex;
+        late.result = &result;
+        GetCurrentThreadId(); // the thread's record, made after the locker
+    });
+    worker.join();
+    EXPECT_EQ(result.taken, DWORD(WAIT_OBJECT_0));
+    EXPECT_TRUE(result.released);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), DWORD(WAIT_OBJECT_0)) << "the mutex is free again";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
 }
 
 DWORD ExitWithParameter(LPVOID parameter) { return DWORD(reinterpret_cast<uintptr_t>(parameter)); }

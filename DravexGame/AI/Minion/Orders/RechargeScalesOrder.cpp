@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"

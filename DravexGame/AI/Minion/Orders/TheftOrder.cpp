@@ -126,6 +126,13 @@ TError TTheftOrder::Save(TAsciiOutFilter& out) {
     return result;
 }
 
+TError TTheftOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    mTimeLastChecked = GetGameTimer().GetFrameTime() + mLoadedOffset;
+    mLoadedOffset = TTime::Zero;
+    return result;
+}
+
 TError TTheftOrder::Load(TAsciiInFilter& filter) {
     TError result = TMinionOrder::Load(filter);
     for (;;) {
@@ -133,7 +140,8 @@ TError TTheftOrder::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         int32_t value = 0;
         if (!ReadKeywordInteger(value)) continue;
-        if (key == 0) mTimeLastChecked = GetGameTimer().GetFrameTime() + TTime::MakeMilliSecondsFromInt(value);
+        // Made absolute once the level is read, against the frame it plays from.
+        if (key == 0) mLoadedOffset = TTime::MakeMilliSecondsFromInt(value);
         if (key == 1) mNumFramesToCheck = value;
     }
     return result;

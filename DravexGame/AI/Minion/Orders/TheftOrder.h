@@ -31,6 +31,7 @@ public:
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
 
     // The object of the description on the tile beside the minion (+x, -x,
     // -y, +y), or null.
@@ -47,4 +48,5 @@ private:
 
     TTime mTimeLastChecked{0};
     int32_t mNumFramesToCheck = 0;
+    TTime mLoadedOffset{0};
 };

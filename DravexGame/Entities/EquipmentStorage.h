@@ -1,0 +1,66 @@
+#pragma once
+// Equipment storage (entity type 22): racks and lockers from which minions
+// take equipment, weapons above all, and to which they return it. Each
+// storage supplies one kind of equipment (an item description) and adds a
+// number of items to the base's supply of that kind; one world-wide tally
+// per kind keeps supply, items in the game and takings under way.
+//
+// The display of item models and the door animation are not built here.
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTypes.h"
+
+#include <cstdint>
+
+class TEntEquipmentStorageDescription : public TEntObjectDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_EquipmentStorage; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_EquipmentStorage, type); }
+
+    int32_t mNumItemsDisplayed = 0;
+    int32_t mNumItemsSupported = 0;
+    uint32_t mEquipmentID = 0;
+};
+
+class TEntEquipmentStorage : public TEntObject {
+public:
+    using TEntObject::TEntObject;
+    ~TEntEquipmentStorage() override;
+
+    void Process() override;
+    void Destroy() override;
+
+    const TEntEquipmentStorageDescription* GetStorageDescription() const;
+    // The description ID of the equipment it supplies, 0 for none.
+    uint32_t GetEquipmentID() const;
+    int32_t GetNumItemsSupported() const;
+    bool IsRegistered() const { return mRegistered; }
+
+private:
+    void SetRegistered(bool registered);
+
+    bool mRegistered = false;
+};
+
+// The world-wide tally of one equipment kind.
+struct TEquipmentRecord {
+    uint32_t mEquipmentID = 0;
+    int32_t mSupported = 0;
+    int32_t mInGame = 0;
+    int32_t mReserved = 0;
+};
+
+class TEquipmentSupply {
+public:
+    // A record is added, with all counts 0, the first time a kind is asked for.
+    static TEquipmentRecord& Find(uint32_t equipmentID);
+    static void AddReservation(const TEntEquipmentStorage* storage);
+    static void RemoveReservation(const TEntEquipmentStorage* storage);
+    // An item made by equipment storage enters or leaves the game.
+    static int32_t AddItem(const TEntItem* item);
+    static void RemoveItem(const TEntItem* item);
+    // Every item the storage's kind supports is in the game.
+    static bool IsExhausted(const TEntEquipmentStorage* storage);
+    // Forgets every record (a new level).
+    static void Reset();
+};

@@ -1,0 +1,163 @@
+// The dynamic spawn pool and the level border.
+#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityPool.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/LevelBorder.h"
+
+namespace {
+
+using namespace roomtest;
+
+class EntityPoolTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        mLocalPlayer = GetGameSession()->GetLocalPlayer();
+        MakeGrid(12, 12);
+        // The pooled spawn points' descriptions, each with its spawn type.
+        const std::pair<uint32_t, int> kinds[] = {{12013, 0}, {12021, 2}, {12038, 5},
+                                                  {12039, 6}, {12040, 7}, {12041, 8}};
+        for (auto [id, type] : kinds)
+            worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Spawn\n---\n---\nSpawnType=" + std::to_string(type) +
+                                              "\n",
+                                          (std::to_string(id) + "_Spawn.desc").c_str());
+        // The open ground: an outdoor room over the whole grid.
+        mOutdoors = static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(kDefaultRoom));
+        mOutdoors->mPatternSet = ReadSet("IsOutdoorTileSet\n", "Grass.pat");
+    }
+    void TearDown() override {
+        GetEntityPool().Clear();
+        DestroyAllEntities();
+        mOutdoors->mPatternSet = nullptr;
+        TRoomFixture::TearDown();
+        // The pool hands its spawn points to the local player: it stays who
+        // it was for the tests that follow.
+        GetGameSession()->SetLocalPlayer(mLocalPlayer);
+    }
+    static TEntSpawn* DynamicSpawn(int type, uint32_t description = 12021) {
+        auto* spawn =
+            dynamic_cast<TEntSpawn*>(CreateEntity(description, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+        spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+        EXPECT_EQ(spawn->GetSpawnType(), type) << "the type comes with the description";
+        spawn->SetDynamic(true);
+        return spawn;
+    }
+    TEntRoomDescription* mOutdoors = nullptr;
+    TPlayer* mLocalPlayer = nullptr;
+};
+
+TEST_F(EntityPoolTest, AnEmptyLevelGetsTheWantedSpawnPoints) {
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate();
+    const size_t wanted[TEntityPool::kSpawnTypes] = {0, 0, 10, 0, 0, 2, 2, 2, 2};
+    for (int type = 0; type < TEntityPool::kSpawnTypes; ++type) {
+        ASSERT_EQ(pool.GetList(type).size(), wanted[type]) << type;
+        for (TEntSpawn* spawn : pool.GetList(type)) {
+            EXPECT_EQ(spawn->GetDescription()->GetDescriptionID(), TEntityPool::GetRow(type).mDescriptionID);
+            EXPECT_TRUE(spawn->IsDynamic());
+            EXPECT_TRUE(pool.Contains(spawn));
+            EXPECT_FLOAT_EQ(spawn->GetOrientation().w, 1.0f) << "spawned unturned";
+        }
+    }
+    pool.Populate();
+    EXPECT_EQ(pool.GetList(2).size(), 10u) << "a second run takes in what it made";
+}
+
+TEST_F(EntityPoolTest, SurplusSpawnPointsGoFromTheEnd) {
+    std::vector<TEntSpawn*> spawns;
+    for (int i = 0; i < 12; ++i) {
+        spawns.push_back(DynamicSpawn(2));
+        spawns.back()->AddRef();
+    }
+    GetEntityPool().Populate();
+    const std::vector<TEntSpawn*>& list = GetEntityPool().GetList(2);
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), spawns.begin()));
+    EXPECT_TRUE(spawns[10]->IsDestroyed());
+    EXPECT_TRUE(spawns[11]->IsDestroyed());
+    EXPECT_FALSE(spawns[9]->IsDestroyed());
+    for (TEntSpawn* spawn : spawns) spawn->Release();
+}
+
+TEST_F(EntityPoolTest, SpotsAreFreeSquaresOfAnUnoccupiedOutdoorArea) {
+    TEntityPool& pool = GetEntityPool();
+    EXPECT_EQ(pool.PickRandomSpot(7.0f), nullptr) << "no room yet";
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    TGridTile* spot = pool.PickRandomSpot(7.0f);
+    ASSERT_NE(spot, nullptr);
+    ASSERT_NE(spot->mArea, nullptr);
+    TVector3 low, high;
+    spot->mArea->GetBounds(low, high);
+    EXPECT_FLOAT_EQ(spot->mCentre.x, low.x + 4.0f) << "the first square's centre: its corner plus half the side";
+    EXPECT_FLOAT_EQ(spot->mCentre.y, low.y + 4.0f);
+    EXPECT_EQ(pool.PickRandomSpot(24.0f), nullptr) << "wider than the grid";
+
+    // An object standing there moves the square on; a busy pooled spawn
+    // point blocks its whole area.
+    TEntity* block = CreateEntity(kFloor, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID());
+    Tile(0, 0)->mOccupant = block;
+    EXPECT_NE(pool.PickRandomSpot(7.0f), spot);
+    Tile(0, 0)->mOccupant = nullptr;
+    block->Destroy();
+    TEntSpawn* busy = DynamicSpawn(2);
+    pool.Populate();
+    busy->SetPosition(Tile(5, 5)->mCentre);
+    busy->AddBooking();
+    EXPECT_EQ(pool.PickRandomSpot(7.0f), nullptr);
+}
+
+TEST_F(EntityPoolTest, OnlyPooledTypesArePickedFromThePool) {
+    MakeRoom(0, 11, 0, 11, kDefaultRoom);
+    TEntityPool& pool = GetEntityPool();
+    pool.Populate();
+    EXPECT_TRUE(pool.HasFreeSpawn());
+    EXPECT_EQ(pool.Spawn(nullptr, false, 1, -1, 3, false, false), nullptr) << "type 3 never uses the pool";
+    EXPECT_EQ(pool.Spawn(nullptr, false, 1, -1, 2, true, false), nullptr) << "allowing busy ones: placed only";
+    TEntSpawn* pooled = pool.Spawn(nullptr, false, 1, -1, 2, false, false);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_TRUE(pool.Contains(pooled));
+    TGridTile* at = WorldToTile(pooled->GetPosition());
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->mCentre.x, pooled->GetPosition().x) << "moved to a spot's centre";
+    EXPECT_NE(at, Tile(0, 0));
+    EXPECT_EQ(pool.FindFree(nullptr, -1, 0, false, 1), nullptr) << "no spawn points of type 0";
+}
+
+TEST_F(EntityPoolTest, TheBorderClosesTheFourSides) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=strip\nVertex=0,0,0,0,0,1\n";
+        return std::string(name) == "border.gr2";
+    });
+    worldtest::AddDescriptionText("ObjType=BaseEntity\nObjName=Border\nFilename=border.gr2\n---\n---\n",
+                                  "21000_Border.desc");
+    TWorldLayout& grid = GetWorldGrid();
+    grid.BuildLevelBorder();
+    grid.BuildLevelBorder(); // the earlier strips go first
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(grid.GetLevelBorder(), nullptr);
+    const auto& strips = grid.GetLevelBorder()->GetStrips();
+    ASSERT_EQ(strips.size(), 4u);
+    const TVector3& low = grid.GetMinBound();
+    const TVector3& high = grid.GetMaxBound();
+    const float expected[4][4] = {
+        // position x, y; scale x, y
+        {(low.x + high.x) / 2, low.y - 75, (high.x - low.x + 300) / 2, 75},
+        {high.x + 75, (low.y + high.y) / 2, 75, (high.y - low.y) / 2},
+        {(low.x + high.x) / 2, high.y + 75, (high.x - low.x + 300) / 2, 75},
+        {low.x - 75, (low.y + high.y) / 2, 75, (high.y - low.y) / 2},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const float* m = strips[i]->GetWorldTrans().m;
+        EXPECT_FLOAT_EQ(m[12], expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(m[13], expected[i][1]) << i;
+        EXPECT_FLOAT_EQ(m[0], expected[i][2]) << i;
+        EXPECT_FLOAT_EQ(m[5], expected[i][3]) << i;
+        EXPECT_TRUE(strips[i]->IsInWorld());
+        EXPECT_EQ(strips[i]->GetRenderState(), TLevelBorder::GetRenderState());
+    }
+    grid.Clear();
+    EXPECT_EQ(grid.GetLevelBorder(), nullptr);
+}
+
+} // namespace

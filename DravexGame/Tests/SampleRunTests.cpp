@@ -1,0 +1,59 @@
+// A whole run of the program on a copy of the sample data, as `make run`
+// does it: it loads, plays and saves the island, leaves the mixed sound in
+// its capture, and exits by itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+#include "TestSupport/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    fs::path game = fs::read_symlink("/proc/self/exe").parent_path() / "DravexGame";
+    if (!fs::exists(game)) GTEST_SKIP() << "the game program is not built beside the tests";
+    TScratchDir dir;
+    fs::path data = fs::path(dir.Path()) / "data";
+    fs::copy(fs::path(source) / "data", data, fs::copy_options::recursive);
+    // What earlier runs left in the source tree is not part of the sample.
+    for (const char* left : {"temp", "AudioResource/Binary"}) fs::remove_all(data / left);
+    fs::create_directories(data / "temp");
+
+    // A hang at exit ends the run here rather than the test suite. The first
+    // run compiles the sample waves; the second plays them as compiled.
+    // Its instance lock is its own, so other runs of the program do not stop it.
+    std::string command = "cd '" + (data / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + dir.Path() +
+                          "' timeout 300 '" + game.string() + "' >/dev/null 2>&1";
+    for (int run = 1; run <= 2; ++run) {
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
+    }
+
+    EXPECT_TRUE(fs::exists(data / "dynamicresources/Layouts/Saves/Island.lay"));
+    std::string capture = ReadBytes(data / "temp/soundcapture.wav");
+    ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
+    EXPECT_EQ(capture.compare(0, 4, "RIFF"), 0);
+    size_t heard = 0;
+    for (size_t at = 44; at + 1 < capture.size(); at += 2)
+        heard += int16_t(uint8_t(capture[at]) | (uint8_t(capture[at + 1]) << 8)) != 0;
+    EXPECT_GT(heard, 1000u) << "the capture holds sound, not silence";
+}
+
+} // namespace
