@@ -472,26 +472,21 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     TGameTimer& timer = GetGameTimer();
     Win32FreezePerformanceCounter();
     timer.ResetFrame();
-    for (int frame = 0; frame < 3000 && depot->GetCancelledMoney() > 0; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        keeper->Process();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
-        GetGameTaskManager()->Process();
-    }
-    for (int frame = 0; frame < 600 && room->GetMoney() < 15900; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        keeper->Process();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
-        GetGameTaskManager()->Process();
-    }
+    auto play = [&](int frames, auto until) {
+        for (int frame = 0; frame < frames && !until(); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            keeper->Process();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            GetGameTaskManager()->Process();
+        }
+    };
+    play(3000, [&] { return depot->GetCancelledMoney() <= 0; });
+    // The last briefcase is still on its way.
+    play(600, [&] { return room->GetMoney() >= 15900; });
     EXPECT_EQ(depot->GetCancelledMoney(), 0);
     // 10000, less the hired worker's 100, and the 6000 carried home.
     EXPECT_EQ(room->GetMoney(), 15900);
