@@ -28,6 +28,9 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/Creatures.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
@@ -73,14 +76,6 @@ class TEntTrap : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntDravex : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
-class TEntHenchman : public TEntMinion {
-public:
-    using TEntMinion::TEntMinion;
-};
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
@@ -108,10 +103,6 @@ public:
 class TEntResearchCard : public TEntItem {
 public:
     using TEntItem::TEntItem;
-};
-class TEntPlaything : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
 };
 class TEntFireSafetyLocker : public TEntObject {
 public:
@@ -144,10 +135,6 @@ public:
 class TEntSwagBag : public TEntItem {
 public:
     using TEntItem::TEntItem;
-};
-class TEntAnimal : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
 };
 class TEntFreezerRack : public TEntObject {
 public:
@@ -197,10 +184,6 @@ class TEntSentryGun : public TEntSecurityObject {
 public:
     using TEntSecurityObject::TEntSecurityObject;
 };
-class TEntTestDummy : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
 class TEntEntityCreator : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -237,15 +220,12 @@ class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEnt
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
 class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
-class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
-class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
 class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
-class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
 class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {};
@@ -257,7 +237,6 @@ public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
 class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
-class TEntAnimalDescription : public TEntDescriptionOfType<ET_Animal, TEntCharacterDescription> {};
 class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
@@ -271,7 +250,6 @@ class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigu
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
 class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {};
-class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
 class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};

@@ -14,6 +14,7 @@ enum MinionOrderType : int32_t {
     kOrderArm = 0,
     kOrderDesertion = 7,
     kOrderDisarm = 8,
+    kOrderPromotion = 13,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
     kOrderRunAway = 21,
