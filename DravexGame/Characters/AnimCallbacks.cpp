@@ -282,6 +282,12 @@ void RegisterCrateAnimCallbacks() {
 }
 
 void RegisterAnimCallbacks() {
+    // The renderer's sound events play at the character whose model passed
+    // them.
+    TAnimSoundCallback::SetSoundPlayer([](uint32_t sound, float volume, TAnimationModel* model) {
+        if (TEntCharacter* character = FindAnimationModelOwner(model))
+            SfxManager.Play(sound, character->GetPosition(), volume, 0.0f, -1, -1, -1);
+    });
     TAnimCallbackFactory& factory = TAnimCallbackFactory::Get();
     factory.RegisterCallbackType("Contact Point", [] { return new TContactPointCallback; });
     factory.RegisterCallbackType("Create Item Point", [] { return new TCreateItemPointCallback; });
