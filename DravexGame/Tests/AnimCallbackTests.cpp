@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/World/RoomDescription.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "RoomTestSupport.h"
 
 namespace {
@@ -66,6 +67,45 @@ TEST_F(FootstepTest, FootstepsFallBackFromOccupantToTileToRoom) {
     EXPECT_EQ(FindFootstepSound(at, 3, 1), 20u) << "the tile's";
     EXPECT_EQ(FindFootstepSound(at, 3, 0), 0u) << "no foot has it";
     EXPECT_EQ(FindFootstepSound(TVector3(-50.0f, -50.0f, 0.0f), 3, 1), 0u) << "off the grid";
+}
+
+} // namespace
+
+namespace {
+
+// Counts its firings.
+class TCountingCallback : public TAnimationCB_I {
+public:
+    explicit TCountingCallback(int* count) : mCount(count) {}
+    bool LoadSubAscii(TAsciiInFilter&, unsigned) override { return true; }
+    bool SaveSubAscii(TAsciiOutFilter&) override { return true; }
+    void CloneInternal(const TAnimationCB_I&) override {}
+    void TimeReached(const TStoredAnimation*, int, TAnimationModel*) override { ++*mCount; }
+    const char* GetTypeName() const override { return "Counting"; }
+    THash GetUniqueID() const override { return THash(0u); }
+    int* mCount;
+};
+
+TEST(AnimCallbackTest, AnEventFiresOnceEachTimeTheClockPassesIt) {
+    int count = 0;
+    TAnimEventClock clock;
+    clock.AddEvent(0.25f, std::make_unique<TCountingCallback>(&count));
+    clock.Advance(0.0f, 0.2f, nullptr, nullptr);
+    EXPECT_EQ(count, 0);
+    clock.Advance(0.2f, 0.25f, nullptr, nullptr);
+    EXPECT_EQ(count, 1) << "reached exactly";
+    clock.Advance(0.25f, 0.9f, nullptr, nullptr);
+    EXPECT_EQ(count, 1);
+    clock.Advance(0.9f, 0.3f, nullptr, nullptr);
+    EXPECT_EQ(count, 2) << "a loop wraps round";
+}
+
+TEST(AnimCallbackTest, AModelLineAddsAnEventOfARegisteredType) {
+    RegisterAnimCallbacks();
+    TStoredAnimation walking("walking", 1.0f);
+    EXPECT_TRUE(AddAnimEvent(&walking, 0.25f, "Footstep Sound", "1"));
+    EXPECT_FALSE(AddAnimEvent(&walking, 0.5f, "No Such Event", ""));
+    EXPECT_EQ(CountAnimEvents(&walking), 1u);
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
+#include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Files/IniFile.h"
@@ -336,6 +337,10 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
     ASSERT_NE(walker, nullptr);
     ASSERT_NE(walker->GetAnimation(), nullptr);
+    // The sample model's walk carries a footstep for each foot.
+    const TStoredAnimation* walk = walker->FindAnimation(TResource::StrToID("walking"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(CountAnimEvents(walk), 2u);
     Win32FreezePerformanceCounter();
     GetGameTimer().ResetFrame();
     for (int frame = 0; frame < 460; ++frame) {

@@ -1,10 +1,12 @@
 #include "Middleware/TarnGraphics/AnimCallback.h"
 
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -80,3 +82,51 @@ void TAnimEventClock::Advance(float from, float to, const TStoredAnimation* anim
         if (passed) event.mCallback->TimeReached(animation, 0, model);
     }
 }
+
+namespace {
+
+std::unordered_map<const TStoredAnimation*, TAnimEventClock>& EventClocks() {
+    static std::unordered_map<const TStoredAnimation*, TAnimEventClock> clocks;
+    return clocks;
+}
+
+// The local time each playing control had at the last firing.
+std::unordered_map<const TAnimationControl*, float>& LastTimes() {
+    static std::unordered_map<const TAnimationControl*, float> times;
+    return times;
+}
+
+} // namespace
+
+bool AddAnimEvent(const TStoredAnimation* animation, float time, const char* typeName, const char* parameters) {
+    std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create(typeName));
+    if (!animation || !callback) return false;
+    std::string line = std::string(parameters) + "\n";
+    TFixedFileBuf file;
+    file.Open(reinterpret_cast<unsigned char*>(line.data()), static_cast<int>(line.size()), 0x2);
+    TAsciiInFilter in;
+    in.Open(&file);
+    callback->LoadSubAscii(in, 0);
+    in.CloseLayer();
+    EventClocks()[animation].AddEvent(time, std::move(callback));
+    return true;
+}
+
+size_t CountAnimEvents(const TStoredAnimation* animation) {
+    auto found = EventClocks().find(animation);
+    return found == EventClocks().end() ? 0 : found->second.GetEventCount();
+}
+
+void FireAnimEvents(TAnimationModel* model, const TAnimationControl* control, const TStoredAnimation* animation,
+                    float localTime) {
+    auto clock = EventClocks().find(animation);
+    if (clock == EventClocks().end()) return;
+    auto last = LastTimes().find(control);
+    // A control seen for the first time starts just before its time 0.
+    float from = last == LastTimes().end() ? -1.0e-6f : last->second;
+    LastTimes()[control] = localTime;
+    if (localTime != from) clock->second.Advance(from, localTime, animation, model);
+}
+
+void ForgetAnimEventControl(const TAnimationControl* control) { LastTimes().erase(control); }
+void ForgetAnimEvents(const TStoredAnimation* animation) { EventClocks().erase(animation); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class TAnimationControl;
 class TAnimationModel;
 class TAsciiInFilter;
 class TAsciiOutFilter;
@@ -93,3 +94,14 @@ private:
     };
     std::vector<TEvent> mEvents;
 };
+
+// The events of the stored animations. A model file line
+// "AnimEvent=<animation>,<seconds>,<type name>,<parameter line>" adds one
+// (a type never registered is ignored); each model's Process fires those its
+// playing controls passed since the last call.
+bool AddAnimEvent(const TStoredAnimation* animation, float time, const char* typeName, const char* parameters);
+size_t CountAnimEvents(const TStoredAnimation* animation);
+void FireAnimEvents(TAnimationModel* model, const TAnimationControl* control, const TStoredAnimation* animation,
+                    float localTime);
+void ForgetAnimEventControl(const TAnimationControl* control);
+void ForgetAnimEvents(const TStoredAnimation* animation);
