@@ -15,12 +15,14 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/YesNoBoxPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -54,6 +56,30 @@ void HoldCounted(T*& field, T* value) {
     if (value) value->AddRef();
     if (field) field->Release();
     field = value;
+}
+
+// The command behind the evacuation question: one for the whole program,
+// refilled before each question. It holds entity IDs and looks both up
+// when the player answers, so an avatar or depot gone meanwhile is skipped.
+class TConfirmEvacuationCommand : public TCommand {
+public:
+    void Fill(uint32_t avatarID, uint32_t depotID) {
+        mAvatarID = avatarID;
+        mDepotID = depotID;
+    }
+    void Execute() override {
+        auto* avatar = dynamic_cast<TEntDravex*>(FindEntity(mAvatarID));
+        TEntity* depot = FindEntity(mDepotID);
+        if (avatar && !avatar->IsDestroyed() && depot && !depot->IsDestroyed()) avatar->ConfirmTransfer(depot);
+    }
+
+private:
+    uint32_t mAvatarID = 0, mDepotID = 0;
+};
+
+TConfirmEvacuationCommand& EvacuationCommand() {
+    static TConfirmEvacuationCommand command;
+    return command;
 }
 
 bool NearInPlane(const TVector3& a, const TVector3& b, float distance) {
@@ -301,6 +327,7 @@ void TEntDravex::Process() {
     if (!IsActive()) return;
     KeepOnlyHealthDamage();
     if (IsIncapacitated() || !IsBehaviourEnabled()) return;
+    if (Evacuate()) return;
     if (!IsInGame()) return;
     if (mMoveToAlliedSquare) {
         // The allied square lies in the player's base: the avatar is placed
@@ -310,6 +337,37 @@ void TEntDravex::Process() {
     if (WitnessTorture()) return;
     StepGloatMachine();
     ApplyIdleRules();
+}
+
+void TEntDravex::ConfirmTransfer(TEntity* depot) {
+    mTransferDepotID = depot->GetEntityID();
+    mConfirmedTransfer = true;
+}
+
+bool TEntDravex::Evacuate() {
+    TEntity* depot = GetTransferDepot();
+    if (!depot) return false;
+    // The depot's service point is its position until objects give one.
+    const TVector3& point = depot->GetPosition();
+    float dx = point.x - mPosition.x, dy = point.y - mPosition.y, dz = point.z - mPosition.z;
+    float distanceSq = dx * dx + dy * dy + dz * dz;
+    bool near = distanceSq < 64.0f, at = distanceSq < 0.0001f;
+    if (!mConfirmedTransfer && near) {
+        EvacuationCommand().Fill(GetEntityID(), depot->GetEntityID());
+        ShowGenericYesNoBox("GUI_CONFIRM_DRAVEX_EVACUATION", &EvacuationCommand(), 0, 0, 1, "MB_TITLE", "");
+        // Forgets the depot, so that No ends the evacuation.
+        ClearActions(0);
+        mIdealPosition = mPosition;
+        return false;
+    }
+    if (HasActions()) return false;
+    if (mConfirmedTransfer && !at)
+        QueueAction(new TCEntityActionDepot(depot, 0), 0);
+    else if (!near)
+        QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
+    else if (mConfirmedTransfer)
+        return true; // the island transfer departs (the world map is not built here)
+    return false;
 }
 
 bool TEntDravex::WitnessTorture() {

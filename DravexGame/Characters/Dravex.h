@@ -74,9 +74,15 @@ public:
     void SetTemporaryMove(bool value) { mTemporaryMove = value; }
     TEntity* GetTransferDepot() const;
     void SetTransferDepot(TEntity* depot) { mTransferDepotID = depot ? depot->GetEntityID() : 0; }
+    // The player said Yes to leaving through the depot.
+    void ConfirmTransfer(TEntity* depot);
+    bool IsTransferConfirmed() const { return mConfirmedTransfer; }
 
 protected:
     void KeepOnlyHealthDamage();
+    // The walk to the transfer depot and its question; true when the avatar
+    // stands at the depot ready to leave.
+    bool Evacuate();
     // True when a torture to witness took the frame.
     bool WitnessTorture();
     void StepGloatMachine();

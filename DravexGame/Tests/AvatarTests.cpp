@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/YesNoBoxPending.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
@@ -106,14 +107,33 @@ TEST_F(AvatarTest, TheRecordRunsFromCheerOrderToMurderPosition) {
     EXPECT_TRUE(loaded->GetTortureToWitness().empty()) << "a torture object that names nothing is forgotten";
 }
 
-TEST_F(AvatarTest, TheEvacuationDepotIsHeldByID) {
+TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {
     TEntDravex* avatar = AddAvatar();
     AddDescription(170, "Depot");
-    TEntity* depot = Make(170);
+    TEntity* depot = Make(170, TVector3(5.0f, 1.0f, 0.0f));
+    ResetYesNoBox();
+
     avatar->SetTransferDepot(depot);
+    avatar->Process();
+    ASSERT_EQ(GetYesNoQuestions().size(), 1u);
+    EXPECT_EQ(GetYesNoQuestions()[0], "GUI_CONFIRM_DRAVEX_EVACUATION");
+    EXPECT_EQ(avatar->GetTransferDepot(), nullptr) << "No leaves it forgotten";
+    EXPECT_TRUE(AnswerYesNoBox(false));
+    EXPECT_FALSE(avatar->IsTransferConfirmed());
+
+    avatar->SetTransferDepot(depot);
+    avatar->Process();
+    EXPECT_TRUE(AnswerYesNoBox(true));
+    EXPECT_TRUE(avatar->IsTransferConfirmed());
     EXPECT_EQ(avatar->GetTransferDepot(), depot);
+    avatar->Process();
+    EXPECT_NE(avatar->FindActionOfType(kActionDepot), nullptr) << "it goes in";
+
+    // The depot is held by ID: once gone, it is none.
     depot->Destroy();
     EXPECT_EQ(avatar->GetTransferDepot(), nullptr);
+    avatar->ClearActions(0);
+    ResetYesNoBox();
 }
 
 // --- Test dummy, animal, plaything ---
