@@ -302,6 +302,9 @@ public:
     // stopping the one it played before.
     void PlayFeedbackSound(int32_t event);
     uint32_t GetFeedbackSoundTag() const { return mFeedbackSoundTag; }
+    // The salute to the player who selected the character; false when it
+    // cannot salute now.
+    bool TrySaluteCamera();
 
     // --- Other state ---
     const TString& GetName() const { return mName; }

@@ -3,13 +3,17 @@
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameConsole.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
 #include <cstdlib>
@@ -136,6 +140,29 @@ void TEntCharacter::PlayFeedbackSound(int32_t event) {
     if (!sound) return;
     if (mFeedbackSoundTag) SfxManager.Stop(mFeedbackSoundTag);
     mFeedbackSoundTag = SfxManager.Play(sound, mPosition, 1.0f, 0.0f, -1, -1, -1);
+}
+
+bool TEntCharacter::TrySaluteCamera() {
+    TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    if (IsInteracting() || !HasNoVisibleHeldItem() || !IsConscious() || !local || GetPlayer() != local ||
+        IsCaptured() || !HasAnimation(TResource::StrToID("salute")))
+        return false;
+    TCEntityAction* current = GetCurrentAction();
+    int32_t type = current ? current->GetType() : -1;
+    TCEntityAction* resume = nullptr;
+    if (type == kActionMoveTo)
+        resume = new TCEntityActionMoveTo(static_cast<TCEntityActionMoveTo*>(current)->GetTarget(), 0.0f);
+    else if (type == kActionMoveNoChecks)
+        resume = new TCEntityActionMoveNoChecks(static_cast<TCEntityActionMoveNoChecks*>(current)->GetTarget(), 0.0f);
+    else if (type == kActionTurnToFace)
+        resume = new TCEntityActionTurnToFace(static_cast<TCEntityActionTurnToFace*>(current)->GetTarget());
+    else if (current && type != kActionWait)
+        return false;
+    // The copy resumes the movement after the salute, which stands first.
+    if (resume) QueueActionNext(resume, 0);
+    QueueActionNext(new TCEntityActionSaluteCamera, 0);
+    if (resume) FinishCurrentAction();
+    return true;
 }
 
 namespace {

@@ -109,3 +109,44 @@ TEST(AnimCallbackTest, AModelLineAddsAnEventOfARegisteredType) {
 }
 
 } // namespace
+
+#include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
+
+namespace {
+
+class SaluteTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(SaluteTest, ASaluteStandsBeforeACopyOfTheWalkAndRefusesOtherWork) {
+    mModels["walker.gr2"] += "Animation=salute,1.2\n";
+    TEntCharacter* character = Added();
+    TPlayer* before = GetGameSession()->GetLocalPlayer();
+    TPlayer own(7, true);
+    TPlayer* local = &own;
+    GetGameSession()->SetLocalPlayer(local);
+    EXPECT_FALSE(character->TrySaluteCamera()) << "not the local player's";
+    character->SetPlayer(local);
+    character->QueueAction(new TCEntityActionMoveTo(TVector3(4.0f, 0.0f, 0.0f), 2.0f), 0);
+    character->GetActionQueue().Process();
+    ASSERT_TRUE(character->TrySaluteCamera());
+    ASSERT_NE(character->GetCurrentAction(), nullptr);
+    EXPECT_EQ(character->GetCurrentAction()->GetType(), kActionSaluteCamera);
+    auto* resume = dynamic_cast<TCEntityActionMoveTo*>(character->FindActionOfType(kActionMoveTo));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->GetTarget().x, 4.0f);
+    EXPECT_EQ(resume->GetStayDuration(), 0.0f);
+
+    character->ClearActions(2);
+    character->QueueAction(new TCEntityActionAnim(ID("idle"), 0), 0);
+    character->GetActionQueue().Process();
+    ASSERT_NE(character->GetCurrentAction(), nullptr);
+    EXPECT_FALSE(character->TrySaluteCamera()) << "an animation is not interrupted";
+    character->ClearActions(2);
+    character->SetPlayer(nullptr);
+    GetGameSession()->SetLocalPlayer(before);
+}
+
+} // namespace
