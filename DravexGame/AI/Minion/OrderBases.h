@@ -17,7 +17,9 @@ enum MinionOrderType : int32_t {
     kOrderPromotion = 13,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
+    kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
+    kOrderGuard = 35,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };
@@ -58,6 +60,10 @@ public:
     TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
 
 protected:
+    // The order's own flag after the base keys: "<key>=true" or "=false".
+    static void LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag);
+    static void SaveFlag(TAsciiOutFilter& out, const char* key, bool flag);
+
     TOrderCharacterRef mTargetCharacter;
 };
 

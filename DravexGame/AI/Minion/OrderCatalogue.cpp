@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 
 namespace {
@@ -107,6 +108,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
     case kOrderPromotion: return new TPromotionOrder;
+    case kOrderGuard: return new TGuardOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
     default: break;
