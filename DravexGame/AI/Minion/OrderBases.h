@@ -17,6 +17,11 @@ enum MinionOrderType : int32_t {
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
     kOrderRunAway = 21,
+    kOrderConversation = 26,
+    kOrderShowBriefcase = 27,
+    kOrderWander = 36,
+    kOrderPanic = 39,
+    kOrderEscapeDepot = 63,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };

@@ -3,7 +3,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/IdleOrders.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
 
 namespace {
 
@@ -107,6 +110,11 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderDisarm: return new TDisarmOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
+    case kOrderConversation: return new TConversationOrder;
+    case kOrderShowBriefcase: return new TShowBriefcaseOrder(nullptr);
+    case kOrderWander: return new TWanderOrder;
+    case kOrderPanic: return new TPanicOrder;
+    case kOrderEscapeDepot: return new TEscapeDepotOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);
