@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -186,7 +187,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker
-    // and a guard; default rooms are made again.
+    // a guard and a spin doctor; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -194,7 +195,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 16u) << entities;
+    EXPECT_EQ(count, 17u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -368,7 +369,6 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
         ProcessEntities();
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
     }
-    Win32ThawPerformanceCounter();
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
@@ -384,6 +384,9 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
+    // The clock stays frozen until both saves are written: the others' waits
+    // are saved relative to the frame time.
+    Win32ThawPerformanceCounter();
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     DestroyAllEntities();
     DestroyMinionOrderManager();
@@ -489,6 +492,52 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
     EXPECT_NE(first.find("AGVisiblity="), std::string::npos);
     EXPECT_NE(first.find("DesiredPosition=6.000000, 4.000000, 0.000000\n"), std::string::npos);
     GetAgentBehaviours().Reset();
+}
+
+TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderOrChat) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    GetAgentBehaviours().Load();
+    LoadWeakenData();
+    ASSERT_EQ(GetWeakenDataList().size(), 1u);
+    ASSERT_EQ(Load("Island"), 0);
+    auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(516));
+    auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(602));
+    ASSERT_NE(visitor, nullptr);
+    ASSERT_NE(doctor, nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool showedBriefcase = false, idleOrders = false;
+    for (int frame = 0; frame < 1800 && visitor->GetScale(kScaleLoyalty) >= 50.0f; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;
+        if (TMinionOrder* order = dynamic_cast<TEntMinion*>(FindEntity(601))->GetOrder())
+            idleOrders |= order->GetOrderType() == 26 || order->GetOrderType() == 36;
+    }
+    EXPECT_TRUE(showedBriefcase);
+    EXPECT_TRUE(idleOrders) << "the guard chats or wanders";
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 40.0f);
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleAttention), 40.0f);
+    EXPECT_LE(doctor->GetScale(kScaleEndurance), 0.25f * doctor->GetMaxScale(kScaleEndurance) + 0.01f);
+    ASSERT_EQ(Save("Saves/Weakened"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Weakened.lay");
+    ASSERT_EQ(Load("Saves/Weakened"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Weakened_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Weakened_Again.lay");
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetAgentBehaviours().Reset();
+    ResetWeakenData();
 }
 
 } // namespace
