@@ -21,11 +21,6 @@ constexpr float kEscortFollowDistance = 0.4f;
 // How far back along the pair the escorter walks to close up.
 constexpr float kEscortCloseUpShare = 0.4f;
 
-float Distance3D(const TVector3& a, const TVector3& b) {
-    TVector3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 bool IsSolidOrMissing(TGridTile* tile) { return !tile || tile->IsSolid(); }
 
 } // namespace

@@ -196,6 +196,9 @@ public:
     // Reserves a free quad of the tile and gives its centre; false when all
     // four are taken (CharacterMeeting.cpp, with the three below).
     bool ReserveQuadInTile(TGridTile* tile, TVector3& centre);
+    // The tile the character stands on, or the nearest free one within 2
+    // tiles when that is solid.
+    TGridTile* FindStandingTile() const;
     // Runs with the movement flag set to a free spot about distance away
     // from the threat point; the flag clears on arrival when it was set here.
     TCEntityAction* QueueMoveWithFlag(const TVector3& threat, uint32_t flag, float distance);

@@ -10,18 +10,10 @@
 
 namespace {
 
-// The tile to stand on: the one at the position, or the nearest free one
-// when that is solid.
-TGridTile* StandingTile(const TVector3& position) {
-    TGridTile* tile = WorldToTile(position);
-    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(position, position, 2);
-    return tile;
-}
-
 // Where the other character is met: the centre of its free quad, or a point
 // on an open side of its tile when its quad is taken.
 bool MeetingPoints(const TEntCharacter* other, TVector3& otherPoint, TVector3& ownPoint) {
-    TGridTile* tile = StandingTile(other->GetPosition());
+    TGridTile* tile = other->FindStandingTile();
     if (!tile) return false;
     int quad = tile->GetQuadAt(other->GetPosition());
     if (tile->IsQuadReserved(quad)) {
@@ -44,6 +36,12 @@ void ForCharacterAndVisibleItems(TEntCharacter* character, Apply apply) {
 }
 
 } // namespace
+
+TGridTile* TEntCharacter::FindStandingTile() const {
+    TGridTile* tile = WorldToTile(GetPosition());
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(GetPosition(), GetPosition(), 2);
+    return tile;
+}
 
 bool TEntCharacter::ReserveQuadInTile(TGridTile* tile, TVector3& centre) {
     int quad = tile ? tile->PickFreeQuad(8) : -1;

@@ -115,6 +115,25 @@ protected:
     }
     // The session's players and the power supply, as the game makes them
     // before a level is read and takes them down with the level.
+    // Saves the running level as Saves/<name>, loads that and saves it as
+    // Saves/<name>_Again: the two agree but for their first line. Keep the
+    // clock frozen until it returns, since queued waits are saved relative
+    // to the frame time. The first save's text.
+    std::string ExpectResavedTheSame(const std::string& name) {
+        EXPECT_EQ(Save(("Saves/" + name).c_str()), 0);
+        std::string first = ReadWholeFile(Layouts() / "Saves" / (name + ".lay"));
+        EXPECT_EQ(Load(("Saves/" + name).c_str()), 0);
+        // The end of the old level's interactions was posted for the scripts
+        // and the players' message logs, which hold the old entities until
+        // they have seen it; the session's next level starts them afresh.
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        EXPECT_EQ(Save(("Saves/" + name + "_Again").c_str()), 0);
+        std::string second = ReadWholeFile(Layouts() / "Saves" / (name + "_Again.lay"));
+        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+        return first;
+    }
     static void CreateSessionSystems() {
         GetGameSession()->CreatePlayers();
         CreatePowerSupply();
@@ -372,22 +391,9 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
-    ASSERT_EQ(Save("Saves/Recharged"), 0);
-    std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
-    EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
-    ASSERT_EQ(Load("Saves/Recharged"), 0);
-    // The end of the old level's interaction was posted for the scripts and
-    // the players' message logs, which hold the old worker and bench until
-    // they have seen it; the session's next level starts them afresh.
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
-    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
-    // The clock stays frozen until both saves are written: the others' waits
-    // are saved relative to the frame time.
+    std::string first = ExpectResavedTheSame("Recharged");
     Win32ThawPerformanceCounter();
-    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
@@ -524,16 +530,8 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 40.0f);
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleAttention), 40.0f);
     EXPECT_LE(doctor->GetScale(kScaleEndurance), 0.25f * doctor->GetMaxScale(kScaleEndurance) + 0.01f);
-    ASSERT_EQ(Save("Saves/Weakened"), 0);
-    std::string first = ReadWholeFile(Layouts() / "Saves" / "Weakened.lay");
-    ASSERT_EQ(Load("Saves/Weakened"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-    ASSERT_EQ(Save("Saves/Weakened_Again"), 0);
-    std::string second = ReadWholeFile(Layouts() / "Saves" / "Weakened_Again.lay");
+    ExpectResavedTheSame("Weakened");
     Win32ThawPerformanceCounter();
-    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     DestroyAllEntities();
     DestroyMinionOrderManager();
     GetAgentBehaviours().Reset();

@@ -83,12 +83,17 @@ bool SeesCharacter(TEntMinion* minion, TEntCharacter* character) {
     return minion->CanSee(character);
 }
 
-bool IsFemale(const TEntCharacter* character) {
+} // namespace
+
+bool IsFemaleCharacter(const TEntCharacter* character) {
     const TEntCharacterDescription* description = character->GetCharacterDescription();
     return description && description->mIsFemale;
 }
 
-} // namespace
+float GetEnduranceRatio(const TEntCharacter* character) {
+    float max = character->GetMaxScale(kScaleEndurance);
+    return max > 0.0f ? character->GetScale(kScaleEndurance) / max : 0.0f;
+}
 
 // --- Weaken data ---
 
@@ -167,11 +172,10 @@ const std::vector<TThreatResponse*>& GetThreatResponses() {
 int32_t GetShowBriefcaseResponsePriority(TEntMinion* minion, TEntCharacter* target) {
     if (minion->GetMinionClass() != MinionClassSocial) return kPriorityNone;
     const TEntMinionDescription* description = minion->GetMinionDescription();
-    const TWeakenData* data = SelectWeakenData(description ? description->GetMinionTypeIndex() : -1, IsFemale(target));
+    const TWeakenData* data =
+        SelectWeakenData(description ? description->GetMinionTypeIndex() : -1, IsFemaleCharacter(target));
     if (target->GetCharacterTag() != kTagWeaken || !data || !CanBeWeakened(target, data)) return kPriorityNone;
-    float max = minion->GetMaxScale(kScaleEndurance);
-    if (max > 0.0f && minion->GetScale(kScaleEndurance) / max >= kShowBriefcaseEnduranceShare)
-        return int32_t(kShowBriefcasePriority);
+    if (GetEnduranceRatio(minion) >= kShowBriefcaseEnduranceShare) return int32_t(kShowBriefcasePriority);
     return kPriorityNone;
 }
 

@@ -71,6 +71,11 @@ void ChooseThreatResponse(TEntMinion* minion);
 int32_t GetBestThreatResponsePriority(TEntMinion* minion, TEntCharacter* target);
 int32_t GetShowBriefcaseResponsePriority(TEntMinion* minion, TEntCharacter* target);
 
+// The character description's IsFemale flag.
+bool IsFemaleCharacter(const TEntCharacter* character);
+// Endurance over its maximum (0 without a maximum).
+float GetEnduranceRatio(const TEntCharacter* character);
+
 // The Attack order's own priority for the minion answering the target
 // (kPriorityNone when it would not attack).
 int32_t GetAttackResponsePriority(TEntMinion* minion, TEntCharacter* target);

@@ -77,9 +77,7 @@ void TConversationRecord::SetCheerOrder(TMinionOrder* order) {
 // --- Areas ---
 
 TGridArea* FindConversationArea(TEntMinion* minion, int mode) {
-    TGridTile* tile = WorldToTile(minion->GetPosition());
-    if (tile && tile->IsSolid())
-        tile = GetWorldGrid().FindNearestFreeTile(minion->GetPosition(), minion->GetPosition(), 2);
+    TGridTile* tile = minion->FindStandingTile();
     if (!tile || !tile->mArea) return nullptr;
     int level = std::clamp(minion->GetAccessLevel(), 0, 2);
     TAccessSet* set = tile->mArea->mAccessSets[level];

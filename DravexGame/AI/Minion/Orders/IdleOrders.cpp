@@ -27,13 +27,6 @@ constexpr float kOutdoorChance = 0.8f;
 
 bool IsHenchman(const TEntMinion* minion) { return minion->IsKindOf(ET_Henchman); }
 
-TGridTile* StandingTile(const TEntMinion* minion) {
-    TGridTile* tile = WorldToTile(minion->GetPosition());
-    if (tile && tile->IsSolid())
-        tile = GetWorldGrid().FindNearestFreeTile(minion->GetPosition(), minion->GetPosition(), 2);
-    return tile;
-}
-
 int AccessIndex(int level) { return level < 0 ? 0 : (level > 2 ? 2 : level); }
 
 // The first tile from a random start, twice around: an empty one, else one
@@ -74,7 +67,7 @@ bool HasActiveDepot() {
 } // namespace
 
 TGridArea* FindStandingArea(TEntMinion* minion) {
-    TGridTile* tile = StandingTile(minion);
+    TGridTile* tile = minion->FindStandingTile();
     return tile ? tile->mArea : nullptr;
 }
 
@@ -116,7 +109,7 @@ bool TWanderOrder::Process(TEntMinion* minion) {
 // --- Panic ---
 
 bool IsMinionTrapped(TEntMinion* minion) {
-    TGridTile* tile = StandingTile(minion);
+    TGridTile* tile = minion->FindStandingTile();
     if (!tile || !HasActiveDepot()) return false;
     return !GetWorldGrid().IsAnyDepotReachable(tile->mCentre, 2);
 }

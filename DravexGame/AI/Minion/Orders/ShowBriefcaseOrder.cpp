@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -14,7 +15,6 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
-#include <cmath>
 #include <strings.h>
 
 namespace {
@@ -25,21 +25,6 @@ constexpr float kChaseDistance = 3.5f;
 constexpr int kStepAsideRadius = 5;
 constexpr float kLowestEndurance = 0.5f;
 constexpr float kEnduranceAfterStrike = 0.25f;
-
-float EnduranceRatio(const TEntMinion* minion) {
-    float max = minion->GetMaxScale(kScaleEndurance);
-    return max > 0.0f ? minion->GetScale(kScaleEndurance) / max : 0.0f;
-}
-
-float Distance3D(const TVector3& a, const TVector3& b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-bool IsFemale(const TEntCharacter* character) {
-    const TEntCharacterDescription* description = character->GetCharacterDescription();
-    return description && description->mIsFemale;
-}
 
 void PlayAnim(TEntCharacter* character, uint32_t animID) {
     if (animID) character->QueueAction(new TCEntityActionAnim(animID, 0, 0, -FLT_MAX, false), 0);
@@ -83,7 +68,8 @@ void TShowBriefcaseOrder::ChooseWeakenData(TEntMinion* minion) {
     TEntCharacter* target = GetTargetCharacter();
     const TEntMinionDescription* description = minion->GetMinionDescription();
     mWeakenData =
-        target ? SelectWeakenData(description ? description->GetMinionTypeIndex() : -1, IsFemale(target)) : nullptr;
+        target ? SelectWeakenData(description ? description->GetMinionTypeIndex() : -1, IsFemaleCharacter(target))
+               : nullptr;
 }
 
 void TShowBriefcaseOrder::OnMinionAssigned(TEntMinion* minion) {
@@ -101,7 +87,7 @@ void TShowBriefcaseOrder::OnMinionUnassigned(TEntMinion* minion) {
 bool TShowBriefcaseOrder::Process(TEntMinion* minion) {
     TEntCharacter* target = GetTargetCharacter();
     if (!CanBeWeakened(target, mWeakenData)) return true;
-    if (EnduranceRatio(minion) < kLowestEndurance) return true;
+    if (GetEnduranceRatio(minion) < kLowestEndurance) return true;
     switch (mShowBriefcaseState) {
     case kApproaching: Approach(minion); return false;
     case kArming: Arm(minion); return false;
@@ -185,7 +171,7 @@ void TShowBriefcaseOrder::Attack(TEntMinion* minion) {
 void TShowBriefcaseOrder::Strike(TEntMinion* minion) {
     TEntCharacter* target = GetTargetCharacter();
     UnlockTarget();
-    if (EnduranceRatio(minion) > kEnduranceAfterStrike) {
+    if (GetEnduranceRatio(minion) > kEnduranceAfterStrike) {
         float max = minion->GetMaxScale(kScaleEndurance);
         minion->AdjustAttribute(kScaleEndurance, kEnduranceAfterStrike * max - minion->GetScale(kScaleEndurance));
     }
