@@ -503,6 +503,7 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
 TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderOrChat) {
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     GetAgentBehaviours().Load();
+    ResetWeakenData(); // read afresh from this island's files
     LoadWeakenData();
     ASSERT_EQ(GetWeakenDataList().size(), 1u);
     ASSERT_EQ(Load("Island"), 0);
