@@ -7,7 +7,10 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -28,13 +31,14 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntProjectile.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
+#include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
-class TEntDoor : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntDepot : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -65,14 +69,6 @@ class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
 };
-class TEntSensor : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntTrap : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntDravex : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
@@ -84,18 +80,6 @@ public:
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntProjectile : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
-class TEntSecurityObject : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntSecurityCamera : public TEntSecurityObject {
-public:
-    using TEntSecurityObject::TEntSecurityObject;
 };
 class TEntHoldingCell : public TEntObject {
 public:
@@ -121,17 +105,9 @@ class TEntLargeScenery : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
 };
-class TEntSecurityDesk : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntCutAway : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
-};
-class TEntInsect : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
 };
 class TEntTouristAttraction : public TEntObject {
 public:
@@ -193,19 +169,11 @@ class TEntCaveEntryObject : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntSentryGun : public TEntSecurityObject {
-public:
-    using TEntSecurityObject::TEntSecurityObject;
-};
 class TEntTestDummy : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
 };
 class TEntEntityCreator : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntSecurityTannoy : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
@@ -218,10 +186,6 @@ public:
     using TEntDepot::TEntDepot;
 };
 
-class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
-public:
-    bool IsDoorDescription() const override { return true; }
-};
 class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
@@ -235,22 +199,16 @@ class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEnt
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
-class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
-class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
-class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {};
 class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
-class TEntInsectDescription : public TEntDescriptionOfType<ET_Insect, TEntBaseEntityDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
 public:
@@ -270,9 +228,7 @@ class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, 
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
-class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {};
 class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
-class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
 class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {};

@@ -12,9 +12,13 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntInsect.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -38,6 +42,9 @@
 #include "Platform/Win32/windows.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -48,6 +55,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -99,6 +107,7 @@ protected:
         mStarted = true;
     }
     void TearDown() override {
+        Win32ThawPerformanceCounter();
         if (!mStarted) return;
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
@@ -115,25 +124,6 @@ protected:
     }
     // The session's players and the power supply, as the game makes them
     // before a level is read and takes them down with the level.
-    // Saves the running level as Saves/<name>, loads that and saves it as
-    // Saves/<name>_Again: the two agree but for their first line. Keep the
-    // clock frozen until it returns, since queued waits are saved relative
-    // to the frame time. The first save's text.
-    std::string ExpectResavedTheSame(const std::string& name) {
-        EXPECT_EQ(Save(("Saves/" + name).c_str()), 0);
-        std::string first = ReadWholeFile(Layouts() / "Saves" / (name + ".lay"));
-        EXPECT_EQ(Load(("Saves/" + name).c_str()), 0);
-        // The end of the old level's interactions was posted for the scripts
-        // and the players' message logs, which hold the old entities until
-        // they have seen it; the session's next level starts them afresh.
-        GetATNManager()->ClearEvents();
-        for (TPlayer* player : GetGameSession()->GetPlayers())
-            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-        EXPECT_EQ(Save(("Saves/" + name + "_Again").c_str()), 0);
-        std::string second = ReadWholeFile(Layouts() / "Saves" / (name + "_Again.lay"));
-        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
-        return first;
-    }
     static void CreateSessionSystems() {
         GetGameSession()->CreatePlayers();
         CreatePowerSupply();
@@ -152,6 +142,36 @@ protected:
         return worldtest::LoadLayout(name);
     }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // Frames at 30 a second with the minion orders' pass, until done says so.
+    // The clock stays frozen (tear-down thaws it): queued waits are saved
+    // relative to the frame time, so a save and its re-save must see one.
+    static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
+        TGameTimer& timer = GetGameTimer();
+        Win32FreezePerformanceCounter();
+        timer.ResetFrame();
+        for (int frame = 0; frame < frames; ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            if (done()) break;
+        }
+    }
+    // The save loads and saves again to the same bytes. Events of the old
+    // level hold its entities in the scripts' queue and the players' message
+    // logs until seen; the session's next level starts them afresh.
+    void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
+        ASSERT_EQ(Load(name), 0);
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        std::string again = std::string(name) + "_Again";
+        ASSERT_EQ(Save(again.c_str()), 0);
+        std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
+        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    }
 
     TScratchDir mDir;
     fs::path mRoot;
@@ -205,8 +225,10 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
-    // agents, a construction site and its hidden fixture, a bench, a worker
-    // a guard and a spin doctor; default rooms are made again.
+    // agents, a construction site and its hidden fixture, a bench, a worker,
+    // a guard, a pressure pad and the pit it sets off, a guarded door, a
+    // camera, a tannoy, a desk and a spin doctor; default rooms are made
+    // again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -214,7 +236,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 17u) << entities;
+    EXPECT_EQ(count, 23u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -375,25 +397,44 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
     bool onOrder = false;
-    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
+    PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
-    }
+        return worker->IsInteracting();
+    });
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
-    std::string first = ExpectResavedTheSame("Recharged");
-    Win32ThawPerformanceCounter();
+    ASSERT_EQ(Save("Saves/Recharged"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
     EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
+    ExpectReloadSavesTheSame("Saves/Recharged", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGroupOnce) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetAccessLevel(), 3);
+    EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
+    auto* leader = dynamic_cast<TEntAgent*>(FindEntity(511));
+    ASSERT_NE(leader, nullptr);
+    PlayFramesWithOrders(30, [] { return false; });
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
+    EXPECT_NE(leader->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u)
+        << "the camera saw the tagged agent and told its group";
+    size_t spotted = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        spotted += event.GetEvent() == TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED;
+    EXPECT_EQ(spotted, 1u);
+    ASSERT_EQ(Save("Saves/Guarded"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
+    EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
+    ExpectReloadSavesTheSame("Saves/Guarded", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
@@ -455,6 +496,40 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
 }
 
+TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
+    ASSERT_NE(pit, nullptr);
+    ASSERT_NE(dynamic_cast<TEntSensor*>(FindEntity(530)), nullptr);
+    ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    // The wind machine and the bee swarm of the sample data read as well.
+    auto* wind = dynamic_cast<TEntTrapDescription*>(FindEntityDescription(17102));
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->mTrapType, TrapWindMachine);
+    EXPECT_TRUE(wind->mBlocksTiles);
+    EXPECT_NE(dynamic_cast<TEntInsectDescription*>(FindEntityDescription(17103)), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    std::vector<int32_t> phases{pit->GetTrapPhase()};
+    for (int frame = 0; frame < 600; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+        if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
+    ASSERT_EQ(Save("Saves/Trapped"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Trapped.lay");
+    ASSERT_EQ(Load("Saves/Trapped"), 0);
+    ASSERT_EQ(Save("Saves/Trapped_Again"), 0);
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Trapped_Again.lay")));
+    EXPECT_NE(first.find("LinkedTo=531\n"), std::string::npos);
+}
+
 TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {
     TCharacterNameLists& lists = GetCharacterNameLists();
     lists.Reset();
@@ -507,32 +582,26 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     LoadWeakenData();
     ASSERT_EQ(GetWeakenDataList().size(), 1u);
     ASSERT_EQ(Load("Island"), 0);
-    auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(516));
+    auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(512));
     auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(602));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
     ASSERT_NE(visitor, nullptr);
     ASSERT_NE(doctor, nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
+    ASSERT_NE(guard, nullptr);
     bool showedBriefcase = false, idleOrders = false;
-    for (int frame = 0; frame < 1800 && visitor->GetScale(kScaleLoyalty) >= 50.0f; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
+    PlayFramesWithOrders(1800, [&] {
         if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;
-        if (TMinionOrder* order = dynamic_cast<TEntMinion*>(FindEntity(601))->GetOrder())
+        if (TMinionOrder* order = guard->GetOrder())
             idleOrders |= order->GetOrderType() == 26 || order->GetOrderType() == 36;
-    }
+        return visitor->GetScale(kScaleLoyalty) < 50.0f;
+    });
     EXPECT_TRUE(showedBriefcase);
     EXPECT_TRUE(idleOrders) << "the guard chats or wanders";
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 40.0f);
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleAttention), 40.0f);
     EXPECT_LE(doctor->GetScale(kScaleEndurance), 0.25f * doctor->GetMaxScale(kScaleEndurance) + 0.01f);
-    ExpectResavedTheSame("Weakened");
-    Win32ThawPerformanceCounter();
+    ASSERT_EQ(Save("Saves/Weakened"), 0);
+    ExpectReloadSavesTheSame("Saves/Weakened", ReadWholeFile(Layouts() / "Saves" / "Weakened.lay"));
     DestroyAllEntities();
     DestroyMinionOrderManager();
     GetAgentBehaviours().Reset();

@@ -16,9 +16,11 @@ enum MinionOrderType : int32_t {
     kOrderDisarm = 8,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
+    kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
     kOrderConversation = 26,
     kOrderShowBriefcase = 27,
+    kOrderGuard = 35,
     kOrderWander = 36,
     kOrderPanic = 39,
     kOrderEscapeDepot = 63,
@@ -62,6 +64,10 @@ public:
     TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
 
 protected:
+    // The order's own flag after the base keys: "<key>=true" or "=false".
+    static void LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag);
+    static void SaveFlag(TAsciiOutFilter& out, const char* key, bool flag);
+
     TOrderCharacterRef mTargetCharacter;
 };
 

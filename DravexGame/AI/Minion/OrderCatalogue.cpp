@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/IdleOrders.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
 
@@ -108,6 +109,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     switch (type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
+    case kOrderGuard: return new TGuardOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
     case kOrderConversation: return new TConversationOrder;
