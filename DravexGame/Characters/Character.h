@@ -207,6 +207,23 @@ public:
     void ReleaseQuadReservation();
     virtual bool HasQuadReservation() const { return mHasQuadReservation; }
     virtual TVector3 GetQuadReservationPosition() const { return mQuadReservation; }
+    // Reserves a free quad of the tile and gives its centre; false when all
+    // four are taken (CharacterMeeting.cpp, with the three below).
+    bool ReserveQuadInTile(TGridTile* tile, TVector3& centre);
+    // The tile the character stands on, or the nearest free one within 2
+    // tiles when that is solid.
+    TGridTile* FindStandingTile() const;
+    // Runs with the movement flag set to a free spot about distance away
+    // from the threat point; the flag clears on arrival when it was set here.
+    TCEntityAction* QueueMoveWithFlag(const TVector3& threat, uint32_t flag, float distance);
+    // Face-to-face spots with another character: whether both exist, and
+    // the walks of both there.
+    bool CanMeetCharacter(TEntCharacter* other, float distance);
+    bool QueueMeetCharacter(TEntCharacter* other, float distance);
+    // Hides or shows the shadow and the reflection of the character and of
+    // the items it visibly carries.
+    void SetShadowEnabled(bool on);
+    void SetReflectionEnabled(bool on);
     // A playing animation's handle, or -1 when none starts (no model yet).
     virtual int PlayWaitAnimation(float) { return -1; }
     virtual void StopWaitAnimation(int) {}

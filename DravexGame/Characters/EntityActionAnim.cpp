@@ -55,16 +55,21 @@ void TCEntityActionAnim::SetClumpFlag(bool set) {
 
 void TCEntityActionAnim::CreateAttachment() {
     mCreatedAttachment = true;
+    CreateItemForAnimation(mOwner, mEntityID, mAnimID);
+}
+
+TEntItem* CreateItemForAnimation(TEntCharacter* owner, uint32_t descriptionID, uint32_t animationID) {
     TEntity* created =
-        CreateEntity(mEntityID, mOwner->GetPosition(), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+        CreateEntity(descriptionID, owner->GetPosition(), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
     // The creation reference is the game's: Destroy gives it back.
     TEntItem* item = dynamic_cast<TEntItem*>(created);
     if (item) {
-        item->AddToGame(mOwner->GetPlayer());
-        mOwner->AddInventoryItem(item, mAnimID, kCarriedHand);
+        item->AddToGame(owner->GetPlayer());
+        owner->AddInventoryItem(item, animationID, kCarriedHand);
     } else if (created) {
         created->Destroy();
     }
+    return item;
 }
 
 void TCEntityActionAnim::Start() {

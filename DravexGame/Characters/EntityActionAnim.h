@@ -8,6 +8,7 @@
 #include <cfloat>
 
 class TAnimationCacheNode;
+class TEntItem;
 class TStoredAnimation;
 
 class TCEntityActionAnim : public TCEntityActionOfType<kActionAnim> {
@@ -68,3 +69,7 @@ private:
     TAnimationCacheNode* mRetained = nullptr;
     uint32_t mRetainedIdentifier = 0;
 };
+
+// A new item of the description in the owner's hand, attached while the
+// animation plays; null (and nothing left behind) when it is not an item.
+TEntItem* CreateItemForAnimation(TEntCharacter* owner, uint32_t descriptionID, uint32_t animationID);

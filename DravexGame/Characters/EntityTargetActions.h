@@ -25,6 +25,8 @@ public:
     explicit TCEntityActionDestroyEntity(TEntity* entity = nullptr, float fadeTime = 0.0f, bool fade = false)
         : TCEntityActionNamed("DestroyEntity"), mEntity(entity), mFadeOut(fade), mFadeTime(fadeTime) {}
     void Start() override;
+    TEntity* GetEntity() const { return mEntity.Get(); }
+    bool GetFadeOut() const { return mFadeOut; }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;

@@ -332,8 +332,8 @@ void TEntMinion::SetHat(uint32_t descriptionID) {
     auto* created = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(descriptionID, NewEntityID()));
     if (!created) return;
     created->AddToGame(GetPlayer());
+    // The creation reference is the game's: Destroy gives it back.
     AddInventoryItem(created, 0, TEntItem::CarriedInHand);
-    created->Release();
     StowHeldItem(created);
 }
 

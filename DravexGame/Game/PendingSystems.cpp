@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/Characters/AnimRenderStates.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntitySystem.h"
@@ -184,11 +185,11 @@ void CreateEffectResources() {
     RegisterCrateAnimCallbacks();
     RegisterAnimCallbacks();
 }
-// agent AI: "weaken.ini" still to come
 void LoadAgentData() {
     Trace(__func__);
     LoadPopulationLimits();
     GetAgentBehaviours().Load();
+    LoadWeakenData();
 }
 void CreatePowerSupply() {
     Trace(__func__);

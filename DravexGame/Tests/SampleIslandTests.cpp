@@ -11,6 +11,7 @@
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Minion.h"
@@ -243,8 +244,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
-    // test dummy, a monkey, its tree and a plaything; default rooms are made
-    // again.
+    // test dummy, a monkey, its tree, a plaything and a spin doctor; default
+    // rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -252,7 +253,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 36u) << entities;
+    EXPECT_EQ(count, 37u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -684,6 +685,39 @@ TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInIts
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
     EXPECT_NE(first.find("HenchmanSpecialAbility\nSpecialAbility=Grenade Jig\n"), std::string::npos) << first;
     EXPECT_NE(first.find("AnimalHome=655\nAnimalMode=0\n"), std::string::npos);
+}
+
+TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderOrChat) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    GetAgentBehaviours().Load();
+    ResetWeakenData(); // read afresh from this island's files
+    LoadWeakenData();
+    ASSERT_EQ(GetWeakenDataList().size(), 1u);
+    ASSERT_EQ(Load("Island"), 0);
+    auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(512));
+    auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(603));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
+    ASSERT_NE(visitor, nullptr);
+    ASSERT_NE(doctor, nullptr);
+    ASSERT_NE(guard, nullptr);
+    bool showedBriefcase = false, idleOrders = false;
+    PlayFramesWithOrders(1800, [&] {
+        if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;
+        if (TMinionOrder* order = guard->GetOrder())
+            idleOrders |= order->GetOrderType() == 26 || order->GetOrderType() == 36;
+        return visitor->GetScale(kScaleLoyalty) < 50.0f;
+    });
+    EXPECT_TRUE(showedBriefcase);
+    EXPECT_TRUE(idleOrders) << "the guard chats or wanders";
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 40.0f);
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleAttention), 40.0f);
+    EXPECT_LE(doctor->GetScale(kScaleEndurance), 0.25f * doctor->GetMaxScale(kScaleEndurance) + 0.01f);
+    ASSERT_EQ(Save("Saves/Weakened"), 0);
+    ExpectReloadSavesTheSame("Saves/Weakened", ReadWholeFile(Layouts() / "Saves" / "Weakened.lay"));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetAgentBehaviours().Reset();
+    ResetWeakenData();
 }
 
 } // namespace

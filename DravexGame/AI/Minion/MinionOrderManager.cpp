@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
+#include "DravexGame/AI/Minion/WeakenData.h"
+
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
@@ -110,6 +112,8 @@ void TMinionOrderManager::AssignMinion(TEntMinion* minion, TMinionOrder* order) 
     minion->SetOrderPreconditionsSatisfied(false);
     minion->SetOrderLocked(false);
 }
+
+void TMinionOrderManager::ProcessSightings(TEntMinion* minion) { ChooseThreatResponse(minion); }
 
 void TMinionOrderManager::UnassignMinion(TEntMinion* minion, TMinionOrder* order) {
     auto& list = order->mAssignedMinions;

@@ -54,8 +54,8 @@ public:
     void UnassignMinion(TEntMinion* minion, TMinionOrder* order);
     // Boosting the boosted order un-boosts it; at most one is boosted.
     void BoostOrder(TMinionOrder* order);
-    // Runs the sighting check of a minion (none of its own yet).
-    void ProcessSightings(TEntMinion*) {}
+    // Runs the sighting check of a minion (its threat responses).
+    void ProcessSightings(TEntMinion* minion);
 
     void CreateStandingOrders();
     // The standing orders, then the effect orders (32, 34, 59), cancelled.

@@ -21,12 +21,17 @@ enum MinionOrderType : int32_t {
     kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
     kOrderMoveToLocation = 23,
+    kOrderConversation = 26,
+    kOrderShowBriefcase = 27,
     kOrderGuard = 35,
+    kOrderWander = 36,
     kOrderResearchConsideration = 37,
+    kOrderPanic = 39,
     kOrderRemoveBodyBag = 41,
     kOrderRetrieveFromRack = 42,
     kOrderMoveObjectToDepot = 43,
     kOrderEvacuateIsland = 60,
+    kOrderEscapeDepot = 63,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };

@@ -8,11 +8,14 @@
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/IdleOrders.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/AI/Minion/Orders/TheftOrder.h"
+#include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
 
 namespace {
 
@@ -128,6 +131,11 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 16: return new TReturnBriefcaseOrder;
     case 17: return new TMoveItemOrder;
     case 29: return new TTheftOrder;
+    case kOrderConversation: return new TConversationOrder;
+    case kOrderShowBriefcase: return new TShowBriefcaseOrder(nullptr);
+    case kOrderWander: return new TWanderOrder;
+    case kOrderPanic: return new TPanicOrder;
+    case kOrderEscapeDepot: return new TEscapeDepotOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);

@@ -1,0 +1,102 @@
+// Quad reservations, fleeing with a movement flag, meeting another character
+// face to face, and hiding a character's shadow and reflection.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <cmath>
+
+namespace {
+
+// Where the other character is met: the centre of its free quad, or a point
+// on an open side of its tile when its quad is taken.
+bool MeetingPoints(const TEntCharacter* other, TVector3& otherPoint, TVector3& ownPoint) {
+    TGridTile* tile = other->FindStandingTile();
+    if (!tile) return false;
+    int quad = tile->GetQuadAt(other->GetPosition());
+    if (tile->IsQuadReserved(quad)) {
+        if (!GetWorldGrid().FindExitPointFromTile(tile->mCentre, otherPoint, true)) return false;
+    } else {
+        otherPoint = tile->GetQuadCentre(quad);
+    }
+    return GetWorldGrid().FindExitPointFromTile(otherPoint, ownPoint, false);
+}
+
+TEntityRenderClump* RenderClumpOf(TEntity* entity) { return dynamic_cast<TEntityRenderClump*>(entity->GetClump()); }
+
+template <class Apply>
+void ForCharacterAndVisibleItems(TEntCharacter* character, Apply apply) {
+    if (!character->IsActive()) return;
+    if (TEntityRenderClump* clump = RenderClumpOf(character)) apply(clump);
+    for (TEntItem* item : character->GetInventory())
+        if (item->IsActive() && item->GetCarryState() != kCarriedPocket)
+            if (TEntityRenderClump* clump = RenderClumpOf(item)) apply(clump);
+}
+
+} // namespace
+
+TGridTile* TEntCharacter::FindStandingTile() const {
+    TGridTile* tile = WorldToTile(GetPosition());
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(GetPosition(), GetPosition(), 2);
+    return tile;
+}
+
+bool TEntCharacter::ReserveQuadInTile(TGridTile* tile, TVector3& centre) {
+    int quad = tile ? tile->PickFreeQuad(8) : -1;
+    if (quad < 0) return false;
+    centre = tile->GetQuadCentre(quad);
+    ReserveQuadAt(centre);
+    return true;
+}
+
+TCEntityAction* TEntCharacter::QueueMoveWithFlag(const TVector3& threat, uint32_t flag, float distance) {
+    bool wasSet = (GetMovementFlags() & flag) != 0;
+    if (wasSet)
+        if (TCEntityAction* queued = FindActionOfType(kActionMoveTo)) return queued;
+    // Away from the threat by the distance, then the nearest free tile there.
+    TVector3 away(GetPosition().x - threat.x, GetPosition().y - threat.y, 0.0f);
+    float length = std::sqrt(away.x * away.x + away.y * away.y);
+    TVector3 goal = GetPosition();
+    if (length > 0.0f) {
+        goal.x += away.x / length * distance;
+        goal.y += away.y / length * distance;
+    }
+    int radius = int(distance);
+    TGridTile* tile = GetWorldGrid().FindNearestFreeTile(goal, goal, radius);
+    if (!tile || !GetWorldGrid().ArePositionsConnected(GetPosition(), tile->mCentre, GetAccessLevel())) return nullptr;
+    if (!wasSet) SetMovementFlags(flag);
+    TVector3 centre;
+    if (!ReserveQuadInTile(tile, centre)) centre = tile->mCentre;
+    PutAwayHeldItems(true, false, 23);
+    auto* move = new TCEntityActionMoveTo(centre, 0.0f);
+    QueueAction(move, 0);
+    if (!wasSet) QueueAction(new TCEntityActionSetMoveFlag(int32_t(flag), false), 2);
+    return move;
+}
+
+bool TEntCharacter::CanMeetCharacter(TEntCharacter* other, float) {
+    TVector3 otherPoint, ownPoint;
+    return other && MeetingPoints(other, otherPoint, ownPoint);
+}
+
+bool TEntCharacter::QueueMeetCharacter(TEntCharacter* other, float) {
+    TVector3 otherPoint, ownPoint;
+    if (!other || !MeetingPoints(other, otherPoint, ownPoint)) return false;
+    ReserveQuadAt(ownPoint);
+    other->ReserveQuadAt(otherPoint);
+    QueueAction(new TCEntityActionMoveTo(ownPoint, 0.0f), 0);
+    QueueAction(new TCEntityActionTurnToFace(otherPoint), 0);
+    other->QueueAction(new TCEntityActionMoveTo(otherPoint, 0.0f), 0);
+    other->QueueAction(new TCEntityActionTurnToFace(ownPoint), 0);
+    return true;
+}
+
+void TEntCharacter::SetShadowEnabled(bool on) {
+    ForCharacterAndVisibleItems(this, [on](TEntityRenderClump* clump) { clump->SetShadows(on); });
+}
+
+void TEntCharacter::SetReflectionEnabled(bool on) {
+    ForCharacterAndVisibleItems(this, [on](TEntityRenderClump* clump) { clump->SetReflections(on); });
+}

@@ -1,0 +1,166 @@
+// Escorting a character, the crawl through a crawl space and the panic of a
+// character shut in, on a small island of one room.
+#include "DravexGame/Characters/CarryActions.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CrawlActions.h"
+#include "DravexGame/Characters/EntityTargetActions.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+
+#include <iterator>
+#include <memory>
+
+namespace {
+
+using namespace roomtest;
+
+class CarryAndCrawlTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        MakeGrid(10, 10);
+        MakeRoom(0, 9, 0, 9);
+    }
+    void TearDown() override {
+        GetATNManager()->ClearEvents();
+        TRoomFixture::TearDown();
+    }
+    TTestWalker* AddWalker(int column, int row) {
+        auto* walker = new TTestWalker(Tile(column, row)->mCentre, NewEntityID());
+        walker->AddToGame(Player());
+        return walker;
+    }
+    static std::vector<int32_t> Types(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
+        return types;
+    }
+    // Draws from the game generator until the next draw's low 16 bits
+    // satisfy the test.
+    template <class Test>
+    static void SkipDrawsUntil(Test test) {
+        for (int i = 0; i < 1000; ++i) {
+            TMTRand peek = GetGameRandom();
+            if (test(peek.iRand32() & 0xFFFFu)) return;
+            GetGameRandom().iRand32();
+        }
+        FAIL() << "no such draw";
+    }
+};
+
+TEST_F(CarryAndCrawlTest, TheEscortClosesUpWhenThePairDriftsAndRestoresTheLevelAtTheEnd) {
+    TTestWalker* escorter = AddWalker(1, 1);
+    TTestWalker* escorted = AddWalker(4, 1);
+    escorter->SetAccessLevel(2);
+    escorted->SetAccessLevel(0);
+    escorted->Incapacitate(kScaleLoyalty);
+    ASSERT_TRUE(escorted->IsIncapacitated());
+    TVector3 destination = Tile(8, 1)->mCentre;
+
+    escorter->QueueAction(new TCEntityActionEscortCharacter(destination, escorted), 0);
+    EXPECT_EQ(escorted->GetAccessLevel(), 2);
+    EXPECT_TRUE(escorter->GetMovementFlags() & 4);
+    EXPECT_TRUE(escorted->GetMovementFlags() & 4);
+
+    // Six units apart: the escorter first walks 40 % of the way back.
+    escorter->GetActionQueue().Process();
+    auto* closeUp = dynamic_cast<TCEntityActionMoveTo*>(escorter->GetCurrentAction());
+    ASSERT_NE(closeUp, nullptr);
+    const TVector3& from = escorted->GetPosition();
+    const TVector3& to = escorter->GetPosition();
+    EXPECT_FLOAT_EQ(closeUp->GetTarget().x, from.x - 0.4f * (from.x - to.x));
+    EXPECT_FLOAT_EQ(closeUp->GetTarget().y, from.y);
+    ASSERT_EQ(Types(escorter), (std::vector<int32_t>{kActionMoveTo, kActionEscortCharacter}));
+
+    // At the destination, idle, with the escorter within 2.0: it ends.
+    escorter->ClearActions(2);
+    escorter->SetAccessLevel(2);
+    escorted->SetPosition(destination);
+    escorter->SetPosition(TVector3(destination.x - 1.0f, destination.y, destination.z));
+    escorter->QueueAction(new TCEntityActionEscortCharacter(destination, escorted), 0);
+    escorter->GetActionQueue().Process();
+    EXPECT_FALSE(escorter->HasActions());
+    EXPECT_FALSE(escorter->GetMovementFlags() & 4);
+    EXPECT_FALSE(escorted->GetMovementFlags() & 4);
+    EXPECT_EQ(escorted->GetAccessLevel(), 0) << "its own level back";
+}
+
+TEST_F(CarryAndCrawlTest, AReloadedEscortLeavesTheAccessLevelAsItFindsIt) {
+    TTestWalker* escorter = AddWalker(1, 1);
+    TTestWalker* escorted = AddWalker(2, 1);
+    escorted->SetAccessLevel(0);
+    escorted->Incapacitate(kScaleLoyalty);
+    TCEntityActionEscortCharacter original(Tile(8, 1)->mCentre, escorted);
+    EXPECT_EQ(original.GetSavedAccessLevel(), 0);
+    enttest::TTextSink sink;
+    original.Save(sink.Filter());
+    std::string text = sink.Text();
+    EXPECT_EQ(text.find("Access"), std::string::npos) << text;
+
+    auto* reloaded = static_cast<TCEntityActionEscortCharacter*>(CreateEntityAction(kActionEscortCharacter));
+    enttest::TTextSource source(text);
+    ASSERT_TRUE(bool(reloaded->Load(source.Filter())));
+    reloaded->ResolveReferences();
+    EXPECT_EQ(reloaded->GetSavedAccessLevel(), -1);
+    EXPECT_EQ(reloaded->GetLastTileEntered(), Tile(2, 1));
+    escorter->SetAccessLevel(1);
+    escorter->QueueAction(reloaded, 0);
+    escorted->SetAccessLevel(2);
+    escorter->ClearActions(2);
+    EXPECT_EQ(escorted->GetAccessLevel(), 2);
+    EXPECT_FALSE(escorted->GetMovementFlags() & 4);
+}
+
+TEST_F(CarryAndCrawlTest, ClimbingInWhereTheRoomHasNoTileSetUsesThePlainHatchWithoutFade) {
+    worldtest::AddDescription(kCrawlHatch, "Object", "Hatch");
+    worldtest::AddDescription(kCrawlHatchOutdoor, "Object", "Outdoor hatch");
+    worldtest::AddDescription(kCrawlHatchInner, "Object", "Inner hatch");
+    TTestWalker* crawler = AddWalker(3, 3);
+    crawler->QueueAction(new TCEntityActionCrawlTo(crawler, Tile(8, 8)->mCentre, TCEntityActionCrawlTo::kClimbIn), 0);
+    crawler->GetActionQueue().Process();
+
+    // The climb and the removal ran in this frame; the wait holds the rest.
+    EXPECT_FALSE(crawler->IsInGame());
+    EXPECT_EQ(Types(crawler), (std::vector<int32_t>{kActionWait, kActionDestroyEntity, kActionCrawlTo}))
+        << "one hatch part only";
+    auto* destroy =
+        dynamic_cast<TCEntityActionDestroyEntity*>(*std::next(crawler->GetActionQueue().GetActions().begin(), 1));
+    ASSERT_NE(destroy, nullptr);
+    TEntity* hatch = destroy->GetEntity();
+    ASSERT_NE(hatch, nullptr);
+    EXPECT_EQ(hatch->GetDescription()->GetDescriptionID(), kCrawlHatch);
+    EXPECT_FALSE(destroy->GetFadeOut());
+    crawler->ClearActions(2);
+}
+
+TEST_F(CarryAndCrawlTest, TheLastStepOfBangingOnAWallSurvivesAClearAtLevelOne) {
+    Tile(5, 8)->mFlags |= TileFlagExternalWalls; // beside (5, 7), in the area of (5, 5)
+    TTestWalker* trapped = AddWalker(5, 5);
+    SkipDrawsUntil([](uint32_t low) { return 3u * low < 65536u; });
+    trapped->QueueAction(new TCEntityActionPanicTrapped, 0);
+    trapped->GetActionQueue().Process();
+    std::vector<int32_t> types = Types(trapped);
+    ASSERT_GE(types.size(), 4u);
+    EXPECT_EQ(types.front(), kActionMoveTo) << "the flag was set in the same frame";
+    EXPECT_TRUE(trapped->GetMovementFlags() & 64);
+    EXPECT_EQ(types.back(), kActionSetMoveFlag);
+
+    trapped->ClearActions(1);
+    ASSERT_EQ(Types(trapped), (std::vector<int32_t>{kActionSetMoveFlag}));
+    auto* last = static_cast<TCEntityActionSetMoveFlag*>(trapped->GetCurrentAction());
+    EXPECT_EQ(last->GetMoveFlag(), 64);
+    trapped->ClearActions(2);
+}
+
+TEST_F(CarryAndCrawlTest, ATrappedCharacterWithoutAWallNearbyOnlyRunsOff) {
+    TTestWalker* trapped = AddWalker(5, 5);
+    trapped->QueueAction(new TCEntityActionPanicTrapped, 0);
+    trapped->GetActionQueue().Process();
+    EXPECT_EQ(Types(trapped), (std::vector<int32_t>{kActionMoveTo, kActionSetMoveFlag}));
+    EXPECT_TRUE(trapped->GetMovementFlags() & 64);
+    trapped->ClearActions(2);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// What minions do by themselves: state actions on a minion, the weaken data
+// and the Show Briefcase strike, the wander share and the conversation's
+// fights.
+#include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/IdleOrders.h"
+#include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "TarnBase/General/NameHash.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kSpinDoctor = 107;
+constexpr uint32_t kGuard = 104;
+constexpr uint32_t kWorker = 100;
+constexpr uint32_t kVisitor = 900;
+
+class MinionReactionTest : public TMinionFixture {
+protected:
+    void TearDown() override {
+        ResetWeakenData();
+        GetATNManager()->ClearEvents();
+        TMinionFixture::TearDown();
+    }
+    static void Drain(TEntCharacter* character) {
+        for (int i = 0; i < 20 && character->HasActions(); ++i) character->GetActionQueue().Process();
+    }
+    static std::string SaveText(TCEntityAction& action) {
+        enttest::TTextSink sink;
+        action.Save(sink.Filter());
+        return sink.Text();
+    }
+    static void ReadWeaken(const std::string& text) {
+        enttest::TTextSource source(text);
+        ReadWeakenData(source.Filter());
+    }
+    TEntCharacter* Visitor(bool female = false) {
+        if (!FindEntityDescription(kVisitor))
+            AddDescription(kVisitor, "Character",
+                           std::string("Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n") +
+                               (female ? "IsFemale=true\n" : ""));
+        auto* visitor = dynamic_cast<TEntCharacter*>(
+            CreateEntity(kVisitor, TVector3(1.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+        visitor->AddToGame(nullptr);
+        visitor->SetTag(kTagWeaken, true);
+        return visitor;
+    }
+};
+
+TEST_F(MinionReactionTest, ChangingToHatZeroPutsTheDefaultHatBackOn) {
+    AddDescription(7001, "Item", "ItemType=Hat\nItemVisiblyCarried=true\n");
+    AddDescription(7002, "Item", "ItemType=Hat\nItemVisiblyCarried=true\n");
+    AddMinionDescription(kWorker, "Basic", "DefaultHatID=7001\n");
+    TEntMinion* minion = AddMinion(kWorker, Player(1));
+    minion->SetHat(7002);
+    ASSERT_EQ(minion->GetHat()->GetDescription()->GetDescriptionID(), 7002u);
+
+    minion->QueueAction(new TCEntityActionChangeHats(0), 0);
+    Drain(minion);
+    ASSERT_NE(minion->GetHat(), nullptr);
+    EXPECT_EQ(minion->GetHat()->GetDescription()->GetDescriptionID(), 7001u);
+}
+
+TEST_F(MinionReactionTest, StateRecordsKeepTheFlagAsOneOrZeroAndDropTheLoopsAttachment) {
+    TCEntityActionEnableBehaviour disable(false), enable(true);
+    EXPECT_NE(SaveText(disable).find("EnableFlag=0\n"), std::string::npos) << SaveText(disable);
+    EXPECT_NE(SaveText(enable).find("EnableFlag=1\n"), std::string::npos);
+    TCEntityActionEnableBehaviour read(false);
+    enttest::TTextSource source("EntityActionState=0\nEnableFlag=3\n");
+    read.Load(source.Filter());
+    EXPECT_TRUE(read.GetEnableFlag()) << "any count above 0";
+
+    TCEntityActionStartAnimLooping looping(StrToID("dance"), 7003);
+    std::string text = SaveText(looping);
+    std::unique_ptr<TCEntityAction> reloaded(CreateEntityAction(kActionStartAnimLooping));
+    enttest::TTextSource again(text);
+    reloaded->Load(again.Filter());
+    EXPECT_EQ(static_cast<TCEntityActionStartAnimLooping*>(reloaded.get())->GetAttachmentDescriptionID(), 0u);
+    EXPECT_EQ(reloaded->GetDebugString(), looping.GetDebugString());
+}
+
+TEST_F(MinionReactionTest, ThreeWeakenRecordsSplitTheLowSixteenBitsIntoThirds) {
+    ReadWeaken("WeakenData\nMinionClass=SpinDoctor\nAttackScale=Health\n"
+               "WeakenData\nMinionClass=SpinDoctor\nAttackScale=Smarts\nAttackScale=Health\n"
+               "WeakenData\nMinionClass=SpinDoctor\nWomenOnly=TRUE\n"
+               "WeakenData\nMinionClass=SpinDoctor\nAttackDamage=5\n"
+               "WeakenData\nMinionClass=Nobody\n");
+    const std::vector<TWeakenData*>& list = GetWeakenDataList();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[1]->mAttackScale, 5u) << "Health and Smarts";
+    EXPECT_TRUE(list[2]->mWomenOnly) << "read ignoring case";
+    EXPECT_EQ(list[4]->mMinionClass, -1);
+    int32_t type = GetMinionTypeIndexByName("SpinDoctor");
+
+    // For a man the candidates are records 0, 1 and 3.
+    const TWeakenData* expected[3] = {list[0], list[1], list[3]};
+    bool seen[3] = {false, false, false};
+    for (int i = 0; i < 300; ++i) {
+        TMTRand peek = GetGameRandom();
+        uint32_t low = peek.iRand32() & 0xFFFFu;
+        int third = low <= 21845 ? 0 : (low <= 43690 ? 1 : 2);
+        ASSERT_EQ(SelectWeakenData(type, false), expected[third]) << low;
+        seen[third] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    bool womenOnlyPicked = false;
+    for (int i = 0; i < 100; ++i) womenOnlyPicked |= SelectWeakenData(type, true) == list[2];
+    EXPECT_TRUE(womenOnlyPicked);
+}
+
+TEST_F(MinionReactionTest, TheStrikeLeavesTheMinionAtAQuarterOfItsEndurance) {
+    ReadWeaken("WeakenData\nMinionClass=SpinDoctor\nAttackScale=Loyalty\nAttackScale=Smarts\nAttackDamage=7\n");
+    AddMinionDescription(kSpinDoctor, "Social");
+    TEntMinion* doctor = AddMinion(kSpinDoctor, Player(1));
+    TEntCharacter* visitor = Visitor();
+    doctor->SetScale(kScaleEndurance, 60.0f);
+    EXPECT_EQ(GetShowBriefcaseResponsePriority(doctor, visitor), 1250);
+
+    auto* order = new TShowBriefcaseOrder(nullptr);
+    enttest::TTextSource source("TargetCharacter=" + std::to_string(visitor->GetEntityID()) +
+                                "\nShowBriefcaseState=3\nMyPosition=0,0,0\nHisPosition=0,0,0\nTargetLocked=false\n");
+    order->Load(source.Filter());
+    order->PostLoad();
+    EXPECT_EQ(order->GetPriority(), 1250);
+    Manager().AssignMinion(doctor, order);
+    ASSERT_NE(order->GetWeakenData(), nullptr);
+    EXPECT_FALSE(order->Process(doctor));
+    EXPECT_FLOAT_EQ(doctor->GetScale(kScaleEndurance), 25.0f);
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 93.0f);
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleSmarts), 93.0f);
+    EXPECT_FLOAT_EQ(visitor->GetScale(kScaleHealth), 100.0f);
+    EXPECT_TRUE(order->Process(doctor)) << "below half its Endurance it leaves";
+    EXPECT_EQ(GetShowBriefcaseResponsePriority(doctor, visitor), kPriorityNone);
+    doctor->LeaveOrder();
+}
+
+TEST_F(MinionReactionTest, WanderWantsThirtyPercentOfTheMinionsThatAreNotSoldiers) {
+    AddMinionDescription(kWorker, "Basic");
+    AddMinionDescription(kGuard, "Military");
+    for (int i = 0; i < 7; ++i) AddMinion(kWorker, Player(1));
+    for (int i = 0; i < 3; ++i) AddMinion(kGuard, Player(1));
+    auto* wander = dynamic_cast<TWanderOrder*>(Manager().FindOrderByType(36));
+    ASSERT_NE(wander, nullptr) << "a standing order";
+    EXPECT_EQ(wander->GetRequiredMinions(), 2);
+    EXPECT_EQ(wander->GetSuitability(AddMinion(kGuard, Player(1))), -1.0f);
+}
+
+TEST_F(MinionReactionTest, AMilitarySpeakerOfLowLoyaltyStartsAFightFourTimesInFive) {
+    AddMinionDescription(kGuard, "Military");
+    TEntMinion* speaker = AddMinion(kGuard, Player(1));
+    TEntMinion* listener = AddMinion(kGuard, Player(1));
+    auto* order = dynamic_cast<TConversationOrder*>(Manager().FindOrderByType(26));
+    ASSERT_NE(order, nullptr) << "a standing order";
+    Manager().AssignMinion(speaker, order);
+    Manager().AssignMinion(listener, order);
+    TConversationRecord* talking = order->FindRecord(speaker);
+    TConversationRecord* listening = order->FindRecord(listener);
+    talking->mChattyPartner = listener;
+    listening->mChattyPartner = speaker;
+
+    auto fights = [&](float loyalty, int turns) {
+        speaker->SetScale(kScaleLoyalty, loyalty);
+        int count = 0;
+        for (int i = 0; i < turns; ++i) {
+            talking->mConversationState = TConversationOrder::kTalking;
+            listening->mConversationState = TConversationOrder::kListening;
+            EXPECT_FALSE(order->Process(speaker));
+            count += talking->mConversationState == TConversationOrder::kFighting ? 1 : 0;
+            speaker->ClearActions(2);
+        }
+        return count;
+    };
+    EXPECT_EQ(fights(100.0f, 200), 0);
+    int count = fights(20.0f, 2000);
+    EXPECT_GT(count, 1500);
+    EXPECT_LT(count, 1700);
+
+    speaker->LeaveOrder();
+    EXPECT_EQ(listening->mConversationState, TConversationOrder::kWaiting);
+    EXPECT_EQ(listening->mChattyPartner, nullptr);
+    listener->LeaveOrder();
+}
+
+} // namespace
