@@ -215,7 +215,8 @@ void TEntCharacter::StartAdvance() {
 }
 
 bool TEntCharacter::FindTargetLead(TVector3& point) const {
-    if (!mTarget) return false;
+    // A target standing still heads nowhere.
+    if (!mTarget || !IsMoving(mTarget)) return false;
     point = mTarget->GetMoveTarget();
     TGridTile* tile = WorldToTile(point);
     return tile && !tile->IsSolid() && CanReach(point) &&

@@ -317,7 +317,7 @@ void TEntCharacter::MoveIntoRanged() {
         return;
     }
     ReleaseQuadReservation();
-    TGridTile* tile = grid.FindNearestFreeTile(mPosition, at, 3);
+    TGridTile* tile = grid.FindNearestFreeTile(at, at, 3);
     if (tile && CanReach(tile->mCentre))
         QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
     else
