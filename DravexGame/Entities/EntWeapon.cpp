@@ -1,51 +1,51 @@
 #include "DravexGame/Entities/EntWeapon.h"
 
+#include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 
-namespace {
+#include <strings.h>
 
-const char* const kWeaponTypeNames[kWeaponTypeCount] = {"Pistol", "Rifle",        "Sword", "Fists",
-                                                        "Thrown", "Flamethrower", "Knife"};
-
-int32_t WeaponTypeFromName(const char* name) {
-    for (int32_t type = 0; type < kWeaponTypeCount; ++type)
-        if (TKeywordString(name).Compare(kWeaponTypeNames[type], false) == 0) return type;
-    return -1;
+int32_t MuzzleFlashFromName(const char* name) {
+    static const char* const kNames[] = {"None", "Default", "Pistol", "Automatic", "SuperHeadShot"};
+    for (int32_t i = 0; i < 5; ++i)
+        if (name && strcasecmp(name, kNames[i]) == 0) return i - 1;
+    return 0;
 }
-
-} // namespace
 
 TError TEntWeaponDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntItemDescription::ReadAscii(filter);
     if (!result) return result;
     for (;;) {
-        int key = MatchKeyword(&filter, 11, "---", "Range", "MinRange", "Damage", "AttackType", "Ammo", "RadiusDamage",
-                               "RateOfFire", "WeaponType", "MuzzleFlash", "OnlyVisibleInAttack");
+        int key = MatchKeyword(&filter, 11, "---", "WeaponType", "Range", "Damage", "RateOfFire", "Ammo", "AttackType",
+                               "MuzzleFlash", "OnlyVisibleInAttack", "MinRange", "RadiusDamage");
         if (key < 0) break;
         switch (key) {
-        case 1: ReadKeywordFloat(mRange); break;
-        case 2: ReadKeywordFloat(mMinRange); break;
+        case 1: mWeaponType = WeaponTypeFromName(KeywordValue().GetData()); break;
+        case 2: ReadKeywordFloat(mRange); break;
         case 3: ReadKeywordFloat(mDamage); break;
-        case 4: mAttackType = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
-        case 5: mAmmo = KeywordValue().GetUnsignedInteger(); break;
-        case 6: ReadKeywordFloat(mRadiusDamage); break;
-        case 7: ReadKeywordFloat(mRateOfFire); break;
-        case 8: {
-            int32_t type = WeaponTypeFromName(KeywordValue().GetData());
-            if (type < 0)
-                ReportKeywordError("unknown weapon type \"%s\"", KeywordValue().GetData());
+        case 4: {
+            // A rate of 0 (or below) would never reload: the default stays.
+            float rate = 0.0f;
+            if (!ReadKeywordFloat(rate)) break;
+            if (rate > 0.0f)
+                mReloadInterval = 1.0f / rate;
             else
-                mWeaponType = type;
+                ReportKeywordError("RateOfFire must be above 0; %g s between shots kept", double(mReloadInterval));
             break;
         }
-        case 9: ReadKeywordInteger(mMuzzleFlash); break;
-        case 10: mOnlyVisibleInAttack = KeywordValueIsTrue(); break;
-        default: break;
+        case 5: mAmmo = KeywordValue().GetUnsignedInteger(); break;
+        case 6: mAttackType = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
+        case 7: mMuzzleFlash = MuzzleFlashFromName(KeywordValue().GetData()); break;
+        case 8: mOnlyVisibleInAttack = true; break;
+        case 9: ReadKeywordFloat(mMinRange); break;
+        default: break; // "---", and a weapon description's stray "RadiusDamage"
         }
     }
+    mLongRange = mRange > kLongRangeAbove;
     return result;
 }
 
@@ -54,8 +54,12 @@ const TEntWeaponDescription* TEntWeapon::GetWeaponDescription() const {
 }
 
 void TEntWeapon::Process() {
-    TEntItem::Process();
+    if (IsActive() && GetCarryState() == NotCarried) {
+        Destroy();
+        return;
+    }
     if (mFireTimer > 0.0f) mFireTimer -= GetGameTimer().GetFrameStepSeconds();
+    TEntItem::Process();
 }
 
 int32_t TEntWeapon::GetWeaponType() const {
@@ -78,21 +82,31 @@ int32_t TEntWeapon::GetAttackType() const {
     return d ? d->mAttackType : 0;
 }
 
+bool TEntWeapon::IsLongRange() const {
+    const TEntWeaponDescription* d = GetWeaponDescription();
+    return d && d->mLongRange;
+}
+
+int32_t TEntWeapon::GetMuzzleFlash() const {
+    const TEntWeaponDescription* d = GetWeaponDescription();
+    return d ? d->mMuzzleFlash : -1;
+}
+
 bool TEntWeapon::IsOnlyVisibleInAttack() const {
     const TEntWeaponDescription* d = GetWeaponDescription();
     return d && d->mOnlyVisibleInAttack;
 }
 
-float TEntWeapon::GetMinimumRange() const {
+float TEntWeapon::GetMinRange() const {
     const TEntWeaponDescription* d = GetWeaponDescription();
     if (!d) return 0.0f;
     if (d->mMinRange != 0.0f) return d->mMinRange;
     if (d->mAmmo == 0) return 0.0f;
-    auto* ammo = dynamic_cast<const TEntWeaponDescription*>(FindEntityDescription(d->mAmmo));
+    auto* ammo = dynamic_cast<const TEntProjectileDescription*>(FindEntityDescription(d->mAmmo));
     return ammo ? ammo->mRadiusDamage : 0.0f;
 }
 
 void TEntWeapon::ResetFireTimer() {
     const TEntWeaponDescription* d = GetWeaponDescription();
-    mFireTimer = d && d->mRateOfFire > 0.0f ? 1.0f / d->mRateOfFire : 0.0f;
+    mFireTimer = d ? d->mReloadInterval : TEntWeaponDescription::kDefaultReloadSeconds;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// TEntWeapon (entity type 17): an item a character fights with. Its
-// description gives its range (long range means above 5), minimum range,
-// damage and the scale it damages, its ammunition and rate of fire; the
-// weapon counts its fire timer down each frame and is ready to fire at or
-// below 0.
+// TEntWeapon (entity type 17): an item a character fights with. It exists
+// only in a character's hands (one lying in the world is destroyed on its
+// next frame) and carries a reload timer; everything else is description
+// data: type, range (long range means above 5), minimum range, damage and
+// the scale it damages, ammunition, rate of fire and muzzle flash.
 #include "DravexGame/Entities/EntItem.h"
 
-// WeaponType values.
+// WeaponType values; any other name reads as kWeaponTypeCount (7).
 enum TWeaponType : int32_t {
     WeaponPistol = 0,
     WeaponRifle,
@@ -18,23 +18,30 @@ enum TWeaponType : int32_t {
     kWeaponTypeCount
 };
 
+// MuzzleFlash values: -1 None, 0 Default, 1 Pistol, 2 Automatic,
+// 3 SuperHeadShot; a name outside these reads as 0.
+int32_t MuzzleFlashFromName(const char* name);
+
 class TEntWeaponDescription : public TEntItemDescription {
 public:
+    static constexpr float kLongRangeAbove = 5.0f;
+    static constexpr float kDefaultReloadSeconds = 2.0f;
+
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_Weapon; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Weapon, type); }
 
-    float mRange = 0.0f;
-    float mMinRange = 0.0f;
-    float mDamage = 0.0f;
-    int32_t mAttackType = 0;
-    uint32_t mAmmo = 0;
-    // The blast radius of a weapon used as another weapon's ammunition.
-    float mRadiusDamage = 0.0f;
-    float mRateOfFire = 1.0f;
     int32_t mWeaponType = WeaponPistol;
+    bool mLongRange = true;
+    float mRange = 10.0f;
+    float mDamage = 1.0f;
+    // Seconds between shots: the reciprocal of "RateOfFire".
+    float mReloadInterval = kDefaultReloadSeconds;
+    uint32_t mAmmo = 0;
+    int32_t mAttackType = 0;
     int32_t mMuzzleFlash = -1;
     bool mOnlyVisibleInAttack = false;
+    float mMinRange = 0.0f;
 };
 
 class TEntWeapon : public TEntItem {
@@ -48,10 +55,13 @@ public:
     float GetRange() const;
     float GetDamage() const;
     int32_t GetAttackType() const;
-    bool IsLongRange() const { return GetRange() > 5.0f; }
+    bool IsLongRange() const;
+    int32_t GetMuzzleFlash() const;
     bool IsOnlyVisibleInAttack() const;
-    // "MinRange" when not 0, else the ammunition's blast radius, else 0.
-    float GetMinimumRange() const;
+    // "MinRange" when not 0, else the blast radius of the ammunition's
+    // projectile, else 0.
+    float GetMinRange() const;
+    float GetMinimumRange() const { return GetMinRange(); }
     bool IsReadyToFire() const { return mFireTimer <= 0.0f; }
     void ResetFireTimer();
     float GetFireTimer() const { return mFireTimer; }

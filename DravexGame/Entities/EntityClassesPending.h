@@ -31,31 +31,20 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntProjectile.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
+#include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
-class TEntDoor : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntDepot : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 #include "DravexGame/World/Room.h"
+#include "DravexGame/Entities/StrongRoom.h"
 
-class TEntStrongRoom : public TEntRoom {
-public:
-    using TEntRoom::TEntRoom;
-};
-class TEntGoldStack : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntBriefcase : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
 class TEntForest : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
@@ -80,18 +69,6 @@ class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntProjectile : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
-class TEntSecurityObject : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntSecurityCamera : public TEntSecurityObject {
-public:
-    using TEntSecurityObject::TEntSecurityObject;
-};
 class TEntHoldingCell : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -103,6 +80,11 @@ public:
 class TEntResearchCard : public TEntItem {
 public:
     using TEntItem::TEntItem;
+    // The subject on the card and the furniture it was researched at.
+    uint32_t GetResearchSubject() const { return mResearchSubject; }
+    const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
+    uint32_t mResearchSubject = 0;
+    TLibVector<uint32_t> mResearchFurniture;
 };
 class TEntPlaything : public TEntCharacter {
 public:
@@ -115,10 +97,6 @@ public:
 class TEntLargeScenery : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
-};
-class TEntSecurityDesk : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntCutAway : public TEntBuildingBlock {
 public:
@@ -184,10 +162,6 @@ class TEntCaveEntryObject : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntSentryGun : public TEntSecurityObject {
-public:
-    using TEntSecurityObject::TEntSecurityObject;
-};
 class TEntTestDummy : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
@@ -196,48 +170,30 @@ class TEntEntityCreator : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntSecurityTannoy : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntBioTank : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntDepotWithWindsock : public TEntDepot {
-public:
-    using TEntDepot::TEntDepot;
-};
 
-class TEntDoorDescription : public TEntDescriptionOfType<ET_Door, TEntObjectDescription> {
-public:
-    bool IsDoorDescription() const override { return true; }
-};
-class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntStrongRoomDescription : public TEntRoomDescription {
-public:
-    int32_t GetType() const override { return ET_StrongRoom; }
-    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_StrongRoom, type); }
-};
-class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {};
-class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {};
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntProjectileDescription : public TEntDescriptionOfType<ET_Projectile, TEntItemDescription> {};
-class TEntSecurityCameraDescription : public TEntDescriptionOfType<ET_SecurityCamera, TEntObjectDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
-class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
-class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {};
+// Large scenery is bought in crates: the depot prices one crate.
+class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t mNumCratesRequired = 1;
+};
 class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
@@ -258,9 +214,6 @@ class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, 
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
-class TEntSentryGunDescription : public TEntDescriptionOfType<ET_SentryGun, TEntObjectDescription> {};
 class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
-class TEntSecurityTannoyDescription : public TEntDescriptionOfType<ET_SecurityTannoy, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
-class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {};

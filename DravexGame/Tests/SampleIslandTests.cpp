@@ -7,6 +7,8 @@
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/PopulationTable.h"
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -17,7 +19,9 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -42,6 +46,9 @@
 #include "Platform/Win32/windows.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -52,6 +59,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -103,6 +111,7 @@ protected:
         mStarted = true;
     }
     void TearDown() override {
+        Win32ThawPerformanceCounter();
         if (!mStarted) return;
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
@@ -137,6 +146,43 @@ protected:
         return worldtest::LoadLayout(name);
     }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // The depot's unused money is carried home in a test of its own; the
+    // other runs keep the workers on their own jobs.
+    static constexpr uint32_t kDepotID = 11;
+    static void KeepTheDepotSurplus() {
+        if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
+    }
+    // Frames at 30 a second with the minion orders' pass, until done says so.
+    static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
+        TGameTimer& timer = GetGameTimer();
+        Win32FreezePerformanceCounter();
+        timer.ResetFrame();
+        for (int frame = 0; frame < frames; ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            if (done()) break;
+        }
+        // The clock stays still until the test ends (the fixture thaws it):
+        // orders keep times relative to the frame, so a save and its re-save
+        // must see one frame time.
+    }
+    // The save loads and saves again to the same bytes. Events of the old
+    // level hold its entities in the scripts' queue and the players' message
+    // logs until seen; the session's next level starts them afresh.
+    void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
+        ASSERT_EQ(Load(name), 0);
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        std::string again = std::string(name) + "_Again";
+        ASSERT_EQ(Save(again.c_str()), 0);
+        std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
+        EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    }
 
     TScratchDir mDir;
     fs::path mRoot;
@@ -191,8 +237,9 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker,
-    // a guard, a pressure pad and the pit it sets off; default rooms are made
-    // again.
+    // a guard, a pressure pad and the pit it sets off, a guarded door, a
+    // camera, a tannoy and a desk, the scientist with the research machine,
+    // the data bank and a workbench to examine; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -200,7 +247,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 18u) << entities;
+    EXPECT_EQ(count, 30u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -361,36 +408,45 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
+    KeepTheDepotSurplus();
     bool onOrder = false;
-    for (int frame = 0; frame < 600 && !worker->IsInteracting(); ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
+    PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
-    }
-    Win32ThawPerformanceCounter();
+        return worker->IsInteracting();
+    });
     EXPECT_TRUE(onOrder);
     EXPECT_TRUE(worker->IsInteracting());
     EXPECT_EQ(worker->GetInteractionObject(), FindEntity(7));
     ASSERT_EQ(Save("Saves/Recharged"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Recharged.lay");
     EXPECT_NE(first.find("MinionOrders\nMinionOrderType=0\n"), std::string::npos) << first;
-    ASSERT_EQ(Load("Saves/Recharged"), 0);
-    // The end of the old level's interaction was posted for the scripts and
-    // the players' message logs, which hold the old worker and bench until
-    // they have seen it; the session's next level starts them afresh.
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-    ASSERT_EQ(Save("Saves/Recharged_Again"), 0);
-    std::string second = ReadWholeFile(Layouts() / "Saves" / "Recharged_Again.lay");
-    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    ExpectReloadSavesTheSame("Saves/Recharged", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGroupOnce) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetAccessLevel(), 3);
+    EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
+    auto* leader = dynamic_cast<TEntAgent*>(FindEntity(511));
+    ASSERT_NE(leader, nullptr);
+    PlayFramesWithOrders(30, [] { return false; });
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
+    EXPECT_NE(leader->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u)
+        << "the camera saw the tagged agent and told its group";
+    size_t spotted = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        spotted += event.GetEvent() == TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED;
+    EXPECT_EQ(spotted, 1u);
+    ASSERT_EQ(Save("Saves/Guarded"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
+    EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
+    ExpectReloadSavesTheSame("Saves/Guarded", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
@@ -446,6 +502,58 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     ASSERT_EQ(Load("Saves/Worked"), 0);
     ASSERT_EQ(Save("Saves/Worked_Again"), 0);
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
+}
+
+// The depot's unused money: the session's hiring brings a worker through
+// the depot, and the worker carries the money home to the strong room a
+// briefcase at a time. The save saves again to the same bytes.
+TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
+    auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
+    ASSERT_NE(depot, nullptr);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(depot->GetCancelledMoney(), 6000);
+    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    auto play = [&](int frames, auto until) {
+        for (int frame = 0; frame < frames && !until(); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            keeper->Process();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            GetGameTaskManager()->Process();
+        }
+    };
+    play(3000, [&] { return depot->GetCancelledMoney() <= 0; });
+    // The last briefcase is still on its way.
+    play(600, [&] { return room->GetMoney() >= 15900; });
+    EXPECT_EQ(depot->GetCancelledMoney(), 0);
+    // 10000 and the 6000 carried home, less 100 for each worker the
+    // session's hiring brought in meanwhile.
+    EXPECT_EQ(room->GetMoney() % 100, 0);
+    EXPECT_GE(room->GetMoney(), 15900);
+    EXPECT_LE(room->GetMoney(), 16000);
+    EXPECT_EQ(keeper->GetCash(), room->GetMoney());
+    ASSERT_EQ(Save("Saves/Surplus"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
+    ASSERT_EQ(Load("Saves/Surplus"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("CancelledMoney=0\nNumOngoingPurchases=0\nDepotSurplusOrderID="), std::string::npos);
+    Win32ThawPerformanceCounter();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
@@ -528,3 +636,51 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
 }
 
 } // namespace
+
+TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSavesAgain) {
+    ResetPopulationLimits();
+    LoadPopulationLimits();
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(0), 10);
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(20), 15);
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(50), 25);
+    ResetPopulationLimits();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
+    ASSERT_NE(scientist, nullptr);
+    TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
+    ASSERT_NE(research, nullptr);
+    EXPECT_EQ(research->GetCombinations().size(), 4u) << "research.csv";
+    EXPECT_NE(research->GetDataBank(), nullptr);
+    EXPECT_NE(research->GetResearchMachine(), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool considering = false, wrote = false;
+    for (int frame = 0; frame < 1800 && !wrote; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        considering = considering || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 37);
+        wrote = !research->GetPartialConsiderations().empty() || !research->GetSuggestions().empty();
+    }
+    // The clock stays still until the fixture thaws it: orders save times
+    // relative to the frame.
+    EXPECT_TRUE(considering);
+    EXPECT_TRUE(wrote);
+    ASSERT_EQ(Save("Saves/Considered"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Considered.lay");
+    EXPECT_NE(first.find("ResearchData=3\nm_researchCombinations=4\nSubjectID=13000\n"), std::string::npos);
+    ASSERT_EQ(Load("Saves/Considered"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Considered_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}

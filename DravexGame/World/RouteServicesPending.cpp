@@ -22,17 +22,14 @@ std::vector<TDepotPoint>& GetDepotPoints() {
     return depots;
 }
 
-std::map<const TEntity*, int>& DoorLevels() {
-    static std::map<const TEntity*, int> levels;
-    return levels;
-}
-
 int GetDoorEffectiveAccessLevel(TEntity* door) {
-    auto found = DoorLevels().find(door);
-    return found == DoorLevels().end() ? 0 : found->second;
+    auto* real = dynamic_cast<TEntDoor*>(door);
+    return real ? real->GetEffectiveAccessLevel() : 0;
 }
 
-void SetDoorEffectiveAccessLevel(TEntity* door, int level) { DoorLevels()[door] = level; }
+void SetDoorEffectiveAccessLevel(TEntity* door, int level) {
+    if (auto* real = dynamic_cast<TEntDoor*>(door)) real->SetAccessLevel(level);
+}
 
 bool PatternStillFits(TEntity* entity) {
     const TPatternMatchData* placement = GetPatternPlacement(entity);

@@ -1,6 +1,9 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
+#include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
+#include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -77,6 +80,14 @@ TError TTargetCharacterOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     mTargetCharacter.Resolve();
     return result;
+}
+
+void TTargetCharacterOrder::LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag) {
+    while (MatchKeyword(&filter, 1, key) == 0) flag = ReadRecordBool();
+}
+
+void TTargetCharacterOrder::SaveFlag(TAsciiOutFilter& out, const char* key, bool flag) {
+    out.SPrintf("%s=%s\n", key, flag ? "true" : "false");
 }
 
 void TTargetCharacterOrder::OnMinionUnassigned(TEntMinion* minion) {
@@ -267,5 +278,10 @@ TString TPlaceholderTargetOrder::GetStatusText(TEntMinion*) const {
 }
 
 TMinionOrder* CreateTargetCharacterOrder(int32_t type, TEntCharacter* target) {
-    return new TPlaceholderTargetOrder(type, target);
+    switch (type) {
+    case kOrderAttack: return new TAttackOrder(target);
+    case kOrderCheckSecurityCam: return new TCheckSecurityCamOrder(target);
+    case kOrderRunAway: return new TRunAwayOrder(target);
+    default: return new TPlaceholderTargetOrder(type, target);
+    }
 }

@@ -3,7 +3,15 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 
 namespace {
 
@@ -105,8 +113,19 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     switch (type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
+    case kOrderGuard: return new TGuardOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
+    case kOrderMission: return new TMissionOrder;
+    case kOrderMoveToLocation: return new TMoveToLocationOrder(TVector3(0.0f, 0.0f, 0.0f));
+    case kOrderResearchConsideration: return new TResearchConsiderationOrder;
+    case kOrderEvacuateIsland: return new TEvacuateIslandOrder;
+    case kOrderMoveObjectToDepot: return new TMoveObjectToDepotOrder(nullptr, nullptr);
+    case 6: return new TDepotSurplusOrder;
+    case 15: return new TRefundItemOrder;
+    case 16: return new TReturnBriefcaseOrder;
+    case 17: return new TMoveItemOrder;
+    case 29: return new TTheftOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);

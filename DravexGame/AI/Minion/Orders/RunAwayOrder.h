@@ -1,0 +1,33 @@
+#pragma once
+// TRunAwayOrder (type 21): a minion flees once from a threat, to a tile about
+// 25 units away from it, and is then given back to the manager.
+#include "DravexGame/AI/Minion/OrderBases.h"
+
+class TRunAwayOrder : public TTargetCharacterOrder {
+public:
+    static constexpr float kFleeDistance = 25.0f;
+
+    explicit TRunAwayOrder(TEntCharacter* threat) : TTargetCharacterOrder(threat) {}
+
+    int32_t GetOrderType() const override { return kOrderRunAway; }
+    TString GetName() const override { return "Run Away"; }
+    TString GetStatusText(TEntMinion*) const override { return LookupStatusText("STATUS_RUNAWAYORDER"); }
+    int32_t GetPriority() override { return 1400; }
+    int32_t GetAssignedPriority() override { return 1400; }
+    uint32_t GetPreparationFlags() const override { return kPrepareNotAttacking | kPrepareDropItems | kPrepareRun; }
+    bool Process(TEntMinion* minion) override;
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    bool EndsInteractionOnAssign() const override { return true; }
+
+    bool HasRunAway() const { return mAlreadyRunAway; }
+
+private:
+    bool mAlreadyRunAway = false;
+};
+
+class TGridTile;
+class TEntCharacter;
+// A tile about distance units from the character, away from the threat,
+// that the character can reach; null when there is none.
+TGridTile* PickFleeTile(TEntCharacter* character, const TVector3& threat, float distance);

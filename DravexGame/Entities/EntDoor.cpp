@@ -1,0 +1,330 @@
+#include "DravexGame/Entities/EntDoor.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/ObjectModelQueries.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnSound/Managers/SfxManager.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+constexpr float kCloseSoundClock = 0.5f;
+constexpr float kEjectMoveValue = 3.0f;
+
+uint32_t OpenAnimationID() {
+    static const uint32_t id = TResource::StrToID("open");
+    return id;
+}
+
+} // namespace
+
+const TEventID TEntDoor::EVENT_SECURITY_BREACH("EVENT_SECURITY_BREACH");
+
+// --- Description ---
+
+TEntDoorDescription::TEntDoorDescription()
+    : mOpenSound(TResource::StrToID("doors-sliding doors-sliding door")), mCloseSound(mOpenSound),
+      mFadeTime(TTime::MakeSecondsFromFloat(0.25)) {
+    mIsSpecial = true;
+    mUseAutomaticRotation = true;
+}
+
+TError TEntDoorDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntObjectDescription::ReadAscii(filter);
+    if (!result) return result;
+    for (;;) {
+        int key = MatchKeyword(&filter, 7, "Resistance", "Camouflage", "DoorSensorRadius", "OpenSound", "CloseSound",
+                               "FadeTime", "---");
+        if (key < 0) break;
+        switch (key) {
+        case 0: ReadKeywordInteger(mResistance); break;
+        case 1: ReadKeywordInteger(mCamouflage); break;
+        case 2: ReadKeywordFloat(mDoorSensorRadius); break;
+        case 3: mOpenSound = TResource::StrToID(KeywordValue().GetData()); break;
+        case 4: mCloseSound = TResource::StrToID(KeywordValue().GetData()); break;
+        case 5: {
+            float seconds = 0.0f;
+            if (ReadKeywordFloat(seconds)) mFadeTime = TTime::MakeSecondsFromFloat(seconds);
+            break;
+        }
+        default: break;
+        }
+    }
+    return result;
+}
+
+// --- Door ---
+
+TIDHashTable<TEntDoor>& TEntDoor::GetDoorTable() {
+    static TIDHashTable<TEntDoor> table(4, 6, 6);
+    return table;
+}
+
+TEntDoor::TEntDoor(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                   uint32_t id)
+    : TEntObject(position, orientation, description, id) {
+    GetDoorTable().Insert(this);
+}
+
+TEntDoor::~TEntDoor() { GetDoorTable().Remove(this); }
+
+const TEntDoorDescription* TEntDoor::GetDoorDescription() const {
+    return dynamic_cast<const TEntDoorDescription*>(GetDescription());
+}
+
+int32_t TEntDoor::GetEffectiveAccessLevel() const { return mBroken || IsBlueprint() ? 0 : mAccessLevel; }
+
+int32_t TEntDoor::GetResistance() const {
+    const TEntDoorDescription* d = GetDoorDescription();
+    return d ? d->mResistance : 0;
+}
+
+float TEntDoor::WeightedRating(const float* weights) {
+    return !mBroken && mAccessLevel >= 1 ? 20.0f * weights[2] : 0.0f;
+}
+
+void TEntDoor::SetBroken(bool broken) {
+    mBroken = broken;
+    if (GetStatus() != 0) return;
+    if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+}
+
+void TEntDoor::BreakFor(float seconds) {
+    mDisabledTimer = seconds;
+    if (!mBroken && GetStatus() == 0) SetBroken(true);
+}
+
+void TEntDoor::SetAccessLevel(int32_t level) {
+    mDoorAccessLevel = level;
+    mAccessLevel = level <= kMaxEnforcedAccessLevel ? level : kMaxEnforcedAccessLevel;
+    if (GetStatus() != 0) return;
+    if (TGridTile* tile = WorldToTile(GetPosition()); tile && tile->mRoom) tile->mRoom->Refresh(true);
+}
+
+void TEntDoor::DisableFor(float seconds) { BreakFor(seconds); }
+
+void TEntDoor::Destroy() {
+    CancelGuardOrder();
+    BreakFor(kBreakSeconds);
+    TEntObject::Destroy();
+}
+
+void TEntDoor::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
+    TEntObject::ApplyDamage(amount, attribute, unused, ignite);
+    bool breaks = attribute == TEntBuildingBlock::AttributeSmarts ||
+                  (attribute == TEntBuildingBlock::AttributeHealth && GetScale(attribute) <= 0.0f);
+    if (!breaks) return;
+    if (!mBroken && mAccessLevel > 0) PostGameEvent(TGameEvent(EVENT_SECURITY_BREACH));
+    BreakFor(kBreakSeconds);
+}
+
+void TEntDoor::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    if (mOpenAnimation) return;
+    TAnimationModel* model = AnimationModelOf(this);
+    if (!model || !model->FindAnimation(OpenAnimationID())) return;
+    StopAllAnimations();
+    mOpenAnimation = PlayAnimation(OpenAnimationID(), 0);
+    if (mOpenAnimation) {
+        GrannySetControlSpeed(mOpenAnimation->mControl, 0.0f);
+        GrannySetControlRawLocalClock(mOpenAnimation->mControl, 0.0f);
+    }
+}
+
+TAnimationControl* TEntDoor::FindOpenAnimation() const {
+    TAnimationModel* model = AnimationModelOf(this);
+    return model ? model->GetPlayingAnimation(OpenAnimationID()) : nullptr;
+}
+
+void TEntDoor::CancelGuardOrder() {
+    if (!mGuardOrder) return;
+    // The door holds a plain reference: cancelling gives up the order's own.
+    TMinionOrder* order = mGuardOrder;
+    mGuardOrder = nullptr;
+    order->Cancel();
+}
+
+void TEntDoor::UpdateGuardOrder() {
+    if (mDoorAccessLevel >= kGuardedAccessLevel) {
+        // Orders live in the order manager; without one there is nobody to post.
+        if (!mGuardOrder && GetMinionOrderManager()) mGuardOrder = new TGuardOrder(this);
+    } else {
+        CancelGuardOrder();
+    }
+}
+
+void TEntDoor::FadeOutSound() {
+    if (!mDoorSound) return;
+    const TEntDoorDescription* d = GetDoorDescription();
+    SfxManager.StartFadeOut(mDoorSound, d ? d->mFadeTime.GetFloatSeconds() : 0.25f, 0.0f, true);
+}
+
+void TEntDoor::PlayDoorSound(uint32_t soundID) {
+    FadeOutSound();
+    mDoorSound = SfxManager.Play(soundID, GetPosition(), 1.0f, 0.0f, 0, 0, 0);
+}
+
+bool TEntDoor::IsWantedOpen() {
+    if (mBroken || IsBlueprint()) return true;
+    const std::vector<TGridTile*>& tiles = CoveredTiles(this);
+    const TEntDoorDescription* d = GetDoorDescription();
+    float radius = d ? d->mDoorSensorRadius : 8.0f;
+    int32_t level = GetEffectiveAccessLevel();
+    TGridArea* area = tiles.empty() ? nullptr : tiles.front()->mArea;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        if (!character->IsActive() || !character->IsInGame()) continue;
+        TGridTile* under = WorldToTile(character->GetPosition());
+        bool onDoor = under && std::find(tiles.begin(), tiles.end(), under) != tiles.end();
+        if (onDoor && character->IsIncapacitated()) return true;
+        if (!character->IsWithinRadius2D(GetPosition(), radius) || character->GetAccessLevel() < level) continue;
+        if (onDoor || (area && under && under->mArea == area)) return true;
+        if (area && character->GetMoveRoute().UsesArea(*character, area)) return true;
+    }
+    return false;
+}
+
+void TEntDoor::OnFullyOpen() {
+    for (TGridTile* tile : CoveredTiles(this)) tile->mFlags &= ~uint32_t(TileFlagBlocksVision);
+    FadeOutSound();
+}
+
+void TEntDoor::EjectUnauthorisedCharacters() {
+    if (GetStatus() != 0) return;
+    const std::vector<TGridTile*>& tiles = CoveredTiles(this);
+    int32_t level = GetEffectiveAccessLevel();
+    for (TEntCharacter* character : GetAllCharacters()) {
+        if (character->IsIncapacitated() || character->HasActions() || character->GetAccessLevel() >= level) continue;
+        TGridTile* under = WorldToTile(character->GetPosition());
+        if (!under || std::find(tiles.begin(), tiles.end(), under) == tiles.end()) continue;
+        // The nearest tile bordering the door's tiles from outside them.
+        TGridTile* best = nullptr;
+        float bestDistance = FLT_MAX;
+        for (TGridTile* tile : tiles)
+            for (TGridTile* next : tile->mNeighbours) {
+                if (!next || next->IsSolid() || (next->mFlags & TileFlagFinishedDoor) ||
+                    std::find(tiles.begin(), tiles.end(), next) != tiles.end() || next->mArea == tile->mArea)
+                    continue;
+                float distance = TVector3::GetDistSq2d(next->mCentre, character->GetPosition());
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = next;
+                }
+            }
+        if (best) character->QueueAction(new TCEntityActionMoveNoChecks(best->mCentre, kEjectMoveValue), 0);
+    }
+}
+
+void TEntDoor::Process() {
+    TEntObject::Process();
+    if (!mBroken && GetStatus() == 0 && IsBasePowerCut()) {
+        mDisabledTimer = kUntilPowerReturns;
+        SetBroken(true);
+    } else if (mBroken && mDisabledTimer == kUntilPowerReturns && !IsBasePowerCut() && GetStatus() == 0) {
+        mDisabledTimer = 0.0f;
+        SetBroken(false);
+    }
+    if (!IsActive()) return;
+    float step = GetGameTimer().GetFrameStepSeconds();
+    if (mBroken && mDisabledTimer != kUntilPowerReturns) {
+        mDisabledTimer -= step;
+        if (mDisabledTimer <= 0.0f && GetStatus() == 0) {
+            mDisabledTimer = 0.0f;
+            SetBroken(false);
+        }
+    }
+    mCheckTimer -= step;
+    if (mCheckTimer > 0.0f) return;
+    mCheckTimer = kCheckPeriod;
+    UpdateGuardOrder();
+    if (!mOpenAnimation) mOpenAnimation = FindOpenAnimation();
+    if (!mOpenAnimation) return;
+    granny_control* control = mOpenAnimation->mControl;
+    bool wasOpen = mIsOpen;
+    float clock = GrannyGetControlRawLocalClock(control), duration = GrannyGetControlLocalDuration(control);
+    mIsOpen = clock >= duration;
+    mOpening = GrannyGetControlSpeed(control) > 0.0f;
+    const TEntDoorDescription* d = GetDoorDescription();
+    if (IsWantedOpen()) {
+        if (!mOpening && !mIsOpen) {
+            GrannySetControlSpeed(control, 1.0f);
+            if (clock <= 0.0f) {
+                GrannySetControlRawLocalClock(control, 0.0f);
+                if (d) PlayDoorSound(d->mOpenSound);
+                SetAmbientSounds(false);
+            }
+        }
+        if (mIsOpen && !wasOpen) OnFullyOpen();
+    } else if (mIsOpen) {
+        if (!wasOpen) OnFullyOpen();
+        mIsOpen = mOpening = false;
+        GrannySetControlRawLocalClock(control, duration);
+        GrannySetControlSpeed(control, -1.0f);
+        for (TGridTile* tile : CoveredTiles(this)) tile->mFlags |= TileFlagBlocksVision;
+        if (d) PlayDoorSound(d->mCloseSound);
+    }
+    EjectUnauthorisedCharacters();
+    if (GrannyGetControlSpeed(control) < 0.0f && GrannyGetControlRawLocalClock(control) < kCloseSoundClock &&
+        mDoorSound) {
+        FadeOutSound();
+        mDoorSound = 0;
+        SetAmbientSounds(true);
+    }
+}
+
+TError TEntDoor::Save(TAsciiOutFilter& filter) {
+    TError result = TEntObject::Save(filter);
+    if (mBroken) filter << "Broken\n";
+    filter.SPrintf("AccessLevel=%d\n", mAccessLevel);
+    if (mGuardOrder) filter.SPrintf("GuardOrder=%d\n", mGuardOrder->GetOrderID());
+    filter.SPrintf("DisabledTimer=%f\nDoorAccessLevel=%d\n---\n", mDisabledTimer, mDoorAccessLevel);
+    return result;
+}
+
+TError TEntDoor::Load(TAsciiInFilter& filter) {
+    TError result = TEntObject::Load(filter);
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 6, "Broken", "AccessLevel", "GuardOrder", "DisabledTimer", "DoorAccessLevel", "---");
+        if (key < 0 || key == 5) break;
+        switch (key) {
+        case 0: mBroken = true; break;
+        case 1: ReadKeywordInteger(mAccessLevel); break;
+        case 2: mGuardOrderID = KeywordValue().GetUnsignedInteger(); break;
+        case 3: ReadKeywordFloat(mDisabledTimer); break;
+        case 4: ReadKeywordInteger(mDoorAccessLevel); break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+TError TEntDoor::PostLoad() {
+    if (mGuardOrderID) {
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        TMinionOrder* order = manager ? manager->FindOrder(int32_t(mGuardOrderID)) : nullptr;
+        // Only a guard order is the door's own; any other ID is dropped and the
+        // door asks for a new guard at its next check.
+        if (order && order->GetOrderType() == kOrderGuard) mGuardOrder = order;
+        mGuardOrderID = 0;
+    }
+    TError result = TEntObject::PostLoad();
+    if (IsActive()) mOpenAnimation = FindOpenAnimation();
+    return result;
+}

@@ -1,0 +1,87 @@
+#include "DravexGame/Entities/EntSecurityObject.h"
+
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/SecurityNetworks.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBlipIntruder = 0;
+
+// Whether the network's desk is built and manned.
+bool IsDeskManned(TEntity* desk) {
+    auto* object = dynamic_cast<TEntObject*>(desk);
+    return object && object->GetStatus() == 0 && object->IsInUse();
+}
+
+} // namespace
+
+// Registered for the console; the cameras draw nothing for it yet.
+TCVar<bool> DF_SecurityCamera("DF_SecurityCamera", "Enables display of debug information for security cameras.", false);
+
+// --- Security object ---
+
+void TEntSecurityObject::Process() {
+    TEntObject::Process();
+    if (IsActive() && !IsBlueprint()) ScanForIntruders();
+}
+
+void TEntSecurityObject::ScanForIntruders() {
+    float step = GetGameTimer().GetFrameStepSeconds();
+    if (step <= mScanTimer) {
+        mScanTimer -= step;
+        return;
+    }
+    mScanTimer = kScanPeriod;
+    // A detection may add or remove characters: walk a copy.
+    std::vector<TEntCharacter*> characters = GetAllCharacters();
+    for (TEntCharacter* character : characters) {
+        if (character->GetCharacterTag() == kTagIgnore || !character->IsActive() || !character->IsInGame()) continue;
+        if (CanSee(character)) OnIntruderDetected(character);
+    }
+}
+
+// --- Camera ---
+
+const TEventID TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED("EVENT_SECURITYCAMERATRIGGERED");
+
+TError TEntSecurityCameraDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntObjectDescription::ReadAscii(filter);
+    if (!result) return result;
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "---", "CameraAlarmRange");
+        if (key < 0) break;
+        if (key == 1) ReadKeywordFloat(mCameraAlarmRange);
+    }
+    return result;
+}
+
+void TEntSecurityCamera::OnIntruderDetected(TEntCharacter* character) {
+    TPlayer* player = GetPlayer();
+    TSecurityNetworks* networks = player ? player->GetSecurityNetworks() : nullptr;
+    TSecurityNetwork* network = networks && GetSecurityID() >= 1 ? networks->GetNetwork(GetSecurityID()) : nullptr;
+    if (network && IsDeskManned(network->GetDesk())) {
+        // Raising an alarm may change the network: walk a copy.
+        std::vector<TEntity*> tannoys(network->GetTannoys().begin(), network->GetTannoys().end());
+        for (TEntity* entity : tannoys)
+            if (auto* tannoy = dynamic_cast<TEntSecurityTannoy*>(entity)) tannoy->RaiseAlarm(character);
+    }
+    AddSecurityBlip(character, kBlipIntruder);
+    auto* agent = dynamic_cast<TEntAgent*>(character);
+    TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;
+    if (!group) return;
+    TEntAgent* leader = group->GetLeader();
+    if (!leader || (leader->GetAgentFlags() & kGroupSpottedFlag)) return;
+    PostGameEvent(TGameEvent(EVENT_SECURITYCAMERATRIGGERED));
+    for (TEntAgent* member : group->GetMembers()) member->SetAgentFlags(kGroupSpottedFlag);
+}

@@ -1,0 +1,19 @@
+#include "DravexGame/Entities/SecurityEffectsPending.h"
+
+#include "DravexGame/Entities/Entity.h"
+
+std::vector<TSecurityBlipRecord>& GetSecurityBlipsShown() {
+    static std::vector<TSecurityBlipRecord> blips;
+    return blips;
+}
+
+void AddSecurityBlip(TEntity* character, int32_t kind) {
+    if (character) GetSecurityBlipsShown().push_back({character->GetEntityID(), kind});
+}
+
+std::vector<TSFXExplosion>& GetStartedExplosions() {
+    static std::vector<TSFXExplosion> explosions;
+    return explosions;
+}
+
+void TSFXExplosion::Start() { GetStartedExplosions().push_back(*this); }

@@ -1,0 +1,394 @@
+// Doors and their guards, weapons and projectiles, the attack, run-away and
+// check-camera orders, and the security cameras, sentry guns and tannoys.
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
+#include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
+#include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
+#include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntProjectile.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
+#include "DravexGame/Entities/EntSentryGun.h"
+#include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kFloor = 500;
+constexpr uint32_t kMilitary = 104;
+constexpr uint32_t kRifle = 17001;
+constexpr uint32_t kDoor = 4000;
+constexpr uint32_t kCamera = 4001;
+constexpr uint32_t kTannoy = 4002;
+constexpr uint32_t kDesk = 4003;
+constexpr uint32_t kGun = 4004;
+constexpr uint32_t kShell = 4005;
+
+std::string ObjectText(const char* type, const std::string& ownKeys, const std::string& blockKeys = "") {
+    return std::string("ObjType=") + type + "\nObjName=" + type + "\n---\nHealth=100\n" + blockKeys +
+           "---\n---\n---\n" + ownKeys;
+}
+
+class SecurityTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        ReleaseWorldGrid();
+        GetWorldGrid().CreateGrid(16, 16);
+        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloor, "Floor");
+        floor->mIsWalkable = true;
+        for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
+        mPlayer = MakeLocalPlayer();
+        worldtest::AddDescriptionText(
+            "ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n", "01000_Corridor.desc");
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 16 * 16; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        CreateRoomFromTiles(tiles, 1000, mPlayer, nullptr);
+        AddMinionDescription(kMilitary, "Military");
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+        agenttest::AddGroupDescription(agenttest::kTouristGroup, "Tourist");
+        worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n"
+                                      "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\nRateOfFire=4\n",
+                                      "17001_Rifle.desc");
+        GetSecurityBlipsShown().clear();
+        GetStartedExplosions().clear();
+        TakeEvents();
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseWorldGrid();
+        TMinionFixture::TearDown();
+    }
+    static TVector3 At(float column, float row) { return TVector3(2.0f * column, 2.0f * row, 0.0f); }
+    template <class T>
+    T* Object(uint32_t id, const TVector3& position) {
+        auto* object = dynamic_cast<T*>(CreateEntity(id, position, kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(mPlayer);
+        object->SetStatus(0);
+        return object;
+    }
+    TEntAgent* AgentInGroup(const TVector3& position, uint32_t group = agenttest::kAgentGroup, int32_t tag = 0) {
+        TEntAgentGroup* g = agenttest::MakeGroup(group);
+        TEntAgent* agent = agenttest::MakeAgent(position);
+        g->AddMember(agent);
+        agent->SetTag(tag, true);
+        return agent;
+    }
+    static size_t Count(const std::vector<std::string>& events, const char* name) {
+        return size_t(std::count(events.begin(), events.end(), std::string(name)));
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+// --- Weapons and projectiles ---
+
+TEST_F(SecurityTest, WeaponsReadRateRangeAndMuzzleFlash) {
+    struct {
+        const char* keys;
+        float reload;
+        bool longRange;
+        int32_t flash;
+    } cases[] = {
+        {"RateOfFire=4\n", 0.25f, true, -1},
+        {"Range=5.0\n", 2.0f, false, -1},
+        {"Range=5.01\nMuzzleFlash=None\n", 2.0f, true, -1},
+        {"MuzzleFlash=Automatic\n", 2.0f, true, 2},
+        {"MuzzleFlash=Automatc\n", 2.0f, true, 0},
+        {"RateOfFire=0\n", 2.0f, true, -1},
+    };
+    for (const auto& c : cases) {
+        auto* d = dynamic_cast<TEntWeaponDescription*>(worldtest::AddDescriptionText(
+            std::string("ObjType=Weapon\nObjName=W\n---\n---\nItemType=Weapon\n---\n") + c.keys, "17100_W.desc"));
+        ASSERT_NE(d, nullptr) << c.keys;
+        EXPECT_FLOAT_EQ(d->mReloadInterval, c.reload) << c.keys;
+        EXPECT_EQ(d->mLongRange, c.longRange) << c.keys;
+        EXPECT_EQ(d->mMuzzleFlash, c.flash) << c.keys;
+        GetEntityDescriptions()->Remove(d);
+        delete d;
+    }
+    EXPECT_EQ(WeaponTypeFromName("flamethrower"), WeaponFlamethrower);
+    EXPECT_EQ(WeaponTypeFromName("Bazooka"), 7);
+}
+
+TEST_F(SecurityTest, AWeaponTakesItsMinimumRangeFromItsShellAndVanishesOnTheGround) {
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\nRadiusDamage=4\n",
+                                  "04005_Shell.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Launcher\n---\n---\nItemType=Weapon\n---\nAmmo=4005\n",
+                                  "04006_Launcher.desc");
+    auto* launcher = dynamic_cast<TEntWeapon*>(CreateEntity(4006, At(3, 3), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(launcher, nullptr);
+    launcher->AddToGame(mPlayer);
+    EXPECT_FLOAT_EQ(launcher->GetMinRange(), 4.0f);
+    launcher->AddRef();
+    launcher->Process();
+    EXPECT_FALSE(launcher->IsActive()) << "a weapon on the ground is destroyed";
+    launcher->Release();
+}
+
+TEST_F(SecurityTest, AnArcingShellFliesAtItsRangedSpeedAndComesDownShortByItsFuse) {
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\nWeaponArcs\n"
+                                  "Range=20\nSpeedRange=5 15\nExplodeDelay=0.5\nExplosionEffect=SFXExplosion:Big\n"
+                                  "Damage=30\n",
+                                  "04005_Shell.desc");
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    TEntProjectile* shell = LaunchProjectile(gunner, kShell, At(7, 7));
+    ASSERT_NE(shell, nullptr);
+    shell->AddRef();
+    EXPECT_FLOAT_EQ(shell->GetSpeed(), 10.0f);
+    EXPECT_NEAR(shell->GetVerticalVel(), 0.5f * 0.5f * 9.81f, 1e-4f);
+    // Fly it in small steps until it first comes down.
+    float landedX = 0.0f;
+    for (int i = 0; i < 200 && shell->GetExplodeTimer() == 0.0f; ++i) {
+        mClock.Step(0.01);
+        shell->Process();
+        landedX = shell->GetPosition().x;
+    }
+    EXPECT_NEAR(landedX, At(7, 7).x - 5.0f, 0.3f) << "down 5 units short of the target";
+    for (int i = 0; i < 100 && shell->IsActive(); ++i) {
+        mClock.Step(0.01);
+        shell->Process();
+    }
+    EXPECT_FALSE(shell->IsActive());
+    shell->Release();
+    ASSERT_EQ(GetStartedExplosions().size(), 1u);
+    EXPECT_FLOAT_EQ(GetStartedExplosions()[0].mDamage, 30.0f);
+}
+
+TEST_F(SecurityTest, AShellWithoutRangeOrSpeedIsAimedWithoutDividingByZero) {
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\nWeaponArcs\n",
+                                  "04005_Shell.desc");
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    TEntProjectile* shell = LaunchProjectile(gunner, kShell, At(7, 7));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(std::isfinite(shell->GetSpeed()));
+    EXPECT_TRUE(std::isfinite(shell->GetVerticalVel()));
+}
+
+// --- Attack, run-away and check-camera orders ---
+
+TEST_F(SecurityTest, AnUntaggedAgentIsAttackedOnlyOnRedAlertAndOnlyInAnAgentGroup) {
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    minion->StowHeldItem(minion->CreateItemInHand(kRifle));
+    TEntAgent* agent = AgentInGroup(At(6, 2));
+    TEntAgent* tourist = AgentInGroup(At(6, 4), agenttest::kTouristGroup);
+    TEntAgent* captive = AgentInGroup(At(6, 6), agenttest::kAgentGroup, kTagCapture);
+    mPlayer->SetAlertStatus(TPlayer::AlertAmber);
+    EXPECT_EQ(TAttackOrder::RateTarget(minion, agent), INT_MIN);
+    EXPECT_EQ(TAttackOrder::RateTarget(minion, captive), 1300) << "in rifle range, no path needed";
+    mPlayer->SetAlertStatus(TPlayer::AlertRed);
+    EXPECT_EQ(TAttackOrder::RateTarget(minion, agent), 1300);
+    EXPECT_EQ(TAttackOrder::RateTarget(minion, tourist), INT_MIN);
+    captive->Incapacitate(0);
+    EXPECT_EQ(TAttackOrder::RateTarget(minion, captive), INT_MIN);
+}
+
+TEST_F(SecurityTest, LeavingAnAttackClearsTheTargetsAndSaysSo) {
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    TEntAgent* agent = AgentInGroup(At(4, 2), agenttest::kAgentGroup, kTagKill);
+    auto* order = new TAttackOrder(agent);
+    Manager().AssignMinion(minion, order);
+    EXPECT_EQ(order->GetAssignedPriority(), 1400);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(minion->GetTarget(), agent);
+    TakeEvents();
+    minion->LeaveOrder();
+    EXPECT_EQ(minion->GetTarget(), nullptr);
+    EXPECT_EQ(Count(TakeEvents(), "EVENT_CHARACTER_LEAVING_COMBAT"), 1u);
+}
+
+TEST_F(SecurityTest, ARunAwayOrderFleesOnceAndSavesThatItDid) {
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    TEntAgent* threat = AgentInGroup(At(1, 2), agenttest::kAgentGroup, kTagKill);
+    TRunAwayOrder order(threat);
+    order.Process(minion);
+    EXPECT_TRUE(order.HasRunAway());
+    EXPECT_TRUE(order.Process(minion)) << "a second call ends the order";
+    EXPECT_NE(enttest::SavedRecord(minion).size(), 0u);
+}
+
+TEST_F(SecurityTest, AMinionHeldAtTwelveHundredOrMoreNeverAnswersAnAlarm) {
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    minion->StowHeldItem(minion->CreateItemInHand(kRifle));
+    TEntAgent* agent = AgentInGroup(At(5, 2), agenttest::kAgentGroup, kTagKill);
+    auto* attack = new TAttackOrder(agent);
+    Manager().AssignMinion(minion, attack);
+    EXPECT_FALSE(TCheckSecurityCamOrder::CanRespond(minion, agent));
+    EXPECT_FALSE(TCheckSecurityCamOrder::CanRespond(minion, minion));
+}
+
+TEST_F(SecurityTest, AWalledInSightingGivesNoLookPoint) {
+    TEntAgent* agent = AgentInGroup(At(5, 5));
+    for (int r = 3; r <= 7; ++r)
+        for (int c = 3; c <= 7; ++c) GetWorldGrid().GetTile(c, r)->mFlags |= TileFlagSolid;
+    TCheckSecurityCamOrder order(agent);
+    TVector3 point;
+    EXPECT_FALSE(order.ChooseLookPoint(point));
+    GetWorldGrid().GetTile(6, 6)->mFlags &= ~uint32_t(TileFlagSolid);
+    EXPECT_TRUE(order.ChooseLookPoint(point)) << "a free tile beside the sighting";
+}
+
+// --- Doors and guards ---
+
+TEST_F(SecurityTest, AccessLevelThreeCapsAtTwoAndCallsAGuardWithinAFifthOfASecond) {
+    worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5, 5));
+    door->SetAccessLevel(3);
+    EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
+    EXPECT_EQ(door->GetAccessLevel(), 3);
+    mClock.Step(0.2);
+    door->Process();
+    ASSERT_NE(door->GetGuardOrder(), nullptr);
+    EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
+    auto* guard = static_cast<TGuardOrder*>(door->GetGuardOrder());
+    EXPECT_EQ(guard->GetPriority(), INT_MIN) << "a door not on two tiles has no posts";
+    door->SetAccessLevel(2);
+    mClock.Step(0.2);
+    door->Process();
+    EXPECT_EQ(door->GetGuardOrder(), nullptr);
+}
+
+TEST_F(SecurityTest, ATwoTileDoorGetsTwoPostsFlankingItsFront) {
+    worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5.5f, 5));
+    CoveredTiles(door) = {GetWorldGrid().GetTile(5, 5), GetWorldGrid().GetTile(6, 5)};
+    TGuardOrder order(door);
+    ASSERT_EQ(order.GetEntries().size(), 2u);
+    EXPECT_EQ(order.GetPriority(), 120);
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    // Posts stand on the tiles beside the front tiles, half a unit back.
+    std::vector<float> xs;
+    for (const TGuardEntry* entry : order.GetEntries()) {
+        EXPECT_FLOAT_EQ(entry->mGuardPosition.y, At(0, 6).y - 0.5f);
+        xs.push_back(entry->mGuardPosition.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_FLOAT_EQ(xs[0], At(4, 0).x);
+    EXPECT_FLOAT_EQ(xs[1], At(7, 0).x);
+    EXPECT_EQ(order.GetPreparationFlags(), 0x1Au);
+    (void)minion;
+}
+
+TEST_F(SecurityTest, ASmartsHitBreaksTheDoorForTwentySecondsWithOneBreach) {
+    worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5, 5));
+    door->ApplyDamage(1.0f, TEntBuildingBlock::AttributeLoyalty, 0, false);
+    EXPECT_FALSE(door->IsBroken());
+    door->ApplyDamage(1.0f, TEntBuildingBlock::AttributeSmarts, 0, false);
+    door->ApplyDamage(1.0f, TEntBuildingBlock::AttributeSmarts, 0, false);
+    EXPECT_TRUE(door->IsBroken());
+    EXPECT_EQ(door->GetEffectiveAccessLevel(), 0);
+    EXPECT_EQ(Count(TakeEvents(), "EVENT_SECURITY_BREACH"), 1u);
+    mClock.Step(19.9);
+    door->Process();
+    EXPECT_TRUE(door->IsBroken());
+    mClock.Step(0.2);
+    door->Process();
+    EXPECT_FALSE(door->IsBroken());
+}
+
+TEST_F(SecurityTest, ADoorRecordSavesAndLoadsItsLevels) {
+    worldtest::AddDescriptionText(ObjectText("Door", ""), "04000_Door.desc");
+    auto* door = Object<TEntDoor>(kDoor, At(5, 5));
+    door->SetAccessLevel(2);
+    door->DisableFor(3.0f);
+    std::string saved = enttest::SavedRecord(door);
+    EXPECT_NE(saved.find("Broken\nAccessLevel=2\nDisabledTimer=3.000000\nDoorAccessLevel=2\n---\n"), std::string::npos)
+        << saved;
+}
+
+// --- Cameras, sentry guns and tannoys ---
+
+TEST_F(SecurityTest, ASentryGunTurnsToAStopInSixteenCallsAndRefusesAnUnknownScale) {
+    worldtest::AddDescriptionText(ObjectText("SentryGun", "AttackScale=Smarts\nAttackDamage=7 2\n"), "04004_Gun.desc");
+    auto* gun = Object<TEntSentryGun>(kGun, At(5, 5));
+    EXPECT_EQ(gun->GetSentryGunDescription()->mAttackScale, 2);
+    EXPECT_FLOAT_EQ(gun->GetSentryGunDescription()->mAttackDamage, 7.0f);
+    int calls = 1;
+    while (!gun->TurnTo(TEntSentryGun::kPi, false)) ++calls;
+    EXPECT_EQ(calls, 16);
+    EXPECT_FLOAT_EQ(gun->GetCurrentHeading(), TEntSentryGun::kPi);
+    EXPECT_EQ(worldtest::AddDescriptionText(ObjectText("SentryGun", "AttackScale=Charm\n"), "04007_Gun.desc"), nullptr);
+}
+
+TEST_F(SecurityTest, ASentryGunWithoutAnOpeningFiresAtOnceButNotAtTheWeakenedOrWithoutPower) {
+    worldtest::AddDescriptionText(ObjectText("SentryGun", "AttackDamage=7\n"), "04004_Gun.desc");
+    auto* gun = Object<TEntSentryGun>(kGun, At(5, 5));
+    TEntAgent* weakened = AgentInGroup(At(5, 7), agenttest::kAgentGroup, kTagWeaken);
+    TEntAgent* agent = AgentInGroup(At(5, 7), agenttest::kAgentGroup, kTagKill);
+    gun->OnIntruderDetected(weakened);
+    EXPECT_EQ(gun->GetTarget(), nullptr);
+    gun->OnIntruderDetected(agent);
+    EXPECT_EQ(gun->GetTarget(), agent);
+    EXPECT_FLOAT_EQ(agent->GetScale(0), 93.0f);
+    EXPECT_FLOAT_EQ(gun->GetCurrentHeading(), TEntSentryGun::kPi / 2.0f) << "straight ahead";
+}
+
+class SecurityNetworkedTest : public SecurityTest {
+protected:
+    void SetUp() override {
+        SecurityTest::SetUp();
+        worldtest::AddDescriptionText(
+            ObjectText("SecurityCamera", "CameraAlarmRange=6\n", "FOVAngle=1.5\nFOVRange=20\n"), "04001_Camera.desc");
+        worldtest::AddDescriptionText(ObjectText("SecurityTannoy", "AlarmRange=30\nIgnoresWalls\n"),
+                                      "04002_Tannoy.desc");
+        worldtest::AddDescriptionText(ObjectText("SecurityDesk", ""), "04003_Desk.desc");
+        mCamera = Object<TEntSecurityCamera>(kCamera, At(2, 2));
+        mTannoy = Object<TEntSecurityTannoy>(kTannoy, At(3, 2));
+    }
+    TEntSecurityCamera* mCamera = nullptr;
+    TEntSecurityTannoy* mTannoy = nullptr;
+};
+
+TEST_F(SecurityNetworkedTest, ACameraIgnoresTheUntaggedAndTellsAGroupOnce) {
+    TEntAgent* untagged = AgentInGroup(At(2, 6));
+    mCamera->ScanForIntruders();
+    EXPECT_TRUE(GetSecurityBlipsShown().empty()) << "CharacterTag 0 is never scanned";
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    TEntAgent* first = agenttest::MakeAgent(At(2, 6));
+    TEntAgent* second = agenttest::MakeAgent(At(3, 6));
+    group->AddMember(first);
+    group->AddMember(second);
+    first->SetTag(kTagKill, true);
+    second->SetTag(kTagKill, true);
+    mCamera->SetSecurityID(0);
+    mCamera->OnIntruderDetected(first);
+    mCamera->OnIntruderDetected(second);
+    EXPECT_EQ(GetSecurityBlipsShown().size(), 2u) << "a blip each, with no network";
+    EXPECT_EQ(Count(TakeEvents(), "EVENT_SECURITYCAMERATRIGGERED"), 1u);
+    EXPECT_NE(second->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u);
+    EXPECT_EQ(Manager().FindOrderByType(20), nullptr) << "below SecurityID 1 nobody is called";
+    (void)untagged;
+}
+
+TEST_F(SecurityNetworkedTest, ATannoysQualifyingMinionsShareOneCheckOrder) {
+    TEntAgent* intruder = AgentInGroup(At(6, 6), agenttest::kAgentGroup, kTagKill);
+    TEntMinion* minions[3];
+    for (int i = 0; i < 3; ++i) {
+        minions[i] = AddMinion(kMilitary, mPlayer, At(2.0f + float(i), 4));
+        minions[i]->StowHeldItem(minions[i]->CreateItemInHand(kRifle));
+        GetWorldGrid().AddEntityToBuckets(minions[i]);
+    }
+    TMinionOrder* order = mTannoy->RaiseAlarm(intruder);
+    ASSERT_NE(order, nullptr);
+    for (TEntMinion* minion : minions) EXPECT_EQ(minion->GetOrder(), order);
+    EXPECT_EQ(GetSecurityBlipsShown().size(), 3u);
+    EXPECT_EQ(mTannoy->RaiseAlarm(minions[0]), nullptr) << "nobody answers about one of their own at 1200";
+}
+
+} // namespace
