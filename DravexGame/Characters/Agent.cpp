@@ -123,6 +123,7 @@ void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker,
 }
 
 void TEntAgent::Incapacitate(int32_t reason) {
+    if (IsInCover()) LeaveCover();
     mCurrentBehaviourKind = kBehaviourNone;
     mCurrentBehaviour = nullptr;
     TEntCharacter::Incapacitate(reason);

@@ -29,9 +29,7 @@ TEntRoom* RoomOf(TEntity* entity) {
 
 } // namespace
 
-bool AgentCanReach(TEntCharacter* character, const TVector3& point) {
-    return GetWorldGrid().ArePositionsConnected(character->GetPosition(), point, character->GetAccessLevel());
-}
+bool AgentCanReach(TEntCharacter* character, const TVector3& point) { return character->CanReach(point); }
 
 // --- Exploration bits ---
 

@@ -176,6 +176,7 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
+    FreeCoverSlots();
     SetHoldingTrap(nullptr);
     DestroyAnimation();
     TEntItem::Destroy();
@@ -534,6 +535,10 @@ bool TEntCharacter::NoticeSensor(TEntity* sensor) {
     mLastSensor = sensor;
     mSensorForgetTime = Now() + kSensorForgetWait;
     return true;
+}
+
+bool TEntCharacter::CanReach(const TVector3& point) const {
+    return GetWorldGrid().ArePositionsConnected(mPosition, point, GetAccessLevel());
 }
 
 void TEntCharacter::ReserveQuadAt(const TVector3& point) {

@@ -13,6 +13,7 @@
 class TCharacterAnimation;
 class TCharacterAttachment;
 class TEntObject;
+class TGridTile;
 class TRouteStep;
 class TSteeringCombiner;
 class TTagIcon;
@@ -202,6 +203,9 @@ public:
     void SetShadowOn(bool on) { mShadowOn = on; }
     bool IsReflectionOn() const { return mReflectionOn; }
     bool IsShadowOn() const { return mShadowOn; }
+    // Whether the areas under the character and the point are connected for
+    // its access level.
+    bool CanReach(const TVector3& point) const;
     // Quad reservations on the grid.
     void ReserveQuadAt(const TVector3& point);
     void ReleaseQuadReservation();
@@ -312,6 +316,14 @@ public:
     // Orders and agent actions attack an object with this: approach it,
     // draw the weapon for its distance and attack.
     void AttackStaticTarget();
+    // Cover: the tile the character came from, the tile beside it that it
+    // took cover on, and on which side of the heading that tile lies.
+    TGridTile* FindCover();
+    bool EnterCover(TGridTile* tile);
+    void LeaveCover();
+    TGridTile* GetCoverTile() const { return mCoverTile; }
+    TGridTile* GetCoverData() const { return mCoverData; }
+    bool IsCoverOnRight() const { return mCoverOnRight; }
 
     // --- Animation (CharacterAnimOps.cpp) ---
     // The animation set; null for a character without a model.
@@ -371,10 +383,33 @@ protected:
     bool IsTargetInCone() const;
     // Same tile in another quad, or nearer than the distance.
     bool IsCloseTo(const TEntCharacter* other, float distance) const;
-    // The distance the current weapon attacks from.
-    float AttackReach() const;
-    // Walks towards the target until it is within the weapon's reach.
-    void CloseIn();
+    // The current weapon's range (0 without one), less 6 while the target moves.
+    float RangedReach() const;
+    void MoveIntoRanged();
+    void AttackRanged();
+    // Rolls two tiles aside out of the line of fire; false when it does not.
+    bool RollAside();
+    void AttackMelee();
+    // The chase machine of MoveIntoMelee, by chase sub-phase
+    // (CharacterChase.cpp).
+    void UpdateChase();
+    void StartChase();
+    void StartChaseLead();
+    void ChaseLead();
+    void StartChaseMoveIn();
+    void ChaseMoveIn();
+    void StartAdvance();
+    // The point the moving target heads for, when it lies on an open tile
+    // this character can reach and the target is no farther from it.
+    bool FindTargetLead(TVector3& point) const;
+    // The quad under the character is free or its own.
+    bool IsOwnQuadFree() const;
+    bool IsOnQuadReservation() const;
+    // Reserves the quad under the character and attacks in melee.
+    void HoldGroundAndAttack();
+    void WaitNearTarget();
+    void CoverAttack();
+    void FreeCoverSlots();
     void MeleeAttack();
     // A random attack animation of the animator, 0 for none.
     uint32_t ChooseAttackAnimation() const;
@@ -417,6 +452,11 @@ protected:
     TEntCharacter* mTarget = nullptr;
     std::vector<TEntCharacter*> mAttackers;
     int32_t mChaseSubPhase = 0;
+    TGridTile* mCoverTile = nullptr;
+    TGridTile* mCoverData = nullptr;
+    bool mCoverOnRight = false;
+    // The direction whose cover slots EnterCover marked, -1 for none.
+    int32_t mCoverDirection = -1;
     TTagIcon* mTagIndicator = nullptr;
     uint32_t mTargetID = 0;
     TEntity* mStaticTarget = nullptr;

@@ -7,6 +7,7 @@
 
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/CombatSteps.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -35,10 +36,9 @@ bool IsMovingMode(const TEntCharacter* character) {
     return mode == kMoveModeRunning || mode == kMoveModePanicking;
 }
 
-// A direct move that is not a turn.
-bool IsMoving(const TEntCharacter* character) { return character->IsMovingDirectly() && !character->IsTurningOnly(); }
-
 } // namespace
+
+using combat::IsMoving;
 
 const char* GetCombatPhaseName(int32_t phase) {
     static const char* const kNames[kCombatPhaseCount] = {
@@ -215,7 +215,11 @@ void TEntCharacter::UpdateCombat() {
         if (mTarget && mTarget->IsConscious()) SetCombatPhase(kPhaseDrawWeapon);
         break;
     case kPhaseMoveIntoRanged:
-    case kPhaseMoveIntoMelee: CloseIn(); break;
+        if (mTarget) MoveIntoRanged();
+        break;
+    case kPhaseMoveIntoMelee:
+        if (mTarget) UpdateChase();
+        break;
     case kPhaseDrawWeapon:
         SelectWeapon();
         if (HasActions() || !mTarget) break;
@@ -227,22 +231,30 @@ void TEntCharacter::UpdateCombat() {
             QueueAction(new TCEntityActionTurnToFace(mTarget->GetPosition()), 0);
         break;
     case kPhaseAttackRanged:
+        if (mTarget) AttackRanged();
+        break;
     case kPhaseAttackMelee:
-        SelectWeapon();
-        if (HasActions() || IsMoving(this) || !mTarget) break;
-        if (!IsTargetInCone()) {
-            QueueAction(new TCEntityActionTurnToFace(mTarget->GetPosition()), 0);
-        } else if (IsCloseTo(mTarget, AttackReach())) {
-            MeleeAttack();
-        } else {
-            SetCombatPhase(IsCurrentWeaponLongRange() ? kPhaseMoveIntoRanged : kPhaseMoveIntoMelee);
-        }
+        if (mTarget) AttackMelee();
         break;
-    case kPhaseSeekCover: SetCombatPhase(kPhaseDrawWeapon); break;
+    case kPhaseSeekCover:
+        if (HasActions()) break;
+        if (TGridTile* cover = mTarget ? FindCover() : nullptr; cover && EnterCover(cover))
+            SetCombatPhase(kPhaseInCover);
+        else
+            SetCombatPhase(kPhaseDrawWeapon);
+        break;
     case kPhaseInCover:
-        if (!HasActions()) SetCombatPhase(kPhaseOutOfCover);
+        if (HasActions()) break;
+        if (mTarget && mCoverTile && GetWorldGrid().HasLineOfSight(mCoverTile->mCentre, mTarget->GetPosition()) &&
+            !GetWorldGrid().HasLineOfSight(mTarget->GetPosition(), mPosition))
+            CoverAttack();
+        else
+            SetCombatPhase(kPhaseOutOfCover);
         break;
-    case kPhaseOutOfCover: SetCombatPhase(kPhaseIdle); break;
+    case kPhaseOutOfCover:
+        LeaveCover();
+        SetCombatPhase(kPhaseIdle);
+        break;
     case kPhaseDisarm:
         if (IsCurrentWeaponLongRange() && !FindActionOfType(kActionSetCombatState)) {
             QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);
@@ -251,6 +263,89 @@ void TEntCharacter::UpdateCombat() {
         break;
     default: break;
     }
+}
+
+void TEntCharacter::AttackMelee() {
+    SelectWeapon();
+    if (mCombatPhase != kPhaseAttackMelee || HasActions() || IsMoving(this)) return;
+    if (!IsTargetInCone())
+        QueueAction(new TCEntityActionTurnToFace(mTarget->GetPosition()), 0);
+    else if (IsCloseTo(mTarget, 2.0f))
+        MeleeAttack();
+    else
+        SetCombatPhase(kPhaseMoveIntoMelee);
+}
+
+float TEntCharacter::RangedReach() const {
+    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+    float reach = weapon ? weapon->GetRange() : 0.0f;
+    if (mTarget && IsMoving(mTarget)) reach -= 6.0f;
+    return reach;
+}
+
+void TEntCharacter::MoveIntoRanged() {
+    SelectWeapon();
+    if (mCombatPhase != kPhaseMoveIntoRanged || !mTarget) return;
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3& at = mTarget->GetPosition();
+    float reach = RangedReach();
+    if (TVector3::GetDistSq2d(mPosition, at) <= reach * reach) {
+        // A firing position: the free quad of its own tile next to its
+        // heading, within range and with sight of the target (of its cover
+        // tile while it hides).
+        TGridTile* own = WorldToTile(mPosition);
+        int quad = own && !own->IsSolid() ? own->PickFreeQuad(GetFacingOctant()) : -1;
+        if (quad < 0) return;
+        TVector3 spot = own->GetQuadCentre(quad);
+        TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+        float range = weapon ? weapon->GetRange() : 0.0f;
+        TGridTile* hiding = mTarget->IsInCover() ? mTarget->GetCoverTile() : nullptr;
+        TVector3 seen = hiding ? hiding->mCentre : at;
+        if (TVector3::GetDistSq2d(spot, at) <= range * range && grid.HasLineOfSight(spot, seen)) {
+            ClearActions(0);
+            SetCombatPhase(kPhaseAttackRanged);
+            ReserveQuadAt(spot);
+            QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
+        }
+        return;
+    }
+    if (HasActions()) {
+        // Walking away from the target: think again.
+        if (TVector3::GetDistSq2d(GetMoveTarget(), at) > TVector3::GetDistSq2d(mPosition, at)) {
+            ReleaseQuadReservation();
+            ClearActions(0);
+        }
+        return;
+    }
+    ReleaseQuadReservation();
+    TGridTile* tile = grid.FindNearestFreeTile(at, at, 3);
+    if (tile && CanReach(tile->mCentre))
+        QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+    else
+        SetTarget(nullptr);
+}
+
+void TEntCharacter::AttackRanged() {
+    SelectWeapon();
+    if (mCombatPhase != kPhaseAttackRanged || HasActions()) return;
+    if (RollAside()) return;
+    if (!IsTargetInCone()) {
+        QueueAction(new TCEntityActionTurnToFace(mTarget->GetPosition()), 0);
+        return;
+    }
+    float reach = RangedReach();
+    bool inReach = TVector3::GetDistSq2d(mPosition, mTarget->GetPosition()) <= reach * reach;
+    if (!inReach || !(mTarget->IsInCoverPhase() || GetWorldGrid().HasLineOfSight(mPosition, mTarget->GetPosition()))) {
+        SetCombatPhase(kPhaseMoveIntoRanged);
+        return;
+    }
+    // Agents with a pistol or rifle shoot from cover where they find it.
+    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+    int32_t type = weapon ? weapon->GetWeaponType() : -1;
+    if (IsKindOf(ET_Agent) && (type == WeaponPistol || type == WeaponRifle) && FindCover())
+        SetCombatPhase(kPhaseSeekCover);
+    else
+        MeleeAttack();
 }
 
 void TEntCharacter::AttackStaticTarget() {
@@ -293,32 +388,6 @@ bool TEntCharacter::IsCloseTo(const TEntCharacter* other, float distance) const 
         tile->GetQuadAt(mPosition) != tile->GetQuadAt(other->GetPosition()))
         return true;
     return TVector3::GetDistSq2d(mPosition, other->GetPosition()) < distance * distance;
-}
-
-float TEntCharacter::AttackReach() const {
-    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
-    if (!weapon || !weapon->IsLongRange()) return 2.0f;
-    float reach = weapon->GetRange();
-    if (mTarget && IsMoving(mTarget)) reach -= 6.0f;
-    return reach;
-}
-
-void TEntCharacter::CloseIn() {
-    SelectWeapon();
-    if (!mTarget) return;
-    bool ranged = IsCurrentWeaponLongRange() == 1;
-    bool sight = GetWorldGrid().HasLineOfSight(mPosition, mTarget->GetPosition());
-    if (IsCloseTo(mTarget, AttackReach()) && (!ranged || sight)) {
-        ClearActions(0);
-        SetCombatPhase(ranged ? kPhaseAttackRanged : kPhaseAttackMelee);
-        return;
-    }
-    if (HasActions()) return;
-    TGridTile* tile = GetWorldGrid().FindFreeNeighbourTile(mPosition, mTarget->GetPosition(), 1.0f);
-    if (tile)
-        QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
-    else
-        SetTarget(nullptr);
 }
 
 uint32_t TEntCharacter::ChooseAttackAnimation() const {

@@ -1,3 +1,4 @@
+#include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Game/DravexGameTask.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -86,6 +87,7 @@ void TDravexGame::StartLevelPlay() {
     SetLevelInPlay(true);
     Pending::PrepareEffectDescriptions();
     Pending::BuildInGameDialogs();
+    QueueSampleIslandWork();
 }
 
 void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }

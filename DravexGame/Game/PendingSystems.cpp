@@ -15,6 +15,7 @@
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameUISoundPlayer.h"
+#include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -277,7 +278,10 @@ void ProcessEntities() {
     Trace(__func__);
     ::ProcessEntities();
 }
-void AdvancePlanningQueue() { Trace(__func__); } // world grid: AdvancePlanningQueue
+void AdvancePlanningQueue() {
+    Trace(__func__);
+    ::AdvancePlanningQueue();
+}
 void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
 
 // --- Read by the performance overlay ---

@@ -1,13 +1,22 @@
 // Tags and captives, targets and attackers, weapon choice by range, and the
 // combat-state, weapon and salute actions.
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityClassesPending.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -19,6 +28,8 @@ constexpr uint32_t kRifle = 3201;
 constexpr uint32_t kPistol = 3202;
 constexpr uint32_t kUntaggable = 3203;
 constexpr uint32_t kMinion = 3204;
+constexpr uint32_t kFloorTile = 3205;
+constexpr uint32_t kCorridor = 3206;
 
 class CharacterCombatTest : public CharacterAnimFixture {
 protected:
@@ -267,6 +278,259 @@ TEST_F(CharacterCombatTest, SaluteWithTheAnimationPlaysIt) {
     std::vector<int32_t> types;
     for (TCEntityAction* action : guard->GetActionQueue().GetActions()) types.push_back(action->GetType());
     EXPECT_EQ(types, (std::vector<int32_t>{kActionTurnToFace, kActionAnim, kActionTurnToFace}));
+}
+
+// --- The combat machine on the ground ---
+
+// A 16 x 16 floor whose columns 0 to 13 are one room (so reachable from one
+// another); columns 14 and 15 are in none.
+class CombatGroundTest : public CharacterCombatTest {
+protected:
+    void SetUp() override {
+        CharacterCombatTest::SetUp();
+        mModels["walker.gr2"] += "Animation=roll_left,1\nAnimation=roll_right,1\n";
+        TWorldLayout& grid = GetWorldGrid();
+        grid.CreateGrid(16, 16);
+        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloorTile, "Floor");
+        floor->mIsWalkable = true;
+        worldtest::AddDescriptionText(
+            "ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n", "03206_Corridor.desc");
+        std::vector<TGridTile*> room;
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 16; ++column) {
+                Tile(column, row)->mDescription = floor;
+                if (column < 14) room.push_back(Tile(column, row));
+            }
+        grid.UpdateNeighbourLinks(0, 15, 0, 15);
+        CreateRoomFromTiles(room, kCorridor, GetGameSession()->GetNeutralPlayer(), nullptr);
+    }
+    static TGridTile* Tile(int column, int row) { return GetWorldGrid().GetTile(column, row); }
+    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
+    // Walls block sight and give cover.
+    static void Wall(int column, int row) { Tile(column, row)->mFlags |= TileFlagExternalWalls; }
+    // A fighter at a tile facing +y, its weapon drawn, after the target.
+    TEntCharacter* Fighter(TEntCharacter* fighter, uint32_t weaponID, TEntCharacter* target, int32_t phase) {
+        fighter->SetHeading(0.0f);
+        fighter->SetTarget(target);
+        fighter->SetCurrentWeapon(Give(fighter, weaponID));
+        fighter->SetCombatState(kCombatAlert);
+        fighter->SetCombatPhase(phase);
+        return fighter;
+    }
+    static std::vector<int32_t> Types(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
+        return types;
+    }
+    static const TVector3& MoveTarget(TEntCharacter* character) {
+        return static_cast<TCEntityActionMoveTo*>(character->GetCurrentAction())->GetTarget();
+    }
+    static TCEntityActionAnim* AnimAt(TEntCharacter* character, size_t index) {
+        return static_cast<TCEntityActionAnim*>(
+            *std::next(character->GetActionQueue().GetActions().begin(), long(index)));
+    }
+};
+
+TEST_F(CombatGroundTest, CoverIsTakenBesideWallsOutOfSightAttackedFromAndLeft) {
+    Wall(3, 6);
+    Wall(4, 6);
+    TEntCharacter* target = Added(At(5, 10));
+    TEntCharacter* guard = Fighter(Added(At(5, 5)), kPistol, target, kPhaseSeekCover);
+    ASSERT_EQ(guard->FindCover(), Tile(4, 5)) << "the left tile, hidden by the walls ahead of it";
+    EXPECT_FALSE(guard->IsCoverOnRight());
+
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseInCover);
+    EXPECT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo, kActionTurnToFace, kActionAnim, kActionAnim}));
+    EXPECT_FLOAT_EQ(static_cast<TCEntityActionMoveTo*>(guard->GetCurrentAction())->GetStayDuration(), 5.0f);
+    EXPECT_EQ(AnimAt(guard, 2)->GetAnimID(), ID("into_cover_back"));
+    EXPECT_EQ(AnimAt(guard, 2)->GetFlags(), 0x60);
+    EXPECT_EQ(guard->GetCoverTile(), Tile(5, 5));
+    EXPECT_EQ(guard->GetCoverData(), Tile(4, 5));
+    EXPECT_TRUE(Tile(4, 5)->IsCoverSlotUsed(0));
+    EXPECT_TRUE(Tile(5, 5)->IsCoverSlotUsed(0));
+
+    // The slot is taken: a second guard beside the first finds none (the
+    // right tile is in the target's sight).
+    TEntCharacter* second = Fighter(Added(At(5, 5) + TVector3(0.6f, 0.0f, 0.0f)), kPistol, target, kPhaseIdle);
+    EXPECT_EQ(second->FindCover(), nullptr);
+
+    // Hidden on the cover tile while its old tile sees the target: it leans
+    // out to shoot.
+    guard->ClearActions(0);
+    guard->SetPosition(At(4, 5));
+    guard->UpdateCombat();
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionAnim, kActionAnim}));
+    EXPECT_EQ(AnimAt(guard, 0)->GetAnimID(), ID("cover_attack_left"));
+    EXPECT_EQ(AnimAt(guard, 0)->GetEntityActionState(), 2);
+    EXPECT_EQ(AnimAt(guard, 1)->GetAnimID(), ID("cover_idle"));
+
+    // Seen by the target: out of cover, the slots freed.
+    guard->ClearActions(2);
+    target->SetPosition(At(1, 5));
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseOutOfCover);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseIdle);
+    EXPECT_FALSE(Tile(4, 5)->IsCoverSlotUsed(0));
+    EXPECT_FALSE(Tile(5, 5)->IsCoverSlotUsed(0));
+    EXPECT_EQ(guard->GetCoverTile(), nullptr);
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionAnim}));
+    EXPECT_EQ(AnimAt(guard, 0)->GetAnimID(), ID("out_of_cover"));
+    EXPECT_EQ(AnimAt(guard, 0)->GetEntityActionState(), 1);
+}
+
+TEST_F(CombatGroundTest, NoCoverWithoutWallsAheadOrOutsideARoom) {
+    TEntCharacter* target = Added(At(5, 10));
+    Wall(4, 7); // hides the left tile but gives no cover beside it
+    Wall(3, 7);
+    TEntCharacter* guard = Fighter(Added(At(5, 5)), kPistol, target, kPhaseSeekCover);
+    EXPECT_EQ(guard->FindCover(), nullptr);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseDrawWeapon);
+
+    // Beside walls, but on tiles of no room.
+    Wall(13, 6);
+    Wall(14, 6);
+    TEntCharacter* other = Added(At(13, 10));
+    TEntCharacter* outside = Fighter(Added(At(15, 5)), kPistol, other, kPhaseIdle);
+    EXPECT_EQ(outside->FindCover(), nullptr);
+}
+
+TEST_F(CombatGroundTest, MoveIntoRangedWalksUpThenTakesAFiringQuadInSight) {
+    TEntCharacter* target = Added(At(1, 14));
+    TEntCharacter* guard = Fighter(Added(At(1, 1)), kRifle, target, kPhaseMoveIntoRanged);
+    guard->UpdateCombat();
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    EXPECT_EQ(WorldToTile(MoveTarget(guard)), Tile(1, 14)) << "the free tile nearest the target";
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseMoveIntoRanged);
+
+    // Within range but a wall between: no firing position.
+    guard->ClearActions(0);
+    guard->SetPosition(At(1, 6));
+    for (int column = 0; column < 4; ++column) Wall(column, 9);
+    guard->UpdateCombat();
+    EXPECT_FALSE(guard->HasActions());
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseMoveIntoRanged);
+
+    for (int column = 0; column < 4; ++column) Tile(column, 9)->mFlags &= ~uint32_t(TileFlagExternalWalls);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseAttackRanged);
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    EXPECT_EQ(WorldToTile(MoveTarget(guard)), Tile(1, 6));
+    EXPECT_GT(MoveTarget(guard).y, At(1, 6).y) << "the quad ahead";
+    EXPECT_TRUE(guard->HasQuadReservation());
+    EXPECT_TRUE(Tile(1, 6)->IsQuadReserved(Tile(1, 6)->GetQuadAt(MoveTarget(guard))));
+}
+
+TEST_F(CombatGroundTest, AnUnreachableTargetIsDropped) {
+    TEntCharacter* target = Added(At(15, 3));
+    for (int row = 0; row < 16; ++row) Tile(14, row)->mFlags |= TileFlagSolid;
+    TEntCharacter* ranged = Fighter(Added(At(1, 3)), kRifle, target, kPhaseMoveIntoRanged);
+    ranged->UpdateCombat();
+    EXPECT_EQ(ranged->GetTarget(), nullptr);
+    TEntCharacter* melee = Fighter(Added(At(1, 5)), kKnife, target, kPhaseMoveIntoMelee);
+    melee->UpdateCombat();
+    EXPECT_EQ(melee->GetChaseSubPhase(), 7) << "a target standing still is advanced on";
+    melee->UpdateCombat();
+    EXPECT_EQ(melee->GetTarget(), nullptr);
+}
+
+TEST_F(CombatGroundTest, AStandingTargetIsAdvancedOnThenAttacked) {
+    TEntCharacter* target = Added(At(6, 2));
+    TEntCharacter* guard = Fighter(Added(At(2, 2)), kKnife, target, kPhaseMoveIntoMelee);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 7);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 8);
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    TVector3 point = MoveTarget(guard);
+    EXPECT_EQ(WorldToTile(point), Tile(6, 2)) << "a free quad of the target's tile";
+    EXPECT_TRUE(guard->HasQuadReservation());
+    guard->ClearActions(0);
+    guard->SetPosition(point);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseAttackMelee);
+}
+
+TEST_F(CombatGroundTest, ATargetComingAtTheCharacterIsAwaitedOnItsQuadWithJeers) {
+    TEntCharacter* guard = Of(kMinion, At(5, 5));
+    TEntCharacter* attacker = Added(At(5, 9));
+    Fighter(attacker, kKnife, guard, kPhaseIdle);
+    Fighter(guard, kKnife, attacker, kPhaseMoveIntoMelee);
+    attacker->MoveDirectlyTo(At(5, 6));
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 1);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 2);
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    TVector3 quad = MoveTarget(guard);
+    EXPECT_EQ(WorldToTile(quad), Tile(5, 5));
+    guard->UpdateCombat();
+    EXPECT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo})) << "the step to its quad plays out first";
+
+    guard->ClearActions(0);
+    guard->SetPosition(quad);
+    guard->UpdateCombat();
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionTurnToFace, kActionAnim}));
+    uint32_t jeer = AnimAt(guard, 1)->GetAnimID();
+    EXPECT_TRUE(jeer == ID("combat_jeering1") || jeer == ID("combat_jeering2"));
+    EXPECT_EQ(guard->GetChaseSubPhase(), 2);
+
+    attacker->SetPosition(quad + TVector3(0.0f, 1.4f, 0.0f));
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetCombatPhase(), kPhaseAttackMelee);
+    EXPECT_FALSE(guard->HasActions());
+}
+
+TEST_F(CombatGroundTest, ATargetRunningElsewhereIsHeadedOffWhereItGoes) {
+    TEntCharacter* target = Added(At(5, 5));
+    TEntCharacter* guard = Fighter(Added(At(1, 5)), kKnife, target, kPhaseMoveIntoMelee);
+    target->MoveDirectlyTo(At(9, 5));
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 3);
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 4);
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionMoveTo}));
+    EXPECT_EQ(WorldToTile(MoveTarget(guard)), Tile(9, 5));
+    EXPECT_EQ(WorldToTile(guard->GetQuadReservationPosition()), Tile(9, 5));
+
+    // It stops: the chase starts over.
+    target->CancelDirectMove();
+    guard->UpdateCombat();
+    EXPECT_EQ(guard->GetChaseSubPhase(), 0);
+}
+
+TEST_F(CombatGroundTest, UnderFireARangedFighterSometimesRollsAside) {
+    // A seed whose first draw makes the one-in-five chance.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        GetGameRandom().SetSeed(seed);
+        if ((GetGameRandom().iRand32() & 0xFFFFu) < 13108u) break;
+    }
+    TEntCharacter* target = Added(At(5, 12));
+    TEntCharacter* guard = Fighter(Added(At(5, 5)), kRifle, target, kPhaseAttackRanged);
+    Fighter(target, kRifle, guard, kPhaseAttackRanged);
+    TGridTile* own = Tile(5, 5);
+    guard->ReserveQuadAt(own->GetQuadCentre(0));
+    Tile(4, 5)->mFlags |= 0x80; // no way to the left
+    GetGameRandom().SetSeed(seed);
+    guard->UpdateCombat();
+    ASSERT_EQ(Types(guard), (std::vector<int32_t>{kActionTurnToFace, kActionAnim}));
+    EXPECT_EQ(AnimAt(guard, 1)->GetAnimID(), ID("roll_right"));
+    EXPECT_EQ(AnimAt(guard, 1)->GetFlags(), 0x860);
+    EXPECT_EQ(AnimAt(guard, 1)->GetEntityActionState(), 1);
+    EXPECT_TRUE(guard->HasQuadReservation());
+    EXPECT_EQ(WorldToTile(guard->GetQuadReservationPosition()), Tile(7, 5));
+    EXPECT_TRUE(Tile(7, 5)->IsQuadReserved(0));
+    EXPECT_FALSE(own->IsQuadReserved(0));
+
+    // Without a quad reservation it stands and shoots.
+    guard->ClearActions(0);
+    guard->ReleaseQuadReservation();
+    GetGameRandom().SetSeed(seed);
+    guard->UpdateCombat();
+    EXPECT_EQ(Types(guard), (std::vector<int32_t>{kActionSetCombatState})) << "into the attack stance";
 }
 
 } // namespace

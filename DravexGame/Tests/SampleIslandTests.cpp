@@ -18,6 +18,7 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
@@ -467,21 +468,17 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
     auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
     ASSERT_TRUE(worker && bench && crate);
-    // What the work order does: the walk to the slot and its use, then,
-    // once the slot's network has ended, the crate is taken elsewhere.
-    ASSERT_TRUE(worker->QueueInteract(bench, 0));
+    // What the program's start of play gives the worker: the walk to the
+    // slot and its use, then, once the slot's network has ended, the crate
+    // is taken elsewhere.
+    ASSERT_TRUE(QueueSampleIslandWork());
+    EXPECT_FALSE(QueueSampleIslandWork()) << "the worker is busy";
     TGameTimer& timer = GetGameTimer();
     Win32FreezePerformanceCounter();
     timer.ResetFrame();
-    bool usedBench = false, carriedCrate = false, queuedCrate = false;
+    bool usedBench = false, carriedCrate = false;
     // Unkept objects wear out after about ten seconds: the work is done before.
-    for (int frame = 0; frame < 600 && (!queuedCrate || worker->HasActions()); ++frame) {
-        if (usedBench && !worker->IsInteracting() && !queuedCrate) {
-            worker->QueueAction(new TCEntityActionPickUpItem(crate), 0);
-            worker->QueueAction(new TCEntityActionMoveTo(TVector3(14.0f, 16.0f, 0.0f), 0.0f), 0);
-            worker->QueueAction(new TCEntityActionDropItem(crate), 0);
-            queuedCrate = true;
-        }
+    for (int frame = 0; frame < 600 && worker->HasActions(); ++frame) {
         Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
         timer.Update();
         GetWorldGrid().Process();

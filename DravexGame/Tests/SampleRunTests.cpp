@@ -40,13 +40,21 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // Its instance lock is its own, so other runs of the program do not stop it.
     std::string command = "cd '" + (data / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + dir.Path() +
                           "' timeout 300 '" + game.string() + "' >/dev/null 2>&1";
+    // The first run plays as long as `make run`; the second only needs its sound.
     for (int run = 1; run <= 2; ++run) {
-        int status = std::system(command.c_str());
+        std::string shorter = run == 2 ? " --cfg Debug FramesToRun 3000" : "";
+        std::string line = command;
+        line.insert(line.find(" >/dev/null"), shorter);
+        int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
+        if (run == 1) {
+            std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island.lay");
+            EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
+                << "the worker has used the bench and carried the crate";
+        }
     }
 
-    EXPECT_TRUE(fs::exists(data / "dynamicresources/Layouts/Saves/Island.lay"));
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
     EXPECT_EQ(capture.compare(0, 4, "RIFF"), 0);

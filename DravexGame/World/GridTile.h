@@ -159,4 +159,12 @@ public:
     TGridArea* mArea;
     TGridTile* mNeighbours[8];
     uint32_t mQuads; // bit q: quad q reserved
+
+    // --- Cover slots: one a direction, taken by a character in cover ---
+    bool IsCoverSlotUsed(int direction) const { return (mCoverSlots >> (direction & 7)) & 1u; }
+    void SetCoverSlotUsed(int direction, bool used) {
+        uint8_t bit = uint8_t(1u << (direction & 7));
+        mCoverSlots = used ? uint8_t(mCoverSlots | bit) : uint8_t(mCoverSlots & ~bit);
+    }
+    uint8_t mCoverSlots = 0;
 };
