@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/EntObject.h"
 
+#include "DravexGame/Entities/Player.h"
+
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -295,6 +297,7 @@ void TEntObject::SetStatus(int32_t status) {
         GetWorldDominationPending().mModifiers[1] += sign * d->mWorldDominationLootingModifier;
         GetWorldDominationPending().mModifiers[4] += sign * d->mWorldDominationGoldEnhancement;
     }
+    if (old != status) RecountPlayerCapabilities();
     UpdateOrders();
 }
 
@@ -442,6 +445,7 @@ void TEntObject::Destroy() {
     delete mTrapNetworkNode;
     mTrapNetworkNode = nullptr;
     TEntScenery::Destroy();
+    RecountPlayerCapabilities();
     Release();
 }
 
@@ -542,7 +546,15 @@ TError TEntObject::PostLoad() {
     }
     for (TInteractionSlot* slot : mSlots) slot->PostLoad();
     if (mTrapNetworkNode) mTrapNetworkNode->ResolvePendingLinks();
-    return TEntScenery::PostLoad();
+    TError result = TEntScenery::PostLoad();
+    RecountPlayerCapabilities();
+    return result;
+}
+
+// The owner's research facilities and capability counts follow the
+// object's changes.
+void TEntObject::RecountPlayerCapabilities() {
+    if (TPlayer* player = GetPlayer()) player->RecountObjectCapabilities(this);
 }
 
 int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player) {

@@ -112,6 +112,7 @@ public:
     virtual void ReceiveItem(TEntItem* item);
 
     TEntObjectDescription* GetObjectDescription() const;
+    void RecountPlayerCapabilities();
     bool IsBlueprint() const { return IsBlueprintStatus(mStatus); }
     bool IsPowerCut() const;
 

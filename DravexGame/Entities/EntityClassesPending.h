@@ -92,6 +92,11 @@ public:
 class TEntResearchCard : public TEntItem {
 public:
     using TEntItem::TEntItem;
+    // The subject on the card and the furniture it was researched at.
+    uint32_t GetResearchSubject() const { return mResearchSubject; }
+    const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
+    uint32_t mResearchSubject = 0;
+    TLibVector<uint32_t> mResearchFurniture;
 };
 class TEntPlaything : public TEntCharacter {
 public:

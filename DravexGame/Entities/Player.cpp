@@ -1,11 +1,13 @@
 #include "DravexGame/Entities/Player.h"
 
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -19,6 +21,7 @@
 #include "DravexGame/World/SecurityNetworks.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -137,7 +140,7 @@ TPlayer::TPlayer(int32_t id, bool full) : mID(id), mFull(full) {
         mEmpireStats = new TEmpireStats;
         mSecurityNetworks = new TSecurityNetworks;
         mMessageLog = new TAlertHistory;
-        mResearch->InitialSetUp();
+        mResearch->LoadCombinations();
         // The defaults are set directly: a player being made has no earlier
         // rate to differ from, so no rate-change event is posted.
         mRecruitmentBatch = 1;
@@ -180,8 +183,9 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
         }
     }
     if (mResearch) {
-        out.SPrintf("ResearchData=3\n");
-        mResearch->Save(out, 3);
+        out.SPrintf("ResearchData=%d\n", int(kResearchRecordVersion));
+        TIOAdapter adapter(&out);
+        mResearch->Stream(adapter, kResearchRecordVersion);
     }
     if (mEmpireStats) {
         out.SPrintf("EmpireStats2\n");
@@ -249,10 +253,16 @@ TError TPlayer::Load(TAsciiInFilter& in) {
             if (mObjectives) mObjectives->Load(in);
             break;
         case KeyResearchData:
+            ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));
+            if (mResearch) {
+                TIOAdapter adapter(&in);
+                TError result = mResearch->Stream(adapter, number);
+                if (!result) return result;
+            }
+            break;
         case KeyMessageLogData:
             ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));
-            if (key == KeyResearchData && mResearch) mResearch->Load(in, number);
-            if (key == KeyMessageLogData && mMessageLog) mMessageLog->Load(in, number);
+            if (mMessageLog) mMessageLog->Load(in, number);
             break;
         case KeyEmpireStats: LoadEmpireStats(in); break;
         case KeyRecruitmentCost: ReadKeywordInteger(mRecruitmentCost); break;
@@ -492,8 +502,19 @@ bool TPlayer::IsOutOfCashMessageRecent() const {
 }
 
 void TPlayer::RecountObjectCapabilities(TEntity* object) {
-    if (WorldLayoutPending::IsLoading() || !object) return;
+    if (!object) return;
+    // The research facilities follow every change, a level's loading too:
+    // nothing recounts them once the level is read.
     int32_t bits = GetEntityTraits(object).mCapabilityBits;
+    if (mResearch) {
+        const auto* description = dynamic_cast<const TEntObjectDescription*>(object->GetDescription());
+        uint32_t capabilities = description ? description->mCapabilities : uint32_t(bits);
+        if (capabilities & TEntObjectDescription::IsResearchMachine) mResearch->UpdateResearchMachine(object);
+        if (capabilities & TEntObjectDescription::IsResearchDataBank) mResearch->UpdateDataBank(object);
+        if (description ? description->mResearchTimeRequired > 0.0f : GetEntityTraits(object).mResearchRating > 0.0f)
+            mResearch->UpdateResearchFurniture(object);
+    }
+    if (WorldLayoutPending::IsLoading()) return;
     for (int index = 0; index < 2; ++index) {
         int32_t bit = 1 << index;
         if (!(bits & bit)) continue;
@@ -502,9 +523,6 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
             if (other->GetPlayer() == this && (GetEntityTraits(other).mCapabilityBits & bit)) ++count;
         mCapabilityCounts[index] = count;
     }
-    if (!mResearch) return;
-    if (bits & (0x04 | 0x10)) mResearch->AddSpecialObject(object);
-    if (GetEntityTraits(object).mResearchRating > 0.0f) mResearch->AddResearchObject(object);
 }
 
 // --- Cursor checks ---

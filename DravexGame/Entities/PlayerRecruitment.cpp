@@ -1,6 +1,7 @@
 // The player's minion management: recruitment of basic minions at the
 // depots, the population cap, the over-order warning and the balancing of
 // minion training toward the desired counts of each type.
+#include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -64,7 +65,7 @@ void TPlayer::SetDesiredMinionCount(const TEntityDescription* minionDescription,
 
 int32_t TPlayer::GetPopulationCap() const {
     if (mPopulationLimit != -1) return mPopulationLimit;
-    const TPopulationTable& table = GetPopulationTable();
+    const TPopulationTable& table = GetPopulationLimits();
     int32_t cap = table.GetValueFor(GetTotalNotoriety() / 5) + mPopulationBonus;
     return cap > table.mMaxPopulation ? table.mMaxPopulation : cap;
 }

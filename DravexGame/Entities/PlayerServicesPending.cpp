@@ -63,18 +63,6 @@ int32_t TotalNotorietyPending = 0;
 bool WorldDominationFeature = false;
 int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
 
-int32_t TPopulationTable::GetValueFor(int32_t n) const {
-    int32_t value = 0;
-    for (const auto& entry : mEntries)
-        if (entry.first <= n) value = entry.second;
-    return value;
-}
-
-TPopulationTable& GetPopulationTable() {
-    static TPopulationTable table;
-    return table;
-}
-
 void OpenGlossaryEntry(uint32_t id) { g_openedEntries.push_back(id); }
 const TLibVector<uint32_t>& GetOpenedGlossaryEntries() { return g_openedEntries; }
 void ClearOpenedGlossaryEntries() { g_openedEntries.clear(); }
@@ -118,7 +106,6 @@ void ResetPlayerServicesPending() {
     LawAgenciesEnabled = false;
     TotalNotorietyPending = 0;
     WorldDominationFeature = false;
-    GetPopulationTable() = TPopulationTable();
     GameClockMinutesPending = 12 * 60;
     WorldDominationCounts().clear();
     for (int i = 0; i < 13; ++i) {

@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -106,8 +107,9 @@ int32_t GetSpecialEffectTasksDestroyed();
 // --- World map ---
 
 struct TIslandTransferPending {
-    bool mSaving = false;      // set while it saves or restores a player
-    bool mFeatureFlag = false; // feature 0x0040
+    TString mDestinationIslandName; // empty while no transfer is under way
+    bool mSaving = false;           // set while it saves or restores a player
+    bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;
 };
 TIslandTransferPending& GetIslandTransfer();
@@ -119,17 +121,6 @@ extern int32_t TotalNotorietyPending;
 extern bool WorldDominationFeature;
 int32_t GetTotalNotoriety();
 
-// --- Agent AI ---
-
-// The population table from population.ini: the value of the entry with the
-// largest threshold not above n, and the MaxPopulation cap.
-struct TPopulationTable {
-    TLibVector<std::pair<int32_t, int32_t>> mEntries{{0, 10}}; // (threshold, value), ascending
-    int32_t mMaxPopulation = 100;
-    int32_t GetValueFor(int32_t n) const;
-};
-TPopulationTable& GetPopulationTable();
-
 // --- The full player's record parts ---
 
 // Each part's level-file block is empty until its system writes its own.
@@ -137,21 +128,6 @@ class TObjectiveList : public TBaseAllocator {
 public:
     void Save(TAsciiOutFilter&) {}
     void Load(TAsciiInFilter&) {}
-};
-
-class TResearchManager : public TBaseAllocator {
-public:
-    void InitialSetUp() { mSetUp = true; }
-    void Save(TAsciiOutFilter&, int32_t) {}
-    void Load(TAsciiInFilter&, int32_t version) { mLoadedVersion = version; }
-    // The objects handed over by the players' capability recount.
-    void AddSpecialObject(TEntity* object) { mSpecialObjects.push_back(object); }
-    void AddResearchObject(TEntity* object) { mResearchObjects.push_back(object); }
-
-    bool mSetUp = false;
-    int32_t mLoadedVersion = -1;
-    TLibVector<TEntity*> mSpecialObjects;
-    TLibVector<TEntity*> mResearchObjects;
 };
 
 class TEmpireStats : public TBaseAllocator {

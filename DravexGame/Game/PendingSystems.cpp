@@ -1,6 +1,7 @@
 #include "DravexGame/Game/PendingSystems.h"
 
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/Characters/AnimRenderStates.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntitySystem.h"
@@ -176,9 +177,10 @@ void MakeNeutralPlayerLocal() {
     session->SetLocalPlayer(session->GetNeutralPlayer());
 }
 void CreateEffectResources() { Trace(__func__); } // visual effects: CreateEffectResources
-// agent AI: "population.ini" and "weaken.ini" still to come
+// agent AI: "weaken.ini" still to come
 void LoadAgentData() {
     Trace(__func__);
+    LoadPopulationLimits();
     GetAgentBehaviours().Load();
 }
 void CreatePowerSupply() {

@@ -3,6 +3,7 @@
 // power tests: the entity fixture plus the stand-ins of the systems the
 // players call, back to their start after each test, and a recording
 // alert-sound output.
+#include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -48,6 +49,9 @@ class TPlayerFixture : public TEntityFixture {
 protected:
     void SetUp() override {
         TEntityFixture::SetUp();
+        // Ten minions below any notoriety, at most a hundred.
+        GetPopulationLimits().mEntries = {{0, 10}};
+        GetPopulationLimits().mMaxPopulation = 100;
         SetAlertSoundOutput(&mSounds);
         mSessionLocal = GetGameSession()->GetLocalPlayer();
     }
@@ -58,6 +62,7 @@ protected:
         SetAlertSoundOutput(nullptr);
         ClearEntityTraits();
         ResetPlayerServicesPending();
+        ResetPopulationLimits();
         WorldLayoutPending::SetLoading(false);
     }
 

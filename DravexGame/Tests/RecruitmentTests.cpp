@@ -111,8 +111,8 @@ TEST_F(RecruitmentTest, OverOrderingIsAnnouncedOnceUntilTheSumFits) {
 }
 
 TEST_F(RecruitmentTest, TheCapFollowsNotorietyTheTableAndTheBonus) {
-    GetPopulationTable().mEntries = {{0, 5}, {1, 7}, {2, 9}};
-    GetPopulationTable().mMaxPopulation = 10;
+    GetPopulationLimits().mEntries = {{0, 5}, {1, 7}, {2, 9}};
+    GetPopulationLimits().mMaxPopulation = 10;
     TotalNotorietyPending = 9;
     EXPECT_EQ(mPlayer->GetPopulationCap(), 7) << "9 / 5 = 1";
     mPlayer->AddPopulationBonus(2);

@@ -7,6 +7,8 @@
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/PopulationTable.h"
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -225,7 +227,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker,
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
-    // camera, a tannoy and a desk; default rooms are made again.
+    // camera, a tannoy and a desk, the scientist with the research machine,
+    // the data bank and a workbench to examine; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -233,7 +236,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 22u) << entities;
+    EXPECT_EQ(count, 26u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -601,3 +604,50 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
 }
 
 } // namespace
+
+TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSavesAgain) {
+    ResetPopulationLimits();
+    LoadPopulationLimits();
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(0), 10);
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(20), 15);
+    EXPECT_EQ(GetPopulationLimits().GetValueFor(50), 25);
+    ResetPopulationLimits();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
+    ASSERT_NE(scientist, nullptr);
+    TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
+    ASSERT_NE(research, nullptr);
+    EXPECT_EQ(research->GetCombinations().size(), 4u) << "research.csv";
+    EXPECT_NE(research->GetDataBank(), nullptr);
+    EXPECT_NE(research->GetResearchMachine(), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    bool considering = false, wrote = false;
+    for (int frame = 0; frame < 1800 && !wrote; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        GetMinionOrderManager()->Process();
+        ProcessEntities();
+        considering = considering || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 37);
+        wrote = !research->GetPartialConsiderations().empty() || !research->GetSuggestions().empty();
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(considering);
+    EXPECT_TRUE(wrote);
+    ASSERT_EQ(Save("Saves/Considered"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Considered.lay");
+    EXPECT_NE(first.find("ResearchData=3\nm_researchCombinations=4\nSubjectID=13000\n"), std::string::npos);
+    ASSERT_EQ(Load("Saves/Considered"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Considered_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}

@@ -14,11 +14,18 @@ enum MinionOrderType : int32_t {
     kOrderArm = 0,
     kOrderDesertion = 7,
     kOrderDisarm = 8,
+    kOrderMission = 9,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
     kOrderCheckSecurityCam = 20,
     kOrderRunAway = 21,
+    kOrderMoveToLocation = 23,
     kOrderGuard = 35,
+    kOrderResearchConsideration = 37,
+    kOrderRemoveBodyBag = 41,
+    kOrderRetrieveFromRack = 42,
+    kOrderMoveObjectToDepot = 43,
+    kOrderEvacuateIsland = 60,
     kOrderRechargeScalesUrgent = 65,
     kOrderTypeCount = 66
 };

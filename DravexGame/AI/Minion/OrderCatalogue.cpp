@@ -3,6 +3,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 
@@ -109,6 +113,11 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderGuard: return new TGuardOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
+    case kOrderMission: return new TMissionOrder;
+    case kOrderMoveToLocation: return new TMoveToLocationOrder(TVector3(0.0f, 0.0f, 0.0f));
+    case kOrderResearchConsideration: return new TResearchConsiderationOrder;
+    case kOrderEvacuateIsland: return new TEvacuateIslandOrder;
+    case kOrderMoveObjectToDepot: return new TMoveObjectToDepotOrder(nullptr, nullptr);
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);

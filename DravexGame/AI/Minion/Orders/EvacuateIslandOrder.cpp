@@ -1,0 +1,198 @@
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kOnPoint = 0.01f;
+constexpr float kDepartureDelay = 5.0f;
+constexpr int32_t kCountdownStart = 4;
+// The session's GUI feature that lets a mission leave at once.
+constexpr int kMissionLeavesAtOnceFeature = 3;
+
+float GameSeconds() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+uint32_t DescriptionIDOf(const TEntity* entity) {
+    return entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+}
+
+} // namespace
+
+// --- Evacuation ---
+
+TGridTile* TEvacuateIslandOrder::StartTile(TEntMinion* minion) const {
+    TVector3 position = minion->GetPosition();
+    TGridTile* tile = WorldToTile(position);
+    if (!tile || !tile->IsSolid()) return tile;
+    if (TGridTile* free = GetWorldGrid().FindNearestFreeTile(tile->mCentre, tile->mCentre, 0)) return free;
+    return GetWorldGrid().FindNearestFreeTile(position, position, 2);
+}
+
+int TEvacuateIslandOrder::AccessLevelFor(TEntMinion*) const { return 1; }
+
+float TEvacuateIslandOrder::GetSuitability(TEntMinion* minion) {
+    if (!mSpawnPoint) return -1.0f;
+    TGridTile* tile = StartTile(minion);
+    if (!tile) return -1.0f;
+    return GetWorldGrid().ArePositionsConnected(tile->mCentre, mSpawnPoint->GetSpawnPosition(), AccessLevelFor(minion))
+               ? 0.0f
+               : -1.0f;
+}
+
+bool TEvacuateIslandOrder::Process(TEntMinion* minion) {
+    if (!mSpawnPoint) {
+        minion->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
+        return false;
+    }
+    if (!minion->IsInGame()) return false;
+    TVector3 depotPoint = mSpawnPoint->GetLinkedDepotPoint();
+    if (minion->IsWithinRadius2D(depotPoint, kOnPoint)) {
+        minion->MarkRemovedFromGame();
+        return false;
+    }
+    minion->QueueAction(new TCEntityActionMoveTo(mSpawnPoint->GetSpawnPosition(), 1.0f), 0);
+    minion->QueueAction(new TCEntityActionMoveToScriptedWaypoint(depotPoint), 1);
+    return false;
+}
+
+void TEvacuateIslandOrder::OnMinionUnassigned(TEntMinion* minion) {
+    if (!minion->IsInGame()) minion->MarkAddedToGame();
+    TMinionOrder::OnMinionUnassigned(minion);
+}
+
+void TEvacuateIslandOrder::ReleaseMinions(int32_t n) {
+    std::vector<TEntMinion*> oldestFirst = GetAssignedMinions();
+    int32_t released = 0;
+    for (TEntMinion* minion : oldestFirst) {
+        if (released >= n) break;
+        if (minion->IsKindOf(ET_Henchman) || minion->GetOrder() != this) continue;
+        minion->LeaveOrder();
+        ++released;
+    }
+}
+
+void TEvacuateIslandOrder::ReadSpawnPoint() {
+    int32_t id = 0;
+    if (ReadKeywordInteger(id)) mSpawnPointID = uint32_t(id);
+}
+
+TError TEvacuateIslandOrder::Load(TAsciiInFilter& filter) {
+    TError result = TMinionOrder::Load(filter);
+    while (MatchKeyword(&filter, 1, "SpawnPoint") == 0) ReadSpawnPoint();
+    return result;
+}
+
+TError TEvacuateIslandOrder::Save(TAsciiOutFilter& out) {
+    TMinionOrder::Save(out);
+    if (mSpawnPoint) out.SPrintf("SpawnPoint=%u\n", mSpawnPoint->GetEntityID());
+    return TError(0);
+}
+
+TError TEvacuateIslandOrder::PostLoad() {
+    TError result = TMinionOrder::PostLoad();
+    if (mSpawnPointID) mSpawnPoint = dynamic_cast<TEntSpawn*>(FindEntity(mSpawnPointID));
+    mSpawnPointID = 0;
+    return result;
+}
+
+// --- Mission ---
+
+TMissionOrder::TMissionOrder() : mDepartureTime(GameSeconds() + kDepartureDelay) {}
+
+int32_t TMissionOrder::GetPriority() {
+    if (mCountdown > 0) --mCountdown;
+    return kPriorityMission;
+}
+
+TGridTile* TMissionOrder::StartTile(TEntMinion* minion) const {
+    TVector3 position = minion->GetPosition();
+    TGridTile* tile = WorldToTile(position);
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(position, position, 2);
+    return tile;
+}
+
+int TMissionOrder::AccessLevelFor(TEntMinion* minion) const { return minion->GetAccessLevel(); }
+
+float TMissionOrder::GetSuitability(TEntMinion* minion) {
+    if (!mSpawnPoint) return -1.0f;
+    if (std::find(mRequired.begin(), mRequired.end(), DescriptionIDOf(minion)) == mRequired.end()) return -1.0f;
+    return TEvacuateIslandOrder::GetSuitability(minion);
+}
+
+int32_t TMissionOrder::GetRequiredMinions() { return GetAssignedCount() + int32_t(mRequired.size()); }
+
+bool TMissionOrder::Process(TEntMinion* minion) {
+    if (GetIslandTransfer().mDestinationIslandName.GetLength() > 0) return true;
+    return TEvacuateIslandOrder::Process(minion);
+}
+
+void TMissionOrder::OnMinionAssigned(TEntMinion* minion) {
+    auto at = std::find(mRequired.begin(), mRequired.end(), DescriptionIDOf(minion));
+    if (at != mRequired.end()) mRequired.erase(at);
+    mDepartureTime = GameSeconds() + kDepartureDelay;
+    TEvacuateIslandOrder::OnMinionAssigned(minion);
+}
+
+void TMissionOrder::OnMinionUnassigned(TEntMinion* minion) {
+    TEvacuateIslandOrder::OnMinionUnassigned(minion);
+    AddRequiredMinion(DescriptionIDOf(minion));
+}
+
+void TMissionOrder::AddRequiredMinion(uint32_t descriptionID) {
+    mRequired.push_back(descriptionID);
+    mCountdown = kCountdownStart;
+}
+
+void TMissionOrder::RemoveRequiredMinion(uint32_t descriptionID) {
+    for (TEntMinion* minion : GetAssignedMinions()) {
+        if (DescriptionIDOf(minion) != descriptionID || minion->GetOrder() != this) continue;
+        minion->LeaveOrder();
+        if (!mRequired.empty()) mRequired.pop_back();
+        return;
+    }
+    auto at = std::find(mRequired.begin(), mRequired.end(), descriptionID);
+    if (at != mRequired.end()) mRequired.erase(at);
+}
+
+// The wait of 5 seconds after the last assignment holds whether or not
+// minions are still wanted: a mission whose list has emptied still gives
+// the last minion time to walk off before it may leave.
+bool TMissionOrder::IsReadyToDepart() const {
+    if (GameSeconds() < mDepartureTime) return false;
+    TGameSession* session = GetGameSession();
+    if (session && session->GetGuiFeature(kMissionLeavesAtOnceFeature)) return true;
+    for (TEntMinion* minion : GetAssignedMinions())
+        if (minion->IsInGame()) return false;
+    return true;
+}
+
+TError TMissionOrder::Load(TAsciiInFilter& filter) {
+    TError result = TEvacuateIslandOrder::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 4, "SpawnPoint", "Status", "RequiredMinionDescID", "IslandTransfer");
+        if (key < 0) break;
+        int32_t value = 0;
+        if (key == 2 && ReadKeywordInteger(value)) mRequired.push_back(uint32_t(value));
+    }
+    return result;
+}
+
+TError TMissionOrder::Save(TAsciiOutFilter& out) {
+    TEvacuateIslandOrder::Save(out);
+    for (uint32_t id : mRequired) out.SPrintf("RequiredMinionDescID=%u\n", id);
+    return TError(0);
+}
