@@ -39,6 +39,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -431,6 +432,11 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
     for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
         spotted += event.GetEvent() == TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED;
     EXPECT_EQ(spotted, 1u);
+    TSecurityNetwork* network = FindEntity(623)->GetPlayer()->GetSecurityNetworks()->GetNetwork(1);
+    ASSERT_NE(network, nullptr) << "the loaded desk made its network";
+    EXPECT_EQ(network->GetDesk(), FindEntity(623));
+    EXPECT_EQ(network->GetCameras().size(), 1u);
+    EXPECT_EQ(network->GetTannoys().size(), 1u);
     ASSERT_EQ(Save("Saves/Guarded"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
     EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
