@@ -3,6 +3,7 @@
 // which acts only by queuing actions.
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CombatActions.h"

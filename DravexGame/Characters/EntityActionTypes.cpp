@@ -54,29 +54,6 @@ TString FormatActionPoint(const char* name, const TVector3& point) {
 
 // --- Animation, interaction and items ---
 
-// --- Money ---
-
-void TCEntityActionAddMoneyToPurchase::VisitFields(TActionFieldVisitor& v) {
-    v.UInt("DescriptionIDtoBuy", mDescriptionID);
-    v.Entity("DepotToBuyFrom", mDepot);
-}
-
-void TCEntityActionRefundItem::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("Item", mItem);
-    v.Entity("Depot", mDepot);
-}
-
-void TCEntityActionGetMoneyFromStrongRoom::VisitFields(TActionFieldVisitor& v) {
-    v.Int("MoneyToTake", mMoneyToTake);
-    v.UInt("EntityIDRequiringMoney", mEntityIDRequiringMoney);
-    v.Entity("StrongRoom", mStrongRoom);
-}
-
-void TCEntityActionReturnMoneyToStrongRoom::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("StrongRoom", mStrongRoom);
-    v.Entity("Briefcase", mBriefcase);
-}
-
 // --- Carrying, escorting and recovering characters ---
 
 void TCEntityActionMoveUnconsciousCharacter::VisitFields(TActionFieldVisitor& v) {
@@ -161,13 +138,6 @@ TString TCEntityActionGainEvilPoints::GetDebugString() const {
     text.SPrintf("Gain %f EP", double(mEP));
     return text;
 }
-
-void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
-    v.Entity("DepotEntity", mDepot);
-    v.Int("DepotState", mDepotState);
-}
-
-TString TCEntityActionDepot::GetDebugString() const { return TString(mDepotState == 0 ? "EnterDepot" : "ExitDepot"); }
 
 // --- Factories ---
 

@@ -107,59 +107,6 @@ protected:
     TActionEntityRef mItem;
 };
 
-// --- Money ---
-
-class TCEntityActionAddMoneyToPurchase : public TCEntityActionNamed<kActionAddMoneyToPurchase> {
-public:
-    explicit TCEntityActionAddMoneyToPurchase(uint32_t descriptionID = 0, TEntity* depot = nullptr)
-        : TCEntityActionNamed("AddMoneyToPurchase"), mDescriptionID(descriptionID), mDepot(depot) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    uint32_t mDescriptionID = 0;
-    TActionEntityRef mDepot;
-};
-
-class TCEntityActionRefundItem : public TCEntityActionNamed<kActionRefundItem> {
-public:
-    explicit TCEntityActionRefundItem(TEntity* item = nullptr, TEntity* depot = nullptr)
-        : TCEntityActionNamed("Refund Item"), mItem(item), mDepot(depot) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mItem, mDepot;
-};
-
-class TCEntityActionGetMoneyFromStrongRoom : public TCEntityActionNamed<kActionGetMoneyFromStrongRoom> {
-public:
-    explicit TCEntityActionGetMoneyFromStrongRoom(TEntity* strongRoom = nullptr, int32_t amount = 0,
-                                                  uint32_t needingID = 0)
-        : TCEntityActionNamed("GetMoneyFromStrongRoom"), mMoneyToTake(amount), mEntityIDRequiringMoney(needingID),
-          mStrongRoom(strongRoom) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    int32_t mMoneyToTake = 0;
-    uint32_t mEntityIDRequiringMoney = 0;
-    TActionEntityRef mStrongRoom;
-};
-
-class TCEntityActionReturnMoneyToStrongRoom : public TCEntityActionNamed<kActionReturnMoneyToStrongRoom> {
-public:
-    explicit TCEntityActionReturnMoneyToStrongRoom(TEntity* strongRoom = nullptr, TEntity* briefcase = nullptr)
-        : TCEntityActionNamed("ReturnMoneyToStrongRoom"), mStrongRoom(strongRoom), mBriefcase(briefcase) {}
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mStrongRoom, mBriefcase;
-};
-
-class TCEntityActionGetUnusedMoneyFromDepot : public TCEntityActionWithItem<kActionGetUnusedMoneyFromDepot> {
-public:
-    explicit TCEntityActionGetUnusedMoneyFromDepot(TEntity* depot = nullptr)
-        : TCEntityActionWithItem("GetUnusedMoneyFromDepot", "DepotToGetMoneyFrom", depot) {}
-};
-
 // --- Carrying, escorting and recovering characters ---
 
 class TCEntityActionMoveUnconsciousCharacter : public TCEntityActionNamed<kActionMoveUnconsciousCharacter> {
@@ -322,32 +269,16 @@ protected:
     float mEP;
 };
 
-// --- Depots and cell doors ---
-
-class TCEntityActionDepot : public TCEntityActionOfType<kActionDepot> {
-public:
-    explicit TCEntityActionDepot(TEntity* depot = nullptr, int32_t state = 0) : mDepot(depot), mDepotState(state) {}
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override;
-    TActionEntityRef mDepot;
-    int32_t mDepotState;
-};
-
-class TCEntityActionOpenDoor : public TCEntityActionWithItem<kActionOpenDoor> {
-public:
-    explicit TCEntityActionOpenDoor(TEntity* cell = nullptr) : TCEntityActionWithItem("Opening Door", "Cell", cell) {}
-};
-
 // The action a type's factory builds for loading, or null for an unknown type.
 TCEntityAction* CreateEntityAction(int32_t type);
 
 // The action families built in headers of their own.
 #include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/DepotActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/ItemActions.h"
+#include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/WeaponRackActions.h"

@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/System/GameTimer.h"

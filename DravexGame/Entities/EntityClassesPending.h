@@ -37,26 +37,14 @@ public:
 #include "DravexGame/Entities/EntSecurityTannoy.h"
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 
-class TEntDepot : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 #include "DravexGame/World/Room.h"
+#include "DravexGame/Entities/StrongRoom.h"
 
-class TEntStrongRoom : public TEntRoom {
-public:
-    using TEntRoom::TEntRoom;
-};
-class TEntGoldStack : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntBriefcase : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-};
 class TEntForest : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
@@ -186,21 +174,9 @@ class TEntBioTank : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntDepotWithWindsock : public TEntDepot {
-public:
-    using TEntDepot::TEntDepot;
-};
 
-class TEntDepotDescription : public TEntDescriptionOfType<ET_Depot, TEntObjectDescription> {};
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntStrongRoomDescription : public TEntRoomDescription {
-public:
-    int32_t GetType() const override { return ET_StrongRoom; }
-    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_StrongRoom, type); }
-};
-class TEntGoldStackDescription : public TEntDescriptionOfType<ET_GoldStack, TEntObjectDescription> {};
-class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEntItemDescription> {};
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
@@ -212,7 +188,12 @@ class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuil
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
-class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
+// Large scenery is bought in crates: the depot prices one crate.
+class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t mNumCratesRequired = 1;
+};
 class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
@@ -236,4 +217,3 @@ class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntry
 class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
-class TEntDepotWithWindsockDescription : public TEntDescriptionOfType<ET_DepotWithWindsock, TEntDepotDescription> {};

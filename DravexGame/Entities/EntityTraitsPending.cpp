@@ -26,24 +26,3 @@ TLibVector<TEntity*> GetInstancesOfType(int32_t type) {
 
 TEntityTraits& GetEntityTraits(const TEntity* entity) { return Traits()[entity ? entity->GetEntityID() : 0]; }
 void ClearEntityTraits() { Traits().clear(); }
-
-namespace {
-
-// The strong rooms tell their player (else the local one) that their money
-// changed.
-void MoneyChanged(TEntity* strongRoom) {
-    TPlayer* player = strongRoom->GetPlayer() ? strongRoom->GetPlayer() : GetGameSession()->GetLocalPlayer();
-    if (player) player->UpdateCash();
-}
-
-} // namespace
-
-void DepositMoney(TEntity* strongRoom, int32_t, int32_t amount) {
-    GetEntityTraits(strongRoom).mMoney += amount;
-    MoneyChanged(strongRoom);
-}
-
-void WithdrawMoney(TEntity* strongRoom, int32_t, int32_t amount) {
-    GetEntityTraits(strongRoom).mMoney -= amount;
-    MoneyChanged(strongRoom);
-}

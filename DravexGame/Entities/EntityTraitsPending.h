@@ -57,9 +57,6 @@ struct TEntityTraits {
     // Items: the description's item kind.
     int32_t mItemKind = 0;
     TLibVector<TEntity*> mAnnouncedTargets; // tannoys
-    // Strong rooms.
-    int32_t mMoneyCapacity = 0;
-    int32_t mMoney = 0;
     // Depots: where a recruit arrives.
     TVector3 mArrivalPoint{0.0f, 0.0f, 0.0f};
 };
@@ -77,7 +74,3 @@ bool IsObjectInBlueprintState(const TEntity* entity);
 
 // The minion classes and types.
 #include "DravexGame/Characters/MinionTypes.h"
-
-// The strong rooms' money.
-void DepositMoney(TEntity* strongRoom, int32_t mode, int32_t amount);
-void WithdrawMoney(TEntity* strongRoom, int32_t mode, int32_t amount);

@@ -98,6 +98,7 @@ public:
     }
 
     uint32_t GetCount() const { return mCount; }
+    uint32_t BucketOf(uint32_t key) const { return key & mMask; }
     uint32_t GetBucketCount() const { return mBucketCount; }
     uint32_t GetMask() const { return mMask; }
     bool IsGrowthAllowed() const { return mGrowthAllowed; }

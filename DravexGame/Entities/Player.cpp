@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
@@ -320,41 +322,31 @@ void TPlayer::LoadDesiredMinionCount() {
 void TPlayer::AddMoney(int32_t mode, int32_t amount) {
     if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
     while (amount > 0) {
-        TEntity* room = nullptr;
-        for (TEntity* candidate : GetInstancesOfType(ET_StrongRoom)) {
-            const TEntityTraits& traits = GetEntityTraits(candidate);
-            if (candidate->IsActive() && traits.mMoneyCapacity - traits.mMoney >= 1) {
-                room = candidate;
-                break;
-            }
-        }
-        if (!room) return;
-        const TEntityTraits& traits = GetEntityTraits(room);
-        int32_t part = std::min(amount, traits.mMoneyCapacity - traits.mMoney);
-        DepositMoney(room, mode, part);
+        TEntStrongRoom* room = FindStrongRoomForDeposit(1, nullptr, 0, nullptr);
+        if (!room) break;
+        int32_t part = std::min(amount, room->GetFreeCapacity());
+        room->DepositMoney(mode, part);
         amount -= part;
     }
+    // The money has nowhere to go; the record has no field to keep it in.
+    if (amount > 0) TracewellDebugPrintf("TPlayer::AddMoney: %d found no strong room and is lost\n", int(amount));
 }
 
 void TPlayer::RemoveMoney(int32_t mode, int32_t amount) {
     if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
     while (amount > 0) {
-        TEntity* room = nullptr;
-        for (TEntity* candidate : GetInstancesOfType(ET_StrongRoom))
-            if (candidate->IsActive() && GetEntityTraits(candidate).mMoney > 0) {
-                room = candidate;
-                break;
-            }
+        TEntStrongRoom* room = TEntStrongRoom::GetStrongRoomTable().FindFirst(
+            [](TEntStrongRoom* candidate) { return candidate->IsActive() && candidate->GetMoney() > 0; });
         if (!room) return;
-        int32_t part = std::min(amount, GetEntityTraits(room).mMoney);
-        WithdrawMoney(room, mode, part);
+        int32_t part = std::min(amount, room->GetMoney());
+        room->WithdrawMoney(mode, part);
         amount -= part;
     }
 }
 
 void TPlayer::UpdateCash() {
     int64_t sum = 0;
-    for (TEntity* room : GetInstancesOfType(ET_StrongRoom)) sum += GetEntityTraits(room).mMoney;
+    TEntStrongRoom::GetStrongRoomTable().ForEach([&sum](TEntStrongRoom* room) { sum += room->GetMoney(); });
     mCash = int32_t(std::min<int64_t>(sum, INT32_MAX));
     if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= 0x01;
 }

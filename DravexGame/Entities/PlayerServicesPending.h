@@ -138,6 +138,11 @@ public:
     void RemoveOrderActivity(int32_t orderType) { --mOrderActivity[orderType]; }
     int32_t mMinionCount = 0;
     TLibMap<int32_t, int32_t> mOrderActivity;
+    // Money booked on the three accounts (0 to 2) of the empire statistics.
+    void AddToAccount(int32_t account, int32_t amount) {
+        if (account >= 0 && account < 3) mAccounts[account] += amount;
+    }
+    int64_t mAccounts[3] = {0, 0, 0};
     void Sample() { ++mSamples; }
     void ResetFrame() { ++mResets; }
     void Save(TAsciiOutFilter&) {}

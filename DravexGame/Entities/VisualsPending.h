@@ -48,3 +48,6 @@ public:
 TSpecialEffect* CreateSFXFromString(const char* parameters);
 // Marks the handle done before its effect is ended.
 void MarkEffectHandleDone(TSpecialEffectHandle* handle);
+
+// The wind of the visual-effects globals (still air until the weather sets it).
+TVector3& GetEffectsWind();

@@ -214,9 +214,7 @@ TEST_F(EntityCommandTest, LoadEntDescsKeepsToTheDataTree) {
 TEST_F(EntityCommandTest, MoneyDepositsAndRemovesWithTheDefaultForNoPositiveAmount) {
     AddDescription(60060, "StrongRoom");
     TPlayer* player = MakeLocalPlayer();
-    TEntity* room = Make(60060);
-    room->AddToGame(player);
-    GetEntityTraits(room).mMoneyCapacity = 1000000;
+    MakeStrongRoom(60060, player, 3, 0);
 
     EXPECT_EQ(mConsole.Type("Money -5"), TLines{});
     EXPECT_EQ(player->GetCash(), 100000);

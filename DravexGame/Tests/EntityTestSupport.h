@@ -14,6 +14,9 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Win32/windows.h"
@@ -98,6 +101,7 @@ protected:
     }
     void TearDown() override {
         DestroyAllEntities();
+        if (mMadeGrid) GetWorldGrid().Reset();
         GetATNManager()->ClearEvents();
         for (TEntityDescription* description : mDescriptions) {
             GetEntityDescriptions()->Remove(description);
@@ -128,6 +132,42 @@ protected:
     }
 
     TPlayer* Player(int32_t id) { return GetGameSession()->FindPlayer(id); }
+
+    // A strong room of the description for the player with its briefcase
+    // pickup and the number of free tiles, on a 16 x 16 grid (made when there
+    // is none), holding the money.
+    TEntStrongRoom* MakeStrongRoom(uint32_t descriptionID, TPlayer* player, int tiles, int32_t money) {
+        if (!GetWorldGrid().HasGrid()) {
+            GetWorldGrid().CreateGrid(16, 16);
+            mMadeGrid = true;
+        }
+        if (!FindEntityDescription(TEntStrongRoom::kGoldStackDescription))
+            AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack");
+        if (!FindEntityDescription(TEntStrongRoom::kPickupDescription))
+            AddDescription(TEntStrongRoom::kPickupDescription, "Object");
+        auto* room = dynamic_cast<TEntStrongRoom*>(Make(descriptionID));
+        if (!room) return nullptr;
+        room->AddToGame(player);
+        // The first tile holds the briefcase pickup the money passes through.
+        bool pickup = false;
+        for (int i = 0; i < GetWorldGrid().GetNumTiles() && (tiles > 0 || !pickup); ++i) {
+            TGridTile* tile = GetWorldGrid().GetTileByIndex(i);
+            if (tile->mRoom || tile->mOccupant) continue;
+            room->AddTile(tile);
+            if (!pickup) {
+                TEntity* object = Make(TEntStrongRoom::kPickupDescription, tile->mCentre);
+                object->AddToGame(player);
+                tile->mOccupant = object;
+                pickup = true;
+                continue;
+            }
+            --tiles;
+        }
+        room->UpdateContents();
+        room->DepositMoney(0, money);
+        return room;
+    }
+    bool mMadeGrid = false;
 
     // The session as a level leaves it: the lightweight players 0, 1001 and
     // 1002, then the level's full player 1, the local player.

@@ -233,28 +233,23 @@ protected:
         AddDescription(50, "StrongRoom");
         mPlayer = MakeLocalPlayer();
     }
-    TEntity* StrongRoom(int32_t capacity, int32_t money) {
-        TEntity* room = Make(50);
-        room->AddToGame(mPlayer);
-        GetEntityTraits(room).mMoneyCapacity = capacity;
-        GetEntityTraits(room).mMoney = money;
-        return room;
-    }
     TPlayer* mPlayer = nullptr;
 };
 
 TEST_F(PlayerMoneyTest, DepositsFillTheFirstStrongRoomBeforeTheNext) {
     mPlayer->AddMoney(1, 500);
     EXPECT_EQ(mPlayer->GetCash(), 0) << "no strong room: the money is lost";
-    TEntity* first = StrongRoom(100, 20);
-    TEntity* second = StrongRoom(1000, 0);
-    mPlayer->AddMoney(1, 300);
-    EXPECT_EQ(GetEntityTraits(first).mMoney, 100);
-    EXPECT_EQ(GetEntityTraits(second).mMoney, 220);
-    EXPECT_EQ(mPlayer->GetCash(), 320);
-    mPlayer->RemoveMoney(0, 150);
-    EXPECT_EQ(GetEntityTraits(first).mMoney, 0);
-    EXPECT_EQ(GetEntityTraits(second).mMoney, 170);
+    // Without tiles a room holds only small change.
+    TEntStrongRoom* first = MakeStrongRoom(50, mPlayer, 0, 20);
+    TEntStrongRoom* second = MakeStrongRoom(50, mPlayer, 1, 0);
+    mPlayer->AddMoney(1, 700);
+    EXPECT_EQ(first->GetMoney(), 499);
+    EXPECT_EQ(second->GetMoney(), 221);
+    EXPECT_EQ(mPlayer->GetCash(), 720);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[1], 700);
+    mPlayer->RemoveMoney(0, 600);
+    EXPECT_EQ(first->GetMoney(), 0);
+    EXPECT_EQ(second->GetMoney(), 120);
     mPlayer->RemoveMoney(0, 1000);
     EXPECT_EQ(mPlayer->GetCash(), 0) << "a withdrawal takes what there is";
 }

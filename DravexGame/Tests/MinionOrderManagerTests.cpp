@@ -2,6 +2,7 @@
 // boost and the random tie-break, fail and start delays, the order records
 // of the "MinionOrders" section, the catalogue and deferred destruction.
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"

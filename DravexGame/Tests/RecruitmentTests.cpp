@@ -25,13 +25,7 @@ protected:
         GetEntityTraits(depot).mArrivalPoint = TVector3(x, 0.0f, 0.0f);
         return depot;
     }
-    void Cash(int32_t money) {
-        TEntity* room = Make(50);
-        room->AddToGame(mPlayer);
-        GetEntityTraits(room).mMoneyCapacity = 100000;
-        GetEntityTraits(room).mMoney = money;
-        mPlayer->UpdateCash();
-    }
+    void Cash(int32_t money) { MakeStrongRoom(50, mPlayer, 1, money); }
     // The x of every basic minion's position, in entity-ID order.
     std::vector<float> RecruitPositions() {
         std::vector<std::pair<uint32_t, float>> found;

@@ -18,7 +18,9 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -110,6 +112,7 @@ protected:
         mStarted = true;
     }
     void TearDown() override {
+        Win32ThawPerformanceCounter();
         if (!mStarted) return;
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
@@ -144,6 +147,12 @@ protected:
         return worldtest::LoadLayout(name);
     }
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // The depot's unused money is carried home in a test of its own; the
+    // other runs keep the workers on their own jobs.
+    static constexpr uint32_t kDepotID = 11;
+    static void KeepTheDepotSurplus() {
+        if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
+    }
     // Frames at 30 a second with the minion orders' pass, until done says so.
     static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
         TGameTimer& timer = GetGameTimer();
@@ -158,7 +167,9 @@ protected:
             ProcessEntities();
             if (done()) break;
         }
-        Win32ThawPerformanceCounter();
+        // The clock stays still until the test ends (the fixture thaws it):
+        // orders keep times relative to the frame, so a save and its re-save
+        // must see one frame time.
     }
     // The save loads and saves again to the same bytes. Events of the old
     // level hold its entities in the scripts' queue and the players' message
@@ -237,7 +248,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 26u) << entities;
+    EXPECT_EQ(count, 30u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -398,6 +409,7 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
+    KeepTheDepotSurplus();
     bool onOrder = false;
     PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
@@ -530,6 +542,58 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
 }
 
+// The depot's unused money: the session's hiring brings a worker through
+// the depot, and the worker carries the money home to the strong room a
+// briefcase at a time. The save saves again to the same bytes.
+TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
+    auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
+    ASSERT_NE(depot, nullptr);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(depot->GetCancelledMoney(), 6000);
+    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    auto play = [&](int frames, auto until) {
+        for (int frame = 0; frame < frames && !until(); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+            timer.Update();
+            GetWorldGrid().Process();
+            AdvancePlanningQueue();
+            keeper->Process();
+            GetMinionOrderManager()->Process();
+            ProcessEntities();
+            GetGameTaskManager()->Process();
+        }
+    };
+    play(3000, [&] { return depot->GetCancelledMoney() <= 0; });
+    // The last briefcase is still on its way.
+    play(600, [&] { return room->GetMoney() >= 15900; });
+    EXPECT_EQ(depot->GetCancelledMoney(), 0);
+    // 10000 and the 6000 carried home, less 100 for each worker the
+    // session's hiring brought in meanwhile.
+    EXPECT_EQ(room->GetMoney() % 100, 0);
+    EXPECT_GE(room->GetMoney(), 15900);
+    EXPECT_LE(room->GetMoney(), 16000);
+    EXPECT_EQ(keeper->GetCash(), room->GetMoney());
+    ASSERT_EQ(Save("Saves/Surplus"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
+    ASSERT_EQ(Load("Saves/Surplus"), 0);
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("CancelledMoney=0\nNumOngoingPurchases=0\nDepotSurplusOrderID="), std::string::npos);
+    Win32ThawPerformanceCounter();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
     ASSERT_EQ(Load("Island"), 0);
     auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
@@ -641,7 +705,8 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
         considering = considering || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 37);
         wrote = !research->GetPartialConsiderations().empty() || !research->GetSuggestions().empty();
     }
-    Win32ThawPerformanceCounter();
+    // The clock stays still until the fixture thaws it: orders save times
+    // relative to the frame.
     EXPECT_TRUE(considering);
     EXPECT_TRUE(wrote);
     ASSERT_EQ(Save("Saves/Considered"), 0);

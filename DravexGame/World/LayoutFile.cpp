@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
@@ -223,6 +224,17 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     EntityHashTable.ForEach([&saved](TEntity* entity) {
         if (entity->ShouldSave()) saved.push_back(entity);
     });
+    // Each bucket's chain runs newest first and a load inserts at the head:
+    // written oldest first, a bucket comes back in the order it had, so a
+    // saved level saves again to the same bytes.
+    for (size_t first = 0; first < saved.size();) {
+        size_t last = first + 1;
+        while (last < saved.size() && EntityHashTable.BucketOf(saved[last]->GetEntityID()) ==
+                                          EntityHashTable.BucketOf(saved[first]->GetEntityID()))
+            ++last;
+        std::reverse(saved.begin() + long(first), saved.begin() + long(last));
+        first = last;
+    }
     for (TEntity* entity : saved) {
         out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
         out.SPrintf("EntityID=%u\n", entity->GetEntityID());
@@ -566,6 +578,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     ReleaseAll(loaded);
     mLoading = false;
     AssignFreeTilesToDefaultRooms();
+    RecountStrongRooms();
 
     GetGameSession()->FinishLoadingPlayers();
     CreateLawAgenciesIfNone();

@@ -8,7 +8,10 @@
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 
 namespace {
 
@@ -118,6 +121,11 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderResearchConsideration: return new TResearchConsiderationOrder;
     case kOrderEvacuateIsland: return new TEvacuateIslandOrder;
     case kOrderMoveObjectToDepot: return new TMoveObjectToDepotOrder(nullptr, nullptr);
+    case 6: return new TDepotSurplusOrder;
+    case 15: return new TRefundItemOrder;
+    case 16: return new TReturnBriefcaseOrder;
+    case 17: return new TMoveItemOrder;
+    case 29: return new TTheftOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);

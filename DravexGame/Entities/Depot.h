@@ -1,0 +1,139 @@
+#pragma once
+// TEntDepot (entity type 9): the base's trading post. Minions pay for
+// purchases here with briefcases of money, carry the goods away as items or
+// crates, hand items back for a refund, and leave or enter the game through
+// it. Every purchase in progress, whatever depot it is paid at, lives in one
+// list shared by all depots; the money paid stays in that list until the
+// purchase is complete. Money of refunds and dead purchases waits in the
+// depot's cancelled money until its surplus order carries it home.
+// TEntDepotWithWindsock (type 63) also shows a windsock turning in the wind.
+//
+// Record block (after the object's): "CancelledMoney", then, written by the
+// first depot only, "NumOngoingPurchases" and five lines per purchase with an
+// empty line after each, "DepotSurplusOrderID", "SpawnID", then "-----".
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/IDHashTable.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+
+class TDepotSurplusOrder;
+class TEntCharacter;
+class TEntItem;
+class TMinionOrder;
+
+// The room builders' dynamite: its price is what the briefcase holds.
+constexpr uint32_t kRoomDynamiteDescription = 10000;
+
+// One purchase in progress; the earmarked entity ID is its key.
+struct TDepotPurchase {
+    int32_t mEntityDescriptionToBuy = 0;
+    int32_t mEarmarkedForEntityID = 0;
+    int32_t mMoneyAtDepot = 0;
+    int32_t mTotalMoneyRequired = 0;
+    int32_t mComponentCost = 0;
+};
+
+class TEntDepotDescription : public TEntObjectDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_Depot; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Depot, type); }
+
+    uint32_t mIsSpawnOfType = 0;
+    uint32_t mLowerDoorPosDummyName = 0; // the name's resource ID
+};
+
+class TEntDepotWithWindsockDescription : public TEntDepotDescription {
+public:
+    int32_t GetType() const override { return ET_DepotWithWindsock; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_DepotWithWindsock, type); }
+};
+
+class TEntDepot : public TEntObject {
+public:
+    // The most money one briefcase carries home from a depot.
+    static constexpr int32_t kBriefcaseMoney = 5000;
+
+    // Every live depot of both types, 64 buckets by entity ID.
+    static TIDHashTable<TEntDepot>& GetDepotTable();
+    // The purchases in progress, in order of creation.
+    static std::list<TDepotPurchase>& GetPurchases();
+    // The first depot in table order, or null.
+    static TEntDepot* GetFirstDepot();
+
+    TEntDepot(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+              uint32_t entityID);
+    ~TEntDepot() override;
+
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+
+    // --- Trading ---
+    void AddMoneyToPurchase(uint32_t descriptionToBuy, TEntCharacter* character);
+    void RefundItem(TEntItem* item);
+    int32_t GetNumSurplusBriefcases() const;
+    void CollectSurplusMoney(TEntCharacter* character);
+    void CountEntitiesByDescription(std::map<uint32_t, int32_t>& counts);
+
+    static TDepotPurchase* FindPurchase(int32_t earmarkedEntityID);
+    static int32_t GetMoneyAtDepot(uint32_t earmarkedEntityID);
+    static int32_t GetTotalCost(uint32_t descriptionID);
+    static int32_t GetComponentCost(uint32_t descriptionID);
+
+    // --- State ---
+    TEntDepotDescription* GetDepotDescription() const;
+    int32_t GetCancelledMoney() const { return mCancelledMoney; }
+    void SetCancelledMoney(int32_t money) { mCancelledMoney = money; }
+    const TVector3& GetInsidePoint() const { return mInsidePoint; }
+    const TVector3& GetEntryPoint() const { return mEntryPoint; }
+    const TVector3& GetExitPoint() const { return mExitPoint; }
+    TDepotSurplusOrder* GetSurplusOrder() const { return mSurplusOrder; }
+    TEntity* GetSpawnPoint() const { return mSpawn; }
+
+protected:
+    // The inside, entry and exit points from the model's hotspots.
+    void ComputePoints();
+    void SweepPurchases();
+    // Makes the delivery for one more component of the purchase.
+    void Deliver(const TDepotPurchase& purchase, TEntCharacter* character);
+    // A new item of the description at the depot, in the character's hand.
+    TEntItem* HandOver(uint32_t descriptionID, TEntCharacter* character, const TVector3& position,
+                       const TQuaternion& orientation);
+    void RegisterDepotPoint(bool add);
+
+    int32_t mCancelledMoney = 0;
+    float mSweepTimer = 0.0f;
+    TVector3 mInsidePoint{0.0f, 0.0f, 0.0f};
+    TVector3 mEntryPoint{0.0f, 0.0f, 0.0f};
+    TVector3 mExitPoint{0.0f, 0.0f, 0.0f};
+    TDepotSurplusOrder* mSurplusOrder = nullptr;
+    TEntity* mSpawn = nullptr;
+    uint32_t mSpawnID = 0;
+    bool mSpawnIDLoaded = false;
+};
+
+class TEntDepotWithWindsock : public TEntDepot {
+public:
+    using TEntDepot::TEntDepot;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    const TVector3& GetSockDirection() const { return mSockDirection; }
+
+protected:
+    // (x, y, -(25 - |w|)) of the wind w, the sock's resting pull.
+    static TVector3 WindPull(const TVector3& wind, float sign);
+
+    int32_t mDummyIndex = -1;
+    TVector3 mSockDirection{0.0f, 0.0f, -1.0f};
+};
+
+// The depot nearest in the ground plane (later depots win ties), or null.
+TEntDepot* FindNearestDepot(const TVector3& position);
+// (cost - 1) / crates + 1 for large scenery; the cost itself otherwise.
+int32_t ComponentCostOf(int32_t cost, int32_t crates);

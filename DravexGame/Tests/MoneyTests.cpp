@@ -1,0 +1,369 @@
+// Depots, strong rooms, gold stacks and briefcases; the money and depot
+// actions; the orders that carry money and goods.
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/TheftOrder.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/GoldStack.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace minionstest;
+using enttest::TTextSink;
+using enttest::TTextSource;
+
+constexpr uint32_t kDepot = 60;
+constexpr uint32_t kStrongRoom = 50;
+constexpr uint32_t kLargeScenery = 20000;
+constexpr uint32_t kObject = 20001;
+constexpr uint32_t kWorker = 100;
+constexpr uint32_t kValet = 102;
+constexpr uint32_t kGuard = 104;
+
+class MoneyTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        TEntDepot::GetPurchases().clear();
+        AddDescription(kDepot, "Depot");
+        AddDescription(kStrongRoom, "StrongRoom");
+        AddDescription(10006, "Briefcase", "ItemType=Briefcase\n");
+        AddDescription(10007, "Item", "ItemType=ObjectCrate\n");
+        AddDescription(10008, "Item", "ItemType=LargeSceneryCrate\n");
+        AddDescription(kLargeScenery, "LargeScenery", "PurchaseCost=1000\nNumCratesRequired=3\n");
+        AddDescription(kObject, "Object", "PurchaseCost=300\n");
+        AddMinionDescription(kWorker, "Basic");
+        AddMinionDescription(kValet, "Basic");
+        AddMinionDescription(kGuard, "Military");
+        mPlayer = MakeLocalPlayer();
+    }
+    void TearDown() override {
+        TMinionFixture::TearDown();
+        TEntDepot::GetPurchases().clear();
+    }
+    TEntDepot* MakeDepot(const TVector3& position = TVector3(0.0f, 0.0f, 0.0f)) {
+        auto* depot = dynamic_cast<TEntDepot*>(Make(kDepot, position));
+        depot->AddToGame(mPlayer);
+        return depot;
+    }
+    TEntBriefcase* GiveBriefcase(TEntCharacter* character, int32_t money, uint32_t earmark) {
+        auto* briefcase = dynamic_cast<TEntBriefcase*>(Make(10006));
+        briefcase->AddToGame(mPlayer);
+        briefcase->SetMoney(money, 0);
+        briefcase->SetEarmarkedForEntityID(earmark);
+        character->AddInventoryItem(briefcase, 0, TEntItem::CarriedInHand);
+        return briefcase;
+    }
+    static std::vector<int32_t> QueuedTypes(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
+        return types;
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+// --- Depots ---
+
+TEST_F(MoneyTest, SurplusMoneyGoesHomeInBriefcasesOfAtMost5000) {
+    TEntDepot* depot = MakeDepot();
+    const std::pair<int32_t, int32_t> trips[] = {{0, 0}, {-5, 0}, {1, 1}, {5000, 1}, {5001, 2}, {12000, 3}};
+    for (auto [money, briefcases] : trips) {
+        depot->SetCancelledMoney(money);
+        EXPECT_EQ(depot->GetNumSurplusBriefcases(), briefcases) << money;
+    }
+    ASSERT_NE(depot->GetSurplusOrder(), nullptr);
+    EXPECT_EQ(depot->GetSurplusOrder()->GetRequiredMinions(), 3) << "12000 asks for three minions";
+
+    depot->SetCancelledMoney(7000);
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    depot->CollectSurplusMoney(worker);
+    EXPECT_EQ(depot->GetCancelledMoney(), 2000);
+    auto* briefcase = dynamic_cast<TEntBriefcase*>(worker->FindInventoryItem(ItemBriefcase));
+    ASSERT_NE(briefcase, nullptr);
+    EXPECT_EQ(briefcase->GetMoney(), 5000);
+    EXPECT_EQ(briefcase->GetAccount(), 0);
+    EXPECT_EQ(briefcase->GetCarrier(), worker);
+    depot->CollectSurplusMoney(worker);
+    EXPECT_EQ(depot->GetCancelledMoney(), 0);
+}
+
+TEST_F(MoneyTest, AGuardNeverCarriesMoneyOrRefunds) {
+    TEntDepot* depot = MakeDepot();
+    TEntMinion* guard = AddMinion(kGuard, mPlayer);
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    TEntBriefcase* briefcase = GiveBriefcase(worker, 100, 0);
+    worker->DropInventoryItem(briefcase);
+    auto* returning = new TReturnBriefcaseOrder(briefcase);
+    auto* refund = new TRefundItemOrder(briefcase);
+    EXPECT_EQ(depot->GetSurplusOrder()->GetSuitability(guard), -1.0f);
+    EXPECT_EQ(returning->GetSuitability(guard), -1.0f);
+    EXPECT_EQ(refund->GetSuitability(guard), -1.0f);
+    returning->Cancel();
+    refund->Cancel();
+}
+
+TEST_F(MoneyTest, ThreePaymentsOfACrateBuyALargeSceneryAndOverpaymentIsKept) {
+    TEntDepot* depot = MakeDepot();
+    EXPECT_EQ(TEntDepot::GetComponentCost(kLargeScenery), 334);
+    EXPECT_EQ(TEntDepot::GetComponentCost(kObject), 300);
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    for (int payment = 1; payment <= 3; ++payment) {
+        GiveBriefcase(worker, 334, 777);
+        depot->AddMoneyToPurchase(kLargeScenery, worker);
+        EXPECT_EQ(worker->FindInventoryItem(ItemBriefcase), nullptr) << "the briefcase is paid in";
+        EXPECT_EQ(CountEarmarkedItems(ItemLargeSceneryCrate, 777), payment);
+        TEntItem* crate = worker->FindInventoryItem(ItemLargeSceneryCrate);
+        ASSERT_NE(crate, nullptr);
+        EXPECT_EQ(crate->GetItemData(), int32_t(kLargeScenery));
+        worker->DropInventoryItem(crate);
+    }
+    EXPECT_EQ(TEntDepot::FindPurchase(777), nullptr) << "1002 reached the total";
+    EXPECT_EQ(depot->GetCancelledMoney(), 2);
+
+    GiveBriefcase(worker, 500, 778);
+    depot->AddMoneyToPurchase(kObject, worker);
+    EXPECT_NE(worker->FindInventoryItem(ItemObjectCrate), nullptr);
+    EXPECT_EQ(TEntDepot::FindPurchase(778), nullptr);
+    EXPECT_EQ(depot->GetCancelledMoney(), 202) << "money paid above the total waits at the depot";
+}
+
+TEST_F(MoneyTest, OnlyTheFirstDepotWritesThePurchasesAndTheyLoadIntoOneList) {
+    TEntDepot* one = MakeDepot();
+    TEntDepot* two = MakeDepot(TVector3(4.0f, 0.0f, 0.0f));
+    TEntDepot::GetPurchases().push_back({int32_t(kLargeScenery), 777, 334, 1000, 334});
+    TEntDepot* first = TEntDepot::GetFirstDepot();
+    TEntDepot* other = first == one ? two : one;
+    TTextSink firstText, otherText;
+    first->Save(firstText.Filter());
+    other->Save(otherText.Filter());
+    std::string saved = firstText.Text();
+    EXPECT_NE(saved.find("CancelledMoney=0\nNumOngoingPurchases=1\nEntityDescriptionToBuy=20000\n"
+                         "EarmarkedForEntityID=777\nMoneyAtDepot=334\nTotalMoneyRequired=1000\nComponentCost=334\n\n"
+                         "DepotSurplusOrderID="),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.substr(saved.size() - 6), "-----\n");
+    EXPECT_EQ(otherText.Text().find("NumOngoingPurchases"), std::string::npos);
+
+    // A record without ComponentCost prices one crate; a count beyond the
+    // file is refused.
+    TEntDepot::GetPurchases().clear();
+    TTextSource source("CancelledMoney=5\nNumOngoingPurchases=1\nEntityDescriptionToBuy=20000\n"
+                       "EarmarkedForEntityID=9\nMoneyAtDepot=10\nTotalMoneyRequired=1000\n\n-----\n");
+    auto* loaded = dynamic_cast<TEntDepot*>(Make(kDepot));
+    loaded->Load(source.Filter());
+    EXPECT_EQ(loaded->GetCancelledMoney(), 5);
+    ASSERT_EQ(TEntDepot::GetPurchases().size(), 1u);
+    EXPECT_EQ(TEntDepot::GetPurchases().front().mComponentCost, 334);
+    TTextSource huge("NumOngoingPurchases=2000000000\n-----\n");
+    Make(kDepot)->Load(huge.Filter());
+    EXPECT_EQ(TEntDepot::GetPurchases().size(), 1u);
+}
+
+TEST_F(MoneyTest, TheSweepMovesTheMoneyOfAGonePurchaseToTheFirstDepot) {
+    TEntDepot* depot = MakeDepot();
+    TEntity* site = Make(kObject);
+    TEntDepot::GetPurchases().push_back({int32_t(kObject), int32_t(site->GetEntityID()), 100, 300, 300});
+    TEntDepot::GetPurchases().push_back({int32_t(kObject), 99999, 150, 300, 300});
+    depot->Process();
+    EXPECT_EQ(TEntDepot::GetPurchases().size(), 1u);
+    EXPECT_EQ(depot->GetCancelledMoney(), 150);
+}
+
+// --- Strong rooms and gold ---
+
+TEST_F(MoneyTest, DepositsMakeBarsAndChangeAndWithdrawalsBreakABar) {
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 4, 0);
+    room->DepositMoney(0, 1250);
+    ASSERT_NE(room->GetCurrentStack(), nullptr);
+    EXPECT_EQ(room->GetCurrentStack()->GetNumGoldBars(), 2);
+    EXPECT_EQ(room->GetSmallChange(), 250);
+    EXPECT_EQ(room->GetGold(), 1000);
+    EXPECT_EQ(mPlayer->GetCash(), 1250);
+    room->WithdrawMoney(0, 300);
+    EXPECT_EQ(room->GetSmallChange(), 450);
+    EXPECT_EQ(room->GetCurrentStack()->GetNumGoldBars(), 1);
+    EXPECT_EQ(mPlayer->GetCash(), 950);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[0], 950);
+    // More than the room holds: only what is there moves and is booked.
+    room->WithdrawMoney(0, 5000);
+    EXPECT_EQ(room->GetMoney(), 0);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[0], 0);
+}
+
+TEST_F(MoneyTest, ADepositBeyondCapacityWaitsInsteadOfVanishing) {
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 0, 0);
+    EXPECT_EQ(room->GetFreeCapacity(), 499);
+    room->DepositMoney(2, 1000);
+    EXPECT_EQ(room->GetSmallChange(), 499);
+    EXPECT_EQ(room->GetMoneyPendingAsGold(), 501);
+    EXPECT_EQ(mPlayer->GetCash(), 1000);
+}
+
+TEST_F(MoneyTest, SmallChangeSavesWhenSetAndLoadsCappedAt499) {
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 1, 120);
+    TTextSink sink;
+    room->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("SmallChange=120\n-----\n"), std::string::npos) << sink.Text();
+    EXPECT_EQ(sink.Text().find("MoneyPendingAsGold"), std::string::npos);
+    TTextSource source("SmallChange=600\nMoneyPendingAsGold=7\n-----\n");
+    auto* loaded = dynamic_cast<TEntStrongRoom*>(Make(kStrongRoom));
+    loaded->Load(source.Filter());
+    EXPECT_EQ(loaded->GetSmallChange(), 499);
+    EXPECT_EQ(loaded->GetMoneyPendingAsGold(), 7);
+}
+
+TEST_F(MoneyTest, GoldPilesShowHundredsTensAndBars) {
+    struct {
+        int32_t bars;
+        bool full;
+        int hundreds, tens, ones;
+    } const cases[] = {{0, false, 0, 0, 0}, {800, true, 0, 0, 0}, {799, false, 7, 9, 9}, {123, false, 1, 2, 3}};
+    for (const auto& c : cases) {
+        auto* stack = dynamic_cast<TEntGoldStack*>(Make(TEntStrongRoom::kGoldStackDescription));
+        if (!stack) {
+            AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack");
+            stack = dynamic_cast<TEntGoldStack*>(Make(TEntStrongRoom::kGoldStackDescription));
+        }
+        ASSERT_NE(stack, nullptr);
+        TTextSource source("NumGoldBars=" + std::to_string(c.bars) + "\n-----\n");
+        stack->Load(source.Filter());
+        EXPECT_EQ(stack->GetDisplayedBars(), c.bars) << "a loaded pile shows at once";
+        EXPECT_EQ(stack->GetFullPile().mShown, c.full) << c.bars;
+        EXPECT_EQ(stack->CountShown(), int(c.full) + c.hundreds + c.tens + c.ones) << c.bars;
+        EXPECT_EQ(c.hundreds > 0 && stack->GetHundred(c.hundreds - 1).mShown, c.hundreds > 0);
+        EXPECT_EQ(c.tens > 0 && stack->GetTen(c.tens - 1).mShown, c.tens > 0);
+        EXPECT_EQ(c.ones > 0 && stack->GetBar(c.ones - 1).mShown, c.ones > 0);
+    }
+}
+
+// --- Briefcases ---
+
+TEST_F(MoneyTest, ALyingBriefcaseOrdersItsReturnOnceItsPurchaseIsGone) {
+    TEntity* site = Make(kObject);
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    TEntBriefcase* briefcase = GiveBriefcase(worker, 100, site->GetEntityID());
+    briefcase->Process();
+    EXPECT_EQ(briefcase->GetReturnOrder(), nullptr) << "a carried briefcase orders nothing";
+    worker->DropInventoryItem(briefcase);
+    briefcase->Process();
+    EXPECT_EQ(briefcase->GetReturnOrder(), nullptr) << "its purchase still exists";
+    site->Destroy();
+    briefcase->Process();
+    ASSERT_NE(briefcase->GetReturnOrder(), nullptr);
+    EXPECT_EQ(briefcase->GetEarmarkedForEntityID(), 0u);
+    int32_t id = briefcase->GetReturnOrder()->GetOrderID();
+    briefcase->Destroy();
+    EXPECT_EQ(Manager().FindOrder(id), nullptr) << "the briefcase cancels its order";
+}
+
+// --- Actions ---
+
+TEST_F(MoneyTest, AFarMinionPaysThroughTheDepotAndWithoutABriefcaseStopsAtOnce) {
+    TEntDepot* depot = MakeDepot(TVector3(10.0f, 10.0f, 0.0f));
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    worker->QueueAction(new TCEntityActionAddMoneyToPurchase(kObject, depot), 0);
+    worker->GetActionQueue().Process();
+    EXPECT_TRUE(QueuedTypes(worker).empty()) << "no briefcase, nothing to pay";
+
+    GiveBriefcase(worker, 300, 5);
+    worker->QueueAction(new TCEntityActionAddMoneyToPurchase(kObject, depot), 0);
+    TCEntityAction* head = worker->GetActionQueue().GetCurrent();
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(head->Update());
+    std::vector<int32_t> types = QueuedTypes(worker);
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_EQ(types[1], int32_t(kActionDepot));
+    EXPECT_EQ(types[2], int32_t(kActionAddMoneyToPurchase));
+    EXPECT_EQ(types[3], int32_t(kActionDepot));
+    auto list = worker->GetActionQueue().GetActions();
+    auto it = std::next(list.begin());
+    EXPECT_STREQ((*it)->GetDebugString().GetData(), "EnterDepot");
+    EXPECT_STREQ(list.back()->GetDebugString().GetData(), "ExitDepot");
+
+    // At the inside point the payment is made.
+    worker->ClearActions(2);
+    worker->SetPosition(depot->GetInsidePoint());
+    worker->QueueAction(new TCEntityActionAddMoneyToPurchase(kObject, depot), 0);
+    worker->GetActionQueue().Process();
+    EXPECT_EQ(worker->FindInventoryItem(ItemBriefcase), nullptr);
+    EXPECT_NE(worker->FindInventoryItem(ItemObjectCrate), nullptr);
+}
+
+TEST_F(MoneyTest, AtTheShelfMoneyLeavesTheStrongRoomInAnEarmarkedBriefcase) {
+    TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 2, 1000);
+    TEntObject* shelf = room->ChoosePickupObject(nullptr);
+    ASSERT_NE(shelf, nullptr);
+    TEntMinion* valet = AddMinion(kValet, mPlayer, shelf->GetPosition());
+    valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(room, 5000, 42), 0);
+    EXPECT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr) << "more than the cash: nothing";
+    valet->ClearActions(2);
+    valet->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(room, 300, 42), 0);
+    auto* briefcase = dynamic_cast<TEntBriefcase*>(valet->FindInventoryItem(ItemBriefcase));
+    ASSERT_NE(briefcase, nullptr);
+    EXPECT_EQ(briefcase->GetMoney(), 300);
+    EXPECT_EQ(briefcase->GetEarmarkedForEntityID(), 42u);
+    EXPECT_EQ(mPlayer->GetCash(), 700);
+
+    // Handed back in, the money goes into the room.
+    valet->ClearActions(2);
+    valet->QueueAction(new TCEntityActionReturnMoneyToStrongRoom(room, briefcase), 0);
+    EXPECT_EQ(mPlayer->GetCash(), 1000);
+    EXPECT_EQ(valet->FindInventoryItem(ItemBriefcase), nullptr);
+}
+
+// --- Orders ---
+
+TEST_F(MoneyTest, TheftOpensFourPassesEvery29SecondsAndSavesItsTimeAsAnOffset) {
+    auto* theft = new TTheftOrder;
+    EXPECT_EQ(theft->GetPriority(), kPriorityNone) << "not yet 29 seconds";
+    enttest::TGameTimeStepper stepper;
+    stepper.Step(30.0);
+    for (int pass = 0; pass < 4; ++pass) EXPECT_EQ(theft->GetPriority(), 3000) << pass;
+    EXPECT_EQ(theft->GetPriority(), kPriorityNone);
+    stepper.Step(1.5);
+    TTextSink sink;
+    theft->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("TimeLastChecked=-1500\nNumFramesToCheck=0\n"), std::string::npos) << sink.Text();
+    theft->Cancel();
+}
+
+TEST_F(MoneyTest, AMoveItemOrderLoadedWithoutADestinationGoesToAStrongRoom) {
+    auto* move = new TMoveItemOrder;
+    TTextSource source("Item=12\nTriedAlready=false\n");
+    move->Load(source.Filter());
+    EXPECT_EQ(move->GetDestRoomType(), 1);
+    move->Cancel();
+    auto* keep = new TMoveItemOrder;
+    TTextSource kept("Item=12\nTriedAlready=true\nDestRoomType=3\n");
+    keep->Load(kept.Filter());
+    EXPECT_EQ(keep->GetDestRoomType(), 3);
+    EXPECT_TRUE(keep->HasTriedAlready());
+    keep->Cancel();
+}
+
+TEST_F(MoneyTest, SurplusOrderSendsACarrierHomeAndFetchesOtherwise) {
+    TEntDepot* depot = MakeDepot();
+    MakeStrongRoom(kStrongRoom, mPlayer, 2, 0);
+    depot->SetCancelledMoney(6000);
+    TDepotSurplusOrder* order = depot->GetSurplusOrder();
+    TEntMinion* worker = AddMinion(kWorker, mPlayer);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(QueuedTypes(worker).front(), int32_t(kActionGetUnusedMoneyFromDepot));
+    worker->ClearActions(2);
+    GiveBriefcase(worker, 5000, 0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(QueuedTypes(worker).back(), int32_t(kActionReturnMoneyToStrongRoom));
+}
+
+} // namespace
