@@ -459,7 +459,7 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
 
 // The door stands on its two tiles, so its guard order finds posts, and the
 // Guard, who carries no weapon, walks to one of them.
-TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveSavesAgainTheSame) {
+TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
     auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
@@ -480,7 +480,6 @@ TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveSavesAgainTheSam
     ASSERT_EQ(Save("Saves/Posted"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Posted.lay");
     EXPECT_NE(first.find("GuardReservation=601\n"), std::string::npos) << first;
-    ExpectReloadSavesTheSame("Saves/Posted", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

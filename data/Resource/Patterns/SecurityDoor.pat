@@ -5,5 +5,5 @@ IsTileSetIndifferent
 IsOutdoorTileSet
 Name=SecurityDoor
 
-OverlayPattern=2,1 for 13020
+OverlayPattern=2,1 for 13021
 *,*
