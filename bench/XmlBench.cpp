@@ -6,9 +6,20 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <string>
 
 namespace {
+// pugixml takes its memory from the C heap, which by default hands a freed
+// document's pages back to the system and faults them in again on the next
+// parse: what is timed then depends on the order the benchmarks ran in. The
+// C heap keeps its memory here, as the library heap keeps its own.
+[[maybe_unused]] const bool g_heapKept = [] {
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 // About 3 MB of data-file-like XML: entities with attributes, nested
 // elements, texts and comments.
@@ -30,6 +41,18 @@ const std::string& DocumentText() {
     return text;
 }
 
+void XmlParse_pugixml(benchmark::State& state) {
+    const std::string& text = DocumentText();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
+        benchmark::DoNotOptimize(doc.first_child());
+        if (!result) state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+// Registered first, so it runs on a C heap no other benchmark has shaped.
+BENCHMARK(XmlParse_pugixml)->Unit(benchmark::kMillisecond);
 void XmlParse_TXMLParser(benchmark::State& state) {
     TString text(DocumentText().c_str());
     TString name("bench.xml");
@@ -44,15 +67,4 @@ void XmlParse_TXMLParser(benchmark::State& state) {
 }
 BENCHMARK(XmlParse_TXMLParser)->Unit(benchmark::kMillisecond);
 
-void XmlParse_pugixml(benchmark::State& state) {
-    const std::string& text = DocumentText();
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
-        benchmark::DoNotOptimize(doc.first_child());
-        if (!result) state.SkipWithError("parse failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(XmlParse_pugixml)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/CharacterDescription.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "TarnBase/General/ConsoleVar.h"
 
 #include <memory>
 #include <vector>
@@ -307,6 +308,17 @@ public:
     void SetIdleOverride(uint32_t animationID);
     void ClearIdleOverride();
 
+    // --- Debug overlay and feedback (CharacterDebug.cpp) ---
+    // The overlay text of the DF_ switches, appended; true when anything was.
+    bool GetDebugText(TString& out) override;
+    // Plays the description's sound of the feedback event at the character,
+    // stopping the one it played before.
+    void PlayFeedbackSound(int32_t event);
+    uint32_t GetFeedbackSoundTag() const { return mFeedbackSoundTag; }
+    // The salute to the player who selected the character; false when it
+    // cannot salute now.
+    bool TrySaluteCamera();
+
     // --- Other state ---
     const TString& GetName() const { return mName; }
     void SetName(const char* name) { mName = name; }
@@ -424,7 +436,17 @@ protected:
     TCharacterAnimation* mAnimation = nullptr;
     std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t mFeedbackSoundTag = 0;
 };
+
+// The character switches of the developer overlay and the trap and sensor
+// checks.
+extern TCVar<bool> DF_OnlySelected, DF_ShowCombatState, DF_AlwaysTripSensors, DF_TrapDetectSucceed, DF_TrapDetectFail,
+    DF_ShowMoveFlags, DF_ShowNames, DF_ShowAction, DF_ShowOrder, DF_ShowPosition, DF_ShowDropItem, DF_ShowTarget,
+    DF_ShowFinalTime, DF_ShowATN, DF_ShowAccessLevel;
+
+// The index of a bone of the named-bone table (case ignored), -1 for none.
+int32_t FindCharacterBoneIndex(const char* name);
 
 // Every alive character whose target is the entity drops it.
 void ForgetTargetInAllCharacters(TEntity* entity);

@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/AvatarActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/System/GameTimer.h"
@@ -132,12 +133,6 @@ void TCEntityActionCrawlTo::VisitFields(TActionFieldVisitor& v) {
 }
 
 // --- Avatar, henchmen, depots ---
-
-TString TCEntityActionGainEvilPoints::GetDebugString() const {
-    TString text;
-    text.SPrintf("Gain %f EP", double(mEP));
-    return text;
-}
 
 // --- Factories ---
 

@@ -246,29 +246,6 @@ public:
     TCEntityActionPanicTrapped() : TCEntityActionNamed("PanicTrapped") {}
 };
 
-// --- Avatar and henchmen ---
-
-class TCEntityActionBoostOrders : public TCEntityActionWithItem<kActionBoostOrders> {
-public:
-    explicit TCEntityActionBoostOrders(TEntity* entity = nullptr)
-        : TCEntityActionWithItem("BoostOrders", "EntityToBoostOrdersOn", entity) {}
-};
-
-class TCEntityActionApplyGloatMechanics : public TCEntityActionNamed<kActionApplyGloatMechanics> {
-public:
-    TCEntityActionApplyGloatMechanics() : TCEntityActionNamed("ApplyGloatMechanics") {}
-};
-
-class TCEntityActionGainEvilPoints : public TCEntityActionOfType<kActionGainEvilPoints> {
-public:
-    explicit TCEntityActionGainEvilPoints(float evilPoints = 0.0f) : mEP(evilPoints) {}
-    TString GetDebugString() const override;
-
-protected:
-    void VisitFields(TActionFieldVisitor& v) override { v.Float("EP", mEP); }
-    float mEP;
-};
-
 // The action a type's factory builds for loading, or null for an unknown type.
 TCEntityAction* CreateEntityAction(int32_t type);
 

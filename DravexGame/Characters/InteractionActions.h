@@ -36,6 +36,7 @@ public:
     ~TCEntityActionUseItem() override;
     TError ResolveReferences() override;
     void Start() override;
+    TEntity* GetEntityToUseOn() const { return mEntityToUseOn.Get(); }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;

@@ -120,7 +120,7 @@ void TEntMinion::Process() {
             mSecondsUntilProcessSightings -= step;
         } else {
             mSecondsUntilProcessSightings = kSightingPeriod;
-            if (!mOrderLocked) {
+            if (!mOrderLocked || RunsSightingsWhileLocked()) {
                 if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->ProcessSightings(this);
                 if (IsInGame()) JoinNearbyFight();
             }

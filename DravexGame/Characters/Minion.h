@@ -140,6 +140,9 @@ public:
     TEntItem* GetHat() const;
 
 protected:
+    // Whether the sighting checks run although the order is locked.
+    virtual bool RunsSightingsWhileLocked() const { return false; }
+
     TMinionOrder* mOrder = nullptr;
     std::vector<TAdvancementProgress> mAdvancementProgress;
     int32_t mCurrentAdvancementScheme = -1;

@@ -31,6 +31,9 @@ public:
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/Creatures.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
@@ -57,14 +60,6 @@ class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
 };
-class TEntDravex : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
-class TEntHenchman : public TEntMinion {
-public:
-    using TEntMinion::TEntMinion;
-};
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
@@ -85,10 +80,6 @@ public:
     const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
     uint32_t mResearchSubject = 0;
     TLibVector<uint32_t> mResearchFurniture;
-};
-class TEntPlaything : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
 };
 class TEntFireSafetyLocker : public TEntObject {
 public:
@@ -113,10 +104,6 @@ public:
 class TEntSwagBag : public TEntItem {
 public:
     using TEntItem::TEntItem;
-};
-class TEntAnimal : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
 };
 class TEntFreezerRack : public TEntObject {
 public:
@@ -162,10 +149,6 @@ class TEntCaveEntryObject : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntTestDummy : public TEntCharacter {
-public:
-    using TEntCharacter::TEntCharacter;
-};
 class TEntEntityCreator : public TEntObject {
 public:
     using TEntObject::TEntObject;
@@ -180,13 +163,10 @@ public:
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
-class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
-class TEntPlaythingDescription : public TEntDescriptionOfType<ET_Plaything, TEntCharacterDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
@@ -201,7 +181,6 @@ public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
 class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
-class TEntAnimalDescription : public TEntDescriptionOfType<ET_Animal, TEntCharacterDescription> {};
 class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
@@ -214,6 +193,5 @@ class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, 
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
-class TEntTestDummyDescription : public TEntDescriptionOfType<ET_TestDummy, TEntCharacterDescription> {};
 class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
 class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};

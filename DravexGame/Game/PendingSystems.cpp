@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
+#include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/AnimRenderStates.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntitySystem.h"
@@ -176,7 +177,13 @@ void MakeNeutralPlayerLocal() {
     TGameSession* session = GetGameSession();
     session->SetLocalPlayer(session->GetNeutralPlayer());
 }
-void CreateEffectResources() { Trace(__func__); } // visual effects: CreateEffectResources
+// The visual effects are still to come; their resources bring the animation
+// event types, the crate types first.
+void CreateEffectResources() {
+    Trace(__func__);
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+}
 // agent AI: "weaken.ini" still to come
 void LoadAgentData() {
     Trace(__func__);

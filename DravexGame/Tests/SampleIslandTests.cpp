@@ -4,6 +4,10 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
+#include "Middleware/TarnGraphics/AnimCallback.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/CharacterAnimLayers.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -240,7 +244,9 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // agents, a construction site and its hidden fixture, a bench, a worker,
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
-    // the data bank and a workbench to examine; default rooms are made again.
+    // the data bank and a workbench to examine, the henchman, the avatar, a
+    // test dummy, a monkey, its tree and a plaything; default rooms are made
+    // again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -248,7 +254,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 30u) << entities;
+    EXPECT_EQ(count, 36u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -386,6 +392,10 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
     ASSERT_NE(walker, nullptr);
     ASSERT_NE(walker->GetAnimation(), nullptr);
+    // The sample model's walk carries a footstep for each foot.
+    const TStoredAnimation* walk = walker->FindAnimation(TResource::StrToID("walking"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(CountAnimEvents(walk), 2u);
     Win32FreezePerformanceCounter();
     GetGameTimer().ResetFrame();
     for (int frame = 0; frame < 460; ++frame) {
@@ -670,6 +680,44 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
     EXPECT_NE(first.find("AGVisiblity="), std::string::npos);
     EXPECT_NE(first.find("DesiredPosition=6.000000, 4.000000, 0.000000\n"), std::string::npos);
     GetAgentBehaviours().Reset();
+}
+
+TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInItsTree) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* henchman = dynamic_cast<TEntHenchman*>(FindEntity(650));
+    auto* avatar = dynamic_cast<TEntDravex*>(FindEntity(651));
+    auto* monkey = dynamic_cast<TEntAnimal*>(FindEntity(653));
+    ASSERT_NE(henchman, nullptr);
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(monkey, nullptr);
+    EXPECT_EQ(henchman->GetSlot(1).GetAbilityIndex(), 6);
+    EXPECT_EQ(henchman->GetSlot(2).GetAbilityIndex(), 2);
+    EXPECT_EQ(GetLocalDravex(), avatar);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 360; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        ProcessEntities();
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(avatar->GetPosition().x, 4.0f);
+    EXPECT_EQ(avatar->GetPosition().y, 10.0f);
+    EXPECT_EQ(henchman->GetPosition().x, 4.0f);
+    EXPECT_EQ(monkey->GetMode(), kAnimalResting);
+    EXPECT_NEAR(monkey->GetPosition().z, 2.5f, 0.01f);
+    TEntity* dummy = FindEntity(652);
+    EXPECT_TRUE(!dummy || dummy->IsDestroyed() || !dummy->IsActive()) << "the dummy's ten seconds ran out";
+    ASSERT_EQ(Save("Saves/Companions"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Companions.lay");
+    ASSERT_EQ(Load("Saves/Companions"), 0);
+    ASSERT_EQ(Save("Saves/Companions_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Companions_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    EXPECT_NE(first.find("HenchmanSpecialAbility\nSpecialAbility=Grenade Jig\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("AnimalHome=655\nAnimalMode=0\n"), std::string::npos);
 }
 
 } // namespace

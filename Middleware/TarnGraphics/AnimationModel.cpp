@@ -1,5 +1,7 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 
+#include "Middleware/TarnGraphics/AnimCallback.h"
+
 #include "Middleware/Granny/GrannyAnimation.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
@@ -7,6 +9,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -40,6 +43,7 @@ TStoredAnimation::TStoredAnimation(const char* name, float duration, uint32_t fl
 }
 
 TStoredAnimation::~TStoredAnimation() {
+    ForgetAnimEvents(this);
     mCacheNode->Orphan();
     mCacheNode->Release();
 }
@@ -167,6 +171,7 @@ void TAnimationModel::StopControl(TAnimationControl* control) {
     auto found = std::find(mControls.begin(), mControls.end(), control);
     if (found == mControls.end()) return;
     mControls.erase(found);
+    ForgetAnimEventControl(control);
     GrannyFreeControl(control->mControl);
     delete control;
 }
@@ -184,6 +189,13 @@ void TAnimationModel::Process(float time) {
     GrannySetModelClock(mInstance, time);
     std::vector<TAnimationControl*> done;
     for (TAnimationControl* control : mControls) {
+        if (control->mStored && control->mControl) {
+            float duration = control->mStored->GetDuration();
+            float local = GrannyGetControlRawLocalClock(control->mControl);
+            if (duration > 0.0f && local >= duration && GrannyGetControlLoopCount(control->mControl) == 0)
+                local = std::fmod(local, duration);
+            FireAnimEvents(this, control, control->mStored, local);
+        }
         bool ranOut = GrannyGetControlCompletionCheckFlag(control->mControl) &&
                       GrannyGetControlDurationLeft(control->mControl) < 0.0f;
         if (ranOut || GrannyControlIsEasedOut(control->mControl)) done.push_back(control);

@@ -1,9 +1,11 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 
+#include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Maths/Quaternion.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,17 @@ int ReadNumbers(const char* text, float* values, int count) {
 }
 
 bool StartsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
+
+// "<animation>,<seconds>,<type name>,<parameter line>": an event of an
+// animation defined above it.
+void ReadAnimEventLine(TAnimationModel& model, const std::string& rest) {
+    size_t first = rest.find(','), second = first == std::string::npos ? first : rest.find(',', first + 1);
+    size_t third = second == std::string::npos ? second : rest.find(',', second + 1);
+    if (third == std::string::npos) return;
+    const TStoredAnimation* animation = model.FindAnimation(TResource::StrToID(rest.substr(0, first).c_str()));
+    float time = std::strtof(rest.c_str() + first + 1, nullptr);
+    AddAnimEvent(animation, time, rest.substr(second + 1, third - second - 1).c_str(), rest.c_str() + third + 1);
+}
 
 } // namespace
 
@@ -118,6 +131,8 @@ void TElementClump::ReadModel(const std::string& text) {
             mDummies.push_back({rest.substr(0, comma), TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
         } else if (StartsWith(line, "Animation=")) {
             ReadAnimationLine(line.substr(10));
+        } else if (StartsWith(line, "AnimEvent=") && mAnimationModel) {
+            ReadAnimEventLine(*mAnimationModel, line.substr(10));
         } else if (StartsWith(line, "Bone=")) {
             if (!mAnimationModel) mAnimationModel = new TAnimationModel;
             mAnimationModel->AddBone(line.c_str() + 5);

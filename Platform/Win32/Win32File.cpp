@@ -16,12 +16,17 @@
 namespace {
 
 struct Win32FileObject : Win32KernelObject {
-    Win32FileObject(int descriptor, bool regularFile) : fd(descriptor), regular(regularFile) {}
+    Win32FileObject(int descriptor, bool regularFile, int64_t sizeWhileOpen = -1)
+        : fd(descriptor), regular(regularFile), fixedSize(sizeWhileOpen) {}
     ~Win32FileObject() override { ::close(fd); }
     int fd;
     // A short read of a regular file means its end: no second call is made
     // to find that out.
     bool regular;
+    // The size of a regular file opened to read only, with writing shared
+    // with nobody: on Windows no one can change it while this handle is
+    // open, so it is answered without asking again (-1: ask).
+    int64_t fixedSize;
     // The file pointer as last set or moved through this handle (-1: not
     // known), so that moving it where it already is costs no system call.
     std::atomic<int64_t> position{0};
@@ -111,6 +116,32 @@ void Advance(Win32FileObject* f, DWORD moved) {
     f->position.store(at < 0 ? -1 : at + moved, std::memory_order_relaxed);
 }
 
+// Opening an existing file to read, the way nearly every data file is
+// opened: the exact path is opened first and its status read from the open
+// file, so no separate look at the path is made, and the status belongs to
+// the very file opened. Null (with errno ENOENT or ENOTDIR) when the path
+// does not exist as written, so that names of another case are resolved.
+Win32FileObject* OpenExistingToRead(const std::string& path, DWORD shareMode, DWORD flagsAndAttributes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+        ::close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    bool regular = S_ISREG(st.st_mode);
+    bool sizeFixed = regular && !(shareMode & FILE_SHARE_WRITE);
+    SetLastError(ERROR_SUCCESS);
+    return new Win32FileObject(fd, regular, sizeFixed ? static_cast<int64_t>(st.st_size) : -1);
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
@@ -119,11 +150,22 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    bool reading = desiredAccess & GENERIC_READ;
+    bool writing = desiredAccess & GENERIC_WRITE;
+    if (creationDisposition == OPEN_EXISTING && !writing) {
+        std::string exact = Win32ExactHostPath(fileName);
+        if (!exact.empty()) {
+            if (Win32FileObject* file = OpenExistingToRead(exact, shareMode, flagsAndAttributes))
+                return static_cast<Win32KernelObject*>(file);
+            if (errno != ENOENT && errno != ENOTDIR) {
+                SetLastError(ErrorFromErrno(errno));
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+    }
     struct stat st;
     bool exists = false;
     std::string path = Win32ResolvePath(fileName, &st, &exists);
-    bool reading = desiredAccess & GENERIC_READ;
-    bool writing = desiredAccess & GENERIC_WRITE;
     if (!exists) exists = ::stat(path.c_str(), &st) == 0;
     bool isDirectory = exists && S_ISDIR(st.st_mode);
     if (isDirectory && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
@@ -225,10 +267,15 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
     Win32FileObject* f = AsFile(file);
+    if (!f) return INVALID_FILE_SIZE;
+    int64_t size = f->fixedSize;
     struct stat st;
-    if (!f || ::fstat(f->fd, &st) != 0) return INVALID_FILE_SIZE;
-    if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
-    return static_cast<DWORD>(st.st_size);
+    if (size < 0) {
+        if (::fstat(f->fd, &st) != 0) return INVALID_FILE_SIZE;
+        size = st.st_size;
+    }
+    if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(size) >> 32);
+    return static_cast<DWORD>(size);
 }
 
 BOOL SetEndOfFile(HANDLE file) {

@@ -188,38 +188,66 @@ std::string Win32GetDriveRoot(char drive) {
 
 std::string Win32ResolvePath(const char* path) { return Win32ResolvePath(path, nullptr, nullptr); }
 
+namespace {
+// A Windows path taken apart: the host directory it starts from (a drive's
+// root, "/" or nothing for a relative path), its components as written, and
+// whether it ends in a separator.
+struct TSplitPath {
+    std::string base;
+    std::vector<std::string> parts;
+    bool trailing = false;
+
+    explicit TSplitPath(const char* path) {
+        std::string text(path);
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        if (HasDrivePrefix(text.c_str())) {
+            base = Win32GetDriveRoot(text[0]);
+            text.erase(0, 2);
+        } else if (!text.empty() && text[0] == '/') {
+            base = "/";
+        }
+        trailing = !text.empty() && text.back() == '/';
+        parts = SplitComponents(text);
+    }
+    // Whether the last component is a name (not ".", ".." or nothing).
+    bool EndsInName() const { return !parts.empty() && !IsDots(parts.back()); }
+    // The folder of the last component, components as written.
+    std::string Parent() const {
+        std::string parent = base;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
+        return parent;
+    }
+    std::string Finish(std::string result) const {
+        if (trailing && !result.empty() && result.back() != '/') result += '/';
+        return result;
+    }
+};
+} // namespace
+
+std::string Win32ExactHostPath(const char* path) {
+    if (!path) return std::string();
+    TSplitPath split(path);
+    if (!split.EndsInName()) return std::string();
+    return split.Finish(Join(split.Parent(), split.parts.back()));
+}
+
 // The common case costs one status call: the exact path exists, or the
 // folder's listing is already known and answers for the last component.
 std::string Win32ResolvePath(const char* path, struct stat* info, bool* found) {
     if (found) *found = false;
     if (!path) return std::string();
-    std::string text(path);
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    std::string base;
-    if (HasDrivePrefix(text.c_str())) {
-        base = Win32GetDriveRoot(text[0]);
-        text.erase(0, 2);
-    } else if (!text.empty() && text[0] == '/') {
-        base = "/";
-    }
-    bool trailing = !text.empty() && text.back() == '/';
-    std::vector<std::string> parts = SplitComponents(text);
-    auto finish = [trailing](std::string result) {
-        if (trailing && !result.empty() && result.back() != '/') result += '/';
-        return result;
-    };
-    if (parts.empty() || IsDots(parts.back())) return finish(WalkComponents(base, parts));
+    TSplitPath split(path);
+    if (!split.EndsInName()) return split.Finish(WalkComponents(split.base, split.parts));
 
-    std::string parent = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
-    const std::string& last = parts.back();
+    std::string parent = split.Parent();
+    const std::string& last = split.parts.back();
     std::string parentHost = parent.empty() ? "." : parent;
     struct stat st;
     if (std::shared_ptr<const TListing> known = CachedListing(parentHost)) {
         if (known->trusted && ::stat(parentHost.c_str(), &st) == 0 && known->Describes(st)) {
             std::string onDisk = known->Find(last);
-            return finish(Join(parent, onDisk.empty() ? last : onDisk));
+            return split.Finish(Join(parent, onDisk.empty() ? last : onDisk));
         }
     }
     std::string exact = Join(parent, last);
@@ -227,16 +255,16 @@ std::string Win32ResolvePath(const char* path, struct stat* info, bool* found) {
     struct stat* status = info ? info : &own;
     if (::stat(exact.c_str(), status) == 0) {
         if (found) *found = true;
-        return finish(exact);
+        return split.Finish(exact);
     }
     // Mostly only the last name's case differs: the folder exists as written.
     // (A link to nothing is listed under its own name and so kept.)
     if (::stat(parentHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::shared_ptr<const TListing> listing = CurrentListing(parentHost, st);
         std::string onDisk = listing ? listing->Find(last) : std::string();
-        return finish(Join(parent, onDisk.empty() ? last : onDisk));
+        return split.Finish(Join(parent, onDisk.empty() ? last : onDisk));
     }
-    return finish(WalkComponents(base, parts));
+    return split.Finish(WalkComponents(split.base, split.parts));
 }
 
 bool Win32MatchWildcard(const char* pattern, const char* name) {

@@ -24,6 +24,12 @@ std::string Win32ResolvePath(const char* path);
 struct stat;
 std::string Win32ResolvePath(const char* path, struct stat* info, bool* found);
 
+// The host path of a Windows path with every component as written, without
+// looking at the disk: what Win32ResolvePath answers when the path exists
+// exactly so. Empty when the path does not end in a name (".", ".." or
+// nothing).
+std::string Win32ExactHostPath(const char* path);
+
 // Maps drive letter `drive` (either case) to the host directory `root`. A
 // null root removes the mapping. Unmapped drives use the default root: the
 // environment variable DRAVEX_DRIVE_<letter> (e.g. DRAVEX_DRIVE_C), else

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionServicesPending.h"
@@ -156,7 +157,7 @@ void TSpecialAbilityOrder::OnMinionAssigned(TEntMinion* minion) {
 void TSpecialAbilityOrder::OnMinionUnassigned(TEntMinion* minion) {
     TMinionOrder::OnMinionUnassigned(minion);
     if (!mAssignedMinions.empty()) return;
-    // The evil points go to the henchman once henchmen keep them.
+    if (mOwner && mOwner->IsKindOf(ET_Henchman)) static_cast<TEntHenchman*>(mOwner)->AddEvilPoints(mRewardEP);
     mOwner = nullptr;
     if (EndsWithLastMinion()) Cancel();
 }

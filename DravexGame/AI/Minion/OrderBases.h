@@ -15,6 +15,7 @@ enum MinionOrderType : int32_t {
     kOrderDesertion = 7,
     kOrderDisarm = 8,
     kOrderMission = 9,
+    kOrderPromotion = 13,
     kOrderRechargeScales = 14,
     kOrderAttack = 19,
     kOrderCheckSecurityCam = 20,

@@ -7,6 +7,7 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
+#include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
@@ -113,6 +114,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     switch (type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
+    case kOrderPromotion: return new TPromotionOrder;
     case kOrderGuard: return new TGuardOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;

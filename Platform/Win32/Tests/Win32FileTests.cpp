@@ -157,6 +157,41 @@ TEST(Win32File, HandlesReadWriteSeekAndSize) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+// Opening an existing file to read: names of another case and folders are
+// handled as by any other open, and the size is read again unless the
+// handle shares writing with nobody.
+TEST(Win32File, OpeningToReadFindsOtherCaseRefusesFoldersAndSizesBySharing) {
+    TScratchDir dir;
+    dir.WriteFile("Data/Unit.ini", "abc");
+    HANDLE other = CreateFileA((dir.Path() + "\\data\\UNIT.INI").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(other, nullptr), 3u);
+    EXPECT_TRUE(CloseHandle(other));
+
+    EXPECT_EQ(CreateFileA((dir / "Data").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    HANDLE folder = CreateFileA((dir / "Data").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(folder));
+
+    std::string name = dir / "Data/Unit.ini";
+    HANDLE shared =
+        CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+    HANDLE writer = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    SetFilePointer(writer, 0, nullptr, FILE_END);
+    EXPECT_TRUE(WriteFile(writer, "de", 2, &n, nullptr));
+    EXPECT_EQ(GetFileSize(shared, nullptr), 5u);
+    EXPECT_TRUE(CloseHandle(writer));
+    EXPECT_TRUE(CloseHandle(shared));
+}
+
 // The file pointer is remembered by the handle; reads and writes at an
 // offset of their own leave it where it was.
 TEST(Win32File, FilePointerFollowsEveryMove) {

@@ -1,0 +1,298 @@
+#include "DravexGame/Characters/AnimCallbacks.h"
+
+#include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/InteractionActions.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnSound/Managers/SfxManager.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+std::string ReadParameterLine(TAsciiInFilter& filter) {
+    char line[256] = {0};
+    filter.GetLine(line, sizeof(line), '\n', nullptr);
+    return line;
+}
+
+void TriggerHenchmanAbility(TEntCharacter* character) {
+    if (!character->IsKindOf(ET_Henchman)) return;
+    auto* henchman = static_cast<TEntHenchman*>(character);
+    if (henchman->GetOrder() && henchman->GetOrder()->IsSpecialAbility()) henchman->TriggerSpecialAbility();
+}
+
+std::vector<std::unique_ptr<TCrateEffect>>& CrateEffects() {
+    static std::vector<std::unique_ptr<TCrateEffect>> effects;
+    return effects;
+}
+
+// The object is taken out of the world unless it is the scenery building
+// block of the first tile it covers.
+void RemoveCratedObject(TEntity* object) {
+    if (object->IsKindOf(ET_Scenery)) {
+        TGridTile* tile = WorldToTile(object->GetPosition());
+        if (tile && tile->mBuildingBlock == object) return;
+    }
+    object->RemoveFromWorld();
+}
+
+uint32_t FootstepOf(const TEntityDescription* description, int bodyType, int foot) {
+    auto* scenery = dynamic_cast<const TEntSceneryDescription*>(description);
+    return scenery ? scenery->mFootsteps.Get(bodyType, foot) : 0;
+}
+
+} // namespace
+
+TEntCharacter* FindAnimationModelOwner(const TAnimationModel* model) {
+    if (!model) return nullptr;
+    for (TEntCharacter* character : GetAllCharacters())
+        if ((character->GetClump() && character->GetClump()->GetAnimationModel() == model) ||
+            (character->GetAnimation() && character->GetAnimation()->GetModel() == model))
+            return character;
+    return nullptr;
+}
+
+void TNamedAnimCallback::RebuildID() {
+    mID = THash(0u);
+    mID.AddCrc(mTypeName, int(std::char_traits<char>::length(mTypeName)));
+    AddParameters(mID);
+}
+
+// --- Crates ---
+
+bool TCrateEffect::Update(float seconds) {
+    if (!mHasCopy) return false;
+    mElapsed += seconds;
+    if (mElapsed > 1.8f) {
+        mHasCopy = false;
+        return false;
+    }
+    if (mElapsed > 0.5f) {
+        mScale = mEndScale;
+        mPosition = mTarget;
+    } else {
+        float t = mElapsed / 0.5f;
+        mScale = mStartScale + t * (mEndScale - mStartScale);
+        mPosition = mStart + (mTarget - mStart) * t;
+    }
+    return true;
+}
+
+void UpdateCrateEffects(float seconds) {
+    auto& effects = CrateEffects();
+    for (size_t i = 0; i < effects.size();)
+        if (effects[i]->Update(seconds))
+            ++i;
+        else
+            effects.erase(effects.begin() + long(i));
+}
+
+size_t GetCrateEffectCount() { return CrateEffects().size(); }
+void ClearCrateEffects() { CrateEffects().clear(); }
+
+void TOpenCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character) return;
+    auto* use = dynamic_cast<TCEntityActionUseItem*>(character->FindActionOfType(kActionUseItem));
+    TEntity* object = use ? use->GetEntityToUseOn() : nullptr;
+    if (!object) return;
+    CrateEffects().push_back(
+        std::make_unique<TCrateEffect>(character->GetPosition(), object->GetPosition(), 0.01f, 1.0f));
+    RemoveCratedObject(object);
+}
+
+void TPackCrateCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character || !character->IsKindOf(ET_Minion)) return;
+    TMinionOrder* order = static_cast<TEntMinion*>(character)->GetOrder();
+    int32_t type = order ? order->GetOrderType() : -1;
+    if (type != 43 && type != 10 && type != 5) return;
+    TEntity* object = order->GetTargetEntity();
+    if (!object) return;
+    CrateEffects().push_back(
+        std::make_unique<TCrateEffect>(object->GetPosition(), character->GetPosition(), 1.0f, 0.01f));
+    RemoveCratedObject(object);
+}
+
+// --- Contact point ---
+
+void TContactPointCallback::ParseLine(const char* line) {
+    std::string text(line);
+    size_t comma = text.find(',');
+    if (comma != std::string::npos && comma > 0 && comma + 1 < text.size()) {
+        mMuzzleDummy = Trim(text.substr(0, comma));
+        mShellDummy = Trim(text.substr(comma + 1));
+    } else {
+        mMuzzleDummy.clear();
+        mShellDummy.clear();
+    }
+    RebuildID();
+}
+
+bool TContactPointCallback::LoadSubAscii(TAsciiInFilter& filter, unsigned) {
+    ParseLine(ReadParameterLine(filter).c_str());
+    return true;
+}
+
+bool TContactPointCallback::SaveSubAscii(TAsciiOutFilter& filter) {
+    filter.SPrintf("%s, %s\n", mMuzzleDummy.c_str(), mShellDummy.c_str());
+    return true;
+}
+
+void TContactPointCallback::CloneInternal(const TAnimationCB_I& other) {
+    const auto& contact = static_cast<const TContactPointCallback&>(other);
+    mMuzzleDummy = contact.mMuzzleDummy;
+    mShellDummy = contact.mShellDummy;
+    RebuildID();
+}
+
+void TContactPointCallback::AddParameters(THash& hash) const {
+    hash.AddCrc(mMuzzleDummy.data(), int(mMuzzleDummy.size()));
+    hash.AddCrc(mShellDummy.data(), int(mShellDummy.size()));
+}
+
+void TContactPointCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    // Muzzle flashes, shells and flames are visual effects, not built here.
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character) return;
+    float damage = character->GetCurrentWeaponDamage();
+    int32_t scale = character->GetCurrentWeaponAttackType();
+    if (TEntCharacter* target = character->GetTarget(); target && target->IsActive())
+        target->TakeDamage(damage, scale, character, false);
+    else if (auto* still = dynamic_cast<TEntBuildingBlock*>(character->GetStaticTarget()); still && still->IsActive())
+        still->ApplyDamage(damage, scale, character->GetEntityID(), false);
+    TriggerHenchmanAbility(character);
+}
+
+// --- Create item point ---
+
+bool TCreateItemPointCallback::LoadSubAscii(TAsciiInFilter& filter, unsigned) {
+    mDescriptionID = uint32_t(std::strtoul(ReadParameterLine(filter).c_str(), nullptr, 10));
+    RebuildID();
+    return true;
+}
+
+bool TCreateItemPointCallback::SaveSubAscii(TAsciiOutFilter& filter) {
+    filter.SPrintf("%u", mDescriptionID);
+    return true;
+}
+
+void TCreateItemPointCallback::CloneInternal(const TAnimationCB_I& other) {
+    mDescriptionID = static_cast<const TCreateItemPointCallback&>(other).mDescriptionID;
+    RebuildID();
+}
+
+void TCreateItemPointCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    // Projectiles are not built here: only the ability trigger remains.
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character || (!character->GetTarget() && !character->GetStaticTarget())) return;
+    TriggerHenchmanAbility(character);
+}
+
+// --- Effect ---
+
+bool TEffectCallback::LoadSubAscii(TAsciiInFilter& filter, unsigned) {
+    mText = ReadParameterLine(filter);
+    RebuildID();
+    return true;
+}
+
+bool TEffectCallback::SaveSubAscii(TAsciiOutFilter& filter) {
+    filter.SPrintf("%s\n", mText.c_str());
+    return true;
+}
+
+void TEffectCallback::CloneInternal(const TAnimationCB_I& other) {
+    mText = static_cast<const TEffectCallback&>(other).mText;
+    RebuildID();
+}
+
+// --- Sounds ---
+
+void TGroundSoundCallback::TimeReached(const TStoredAnimation* animation, int value, TAnimationModel* model) {
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    TGridTile* tile = character ? WorldToTile(character->GetPosition()) : nullptr;
+    if (!tile) return;
+    bool outdoor = (tile->mFlags & TileFlagOutdoor) != 0;
+    if (outdoor == mOutdoor) TAnimSoundCallback::TimeReached(animation, value, model);
+}
+
+uint32_t FindFootstepSound(const TVector3& position, int bodyType, int foot) {
+    TGridTile* tile = WorldToTile(position);
+    if (!tile || bodyType < 0 || bodyType >= kNumAnimBodyTypes || foot < 0 || foot > 1) return 0;
+    if (tile->mOccupant)
+        if (uint32_t sound = FootstepOf(tile->mOccupant->GetDescription(), bodyType, foot)) return sound;
+    if (uint32_t sound = FootstepOf(tile->mDescription, bodyType, foot)) return sound;
+    const TEntRoomDescription* room = tile->mRoom ? tile->mRoom->GetRoomDescription() : nullptr;
+    return room ? room->mFootsteps.Get(bodyType, foot) : 0;
+}
+
+bool TFootstepSoundCallback::LoadSubAscii(TAsciiInFilter& filter, unsigned) {
+    mFoot = int32_t(std::strtol(ReadParameterLine(filter).c_str(), nullptr, 10));
+    mID = THash(0u);
+    mID.AddCrc(&mFoot, 4);
+    return true;
+}
+
+bool TFootstepSoundCallback::SaveSubAscii(TAsciiOutFilter& filter) {
+    filter.SPrintf("%d", mFoot);
+    return true;
+}
+
+void TFootstepSoundCallback::CloneInternal(const TAnimationCB_I& other) {
+    mFoot = static_cast<const TFootstepSoundCallback&>(other).mFoot;
+    mID = static_cast<const TFootstepSoundCallback&>(other).mID;
+}
+
+void TFootstepSoundCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character) return;
+    const TEntCharacterDescription* description = character->GetCharacterDescription();
+    int bodyType = description ? description->mAnimationType : 0;
+    uint32_t sound = FindFootstepSound(character->GetPosition(), bodyType, mFoot);
+    if (sound) SfxManager.Play(sound, character->GetPosition(), 1.0f, 0.0f, -1, -1, -1);
+}
+
+// --- Registration ---
+
+void RegisterCrateAnimCallbacks() {
+    TAnimCallbackFactory& factory = TAnimCallbackFactory::Get();
+    factory.RegisterCallbackType("Open Crate", [] { return new TOpenCrateCallback; });
+    factory.RegisterCallbackType("Pack Crate", [] { return new TPackCrateCallback; });
+}
+
+void RegisterAnimCallbacks() {
+    // The renderer's sound events play at the character whose model passed
+    // them.
+    TAnimSoundCallback::SetSoundPlayer([](uint32_t sound, float volume, TAnimationModel* model) {
+        if (TEntCharacter* character = FindAnimationModelOwner(model))
+            SfxManager.Play(sound, character->GetPosition(), volume, 0.0f, -1, -1, -1);
+    });
+    TAnimCallbackFactory& factory = TAnimCallbackFactory::Get();
+    factory.RegisterCallbackType("Contact Point", [] { return new TContactPointCallback; });
+    factory.RegisterCallbackType("Create Item Point", [] { return new TCreateItemPointCallback; });
+    factory.RegisterCallbackType("Effect", [] { return new TEffectCallback; });
+    factory.RegisterCallbackType("Indoor Sound", [] { return new TGroundSoundCallback("Indoor Sound", false); });
+    factory.RegisterCallbackType("Outdoor Sound", [] { return new TGroundSoundCallback("Outdoor Sound", true); });
+    factory.RegisterCallbackType("Footstep Sound", [] { return new TFootstepSoundCallback; });
+}

@@ -1,0 +1,477 @@
+#include "DravexGame/Characters/Dravex.h"
+
+#include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityTargetActions.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/CommandQueue.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+TCVar<float> GloatComboBonus(
+    "GloatComboBonus",
+    "Repeated successful gloating at a captured agent will increase the notoriety bonus by this percentage.", 5.0f);
+TCVar<float> GloatComboTimeout("GloatComboTimeout", "Gloat combos must be re-ordered within this period.", 2.0f);
+TCVar<float> GloatComboEscapeChance(
+    "GloatComboEscapeChance",
+    "Each successful gloat increase the target's free escape attempt probability by this percentage.", 10.0f);
+
+namespace {
+
+const TEventID kDravexDead("EVENT_DRAVEX_DEAD");
+const TEventID kDravexGloating("EVENT_DRAVEX_GLOATING");
+
+uint32_t AnimID(const char* name) { return TResource::StrToID(name); }
+
+// "gloat01" .. "gloat03".
+uint32_t GloatAnimation() {
+    char name[] = "gloat0";
+    name[5] = char('1' + PickGameRandomIndex(3));
+    return AnimID(name);
+}
+
+template <class T>
+void HoldCounted(T*& field, T* value) {
+    if (value) value->AddRef();
+    if (field) field->Release();
+    field = value;
+}
+
+// The command behind the evacuation question: one for the whole program,
+// refilled before each question. It holds entity IDs and looks both up
+// when the player answers, so an avatar or depot gone meanwhile is skipped.
+class TConfirmEvacuationCommand : public TCommand {
+public:
+    void Fill(uint32_t avatarID, uint32_t depotID) {
+        mAvatarID = avatarID;
+        mDepotID = depotID;
+    }
+    void Execute() override {
+        auto* avatar = dynamic_cast<TEntDravex*>(FindEntity(mAvatarID));
+        TEntity* depot = FindEntity(mDepotID);
+        if (avatar && !avatar->IsDestroyed() && depot && !depot->IsDestroyed()) avatar->ConfirmTransfer(depot);
+    }
+
+private:
+    uint32_t mAvatarID = 0, mDepotID = 0;
+};
+
+TConfirmEvacuationCommand& EvacuationCommand() {
+    static TConfirmEvacuationCommand command;
+    return command;
+}
+
+bool NearInPlane(const TVector3& a, const TVector3& b, float distance) {
+    float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy <= distance * distance;
+}
+
+} // namespace
+
+// --- Description ---
+
+TError TEntDravexDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntCharacterDescription::ReadAscii(filter);
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 4, "MurderBonusEffect", "BonusAbilityType", "BonusAbilityModifier", "MurderedAni");
+        if (key < 0) break;
+        switch (key) {
+        case 0: break; // the area effects are not built here: the key is accepted
+        case 1: {
+            const char* word = RecordValueText();
+            mBonusAbilityType = strcasecmp(word, "LoyalWorkers") == 0      ? kBonusLoyalWorkers
+                                : strcasecmp(word, "ShortStayAgents") == 0 ? kBonusShortStayAgents
+                                                                           : kBonusCashIncentive;
+            break;
+        }
+        case 2:
+            if (ReadKeywordFloat(mBonusAbilityModifier)) mBonusAbilityModifier /= 100.0f;
+            break;
+        case 3: mMurderedAni = TResource::StrToID(RecordValueText()); break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+// --- Avatar ---
+
+TEntDravex::TEntDravex(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                       uint32_t id)
+    : TEntCharacter(position, orientation, description, id), mIdealPosition(position) {}
+
+TEntDravex::~TEntDravex() {
+    HoldCounted(mGloatTarget, static_cast<TEntAgent*>(nullptr));
+    HoldCounted(mMurderVictim, static_cast<TEntMinion*>(nullptr));
+    HoldCounted(mQueuedDirectControlOrder, static_cast<TEntity*>(nullptr));
+}
+
+TEntDravex* GetLocalDravex() {
+    TPlayer* player = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    if (!player || !player->GetDravexEntityID()) return nullptr;
+    return dynamic_cast<TEntDravex*>(FindEntity(player->GetDravexEntityID()));
+}
+
+TEntity* TEntDravex::GetTransferDepot() const {
+    TEntity* depot = mTransferDepotID ? FindEntity(mTransferDepotID) : nullptr;
+    return depot && !depot->IsDestroyed() ? depot : nullptr;
+}
+
+void TEntDravex::AddToGame(TPlayer* player) {
+    TEntCharacter::AddToGame(player);
+    ReserveQuadAt(mPosition);
+    mAccessLevel = 2;
+}
+
+void TEntDravex::MoveTo(const TVector3& point, float stayDuration) {
+    if (!mTemporaryMove) mIdealPosition = point;
+    TEntCharacter::MoveTo(point, stayDuration);
+}
+
+void TEntDravex::Incapacitate(int32_t reason) {
+    if (reason != kIncapacitatedForced) {
+        if (!IsIncapacitated()) PostGameEvent(TGameEvent(kDravexDead, this, nullptr));
+        SetScale(kScaleHealth, 0.0f);
+        reason = kScaleHealth;
+    }
+    TEntCharacter::Incapacitate(reason);
+}
+
+void TEntDravex::EndMurder() {
+    if (!mMurderVictim) return;
+    mMurderVictim->ClearActions(0);
+    mMurderVictim->EnableBehaviour();
+    HoldCounted(mMurderVictim, static_cast<TEntMinion*>(nullptr));
+    mGloatState = kGloatIdle;
+}
+
+void TEntDravex::ClearActions(int level) {
+    TEntCharacter::ClearActions(level);
+    EndMurder();
+    mTemporaryMove = false;
+    SetGloatTarget(nullptr);
+    mGloatCombo = 0;
+    mTransferDepotID = 0;
+}
+
+void TEntDravex::Destroy() {
+    if (IsDestroyed()) return;
+    if (mCheerOrder) mCheerOrder->Cancel();
+    mCheerOrder = nullptr;
+    SetGloatTarget(nullptr);
+    mTransferDepotID = 0;
+    HoldCounted(mQueuedDirectControlOrder, static_cast<TEntity*>(nullptr));
+    EndMurder();
+    if (TPlayer* player = GetPlayer(); player && player->GetDravexEntityID() == GetEntityID())
+        player->SetDravexEntityID(0);
+    TEntCharacter::Destroy();
+}
+
+TString TEntDravex::GetStatusText() const {
+    static const char* const kNames[4] = {"STATUS_DRAVEX1", "STATUS_DRAVEX2", "STATUS_DRAVEX3", "STATUS_DRAVEX4"};
+    return LookupString(kNames[PickGameRandomIndex(4)]);
+}
+
+void TEntDravex::AddTortureToWitness(TEntity* object) {
+    if (object) mTortureToWitness.push_back(object->GetEntityID());
+}
+
+// --- Gloat ---
+
+int32_t TEntDravex::GetComboNotoriety(int32_t combo) const {
+    const TEntAgentDescription* description = mGloatTarget ? mGloatTarget->GetAgentDescription() : nullptr;
+    float notoriety = description ? description->mNotorietyFromGloat : 0.0f;
+    return int32_t((1.0f + float(combo - 1) * GloatComboBonus * 0.01f) * notoriety);
+}
+
+float TEntDravex::GetEscapeChance() const {
+    float smarts = mGloatTarget ? mGloatTarget->GetScale(kScaleSmarts) : 0.0f;
+    return smarts * 0.1f + 10.0f + float(mGloatCombo) * GloatComboEscapeChance;
+}
+
+void TEntDravex::PayComboNotoriety() {
+    // The law agency's notoriety: its least stand-in is the running total.
+    if (mGloatTarget && mGloatTarget->GetGroup() && mGloatTarget->GetGroup()->GetAgency())
+        TotalNotorietyPending += GetComboNotoriety(mGloatCombo);
+}
+
+void TEntDravex::SetGloatTarget(TEntAgent* target) {
+    if (mGloatState == kGloatComboWindow && mGloatTarget && mGloatTarget != target) {
+        PayComboNotoriety();
+        mGloatCombo = 0;
+    }
+    HoldCounted(mGloatTarget, target);
+    if (mGloatCheerOrder) mGloatCheerOrder->Cancel();
+    mGloatCheerOrder = nullptr;
+    mGloatState = kGloatIdle;
+}
+
+void TEntDravex::ApplyGloatMechanics() {
+    TEntAgent* target = mGloatTarget;
+    if (!target) return;
+    target->AdjustAttribute(kScaleEndurance, 1.0f);
+    if (TEntAgentGroup* group = target->GetGroup())
+        for (TEntAgent* member : group->GetMembers()) member->AddModifier(2, 1.0f);
+    float draw = float(double(GetGameRandom().iRand32()) * 100.0 / 4294967296.0);
+    if (draw < GetEscapeChance()) {
+        target->SetAgentFlags(kAgentEscapeSucceeded);
+        SetGloatTarget(nullptr);
+        mGloatCombo = 0;
+    } else {
+        mGloatState = kGloatComboWindow;
+        mGloatTimeout = GloatComboTimeout;
+    }
+}
+
+// --- Per frame ---
+
+void TEntDravex::KeepOnlyHealthDamage() {
+    for (int32_t scale = kScaleLoyalty; scale <= kScaleEndurance; ++scale) {
+        float max = GetAttributeMax(scale);
+        float loss = max - GetScale(scale);
+        if (loss > 0.0f) {
+            AdjustAttribute(kScaleHealth, -loss);
+            SetScale(scale, max);
+        }
+    }
+}
+
+void TEntDravex::StepGloatMachine() {
+    if (mGloatTarget && (!mGloatTarget->IsCaptured() || mGloatTarget->IsIncapacitated())) {
+        SetGloatTarget(nullptr);
+        mGloatCombo = 0;
+    }
+    if (mMurderVictim && mGloatState != kMurdering && mMurderVictim->IsIncapacitated()) EndMurder();
+    switch (mGloatState) {
+    case kGloatIdle: {
+        if (HasActions() || IsInteracting()) break;
+        if (!mGloatTarget && mMurderVictim && !mMurderVictim->HasActions()) {
+            mMurderVictim->PutAwayHeldItems(false, false, 23);
+            if (!NearInPlane(mMurderVictim->GetPosition(), mMurderPosition, 0.01f)) {
+                QueueAction(new TCEntityActionTurnToFace(mMurderVictim->GetPosition()), 0);
+                QueueAction(new TCEntityActionAnim(AnimID("fingersnap2"), 0), 0);
+                QueueAction(new TCEntityActionTurnToFace(mMurderPosition), 0);
+                mMurderVictim->QueueAction(new TCEntityActionMoveTo(mMurderPosition, 0.0f), 0);
+                mMurderVictim->QueueAction(new TCEntityActionTurnToFace(mPosition), 0);
+            } else {
+                mGloatState = kMurderReady;
+            }
+        }
+        break;
+    }
+    case kGloatComboWindow:
+        mGloatTimeout -= GetGameTimer().GetFrameStepSeconds();
+        if (mGloatTimeout <= 0.0f) {
+            // The window ran out: the combo's notoriety is paid.
+            PayComboNotoriety();
+            mGloatState = kGloatIdle;
+            SetGloatTarget(nullptr);
+            mGloatCombo = 0;
+        }
+        break;
+    case kMurderReady: {
+        QueueAction(new TCEntityActionAnim(AnimID("murder"), 0), 2);
+        auto* description = dynamic_cast<const TEntDravexDescription*>(GetDescription());
+        if (mMurderVictim) {
+            mMurderVictim->QueueAction(new TCEntityActionAnim(description ? description->mMurderedAni : 0, 0), 2);
+            mMurderVictim->QueueAction(new TCEntityActionDestroyEntity(mMurderVictim, 0.0f, false), 2);
+        }
+        mGloatState = kMurdering;
+        break;
+    }
+    case kMurdering:
+        if (!HasActions()) EndMurder();
+        break;
+    default: break;
+    }
+}
+
+void TEntDravex::ApplyIdleRules() {
+    if (HasActions() || IsInteracting() || !IsBehaviourEnabled() || mMurderVictim) return;
+    mTemporaryMove = false;
+    if (mPosition.x != mIdealPosition.x || mPosition.y != mIdealPosition.y || mPosition.z != mIdealPosition.z) {
+        TGridTile* tile = WorldToTile(mIdealPosition);
+        if (tile && !tile->IsSolid()) {
+            if (GetWorldGrid().IsTimeSlotReserved(mIdealPosition, 5.0f))
+                QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
+            return;
+        }
+        mIdealPosition = mPosition;
+    }
+}
+
+void TEntDravex::Process() {
+    TEntCharacter::Process();
+    if (!IsActive()) return;
+    KeepOnlyHealthDamage();
+    if (IsIncapacitated() || !IsBehaviourEnabled()) return;
+    if (Evacuate()) return;
+    if (!IsInGame()) return;
+    if (mMoveToAlliedSquare) {
+        // The allied square lies in the player's base: the avatar is placed
+        // there by the level, so it stands where it is.
+        mMoveToAlliedSquare = false;
+    }
+    if (WitnessTorture()) return;
+    StepGloatMachine();
+    ApplyIdleRules();
+}
+
+void TEntDravex::ConfirmTransfer(TEntity* depot) {
+    mTransferDepotID = depot->GetEntityID();
+    mConfirmedTransfer = true;
+}
+
+bool TEntDravex::Evacuate() {
+    TEntity* depot = GetTransferDepot();
+    if (!depot) return false;
+    // The depot's service point is its position until objects give one.
+    const TVector3& point = depot->GetPosition();
+    float dx = point.x - mPosition.x, dy = point.y - mPosition.y, dz = point.z - mPosition.z;
+    float distanceSq = dx * dx + dy * dy + dz * dz;
+    bool near = distanceSq < 64.0f, at = distanceSq < 0.0001f;
+    if (!mConfirmedTransfer && near) {
+        EvacuationCommand().Fill(GetEntityID(), depot->GetEntityID());
+        ShowGenericYesNoBox("GUI_CONFIRM_DRAVEX_EVACUATION", &EvacuationCommand(), 0, 0, 1, "MB_TITLE", "");
+        // Forgets the depot, so that No ends the evacuation.
+        ClearActions(0);
+        mIdealPosition = mPosition;
+        return false;
+    }
+    if (HasActions()) return false;
+    if (mConfirmedTransfer && !at)
+        QueueAction(new TCEntityActionDepot(depot, 0), 0);
+    else if (!near)
+        QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
+    else if (mConfirmedTransfer)
+        return true; // the island transfer departs (the world map is not built here)
+    return false;
+}
+
+bool TEntDravex::WitnessTorture() {
+    // A torture object that has gone is forgotten.
+    while (!mTortureToWitness.empty() && !FindEntity(mTortureToWitness.front()))
+        mTortureToWitness.erase(mTortureToWitness.begin());
+    if (mTortureToWitness.empty()) return false;
+    TEntity* object = FindEntity(mTortureToWitness.front());
+    if (IsInteracting()) RaiseInteractionTermReq(1);
+    if (HasActions() || IsInteracting()) return true;
+    if (mWitnessingTorture) {
+        QueueAction(new TCEntityActionAnim(GloatAnimation(), 0), 0);
+    } else if (NearInPlane(object->GetPosition(), mPosition, 6.0f)) {
+        QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
+    } else {
+        StepOffBlockedTile();
+        QueueAction(new TCEntityActionMoveTo(object->GetPosition(), 0.0f), 0);
+    }
+    return true;
+}
+
+void TEntDravex::RemoveTortureToWitness(TEntity* object) {
+    if (!object) return;
+    uint32_t id = object->GetEntityID();
+    if (!mTortureToWitness.empty() && mTortureToWitness.front() == id) mWitnessingTorture = false;
+    mTortureToWitness.erase(std::remove(mTortureToWitness.begin(), mTortureToWitness.end(), id),
+                            mTortureToWitness.end());
+}
+
+bool TEntDravex::IsNearTortureToWitness(TEntity* object) const {
+    return object && !mTortureToWitness.empty() && mTortureToWitness.front() == object->GetEntityID() &&
+           NearInPlane(object->GetPosition(), mPosition, 6.0f);
+}
+
+// --- Record ---
+
+TError TEntDravex::Save(TAsciiOutFilter& out) {
+    TError result = TEntCharacter::Save(out);
+    if (mCheerOrder) out.SPrintf("CheerOrder=%u\n", uint32_t(mCheerOrder->GetOrderID()));
+    if (mGloatTarget) mGloatTarget->WriteIDKey(out, "GloatTarget");
+    out.SPrintf("GloatState=%d\n", mGloatState);
+    out.SPrintf("GloatCombo=%d\n", mGloatCombo);
+    out.SPrintf("GloatTimeout=%f\n", double(mGloatTimeout));
+    if (mGloatCheerOrder) out.SPrintf("GloatCheerOrder=%u\n", uint32_t(mGloatCheerOrder->GetOrderID()));
+    if (mMoveToAlliedSquare) out.SPrintf("MoveToAlliedSquare\n");
+    if (TEntity* depot = GetTransferDepot()) depot->WriteIDKey(out, "TransferDepot");
+    if (mConfirmedTransfer) out.SPrintf("ConfirmedTransfer\n");
+    if (mQueuedDirectControlOrder) mQueuedDirectControlOrder->WriteIDKey(out, "QueuedDirectControlOrder");
+    WriteRecordVector(out, "IdealPosition", mIdealPosition);
+    if (mTemporaryMove) out.SPrintf("TemporaryMove\n");
+    for (uint32_t id : mTortureToWitness)
+        if (TEntity* object = FindEntity(id)) object->WriteIDKey(out, "TortureToWitness");
+    if (mWitnessingTorture) out.SPrintf("WitnessingTorture\n");
+    if (mMurderVictim) mMurderVictim->WriteIDKey(out, "MurderVictim");
+    WriteRecordVector(out, "MurderPosition", mMurderPosition);
+    return result;
+}
+
+TError TEntDravex::Load(TAsciiInFilter& filter) {
+    TError result = TEntCharacter::Load(filter);
+    mIdealPosition = mPosition;
+    mMoveToAlliedSquare = false;
+    for (;;) {
+        int key = MatchKeyword(&filter, 18, "BoredomTimer", "CheerOrder", "GloatTarget", "GloatState", "GloatCombo",
+                               "GloatTimeout", "GloatCheerOrder", "MoveToAlliedSquare", "TransferDepot",
+                               "ConfirmedTransfer", "QueuedDirectControlOrder", "TortureToWitness", "WitnessingTorture",
+                               "IdealPosition", "TemporaryMove", "MurderVictim", "MurderPosition", "MurderEffect");
+        if (key < 0) break;
+        switch (key) {
+        case 1: mCheerOrderID = ReadRecordUnsigned(); break;
+        case 2: mGloatTargetID = ReadRecordUnsigned(); break;
+        case 3: ReadKeywordInteger(mGloatState); break;
+        case 4: ReadKeywordInteger(mGloatCombo); break;
+        case 5: ReadKeywordFloat(mGloatTimeout); break;
+        case 6: mGloatCheerOrderID = ReadRecordUnsigned(); break;
+        case 7: mMoveToAlliedSquare = true; break;
+        case 8: mTransferDepotID = ReadRecordUnsigned(); break;
+        case 9: mConfirmedTransfer = true; break;
+        case 10: mQueuedDirectControlOrderID = ReadRecordUnsigned(); break;
+        case 11: mTortureToWitness.push_back(ReadRecordUnsigned()); break;
+        case 12: mWitnessingTorture = true; break;
+        case 13: ReadKeywordVector(&mIdealPosition); break;
+        case 14: mTemporaryMove = true; break;
+        case 15: mMurderVictimID = ReadRecordUnsigned(); break;
+        case 16: ReadKeywordVector(&mMurderPosition); break;
+        default: break; // "BoredomTimer" is ignored; "MurderEffect" has no effect record here
+        }
+    }
+    if (mGloatState < kGloatIdle || mGloatState > kMurdering) {
+        ReportKeywordError("\"GloatState\" %d is not a gloat state", mGloatState);
+        mGloatState = kGloatIdle;
+    }
+    return result;
+}
+
+TError TEntDravex::PostLoad() {
+    TError result = TEntCharacter::PostLoad();
+    if (TMinionOrderManager* manager = GetMinionOrderManager()) {
+        mCheerOrder = mCheerOrderID ? manager->FindOrder(int32_t(mCheerOrderID)) : nullptr;
+        mGloatCheerOrder = mGloatCheerOrderID ? manager->FindOrder(int32_t(mGloatCheerOrderID)) : nullptr;
+    }
+    HoldCounted(mGloatTarget, dynamic_cast<TEntAgent*>(mGloatTargetID ? FindEntity(mGloatTargetID) : nullptr));
+    HoldCounted(mMurderVictim, dynamic_cast<TEntMinion*>(mMurderVictimID ? FindEntity(mMurderVictimID) : nullptr));
+    HoldCounted(mQueuedDirectControlOrder,
+                mQueuedDirectControlOrderID ? FindEntity(mQueuedDirectControlOrderID) : nullptr);
+    return result;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// TEntDravex (entity type 25): the player's avatar. It loses nothing but
+// Health, runs the gloat and murder machine, keeps near the place the
+// player last sent it, and every incapacitation is its death.
+//
+// Record (after the character's): "CheerOrder=", "GloatTarget=",
+// "GloatState=", "GloatCombo=", "GloatTimeout=", "GloatCheerOrder=",
+// "MoveToAlliedSquare", "TransferDepot=", "ConfirmedTransfer",
+// "QueuedDirectControlOrder=", "IdealPosition=x,y,z", "TemporaryMove",
+// "TortureToWitness=" per entry, "WitnessingTorture", "MurderVictim=",
+// "MurderPosition=x,y,z". Entity references are kept as IDs until PostLoad.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/CharacterDescription.h"
+
+class TEntAgent;
+class TEntMinion;
+class TMinionOrder;
+
+enum BonusAbilityType : int32_t { kBonusCashIncentive = 0, kBonusLoyalWorkers, kBonusShortStayAgents };
+
+class TEntDravexDescription : public TEntCharacterDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_Dravex; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Dravex, type); }
+
+    int32_t mBonusAbilityType = kBonusCashIncentive;
+    float mBonusAbilityModifier = 0.0f;
+    uint32_t mMurderedAni = 0;
+};
+
+// GloatState values.
+enum GloatState : int32_t { kGloatIdle = 0, kGloating, kGloatComboWindow, kMurderReady, kMurdering };
+
+extern TCVar<float> GloatComboBonus, GloatComboTimeout, GloatComboEscapeChance;
+
+class TEntDravex : public TEntCharacter {
+public:
+    TEntDravex(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
+    ~TEntDravex() override;
+
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    void Incapacitate(int32_t reason) override;
+    void ClearActions(int level) override;
+    void MoveTo(const TVector3& point, float stayDuration) override;
+    TString GetStatusText() const;
+
+    // Notoriety of a combo of c gloats at the target's description.
+    int32_t GetComboNotoriety(int32_t combo) const;
+    // The escape chance (percent) of a gloat at the current combo.
+    float GetEscapeChance() const;
+    void ApplyGloatMechanics();
+    void SetGloatTarget(TEntAgent* target);
+    bool IsGloatingOrMurdering() const { return mGloatState != kGloatIdle && mGloatState != kGloatComboWindow; }
+    // The avatar is to witness the torture at the object (kept as an ID).
+    void AddTortureToWitness(TEntity* object);
+    void RemoveTortureToWitness(TEntity* object);
+    bool IsNearTortureToWitness(TEntity* object) const;
+    void SetWitnessingTorture() { mWitnessingTorture = true; }
+    const std::vector<uint32_t>& GetTortureToWitness() const { return mTortureToWitness; }
+
+    TEntAgent* GetGloatTarget() const { return mGloatTarget; }
+    int32_t GetGloatState() const { return mGloatState; }
+    int32_t GetGloatCombo() const { return mGloatCombo; }
+    float GetGloatTimeout() const { return mGloatTimeout; }
+    const TVector3& GetIdealPosition() const { return mIdealPosition; }
+    bool GetMoveToAlliedSquare() const { return mMoveToAlliedSquare; }
+    bool GetTemporaryMove() const { return mTemporaryMove; }
+    void SetTemporaryMove(bool value) { mTemporaryMove = value; }
+    TEntity* GetTransferDepot() const;
+    void SetTransferDepot(TEntity* depot) { mTransferDepotID = depot ? depot->GetEntityID() : 0; }
+    // The player said Yes to leaving through the depot.
+    void ConfirmTransfer(TEntity* depot);
+    bool IsTransferConfirmed() const { return mConfirmedTransfer; }
+
+protected:
+    void KeepOnlyHealthDamage();
+    // The walk to the transfer depot and its question; true when the avatar
+    // stands at the depot ready to leave.
+    bool Evacuate();
+    // True when a torture to witness took the frame.
+    bool WitnessTorture();
+    void StepGloatMachine();
+    void EndMurder();
+    void ApplyIdleRules();
+    void PayComboNotoriety();
+
+    TMinionOrder* mCheerOrder = nullptr;
+    uint32_t mCheerOrderID = 0;
+    TMinionOrder* mGloatCheerOrder = nullptr;
+    uint32_t mGloatCheerOrderID = 0;
+    TEntAgent* mGloatTarget = nullptr; // counted
+    uint32_t mGloatTargetID = 0;
+    TEntMinion* mMurderVictim = nullptr; // counted
+    uint32_t mMurderVictimID = 0;
+    TVector3 mMurderPosition{0.0f, 0.0f, 0.0f};
+    int32_t mGloatState = kGloatIdle;
+    int32_t mGloatCombo = 0;
+    float mGloatTimeout = 0.0f;
+    // The depot, the remembered click and the tortures are held by entity ID
+    // and looked up at use, so a destroyed entity is never touched.
+    uint32_t mTransferDepotID = 0;
+    TEntity* mQueuedDirectControlOrder = nullptr; // counted
+    uint32_t mQueuedDirectControlOrderID = 0;
+    TVector3 mIdealPosition;
+    bool mTemporaryMove = false;
+    bool mConfirmedTransfer = false;
+    bool mMoveToAlliedSquare = true;
+    bool mWitnessingTorture = false;
+    std::vector<uint32_t> mTortureToWitness;
+};
+
+// The local player's avatar, or null.
+TEntDravex* GetLocalDravex();

@@ -1,0 +1,152 @@
+// The game's animation event types: their parameter lines, the ground
+// they choose sounds by, and the crate effect.
+#include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "RoomTestSupport.h"
+
+namespace {
+
+TEST(AnimCallbackTest, ContactPointSplitsItsLineAtTheComma) {
+    struct Case {
+        const char* mLine;
+        const char* mMuzzle;
+        const char* mShell;
+    };
+    for (const Case& c :
+         {Case{" a , b\t", "a", "b"}, Case{"Pos_Dummy_Flash,Pos_Dummy_Shell", "Pos_Dummy_Flash", "Pos_Dummy_Shell"},
+          Case{"no comma", "", ""}, Case{",b", "", ""}, Case{"a,", "", ""}}) {
+        TContactPointCallback callback;
+        chartest::ReadText(std::string(c.mLine) + "\n", [&](TAsciiInFilter& in) { callback.LoadSubAscii(in, 0); });
+        EXPECT_EQ(callback.GetMuzzleDummy(), c.mMuzzle) << c.mLine;
+        EXPECT_EQ(callback.GetShellDummy(), c.mShell) << c.mLine;
+    }
+    TContactPointCallback one, two;
+    one.ParseLine("a,b");
+    two.CloneFrom(one);
+    EXPECT_EQ(two.GetUniqueID().GetValue(), one.GetUniqueID().GetValue());
+    two.ParseLine("a,c");
+    EXPECT_NE(two.GetUniqueID().GetValue(), one.GetUniqueID().GetValue());
+}
+
+TEST(AnimCallbackTest, TheEightTypesAreRegisteredInOrder) {
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+    for (const char* name : {"Open Crate", "Pack Crate", "Contact Point", "Create Item Point", "Effect", "Indoor Sound",
+                             "Outdoor Sound", "Footstep Sound"}) {
+        std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create(name));
+        ASSERT_NE(callback, nullptr) << name;
+        EXPECT_STREQ(callback->GetTypeName(), name);
+    }
+}
+
+TEST(AnimCallbackTest, TheCrateCopyGrowsForHalfASecondAndEndsAfterOnePointEight) {
+    TCrateEffect effect(TVector3(0.0f, 0.0f, 0.0f), TVector3(4.0f, 0.0f, 0.0f), 0.01f, 1.0f);
+    ASSERT_TRUE(effect.Update(0.25f));
+    EXPECT_FLOAT_EQ(effect.GetScale(), 0.505f);
+    EXPECT_FLOAT_EQ(effect.GetPosition().x, 2.0f);
+    ASSERT_TRUE(effect.Update(0.5f));
+    EXPECT_EQ(effect.GetScale(), 1.0f);
+    EXPECT_EQ(effect.GetPosition().x, 4.0f);
+    EXPECT_TRUE(effect.Update(1.0f)) << "1.75 s";
+    EXPECT_FALSE(effect.Update(0.1f));
+    EXPECT_FALSE(effect.HasCopy());
+}
+
+class FootstepTest : public roomtest::TRoomFixture {};
+
+TEST_F(FootstepTest, FootstepsFallBackFromOccupantToTileToRoom) {
+    MakeGrid(4, 4);
+    TEntRoom* room = MakeRoom(0, 3, 0, 3);
+    ASSERT_NE(room, nullptr);
+    room->GetRoomDescription()->mFootsteps.mSounds[3][1] = 30;
+    TVector3 at = Tile(1, 1)->mCentre;
+    EXPECT_EQ(FindFootstepSound(at, 3, 1), 30u) << "the room's";
+    mFloor->mFootsteps.mSounds[3][1] = 20;
+    EXPECT_EQ(FindFootstepSound(at, 3, 1), 20u) << "the tile's";
+    EXPECT_EQ(FindFootstepSound(at, 3, 0), 0u) << "no foot has it";
+    EXPECT_EQ(FindFootstepSound(TVector3(-50.0f, -50.0f, 0.0f), 3, 1), 0u) << "off the grid";
+}
+
+} // namespace
+
+namespace {
+
+// Counts its firings.
+class TCountingCallback : public TAnimationCB_I {
+public:
+    explicit TCountingCallback(int* count) : mCount(count) {}
+    bool LoadSubAscii(TAsciiInFilter&, unsigned) override { return true; }
+    bool SaveSubAscii(TAsciiOutFilter&) override { return true; }
+    void CloneInternal(const TAnimationCB_I&) override {}
+    void TimeReached(const TStoredAnimation*, int, TAnimationModel*) override { ++*mCount; }
+    const char* GetTypeName() const override { return "Counting"; }
+    THash GetUniqueID() const override { return THash(0u); }
+    int* mCount;
+};
+
+TEST(AnimCallbackTest, AnEventFiresOnceEachTimeTheClockPassesIt) {
+    int count = 0;
+    TAnimEventClock clock;
+    clock.AddEvent(0.25f, std::make_unique<TCountingCallback>(&count));
+    clock.Advance(0.0f, 0.2f, nullptr, nullptr);
+    EXPECT_EQ(count, 0);
+    clock.Advance(0.2f, 0.25f, nullptr, nullptr);
+    EXPECT_EQ(count, 1) << "reached exactly";
+    clock.Advance(0.25f, 0.9f, nullptr, nullptr);
+    EXPECT_EQ(count, 1);
+    clock.Advance(0.9f, 0.3f, nullptr, nullptr);
+    EXPECT_EQ(count, 2) << "a loop wraps round";
+}
+
+TEST(AnimCallbackTest, AModelLineAddsAnEventOfARegisteredType) {
+    RegisterAnimCallbacks();
+    TStoredAnimation walking("walking", 1.0f);
+    EXPECT_TRUE(AddAnimEvent(&walking, 0.25f, "Footstep Sound", "1"));
+    EXPECT_FALSE(AddAnimEvent(&walking, 0.5f, "No Such Event", ""));
+    EXPECT_EQ(CountAnimEvents(&walking), 1u);
+}
+
+} // namespace
+
+#include "DravexGame/Characters/CombatActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
+
+namespace {
+
+class SaluteTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(SaluteTest, ASaluteStandsBeforeACopyOfTheWalkAndRefusesOtherWork) {
+    mModels["walker.gr2"] += "Animation=salute,1.2\n";
+    TEntCharacter* character = Added();
+    TPlayer* before = GetGameSession()->GetLocalPlayer();
+    TPlayer own(7, true);
+    TPlayer* local = &own;
+    GetGameSession()->SetLocalPlayer(local);
+    EXPECT_FALSE(character->TrySaluteCamera()) << "not the local player's";
+    character->SetPlayer(local);
+    character->QueueAction(new TCEntityActionMoveTo(TVector3(4.0f, 0.0f, 0.0f), 2.0f), 0);
+    character->GetActionQueue().Process();
+    ASSERT_TRUE(character->TrySaluteCamera());
+    ASSERT_NE(character->GetCurrentAction(), nullptr);
+    EXPECT_EQ(character->GetCurrentAction()->GetType(), kActionSaluteCamera);
+    auto* resume = dynamic_cast<TCEntityActionMoveTo*>(character->FindActionOfType(kActionMoveTo));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->GetTarget().x, 4.0f);
+    EXPECT_EQ(resume->GetStayDuration(), 0.0f);
+
+    character->ClearActions(2);
+    character->QueueAction(new TCEntityActionAnim(ID("idle"), 0), 0);
+    character->GetActionQueue().Process();
+    ASSERT_NE(character->GetCurrentAction(), nullptr);
+    EXPECT_FALSE(character->TrySaluteCamera()) << "an animation is not interrupted";
+    character->ClearActions(2);
+    character->SetPlayer(nullptr);
+    GetGameSession()->SetLocalPlayer(before);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The avatar, the test dummy, the animal, the plaything and the character
+// overlay text.
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/Creatures.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
+#include "MinionTestSupport.h"
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kAvatarDescription = 160;
+constexpr uint32_t kAgentDescription = 161;
+const char* const kFullScales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
+
+class AvatarTest : public TMinionFixture {
+protected:
+    TEntDravex* AddAvatar() {
+        AddDescription(kAvatarDescription, "Dravex", kFullScales);
+        auto* avatar = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, TVector3(1.0f, 1.0f, 0.0f)));
+        EXPECT_NE(avatar, nullptr);
+        avatar->AddToGame(nullptr);
+        return avatar;
+    }
+    TEntAgent* AddAgent() {
+        AddDescription(kAgentDescription, "Agent", std::string(kFullScales) + "NotorietyFromGloat=10\n");
+        return dynamic_cast<TEntAgent*>(Make(kAgentDescription));
+    }
+};
+
+TEST_F(AvatarTest, OnlyHealthTakesHarm) {
+    TEntDravex* avatar = AddAvatar();
+    avatar->TakeDamage(10.0f, kScaleSmarts, nullptr, false);
+    avatar->TakeDamage(5.0f, kScaleLoyalty, nullptr, false);
+    float lost = 200.0f - avatar->GetScale(kScaleSmarts) - avatar->GetScale(kScaleLoyalty);
+    ASSERT_GT(lost, 0.0f);
+    avatar->Process();
+    EXPECT_EQ(avatar->GetScale(kScaleSmarts), 100.0f);
+    EXPECT_EQ(avatar->GetScale(kScaleLoyalty), 100.0f);
+    EXPECT_FLOAT_EQ(avatar->GetScale(kScaleHealth), 100.0f - lost);
+}
+
+TEST_F(AvatarTest, EveryIncapacitationButRemovalIsDeath) {
+    TEntDravex* avatar = AddAvatar();
+    TakeEvents();
+    avatar->Incapacitate(kScaleSmarts);
+    avatar->Incapacitate(kScaleAttention);
+    auto events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EVENT_DRAVEX_DEAD"), 1);
+    EXPECT_EQ(avatar->GetScale(kScaleHealth), 0.0f);
+    EXPECT_EQ(avatar->GetIncapacitatingScale(), kScaleHealth);
+
+    TEntDravex* other = dynamic_cast<TEntDravex*>(Make(kAvatarDescription));
+    other->Incapacitate(kIncapacitatedForced);
+    events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EVENT_DRAVEX_DEAD"), 0);
+}
+
+TEST_F(AvatarTest, GloatEscapeChanceAndComboNotoriety) {
+    TEntDravex* avatar = AddAvatar();
+    TEntAgent* agent = AddAgent();
+    agent->SetScale(kScaleSmarts, 50.0f);
+    avatar->SetGloatTarget(agent);
+    chartest::ReadText("GloatCombo=1\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    EXPECT_FLOAT_EQ(avatar->GetEscapeChance(), 25.0f);
+    EXPECT_EQ(avatar->GetComboNotoriety(3), 11);
+    EXPECT_EQ(avatar->GetComboNotoriety(1), 10);
+
+    // A chance of 100 % or more always lets the target escape; a negative
+    // one always opens the combo window.
+    GloatComboEscapeChance = -1000.0f;
+    avatar->ApplyGloatMechanics();
+    EXPECT_EQ(avatar->GetGloatState(), kGloatComboWindow);
+    EXPECT_EQ(avatar->GetGloatTimeout(), 2.0f);
+    GloatComboEscapeChance = 1000.0f;
+    avatar->ApplyGloatMechanics();
+    EXPECT_EQ(avatar->GetGloatTarget(), nullptr);
+    EXPECT_NE(agent->GetAgentFlags() & kAgentEscapeSucceeded, 0u);
+    GloatComboEscapeChance = 10.0f;
+}
+
+TEST_F(AvatarTest, TheRecordRunsFromCheerOrderToMurderPosition) {
+    TEntDravex* avatar = AddAvatar();
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { avatar->Save(out); });
+    EXPECT_NE(text.find("-----\nGloatState=0\nGloatCombo=0\nGloatTimeout=0.000000\nMoveToAlliedSquare\n"
+                        "IdealPosition=1.000000,1.000000,0.000000\nMurderPosition=0.000000,0.000000,0.000000\n"),
+              std::string::npos)
+        << text;
+
+    auto* loaded = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, TVector3(4.0f, 5.0f, 0.0f)));
+    chartest::ReadText("BoredomTimer=3\nGloatState=2\nGloatCombo=3\nTemporaryMove\nTortureToWitness=99\n",
+                       [&](TAsciiInFilter& in) { loaded->Load(in); });
+    EXPECT_EQ(loaded->GetGloatState(), kGloatComboWindow) << "BoredomTimer is skipped";
+    EXPECT_EQ(loaded->GetGloatCombo(), 3);
+    EXPECT_TRUE(loaded->GetTemporaryMove());
+    EXPECT_FALSE(loaded->GetMoveToAlliedSquare());
+    EXPECT_EQ(loaded->GetIdealPosition().x, 4.0f);
+
+    loaded->AddToGame(nullptr);
+    loaded->PostLoad();
+    loaded->Process();
+    EXPECT_FALSE(loaded->HasActions()) << "without MoveToAlliedSquare the avatar stays put";
+    EXPECT_FALSE(loaded->GetTemporaryMove()) << "the first idle frame clears it";
+    EXPECT_TRUE(loaded->GetTortureToWitness().empty()) << "a torture object that names nothing is forgotten";
+}
+
+TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {
+    TEntDravex* avatar = AddAvatar();
+    AddDescription(170, "Depot");
+    TEntity* depot = Make(170, TVector3(5.0f, 1.0f, 0.0f));
+    ResetYesNoBox();
+
+    avatar->SetTransferDepot(depot);
+    avatar->Process();
+    ASSERT_EQ(GetYesNoQuestions().size(), 1u);
+    EXPECT_EQ(GetYesNoQuestions()[0], "GUI_CONFIRM_DRAVEX_EVACUATION");
+    EXPECT_EQ(avatar->GetTransferDepot(), nullptr) << "No leaves it forgotten";
+    EXPECT_TRUE(AnswerYesNoBox(false));
+    EXPECT_FALSE(avatar->IsTransferConfirmed());
+
+    avatar->SetTransferDepot(depot);
+    avatar->Process();
+    EXPECT_TRUE(AnswerYesNoBox(true));
+    EXPECT_TRUE(avatar->IsTransferConfirmed());
+    EXPECT_EQ(avatar->GetTransferDepot(), depot);
+    avatar->Process();
+    EXPECT_NE(avatar->FindActionOfType(kActionDepot), nullptr) << "it goes in";
+
+    // The depot is held by ID: once gone, it is none.
+    depot->Destroy();
+    EXPECT_EQ(avatar->GetTransferDepot(), nullptr);
+    avatar->ClearActions(0);
+    ResetYesNoBox();
+}
+
+// --- Test dummy, animal, plaything ---
+
+TEST_F(AvatarTest, ATestDummyDiesWhenItsLifeRunsOutAndReloadsWhatIsLeft) {
+    AddDescription(180, "TestDummy", std::string(kFullScales) + "LifeLength=10\n");
+    auto* dummy = dynamic_cast<TEntTestDummy*>(Make(180));
+    ASSERT_NE(dummy, nullptr);
+    dummy->AddToGame(nullptr);
+    mClock.Step(4.0);
+    dummy->Process();
+    EXPECT_FLOAT_EQ(dummy->GetLifeLeft(), 6.0f);
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { dummy->Save(out); });
+    auto* copy = dynamic_cast<TEntTestDummy*>(Make(180));
+    chartest::ReadText(text, [&](TAsciiInFilter& in) { copy->Load(in); });
+    EXPECT_FLOAT_EQ(copy->GetLifeLeft(), 6.0f);
+
+    mClock.Step(6.0);
+    dummy->Process();
+    EXPECT_EQ(dummy->GetScale(kScaleHealth), 0.0f);
+
+    copy->ApplyDamage(1000.0f, kScaleAttention, 0, false);
+    EXPECT_EQ(copy->GetScale(kScaleHealth), 0.0f) << "any emptied scale empties Health";
+}
+
+TEST_F(AvatarTest, AnAnimalRestingRegainsItsScalesAndReloadsItsHome) {
+    AddDescription(181, "Animal", kFullScales);
+    AddDescription(kClimbableTreeDescription, "Object");
+    auto* animal = dynamic_cast<TEntAnimal*>(Make(181));
+    ASSERT_NE(animal, nullptr);
+    animal->AddToGame(nullptr);
+    EXPECT_EQ(animal->GetMode(), kAnimalDeciding);
+    EXPECT_EQ(animal->GetAccessLevel(), 0);
+    auto* tree = dynamic_cast<TEntObject*>(Make(kClimbableTreeDescription, TVector3(3.0f, 3.0f, 0.0f)));
+    ASSERT_NE(tree, nullptr);
+    animal->SetHome(tree);
+    animal->SetScale(kScaleSmarts, 50.0f);
+    animal->SetMode(kAnimalResting);
+    EXPECT_GE(animal->GetBoredom(), 10.0f);
+    EXPECT_LT(animal->GetBoredom(), 30.0f);
+    animal->ClearActions(2);
+    mClock.Step(1.0);
+    animal->Process();
+    EXPECT_FLOAT_EQ(animal->GetScale(kScaleSmarts), 50.2f);
+    EXPECT_EQ(animal->GetPosition().x, 3.0f) << "it sits at the tree";
+
+    // Another animal never picks a tree that is someone's home.
+    auto* other = dynamic_cast<TEntAnimal*>(Make(181));
+    EXPECT_EQ(other->FindTree(), nullptr);
+
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { animal->Save(out); });
+    EXPECT_NE(text.find("AnimalHome=" + std::to_string(tree->GetEntityID()) + "\nAnimalMode=0\n"), std::string::npos);
+    chartest::ReadText(text, [&](TAsciiInFilter& in) { other->Load(in); });
+    other->PostLoad();
+    EXPECT_EQ(other->GetHome(), tree);
+    EXPECT_EQ(other->GetMode(), kAnimalResting);
+}
+
+TEST_F(AvatarTest, APlaythingHitByACharacterFightsBack) {
+    AddDescription(182, "Plaything", kFullScales);
+    auto* plaything = dynamic_cast<TEntPlaything*>(Make(182));
+    ASSERT_NE(plaything, nullptr);
+    plaything->AddToGame(nullptr);
+    EXPECT_EQ(plaything->GetAccessLevel(), 2);
+    TEntAgent* agent = AddAgent();
+    agent->AddToGame(nullptr);
+    plaything->TakeDamage(1.0f, kScaleHealth, agent, false);
+    EXPECT_EQ(plaything->GetTarget(), agent);
+    plaything->SetTarget(nullptr);
+}
+
+// --- Overlay ---
+
+TEST_F(AvatarTest, TheOverlayTextFollowsItsSwitches) {
+    TEntDravex* avatar = AddAvatar();
+    avatar->SetName("Ada");
+    TString text;
+    EXPECT_FALSE(avatar->GetDebugText(text));
+    DF_ShowNames = true;
+    EXPECT_TRUE(avatar->GetDebugText(text));
+    EXPECT_EQ(text, TString("Ada "));
+    DF_ShowNames = false;
+
+    text = "";
+    DF_ShowMoveFlags = true;
+    EXPECT_TRUE(avatar->GetDebugText(text)) << "drawn although no flag is set";
+    EXPECT_EQ(text, TString(""));
+    avatar->SetMovementFlags(kMoveRunningAway | kMoveWaiting);
+    avatar->GetDebugText(text);
+    EXPECT_EQ(text, TString("RunningAway Waiting "));
+    DF_ShowMoveFlags = false;
+
+    text = "";
+    DF_ShowAccessLevel = true;
+    avatar->SetAccessLevel(5);
+    avatar->GetDebugText(text);
+    EXPECT_EQ(text, TString("DravexAccess "));
+    DF_ShowAccessLevel = false;
+
+    text = "";
+    DF_ShowAction = true;
+    EXPECT_FALSE(avatar->GetDebugText(text)) << "an empty queue shows nothing";
+    DF_ShowAction = false;
+    EXPECT_EQ(FindCharacterBoneIndex("bip01 l foot"), 16);
+    EXPECT_EQ(FindCharacterBoneIndex("Bip01 Tail"), -1);
+}
+
+} // namespace
