@@ -1,4 +1,5 @@
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/World/SecurityNetworks.h"
 
 #include "DravexGame/Entities/Player.h"
 
@@ -428,6 +429,7 @@ void TEntObject::Destroy() {
         GetWorldDominationPending().mModifiers[4] -= d->mWorldDominationGoldEnhancement;
     }
     ReleaseMovePartner();
+    SetSecurityID(-1);
     for (TInteractionSlot* slot : mSlots) {
         if (slot->IsInUse()) slot->EndInteraction();
         slot->CancelOrder();
@@ -548,7 +550,20 @@ TError TEntObject::PostLoad() {
     if (mTrapNetworkNode) mTrapNetworkNode->ResolvePendingLinks();
     TError result = TEntScenery::PostLoad();
     RecountPlayerCapabilities();
+    // The loaded ID is applied afresh so that the object joins its network.
+    int32_t securityID = mSecurityID;
+    mSecurityID = -1;
+    SetSecurityID(securityID);
     return result;
+}
+
+void TEntObject::SetSecurityID(int32_t id) {
+    if (id == mSecurityID) return;
+    if (TSecurityNetworks* networks = GetPlayer() ? GetPlayer()->GetSecurityNetworks() : nullptr) {
+        if (id != -1) networks->AddToNetwork(id, this);
+        if (mSecurityID != -1) networks->RemoveFromNetwork(mSecurityID, this);
+    }
+    mSecurityID = id;
 }
 
 // The owner's research facilities and capability counts follow the

@@ -142,7 +142,8 @@ public:
     void SetMovePartner(TEntity* partner);
     TEntity* GetMovePartner() const { return mMovePartner; }
     void ReleaseMovePartner();
-    void SetSecurityID(int32_t id) { mSecurityID = id; }
+    // Leaves the old security network and joins the new one (-1: none).
+    void SetSecurityID(int32_t id);
     int32_t GetSecurityID() const { return mSecurityID; }
     bool IsBlockingPaths() const { return mBlockingPaths; }
     float GetDamageCheckTimer() const { return mDamageCheckTimer; }

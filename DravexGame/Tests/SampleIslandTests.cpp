@@ -47,11 +47,13 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
@@ -454,10 +456,42 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
     for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
         spotted += event.GetEvent() == TEntSecurityCamera::EVENT_SECURITYCAMERATRIGGERED;
     EXPECT_EQ(spotted, 1u);
+    TSecurityNetwork* network = FindEntity(623)->GetPlayer()->GetSecurityNetworks()->GetNetwork(1);
+    ASSERT_NE(network, nullptr) << "the loaded desk made its network";
+    EXPECT_EQ(network->GetDesk(), FindEntity(623));
+    EXPECT_EQ(network->GetCameras().size(), 1u);
+    EXPECT_EQ(network->GetTannoys().size(), 1u);
     ASSERT_EQ(Save("Saves/Guarded"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Guarded.lay");
     EXPECT_NE(first.find("MinionOrderType=35\n"), std::string::npos) << first;
     ExpectReloadSavesTheSame("Saves/Guarded", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The door stands on its two tiles, so its guard order finds posts, and the
+// Guard, who carries no weapon, walks to one of them.
+TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
+    ASSERT_TRUE(door && guard);
+    EXPECT_EQ(CoveredTiles(door).size(), 2u);
+    TGuardEntry* post = nullptr;
+    PlayFramesWithOrders(900, [&] {
+        auto* order = dynamic_cast<TGuardOrder*>(door->GetGuardOrder());
+        if (!order) return false;
+        for (TGuardEntry* entry : order->GetEntries())
+            if (entry->mGuardReservation == guard && guard->IsWithinRadius2D(entry->mGuardPosition, 0.01f))
+                post = entry;
+        return post != nullptr;
+    });
+    ASSERT_NE(post, nullptr) << "the Guard reached a post";
+    EXPECT_EQ(guard->GetOrder(), door->GetGuardOrder());
+    ASSERT_EQ(Save("Saves/Posted"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Posted.lay");
+    EXPECT_NE(first.find("GuardReservation=601\n"), std::string::npos) << first;
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -184,6 +184,18 @@ bool TTilePattern::FitsAt(int x, int y) {
     return true;
 }
 
+bool TTilePattern::StillFitsAt(int x, int y, const TEntSceneryDescription* description) {
+    ApplyResultBits(false, description);
+    int index = mIndex;
+    mIndex = 0;
+    PatternMatchMode = mOverlay ? 0 : 2;
+    bool fits = FitsAt(x, y);
+    ApplyResultBits(true, description);
+    mIndex = index;
+    PatternMatchMode = 2;
+    return fits;
+}
+
 void TPatternSet::ApplyInRect(int x0, int x1, int y0, int y1) {
     TWorldLayout& grid = GetWorldGrid();
     auto clampInto = [](int value, int count) { return value <= 0 ? 0 : std::min(value, count - 1); };

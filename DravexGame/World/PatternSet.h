@@ -66,6 +66,9 @@ public:
     bool TestCellFlags(int column, int row, uint32_t mask) const { return (Cell(column, row).mLabels & mask) != 0; }
     bool CellForbidsWalls(int column, int row) const { return (Cell(column, row).mForbidden & 0x30000u) != 0; }
     void AddCellRequirements(int column, int row, TGridTile* tile) const;
+    // Whether a piece placed by this pattern at (x, y) would still be placed
+    // there: the bits the piece itself gives its tiles do not count.
+    bool StillFitsAt(int x, int y, const TEntSceneryDescription* description);
     // Adds the description's result bits to (or removes them from) the
     // forbidden word of every result cell.
     void ApplyResultBits(bool add, const TEntSceneryDescription* description);

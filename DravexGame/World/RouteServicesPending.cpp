@@ -34,7 +34,9 @@ void SetDoorEffectiveAccessLevel(TEntity* door, int level) {
 bool PatternStillFits(TEntity* entity) {
     const TPatternMatchData* placement = GetPatternPlacement(entity);
     if (!placement || !placement->GetPattern()) return true;
-    return const_cast<TTilePattern*>(placement->GetPattern())->FitsAt(placement->GetColumn(), placement->GetRow());
+    auto* pattern = const_cast<TTilePattern*>(placement->GetPattern());
+    auto* description = dynamic_cast<TEntSceneryDescription*>(entity->GetDescription());
+    return pattern->StillFitsAt(placement->GetColumn(), placement->GetRow(), description);
 }
 
 bool IsNotPlayerBuildable(TEntity* entity) {

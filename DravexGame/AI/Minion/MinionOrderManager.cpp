@@ -276,7 +276,10 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
         minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
         return;
     }
-    if ((flags & kPrepareAlertArmed) && combat != kCombatAlert) {
+    // A minion without any weapon has nothing to ready: the step is done, or
+    // it would wait for the alert stance for ever.
+    if ((flags & kPrepareAlertArmed) && combat != kCombatAlert &&
+        (minion->GetCurrentWeapon() || minion->ChooseWeaponForRange(9999.9f, nullptr))) {
         minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
         if (combat == kCombatPassive && !minion->GetCurrentWeapon())
             minion->QueueAction(new TCEntityActionSetWeapon(minion->ChooseWeaponForRange(9999.9f, nullptr)), 0);
