@@ -95,6 +95,8 @@ public:
 
 private:
     bool OrderHeld() const;
+    // Cancels the order and lets it go.
+    void DropOrder();
     void ReleaseOrderMinions();
     void FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const;
     void RetileFloorPlan();

@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 
 namespace {
@@ -105,6 +106,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     switch (type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
+    case 3: return new TBuildRoomOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
     default: break;
