@@ -519,6 +519,11 @@ void TEntBuildOrder::AddToGame(TPlayer* player) {
         // more so that it may cancel an order the manager already let go.
         mOrder = new TBuildRoomOrder(this);
         mOrder->AddRef();
+        // A site whose order was not among the level's keeps the ID it was
+        // saved with.
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        if (manager && mLoadedOrderID > 0 && !manager->FindOrder(mLoadedOrderID))
+            manager->Renumber(mOrder, mLoadedOrderID);
     }
 }
 
@@ -564,7 +569,7 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
                    mDynamiteNeeded);
     filter << "ManHoursRequired=" << mManHoursRequired << "\n";
     filter.SPrintf("DynamiteFirstCrateCost=%d\n", mFirstCrateCost);
-    if (mOrder) filter << "BuildRoomOrderID=" << mOrder->GetOrderID() << "\n";
+    if (mOrder) filter << "BuildRoomOrderID=" << (mOrder->GetOrderID() ? mOrder->GetOrderID() : mLoadedOrderID) << "\n";
     filter << "---\n";
     return result;
 }
@@ -620,10 +625,9 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
         case 12: mInvalidatedIDs.push_back(KeywordValue().GetUnsignedInteger()); break;
         case 13: {
             // The level's orders are read before its entities.
+            mLoadedOrderID = int32_t(KeywordValue().GetUnsignedInteger());
             TMinionOrderManager* manager = GetMinionOrderManager();
-            auto* order = manager ? dynamic_cast<TBuildRoomOrder*>(
-                                        manager->FindOrder(int32_t(KeywordValue().GetUnsignedInteger())))
-                                  : nullptr;
+            auto* order = manager ? dynamic_cast<TBuildRoomOrder*>(manager->FindOrder(mLoadedOrderID)) : nullptr;
             if (order && order != mOrder) {
                 order->AddRef();
                 DropOrder();

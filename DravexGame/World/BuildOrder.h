@@ -126,6 +126,7 @@ private:
     bool mNonExplosive = false;
     bool mPaused = true;
     TBuildRoomOrder* mOrder = nullptr;
+    int32_t mLoadedOrderID = 0;
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;

@@ -83,8 +83,7 @@ int32_t TBuildRoomOrder::GetPriority() {
     if (!FindNearestDepot(outside, depot, entry) || !GetWorldGrid().ArePositionsConnected(outside, entry, 1))
         return kPriorityNone;
     if (mSite->GetBuildPhase() > 0) return kPriority;
-    auto* dynamite =
-        dynamic_cast<TEntBuildingBlockDescription*>(GetEntityDescriptions()->Find(kDynamiteDescription));
+    auto* dynamite = dynamic_cast<TEntBuildingBlockDescription*>(GetEntityDescriptions()->Find(kDynamiteDescription));
     int32_t cost = dynamite ? dynamite->GetPurchaseCost() : kFullSum;
     return FindStrongRoomForWithdrawal(cost, outside, 1) ? kPriority : kPriorityNone;
 }
@@ -115,7 +114,7 @@ bool TBuildRoomOrder::Process(TEntMinion* minion) {
     case 0: return ProcessDynamite(minion);
     case 1: return ProcessDetonation(minion);
     case 3: ProcessDigging(minion); return false;
-    case 4: ProcessClearOut(); return false;
+    case 4: ClearOut(); return false;
     default: return false;
     }
 }
@@ -168,8 +167,8 @@ bool TBuildRoomOrder::FetchEarmarkedItem(TEntMinion* minion, int32_t itemType) {
 
 bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
     int32_t sum = kFullSum;
-    bool partial = mSite->GetFirstCrateCost() != kFullSum && !mPartialBriefcaseCarrier &&
-                   !mPartialBriefcaseAlreadyTaken;
+    bool partial =
+        mSite->GetFirstCrateCost() != kFullSum && !mPartialBriefcaseCarrier && !mPartialBriefcaseAlreadyTaken;
     if (partial) sum = mSite->GetFirstCrateCost();
     TEntity* strongRoom = FindStrongRoomForWithdrawal(sum, minion->GetPosition(), minion->GetAccessLevel());
     if (!strongRoom) {
@@ -217,7 +216,7 @@ void TBuildRoomOrder::ProcessDigging(TEntMinion* minion) {
     if (mSite->GetManHoursRequired() <= kDigDone) mSite->SetBuildPhase(4);
 }
 
-void TBuildRoomOrder::ProcessClearOut() {
+void TBuildRoomOrder::ClearOut() {
     TGridTile* outside = mSite->GetOutsideTile();
     float delay = 0.0f;
     bool anyOnPlan = false;

@@ -48,6 +48,10 @@ public:
     // The site gave its surplus money back: the next trip may be a partial
     // one again.
     void ResetPartialBriefcase();
+    // One pass of the clear-out over every assigned minion: those on the
+    // floor plan leave it one after another, 3 seconds apart by their place
+    // in the list; with nobody left on it the site finishes (phase 7).
+    void ClearOut();
     // The site forgets the order (it is being cancelled).
     void DetachSite() { mSite = nullptr; }
 
@@ -61,7 +65,6 @@ private:
     bool ProcessDynamite(TEntMinion* minion);
     bool ProcessDetonation(TEntMinion* minion);
     void ProcessDigging(TEntMinion* minion);
-    void ProcessClearOut();
     // Picks up a free earmarked item of the type, or waits while an outsider
     // carries it; false when there is none.
     bool FetchEarmarkedItem(TEntMinion* minion, int32_t itemType);
