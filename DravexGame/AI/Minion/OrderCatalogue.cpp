@@ -4,6 +4,9 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 
 namespace {
@@ -107,6 +110,10 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
     case 3: return new TBuildRoomOrder;
+    case 5: return new TDeleteObjectOrder;
+    case 11: return new TObjectInteractionOrder;
+    case 31: return new TObjectMaintenanceOrder;
+    case 64: return new TTrainingOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
     default: break;

@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 
 #include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
+#include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/InteractionActions.h"
@@ -37,10 +38,6 @@ constexpr float kClearOutStagger = 3.0f;
 
 TTime Seconds(float seconds) { return TTime::MakeSecondsFromFloat(seconds); }
 
-float GroundDistanceSq(const TVector3& a, const TVector3& b) {
-    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-}
-
 TEntMinion* ResolveMinion(uint32_t& id) {
     auto* minion = id ? dynamic_cast<TEntMinion*>(FindEntity(id)) : nullptr;
     id = 0;
@@ -52,21 +49,6 @@ void WriteBool(TAsciiOutFilter& out, const char* key, bool value) {
 }
 
 } // namespace
-
-TGridTile* FindStandingTile(const TEntMinion* minion) {
-    TWorldLayout& grid = GetWorldGrid();
-    const TVector3& position = minion->GetPosition();
-    TGridTile* tile = WorldToTile(position);
-    if (tile && tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
-    return tile;
-}
-
-bool IsBuilderType(const TEntMinion* minion, std::initializer_list<int32_t> typeIndexes) {
-    if (minion->IsKindOf(ET_Henchman)) return false;
-    const TEntMinionDescription* description = minion->GetMinionDescription();
-    int32_t index = description ? description->GetMinionTypeIndex() : -1;
-    return std::find(typeIndexes.begin(), typeIndexes.end(), index) != typeIndexes.end();
-}
 
 TBuildRoomOrder::TBuildRoomOrder(TEntBuildOrder* site) : mSite(site) {}
 
@@ -89,7 +71,7 @@ int32_t TBuildRoomOrder::GetPriority() {
 }
 
 float TBuildRoomOrder::GetSuitability(TEntMinion* minion) {
-    if (!mSite || !mSite->GetOutsideTile() || !IsBuilderType(minion, {0})) return -1.0f;
+    if (!mSite || !mSite->GetOutsideTile() || !IsMinionOfType(minion, {0})) return -1.0f;
     TGridTile* tile = FindStandingTile(minion);
     if (!tile) return -1.0f;
     bool connected =
@@ -184,7 +166,7 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
 
 bool TBuildRoomOrder::ProcessDetonation(TEntMinion* minion) {
     const TVector3& outside = mSite->GetOutsideTile()->mCentre;
-    if (GroundDistanceSq(minion->GetPosition(), outside) <= kStandBackDistanceSq) {
+    if (GroundDistanceSquared(minion->GetPosition(), outside) <= kStandBackDistanceSq) {
         TGridTile* walk = GetWorldGrid().FindRandomWalkTile(outside, kStandBackSteps);
         minion->QueueAction(new TCEntityActionMoveTo(walk ? walk->mCentre : outside, 0.0f), 0);
         return false;

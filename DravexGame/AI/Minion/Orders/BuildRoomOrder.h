@@ -77,9 +77,3 @@ private:
     bool mFrozen = false;
     uint32_t mSiteID = 0, mDetonatorID = 0, mCarrierID = 0; // between Load and PostLoad
 };
-
-// The tile a minion stands on for the building orders: the one under it,
-// or the nearest free tile within 2 when that one is solid; null for none.
-TGridTile* FindStandingTile(const TEntMinion* minion);
-// Henchmen never build, and only the listed minion types do.
-bool IsBuilderType(const TEntMinion* minion, std::initializer_list<int32_t> typeIndexes);
