@@ -1,6 +1,5 @@
 // The build room order: who builds, the money trips of the dynamite phase,
 // the detonator, digging, the staggered clear-out, freezing and the record.
-#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -10,7 +9,7 @@
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
-#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/RouteServicesPending.h"
 
@@ -19,39 +18,14 @@ namespace {
 using namespace roomtest;
 
 constexpr uint32_t kSite = 700;
-constexpr uint32_t kWorker = 100;
-constexpr uint32_t kScientist = 106;
+using ordertest::kScientist;
 
-class BuildRoomOrderTest : public TRoomFixture {
+class BuildRoomOrderTest : public ordertest::TOrderWorldFixture {
 protected:
     void SetUp() override {
-        MakeGrid(12, 12);
+        TOrderWorldFixture::SetUp();
         worldtest::AddDescription(kSite, "BuildOrder", "Site");
-        AddMinionDescription(kWorker);
-        AddMinionDescription(kScientist);
         mRoom = static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(kRoomDescription));
-        CreateGameTaskManager();
-        CreateMinionOrderManager();
-        MakeRoom(0, 11, 0, 11);
-        GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
-        GetATNManager()->ClearEvents();
-    }
-    void TearDown() override {
-        SetStrongRoomForWithdrawalPending(nullptr, 0);
-        DestroyAllEntities();
-        DestroyMinionOrderManager();
-        GetGameTaskManager()->DestroyAll();
-        DestroyGameTaskManager();
-        GetDepotPoints().clear();
-        GetATNManager()->ClearEvents();
-        TRoomFixture::TearDown();
-    }
-    static void AddMinionDescription(uint32_t id) {
-        char fileName[32];
-        std::snprintf(fileName, sizeof fileName, "%05u_Minion.desc", id);
-        worldtest::AddDescriptionText("ObjType=Minion\nObjName=Minion\nHealth=100\nLoyalty=100\nSmarts=100\n"
-                                      "Attention=100\nEndurance=100\nAdvancementSchemeType=Basic\n",
-                                      fileName);
     }
     // A site on the 2 x 2 plan (4..5, 4..5) at the unit cost; it enters
     // from (5, 6) above (5, 5).
@@ -67,21 +41,10 @@ protected:
         site->SetPaused(false);
         return site;
     }
-    TEntMinion* Minion(int x, int y, uint32_t description = kWorker) {
-        auto* minion = dynamic_cast<TEntMinion*>(
-            CreateEntity(description, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
-        minion->AddToGame(Player());
-        return minion;
-    }
     TBuildRoomOrder* Assign(TEntBuildOrder* site, TEntMinion* minion) {
         TBuildRoomOrder* order = site->GetBuildRoomOrder();
         GetMinionOrderManager()->AssignMinion(minion, order);
         return order;
-    }
-    size_t CountEvents(const TEventID& event) {
-        size_t count = 0;
-        for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
-        return count;
     }
     TEntRoomDescription* mRoom = nullptr;
 };
