@@ -1,11 +1,14 @@
 // The orders objects make: deleting an object, maintaining it, and the
 // standing orders of its interaction slots.
+#include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/MoveObjectStatePending.h"
 #include "DravexGame/Scripts/ScriptReferencesPending.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -15,6 +18,7 @@ namespace {
 using namespace ordertest;
 
 constexpr uint32_t kBench = 5000;
+constexpr uint32_t kCrate = 5001;
 
 class ObjectOrderTest : public TOrderWorldFixture {
 protected:
@@ -25,6 +29,15 @@ protected:
                                       "HotspotName=Hotspot01\nStartPriority=100\nInterruptPriority=150\n"
                                       "InteractionReason=Working\nHotspotName=Hotspot02\nStartPriority=200\n",
                                       "05000_Bench.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                      "05001_Crate.desc");
+    }
+    TEntItem* GiveCrate(TEntMinion* minion) {
+        auto* crate =
+            dynamic_cast<TEntItem*>(CreateEntity(kCrate, minion->GetPosition(), kIdentityOrientation, NewEntityID()));
+        crate->AddToGame(Player());
+        minion->AddInventoryItem(crate, 0, 3);
+        return crate;
     }
     void TearDown() override {
         ClearScriptReferences();
@@ -186,6 +199,62 @@ TEST_F(ObjectOrderTest, SlotOrdersAreNamedForTheirSlotAndABoredMinionUsesTheNear
     EXPECT_NE(sink.Text().find(expected), std::string::npos) << sink.Text();
     nearOrder->Cancel();
     farOrder->Cancel();
+}
+
+TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    EXPECT_GE(order->GetSuitability(Minion(1, 1)), 0.0f);
+    EXPECT_GE(order->GetSuitability(Minion(1, 2, kValet)), 0.0f);
+    EXPECT_EQ(order->GetSuitability(Minion(1, 3, kScientist)), -1.0f);
+    SetStrongRoomForWithdrawalPending(bench, 5000);
+    EXPECT_EQ(order->GetPriority(), 560);
+    SetTopMoveObjectStateObject(bench);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the player still drags it";
+    SetTopMoveObjectStateObject(nullptr);
+    Tile(6, 6)->mFlags |= TileFlagPlannedSite;
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSaved) {
+    enttest::TGameTimeStepper clock;
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    TEntMinion* worker = Minion(1, 1);
+    GiveCrate(worker);
+    Minion(6, 6)->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker)) << "has the crate already";
+    EXPECT_FALSE(order->Process(worker));
+    FinishWalk(worker);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(order->IsWaitingForBuildAreaToClear());
+    clock.Step(4.0);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("WaitingForBuildAreaToClear=true\nTimeWaitStarted=-4000\n"), std::string::npos)
+        << sink.Text();
+    TMinionOrder* copy = CreateMinionOrder(2);
+    enttest::TTextSource source(sink.Text());
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    enttest::TTextSink again;
+    copy->Save(again.Filter());
+    EXPECT_EQ(again.Text().substr(again.Text().find("BuildObject=")),
+              sink.Text().substr(sink.Text().find("BuildObject=")));
+    copy->Cancel();
+
+    clock.Step(7.0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_FALSE(order->GetFailAfterCurrentActions()) << "11 seconds are still waited";
+    clock.Step(1.0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(order->GetFailAfterCurrentActions());
+    EXPECT_TRUE(order->Process(worker));
+    worker->LeaveOrder();
+    EXPECT_FALSE(order->GetFailAfterCurrentActions());
+    order->Cancel();
 }
 
 } // namespace

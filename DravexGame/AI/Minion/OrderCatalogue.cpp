@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
+#include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
@@ -109,6 +110,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     switch (type) {
     case kOrderArm: return new TArmOrder;
     case kOrderDisarm: return new TDisarmOrder;
+    case 2: return new TBuildObjectOrder;
     case 3: return new TBuildRoomOrder;
     case 5: return new TDeleteObjectOrder;
     case 11: return new TObjectInteractionOrder;

@@ -1,12 +1,15 @@
 #pragma once
 // Small tests the building and object orders share: who may do the work,
 // where a minion stands, and distances in the ground plane.
+#include "TarnBase/General/Time.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 #include <initializer_list>
 
+class TAsciiOutFilter;
 class TEntMinion;
+class TEntScenery;
 class TGridTile;
 
 // The tile a minion stands on: the one under it, or the nearest free tile
@@ -22,3 +25,23 @@ inline float GroundDistanceSquared(const TVector3& a, const TVector3& b) {
 inline bool IsWithinArrivalRadius(const TVector3& position, const TVector3& point) {
     return GroundDistanceSquared(position, point) <= 0.01f * 0.01f;
 }
+
+// Whether no character stands on the piece's footprint. Idle characters in
+// the way are asked to step off (they will not be counted next time).
+bool IsBuildAreaClear(TEntScenery* piece);
+// Whether any footprint tile is planned for a room or walled.
+bool IsFootprintRestricted(TEntScenery* piece);
+
+// The common wait of the builders at a blocked footprint: the first call
+// starts the wait; after 11 seconds the minion walks off 8 random steps and
+// the order is to let it go. Returns true when the minion gives up.
+struct TBuildAreaWait {
+    bool mWaiting = false;
+    TTime mStarted{0};
+    bool GiveUp(TEntMinion* minion);
+    // "WaitingForBuildAreaToClear=" and, only while waiting (or always),
+    // "TimeWaitStarted=" as milliseconds relative to now.
+    void Save(TAsciiOutFilter& out, bool alwaysWriteTime) const;
+    // One of the two keys of the line just matched (0 the flag, 1 the time).
+    void Read(int key);
+};
