@@ -32,7 +32,7 @@ int32_t TBuildObjectOrder::GetPriority() {
     if (!mBuildObject || GetTopMoveObjectStateObject() == mBuildObject) return kPriorityNone;
     if (IsFootprintRestricted(mBuildObject)) return kPriorityNone;
     int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
-    bool possible = trip <= 0 || FindStrongRoomForWithdrawal(trip, mBuildObject->GetPosition(), 1);
+    bool possible = trip <= 0 || FindStrongRoomForWithdrawalPending(trip, mBuildObject->GetPosition(), 1);
     return possible ? 560 : kPriorityNone;
 }
 

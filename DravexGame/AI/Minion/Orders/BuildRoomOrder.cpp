@@ -62,12 +62,12 @@ int32_t TBuildRoomOrder::GetPriority() {
     const TVector3& outside = mSite->GetOutsideTile()->mCentre;
     TEntity* depot = nullptr;
     TVector3 entry;
-    if (!FindNearestDepot(outside, depot, entry) || !GetWorldGrid().ArePositionsConnected(outside, entry, 1))
+    if (!FindNearestDepotPending(outside, depot, entry) || !GetWorldGrid().ArePositionsConnected(outside, entry, 1))
         return kPriorityNone;
     if (mSite->GetBuildPhase() > 0) return kPriority;
     auto* dynamite = dynamic_cast<TEntBuildingBlockDescription*>(GetEntityDescriptions()->Find(kDynamiteDescription));
     int32_t cost = dynamite ? dynamite->GetPurchaseCost() : kFullSum;
-    return FindStrongRoomForWithdrawal(cost, outside, 1) ? kPriority : kPriorityNone;
+    return FindStrongRoomForWithdrawalPending(cost, outside, 1) ? kPriority : kPriorityNone;
 }
 
 float TBuildRoomOrder::GetSuitability(TEntMinion* minion) {
@@ -117,7 +117,7 @@ bool TBuildRoomOrder::ProcessDynamite(TEntMinion* minion) {
         }
         TEntity* depot = nullptr;
         TVector3 entry;
-        FindNearestDepot(minion->GetPosition(), depot, entry);
+        FindNearestDepotPending(minion->GetPosition(), depot, entry);
         minion->QueueAction(new TCEntityActionAddMoneyToPurchase(kDynamiteDescription, depot), 0);
         return false;
     }
@@ -152,7 +152,7 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
     bool partial =
         mSite->GetFirstCrateCost() != kFullSum && !mPartialBriefcaseCarrier && !mPartialBriefcaseAlreadyTaken;
     if (partial) sum = mSite->GetFirstCrateCost();
-    TEntity* strongRoom = FindStrongRoomForWithdrawal(sum, minion->GetPosition(), minion->GetAccessLevel());
+    TEntity* strongRoom = FindStrongRoomForWithdrawalPending(sum, minion->GetPosition(), minion->GetAccessLevel());
     if (!strongRoom) {
         mFailDelay = TTime::MakeSecondsFromInt(60);
         TPlayer* owner = mSite->GetPlayer();

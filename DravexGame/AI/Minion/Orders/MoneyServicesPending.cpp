@@ -17,13 +17,13 @@ TStrongRoomAnswer& Answer() {
 
 } // namespace
 
-TEntity* FindStrongRoomForWithdrawal(int32_t amount, const TVector3&, int) {
+TEntity* FindStrongRoomForWithdrawalPending(int32_t amount, const TVector3&, int) {
     return amount <= Answer().mLimit ? Answer().mStrongRoom : nullptr;
 }
 
 void SetStrongRoomForWithdrawalPending(TEntity* strongRoom, int32_t limit) { Answer() = {strongRoom, limit}; }
 
-bool FindNearestDepot(const TVector3& position, TEntity*& depot, TVector3& entryPoint) {
+bool FindNearestDepotPending(const TVector3& position, TEntity*& depot, TVector3& entryPoint) {
     float best = 0.0f;
     bool found = false;
     for (const TDepotPoint& point : GetDepotPoints()) {

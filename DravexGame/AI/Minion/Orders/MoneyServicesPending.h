@@ -14,12 +14,12 @@ class TEntItem;
 // the access level; null when none can. The least form answers the strong
 // room set by SetStrongRoomForWithdrawalPending when the sum is at most its
 // limit.
-TEntity* FindStrongRoomForWithdrawal(int32_t amount, const TVector3& position, int accessLevel);
+TEntity* FindStrongRoomForWithdrawalPending(int32_t amount, const TVector3& position, int accessLevel);
 void SetStrongRoomForWithdrawalPending(TEntity* strongRoom, int32_t limit);
 
 // The registered depot whose entry point is nearest the position, with that
 // entry point; false when no depot is registered.
-bool FindNearestDepot(const TVector3& position, TEntity*& depot, TVector3& entryPoint);
+bool FindNearestDepotPending(const TVector3& position, TEntity*& depot, TVector3& entryPoint);
 
 // The money a briefcase holds (its item data).
 int32_t GetBriefcaseMoney(const TEntItem* briefcase);
