@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
@@ -115,6 +116,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 5: return new TDeleteObjectOrder;
     case 11: return new TObjectInteractionOrder;
     case 31: return new TObjectMaintenanceOrder;
+    case 38: return new TDeleteRoomOrder;
     case 64: return new TTrainingOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
