@@ -2,6 +2,7 @@
 // standing orders of its interaction slots.
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -254,6 +255,30 @@ TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSav
     EXPECT_TRUE(order->Process(worker));
     worker->LeaveOrder();
     EXPECT_FALSE(order->GetFailAfterCurrentActions());
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, AMoveFetchesItsSourceOrCrateAndAlwaysSavesTheWaitTime) {
+    TEntObject* source = Bench(3, 3);
+    TEntObject* blueprint = Bench(8, 8);
+    auto* order = new TMoveObjectOrder(blueprint);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "no partner";
+    blueprint->SetMovePartner(source);
+    EXPECT_EQ(order->GetPriority(), 535);
+    EXPECT_EQ(order->GetDisplayedObject(), source);
+    TEntMinion* worker = Minion(1, 1);
+    EXPECT_GE(order->GetSuitability(worker), 0.0f);
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetBuildState(), 3);
+    worker->ClearActions(0);
+    EXPECT_TRUE(order->Process(worker)) << "not at the source object";
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("WaitingForBuildAreaToClear=false\nTimeWaitStarted="), std::string::npos) << sink.Text();
+    worker->LeaveOrder();
+    blueprint->SetMovePartner(nullptr);
     order->Cancel();
 }
 

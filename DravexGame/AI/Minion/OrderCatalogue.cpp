@@ -7,6 +7,7 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
@@ -114,6 +115,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 2: return new TBuildObjectOrder;
     case 3: return new TBuildRoomOrder;
     case 5: return new TDeleteObjectOrder;
+    case 10: return new TMoveObjectOrder;
     case 11: return new TObjectInteractionOrder;
     case 31: return new TObjectMaintenanceOrder;
     case 38: return new TDeleteRoomOrder;
