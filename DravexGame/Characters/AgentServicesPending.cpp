@@ -5,17 +5,6 @@
 
 #include <map>
 
-namespace {
-std::map<int32_t, int32_t>& Blips() {
-    static std::map<int32_t, int32_t> blips;
-    return blips;
-}
-} // namespace
-
-void MiniMapAddBlip(int32_t kind, const TVector3&) { ++Blips()[kind]; }
-int32_t GetMiniMapBlipCount(int32_t kind) { return Blips()[kind]; }
-void ResetMiniMapBlips() { Blips().clear(); }
-
 int32_t GetLawAgencyIndex(const TEntity* agency) { return agency ? 0 : -1; }
 void LawAgencyOnAgentLeft(TEntity*, TEntAgent*, TEntAgentGroup*) {}
 void LawAgencyForgetGroup(TEntity*, TEntAgentGroup*) {}

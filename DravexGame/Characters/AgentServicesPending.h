@@ -2,6 +2,7 @@
 // The least of the law agencies, the minimap and the game clock that agents,
 // agent groups and spawn points call until those systems are built. No law
 // agency sends groups yet, so every group's agency is none.
+#include "DravexGame/GUI/DialogsPending.h" // the minimap's blips
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -9,12 +10,6 @@
 class TEntity;
 class TEntAgent;
 class TEntAgentGroup;
-
-// Minimap blips (kinds 0 agent with a target, 7 incapacitated agent, 8 agent
-// removed, 9 group stealing, 10 object destroyed by an agent): counted.
-void MiniMapAddBlip(int32_t kind, const TVector3& position);
-int32_t GetMiniMapBlipCount(int32_t kind);
-void ResetMiniMapBlips();
 
 // The law agency that sent a group: its index (-1 for none), and what it is
 // told when an agent leaves or the group ends.

@@ -28,3 +28,6 @@ struct TMiniMapBlip {
 // A blip of the kind at the grid square of the position.
 void MiniMapAddBlip(int32_t kind, const TVector3& position);
 std::vector<TMiniMapBlip>& GetMiniMapBlips();
+// How many blips of the kind were added since the last reset.
+int32_t GetMiniMapBlipCount(int32_t kind);
+void ResetMiniMapBlips();
