@@ -43,8 +43,11 @@ float TBuildObjectOrder::GetSuitability(TEntMinion* minion) {
 
 bool TBuildObjectOrder::Process(TEntMinion* minion) {
     if (mFailAfterCurrentActions) return true;
-    if (int32_t(mAssignedMinions.size()) > GetRequiredMinions()) return true;
     if (!mBuildObject) return true;
+    // The minion that holds the object's crate is the one the order needs,
+    // whatever the money count says.
+    bool hasCrate = minion->FindInventoryItem(mCrateItemType) != nullptr;
+    if (!hasCrate && int32_t(mAssignedMinions.size()) > GetRequiredMinions()) return true;
     switch (mPurchaseState) {
     case 0: return PurchaseStep(minion);
     case 1: return WalkToBuildPoint(minion);
@@ -92,9 +95,12 @@ bool TBuildObjectOrder::Unpack(TEntMinion* minion) {
 }
 
 void TBuildObjectOrder::OnMinionUnassigned(TEntMinion* minion) {
+    // Back to its waiting status, the object replaces (cancels) this order.
+    AddRef();
     if (mBuildObject && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(8);
     mFailAfterCurrentActions = false;
     TPurchaseOrder::OnMinionUnassigned(minion);
+    Release();
 }
 
 TError TBuildObjectOrder::Save(TAsciiOutFilter& out) {

@@ -163,9 +163,12 @@ void TMoveObjectOrder::OnMinionAssigned(TEntMinion* minion) {
 }
 
 void TMoveObjectOrder::OnMinionUnassigned(TEntMinion* minion) {
+    // Back to its waiting status, the object replaces (cancels) this order.
+    AddRef();
     if (mBuildObject && mBuildObject->GetStatus() == 4) mBuildObject->SetStatus(7);
     mFailAfterCurrentActions = false;
     TMinionOrder::OnMinionUnassigned(minion);
+    Release();
 }
 
 TError TMoveObjectOrder::Save(TAsciiOutFilter& out) {
