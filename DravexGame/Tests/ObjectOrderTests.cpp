@@ -156,6 +156,18 @@ TEST_F(ObjectOrderTest, MaintenanceRepairsOverTheAnimationAndCostsSmarts) {
     EXPECT_FLOAT_EQ(technician->GetScale(TEntBuildingBlock::AttributeSmarts), smarts - 5.0f);
     EXPECT_EQ(order->GetMaintenanceState(), 2);
 
+    // With a 13111 of the player's in the game a repetition brings twice as
+    // much.
+    Player()->GetTypeCounts().AdjustDescriptionCount(TObjectMaintenanceOrder::kDoubleRepairDescription, 1);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -60.0f);
+    health = bench->GetScale(TEntBuildingBlock::AttributeHealth);
+    EXPECT_FALSE(order->Process(technician));
+    GetGameTaskManager()->Process();
+    EXPECT_FLOAT_EQ(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 40.0f);
+    Player()->GetTypeCounts().AdjustDescriptionCount(TObjectMaintenanceOrder::kDoubleRepairDescription, -1);
+    technician->ClearActions(0);
+    EXPECT_FALSE(order->Process(technician));
+
     // Below a fifth of its Smarts a technician stops and is not chosen.
     technician->SetScale(TEntBuildingBlock::AttributeSmarts, 19.0f);
     EXPECT_TRUE(order->Process(technician));

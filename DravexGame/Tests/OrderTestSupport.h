@@ -5,6 +5,8 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -25,6 +27,14 @@ constexpr uint32_t kScientist = 106;
 class TOrderWorldFixture : public TRoomFixture {
 protected:
     void SetUp() override {
+        // The session's players, as a level leaves them.
+        TGameSession* session = GetGameSession();
+        if (session->GetPlayers().empty()) {
+            session->CreatePlayers();
+            TPlayer* local = new TPlayer(1, true);
+            session->AddPlayer(local);
+            session->SetLocalPlayer(local);
+        }
         MakeGrid(12, 12);
         for (uint32_t id : {kWorker, kValet, kTechnician, kScientist}) AddMinionDescription(id);
         CreateGameTaskManager();
