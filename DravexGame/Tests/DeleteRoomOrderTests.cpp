@@ -64,4 +64,14 @@ TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEf
     order->Cancel();
 }
 
+TEST_F(DeleteRoomOrderTest, ARequestedDeletionMakesTheOrderAndAWithdrawnOneCancelsIt) {
+    TEntRoom* room = MakeRoom(2, 3, 2, 3);
+    uint32_t before = GetMinionOrderManager()->GetOrderCount();
+    room->SetDeletionPending(true);
+    ASSERT_EQ(GetMinionOrderManager()->GetOrderCount(), before + 1);
+    ASSERT_NE(GetMinionOrderManager()->FindOrderByType(38), nullptr);
+    room->SetDeletionPending(false);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrderByType(38), nullptr);
+}
+
 } // namespace
