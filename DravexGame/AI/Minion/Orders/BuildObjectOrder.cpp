@@ -16,13 +16,6 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
-namespace {
-
-const uint32_t kPutDown = TResource::StrToID("put_down");
-const uint32_t kUnpackCrate = TResource::StrToID("unpack_crate");
-
-} // namespace
-
 TBuildObjectOrder::TBuildObjectOrder(TEntObject* object) : TPurchaseOrder(object), mBuildObject(object) {}
 
 TEntity* TBuildObjectOrder::GetTargetEntity() const { return mBuildObject; }
@@ -65,33 +58,17 @@ bool TBuildObjectOrder::PurchaseStep(TEntMinion* minion) {
 }
 
 bool TBuildObjectOrder::WalkToBuildPoint(TEntMinion* minion) {
-    TGridTile* tile = minion->FindInventoryItem(mCrateItemType)
-                          ? mBuildObject->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel())
-                          : nullptr;
-    if (!tile) return true;
-    minion->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
-    minion->QueueAction(new TCEntityActionTurnToFace(mBuildObject->GetPosition()), 0);
-    mBuildPoint = tile->mCentre;
+    if (!QueueWalkBesideObject(minion, mBuildObject, mCrateItemType, mBuildPoint)) return true;
     mPurchaseState = 2;
     mWait.mWaiting = false;
     return false;
 }
 
 bool TBuildObjectOrder::Unpack(TEntMinion* minion) {
-    if (!IsWithinArrivalRadius(minion->GetPosition(), mBuildPoint)) return true;
-    if (!IsBuildAreaClear(mBuildObject)) {
-        if (mWait.GiveUp(minion)) mFailAfterCurrentActions = true;
-        return false;
-    }
-    GetWorldGrid().NotifyCharactersOnTiles(mBuildObject->GetCoveredTiles());
-    mBuildObject->SetStatus(4);
-    TEntItem* crate = minion->FindInventoryItem(ItemObjectCrate);
-    if (!crate) return true;
-    minion->QueueAction(new TCEntityActionAnim(kPutDown, 0), 0);
-    minion->QueueAction(new TCEntityActionAnim(kUnpackCrate, 0), 0);
-    minion->QueueAction(new TCEntityActionUseItem(crate, mBuildObject), 0);
-    mPurchaseState = 3;
-    return false;
+    TUnpackStep step =
+        StepUnpackCrate(minion, mBuildObject, ItemObjectCrate, mBuildPoint, mWait, mFailAfterCurrentActions);
+    if (step == kUnpackQueued) mPurchaseState = 3;
+    return step == kUnpackLeave;
 }
 
 void TBuildObjectOrder::OnMinionUnassigned(TEntMinion* minion) {

@@ -20,8 +20,6 @@
 namespace {
 
 const uint32_t kPackCrate = TResource::StrToID("pack_crate");
-const uint32_t kPutDown = TResource::StrToID("put_down");
-const uint32_t kUnpackCrate = TResource::StrToID("unpack_crate");
 
 } // namespace
 
@@ -74,18 +72,11 @@ bool TMoveObjectOrder::Process(TEntMinion* minion) {
         return false;
     }
     case 5: Pack(minion); return false;
-    case 1: {
-        TGridTile* tile = minion->FindInventoryItem(ItemPackedCrate)
-                              ? mBuildObject->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel())
-                              : nullptr;
-        if (!tile) return true;
-        minion->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
-        minion->QueueAction(new TCEntityActionTurnToFace(mBuildObject->GetPosition()), 0);
-        mBuildPoint = tile->mCentre;
+    case 1:
+        if (!QueueWalkBesideObject(minion, mBuildObject, ItemPackedCrate, mBuildPoint)) return true;
         mBuildState = 2;
         mWait.mWaiting = false;
         return false;
-    }
     case 2: return Deliver(minion);
     default: return true;
     }
@@ -140,18 +131,9 @@ void TMoveObjectOrder::Pack(TEntMinion* minion) {
 }
 
 bool TMoveObjectOrder::Deliver(TEntMinion* minion) {
-    if (!IsWithinArrivalRadius(minion->GetPosition(), mBuildPoint)) return true;
-    if (!IsBuildAreaClear(mBuildObject)) {
-        if (mWait.GiveUp(minion)) mFailAfterCurrentActions = true;
-        return false;
-    }
-    GetWorldGrid().NotifyCharactersOnTiles(mBuildObject->GetCoveredTiles());
-    mBuildObject->SetStatus(4);
-    TEntItem* crate = minion->FindInventoryItem(ItemPackedCrate);
-    if (!crate) return true;
-    minion->QueueAction(new TCEntityActionAnim(kPutDown, 0), 0);
-    minion->QueueAction(new TCEntityActionAnim(kUnpackCrate, 0), 0);
-    minion->QueueAction(new TCEntityActionUseItem(crate, mBuildObject), 0);
+    TUnpackStep step =
+        StepUnpackCrate(minion, mBuildObject, ItemPackedCrate, mBuildPoint, mWait, mFailAfterCurrentActions);
+    if (step != kUnpackQueued) return step == kUnpackLeave;
     PostGameEvent(TGameEvent(EVENT_MOVE_OBJECT_COMPLETED, mBuildObject, nullptr));
     mBuildState = 4;
     return false;

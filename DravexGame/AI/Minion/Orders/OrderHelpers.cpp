@@ -1,6 +1,11 @@
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
@@ -67,4 +72,38 @@ void TBuildAreaWait::Save(TAsciiOutFilter& out, bool alwaysWriteTime) const {
 void TBuildAreaWait::Read(int key) {
     if (key == 0) mWaiting = ReadRecordBool();
     if (key == 1) mStarted = GetGameTimer().GetFrameTime() + TTime(int64_t(ReadRecordMilliseconds()) * 1000);
+}
+
+namespace {
+
+const uint32_t kPutDown = TResource::StrToID("put_down");
+const uint32_t kUnpackCrate = TResource::StrToID("unpack_crate");
+
+} // namespace
+
+bool QueueWalkBesideObject(TEntMinion* minion, TEntObject* object, int32_t crateType, TVector3& buildPoint) {
+    if (!minion->FindInventoryItem(crateType)) return false;
+    TGridTile* tile = object->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel());
+    if (!tile) return false;
+    minion->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+    minion->QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
+    buildPoint = tile->mCentre;
+    return true;
+}
+
+TUnpackStep StepUnpackCrate(TEntMinion* minion, TEntObject* object, int32_t crateType, const TVector3& buildPoint,
+                            TBuildAreaWait& wait, bool& failAfterCurrentActions) {
+    if (!IsWithinArrivalRadius(minion->GetPosition(), buildPoint)) return kUnpackLeave;
+    if (!IsBuildAreaClear(object)) {
+        if (wait.GiveUp(minion)) failAfterCurrentActions = true;
+        return kUnpackWaiting;
+    }
+    GetWorldGrid().NotifyCharactersOnTiles(object->GetCoveredTiles());
+    object->SetStatus(4);
+    TEntItem* crate = minion->FindInventoryItem(crateType);
+    if (!crate) return kUnpackLeave;
+    minion->QueueAction(new TCEntityActionAnim(kPutDown, 0), 0);
+    minion->QueueAction(new TCEntityActionAnim(kUnpackCrate, 0), 0);
+    minion->QueueAction(new TCEntityActionUseItem(crate, object), 0);
+    return kUnpackQueued;
 }

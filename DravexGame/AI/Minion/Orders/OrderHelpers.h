@@ -45,3 +45,16 @@ struct TBuildAreaWait {
     // One of the two keys of the line just matched (0 the flag, 1 the time).
     void Read(int key);
 };
+
+class TEntObject;
+
+// A crate carrier of the type walks to the approach tile beside the object
+// and turns to it; the tile's centre becomes the build point. False when it
+// carries no such crate or no tile can be reached.
+bool QueueWalkBesideObject(TEntMinion* minion, TEntObject* object, int32_t crateType, TVector3& buildPoint);
+
+// At the build point the footprint is waited for; clear, the object goes to
+// status 4 and the minion puts the crate down and unpacks it into the object.
+enum TUnpackStep { kUnpackLeave, kUnpackWaiting, kUnpackQueued };
+TUnpackStep StepUnpackCrate(TEntMinion* minion, TEntObject* object, int32_t crateType, const TVector3& buildPoint,
+                            TBuildAreaWait& wait, bool& failAfterCurrentActions);
