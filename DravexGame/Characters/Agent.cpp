@@ -1,5 +1,7 @@
 #include "DravexGame/Characters/Agent.h"
 
+#include "DravexGame/Entities/EntSensor.h"
+
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AgentServicesPending.h"
@@ -141,8 +143,12 @@ bool TEntAgent::CanNoticeSensor(TEntity* sensor) {
     if (memory->IsSensorDetected(sensor)) return true;
     AgentSensorMemoryEntry* entry = memory->FindSensorEntry(sensor);
     if (!entry) entry = memory->AddSensorEntry(sensor);
-    // Sensors check Attention and have no camouflage until their own class lands.
-    int32_t chance = int32_t(GetScale(kScaleAttention)) / 2 + int32_t(entry->mBonus);
+    // Half the sensor's check scale plus what the group has gathered, less
+    // the sensor's camouflage.
+    auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
+    const TEntSensorDescription* d = asSensor ? asSensor->GetSensorDescription() : nullptr;
+    int32_t scale = d ? d->mCheckScale : kScaleAttention;
+    int32_t chance = int32_t(GetScale(scale)) / 2 + int32_t(entry->mBonus) - (d ? d->mCamouflage : 0);
     if (RollPercent() < chance) {
         entry->mDetected = true;
         return true;

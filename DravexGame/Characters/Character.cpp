@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 #include "DravexGame/Characters/SteeringCombiner.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
@@ -87,6 +88,7 @@ TEntCharacter::~TEntCharacter() {
     DropTarget();
     // Attackers keep a reference on their target, so none is left here.
     if (mStaticTarget) mStaticTarget->Release();
+    if (mHoldingTrap) mHoldingTrap->Release();
     if (mTortureObject) mTortureObject->Release();
     RemoveTagIndicator();
     Remove(Characters(), this);
@@ -154,6 +156,7 @@ void TEntCharacter::Process() {
     UpdateTransform();
     if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     UpdateItemAttachments();
+    if (IsActive() && IsInGame()) CheckSensorsAlongMove(this, mLastPosition, mPosition);
     mLastPosition = mPosition;
 }
 
@@ -173,6 +176,7 @@ void TEntCharacter::Destroy() {
         mResetIncapacitatedOrder = true;
     }
     ReleaseQuadReservation();
+    SetHoldingTrap(nullptr);
     DestroyAnimation();
     TEntItem::Destroy();
 }
@@ -490,6 +494,13 @@ void TEntCharacter::StepDirectMove(float dt) {
         mPosition = TVector3(mDirectTarget.x, mDirectTarget.y, mPosition.z);
     }
     ForgetSensorWhenDue();
+}
+
+void TEntCharacter::SetHoldingTrap(TEntity* trap) {
+    if (trap == mHoldingTrap) return;
+    if (trap) trap->AddRef();
+    if (mHoldingTrap) mHoldingTrap->Release();
+    mHoldingTrap = trap;
 }
 
 void TEntCharacter::DisableBehaviour() {

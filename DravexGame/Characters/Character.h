@@ -188,6 +188,19 @@ public:
         mAvoidingSensor = nullptr;
         mAvoidingSensorID = 0;
     }
+    // Traps: the trap holding the character (counted), the run of traps that
+    // caught it one after another, and the dodge of a trap.
+    TEntity* GetHoldingTrap() const { return mHoldingTrap; }
+    void SetHoldingTrap(TEntity* trap);
+    int32_t GetTrapComboCount() const { return mTrapComboCount; }
+    void SetTrapComboCount(int32_t count) { mTrapComboCount = count; }
+    bool IsAvoidingTrap() const { return mAvoidingTrap; }
+    void SetAvoidingTrap(bool on) { mAvoidingTrap = on; }
+    // Whether the model is reflected and casts a shadow (traps switch both off).
+    void SetReflectionOn(bool on) { mReflectionOn = on; }
+    void SetShadowOn(bool on) { mShadowOn = on; }
+    bool IsReflectionOn() const { return mReflectionOn; }
+    bool IsShadowOn() const { return mShadowOn; }
     // Quad reservations on the grid.
     void ReserveQuadAt(const TVector3& point);
     void ReleaseQuadReservation();
@@ -401,6 +414,9 @@ protected:
     uint32_t mAvoidingSensorID = 0;
     bool mAvoidingTrap = false;
     int32_t mTrapComboCount = 0;
+    TEntity* mHoldingTrap = nullptr;
+    bool mReflectionOn = true;
+    bool mShadowOn = true;
     float mModifiers[3] = {0.0f, 0.0f, 0.0f};
     bool mIsPrisonerForLife = false;
     int32_t mMoveMode = kMoveModeWalking;

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
+#include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Scripts/ATNAgentPending.h"
 #include "DravexGame/System/GameConfig.h"
@@ -51,6 +52,7 @@ TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation,
 
 TEntObject::~TEntObject() {
     for (TInteractionSlot* slot : mSlots) delete slot;
+    delete mTrapNetworkNode;
     GetObjectTable().Remove(this);
     if (mMovePartner) mMovePartner->Release();
 }
@@ -285,6 +287,7 @@ void TEntObject::SetStatus(int32_t status) {
     // object still keeps the status it is given.
     TEntScenery::SetStatus(status);
     mStatus = status;
+    if (old != status) TrapNetworkChanged = true;
     if (!IsActive()) return;
     const TEntObjectDescription* d = GetObjectDescription();
     if ((old == 0) != (status == 0) && !WorldLayoutPending::IsLoading() && d) {
@@ -435,6 +438,9 @@ void TEntObject::Destroy() {
     bool announce = IsActive() && !IsBlueprint() && !(config && config->GameTeardown);
     mSecurityID = -1;
     if (announce) PostGameEvent(TGameEvent(EVENT_OBJECT_DESTROYED, this, nullptr));
+    // Destroying the node unlinks it, so no sensor keeps a link to a dead trap.
+    delete mTrapNetworkNode;
+    mTrapNetworkNode = nullptr;
     TEntScenery::Destroy();
     Release();
 }
@@ -464,7 +470,7 @@ TError TEntObject::Save(TAsciiOutFilter& filter) {
     filter << "PowerStoredInCapacitor=" << mPowerStoredInCapacitor << "\n";
     if (mMovePartner) filter << "MovePartnerID=" << mMovePartner->GetEntityID() << "\n";
     filter << "SecurityID=" << mSecurityID << "\n";
-    for (uint32_t id : mLinkedTo) filter << "LinkedTo=" << id << "\n";
+    if (mTrapNetworkNode) mTrapNetworkNode->SaveLinks(filter, "LinkedTo");
     filter << "BlockingPaths=" << (mBlockingPaths ? "true" : "false") << "\n";
     filter << "DamageCheckTimer=" << mDamageCheckTimer << "\n";
     filter << "---\n";
@@ -510,7 +516,10 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
             break;
         }
         case 7: ReadKeywordInteger(mPowerStoredInCapacitor); break;
-        case 8: mLinkedTo.push_back(KeywordValue().GetUnsignedInteger()); break;
+        case 8:
+            if (!mTrapNetworkNode) mTrapNetworkNode = new TTrapNetworkNode(this);
+            mTrapNetworkNode->AddPendingLink(KeywordValue().GetUnsignedInteger());
+            break;
         case 9: mLoadedMovePartnerID = KeywordValue().GetUnsignedInteger(); break;
         case 10: LoadPlayingAnimation(this, filter); break;
         case 11: ReadKeywordInteger(mSecurityID); break;
@@ -532,6 +541,7 @@ TError TEntObject::PostLoad() {
         mLoadedMovePartnerID = 0;
     }
     for (TInteractionSlot* slot : mSlots) slot->PostLoad();
+    if (mTrapNetworkNode) mTrapNetworkNode->ResolvePendingLinks();
     return TEntScenery::PostLoad();
 }
 

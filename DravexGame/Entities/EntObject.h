@@ -23,6 +23,7 @@
 #include <vector>
 
 class TEntItem;
+class TTrapNetworkNode;
 
 class TEntObjectDescription : public TEntSceneryDescription {
 public:
@@ -150,6 +151,7 @@ public:
     void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }
     int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
     bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
+    TTrapNetworkNode* GetTrapNetworkNode() const { return mTrapNetworkNode; }
 
 protected:
     void RegisterPower(bool on);
@@ -179,7 +181,9 @@ protected:
     bool mExpressLaneUpdateRequested = false;
     bool mBlockingPaths = false;
     float mDamageCheckTimer = 0.0f;
-    std::vector<uint32_t> mLinkedTo; // trap-network links, kept for the record
+    // The object's place in the trap network (traps and sensors make one;
+    // other objects get one when their record links them). Owned.
+    TTrapNetworkNode* mTrapNetworkNode = nullptr;
 };
 
 // Debug switches: entities show their IDs, objects in use list their

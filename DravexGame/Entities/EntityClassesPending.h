@@ -7,7 +7,10 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -65,14 +68,6 @@ class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
 };
-class TEntSensor : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntTrap : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntDravex : public TEntCharacter {
 public:
     using TEntCharacter::TEntCharacter;
@@ -128,10 +123,6 @@ public:
 class TEntCutAway : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
-};
-class TEntInsect : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
 };
 class TEntTouristAttraction : public TEntObject {
 public:
@@ -235,8 +226,6 @@ class TEntBriefcaseDescription : public TEntDescriptionOfType<ET_Briefcase, TEnt
 class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
-class TEntSensorDescription : public TEntDescriptionOfType<ET_Sensor, TEntObjectDescription> {};
-class TEntTrapDescription : public TEntDescriptionOfType<ET_Trap, TEntObjectDescription> {};
 class TEntDravexDescription : public TEntDescriptionOfType<ET_Dravex, TEntCharacterDescription> {};
 class TEntHenchmanDescription : public TEntDescriptionOfType<ET_Henchman, TEntMinionDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
@@ -250,7 +239,6 @@ class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafe
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {};
 class TEntSecurityDeskDescription : public TEntDescriptionOfType<ET_SecurityDesk, TEntObjectDescription> {};
 class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
-class TEntInsectDescription : public TEntDescriptionOfType<ET_Insect, TEntBaseEntityDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
 public:

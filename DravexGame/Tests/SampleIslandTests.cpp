@@ -11,9 +11,13 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntInsect.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -185,8 +189,9 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // Tiles are saved as the grid: their pieces are made again, not listed.
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
-    // agents, a construction site and its hidden fixture, a bench, a worker
-    // and a guard; default rooms are made again.
+    // agents, a construction site and its hidden fixture, a bench, a worker,
+    // a guard, a pressure pad and the pit it sets off; default rooms are made
+    // again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -194,7 +199,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 16u) << entities;
+    EXPECT_EQ(count, 18u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -444,6 +449,40 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     ASSERT_EQ(Load("Saves/Worked"), 0);
     ASSERT_EQ(Save("Saves/Worked_Again"), 0);
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Worked_Again.lay")));
+}
+
+TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pit = dynamic_cast<TEntTrap*>(FindEntity(531));
+    ASSERT_NE(pit, nullptr);
+    ASSERT_NE(dynamic_cast<TEntSensor*>(FindEntity(530)), nullptr);
+    ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
+    // The wind machine and the bee swarm of the sample data read as well.
+    auto* wind = dynamic_cast<TEntTrapDescription*>(FindEntityDescription(17102));
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->mTrapType, TrapWindMachine);
+    EXPECT_TRUE(wind->mBlocksTiles);
+    EXPECT_NE(dynamic_cast<TEntInsectDescription*>(FindEntityDescription(17103)), nullptr);
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    std::vector<int32_t> phases{pit->GetTrapPhase()};
+    for (int frame = 0; frame < 600; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+        if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
+    ASSERT_EQ(Save("Saves/Trapped"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Trapped.lay");
+    ASSERT_EQ(Load("Saves/Trapped"), 0);
+    ASSERT_EQ(Save("Saves/Trapped_Again"), 0);
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Trapped_Again.lay")));
+    EXPECT_NE(first.find("LinkedTo=531\n"), std::string::npos);
 }
 
 TEST_F(SampleIslandTest, TheSampleNameListsNameCharacters) {

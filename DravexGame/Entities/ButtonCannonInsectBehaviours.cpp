@@ -1,0 +1,295 @@
+#include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntInsect.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/TrapBehaviourKinds.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kMisdirectionButtonID = 17217;
+constexpr uint32_t kMoneyButtonID = 17221;
+constexpr uint32_t kMoneyButtonXLID = 17222;
+
+bool IsMoneyButton(uint32_t id) { return id == kMoneyButtonID || id == kMoneyButtonXLID; }
+
+bool IsOpenAt(const TVector3& point) {
+    TGridTile* tile = WorldToTile(point);
+    return tile && !tile->IsSolid();
+}
+
+} // namespace
+
+// --- Do-not-press button ---
+
+TDoNotPressBehaviour::TDoNotPressBehaviour(TEntTrap* trap)
+    : TTrapBehaviour(trap), mVictimAnimation(GetDescription() ? GetDescription()->mDamageAnimation : 0) {}
+
+TDoNotPressBehaviour::~TDoNotPressBehaviour() { StopTrapSound(mLoopSound); }
+
+bool TDoNotPressBehaviour::IsDangerous() {
+    if (GetDescription()->GetDescriptionID() == kMoneyButtonID) return false;
+    int32_t phase = mTrap->GetTrapPhase();
+    return phase == TrapPhaseDrop || phase == TrapPhaseAttack || phase == TrapPhaseWindDown;
+}
+
+void TDoNotPressBehaviour::GetAttackTiles(TTileList& tiles) {
+    GetSquareTiles(tiles, int32_t(0.5f * GetDescription()->mTrapRange));
+}
+
+float TDoNotPressBehaviour::GetDropDuration() { return ModelAnimationDuration(mTrap, TrapAnimID("drop"), 0.5f); }
+
+void TDoNotPressBehaviour::OnPhaseChanged(int32_t phase) {
+    if (mLoopSound) {
+        StopTrapSound(mLoopSound);
+        mLoopSound = 0;
+    }
+    uint32_t id = GetDescription()->GetDescriptionID();
+    if (phase == TrapPhaseIdle) mTrap->StopAllAnimations();
+    if (phase == TrapPhaseDrop) {
+        mTrap->StopAllAnimations();
+        mTrap->PlayAnimation(TrapAnimID("drop"), 2);
+    }
+    if (phase == TrapPhaseAttack && !IsMoneyButton(id)) {
+        mTrap->StopAllAnimations();
+        mTrap->PlayAnimation(TrapAnimID("attack"), 4);
+        mLoopSound = PlayTrapSound("traps&torture", "traps", "DontPressLoop1", mTrap->GetPosition());
+    }
+    if (phase == TrapPhaseWindDown) {
+        mHasGrabbedThisAttackPhase = false;
+        mTrap->StopAllAnimations();
+        mTrap->PlayAnimation(TrapAnimID("wind_down"), 2);
+    }
+}
+
+void TDoNotPressBehaviour::Attack() {
+    if (mHasGrabbedThisAttackPhase) return;
+    TTileList tiles;
+    GetAttackTiles(tiles);
+    std::vector<TEntCharacter*> found, candidates;
+    FindCharactersOnTiles(tiles, found);
+    for (TEntCharacter* character : found)
+        if (!character->IsIncapacitated() && CanAttack(character) &&
+            GetWorldGrid().HasLineOfSight(mTrap->GetPosition(), character->GetPosition()))
+            candidates.push_back(character);
+    if (candidates.empty()) return;
+    TEntCharacter* victim = candidates[size_t(PickGameRandomIndex(int(candidates.size())))];
+    Grab(victim, true);
+    mHasGrabbedThisAttackPhase = true;
+    // The victim walks up to the button and presses it: it hands itself to
+    // the trap as the item used.
+    TVector3 stand = mTrap->GetPosition() - mTrap->GetFacing();
+    victim->QueueAction(new TCEntityActionMoveTo(stand, 0.0f), 0);
+    victim->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
+    victim->QueueAction(new TCEntityActionAnim(TrapAnimID("check_equipment"), 0), 0);
+    victim->QueueAction(new TCEntityActionUseItem(victim, mTrap), 0);
+}
+
+void TDoNotPressBehaviour::OnItemReceived(TEntItem* item) {
+    auto* character = dynamic_cast<TEntCharacter*>(item);
+    if (!character || mTrap->GetTrapPhase() != TrapPhaseAttack) return;
+    const TEntTrapDescription* d = GetDescription();
+    uint32_t id = d->GetDescriptionID();
+    if (id == kMisdirectionButtonID) {
+        TVector3 away = mTrap->GetFacing() * -1.0f;
+        bool blocked = !IsOpenAt(mTrap->GetPosition() + away * 4.0f) || !IsOpenAt(mTrap->GetPosition() + away * 6.0f);
+        mVictimAnimation = blocked ? TrapAnimID("Trap_Misdirection_2") : d->mDamageAnimation;
+    }
+    character->QueueAction(new TCEntityActionAnim(mVictimAnimation, 0x60), 0);
+    character->QueueAction(new TCEntityActionDamageEntity(character, d->mAttackType, mTrap->GetVictimDamage(character)),
+                           2);
+    if (id == kMisdirectionButtonID)
+        character->QueueAction(new TCEntityActionAnim(TrapAnimID("collapse_to_stand"), 0x20), 0);
+    mTrap->StopAllAnimations();
+    mTrap->PlayAnimation(IsMoneyButton(id) ? TrapAnimID("money_madness_normal") : mVictimAnimation, 2);
+}
+
+bool TDoNotPressBehaviour::IsPhaseTimerRunning() {
+    if (mTrap->GetTrapPhase() != TrapPhaseAttack) return true;
+    uint32_t id = GetDescription()->GetDescriptionID();
+    if (!IsMoneyButton(id))
+        return !mTrap->IsAnimationPlaying(mVictimAnimation) || mTrap->IsAnimationFinished(mVictimAnimation);
+    for (const char* name : {"money_madness_normal", "money_madness_mxl"})
+        if (mTrap->IsAnimationPlaying(TrapAnimID(name))) return mTrap->IsAnimationFinished(TrapAnimID(name));
+    return true;
+}
+
+void TDoNotPressBehaviour::Save(TAsciiOutFilter& filter) {
+    TTrapBehaviour::Save(filter);
+    if (mHasGrabbedThisAttackPhase) filter << "HasGrabbedThisAttackPhase\n";
+}
+
+void TDoNotPressBehaviour::Load(TAsciiInFilter& filter) {
+    TTrapBehaviour::Load(filter);
+    mHasGrabbedThisAttackPhase = false;
+    if (MatchKeyword(&filter, 1, "HasGrabbedThisAttackPhase") == 0) mHasGrabbedThisAttackPhase = true;
+}
+
+// --- Charge cannon ---
+
+TChargeCannonBehaviour::~TChargeCannonBehaviour() { EndTrapEffect(mLightning); }
+
+void TChargeCannonBehaviour::GetAttackTiles(TTileList& tiles) {
+    GetSquareTiles(tiles, int32_t(0.5f * GetDescription()->mTrapRange));
+}
+
+void TChargeCannonBehaviour::OnPhaseChanged(int32_t phase) {
+    if (phase == TrapPhaseDrop) return;
+    mTrap->StopAllAnimations();
+    if (phase == TrapPhaseWindUp) mTrap->PlayAnimation(TrapAnimID("wind_up"), 2);
+    if (phase == TrapPhaseAttack) mTrap->PlayAnimation(TrapAnimID("attack"), 4);
+    if (phase == TrapPhaseWindDown) mTrap->PlayAnimation(TrapAnimID("wind_down"), 0);
+}
+
+void TChargeCannonBehaviour::NewLightning() {
+    EndTrapEffect(mLightning);
+    mLightning = CreateSFXByType("CHARGECANNON");
+    mLightning->AttachTo(mTrap);
+    mLightning->Start();
+}
+
+void TChargeCannonBehaviour::Attack() {
+    if (mChargePhase != 0) return;
+    mChargePosition = mTrap->GetPosition();
+    mChargeRange = GetDescription()->mTrapRange;
+    mChargePhase = 1;
+    mTimeUntilNextJump = 1.0f;
+    NewLightning();
+    Jump();
+}
+
+bool TChargeCannonBehaviour::Jump() {
+    std::vector<TEntCharacter*> found;
+    FindCharactersInRadius(mChargePosition, mChargeRange, found);
+    TEntCharacter* target = nullptr;
+    float best = 0.0f;
+    for (TEntCharacter* character : found) {
+        if (!CanAttack(character)) continue;
+        float distance = TVector3::GetDistSq2d(character->GetPosition(), mChargePosition);
+        if ((target && distance >= best) || !GetWorldGrid().HasLineOfSight(mChargePosition, character->GetPosition()))
+            continue;
+        target = character;
+        best = distance;
+    }
+    if (!target) return false;
+    Grab(target, false);
+    target->PutAwayHeldItems(true, false, 23);
+    target->QueueAction(new TCEntityActionAnim(TrapAnimID("electrocuted"), 4), 0);
+    mChargePosition = target->GetPosition();
+    mChargeRange *= 0.8f;
+    return true;
+}
+
+void TChargeCannonBehaviour::Update() {
+    TTrapBehaviour::Update();
+    if (mChargePhase == 1) {
+        mTimeUntilNextJump -= GetGameTimer().GetFrameStepSeconds();
+        if (mTimeUntilNextJump > 0.0f) return;
+        mTimeUntilNextJump = 1.0f;
+        if (mGrabbed.size() < GetDescription()->mMaxCharactersToTrap && Jump()) return;
+        mChargePhase = 2;
+        const TEntTrapDescription* d = GetDescription();
+        for (TEntCharacter* character : std::vector<TEntCharacter*>(mGrabbed)) {
+            character->StopAllAnimations();
+            character->TakeDamage(mTrap->GetVictimDamage(character), d->mAttackType, nullptr, false);
+            KnockBackCharacter(character, character->GetPosition(), 4.0f, false);
+        }
+        EndTrapEffect(mLightning);
+    } else if (mChargePhase == 2 && mGrabbed.empty()) {
+        mChargePhase = 0;
+    }
+}
+
+void TChargeCannonBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
+    TTrapBehaviour::Release(character, removeFromGrabbed);
+}
+
+void TChargeCannonBehaviour::Save(TAsciiOutFilter& filter) {
+    TTrapBehaviour::Save(filter);
+    filter << "CurrentChargePosition=" << mChargePosition.x << "," << mChargePosition.y << "," << mChargePosition.z
+           << "\n";
+    filter << "CurrentChargeRange=" << mChargeRange << "\n";
+    filter << "TimeUntilNextJump=" << mTimeUntilNextJump << "\n";
+    filter << "ChargePhase=" << mChargePhase << "\n";
+}
+
+void TChargeCannonBehaviour::Load(TAsciiInFilter& filter) {
+    TTrapBehaviour::Load(filter);
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 4, "CurrentChargePosition", "CurrentChargeRange", "TimeUntilNextJump", "ChargePhase");
+        if (key < 0) return;
+        if (key == 0) ReadKeywordVector(&mChargePosition);
+        if (key == 1) ReadKeywordFloat(mChargeRange);
+        if (key == 2) ReadKeywordFloat(mTimeUntilNextJump);
+        if (key == 3) {
+            ReadKeywordInteger(mChargePhase);
+            if (mChargePhase < 0 || mChargePhase > 2) mChargePhase = 0;
+        }
+    }
+}
+
+void TChargeCannonBehaviour::PostLoad() {
+    TTrapBehaviour::PostLoad();
+    if (mChargePhase == 1) NewLightning();
+}
+
+// --- Insect release ---
+
+TReleaseInsectBehaviour::~TReleaseInsectBehaviour() { SetInsects(nullptr); }
+
+void TReleaseInsectBehaviour::SetInsects(TEntity* insects) {
+    if (insects) insects->AddRef();
+    if (mInsects) mInsects->Release();
+    mInsects = insects;
+}
+
+void TReleaseInsectBehaviour::OnPhaseChanged(int32_t phase) { PlayPhaseAnimation(phase); }
+
+void TReleaseInsectBehaviour::Attack() {
+    // A description without an insect releases nothing.
+    uint32_t insectID = GetDescription()->mReleaseInsectID;
+    if (!insectID) return;
+    // A released swarm starts level: the identity orientation.
+    auto* insect =
+        dynamic_cast<TEntInsect*>(CreateEntity(insectID, mTrap->GetPosition(), kIdentityOrientation, NewEntityID()));
+    if (!insect) return;
+    insect->AddToGame(mTrap->GetPlayer());
+    insect->SetOriginTrap(mTrap);
+    SetInsects(insect);
+}
+
+bool TReleaseInsectBehaviour::IsPhaseTimerRunning() {
+    return !(mTrap->GetTrapPhase() == TrapPhaseAttack && mInsects && mInsects->IsActive());
+}
+
+void TReleaseInsectBehaviour::Save(TAsciiOutFilter& filter) {
+    TTrapBehaviour::Save(filter);
+    if (mInsects) mInsects->WriteIDKey(filter, "Insects");
+}
+
+void TReleaseInsectBehaviour::Load(TAsciiInFilter& filter) {
+    TTrapBehaviour::Load(filter);
+    if (MatchKeyword(&filter, 1, "Insects") == 0) mLoadedInsects = KeywordValue().GetUnsignedInteger();
+}
+
+void TReleaseInsectBehaviour::PostLoad() {
+    TTrapBehaviour::PostLoad();
+    if (mLoadedInsects) SetInsects(FindEntity(mLoadedInsects));
+    mLoadedInsects = 0;
+}

@@ -1,0 +1,403 @@
+#include "DravexGame/Entities/EntSensor.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kSensorTypeNames[kSensorTypeCount] = {"Circle", "Line", "Motion"};
+
+const char* const kSensorKeys[] = {
+    "---",           "DetectsEnemiesOnly", "Camouflage",     "CheckScale",      "TrapEffect",    "CaughtAnimation",
+    "CaughtLoopAni", "CaughtReleaseAni",   "BasicLoopCount", "RandomLoopCount", "TriggeredSound"};
+constexpr int kSensorKeyCount = int(sizeof(kSensorKeys) / sizeof(kSensorKeys[0]));
+
+float Now() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+} // namespace
+
+T2DLineSegment MovementSegment(const TVector3& from, const TVector3& to) {
+    return T2DLineSegment(TVector2(from.x, from.y), TVector2(to.x, to.y));
+}
+
+// --- Description ---
+
+TError TEntSensorDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntObjectDescription::ReadAscii(filter);
+    if (!result) return result;
+    // SensorType is looked for once, as the very next line.
+    if (MatchKeyword(&filter, 1, "SensorType") == 0) {
+        TKeywordString value = KeywordValue();
+        for (int32_t type = 0; type < kSensorTypeCount; ++type)
+            if (std::strcmp(kSensorTypeNames[type], value.GetData()) == 0) mSensorType = type;
+    }
+    if (mSensorType < 0) {
+        ReportKeywordError("the sensor description has no known SensorType; the file is left out");
+        return TError(kErrFail);
+    }
+    for (;;) {
+        int key = MatchKeywordArray(kSensorKeys, &filter, kSensorKeyCount);
+        if (key < 0) break;
+        switch (key) {
+        case 1: mDetectsEnemiesOnly = true; break;
+        case 2: ReadKeywordInteger(mCamouflage); break;
+        case 3: mCheckScale = TEntBuildingBlock::AttributeFromName(KeywordValue().GetData()); break;
+        case 4: mTrapEffect = KeywordValue(); break;
+        case 5: mCaughtAnimation = TResource::StrToID(KeywordValue().GetData()); break;
+        case 6: mCaughtLoopAni = TResource::StrToID(KeywordValue().GetData()); break;
+        case 7: mCaughtReleaseAni = TResource::StrToID(KeywordValue().GetData()); break;
+        case 8: ReadKeywordInteger(mBasicLoopCount); break;
+        case 9: ReadKeywordInteger(mRandomLoopCount); break;
+        case 10: mTriggeredSound = TResource::StrToID(KeywordValue().GetData()); break;
+        default: break; // "---"
+        }
+    }
+    return TError(kErrOk);
+}
+
+bool TEntSensorDescription::TraceLineToWall(int32_t x, int32_t y, int32_t rotation, int32_t& endX, int32_t& endY) {
+    static const int32_t steps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    TWorldLayout& grid = GetWorldGrid();
+    endX = x;
+    endY = y;
+    TGridTile* start = grid.GetTile(x, y);
+    if (!start || rotation < 0 || rotation > 3) return false;
+    bool planned = (start->mFlags & TileFlagPlannedSite) != 0;
+    for (;;) {
+        if (x < 0 || y < 0 || x >= grid.GetWidth() || y >= grid.GetHeight()) return false;
+        endX = x;
+        endY = y;
+        TGridTile* tile = grid.GetTile(x, y);
+        TEntity* occupant = tile->mOccupant;
+        if (occupant && occupant->IsKindOf(ET_Object) && !occupant->IsKindOf(ET_Sensor)) return false;
+        if (planned ? !tile->IsTraversable() : tile->IsSolid()) return true;
+        x += steps[rotation][0];
+        y += steps[rotation][1];
+    }
+}
+
+// --- TSensorShape ---
+
+TSensorShape::~TSensorShape() {
+    if (mRegistered && mSensor) GetWorldGrid().RemoveSensorFromBuckets(mSensor, mMinX, mMaxX, mMinY, mMaxY);
+}
+
+void TSensorShape::Register(float minX, float maxX, float minY, float maxY) {
+    TWorldLayout& grid = GetWorldGrid();
+    if (mRegistered) grid.RemoveSensorFromBuckets(mSensor, mMinX, mMaxX, mMinY, mMaxY);
+    mMinX = minX;
+    mMaxX = maxX;
+    mMinY = minY;
+    mMaxY = maxY;
+    grid.AddSensorToBuckets(mSensor, minX, maxX, minY, maxY);
+    mRegistered = true;
+}
+
+void TSensorShape::Setup(TEntSensor* sensor) {
+    mSensor = sensor;
+    mFlash = 0;
+    mFlashStart = Now();
+    const TVector3& p = sensor->GetPosition();
+    Register(p.x, p.x, p.y, p.y);
+}
+
+bool TSensorShape::Place() {
+    Register(mMinX, mMaxX, mMinY, mMaxY);
+    return true;
+}
+
+void TSensorShape::ApplyEffect(TEntCharacter* character) {
+    mFlash = 1;
+    mFlashStart = Now();
+    const TEntSensorDescription* d = mSensor->GetSensorDescription();
+    if (d->mTriggeredSound) PlayTrapSoundID(d->mTriggeredSound, character->GetPosition());
+    if (d->mTrapEffect.IsEmpty()) {
+        if (!d->mCaughtAnimation) return;
+        character->DisableBehaviour();
+        character->QueueAction(new TCEntityActionAnim(d->mCaughtAnimation, 0), 0);
+        int32_t extra = d->mRandomLoopCount > 0 ? PickGameRandomIndex(d->mRandomLoopCount) : 0;
+        for (int32_t i = 0; i < d->mBasicLoopCount + extra; ++i)
+            character->QueueAction(new TCEntityActionAnim(d->mCaughtLoopAni, 0), 0);
+        character->QueueAction(new TCEntityActionAnim(d->mCaughtReleaseAni, 0), 0);
+        character->QueueAction(new TCEntityActionEnableBehaviour(true), 2);
+    } else {
+        StartTrapExplosion(d->mTrapEffect.GetData(), mSensor->GetPosition(), 0, 30.0f);
+    }
+    mSensor->Destroy();
+}
+
+// --- Circle ---
+
+bool TCircleSensorShape::Place() {
+    mCentreX = mSensor->GetPosition().x;
+    mCentreY = mSensor->GetPosition().y;
+    Register(mCentreX - kRadius, mCentreX + kRadius, mCentreY - kRadius, mCentreY + kRadius);
+    return true;
+}
+
+bool TCircleSensorShape::TestTrigger(TEntSensor*, const T2DLineSegment& segment) {
+    const float r = kRadius + 0.2f;
+    float cx = mCentreX - segment.start.x, cy = mCentreY - segment.start.y;
+    float distanceSq = cx * cx + cy * cy;
+    if (distanceSq < r * r) return true;
+    float a = cx * segment.direction.x + cy * segment.direction.y;
+    if (a < 0.0f) return false;
+    return distanceSq - a * a <= r * r && a - r < segment.length;
+}
+
+float TCircleSensorShape::FlashBrightness(float e) {
+    if (e < 0.5f) return e / 0.5f;
+    if (e < 1.5f) return 1.0f;
+    if (e < 2.0f) return (2.0f - e) / 0.5f;
+    return 0.0f;
+}
+
+void TCircleSensorShape::Update() {
+    if (!mFlash) return;
+    float e = Now() - mFlashStart;
+    mBrightness = FlashBrightness(e);
+    if (e >= 2.0f) mFlash = 0;
+}
+
+// --- Line ---
+
+void TLineSensorShape::Setup(TEntSensor* sensor) {
+    TSensorShape::Setup(sensor);
+    mBeamsShown = false;
+}
+
+bool TLineSensorShape::Place() {
+    const TVector3& p = mSensor->GetPosition();
+    int32_t rotation = 0;
+    TVector3 facing = mSensor->GetFacing();
+    if (std::fabs(facing.x) > std::fabs(facing.y))
+        rotation = facing.x > 0.0f ? 1 : 3;
+    else
+        rotation = facing.y >= 0.0f ? 0 : 2;
+    int32_t endX = 0, endY = 0;
+    bool reached = TEntSensorDescription::TraceLineToWall(int32_t(std::lround(p.x * 0.5f)),
+                                                          int32_t(std::lround(p.y * 0.5f)), rotation, endX, endY);
+    mEndTile = GetWorldGrid().GetTile(endX, endY);
+    mEndTileIdentity = mEndTile ? mEndTile->mFlags & TileFlagSolid : 0;
+    mEndTilePlanned = mEndTile && (mEndTile->mFlags & TileFlagPlannedSite);
+    mBeamStart = p - facing;
+    mBeamStart.z = p.z + 0.1f;
+    mBeamEnd = (mEndTile ? mEndTile->mCentre : p) - facing;
+    mBeamEnd.z = p.z + 0.1f;
+    Register(std::min(mBeamStart.x, mBeamEnd.x), std::max(mBeamStart.x, mBeamEnd.x), std::min(mBeamStart.y, mBeamEnd.y),
+             std::max(mBeamStart.y, mBeamEnd.y));
+    return reached;
+}
+
+void TLineSensorShape::Refresh() {}
+
+void TLineSensorShape::Update() {
+    if (mEndTile && ((mEndTile->mFlags & TileFlagSolid) != mEndTileIdentity ||
+                     ((mEndTile->mFlags & TileFlagPlannedSite) != 0) != mEndTilePlanned)) {
+        Place();
+        Refresh();
+    }
+    if (!mSensor->CanTrigger()) {
+        mBeamsShown = false;
+        return;
+    }
+    mBeamsShown = true;
+    float since = Now() - mFlashStart;
+    mBeamColour = since > 0.0f && since < 0.0625f ? 0xFFFF0000u : 0u;
+    if (mFlash) {
+        mFlash = 0;
+        mFlashStart = Now() + 0.0625f;
+    }
+}
+
+bool TLineSensorShape::TestTrigger(TEntSensor*, const T2DLineSegment& segment) {
+    bool onMove = false, onBeam = false;
+    return Vector2Intersect(segment.start, segment.end, TVector2(mBeamStart.x, mBeamStart.y),
+                            TVector2(mBeamEnd.x, mBeamEnd.y), nullptr, &onMove, &onBeam) &&
+           onMove && onBeam;
+}
+
+TGridTile* TLineSensorShape::GetEndTile() { return mEndTile; }
+
+// --- Motion ---
+
+void TMotionSensorShape::Setup(TEntSensor* sensor) {
+    TSensorShape::Setup(sensor);
+    Refresh();
+}
+
+bool TMotionSensorShape::Place() {
+    mOrigin = mSensor->GetPosition();
+    mOrigin.z = 0.1f;
+    float range = mSensor->GetFOVRange();
+    float half = mSensor->GetBlockDescription()->mFOVAngle;
+    float heading = 2.0f * std::atan2(mSensor->GetOrientation().z, mSensor->GetOrientation().w);
+    TVector3 left = mOrigin + TVector3(std::sin(heading - half), std::cos(heading - half), 0.0f) * range;
+    TVector3 right = mOrigin + TVector3(std::sin(heading + half), std::cos(heading + half), 0.0f) * range;
+    Register(std::min({mOrigin.x, left.x, right.x}), std::max({mOrigin.x, left.x, right.x}),
+             std::min({mOrigin.y, left.y, right.y}), std::max({mOrigin.y, left.y, right.y}));
+    return true;
+}
+
+void TMotionSensorShape::Refresh() { mConeShown = mSensor->GetStatus() == 0 && IsSelectedOrLinking(mSensor); }
+
+void TMotionSensorShape::Update() {
+    if (mSampleTimer >= 0.0f)
+        mSampleTimer -= GetGameTimer().GetFrameStepSeconds();
+    else
+        mSampleTimer = 0.5f;
+    Refresh();
+}
+
+bool TMotionSensorShape::TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) {
+    if (mSampleTimer >= 0.0f) return false;
+    return sensor->CanSeePoint(TVector3(segment.start.x, segment.start.y, 1.0f));
+}
+
+// --- TEntSensor ---
+
+TIDHashTable<TEntSensor>& TEntSensor::GetSensorTable() {
+    static TIDHashTable<TEntSensor> table(1, 6, 6, false);
+    return table;
+}
+
+TEntSensor::TEntSensor(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                       uint32_t entityID)
+    : TEntObject(position, orientation, description, entityID) {
+    if (!mTrapNetworkNode) mTrapNetworkNode = new TTrapNetworkNode(this);
+    GetSensorTable().Insert(this);
+}
+
+TEntSensor::~TEntSensor() {
+    delete mShape;
+    GetSensorTable().Remove(this);
+}
+
+TEntSensorDescription* TEntSensor::GetSensorDescription() const {
+    return dynamic_cast<TEntSensorDescription*>(GetDescription());
+}
+
+TVector3 TEntSensor::GetFacing() const { return EntityFacing(this); }
+
+void TEntSensor::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    if (mShape) return;
+    const TEntSensorDescription* d = GetSensorDescription();
+    switch (d ? d->mSensorType : -1) {
+    case SensorCircle: mShape = new TCircleSensorShape; break;
+    case SensorLine: mShape = new TLineSensorShape; break;
+    case SensorMotion: mShape = new TMotionSensorShape; break;
+    default: return;
+    }
+    mShape->Setup(this);
+    mShape->Place();
+}
+
+void TEntSensor::Process() {
+    TEntObject::Process();
+    if (!IsActive()) return;
+    if (!IsBlueprint()) mCooldown = mCooldown > 0.0f ? mCooldown - GetGameTimer().GetFrameStepSeconds() : 0.0f;
+    if (mTrapNetworkNode) mTrapNetworkNode->Update();
+    if (mShape) mShape->Update();
+}
+
+void TEntSensor::Destroy() {
+    if (IsDestroyed()) return;
+    delete mShape;
+    mShape = nullptr;
+    TEntObject::Destroy();
+}
+
+TError TEntSensor::PostLoad() {
+    if (mShape) {
+        mShape->Place();
+        mShape->Refresh();
+    }
+    return TEntObject::PostLoad();
+}
+
+void TEntSensor::SetPosition(const TVector3& position) {
+    TEntObject::SetPosition(position);
+    if (mShape) mShape->Place();
+}
+
+void TEntSensor::UpdateTransform() {
+    TEntObject::UpdateTransform();
+    if (mShape) {
+        mShape->Place();
+        mShape->Refresh();
+    }
+}
+
+void TEntSensor::SetStatus(int32_t status) {
+    if (status != mStatus) mCooldown = 5.0f;
+    TEntObject::SetStatus(status);
+    if (mShape) mShape->Refresh();
+}
+
+bool TEntSensor::CanTrigger() const {
+    const TEntSensorDescription* d = GetSensorDescription();
+    if (d && d->mPowerConsumer > 0 && IsPowerCut()) return false;
+    return mCooldown <= 0.0f;
+}
+
+bool TEntSensor::ShouldDetect(const TEntCharacter* character) const {
+    const TEntSensorDescription* d = GetSensorDescription();
+    return !d || !d->mDetectsEnemiesOnly || character->GetPlayer() != GetPlayer();
+}
+
+bool TEntSensor::TestTriggerShape(const T2DLineSegment& segment) {
+    return mShape && mShape->TestTrigger(this, segment);
+}
+
+void TEntSensor::Trigger(TEntCharacter* character) {
+    TracewellDebugPrintf("Sensor %u: triggered by %u\n", GetEntityID(), character->GetEntityID());
+    if (mTrapNetworkNode) mTrapNetworkNode->SetTriggered();
+    if (mShape) mShape->ApplyEffect(character);
+}
+
+int32_t TEntSensor::GetCamouflage() const {
+    const TEntSensorDescription* d = GetSensorDescription();
+    return d ? d->mCamouflage : 0;
+}
+
+TGridTile* TEntSensor::GetLineEndTile() { return mShape ? mShape->GetEndTile() : nullptr; }
+
+// --- The character's side ---
+
+void CheckSensorsAlongMove(TEntCharacter* character, const TVector3& from, const TVector3& to) {
+    if (TEntSensor::GetSensorTable().GetCount() == 0) return;
+    T2DLineSegment segment = MovementSegment(from, to);
+    std::vector<TEntSensor*> crossed;
+    TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
+        if (!sensor->IsActive() || sensor == character->GetLastSensor() || !sensor->CanTrigger() ||
+            !sensor->ShouldDetect(character) || sensor->IsBlueprint() || !sensor->TestTriggerShape(segment))
+            return;
+        crossed.push_back(sensor);
+    });
+    for (TEntSensor* sensor : crossed) {
+        // Dealt with now: not again until the character forgets it.
+        if (!character->NoticeSensor(sensor)) continue;
+        // An agent that notices the sensor in time steps round it.
+        if (character->IsKindOf(ET_Agent) && character->CanNoticeSensor(sensor))
+            sensor->Suppress();
+        else
+            sensor->Trigger(character);
+    }
+}

@@ -1,0 +1,173 @@
+#pragma once
+// TEntSensor (entity type 23 "Sensor"): a placeable object that reacts when
+// a character moves across it: a pressure pad ("Circle"), a beam to the
+// facing wall ("Line") or a motion detector watching a cone ("Motion").
+// Triggering marks its trap-network node so the linked traps fire, flashes,
+// plays its sound and may hold the character with caught animations or set
+// off an explosion; a sensor that acts on the character is used up.
+//
+// The shape work lives in an owned TSensorShape made at add-to-game. The
+// world grid keeps sensors in its sensor buckets by the rectangle each
+// shape registers. Sensors add no lines to the object's record.
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/IDHashTable.h"
+#include "TarnBase/General/Strings/StringInt.h"
+#include "TarnBase/Maths/Geometry2D.h"
+
+class TEntCharacter;
+class TEntSensor;
+class TGridTile;
+
+enum SensorType : int32_t { SensorCircle = 0, SensorLine, SensorMotion, kSensorTypeCount };
+
+class TEntSensorDescription : public TEntObjectDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_Sensor; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Sensor, type); }
+    // Steps from the tile in the rotation's direction (0 +y, 1 +x, 2 -y,
+    // 3 -x); true at the first wall; the last tile examined comes back.
+    static bool TraceLineToWall(int32_t x, int32_t y, int32_t rotation, int32_t& endX, int32_t& endY);
+
+    int32_t mSensorType = -1;
+    bool mDetectsEnemiesOnly = false;
+    int32_t mCamouflage = 0;
+    int32_t mCheckScale = 3;
+    TString mTrapEffect;
+    uint32_t mCaughtAnimation = 0;
+    uint32_t mCaughtLoopAni = 0;
+    uint32_t mCaughtReleaseAni = 0;
+    int32_t mBasicLoopCount = 0;
+    int32_t mRandomLoopCount = 0;
+    uint32_t mTriggeredSound = 0;
+};
+
+class TSensorShape : public TBaseAllocator {
+public:
+    TSensorShape() = default;
+    TSensorShape(const TSensorShape&) = delete;
+    TSensorShape& operator=(const TSensorShape&) = delete;
+    virtual ~TSensorShape();
+    virtual bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) = 0;
+    virtual void Setup(TEntSensor* sensor);
+    virtual void Update() {}
+    // Recomputes and re-registers the rectangle; the base registers the one held.
+    virtual bool Place();
+    virtual void Refresh() {}
+    virtual void ApplyEffect(TEntCharacter* character);
+    virtual TGridTile* GetEndTile() { return nullptr; }
+
+    bool IsFlashing() const { return mFlash != 0; }
+    float GetFlashStart() const { return mFlashStart; }
+
+protected:
+    // Moves the registration in the sensor buckets to the given rectangle.
+    void Register(float minX, float maxX, float minY, float maxY);
+
+    TEntSensor* mSensor = nullptr;
+    uint8_t mFlash = 0;
+    float mFlashStart = 0.0f;
+    bool mRegistered = false;
+    float mMinX = 0.0f, mMaxX = 0.0f, mMinY = 0.0f, mMaxY = 0.0f;
+};
+
+// A pressure pad: a circle of radius 0.8 that counts movement within 1.0.
+class TCircleSensorShape : public TSensorShape {
+public:
+    static constexpr float kRadius = 0.8f;
+    bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
+    bool Place() override;
+    void Update() override;
+    float GetBrightness() const { return mBrightness; }
+    // The flash brightness e seconds after a trigger (0 from 2 s on).
+    static float FlashBrightness(float e);
+
+private:
+    float mCentreX = 0.0f, mCentreY = 0.0f;
+    float mBrightness = 0.0f;
+};
+
+// A beam from the sensor to the wall it faces.
+class TLineSensorShape : public TSensorShape {
+public:
+    bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
+    void Setup(TEntSensor* sensor) override;
+    bool Place() override;
+    void Refresh() override;
+    void Update() override;
+    TGridTile* GetEndTile() override;
+    const TVector3& GetBeamStart() const { return mBeamStart; }
+    const TVector3& GetBeamEnd() const { return mBeamEnd; }
+    bool AreBeamsShown() const { return mBeamsShown; }
+    uint32_t GetBeamColour() const { return mBeamColour; }
+
+private:
+    bool mBeamsShown = false;
+    uint32_t mBeamColour = 0;
+    TVector3 mBeamStart{0.0f, 0.0f, 0.0f};
+    TVector3 mBeamEnd{0.0f, 0.0f, 0.0f};
+    TGridTile* mEndTile = nullptr;
+    uint32_t mEndTileIdentity = 0;
+    bool mEndTilePlanned = false;
+};
+
+// A motion detector: tests one frame in each half second against its cone.
+class TMotionSensorShape : public TSensorShape {
+public:
+    bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
+    void Setup(TEntSensor* sensor) override;
+    bool Place() override;
+    void Refresh() override;
+    void Update() override;
+    float GetSampleTimer() const { return mSampleTimer; }
+    bool IsConeShown() const { return mConeShown; }
+
+private:
+    float mSampleTimer = 0.0f;
+    bool mConeShown = false;
+    TVector3 mOrigin{0.0f, 0.0f, 0.0f};
+};
+
+class TEntSensor : public TEntObject {
+public:
+    // Every live sensor, 64 buckets by entity ID.
+    static TIDHashTable<TEntSensor>& GetSensorTable();
+
+    TEntSensor(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+               uint32_t entityID);
+    ~TEntSensor() override;
+
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    void SetPosition(const TVector3& position) override;
+    void UpdateTransform() override;
+    void SetStatus(int32_t status) override;
+
+    TEntSensorDescription* GetSensorDescription() const;
+    bool CanTrigger() const;
+    bool ShouldDetect(const TEntCharacter* character) const;
+    bool TestTriggerShape(const T2DLineSegment& segment);
+    void Trigger(TEntCharacter* character);
+    void Suppress() { mCooldown = 5.0f; }
+    int32_t GetCamouflage() const;
+    TGridTile* GetLineEndTile();
+    TSensorShape* GetShape() const { return mShape; }
+    float GetCooldown() const { return mCooldown; }
+    // The sensor's facing: unit y turned by its orientation.
+    TVector3 GetFacing() const;
+
+private:
+    TSensorShape* mShape = nullptr; // owned
+    float mCooldown = 0.0f;
+};
+
+// The character's movement over one frame in the ground plane.
+T2DLineSegment MovementSegment(const TVector3& from, const TVector3& to);
+
+// The character's side: each sensor along the frame's movement that counts
+// (active, not the one last dealt with, able to trigger, detecting this
+// character, built, and crossed by the movement) triggers unless the
+// character notices it.
+void CheckSensorsAlongMove(TEntCharacter* character, const TVector3& from, const TVector3& to);

@@ -1,0 +1,310 @@
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/TrapBehaviourKinds.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+TVector3 HeadingVector(float heading) { return TVector3(std::sin(heading), std::cos(heading), 0.0f); }
+
+bool IsFreeAt(const TVector3& point) {
+    TGridTile* tile = WorldToTile(point);
+    return tile && !tile->IsSolid();
+}
+
+void Remove(std::vector<TEntCharacter*>& list, TEntCharacter* character) {
+    list.erase(std::remove(list.begin(), list.end(), character), list.end());
+}
+
+// Reads "<key>=<id>" lines after the base keys.
+void LoadIDs(TAsciiInFilter& filter, const char* key, std::vector<uint32_t>& ids) {
+    while (MatchKeyword(&filter, 1, key) == 0) ids.push_back(KeywordValue().GetUnsignedInteger());
+}
+
+void ResolveIDs(std::vector<uint32_t>& ids, std::vector<TEntCharacter*>& list) {
+    for (uint32_t id : ids)
+        if (auto* character = dynamic_cast<TEntCharacter*>(FindEntity(id))) list.push_back(character);
+    ids.clear();
+}
+
+// Releases the grabbed characters that have nothing queued and are in none
+// of the lists; true when that emptied Grabbed.
+template <class ReleaseFn>
+bool ReleaseSettled(const std::vector<TEntCharacter*>& grabbed,
+                    std::initializer_list<const std::vector<TEntCharacter*>*> keep, ReleaseFn release) {
+    bool any = false;
+    for (TEntCharacter* character : std::vector<TEntCharacter*>(grabbed)) {
+        if (character->HasActions()) continue;
+        bool kept = false;
+        for (const auto* list : keep) kept |= std::find(list->begin(), list->end(), character) != list->end();
+        if (kept) continue;
+        release(character);
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+// --- TPitTrapBehaviour ---
+
+void TPitTrapBehaviour::PlayTrapAnimation(uint32_t animation, uint32_t flags) {
+    mTrap->StopAllAnimations();
+    mTrap->PlayAnimation(animation, flags);
+}
+
+bool TPitTrapBehaviour::IsOpeningOrClosing() const {
+    return mTrap->IsAnimationPlaying(TrapAnimID("open")) || mTrap->IsAnimationPlaying(TrapAnimID("close"));
+}
+
+bool TPitTrapBehaviour::IsDangerous() {
+    return (mTrap->GetTrapPhase() == TrapPhaseWindDown && !mEaten.empty()) || IsOpeningOrClosing();
+}
+
+int32_t TPitTrapBehaviour::GetCapturePriority() { return mTrap->GetTrapPhase() == TrapPhaseAttack ? 3 : 1; }
+
+bool TPitTrapBehaviour::CanBeEntered() { return !IsOpeningOrClosing(); }
+
+bool TPitTrapBehaviour::IsPhaseTimerRunning() {
+    return !(mTrap->GetTrapPhase() == TrapPhaseWindDown && !mGrabbed.empty());
+}
+
+void TPitTrapBehaviour::Attack() {
+    bool caught = false;
+    TTileList tiles;
+    GetFootprintTiles(tiles);
+    for (TGridTile* tile : tiles) {
+        std::vector<TEntCharacter*> found;
+        FindCharactersOnTile(tile, found);
+        for (TEntCharacter* character : found) {
+            if (mEaten.size() >= kMaxEaten || !CanAttack(character)) continue;
+            Grab(character, true);
+            character->QueueAction(new TCEntityActionAnim(TrapAnimID("drop_into_pit"), 2), 0);
+            character->QueueAction(new TCEntityActionChangeMetaStatus(false, false), 0);
+            mEaten.push_back(character);
+            caught = true;
+        }
+    }
+    if (caught) PlayTrapAnimation(TrapAnimID("attack"), 0);
+}
+
+TEntCharacter* TPitTrapBehaviour::BringBackLastEaten() {
+    TEntCharacter* character = mEaten.back();
+    mEaten.pop_back();
+    character->MarkAddedToGame();
+    character->AddToWorld();
+    return character;
+}
+
+void TPitTrapBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
+    TTrapBehaviour::Release(character, removeFromGrabbed);
+    if (std::find(mEaten.begin(), mEaten.end(), character) != mEaten.end()) {
+        Remove(mEaten, character);
+        if (character->IsActive()) {
+            character->MarkAddedToGame();
+            character->AddToWorld();
+        }
+    }
+}
+
+void TPitTrapBehaviour::Save(TAsciiOutFilter& filter) {
+    TTrapBehaviour::Save(filter);
+    for (TEntCharacter* character : mEaten) character->WriteIDKey(filter, "CharEaten");
+}
+
+void TPitTrapBehaviour::Load(TAsciiInFilter& filter) {
+    TTrapBehaviour::Load(filter);
+    LoadIDs(filter, "CharEaten", mLoadedEaten);
+}
+
+void TPitTrapBehaviour::PostLoad() {
+    TTrapBehaviour::PostLoad();
+    ResolveIDs(mLoadedEaten, mEaten);
+}
+
+// --- TFirePitBehaviour ---
+
+TFirePitBehaviour::~TFirePitBehaviour() {
+    if (mFlame) {
+        mFlame->Stop();
+        mFlame->Release();
+    }
+}
+
+bool TFirePitBehaviour::IsDangerous() {
+    return TPitTrapBehaviour::IsDangerous() || (mTrap->GetTrapPhase() == TrapPhaseWindDown && !mGrabbed.empty());
+}
+
+void TFirePitBehaviour::Eject(TEntCharacter* character) {
+    int32_t start = PickGameRandomIndex(4);
+    int32_t chosen = start;
+    for (int32_t i = 0; i < 4; ++i) {
+        int32_t r = (start + i) % 4;
+        if (IsFreeAt(mTrap->GetPosition() + HeadingVector(float(r) * kPi * 0.5f) * 2.0f)) {
+            chosen = r;
+            break;
+        }
+    }
+    character->SetHeading(float(chosen) * kPi * 0.5f);
+    character->SetPosition(mTrap->GetPosition());
+    if (character->IsActive())
+        character->QueueAction(new TCEntityActionAnim(TrapAnimID("ejected_from_satans_chimney"), 0x20), 0);
+    character->UpdateTransform();
+    character->SetReflectionOn(true);
+}
+
+void TFirePitBehaviour::Update() {
+    TTrapBehaviour::Update();
+    float step = GetGameTimer().GetFrameStepSeconds();
+    bool attacking = mTrap->GetTrapPhase() == TrapPhaseAttack;
+    if (!mEaten.empty() && !attacking) {
+        mFlameTimer -= step;
+        if (!mTrap->IsAnimationPlaying(TrapAnimID("open"))) PlayTrapAnimation(TrapAnimID("open"), 2);
+        if (!mFlame) {
+            mFlame = CreateSFXByType("SATANSCHIMNEY");
+            mFlame->SetPosition(mTrap->GetPosition());
+            mFlame->SetDirection(TVector3(0.0f, 0.0f, 1.0f));
+            mFlame->Start();
+            mFlameFade = 1.0f;
+        }
+        if (mFlameTimer <= 0.0f) {
+            mFlameTimer = 3.0f;
+            Eject(BringBackLastEaten());
+        }
+    }
+    if (!attacking && !mGrabbed.empty()) {
+        const TEntTrapDescription* d = GetDescription();
+        bool released = ReleaseSettled(mGrabbed, {&mEaten}, [&](TEntCharacter* character) {
+            character->TakeDamage(mTrap->GetVictimDamage(character), d->mAttackType, nullptr, false);
+            Remove(mGrabbed, character);
+            Release(character, false);
+        });
+        if (released && mGrabbed.empty()) {
+            EndAttack();
+            mFlameFade = 0.99f;
+        }
+    }
+    if (mFlame && mFlameFade < 1.0f) {
+        mFlameFade = std::clamp(mFlameFade - step, 0.0f, 1.0f);
+        mFlame->SetStrength(mFlameFade);
+        if (mFlameFade <= 0.0f) {
+            mFlame->Stop();
+            mFlame->Release();
+            mFlame = nullptr;
+            mFlameFade = 1.0f;
+            if (mTrap->IsAnimationPlaying(TrapAnimID("open"))) PlayTrapAnimation(TrapAnimID("close"), 0);
+        }
+    }
+}
+
+// --- TPitPunisherBehaviour ---
+
+float TPitPunisherBehaviour::ChooseSpitDirection() {
+    std::vector<int32_t> candidates;
+    for (int32_t k = 0; k < 4; ++k)
+        if (IsFreeAt(mTrap->GetPosition() + HeadingVector(float(k) * kPi * 0.5f) * 2.0f)) candidates.push_back(k);
+    int32_t k = candidates.empty() ? int32_t((GetGameRandom().iRand32() & 0xFFFF) >> 14)
+                                   : candidates[size_t(PickGameRandomIndex(int(candidates.size())))];
+    return float(k) * kPi * 0.5f;
+}
+
+void TPitPunisherBehaviour::Update() {
+    TTrapBehaviour::Update();
+    float step = GetGameTimer().GetFrameStepSeconds();
+    bool attacking = mTrap->GetTrapPhase() == TrapPhaseAttack;
+    if (!mEaten.empty() && !attacking) {
+        if (!mPunisherOut) {
+            if (!mEaten.back()->HasActions()) {
+                mPunisherOut = true;
+                PlayTrapAnimation(TrapAnimID("open"), 2);
+                mSpitTimer = ModelAnimationDuration(mTrap, TrapAnimID("appear"), 0.0f) + 0.5f;
+                mCurrentAngle = 2.0f * std::atan2(mTrap->GetOrientation().z, mTrap->GetOrientation().w);
+                mTargetAngle = ChooseSpitDirection();
+            }
+        } else {
+            bool early = (5.0f - mSpitTimer) < 1.4f;
+            mSpitTimer -= step;
+            if (mSpitTimer <= 0.0f) {
+                float turn = step * 1.0f;
+                if (std::fabs(mTargetAngle - mCurrentAngle) > turn) {
+                    mCurrentAngle += mTargetAngle > mCurrentAngle ? turn : -turn;
+                } else {
+                    mCurrentAngle = mTargetAngle;
+                    mSpitting = true;
+                    mTargetAngle = ChooseSpitDirection();
+                    mSpitTimer = 5.0f;
+                }
+            }
+            if (early && (5.0f - mSpitTimer) >= 1.4f && mSpitting) {
+                TEntCharacter* character = BringBackLastEaten();
+                character->SetHeading(mCurrentAngle);
+                TVector3 mouth = mTrap->GetPosition() + HeadingVector(mCurrentAngle) * 1.656f;
+                character->SetPosition(mouth);
+                if (character->IsActive()) character->QueueAction(new TCEntityActionAnim(GetMovementAnimation(), 4), 0);
+                character->UpdateTransform();
+                character->SetReflectionOn(true);
+                mFlung.push_back(character);
+                mSpitting = false;
+                if (mEaten.empty()) PlayTrapAnimation(TrapAnimID("close"), 0);
+            }
+        }
+    }
+    if (mPunisherOut && mEaten.empty() && mSpitTimer > 0.0f) mPunisherOut = false;
+    float push = std::min(step * 18.0f, 0.5f);
+    for (TEntCharacter* character : std::vector<TEntCharacter*>(mFlung)) {
+        TVector3 facing = HeadingVector(character->GetHeading());
+        if (PushCharacter(character, facing, push, GetMovementAnimation())) continue;
+        if (character->IsAnimationPlaying(GetMovementAnimation())) character->StopAllAnimations();
+        if (character->IsConscious() && !character->IsAnimationPlaying(TrapAnimID("blown_into_wall")) &&
+            !character->FindActionOfType(kActionAnim))
+            character->QueueAction(new TCEntityActionAnim(TrapAnimID("landing_from_punisher"), 0x40), 0);
+        Remove(mFlung, character);
+    }
+    if (!attacking && !mGrabbed.empty()) {
+        bool released = ReleaseSettled(mGrabbed, {&mEaten, &mFlung}, [&](TEntCharacter* character) {
+            Remove(mGrabbed, character);
+            Release(character, false);
+        });
+        if (released && mGrabbed.empty()) EndAttack();
+    }
+}
+
+void TPitPunisherBehaviour::Release(TEntCharacter* character, bool removeFromGrabbed) {
+    TPitTrapBehaviour::Release(character, removeFromGrabbed);
+    Remove(mFlung, character);
+}
+
+void TPitPunisherBehaviour::Save(TAsciiOutFilter& filter) {
+    TPitTrapBehaviour::Save(filter);
+    for (TEntCharacter* character : mFlung) character->WriteIDKey(filter, "CharBeingFlung");
+}
+
+void TPitPunisherBehaviour::Load(TAsciiInFilter& filter) {
+    TPitTrapBehaviour::Load(filter);
+    LoadIDs(filter, "CharBeingFlung", mLoadedFlung);
+}
+
+void TPitPunisherBehaviour::PostLoad() {
+    TPitTrapBehaviour::PostLoad();
+    ResolveIDs(mLoadedFlung, mFlung);
+    if (mTrap->GetTrapPhase() == TrapPhaseWindDown) {
+        mCurrentAngle = 0.0f;
+        mPunisherOut = true;
+    }
+}

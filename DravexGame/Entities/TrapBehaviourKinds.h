@@ -1,0 +1,317 @@
+#pragma once
+// The twelve trap kinds on the TTrapBehaviour base, one per TrapType.
+#include "DravexGame/Entities/TrapBehaviour.h"
+
+#include <cstdint>
+#include <vector>
+
+class TEntity;
+class TTrapEffect;
+class TTwoStageSprite;
+
+// What an agent earns for the trap-combo count it reached: 100 per trap
+// after the first, at most 500.
+int32_t TrapComboPayment(int32_t comboCount);
+// The length of an animation of the entity's model; fallback without one.
+float ModelAnimationDuration(const TEntity* entity, uint32_t animationID, float fallback);
+
+// --- Pits: swallow up to three characters and give them back later ---
+
+class TPitTrapBehaviour : public TTrapBehaviour {
+public:
+    static constexpr size_t kMaxEaten = 3;
+    using TTrapBehaviour::TTrapBehaviour;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
+    void Attack() override;
+    bool IsDangerous() override;
+    void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    int32_t GetCapturePriority() override;
+    bool HasOngoingAttack() override { return true; }
+    bool ReleasesIdleVictims() override { return false; }
+    bool CanBeEntered() override;
+    bool IsPhaseTimerRunning() override;
+    void Release(TEntCharacter* character, bool removeFromGrabbed) override;
+    void PlayTrapAnimation(uint32_t animation, uint32_t flags);
+    const std::vector<TEntCharacter*>& GetEaten() const { return mEaten; }
+
+protected:
+    // Takes the last eaten character off the list and puts it back in the world.
+    TEntCharacter* BringBackLastEaten();
+    bool IsOpeningOrClosing() const;
+
+    std::vector<TEntCharacter*> mEaten; // not counted: they are in Grabbed too
+    std::vector<uint32_t> mLoadedEaten;
+};
+
+class TFirePitBehaviour : public TPitTrapBehaviour {
+public:
+    using TPitTrapBehaviour::TPitTrapBehaviour;
+    ~TFirePitBehaviour() override;
+    void Update() override;
+    bool IsDangerous() override;
+
+private:
+    void Eject(TEntCharacter* character);
+    float mFlameTimer = 3.0f;
+    TTrapEffect* mFlame = nullptr; // counted
+    float mFlameFade = 1.0f;
+};
+
+class TPitPunisherBehaviour : public TPitTrapBehaviour {
+public:
+    using TPitTrapBehaviour::TPitTrapBehaviour;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
+    void Update() override;
+    void Release(TEntCharacter* character, bool removeFromGrabbed) override;
+    float ChooseSpitDirection();
+    bool IsPunisherOut() const { return mPunisherOut; }
+
+private:
+    std::vector<TEntCharacter*> mFlung;
+    std::vector<uint32_t> mLoadedFlung;
+    bool mPunisherOut = false;
+    float mSpitTimer = 5.0f;
+    float mTargetAngle = 0.0f;
+    float mCurrentAngle = 0.0f;
+    bool mSpitting = false;
+};
+
+// --- Gas cage ---
+
+class TGasCageBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    ~TGasCageBehaviour() override;
+    void OnPhaseChanged(int32_t phase) override;
+    bool IsDangerous() override { return IsPhaseDangerous(); }
+    void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override { return GetModelDropDuration(); }
+    uint32_t GetVictimAnimation() override { return TrapAnimID("choking"); }
+    void ReleaseGas();
+    // The effect type of a GasEffect, or null past the table.
+    static const char* GasEffectType(int32_t gasEffect);
+
+private:
+    void EndGas();
+    TTrapEffect* mGasEmitters[2] = {nullptr, nullptr}; // counted
+};
+
+// --- Stream traps: the wind machine and the fire jet ---
+
+class TStreamTrapBehaviour : public TTrapBehaviour {
+public:
+    explicit TStreamTrapBehaviour(TEntTrap* trap);
+    bool IsDangerous() override;
+    void GetDangerTiles(TTileList& tiles) override;
+    float GetDropDuration() override { return GetModelDropDuration(); }
+    int32_t GetCapturePriority() override { return 0; }
+    bool HasOngoingAttack() override { return true; }
+    bool ReleasesIdleVictims() override { return false; }
+    uint32_t GetVictimAnimation() override;
+    void Release(TEntCharacter* character, bool removeFromGrabbed) override;
+    void Update() override;
+    void ComputeStreamTiles(TTileList& tiles);
+    float GetStreamLength() const { return mStreamLength; }
+    const TTileList& GetStreamTiles() const { return mStreamTiles; }
+    // The jitter a character always gets (from the machines' own generator,
+    // re-seeded with its entity ID).
+    static float CharacterJitter(uint32_t entityID);
+
+protected:
+    TTileList mStreamTiles;
+    std::vector<TEntCharacter*> mBlown;
+    float mRange;
+    float mStreamLength;
+};
+
+class TWindMachineBehaviour : public TStreamTrapBehaviour {
+public:
+    using TStreamTrapBehaviour::TStreamTrapBehaviour;
+    ~TWindMachineBehaviour() override;
+    void OnAddedToGame() override;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    void Update() override;
+    void GetAttackTiles(TTileList& tiles) override { ComputeStreamTiles(tiles); }
+    float GetIntensity() const { return mIntensity; }
+    TTwoStageSprite* GetGlowSprite() const { return mGlow; }
+    TTwoStageSprite* GetStreamSprite() const { return mStream; }
+
+private:
+    void ShowSprites(bool on);
+    TTwoStageSprite* mGlow = nullptr;   // owned; none for description 17220
+    TTwoStageSprite* mStream = nullptr; // owned
+    float mIntensity = 0.0f;
+};
+
+class TFireJetMachineBehaviour : public TStreamTrapBehaviour {
+public:
+    using TStreamTrapBehaviour::TStreamTrapBehaviour;
+    ~TFireJetMachineBehaviour() override;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    void GetAttackTiles(TTileList& tiles) override;
+
+private:
+    TTrapEffect* mFlames[2] = {nullptr, nullptr}; // counted
+};
+
+// --- Monkey in a box ---
+
+class TMonkeyInnaBoxBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    ~TMonkeyInnaBoxBehaviour() override;
+    void OnAddedToGame() override;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
+    void Attack() override {}
+    void OnPhaseChanged(int32_t phase) override;
+    void Update() override;
+    bool IsDangerous() override { return IsPhaseDangerous(); }
+    void GetAttackTiles(TTileList& tiles) override { GetSquareTiles(tiles, 2); }
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override;
+    int32_t GetCapturePriority() override { return 1; }
+    bool CanTakeFromEqualPriority() override { return false; }
+    uint32_t GetVictimAnimation() override;
+    bool IsPhaseTimerRunning() override;
+    // The monkey box's victim filter.
+    bool AcceptsVictim(TEntCharacter* character);
+    TEntCharacter* GetMonkey() const { return mMonkey; }
+    int32_t GetState() const { return mState; }
+
+private:
+    TEntCharacter* mMonkey = nullptr; // counted
+    uint32_t mLoadedMonkey = 0;
+    TEntCharacter* mVictim = nullptr; // counted: the monkey's static target
+    int32_t mState = 0;
+};
+
+// --- Palm tree, danger tiles, pop-up ---
+
+class TPalmTreeBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    bool IsDangerous() override { return true; }
+    void GetAttackTiles(TTileList& tiles) override;
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override { return GetModelDropDuration(); }
+    uint32_t GetVictimAnimation() override { return TrapAnimID("choking"); }
+};
+
+class TDangerTilesBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    void Attack() override;
+    void EndAttack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    bool IsDangerous() override { return IsPhaseDangerous(); }
+    void GetAttackTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override { return 0.5f; }
+    bool HasOngoingAttack() override { return true; }
+    uint32_t GetVictimAnimation() override;
+    void Grab(TEntCharacter* character, bool putAwayItems) override;
+};
+
+class TPopUpBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    bool IsDangerous() override;
+    void GetAttackTiles(TTileList& tiles) override { GetSquareTiles(tiles, 3); }
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override { return 0.5f; }
+    int32_t GetCapturePriority() override { return 1; }
+    bool CanTakeFromEqualPriority() override { return false; }
+};
+
+// --- Do-not-press button, charge cannon, insect release ---
+
+class TDoNotPressBehaviour : public TTrapBehaviour {
+public:
+    explicit TDoNotPressBehaviour(TEntTrap* trap);
+    ~TDoNotPressBehaviour() override;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    void OnItemReceived(TEntItem* item) override;
+    bool IsDangerous() override;
+    void GetAttackTiles(TTileList& tiles) override;
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override;
+    int32_t GetCapturePriority() override { return 1; }
+    bool CanTakeFromEqualPriority() override { return false; }
+    bool HasOngoingAttack() override { return true; }
+    uint32_t GetVictimAnimation() override { return mVictimAnimation; }
+    bool IsPhaseTimerRunning() override;
+    bool HasGrabbedThisAttackPhase() const { return mHasGrabbedThisAttackPhase; }
+
+private:
+    bool mHasGrabbedThisAttackPhase = false;
+    uint32_t mVictimAnimation;
+    uint32_t mLoopSound = 0;
+};
+
+class TChargeCannonBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    ~TChargeCannonBehaviour() override;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    void Update() override;
+    bool IsDangerous() override { return true; }
+    void GetAttackTiles(TTileList& tiles) override;
+    void GetDangerTiles(TTileList& tiles) override { GetFootprintTiles(tiles); }
+    float GetDropDuration() override { return 0.5f; }
+    bool IsPhaseTimerRunning() override { return mChargePhase == 0; }
+    void Release(TEntCharacter* character, bool removeFromGrabbed) override;
+    bool Jump();
+    float GetChargeRange() const { return mChargeRange; }
+    int32_t GetChargePhase() const { return mChargePhase; }
+
+private:
+    void NewLightning();
+    TVector3 mChargePosition{0.0f, 0.0f, 0.0f};
+    float mChargeRange = 0.0f;
+    float mTimeUntilNextJump = 0.0f;
+    int32_t mChargePhase = 0;
+    TTrapEffect* mLightning = nullptr; // counted
+};
+
+class TReleaseInsectBehaviour : public TTrapBehaviour {
+public:
+    using TTrapBehaviour::TTrapBehaviour;
+    ~TReleaseInsectBehaviour() override;
+    void Load(TAsciiInFilter& filter) override;
+    void Save(TAsciiOutFilter& filter) override;
+    void PostLoad() override;
+    void Attack() override;
+    void OnPhaseChanged(int32_t phase) override;
+    bool IsDangerous() override { return false; }
+    void GetAttackTiles(TTileList&) override {}
+    void GetDangerTiles(TTileList&) override {}
+    float GetDropDuration() override { return GetModelDropDuration(); }
+    bool IsPhaseTimerRunning() override;
+    TEntity* GetInsects() const { return mInsects; }
+
+private:
+    void SetInsects(TEntity* insects);
+    TEntity* mInsects = nullptr; // counted
+    uint32_t mLoadedInsects = 0;
+};

@@ -1,0 +1,146 @@
+#include "DravexGame/Entities/TrapEffectsPending.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/EffectEmitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Format(const char* service, const std::string& details) { return std::string(service) + " " + details; }
+
+} // namespace
+
+TVector3 EntityFacing(const TEntity* entity) {
+    const TQuaternion& q = entity->GetOrientation();
+    float heading = 2.0f * std::atan2(q.z, q.w);
+    return TVector3(std::sin(heading), std::cos(heading), 0.0f);
+}
+
+T2DWorld* GetTrapSpriteWorld() { return Pending::GetEffects2DWorld(); }
+
+std::vector<std::string>& TrapServiceLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+TTrapEffect* CreateSFXByType(const char* type) {
+    TrapServiceLog().push_back(Format("CreateSFXByType", type ? type : ""));
+    return new TTrapEffect(type);
+}
+
+void EndTrapEffect(TTrapEffect*& effect) {
+    if (!effect) return;
+    effect->MarkDone();
+    effect->Stop();
+    effect->Release();
+    effect = nullptr;
+}
+
+void KnockBackCharacter(TEntCharacter* character, const TVector3& from, float distance, bool force) {
+    if (!character || !character->IsActive() || !character->IsInGame() || character->IsKindOf(ET_Animal)) return;
+    TrapServiceLog().push_back(Format("KnockBackCharacter", std::to_string(character->GetEntityID())));
+    character->ClearActions(0);
+    character->StopMoving();
+    if (character->HasActions() && !force) return;
+    TVector3 away = character->GetPosition() - from;
+    away.z = 0.0f;
+    float length = std::sqrt(away.x * away.x + away.y * away.y);
+    if (length < 1e-6f) {
+        float angle = float(GetGameRandom().iRand32() & 0xFFFF) * (6.2831853f / 65536.0f);
+        away = TVector3(std::sin(angle), std::cos(angle), 0.0f);
+    } else {
+        away = away * (1.0f / length);
+        length = 0.0f;
+    }
+    int steps = PickGameRandomIndex(int(distance / 2.0f) + 1);
+    TVector3 position = character->GetPosition();
+    for (int i = 0; i < steps; ++i) {
+        TVector3 next = position + away * 2.0f;
+        TGridTile* tile = WorldToTile(next);
+        if (!tile || tile->IsSolid()) break;
+        position = next;
+    }
+    character->SetPosition(position);
+    character->SetHeading(std::atan2(-away.x, -away.y));
+}
+
+void AffectEntitiesAlongSegment(const TVector3& from, const TVector3& to, std::vector<TEntCharacter*>& hit) {
+    TVector3 d = to - from;
+    d.z = 0.0f;
+    float lengthSq = d.x * d.x + d.y * d.y;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        if (!character->IsActive() || !character->IsInGame()) continue;
+        TVector3 p = character->GetPosition() - from;
+        float t = lengthSq > 0.0f ? std::clamp((p.x * d.x + p.y * d.y) / lengthSq, 0.0f, 1.0f) : 0.0f;
+        float dx = p.x - d.x * t, dy = p.y - d.y * t;
+        if (dx * dx + dy * dy > 0.25f) continue;
+        character->SetOnFire(true);
+        hit.push_back(character);
+    }
+}
+
+void ShowTrapComboIndicator(TEntCharacter* character, int32_t count) {
+    TrapServiceLog().push_back(
+        Format("TrapComboIndicator", std::to_string(character->GetEntityID()) + " " + std::to_string(count)));
+}
+
+uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3&) {
+    static uint32_t tag = 0;
+    TrapServiceLog().push_back(Format("PlaySound", std::string(group) + "/" + bank + "/" + name));
+    return ++tag;
+}
+
+uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position) {
+    return PlayTrapSound("", "", std::to_string(nameID).c_str(), position);
+}
+
+void UpdateTrapSoundPos(uint32_t, const TVector3&) {}
+
+void StopTrapSound(uint32_t tag) {
+    if (tag) TrapServiceLog().push_back(Format("StopSound", std::to_string(tag)));
+}
+
+void AvoidTrap(TEntCharacter* character, TEntTrap* trap) {
+    if (!character->CanDetectTrap(trap)) return;
+    TrapServiceLog().push_back(Format("AvoidTrap", std::to_string(character->GetEntityID())));
+    character->SetAvoidingTrap(true);
+    if (!trap->IsPsycheTrap()) return;
+    if (TGridTile* tile = trap->FindApproachTile(character))
+        character->QueueActionFirst(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+}
+
+std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
+    TBBCFXEmitter* emitter = entity && entity->GetClump() ? GetEffectEmitter(entity->GetClump()) : nullptr;
+    return emitter ? &emitter->mParameters : nullptr;
+}
+
+void StartTrapExplosion(const char* parameters, const TVector3&, int32_t scale, float damage) {
+    TrapServiceLog().push_back(Format("Explosion", std::string(parameters ? parameters : "") + " scale " +
+                                                       std::to_string(scale) + " damage " +
+                                                       std::to_string(int(damage))));
+}
+
+bool IsDoorOpenPending(TEntity*) { return true; }
+
+bool IsSelectedOrLinking(TEntity*) { return false; }
+
+void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out) {
+    for (TEntCharacter* character : GetAllCharacters())
+        if (character->IsActive() && WorldToTile(character->GetPosition()) == tile) out.push_back(character);
+}
+
+void FindCharactersInRadius(const TVector3& position, float radius, std::vector<TEntCharacter*>& out) {
+    for (TEntCharacter* character : GetAllCharacters())
+        if (character->IsActive() && TVector3::GetDistSq2d(character->GetPosition(), position) <= radius * radius)
+            out.push_back(character);
+}

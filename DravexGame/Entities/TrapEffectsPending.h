@@ -1,0 +1,96 @@
+#pragma once
+// The least of the visual effects, sounds, player-interaction indicators and
+// character reactions that the traps, sensors and insects call until their
+// own systems are built. Each request is recorded in TrapServiceLog, in
+// order, so tests can see what was asked.
+#include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TEntCharacter;
+class TEntity;
+class TEntTrap;
+class TGridTile;
+class T2DWorld;
+
+// The unit y vector turned by the entity's orientation about the vertical.
+TVector3 EntityFacing(const TEntity* entity);
+
+// The game's 2D world of effect sprites.
+T2DWorld* GetTrapSpriteWorld();
+
+// Every request, as "<service> <details>".
+std::vector<std::string>& TrapServiceLog();
+
+// A counted effect task made by type name.
+class TTrapEffect : public TBaseAllocator {
+public:
+    explicit TTrapEffect(const char* type) : mType(type ? type : "") {}
+    void AddRef() { ++mRefCount; }
+    void Release() {
+        if (--mRefCount == 0) delete this;
+    }
+    void BindToDummy(int32_t index) { mDummy = index; }
+    void AttachTo(TEntity* entity) { mAttached = entity; }
+    void SetPosition(const TVector3& position) { mPosition = position; }
+    void SetDirection(const TVector3& direction) { mDirection = direction; }
+    void SetMode(int32_t mode) { mMode = mode; }
+    void SetStrength(float strength) { mStrength = strength; }
+    void Start() { mStarted = true; }
+    void Stop() { mStopped = true; }
+    void MarkDone() { mDone = true; }
+
+    std::string mType;
+    int32_t mRefCount = 1;
+    int32_t mDummy = -1;
+    TEntity* mAttached = nullptr; // not counted
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TVector3 mDirection{0.0f, 0.0f, 1.0f};
+    int32_t mMode = 0;
+    float mStrength = 1.0f;
+    bool mStarted = false;
+    bool mStopped = false;
+    bool mDone = false;
+};
+
+// A new effect of the named type (one reference, the caller's).
+TTrapEffect* CreateSFXByType(const char* type);
+// Flags the effect done, stops it and drops the reference; clears it.
+void EndTrapEffect(TTrapEffect*& effect);
+
+// Carries the character away from the point by a random whole number of
+// 2-unit steps up to distance, stopping before a solid tile or the grid's
+// edge, turned to face back along its flight.
+void KnockBackCharacter(TEntCharacter* character, const TVector3& from, float distance, bool force);
+// Sets on fire every character within 0.5 of the ground segment and
+// appends them to the list.
+void AffectEntitiesAlongSegment(const TVector3& from, const TVector3& to, std::vector<TEntCharacter*>& hit);
+// The floating combo count over a character caught by a second trap.
+void ShowTrapComboIndicator(TEntCharacter* character, int32_t count);
+// A positioned sound by group, bank and name; its tag (never 0).
+uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3& position);
+uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position);
+void UpdateTrapSoundPos(uint32_t tag, const TVector3& position);
+void StopTrapSound(uint32_t tag);
+// A warned character dodges the trap when it notices it: it keeps clear of
+// it, and a psyche trap sends it to a free tile beside the trap.
+void AvoidTrap(TEntCharacter* character, TEntTrap* trap);
+// The effect parameter strings of the entity model's emitter component;
+// null when its model has none.
+std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
+// An explosion from its parameter text at a position, damaging a scale.
+void StartTrapExplosion(const char* parameters, const TVector3& position, int32_t scale, float damage);
+// Whether a door is open (either of its open flags); doors that have no
+// class of their own yet count as open.
+bool IsDoorOpenPending(TEntity* door);
+// Whether the object is selected or the link mode is the topmost UI state
+// (no selection or link mode yet: never).
+bool IsSelectedOrLinking(TEntity* object);
+// The characters standing on a tile, and those within a ground radius of a
+// point, in creation order: the grid's entity buckets are not kept up to
+// date with moving characters yet.
+void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out);
+void FindCharactersInRadius(const TVector3& position, float radius, std::vector<TEntCharacter*>& out);

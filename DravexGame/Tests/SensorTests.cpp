@@ -1,0 +1,123 @@
+#include "DravexGame/Tests/TrapTestSupport.h"
+
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <set>
+
+using namespace traptest;
+
+namespace {
+
+class SensorTest : public TTrapFixture {
+protected:
+    TEntSensor* Pad(const std::string& keys = "") {
+        if (!FindEntityDescription(17300)) SensorDescription(17300, "SensorType=Circle\n" + keys);
+        return MakeInGame<TEntSensor>(17300, TVector3(8.0f, 8.0f, 0.0f));
+    }
+    // Whether a step along y = 8 + offset from x = 4 to x = 12 sets off the pad.
+    static bool Crosses(TEntSensor* pad, float offset, float fromX = 4.0f, float toX = 12.0f) {
+        return pad->TestTriggerShape(
+            MovementSegment(TVector3(fromX, 8.0f + offset, 0.0f), TVector3(toX, 8.0f + offset, 0.0f)));
+    }
+};
+
+} // namespace
+
+TEST_F(SensorTest, APadCountsMovementWithinOneUnitOfItsCentre) {
+    TEntSensor* pad = Pad();
+    ASSERT_NE(dynamic_cast<TCircleSensorShape*>(pad->GetShape()), nullptr);
+    EXPECT_TRUE(Crosses(pad, 0.95f));
+    EXPECT_FALSE(Crosses(pad, 1.05f));
+    EXPECT_TRUE(Crosses(pad, 0.5f, 8.2f, 8.3f)) << "a step that starts inside the circle";
+    EXPECT_FALSE(Crosses(pad, 0.0f, 12.0f, 16.0f)) << "moving away from it";
+    EXPECT_FALSE(Crosses(pad, 0.0f, 4.0f, 6.9f)) << "stopping short of it";
+    EXPECT_TRUE(Crosses(pad, 0.0f, 4.0f, 7.1f));
+}
+
+TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
+    TEntSensor* pad = Pad("TriggeredSound=click\n");
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    TTrapNetworkNode watcher(nullptr);
+    pad->GetTrapNetworkNode()->AddOutgoingLink(&watcher);
+    watcher.AddIncomingLink(pad->GetTrapNetworkNode());
+    CheckSensorsAlongMove(walker, TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    EXPECT_TRUE(watcher.Update());
+    EXPECT_NE(std::find(TrapServiceLog().begin(), TrapServiceLog().end(),
+                        "PlaySound //" + std::to_string(TResource::StrToID("click"))),
+              TrapServiceLog().end());
+    size_t logged = TrapServiceLog().size();
+    CheckSensorsAlongMove(walker, TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
+    EXPECT_EQ(TrapServiceLog().size(), logged) << "the sensor last dealt with does not count again";
+    EXPECT_TRUE(pad->IsActive()) << "a pad without a caught animation or an effect stays";
+}
+
+TEST_F(SensorTest, ASensorForEnemiesIgnoresItsOwnPlayersCharacters) {
+    TEntSensor* pad = Pad("DetectsEnemiesOnly\n");
+    TEntCharacter* own = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    TEntCharacter* enemy = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    pad->SetPlayer(Player(1));
+    own->SetPlayer(Player(1));
+    enemy->SetPlayer(Player(1001));
+    EXPECT_FALSE(pad->ShouldDetect(own));
+    EXPECT_TRUE(pad->ShouldDetect(enemy));
+}
+
+TEST_F(SensorTest, ACaughtCharacterPlaysTheLoopTwoToFourTimesAndThePadIsUsedUp) {
+    SensorDescription(17301, "SensorType=Circle\nCaughtAnimation=caught\nCaughtLoopAni=struggle\n"
+                             "CaughtReleaseAni=free\nBasicLoopCount=2\nRandomLoopCount=3\n");
+    std::set<size_t> loops;
+    for (int i = 0; i < 40; ++i) {
+        auto* pad = MakeInGame<TEntSensor>(17301, TVector3(8.0f, 8.0f, 0.0f));
+        TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+        pad->Trigger(victim);
+        EXPECT_FALSE(pad->IsActive());
+        EXPECT_FALSE(victim->IsBehaviourEnabled());
+        // caught, the loops, free, then the behaviour's return
+        size_t actions = size_t(victim->GetActionQueue().GetCount());
+        loops.insert(actions - 3);
+    }
+    EXPECT_EQ(loops, (std::set<size_t>{2, 3, 4}));
+}
+
+TEST_F(SensorTest, ABeamCrossedAtItsEndCountsAndAStatusChangeSilencesTheSensor) {
+    GetWorldGrid().GetTile(4, 8)->mFlags |= TileFlagSolid;
+    int32_t endX = 0, endY = 0;
+    EXPECT_TRUE(TEntSensorDescription::TraceLineToWall(4, 2, 0, endX, endY));
+    EXPECT_EQ(endY, 8);
+    EXPECT_FALSE(TEntSensorDescription::TraceLineToWall(8, 2, 0, endX, endY)) << "off the grid first";
+    SensorDescription(17302, "SensorType=Line\n");
+    auto* beam = MakeInGame<TEntSensor>(17302, TVector3(8.0f, 4.0f, 0.0f));
+    auto* shape = static_cast<TLineSensorShape*>(beam->GetShape());
+    EXPECT_FLOAT_EQ(shape->GetBeamStart().y, 3.0f);
+    EXPECT_FLOAT_EQ(shape->GetBeamEnd().y, 15.0f);
+    EXPECT_TRUE(beam->TestTriggerShape(MovementSegment(TVector3(6.0f, 10.0f, 0.0f), TVector3(8.0f, 10.0f, 0.0f))));
+    EXPECT_FALSE(beam->TestTriggerShape(MovementSegment(TVector3(6.0f, 10.0f, 0.0f), TVector3(7.9f, 10.0f, 0.0f))));
+    EXPECT_TRUE(beam->CanTrigger());
+    beam->SetStatus(1);
+    EXPECT_FLOAT_EQ(beam->GetCooldown(), 5.0f);
+    EXPECT_FALSE(beam->CanTrigger());
+}
+
+TEST_F(SensorTest, ASensorDescriptionWithoutAKnownShapeIsRefused) {
+    for (const char* keys : {"Camouflage=3\n", "SensorType=circle\n", "Camouflage=3\nSensorType=Circle\n"}) {
+        TTextSource source(std::string("ObjType=Sensor\nObjName=S\n---\n---\n---\n") + keys);
+        EXPECT_EQ(ReadEntityDescription(source.Filter(), "17303_Test.desc"), nullptr) << keys;
+    }
+}
+
+TEST_F(SensorTest, CamouflageHidesASensorFromAnAgentsRolls) {
+    AddDescription(17310, "Agent", "ObjName=Agent\n---\nAttention=100\n---\n---\n---\n");
+    AddDescription(17311, "AgentGroup",
+                   "ObjName=Group\n---\nAgentType=Agent\nStandardBehaviour=Relax\nEscapeBehaviour=TotalPanic\n");
+    SensorDescription(17312, "SensorType=Circle\nCamouflage=100\n");
+    auto* group = MakeInGame<TEntAgentGroup>(17311, TVector3(0.0f, 0.0f, 0.0f));
+    auto* agent = MakeInGame<TEntAgent>(17310, TVector3(4.0f, 8.0f, 0.0f));
+    group->AddMember(agent);
+    auto* hidden = MakeInGame<TEntSensor>(17312, TVector3(8.0f, 8.0f, 0.0f));
+    // Half of Attention 100 less 100, plus 5 for each failed roll: below 0
+    // for the first ten rolls.
+    for (int roll = 0; roll < 10; ++roll) EXPECT_FALSE(agent->CanNoticeSensor(hidden)) << roll;
+}

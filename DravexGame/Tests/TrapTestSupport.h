@@ -1,0 +1,64 @@
+#pragma once
+// Helpers of the trap, sensor and insect tests: a 16 x 16 open grid, trap,
+// sensor and character descriptions from text, and frames stepped on a
+// frozen clock.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/TrapBehaviour.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+
+namespace traptest {
+
+using namespace enttest;
+
+constexpr uint32_t kWalker = 3001;
+
+class TTrapFixture : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        GetWorldGrid().Reset();
+        GetWorldGrid().CreateGrid(16, 16);
+        TrapServiceLog().clear();
+        AddDescription(kWalker, "Character", "ObjName=Walker\n---\nHealth=40\nLoyalty=40\n");
+    }
+    void TearDown() override {
+        TEntityFixture::TearDown();
+        GetWorldGrid().Reset();
+        TrapServiceLog().clear();
+    }
+    // A trap description: the object block, then the trap keys.
+    TEntTrapDescription* TrapDescription(uint32_t id, const std::string& trapKeys) {
+        return static_cast<TEntTrapDescription*>(
+            AddDescription(id, "Trap", "ObjName=Trap\n---\n---\n---\n" + trapKeys));
+    }
+    TEntSensorDescription* SensorDescription(uint32_t id, const std::string& sensorKeys) {
+        return static_cast<TEntSensorDescription*>(
+            AddDescription(id, "Sensor", "ObjName=Sensor\n---\n---\n---\n" + sensorKeys));
+    }
+    template <class T>
+    T* MakeInGame(uint32_t descriptionID, const TVector3& position) {
+        auto* entity = dynamic_cast<T*>(Make(descriptionID, position));
+        if (entity) entity->AddToGame(nullptr);
+        return entity;
+    }
+    TEntCharacter* Walker(const TVector3& position) { return MakeInGame<TEntCharacter>(kWalker, position); }
+    // One frame of the given length for each entity.
+    void Frame(std::initializer_list<TEntity*> entities, double seconds = 1.0 / 30.0) {
+        mClock.Step(seconds);
+        for (TEntity* entity : entities) entity->Process();
+    }
+    std::string SaveText(TEntity* entity) {
+        TTextSink sink;
+        entity->Save(sink.Filter());
+        return sink.Text();
+    }
+    TGameTimeStepper mClock;
+};
+
+} // namespace traptest

@@ -1,0 +1,277 @@
+#include "DravexGame/Tests/TrapTestSupport.h"
+
+#include "DravexGame/Entities/EntityClump.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
+#include "TarnBase/Resources/Resource.h"
+#include "DravexGame/Entities/TrapBehaviourKinds.h"
+#include "Middleware/TarnGraphics/EffectEmitter.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+using namespace traptest;
+
+namespace {
+
+const char* const kPit = "TrapType=FirePit\nAttackStrength=25\n";
+
+class TrapTest : public TTrapFixture {
+protected:
+    // Links a sensor's node to the trap and triggers it.
+    void Fire(TEntTrap* trap) {
+        if (!mSource) mSource = new TTrapNetworkNode(nullptr);
+        if (mSource->GetOutgoingLinks().empty()) {
+            mSource->AddOutgoingLink(trap->GetTrapNetworkNode());
+            trap->GetTrapNetworkNode()->AddIncomingLink(mSource);
+        }
+        mSource->SetTriggered();
+    }
+    void TearDown() override {
+        delete mSource;
+        TTrapFixture::TearDown();
+    }
+    // The phases the trap goes through in the given number of frames.
+    std::vector<int32_t> Phases(TEntTrap* trap, int frames) {
+        std::vector<int32_t> seen{trap->GetTrapPhase()};
+        for (int i = 0; i < frames; ++i) {
+            // The source's own frame step: a trigger lasts two of them.
+            if (mSource) mSource->Update();
+            Frame({trap});
+            if (trap->GetTrapPhase() != seen.back()) seen.push_back(trap->GetTrapPhase());
+        }
+        return seen;
+    }
+    TTrapNetworkNode* mSource = nullptr;
+};
+
+} // namespace
+
+TEST_F(TrapTest, TypeNamesAreExactCategoriesIgnoreCaseTimesDefaultToTwoSeconds) {
+    EXPECT_EQ(TrapTypeFromName("GasCage"), 0);
+    EXPECT_EQ(TrapTypeFromName("MonkeyInnaBox"), 11);
+    EXPECT_EQ(TrapTypeFromName("firepit"), -1);
+    TEntTrapDescription* d = TrapDescription(17000, "TrapType=PitPunisher\nCategory=hYpNoSiS\nCheckScale=Bogus\n");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mTrapType, TrapPitPunisher);
+    EXPECT_EQ(d->mCategory, 12);
+    EXPECT_EQ(d->mCheckScale, -1);
+    EXPECT_EQ(d->mWindUpTime, TTime::MakeSecondsFromInt(2));
+    EXPECT_EQ(d->mAttackDuration, TTime::MakeSecondsFromInt(2));
+    EXPECT_EQ(d->mWindDownTime, TTime::MakeSecondsFromInt(2));
+    EXPECT_FALSE(d->mCannotCatchDravex);
+    TEntTrapDescription* other = TrapDescription(17001, "TrapType=PopUp\nTrapType=popup\nCategory=Nonsense\n");
+    EXPECT_EQ(other->mTrapType, TrapPopUp) << "an unknown name keeps the value";
+    EXPECT_EQ(other->mCategory, 0);
+}
+
+TEST_F(TrapTest, DescriptionsThatCannotMakeABehaviourAreRefused) {
+    for (const char* keys :
+         {"AttackStrength=5\n", "TrapType=Trapdoor\n", "TrapType=GasCage\n", "TrapType=GasCage\nGasEffect=Mustard\n"}) {
+        TTextSource source(std::string("ObjType=Trap\nObjName=T\n---\n---\n---\n") + keys);
+        EXPECT_EQ(ReadEntityDescription(source.Filter(), "17002_Test.desc"), nullptr) << keys;
+    }
+    EXPECT_NE(TrapDescription(17003, "TrapType=GasCage\nGasEffect=SmartsDrain\n"), nullptr);
+}
+
+TEST_F(TrapTest, ATriggeredTrapRunsItsCycleOnceAndThenWaits) {
+    TrapDescription(17010, std::string(kPit) + "WindUpTime=0.5\nAttackDuration=1\nWindDownTime=1\n");
+    auto* trap = MakeInGame<TEntTrap>(17010, TVector3(8.0f, 8.0f, 0.0f));
+    ASSERT_NE(trap->GetBehaviour(), nullptr);
+    EXPECT_EQ(Phases(trap, 10), (std::vector<int32_t>{0}));
+    Fire(trap);
+    EXPECT_EQ(Phases(trap, 100), (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
+    EXPECT_FALSE(trap->IsAttackRequired());
+    // Firing while the trap is busy does not restart it; a status other than
+    // in service keeps it idle.
+    Fire(trap);
+    Frame({trap});
+    EXPECT_EQ(trap->GetTrapPhase(), 1);
+    Fire(trap);
+    EXPECT_EQ(Phases(trap, 20).front(), 1);
+    EXPECT_EQ(Phases(trap, 100).back(), 0);
+    trap->SetStatus(1);
+    Fire(trap);
+    EXPECT_EQ(Phases(trap, 5), (std::vector<int32_t>{0}));
+}
+
+TEST_F(TrapTest, ABuiltTrapGoesThroughAttackAndWindDownToIdle) {
+    TrapDescription(17011, kPit);
+    auto* trap = MakeInGame<TEntTrap>(17011, TVector3(8.0f, 8.0f, 0.0f));
+    trap->SetStatus(4);
+    Frame({trap});
+    EXPECT_EQ(trap->GetTrapPhase(), 0) << "a blueprint neither counts down nor triggers";
+    trap->SetStatus(0);
+    EXPECT_EQ(trap->GetTrapPhase(), TrapPhaseAttack);
+    EXPECT_EQ(Phases(trap, 90), (std::vector<int32_t>{3, 4, 0}));
+}
+
+TEST_F(TrapTest, TheRecordReadsBackAndRunsAPendingAttackOnce) {
+    TrapDescription(17012, kPit);
+    auto* trap = MakeInGame<TEntTrap>(17012, TVector3(8.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    std::string record = "---\n-----\nNumInteractionSlots=0\n---\nTrapPhase=3\nAttackRequired=TRUE\n"
+                         "TimeUntilNextPhase=1.966666\nImpl\nNextOngoingAttack=0.100000\n---\n";
+    TTextSource source(record);
+    ASSERT_TRUE(trap->Load(source.Filter()));
+    ASSERT_TRUE(trap->PostLoad());
+    auto* pit = static_cast<TFirePitBehaviour*>(trap->GetBehaviour());
+    EXPECT_FALSE(trap->IsAttackRequired());
+    EXPECT_EQ(pit->GetEaten(), (std::vector<TEntCharacter*>{victim}));
+    std::string saved = SaveText(trap);
+    size_t tail = saved.find("TrapPhase=");
+    ASSERT_NE(tail, std::string::npos);
+    EXPECT_EQ(saved.substr(tail),
+              "TrapPhase=3\nAttackRequired=false\nTimeUntilNextPhase=1.966666\nImpl\n"
+              "Grabbed=" +
+                  std::to_string(victim->GetEntityID()) + "\nAttacked=" + std::to_string(victim->GetEntityID()) +
+                  "\nNextOngoingAttack=0.100000\nCharEaten=" + std::to_string(victim->GetEntityID()) + "\n---\n");
+}
+
+TEST_F(TrapTest, ADangerousTrapReReservesItsTilesEveryElevenSeconds) {
+    TrapDescription(17013, "TrapType=PalmTree\n");
+    auto* tree = MakeInGame<TEntTrap>(17013, TVector3(8.0f, 8.0f, 0.0f));
+    Frame({tree});
+    ASSERT_TRUE(tree->IsDangerous());
+    EXPECT_FLOAT_EQ(tree->GetReservedSeconds(), 5.5f); // drop 0 + wind-down 2 + attack 2, plus 1.5
+    EXPECT_TRUE(GetWorldGrid().IsTimeSlotReserved(TVector3(8.0f, 8.0f, 0.0f), 1.0f));
+    std::vector<double> reservedAt;
+    double now = 0.0;
+    float last = tree->GetReservationRefresh();
+    for (int i = 0; i < 30 * 40; ++i) {
+        Frame({tree});
+        now += 1.0 / 30.0;
+        if (tree->GetReservationRefresh() > last) reservedAt.push_back(now);
+        last = tree->GetReservationRefresh();
+    }
+    ASSERT_GE(reservedAt.size(), 3u);
+    EXPECT_FLOAT_EQ(tree->GetReservedSeconds(), 11.5f);
+    EXPECT_NEAR(reservedAt[1] - reservedAt[0], 11.0, 0.05);
+    EXPECT_NEAR(reservedAt[2] - reservedAt[1], 11.0, 0.05);
+}
+
+TEST_F(TrapTest, AllSolidDangerTilesReserveNothing) {
+    TrapDescription(17014, "TrapType=PalmTree\n");
+    GetWorldGrid().GetTile(4, 4)->mFlags |= TileFlagSolid;
+    auto* tree = MakeInGame<TEntTrap>(17014, TVector3(8.0f, 8.0f, 0.0f));
+    Frame({tree});
+    EXPECT_TRUE(tree->IsDangerous());
+    EXPECT_FALSE(GetWorldGrid().IsTimeSlotReserved(TVector3(8.0f, 8.0f, 0.0f), 1.0f));
+}
+
+TEST_F(TrapTest, AgentsPayMoreForEachTrapInARowUpToFiveHundred) {
+    const int32_t expected[] = {0, 100, 200, 300, 400, 500, 500};
+    for (int32_t combo = 1; combo <= 7; ++combo) EXPECT_EQ(TrapComboPayment(combo), expected[combo - 1]) << combo;
+}
+
+TEST_F(TrapTest, ASecondTrapTakesTheVictimAndShowsTheCombo) {
+    TrapDescription(17015, "TrapType=GasCage\nGasEffect=HealthDrain\n");
+    TrapDescription(17016, "TrapType=PopUp\n");
+    auto* cage = MakeInGame<TEntTrap>(17015, TVector3(8.0f, 8.0f, 0.0f));
+    auto* popUp = MakeInGame<TEntTrap>(17016, TVector3(8.0f, 8.0f, 0.0f));
+    auto* other = MakeInGame<TEntTrap>(17015, TVector3(8.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    popUp->GetBehaviour()->Grab(victim, false);
+    // Priority 2 beats 1; the pop-up cannot take from its equal.
+    EXPECT_TRUE(cage->GetBehaviour()->CanAttack(victim));
+    cage->GetBehaviour()->Grab(victim, false);
+    EXPECT_FALSE(popUp->GetBehaviour()->IsGrabbed(victim));
+    EXPECT_EQ(victim->GetHoldingTrap(), cage);
+    EXPECT_EQ(victim->GetTrapComboCount(), 2);
+    EXPECT_EQ(TrapServiceLog().back(), "TrapComboIndicator " + std::to_string(victim->GetEntityID()) + " 2");
+    EXPECT_TRUE(other->GetBehaviour()->CanAttack(victim)) << "equal priority, and the cage may take from its equal";
+    EXPECT_FALSE(cage->GetBehaviour()->CanAttack(victim)) << "already held";
+}
+
+TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {
+    TrapDescription(17017, kPit);
+    auto* pit = MakeInGame<TEntTrap>(17017, TVector3(8.0f, 8.0f, 0.0f));
+    std::vector<TEntCharacter*> walkers;
+    for (int i = 0; i < 4; ++i) walkers.push_back(Walker(TVector3(8.0f + 0.1f * float(i), 8.0f, 0.0f)));
+    pit->SetStatus(4);
+    pit->SetStatus(0); // built: straight into the Attack phase
+    pit->GetBehaviour()->Attack();
+    auto* behaviour = static_cast<TFirePitBehaviour*>(pit->GetBehaviour());
+    EXPECT_EQ(behaviour->GetEaten().size(), 3u);
+    EXPECT_EQ(walkers[3]->GetHoldingTrap(), nullptr);
+    EXPECT_EQ(behaviour->GetCapturePriority(), 3);
+}
+
+TEST_F(TrapTest, EachChargeJumpShrinksItsRangeByAFifth) {
+    TrapDescription(17018, "TrapType=ChargeCannon\nTrapRange=6\n");
+    auto* cannon = MakeInGame<TEntTrap>(17018, TVector3(2.0f, 8.0f, 0.0f));
+    for (float x : {6.0f, 10.0f, 13.5f}) Walker(TVector3(x, 8.0f, 0.0f));
+    auto* charge = static_cast<TChargeCannonBehaviour*>(cannon->GetBehaviour());
+    std::vector<float> ranges;
+    charge->Attack();
+    ranges.push_back(charge->GetChargeRange());
+    for (int i = 0; i < 150 && charge->GetChargePhase() == 1; ++i) {
+        charge->Update();
+        mClock.Step(1.0 / 30.0);
+        if (charge->GetChargeRange() != ranges.back()) ranges.push_back(charge->GetChargeRange());
+    }
+    // The jumps searched 6.0, 4.8 and 3.84 units; each left a fifth less.
+    ASSERT_GE(ranges.size(), 3u);
+    EXPECT_FLOAT_EQ(ranges[0], 6.0f * 0.8f);
+    EXPECT_FLOAT_EQ(ranges[1], 6.0f * 0.8f * 0.8f);
+    EXPECT_FLOAT_EQ(ranges[2], 6.0f * 0.8f * 0.8f * 0.8f);
+    EXPECT_EQ(charge->GetAttacked().size(), 3u);
+}
+
+TEST_F(TrapTest, AWindMachineBlockedRightInFrontHasNoStream) {
+    TrapDescription(17019, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\n");
+    auto* machine = MakeInGame<TEntTrap>(17019, TVector3(8.0f, 8.0f, 0.0f));
+    auto* wind = static_cast<TWindMachineBehaviour*>(machine->GetBehaviour());
+    TTileList tiles;
+    wind->ComputeStreamTiles(tiles);
+    EXPECT_EQ(tiles.size(), 5u);
+    EXPECT_FLOAT_EQ(wind->GetStreamLength(), 8.0f);
+    GetWorldGrid().GetTile(4, 4)->mFlags |= TileFlagSolid; // the machine's own tile starts the stream
+    wind->ComputeStreamTiles(tiles);
+    EXPECT_TRUE(tiles.empty());
+    EXPECT_FLOAT_EQ(wind->GetStreamLength(), -2.0f);
+    EXPECT_EQ(TStreamTrapBehaviour::CharacterJitter(77), TStreamTrapBehaviour::CharacterJitter(77));
+}
+
+TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(17020, "Trap", "Filename=cage.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
+    auto* trap = static_cast<TEntTrap*>(Make(17020, TVector3(8.0f, 8.0f, 0.0f)));
+    trap->CreateClump();
+    ASSERT_NE(trap->GetClump(), nullptr);
+    TBBCFXEmitter emitter;
+    emitter.mParameters = {"TSFXGas:sName=Smoke", "TSFXAttractor:,Attach=1,sName=TrapCapture,fKillDist=0.25"};
+    SetEffectEmitter(trap->GetClump(), &emitter);
+    trap->AddToGame(nullptr);
+    SetEffectEmitter(trap->GetClump(), nullptr);
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_TRUE(trap->IsAttractorRenamed());
+    EXPECT_EQ(trap->GetAttractorName().size(), std::string("TrapCapture").size() + 8);
+    EXPECT_EQ(emitter.mParameters[0], "TSFXGas:sName=Smoke");
+    EXPECT_EQ(emitter.mParameters[1], "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    trap->GetBehaviour()->Grab(victim, false);
+    EXPECT_EQ(TrapServiceLog().back(), "CreateSFXByType CharacterTrapCapture");
+}
+
+TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {
+    TrapDescription(17021, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\n");
+    auto* machine = MakeInGame<TEntTrap>(17021, TVector3(8.0f, 8.0f, 0.0f));
+    auto* wind = static_cast<TWindMachineBehaviour*>(machine->GetBehaviour());
+    ASSERT_NE(wind->GetGlowSprite(), nullptr);
+    EXPECT_EQ(wind->GetStreamSprite()->GetStageTextureID(1), TResource::StrToID("Effect_AirStream_B_01.tga"));
+    EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
+    Fire(machine);
+    for (int i = 0; i < 90 && machine->GetTrapPhase() != TrapPhaseAttack; ++i) {
+        mSource->Update();
+        Frame({machine});
+    }
+    ASSERT_EQ(machine->GetTrapPhase(), TrapPhaseAttack);
+    EXPECT_TRUE(wind->GetGlowSprite()->IsInWorld());
+    Frame({machine}, 0.25);
+    EXPECT_NEAR(wind->GetIntensity(), 0.5f + 2.0f / 30.0f, 1e-4f);
+    EXPECT_EQ(wind->GetStreamSprite()->GetColour() >> 24, uint32_t(wind->GetIntensity() * 255.0f));
+    std::vector<int32_t> phases = Phases(machine, 120);
+    EXPECT_EQ(phases.back(), TrapPhaseIdle);
+    EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
+}
