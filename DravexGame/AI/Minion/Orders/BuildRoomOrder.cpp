@@ -20,6 +20,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -42,6 +43,12 @@ TEntMinion* ResolveMinion(uint32_t& id) {
     auto* minion = id ? dynamic_cast<TEntMinion*>(FindEntity(id)) : nullptr;
     id = 0;
     return minion;
+}
+
+// The debug log follows the site through the phases the order drives.
+void SetPhase(TEntBuildOrder* site, int32_t phase) {
+    site->SetBuildPhase(phase);
+    TracewellDebugPrintf("Build room order: site %u enters phase %d\n", site->GetEntityID(), phase);
 }
 
 void WriteBool(TAsciiOutFilter& out, const char* key, bool value) {
@@ -175,6 +182,7 @@ bool TBuildRoomOrder::ProcessDetonation(TEntMinion* minion) {
         // Work comes back only once the detonator's animation has ended.
         mNominatedDetonator = nullptr;
         mSite->StartExcavation();
+        TracewellDebugPrintf("Build room order: site %u detonated\n", mSite->GetEntityID());
         return false;
     }
     if (mNominatedDetonator && !IsAssigned(mNominatedDetonator)) mNominatedDetonator = nullptr;
@@ -195,7 +203,7 @@ void TBuildRoomOrder::ProcessDigging(TEntMinion* minion) {
             minion->QueueAction(new TCEntityActionMoveNoChecks(mSite->GetInsideTile()->mCentre, 0.0f), 0);
         minion->SetOrderLocked(true);
     }
-    if (mSite->GetManHoursRequired() <= kDigDone) mSite->SetBuildPhase(4);
+    if (mSite->GetManHoursRequired() <= kDigDone) SetPhase(mSite, 4);
 }
 
 void TBuildRoomOrder::ClearOut() {
@@ -216,7 +224,7 @@ void TBuildRoomOrder::ClearOut() {
         }
         delay += kClearOutStagger;
     }
-    if (!anyOnPlan) mSite->SetBuildPhase(7);
+    if (!anyOnPlan) SetPhase(mSite, 7);
 }
 
 // --- Holding the order ---
