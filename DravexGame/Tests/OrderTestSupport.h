@@ -35,6 +35,7 @@ protected:
             session->AddPlayer(local);
             session->SetLocalPlayer(local);
         }
+        mLocalPlayer = session->GetLocalPlayer();
         MakeGrid(12, 12);
         for (uint32_t id : {kWorker, kValet, kTechnician, kScientist}) AddMinionDescription(id);
         CreateGameTaskManager();
@@ -52,6 +53,9 @@ protected:
         GetDepotPoints().clear();
         GetATNManager()->ClearEvents();
         TRoomFixture::TearDown();
+        // The room fixture hands the session to the neutral player; the
+        // next tests expect the local player they found.
+        GetGameSession()->SetLocalPlayer(mLocalPlayer);
     }
     static void AddMinionDescription(uint32_t id, const std::string& more = "") {
         char fileName[32];
@@ -67,6 +71,8 @@ protected:
         minion->AddToGame(Player());
         return minion;
     }
+    TPlayer* mLocalPlayer = nullptr;
+
     size_t CountEvents(const TEventID& event) {
         size_t count = 0;
         for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
