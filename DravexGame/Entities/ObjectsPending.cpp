@@ -1,5 +1,8 @@
 #include "DravexGame/Entities/ObjectsPending.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
+
 #include <map>
 #include <memory>
 
@@ -7,6 +10,7 @@ namespace {
 
 struct TPendingOrders {
     std::map<uint32_t, std::unique_ptr<TPendingOrder>> mLive;
+    std::map<uint32_t, std::unique_ptr<TPendingOrder>> mReal; // by the real order's ID
     int32_t mCreated[PendingOrderKindCount] = {};
     uint32_t mNextID = 1;
 };
@@ -25,23 +29,58 @@ TPowerSupplyPending& GetPowerSupplyPending() {
     return supply;
 }
 
+namespace {
+
+TPendingOrder* HoldRealOrder(TPendingOrderKind kind, TEntity* target, int32_t slot, TMinionOrder* order) {
+    order->AddRef();
+    uint32_t id = uint32_t(order->GetOrderID());
+    auto token = std::make_unique<TPendingOrder>(TPendingOrder{kind, target, slot, id, order});
+    TPendingOrder* result = token.get();
+    Orders().mReal[id] = std::move(token);
+    return result;
+}
+
+} // namespace
+
 TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot) {
     TPendingOrders& orders = Orders();
     ++orders.mCreated[kind];
+    if (TMinionOrder* order = CreateObjectOrder(kind, target, slot)) return HoldRealOrder(kind, target, slot, order);
     uint32_t id = orders.mNextID++;
-    auto order = std::make_unique<TPendingOrder>(TPendingOrder{kind, target, slot, id});
+    auto order = std::make_unique<TPendingOrder>(TPendingOrder{kind, target, slot, id, nullptr});
     TPendingOrder* result = order.get();
     orders.mLive[id] = std::move(order);
     return result;
 }
 
 void CancelPendingOrder(TPendingOrder* order) {
-    if (order) Orders().mLive.erase(order->mOrderID);
+    if (!order) return;
+    if (!order->mOrder) {
+        Orders().mLive.erase(order->mOrderID);
+        return;
+    }
+    TMinionOrder* real = order->mOrder;
+    Orders().mReal.erase(order->mOrderID);
+    real->Cancel();
+    real->Release();
 }
 
 TPendingOrder* FindPendingOrder(uint32_t orderID) {
-    auto found = Orders().mLive.find(orderID);
-    return found == Orders().mLive.end() ? nullptr : found->second.get();
+    TPendingOrders& orders = Orders();
+    auto found = orders.mLive.find(orderID);
+    if (found != orders.mLive.end()) return found->second.get();
+    auto real = orders.mReal.find(orderID);
+    if (real != orders.mReal.end()) return real->second.get();
+    // A loaded object finds its order among the level's loaded orders.
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    TMinionOrder* order = manager ? manager->FindOrder(int32_t(orderID)) : nullptr;
+    int32_t kind = ObjectOrderKindOf(order);
+    if (kind < 0) return nullptr;
+    order->AddRef();
+    auto token = std::make_unique<TPendingOrder>(TPendingOrder{TPendingOrderKind(kind), nullptr, -1, orderID, order});
+    TPendingOrder* result = token.get();
+    orders.mReal[orderID] = std::move(token);
+    return result;
 }
 
 int32_t CountPendingOrdersCreated(TPendingOrderKind kind) { return Orders().mCreated[kind]; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class TEntity;
+class TMinionOrder;
 
 // A sight ray through the world grid from a point along a unit direction
 // for a distance; true with the hit position when it meets a wall. The
@@ -25,8 +26,10 @@ struct TPowerSupplyPending {
 };
 TPowerSupplyPending& GetPowerSupplyPending();
 
-// A minion order an object or item asks for, by kind; the least form only
-// counts them and hands back a token (never null) that Cancel forgets.
+// A minion order an object or item asks for, by kind: a token (never null)
+// that Cancel forgets. Kinds with an order class get a real order while an
+// order manager runs (the token then holds it and carries its ID); the
+// others are only counted.
 enum TPendingOrderKind {
     PendingBuildObject,
     PendingMoveObject,
@@ -44,6 +47,7 @@ struct TPendingOrder {
     TEntity* mTarget;
     int32_t mSlot;
     uint32_t mOrderID;
+    TMinionOrder* mOrder; // counted, null for a counted-only token
 };
 TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot = -1);
 void CancelPendingOrder(TPendingOrder* order);

@@ -1,5 +1,7 @@
 // Construction sites: their price in dynamite crates, the entrance workers
 // use, deliveries, cancelling and the site's record.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
@@ -8,7 +10,6 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
-#include "DravexGame/World/BuildRoomOrderPending.h"
 
 namespace {
 
@@ -23,8 +24,14 @@ protected:
         worldtest::AddDescription(kSite, "BuildOrder", "Site");
         mRoom = static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(kRoomDescription));
         GetATNManager()->ClearEvents();
+        CreateGameTaskManager();
+        CreateMinionOrderManager();
     }
     void TearDown() override {
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
         GetDepotPoints().clear();
         GetATNManager()->ClearEvents();
         TRoomFixture::TearDown();

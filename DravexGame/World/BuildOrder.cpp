@@ -1,5 +1,8 @@
 #include "DravexGame/World/BuildOrder.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -9,7 +12,6 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
-#include "DravexGame/World/BuildRoomOrderPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -107,7 +109,15 @@ bool FindFloorPlanEntryPoint(const TEntBuildOrder::TFloorPlan& plan, TGridTile*&
     return inside != nullptr;
 }
 
-bool TEntBuildOrder::OrderHeld() const { return mOrder && mOrder->IsHeld(); }
+bool TEntBuildOrder::OrderHeld() const { return mOrder && mOrder->IsFrozen(); }
+
+void TEntBuildOrder::DropOrder() {
+    if (!mOrder) return;
+    mOrder->DetachSite();
+    mOrder->Cancel();
+    mOrder->Release();
+    mOrder = nullptr;
+}
 
 void TEntBuildOrder::ReleaseOrderMinions() {
     if (mOrder) mOrder->ReduceAssignedMinions(0);
@@ -173,11 +183,11 @@ TPatternSet* TEntBuildOrder::GetRoomDescriptionPatternSet() const {
 }
 
 void TEntBuildOrder::HoldOrder() {
-    if (mOrder) mOrder->Hold(true);
+    if (mOrder) mOrder->Freeze();
 }
 
 void TEntBuildOrder::ReleaseOrderHold() {
-    if (mOrder) mOrder->Hold(false);
+    if (mOrder) mOrder->Unfreeze();
 }
 
 void TEntBuildOrder::FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const {
@@ -504,12 +514,21 @@ void TEntBuildOrder::Process() {
 
 void TEntBuildOrder::AddToGame(TPlayer* player) {
     TEntBaseEntity::AddToGame(player);
-    if (!mOrder && !WasLoadedDestroyed()) mOrder = new TBuildRoomOrder(this);
+    if (!mOrder && !WasLoadedDestroyed()) {
+        // The order's own reference goes with its Cancel; the site keeps one
+        // more so that it may cancel an order the manager already let go.
+        mOrder = new TBuildRoomOrder(this);
+        mOrder->AddRef();
+        // A site whose order was not among the level's keeps the ID it was
+        // saved with.
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        if (manager && mLoadedOrderID > 0 && !manager->FindOrder(mLoadedOrderID))
+            manager->Renumber(mOrder, mLoadedOrderID);
+    }
 }
 
 void TEntBuildOrder::Destroy() {
-    if (mOrder) mOrder->Release();
-    mOrder = nullptr;
+    DropOrder();
     for (TEntity* entity : mInvalidated) entity->Release();
     mInvalidated.clear();
     for (size_t i = mGhostFixtures.size(); i-- > 0;)
@@ -550,7 +569,7 @@ TError TEntBuildOrder::Save(TAsciiOutFilter& filter) {
                    mDynamiteNeeded);
     filter << "ManHoursRequired=" << mManHoursRequired << "\n";
     filter.SPrintf("DynamiteFirstCrateCost=%d\n", mFirstCrateCost);
-    if (mOrder) filter << "BuildRoomOrderID=" << mOrder->GetOrderID() << "\n";
+    if (mOrder) filter << "BuildRoomOrderID=" << (mOrder->GetOrderID() ? mOrder->GetOrderID() : mLoadedOrderID) << "\n";
     filter << "---\n";
     return result;
 }
@@ -605,10 +624,13 @@ TError TEntBuildOrder::Load(TAsciiInFilter& filter) {
         case 11: mGhostFixtures.push_back(KeywordValue().GetUnsignedInteger()); break;
         case 12: mInvalidatedIDs.push_back(KeywordValue().GetUnsignedInteger()); break;
         case 13: {
-            TBuildRoomOrder* order = TBuildRoomOrder::FindOrder(KeywordValue().GetUnsignedInteger());
+            // The level's orders are read before its entities.
+            mLoadedOrderID = int32_t(KeywordValue().GetUnsignedInteger());
+            TMinionOrderManager* manager = GetMinionOrderManager();
+            auto* order = manager ? dynamic_cast<TBuildRoomOrder*>(manager->FindOrder(mLoadedOrderID)) : nullptr;
             if (order && order != mOrder) {
                 order->AddRef();
-                if (mOrder) mOrder->Release();
+                DropOrder();
                 mOrder = order;
             }
             break;

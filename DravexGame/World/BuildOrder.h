@@ -95,6 +95,8 @@ public:
 
 private:
     bool OrderHeld() const;
+    // Cancels the order and lets it go.
+    void DropOrder();
     void ReleaseOrderMinions();
     void FloorPlanBounds(int& x0, int& x1, int& y0, int& y1) const;
     void RetileFloorPlan();
@@ -124,6 +126,7 @@ private:
     bool mNonExplosive = false;
     bool mPaused = true;
     TBuildRoomOrder* mOrder = nullptr;
+    int32_t mLoadedOrderID = 0;
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;

@@ -1,6 +1,9 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/Room.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
@@ -538,9 +541,18 @@ void TEntRoom::SetDeletionPending(bool pending) {
     mDeletionPending = pending;
     if (pending) {
         mDeletionCost = 10 * static_cast<int32_t>(mTiles.size());
+        // A worker fills the room in; without an order manager nobody does.
+        if (GetMinionOrderManager()) mDeletionOrderID = uint32_t((new TDeleteRoomOrder(this))->GetOrderID());
     } else {
-        mDeletionOrderID = 0;
+        CancelDeletionOrder();
     }
+}
+
+void TEntRoom::CancelDeletionOrder() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    TMinionOrder* order = manager && mDeletionOrderID ? manager->FindOrder(int32_t(mDeletionOrderID)) : nullptr;
+    mDeletionOrderID = 0;
+    if (order && order->GetOrderType() == 38) order->Cancel();
 }
 
 void TEntRoom::Demolish() {
@@ -584,6 +596,7 @@ void TEntRoom::Demolish() {
 
 void TEntRoom::Destroy() {
     if (IsDestroyed()) return;
+    CancelDeletionOrder();
     DeleteSubRooms();
     while (!mTiles.empty()) {
         TGridTile* tile = mTiles.back();

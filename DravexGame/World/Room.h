@@ -66,6 +66,8 @@ public:
 
     // --- Demolition ---
     bool IsSafeToDelete() const;
+    // Requested, the deletion gets its delete room order; withdrawn, the
+    // order is cancelled.
     void SetDeletionPending(bool pending);
     bool IsDeletionPending() const { return mDeletionPending; }
     int32_t GetDeletionCost() const { return mDeletionCost; }
@@ -83,6 +85,7 @@ private:
     friend TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>&, uint32_t, TPlayer*, TEntSceneryDescription*);
     void SetTileSet(TPatternSet* set);
     void DeleteSubRooms();
+    void CancelDeletionOrder();
     void BuildAreas(std::vector<TGridTile*>& tiles, int accessLevel);
     void MergeAreas(std::vector<TGridArea*>& areas);
     TGridArea* FindAdjacentArea(TGridArea* area, const std::vector<TGridArea*>& areas) const;

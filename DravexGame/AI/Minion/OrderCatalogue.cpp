@@ -13,6 +13,13 @@
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
@@ -119,6 +126,14 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderDisarm: return new TDisarmOrder;
     case kOrderPromotion: return new TPromotionOrder;
     case kOrderGuard: return new TGuardOrder;
+    case 2: return new TBuildObjectOrder;
+    case 3: return new TBuildRoomOrder;
+    case 5: return new TDeleteObjectOrder;
+    case 10: return new TMoveObjectOrder;
+    case 11: return new TObjectInteractionOrder;
+    case 31: return new TObjectMaintenanceOrder;
+    case 38: return new TDeleteRoomOrder;
+    case 64: return new TTrainingOrder;
     case kOrderRechargeScales: return new TRechargeScalesOrder(false);
     case kOrderRechargeScalesUrgent: return new TRechargeScalesUrgentOrder;
     case kOrderMission: return new TMissionOrder;

@@ -1,0 +1,77 @@
+// The delete room order: the safety check, clearing, the deletion effect
+// and the record.
+#include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffectPending.h"
+#include "DravexGame/World/Room.h"
+
+namespace {
+
+using namespace ordertest;
+
+class DeleteRoomOrderTest : public TOrderWorldFixture {};
+
+TEST_F(DeleteRoomOrderTest, AnUnsafeRoomIsReportedAndLeftForThirtySeconds) {
+    TEntRoom* catwalk = MakeRoom(6, 8, 6, 8, kCatwalkRoom);
+    auto* order = new TDeleteRoomOrder(catwalk);
+    TEntMinion* worker = Minion(7, 7);
+    EXPECT_EQ(order->GetSuitability(Minion(7, 6, kScientist)), -1.0f);
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_TRUE(order->Process(worker));
+    EXPECT_EQ(CountEvents(EVENT_ROOM_NOT_SAFE_TO_DELETE), 1u);
+    EXPECT_EQ(order->GetFailDelay().GetIntMilliSeconds(), 30000);
+    EXPECT_FALSE(order->HasReservedRoom());
+    worker->LeaveOrder();
+    order->Cancel();
+}
+
+TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEffectAgain) {
+    TEntRoom* room = MakeRoom(2, 3, 2, 3);
+    auto* order = new TDeleteRoomOrder(room);
+    TEntMinion* worker = Minion(6, 6);
+    EXPECT_GE(order->GetSuitability(worker), 0.0f);
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_FALSE(order->Process(worker));
+    auto* walk = dynamic_cast<TCEntityActionMoveTo*>(worker->GetCurrentAction());
+    ASSERT_NE(walk, nullptr) << "walks into the room";
+    worker->SetPosition(walk->GetTarget());
+    worker->ClearActions(0);
+
+    int32_t effects = TRoomDeletionEffect::GetCreatedCount();
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(order->HasReservedRoom());
+    EXPECT_EQ(room->mAccessLevel, 2);
+    EXPECT_EQ(order->GetState(), 1);
+    ASSERT_NE(order->GetDeletionEffect(), nullptr);
+    EXPECT_EQ(TRoomDeletionEffect::GetCreatedCount(), effects + 1);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("State=1\nReservedRoom\n"), std::string::npos) << sink.Text();
+    TMinionOrder* copy = CreateMinionOrder(38);
+    enttest::TTextSource source(sink.Text());
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    EXPECT_NE(static_cast<TDeleteRoomOrder*>(copy)->GetDeletionEffect(), nullptr);
+    EXPECT_EQ(TRoomDeletionEffect::GetCreatedCount(), effects + 2);
+    copy->Cancel();
+
+    // A worker taken off gives the room its access back.
+    worker->LeaveOrder();
+    EXPECT_EQ(room->mAccessLevel, 0);
+    order->Cancel();
+}
+
+TEST_F(DeleteRoomOrderTest, ARequestedDeletionMakesTheOrderAndAWithdrawnOneCancelsIt) {
+    TEntRoom* room = MakeRoom(2, 3, 2, 3);
+    uint32_t before = GetMinionOrderManager()->GetOrderCount();
+    room->SetDeletionPending(true);
+    ASSERT_EQ(GetMinionOrderManager()->GetOrderCount(), before + 1);
+    ASSERT_NE(GetMinionOrderManager()->FindOrderByType(38), nullptr);
+    room->SetDeletionPending(false);
+    EXPECT_EQ(GetMinionOrderManager()->FindOrderByType(38), nullptr);
+}
+
+} // namespace

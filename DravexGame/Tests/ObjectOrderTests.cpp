@@ -1,0 +1,297 @@
+// The orders objects make: deleting an object, maintaining it, and the
+// standing orders of its interaction slots.
+#include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/GUI/MoveObjectStatePending.h"
+#include "DravexGame/Scripts/ScriptReferencesPending.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kBench = 5000;
+constexpr uint32_t kCrate = 5001;
+
+class ObjectOrderTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\n---\n---\n---\n---\nPurchaseCost=1000\n"
+                                      "Health=100\nNumInteractionSlots=2\nInteractionReason=Bored\n"
+                                      "HotspotName=Hotspot01\nStartPriority=100\nInterruptPriority=150\n"
+                                      "InteractionReason=Working\nHotspotName=Hotspot02\nStartPriority=200\n",
+                                      "05000_Bench.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                      "05001_Crate.desc");
+    }
+    TEntItem* GiveCrate(TEntMinion* minion) {
+        auto* crate =
+            dynamic_cast<TEntItem*>(CreateEntity(kCrate, minion->GetPosition(), kIdentityOrientation, NewEntityID()));
+        crate->AddToGame(Player());
+        minion->AddInventoryItem(crate, 0, 3);
+        return crate;
+    }
+    void TearDown() override {
+        ClearScriptReferences();
+        TOrderWorldFixture::TearDown();
+    }
+    TEntObject* Bench(int x, int y) {
+        auto* object =
+            dynamic_cast<TEntObject*>(CreateEntity(kBench, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        object->AddToGame(Player());
+        // The footprint without a placement pattern: the one tile.
+        object->GetCoveredTiles().push_back(Tile(x, y));
+        return object;
+    }
+    void Assign(TMinionOrder* order, TEntMinion* minion) { GetMinionOrderManager()->AssignMinion(minion, order); }
+    // The minion's queue runs empty where its walk ends.
+    void FinishWalk(TEntMinion* minion) {
+        auto* move = dynamic_cast<TCEntityActionMoveTo*>(minion->GetCurrentAction());
+        ASSERT_NE(move, nullptr);
+        minion->SetPosition(move->GetTarget());
+        minion->ClearActions(0);
+    }
+};
+
+TEST(DeletedObjectCashBackTest, PaysBackTheShareCutTowardZero) {
+    const struct {
+        int32_t cost, percentage, expected;
+    } cases[] = {{1000, 90, 900}, {1000, 33, 330}, {7, 90, 6}, {0, 90, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DeletedObjectCashBack(c.cost, c.percentage), c.expected) << c.cost << " at " << c.percentage;
+    EXPECT_EQ(int(DeletedObjectCashBackPercentage), 90);
+}
+
+TEST_F(ObjectOrderTest, ADeletedObjectIsPackedAndDestroyedOnce) {
+    TEntObject* bench = Bench(6, 6);
+    ASSERT_FALSE(bench->GetCoveredTiles().empty());
+    auto* order = new TDeleteObjectOrder(bench);
+    TEntMinion* worker = Minion(2, 2);
+    EXPECT_EQ(order->GetPriority(), 570);
+    EXPECT_GE(order->GetSuitability(worker), 0.0f);
+    EXPECT_GE(order->GetSuitability(Minion(2, 3, kValet)), 0.0f);
+    EXPECT_EQ(order->GetSuitability(Minion(2, 3, kScientist)), -1.0f);
+    AddScriptReference(bench, 1);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the scripts hold it";
+    AddScriptReference(bench, -1);
+
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetDeleteState(), 1);
+    FinishWalk(worker);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetDeleteState(), 2);
+    worker->ClearActions(0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetDeleteState(), 3);
+    worker->ClearActions(0);
+
+    int tasks = GetGameTaskManager()->GetTaskCount();
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_FALSE(order->Process(worker));
+    worker->LeaveOrder();
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), tasks + 1) << "one destruction for the order's life";
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, AWorkerOffTheWalkLeavesAndTheRecordRoundTrips) {
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TDeleteObjectOrder(bench);
+    TEntMinion* worker = Minion(2, 2);
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker));
+    worker->ClearActions(0);
+    EXPECT_TRUE(order->Process(worker)) << "not at the build point";
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "ObjectToDelete=%u\nDeleteState=1\nBuildPoint=", bench->GetEntityID());
+    EXPECT_NE(sink.Text().find(expected), std::string::npos) << sink.Text();
+    TMinionOrder* copy = CreateMinionOrder(5);
+    enttest::TTextSource source(sink.Text());
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    EXPECT_EQ(static_cast<TDeleteObjectOrder*>(copy)->GetObjectToDelete(), bench);
+    enttest::TTextSink again;
+    copy->Save(again.Filter());
+    EXPECT_EQ(again.Text().substr(again.Text().find("ObjectToDelete")),
+              sink.Text().substr(sink.Text().find("ObjectToDelete")));
+    copy->Cancel();
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, MaintenanceRepairsOverTheAnimationAndCostsSmarts) {
+    TEntObject* bench = Bench(6, 6);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -60.0f);
+    auto* order = new TObjectMaintenanceOrder(bench);
+    EXPECT_EQ(order->GetPriority(), 700);
+    TEntMinion* technician = Minion(2, 2, kTechnician);
+    EXPECT_GE(order->GetSuitability(technician), 0.0f);
+    EXPECT_EQ(order->GetSuitability(Minion(2, 3)), -1.0f) << "a worker does not repair";
+
+    Assign(order, technician);
+    EXPECT_FALSE(order->Process(technician));
+    FinishWalk(technician);
+    EXPECT_FALSE(order->Process(technician));
+    technician->ClearActions(0);
+    float health = bench->GetScale(TEntBuildingBlock::AttributeHealth);
+    EXPECT_FALSE(order->Process(technician));
+    EXPECT_EQ(order->GetMaintenanceState(), 3);
+    // Without an animation the repetition's Health comes at once.
+    GetGameTaskManager()->Process();
+    EXPECT_FLOAT_EQ(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 20.0f);
+    technician->ClearActions(0);
+    float smarts = technician->GetScale(TEntBuildingBlock::AttributeSmarts);
+    EXPECT_FALSE(order->Process(technician));
+    EXPECT_FLOAT_EQ(technician->GetScale(TEntBuildingBlock::AttributeSmarts), smarts - 5.0f);
+    EXPECT_EQ(order->GetMaintenanceState(), 2);
+
+    // With a 13111 of the player's in the game a repetition brings twice as
+    // much.
+    Player()->GetTypeCounts().AdjustDescriptionCount(TObjectMaintenanceOrder::kDoubleRepairDescription, 1);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -60.0f);
+    health = bench->GetScale(TEntBuildingBlock::AttributeHealth);
+    EXPECT_FALSE(order->Process(technician));
+    GetGameTaskManager()->Process();
+    EXPECT_FLOAT_EQ(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 40.0f);
+    Player()->GetTypeCounts().AdjustDescriptionCount(TObjectMaintenanceOrder::kDoubleRepairDescription, -1);
+    technician->ClearActions(0);
+    EXPECT_FALSE(order->Process(technician));
+
+    // Below a fifth of its Smarts a technician stops and is not chosen.
+    technician->SetScale(TEntBuildingBlock::AttributeSmarts, 19.0f);
+    EXPECT_TRUE(order->Process(technician));
+    EXPECT_EQ(order->GetSuitability(technician), -1.0f);
+    technician->LeaveOrder();
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, TheRepairTaskSpreadsItsHealthAndFinishesWhenDestroyedEarly) {
+    TEntObject* bench = Bench(6, 6);
+    bench->AdjustAttribute(TEntBuildingBlock::AttributeHealth, -80.0f);
+    float health = bench->GetScale(TEntBuildingBlock::AttributeHealth);
+    enttest::TGameTimeStepper clock;
+    auto* task = new TRepairContineously;
+    task->Start(bench, 2.0f, 40.0f);
+    EXPECT_FLOAT_EQ(task->GetRate(), 20.0f);
+    clock.Step(0.5);
+    task->Process();
+    EXPECT_NEAR(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 10.0f, 0.01f);
+    GetGameTaskManager()->DestroyAll();
+    EXPECT_NEAR(bench->GetScale(TEntBuildingBlock::AttributeHealth), health + 40.0f, 0.01f);
+}
+
+TEST_F(ObjectOrderTest, SlotOrdersAreNamedForTheirSlotAndABoredMinionUsesTheNearestOnce) {
+    TEntObject* near = Bench(3, 3);
+    TEntObject* far = Bench(8, 8);
+    auto* nearOrder = new TObjectInteractionOrder(near, 0);
+    auto* farOrder = new TObjectInteractionOrder(far, 0);
+    EXPECT_EQ(nearOrder->GetName(), TString("Use Bench Slot0"));
+    EXPECT_EQ(nearOrder->GetPriority(), 100);
+    EXPECT_EQ(nearOrder->GetAssignedPriority(), 150);
+    TEntMinion* minion = Minion(2, 2);
+    float saved = BoredObjectSelectionNoise;
+    BoredObjectSelectionNoise = 0.0f;
+    for (int i = 0; i < 5; ++i) EXPECT_LT(nearOrder->GetSuitability(minion), farOrder->GetSuitability(minion));
+    BoredObjectSelectionNoise = saved;
+
+    enttest::TTextSink sink;
+    nearOrder->Save(sink.Filter());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "TargetObject=%u\nSlotIndex=0\n", near->GetEntityID());
+    EXPECT_NE(sink.Text().find(expected), std::string::npos) << sink.Text();
+    nearOrder->Cancel();
+    farOrder->Cancel();
+}
+
+TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    EXPECT_GE(order->GetSuitability(Minion(1, 1)), 0.0f);
+    EXPECT_GE(order->GetSuitability(Minion(1, 2, kValet)), 0.0f);
+    EXPECT_EQ(order->GetSuitability(Minion(1, 3, kScientist)), -1.0f);
+    SetStrongRoomForWithdrawalPending(bench, 5000);
+    EXPECT_EQ(order->GetPriority(), 560);
+    SetTopMoveObjectStateObject(bench);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the player still drags it";
+    SetTopMoveObjectStateObject(nullptr);
+    Tile(6, 6)->mFlags |= TileFlagPlannedSite;
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, ABlockedFootprintIsWaitedForElevenSecondsAndTheWaitIsSaved) {
+    enttest::TGameTimeStepper clock;
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    TEntMinion* worker = Minion(1, 1);
+    GiveCrate(worker);
+    Minion(6, 6)->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(100)), 0); // stays put
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker)) << "has the crate already";
+    EXPECT_FALSE(order->Process(worker));
+    FinishWalk(worker);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(order->IsWaitingForBuildAreaToClear());
+    clock.Step(4.0);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("WaitingForBuildAreaToClear=true\nTimeWaitStarted=-4000\n"), std::string::npos)
+        << sink.Text();
+    TMinionOrder* copy = CreateMinionOrder(2);
+    enttest::TTextSource source(sink.Text());
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    enttest::TTextSink again;
+    copy->Save(again.Filter());
+    EXPECT_EQ(again.Text().substr(again.Text().find("BuildObject=")),
+              sink.Text().substr(sink.Text().find("BuildObject=")));
+    copy->Cancel();
+
+    clock.Step(7.0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_FALSE(order->GetFailAfterCurrentActions()) << "11 seconds are still waited";
+    clock.Step(1.0);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_TRUE(order->GetFailAfterCurrentActions());
+    EXPECT_TRUE(order->Process(worker));
+    worker->LeaveOrder();
+    EXPECT_FALSE(order->GetFailAfterCurrentActions());
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, AMoveFetchesItsSourceOrCrateAndAlwaysSavesTheWaitTime) {
+    TEntObject* source = Bench(3, 3);
+    TEntObject* blueprint = Bench(8, 8);
+    auto* order = new TMoveObjectOrder(blueprint);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "no partner";
+    blueprint->SetMovePartner(source);
+    EXPECT_EQ(order->GetPriority(), 535);
+    EXPECT_EQ(order->GetDisplayedObject(), source);
+    TEntMinion* worker = Minion(1, 1);
+    EXPECT_GE(order->GetSuitability(worker), 0.0f);
+    GetMinionOrderManager()->AssignMinion(worker, order);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetBuildState(), 3);
+    worker->ClearActions(0);
+    EXPECT_TRUE(order->Process(worker)) << "not at the source object";
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("WaitingForBuildAreaToClear=false\nTimeWaitStarted="), std::string::npos) << sink.Text();
+    worker->LeaveOrder();
+    blueprint->SetMovePartner(nullptr);
+    order->Cancel();
+}
+
+} // namespace
