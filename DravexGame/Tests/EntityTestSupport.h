@@ -173,9 +173,17 @@ protected:
     // 1002, then the level's full player 1, the local player.
     static void EnsurePlayers() {
         TGameSession* session = GetGameSession();
-        if (!session->GetPlayers().empty()) return;
-        session->CreatePlayers();
-        TPlayer* local = new TPlayer(1, true);
+        if (session->GetPlayers().empty()) session->CreatePlayers();
+        // Tests before this one may have left a lightweight player local:
+        // every entity test starts with a full local player.
+        TPlayer* local = session->GetLocalPlayer();
+        if (local && local->IsFull()) return;
+        for (TPlayer* player : session->GetPlayers())
+            if (player->IsFull()) {
+                session->SetLocalPlayer(player);
+                return;
+            }
+        local = new TPlayer(1, true);
         session->AddPlayer(local);
         session->SetLocalPlayer(local);
     }

@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "DravexGame/Characters/Henchman.h"
@@ -386,6 +387,10 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
 
 TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     UseBankFilesForModels();
+    // The animation event types, as the game's effect resources register
+    // them before a level is read.
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
     std::vector<std::string> played;
     TAnimationModel::SetPlayListener([&](const TAnimationModel*, const TStoredAnimation* animation, uint32_t) {
         played.push_back(animation->GetName());
