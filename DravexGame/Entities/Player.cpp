@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/Player.h"
+
+#include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "Platform/Tracewell/Tracewell.h"
 
@@ -101,13 +103,6 @@ int ReadValueNumbers(A* first, B* second) {
     if (!GetKeywordLine().ReadNextNumber(first, &next, next)) return 0;
     if (!second || !GetKeywordLine().ReadNextNumber(second, nullptr, next)) return 1;
     return 2;
-}
-
-// The level-design switch is a console variable of the world's; it is asked
-// for by name.
-bool IsLevelDesignOn() {
-    const TCVarBase* variable = dynamic_cast<const TCVarBase*>(TCCmd::Get("DF_LevelDesign"));
-    return variable && variable->GetValue().Compare("true", false) == 0;
 }
 
 bool IsPlayerBuildable(const TEntityDescription* description) {
@@ -404,7 +399,7 @@ void TPlayer::MakeAllAvailable() {
     TLibVector<uint32_t> rooms, others;
     GetEntityDescriptions()->ForEach([&](TEntityDescription* description) {
         int32_t type = description->GetEntityType();
-        bool buildable = IsPlayerBuildable(description) || IsLevelDesignOn();
+        bool buildable = IsPlayerBuildable(description) || DF_LevelDesign;
         if (IsKindOfType(type, ET_Room)) {
             if (IsPlayerBuildable(description)) rooms.push_back(description->GetDescriptionID());
         } else if (IsKindOfType(type, ET_Scenery) ? HasTilePatternSet(description) : IsKindOfType(type, ET_SetPiece)) {
