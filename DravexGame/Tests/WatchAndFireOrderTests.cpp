@@ -31,6 +31,8 @@ protected:
         TOrderWorldFixture::SetUp();
         Win32FreezePerformanceCounter();
         GetGameTimer().SetRate(1.0f);
+        mLargestStep = GetGameTimer().GetLargestStep();
+        GetGameTimer().SetLargestStep(TTime::Max);
         GetGameTimer().ResetFrame();
         GetGameTimer().Update();
         AddMinionDescription(kGuard, "AdvancementSchemeType=Military\n");
@@ -44,6 +46,7 @@ protected:
     }
     void TearDown() override {
         TOrderWorldFixture::TearDown();
+        GetGameTimer().SetLargestStep(mLargestStep);
         Win32ThawPerformanceCounter();
     }
     static void Frame(double seconds) {
@@ -60,6 +63,7 @@ protected:
         return object;
     }
     void Assign(TMinionOrder* order, TEntMinion* minion) { GetMinionOrderManager()->AssignMinion(minion, order); }
+    TTime mLargestStep{0};
     template <class T>
     static T* FindAction(TEntMinion* minion) {
         return dynamic_cast<T*>(minion->GetCurrentAction());
