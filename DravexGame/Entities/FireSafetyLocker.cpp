@@ -86,7 +86,9 @@ void TEntFireSafetyLocker::SetFoamOn(bool on) {
 
 TError TEntFireSafetyLocker::Save(TAsciiOutFilter& filter) {
     TError result = TEntObject::Save(filter);
-    if (mExtinguishOrder) filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
+    // An order outside any manager has no ID to find it by again.
+    if (mExtinguishOrder && mExtinguishOrder->GetOrderID())
+        filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
     if (mFireExtinguisher) mFireExtinguisher->WriteIDKey(filter, "FireExtinguisher");
     if (mFoam) filter.SPrintf("FoamOn\n");
     if (mShowStatusClump) filter.SPrintf("ShowStatusClump\n");

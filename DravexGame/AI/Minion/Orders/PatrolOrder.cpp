@@ -148,7 +148,11 @@ void TPatrolOrder::OnMinionUnassigned(TEntMinion* minion) {
 
 bool TPatrolOrder::Process(TEntMinion* minion) {
     TPatrolInfo* group = FindGroupOf(minion);
-    if (!group || !minion->StepOffBlockedTile()) return true;
+    if (!group) return true;
+    // A minion on a solid tile first steps off it, at the head of its queue.
+    TGridTile* tile = WorldToTile(minion->GetPosition());
+    if (tile && tile->IsSolid()) tile = minion->StepOffBlockedTile();
+    if (!tile) return true;
     TEntMinion* leader = group->mMembers.front();
     TEntMinion* partner = group->mMembers.size() > 1 ? group->mMembers[1] : nullptr;
     if (partner && partner->HasActions()) return false;
