@@ -245,6 +245,45 @@ TEST_F(WatchOrderTest, OnlyAValetFightsAReachableFire) {
     bench->SetOnFire(false);
 }
 
+TEST_F(WatchOrderTest, AValetFetchesTheExtinguisherPutsTheFireOutAndBringsItBack) {
+    auto* locker = Place<TEntFireSafetyLocker>(kLocker, 1, 1);
+    locker->Process();
+    TExtinguishFiresOrder* order = locker->GetExtinguishOrder();
+    auto* bench = Place<TEntObject>(kBench, 8, 8);
+    bench->SetOnFire(true);
+    TEntMinion* valet = Minion(5, 5, kValet);
+    Assign(order, valet);
+    auto walk = [&] {
+        auto* move = FindAction<TCEntityActionMoveTo>(valet);
+        ASSERT_NE(move, nullptr);
+        valet->SetPosition(move->GetTarget());
+        valet->ClearActions(0);
+    };
+    EXPECT_FALSE(order->Process(valet));
+    walk(); // to the locker
+    EXPECT_FALSE(order->Process(valet));
+    ASSERT_NE(valet->FindInventoryItem(ItemFireExtinguisher), nullptr) << "taken out at the locker";
+    EXPECT_FALSE(locker->IsExtinguisherShown());
+    valet->ClearActions(0);
+    EXPECT_FALSE(order->Process(valet));
+    EXPECT_EQ(order->GetCurrentTarget(), bench);
+    EXPECT_TRUE(bench->IsFireTargeted());
+    walk(); // to the fire
+    EXPECT_FALSE(order->Process(valet));
+    EXPECT_TRUE(locker->IsFoamOn()) << "the spray plays";
+    valet->ClearActions(0);
+    EXPECT_FALSE(order->Process(valet));
+    EXPECT_FALSE(bench->IsBurning());
+    EXPECT_FALSE(bench->IsFireTargeted());
+    EXPECT_FALSE(locker->IsFoamOn());
+    walk(); // back to the locker
+    EXPECT_TRUE(order->Process(valet));
+    EXPECT_EQ(locker->GetFireExtinguisher(), nullptr);
+    EXPECT_TRUE(locker->IsExtinguisherShown());
+    valet->LeaveOrder();
+    EXPECT_EQ(TExtinguishFiresOrder::GetExtinguisherCount(), 0);
+}
+
 TEST_F(WatchOrderTest, ADroppedExtinguisherHeldBySomeoneElseMakesTheValetWait) {
     auto* locker = Place<TEntFireSafetyLocker>(kLocker, 1, 1);
     locker->Process();
