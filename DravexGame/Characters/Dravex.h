@@ -66,6 +66,8 @@ public:
 
     TEntAgent* GetGloatTarget() const { return mGloatTarget; }
     int32_t GetGloatState() const { return mGloatState; }
+    // Nothing queued and no gloat or murder under way.
+    bool IsIdle() const { return !HasActions() && mGloatState == kGloatIdle && !mMurderVictim && !mGloatTarget; }
     int32_t GetGloatCombo() const { return mGloatCombo; }
     float GetGloatTimeout() const { return mGloatTimeout; }
     const TVector3& GetIdealPosition() const { return mIdealPosition; }

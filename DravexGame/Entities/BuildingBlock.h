@@ -35,7 +35,7 @@ public:
 
     enum TBlockFlags : uint8_t {
         BlockBurning = 0x01,
-        BlockSubclass = 0x02,
+        BlockFireTargeted = 0x02, // an extinguisher is on its way
         BlockHasAnimModel = 0x04,
     };
 
@@ -101,6 +101,10 @@ public:
     bool HasSpecialEffect(uint32_t id) const;
     const TLibList<TSpecialEffectRecord>& GetSpecialEffects() const { return mSpecialEffects; }
     bool IsBurning() const { return (mBlockFlags & BlockBurning) != 0; }
+    bool IsFireTargeted() const { return (mBlockFlags & BlockFireTargeted) != 0; }
+    void SetFireTargeted(bool on) {
+        mBlockFlags = on ? uint8_t(mBlockFlags | BlockFireTargeted) : uint8_t(mBlockFlags & ~BlockFireTargeted);
+    }
     TAreaEffect* GetAreaEffect() const { return mAreaEffect; }
 
     TEntBuildingBlockDescription* GetBlockDescription() const;

@@ -44,6 +44,7 @@ public:
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/FireSafetyLocker.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -76,10 +77,6 @@ public:
     const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
     uint32_t mResearchSubject = 0;
     TLibVector<uint32_t> mResearchFurniture;
-};
-class TEntFireSafetyLocker : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntLargeScenery : public TEntScenery {
 public:
@@ -164,7 +161,6 @@ class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDe
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
-class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
 public:

@@ -56,7 +56,10 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
+#include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
@@ -264,7 +267,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 37u) << entities;
+    EXPECT_EQ(count, 39u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -689,11 +692,13 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     PlayFramesWithOrders(1800, [&] {
         if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;
         if (TMinionOrder* order = guard->GetOrder())
-            idleOrders |= order->GetOrderType() == 26 || order->GetOrderType() == 36;
+            idleOrders |= order->GetOrderType() == 26 || order->GetOrderType() == 36 || order->GetOrderType() == 12 ||
+                          order->GetOrderType() == kOrderGuard;
         return visitor->GetScale(kScaleLoyalty) < 50.0f;
     });
     EXPECT_TRUE(showedBriefcase);
-    EXPECT_TRUE(idleOrders) << "the guard chats or wanders";
+    // Two Guards and the henchman share the door and the patrol.
+    EXPECT_TRUE(idleOrders) << "the guard finds work: the door, the patrol, a chat or a wander";
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleLoyalty), 40.0f);
     EXPECT_FLOAT_EQ(visitor->GetScale(kScaleAttention), 40.0f);
     EXPECT_LE(doctor->GetScale(kScaleEndurance), 0.25f * doctor->GetMaxScale(kScaleEndurance) + 0.01f);
@@ -777,6 +782,39 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     ASSERT_EQ(Save("Saves/Considered_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The fire safety locker makes its extinguish order once in service; the
+// Guards take the door and the henchman, left over, joins the patrol. The
+// standing orders are saved beside the locker's.
+TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsThePatrol) {
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* locker = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(720));
+    ASSERT_NE(locker, nullptr);
+    auto* patrol = dynamic_cast<TPatrolOrder*>(GetMinionOrderManager()->FindOrderByType(12));
+    ASSERT_NE(patrol, nullptr) << "a standing order";
+    auto* henchman = dynamic_cast<TEntMinion*>(FindEntity(650));
+    ASSERT_NE(henchman, nullptr);
+    // The island's two rooms are outdoor land with no indoor room beside
+    // them, so the pair finds no room to visit and stays in its first state.
+    PlayFramesWithOrders(600, [&] { return henchman->GetOrder() == patrol; });
+    ASSERT_EQ(henchman->GetOrder(), patrol);
+    bool grouped = false;
+    for (const TPatrolInfo* group : patrol->GetGroups())
+        for (TEntMinion* member : group->mMembers) grouped |= member == henchman;
+    EXPECT_TRUE(grouped) << "it joined a pair";
+    PlayFramesWithOrders(60, [] { return false; });
+    ASSERT_NE(locker->GetExtinguishOrder(), nullptr);
+    EXPECT_TRUE(locker->IsExtinguisherShown());
+    EXPECT_EQ(locker->GetExtinguishOrder()->GetPriority(), kPriorityNone) << "nothing burns";
+    ASSERT_EQ(Save("Saves/Locker"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Locker.lay");
+    for (const char* line : {"MinionOrderType=30\n", "StartPatrolInfo\n", "MinionOrderType=7\n", "ShowStatusClump\n"})
+        EXPECT_NE(first.find(line), std::string::npos) << line;
+    ExpectReloadSavesTheSame("Saves/Locker", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -560,3 +560,26 @@ std::vector<TGridTile*>& CoveredTiles(const TEntity* entity) {
     untracked.clear();
     return untracked;
 }
+
+TGridTile* TEntScenery::FindWorkTile(const TVector3& position, int accessLevel) {
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* start = WorldToTile(position);
+    if (start && start->IsSolid()) start = grid.FindNearestFreeTile(position, position, 2);
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    if (!start || !GetTileBounds(x0, x1, y0, y1)) return nullptr;
+    --x0, ++x1, --y0, ++y1;
+    TGridTile* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int column = x0; column <= x1; ++column)
+        for (int row = y0; row <= y1; ++row) {
+            if (column != x0 && column != x1 && row != y0 && row != y1) continue;
+            TGridTile* tile = grid.GetTile(column, row);
+            if (!tile || tile->IsSolid() || !tile->HasFreeQuad()) continue;
+            float distance = TVector3::GetDistSq2d(tile->mCentre, position);
+            if (best && distance >= bestDistance) continue;
+            if (!grid.AreTilesConnected(start, tile, accessLevel)) continue;
+            best = tile;
+            bestDistance = distance;
+        }
+    return best;
+}

@@ -56,6 +56,9 @@ public:
     // solid, with a free quad, the most linked neighbours (the first met of
     // equals, by column then row) and connected to the character's tile.
     virtual TGridTile* FindApproachTile(const TVector3& position, int accessLevel);
+    // The free tile on the ring around the footprint nearest to the position
+    // and reachable from it, or null.
+    TGridTile* FindWorkTile(const TVector3& position, int accessLevel);
     virtual void UpdateLook();
 
     int32_t GetStatus() const { return mStatus; }

@@ -216,6 +216,13 @@ public:
     void FindReachableTilesInRadius(const TVector3& position, float radius, std::vector<TGridTile*>& list,
                                     int accessLevel);
     bool FindExitPointFromTile(const TVector3& position, TVector3& point, bool allowDiagonal);
+    // The open tiles with a free quad on the border of the square of
+    // half-size r around the position and connected to it; a corner tile
+    // that qualifies for both its column and its row is listed twice.
+    void FindReachableTilesOnRing(const TVector3& position, float r, std::vector<TGridTile*>& list, int accessLevel);
+    // Whether the building block occupies one of the 8 tiles around the
+    // tile under the position.
+    bool IsEntityAdjacentTo(const TVector3& position, const TEntity* entity);
     int CheckFloorPlan(const std::vector<TGridTile*>& tiles);
     int CheckFloorPlanTile(TGridTile* tile, const std::vector<TGridTile*>& tiles);
 

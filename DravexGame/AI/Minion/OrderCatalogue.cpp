@@ -25,6 +25,10 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
+#include "DravexGame/AI/Minion/Orders/DesertionOrder.h"
+#include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
+#include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 
 namespace {
 
@@ -155,6 +159,10 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderWander: return new TWanderOrder;
     case kOrderPanic: return new TPanicOrder;
     case kOrderEscapeDepot: return new TEscapeDepotOrder;
+    case kOrderDesertion: return new TDesertionOrder;
+    case 12: return new TPatrolOrder;
+    case 30: return new TExtinguishFiresOrder;
+    case 34: return new TCheerOrder;
     default: break;
     }
     if (entry->mTargetCharacter) return CreateTargetCharacterOrder(type, nullptr);

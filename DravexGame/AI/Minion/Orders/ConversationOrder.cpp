@@ -1,4 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
@@ -235,9 +236,9 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
             minion->SetOrderLocked(true);
             if (record.mChattyPartner) record.mChattyPartner->SetOrderLocked(true);
             if (!record.mCheerOrder) {
-                // The cheering order is another system's; the catalogue's
-                // order of its type stands in for it.
-                TMinionOrder* cheer = CreateMinionOrder(34);
+                // Onlookers gather round the fight to applaud and whoop.
+                TMinionOrder* cheer = new TCheerOrder(minion->GetPosition(), TCheerOrder::kUnlimited, 20.0f,
+                                                      TCheerOrder::kApplaud | TCheerOrder::kWhoop, true);
                 record.SetCheerOrder(cheer);
                 if (cheer) cheer->Release();
             }

@@ -1,0 +1,128 @@
+#include "DravexGame/Entities/FireSafetyLocker.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+TEntFireSafetyLocker::~TEntFireSafetyLocker() {
+    if (mFoam) EndTrapEffect(mFoam);
+    if (mFireExtinguisher) mFireExtinguisher->Release();
+}
+
+void TEntFireSafetyLocker::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    mShowStatusClump = !mFireExtinguisher;
+}
+
+void TEntFireSafetyLocker::Process() {
+    TEntObject::Process();
+    if (!IsActive()) return;
+    if (GetStatus() == 0) {
+        if (!mExtinguishOrder) mExtinguishOrder = new TExtinguishFiresOrder(this);
+        if (!mFireExtinguisher) mShowStatusClump = true;
+        return;
+    }
+    if (mExtinguishOrder && !mFireExtinguisher) {
+        mExtinguishOrder->Cancel();
+        mExtinguishOrder = nullptr;
+    }
+    mShowStatusClump = false;
+}
+
+void TEntFireSafetyLocker::Destroy() {
+    if (mExtinguishOrder) mExtinguishOrder->Cancel();
+    mExtinguishOrder = nullptr;
+    DestroyExtinguisher();
+    SetFoamOn(false);
+    mShowStatusClump = false;
+    TEntObject::Destroy();
+}
+
+bool TEntFireSafetyLocker::CanBeDeleted() { return !mFireExtinguisher && TEntObject::CanBeDeleted(); }
+
+void TEntFireSafetyLocker::TakeExtinguisher() {
+    if (mFireExtinguisher) return;
+    mFireExtinguisher = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(kExtinguisherDescription, NewEntityID()));
+    if (!mFireExtinguisher) return;
+    mFireExtinguisher->AddToGame(GetPlayer());
+    mShowStatusClump = false;
+}
+
+void TEntFireSafetyLocker::DestroyExtinguisher() {
+    if (!mFireExtinguisher) return;
+    mFireExtinguisher->Destroy();
+    mFireExtinguisher->Release();
+    mFireExtinguisher = nullptr;
+    mFoamDummy = -1;
+}
+
+void TEntFireSafetyLocker::ReturnExtinguisher() {
+    if (!mFireExtinguisher) return;
+    DestroyExtinguisher();
+    mShowStatusClump = true;
+}
+
+void TEntFireSafetyLocker::SetFoamOn(bool on) {
+    if (!on) {
+        if (mFoam) EndTrapEffect(mFoam);
+        return;
+    }
+    if (mFoam || !mFireExtinguisher) return;
+    if (mFoamDummy < 0 && mFireExtinguisher->GetClump())
+        mFoamDummy = mFireExtinguisher->GetClump()->GetDummyIndex("pos_dummy_foam");
+    mFoam = CreateSFXByType("FIREEXTINGUISHER");
+    if (!mFoam) return;
+    mFoam->BindToDummy(mFoamDummy);
+    mFoam->AttachTo(mFireExtinguisher);
+    mFoam->Start();
+}
+
+TError TEntFireSafetyLocker::Save(TAsciiOutFilter& filter) {
+    TError result = TEntObject::Save(filter);
+    // An order outside any manager has no ID to find it by again.
+    if (mExtinguishOrder && mExtinguishOrder->GetOrderID())
+        filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
+    if (mFireExtinguisher) mFireExtinguisher->WriteIDKey(filter, "FireExtinguisher");
+    if (mFoam) filter.SPrintf("FoamOn\n");
+    if (mShowStatusClump) filter.SPrintf("ShowStatusClump\n");
+    return result;
+}
+
+TError TEntFireSafetyLocker::Load(TAsciiInFilter& filter) {
+    TError result = TEntObject::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 4, "ExtinguishOrderID", "FireExtinguisher", "FoamOn", "ShowStatusClump");
+        if (key < 0) break;
+        if (key == 0) ReadKeywordInteger(mExtinguishOrderID);
+        if (key == 1) mFireExtinguisherID = ReadRecordUnsigned();
+        if (key == 2) mLoadedFoamOn = true;
+        if (key == 3) mLoadedShowStatusClump = true;
+    }
+    return result;
+}
+
+TError TEntFireSafetyLocker::PostLoad() {
+    TError result = TEntObject::PostLoad();
+    if (mExtinguishOrderID && GetMinionOrderManager()) {
+        mExtinguishOrder = dynamic_cast<TExtinguishFiresOrder*>(GetMinionOrderManager()->FindOrder(mExtinguishOrderID));
+    }
+    mExtinguishOrderID = 0;
+    if (mFireExtinguisherID && !mFireExtinguisher) {
+        // Only an item can be the extinguisher.
+        mFireExtinguisher = dynamic_cast<TEntItem*>(FindEntity(mFireExtinguisherID));
+        if (mFireExtinguisher) mFireExtinguisher->AddRef();
+    }
+    mFireExtinguisherID = 0;
+    if (mLoadedFoamOn) SetFoamOn(true);
+    mShowStatusClump = mShowStatusClump || mLoadedShowStatusClump;
+    mLoadedFoamOn = mLoadedShowStatusClump = false;
+    UpdateTransform();
+    return result;
+}

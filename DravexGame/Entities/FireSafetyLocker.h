@@ -1,0 +1,61 @@
+#pragma once
+// TEntFireSafetyLocker (entity type 35): an object holding one fire
+// extinguisher (description 10034). While in service it owns a standing
+// extinguish fires order; the Valet who takes the order takes the
+// extinguisher out, sprays foam at fires and brings it back. The
+// extinguisher shows in the locker while it is inside.
+//
+// Record after the object's block, with no closing line:
+// "ExtinguishOrderID=<id>" while there is an order, "FireExtinguisher=<id>"
+// while the extinguisher is out, "FoamOn" while the foam runs and
+// "ShowStatusClump" while the extinguisher is shown in the locker.
+#include "DravexGame/Entities/EntObject.h"
+
+class TExtinguishFiresOrder;
+class TTrapEffect;
+
+class TEntFireSafetyLockerDescription : public TEntObjectDescription {
+public:
+    int32_t GetType() const override { return ET_FireSafetyLocker; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_FireSafetyLocker, type); }
+};
+
+class TEntFireSafetyLocker : public TEntObject {
+public:
+    static constexpr uint32_t kExtinguisherDescription = 10034;
+
+    using TEntObject::TEntObject;
+    ~TEntFireSafetyLocker() override;
+
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& filter) override;
+    TError PostLoad() override;
+    void AddToGame(TPlayer* player) override;
+    void Process() override;
+    void Destroy() override;
+    bool CanBeDeleted() override;
+
+    // Makes the extinguisher (when none is out) and hides the one shown.
+    void TakeExtinguisher();
+    // Destroys the extinguisher that is out and shows it in the locker again.
+    void ReturnExtinguisher();
+    void SetFoamOn(bool on);
+
+    TEntItem* GetFireExtinguisher() const { return mFireExtinguisher; }
+    TExtinguishFiresOrder* GetExtinguishOrder() const { return mExtinguishOrder; }
+    bool IsFoamOn() const { return mFoam != nullptr; }
+    bool IsExtinguisherShown() const { return mShowStatusClump; }
+
+private:
+    void DestroyExtinguisher();
+
+    TEntItem* mFireExtinguisher = nullptr; // counted
+    uint32_t mFireExtinguisherID = 0;      // between Load and PostLoad
+    TExtinguishFiresOrder* mExtinguishOrder = nullptr;
+    int32_t mExtinguishOrderID = 0; // between Load and PostLoad
+    TTrapEffect* mFoam = nullptr;   // counted
+    int32_t mFoamDummy = -1;
+    bool mShowStatusClump = false;
+    bool mLoadedFoamOn = false;
+    bool mLoadedShowStatusClump = false;
+};
