@@ -9,10 +9,8 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
-#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
-#include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 
 #include <memory>
 
@@ -22,32 +20,13 @@ using namespace agenttest;
 using chartest::ReadText;
 using chartest::WriteText;
 
-constexpr uint32_t kCatwalk = 1013;
 constexpr uint32_t kDoor = 4000;
 
-struct TSessionPlayers : enttest::TEntityFixture {
-    using TEntityFixture::EnsurePlayers;
-};
-
-class AgentActionTest : public roomtest::TRoomFixture {
+class AgentActionTest : public TAgentRoomFixture {
 protected:
     void SetUp() override {
-        MakeGrid(12, 12);
-        mMadePlayers = GetGameSession()->GetPlayers().empty();
-        TSessionPlayers::EnsurePlayers();
-        AddRoomDescription(kCatwalk, "HangarCatwalk");
+        TAgentRoomFixture::SetUp();
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
-        AddGroupDescription(kAgentGroup, "Agent");
-        AddGroupDescription(kTouristGroup, "Tourist");
-    }
-    void TearDown() override {
-        DestroyAllEntitiesAndEvents();
-        roomtest::TRoomFixture::TearDown();
-        ResetLayoutSectionsPending();
-        if (mMadePlayers)
-            GetGameSession()->DestroyPlayers();
-        else
-            GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     TEntAgent* AgentInGroup(const TVector3& position) {
         TEntAgentGroup* group = MakeGroup();
@@ -55,8 +34,6 @@ protected:
         group->AddMember(agent);
         return agent;
     }
-    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
-    bool mMadePlayers = false;
 };
 
 TEST_F(AgentActionTest, EveryTypeButTwentyEightMakesAnActionOfItsRow) {
@@ -117,7 +94,7 @@ TEST_F(AgentActionTest, ScoresOfFightingDoorsAndFollowing) {
 }
 
 TEST_F(AgentActionTest, CheckOutAreaWalksToTheEdgeOfTheOneInterestingRoom) {
-    MakeRoom(1, 6, 1, 6, kCatwalk);
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
     TEntAgent* agent = AgentInGroup(At(1, 1));
     agent->AddModifier(0, 1.0f);
     TEntAgentGroup* group = agent->GetGroup();

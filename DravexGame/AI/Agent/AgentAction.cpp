@@ -259,3 +259,8 @@ void ReadActionPosition(TVector3& value) {
         while (*text == ',' || *text == ' ') ++text;
     }
 }
+
+TError LoadActionPositionKey(TAsciiInFilter& filter, const char* key, TVector3& value) {
+    while (MatchKeyword(&filter, 1, key) == 0) ReadActionPosition(value);
+    return kErrOk;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntAgent;
 class TEntity;
@@ -66,3 +67,5 @@ void WriteActionPosition(TAsciiOutFilter& out, const char* key, const TVector3& 
 // The three components of the keyword line's value, separated by "," with
 // or without spaces; missing ones stay as they were.
 void ReadActionPosition(TVector3& value);
+// Reads lines of the one position key while they come.
+TError LoadActionPositionKey(TAsciiInFilter& filter, const char* key, TVector3& value);

@@ -77,8 +77,7 @@ bool TAgentActionFollowLeader::IsFinished(TEntAgent* agent) {
 }
 
 TError TAgentActionFollowLeader::Load(TAsciiInFilter& filter) {
-    while (MatchKeyword(&filter, 1, "Position") == 0) ReadActionPosition(mPosition);
-    return kErrOk;
+    return LoadActionPositionKey(filter, "Position", mPosition);
 }
 
 TError TAgentActionFollowLeader::Save(TAsciiOutFilter& out) {
