@@ -1,6 +1,7 @@
 // Agent actions: the type table, the scores the actions give, the check-out
 // walk's choice of room, the record of a running action inside its
 // behaviour, and the cash a theft takes from a strong room.
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
 #include "DravexGame/AI/Agent/AgentActionsCombat.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
@@ -78,6 +79,9 @@ TEST_F(AgentActionTest, ScoresOfFightingDoorsAndFollowing) {
     EXPECT_FLOAT_EQ(TAgentActionWaitForLeader::ScoreForTravel(3.0f, 7.0f), 0.0f);
     EXPECT_FLOAT_EQ(TAgentActionWaitForLeader::ScoreForTravel(0.0f, 20.0f), 0.0f) << "an agent not on its way";
 
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(300.0f, true), 1.0f);
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(300.0f, false), 0.5f);
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(100.0f, false), 0.25f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(0) / 200.0f, 1.0f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(4) / 200.0f, 0.6f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(10) / 200.0f, 0.00005f);
@@ -146,6 +150,32 @@ TEST_F(AgentActionTest, ARunningDoorCheckSavesInsideItsBehaviourAndResumes) {
     TAgentBehaviour wrong;
     ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(wrong.Load(in)); });
     EXPECT_FALSE(wrong.PostLoad());
+}
+
+TEST_F(AgentActionTest, AtTheDoorAnUncamouflagedDoorIsNoticedAndEnoughAccessEndsTheCheck) {
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n", "04000_Door.desc");
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
+    auto* door = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    door->SetAccessLevel(2);
+    TEntAgent* agent = AgentInGroup(At(3, 4));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "StartAction=8,0,1\nDoorState=2\nStandPos=%f, %f, 0\nWaitTimer=0\nDoor=%u\nCurrentBest=1\n",
+                  agent->GetPosition().x, agent->GetPosition().y, door->GetEntityID());
+    TAgentBehaviour behaviour;
+    ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(behaviour.Load(in)); });
+    ASSERT_TRUE(behaviour.PostLoad());
+    TAgentAction* check = behaviour.GetCurrentAction();
+    EXPECT_FALSE(check->IsFinished(agent));
+    AgentObjectEntry* entry = agent->GetGroupMemory()->FindObjectEntry(door);
+    ASSERT_NE(entry, nullptr) << "the door is remembered once tried";
+    EXPECT_TRUE(entry->mInterested) << "a camouflage of 0 needs no roll";
+    EXPECT_EQ(entry->mNumberOfAttempts, 1u);
+    agent->SetAccessLevel(2);
+    EXPECT_TRUE(check->IsFinished(agent)) << "enough access ends the check at once";
+    check->Abort(agent);
 }
 
 TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {

@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Agent/AgentAction.h"
 
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
 #include "DravexGame/AI/Agent/AgentActionsCombat.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
@@ -122,7 +123,7 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionEscapeRoom>,
                                               Make<18>,
                                               Make<19>,
-                                              Make<20>,
+                                              MakeAction<TAgentActionRescueComrade>,
                                               Make<21>,
                                               MakeAction<TAgentActionWander>,
                                               Make<23>,
@@ -136,14 +137,14 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionCheckOutRandomUnexploredArea>,
                                               Make<32>,
                                               Make<33>,
-                                              Make<34>,
+                                              MakeAction<TAgentActionRemoveBlockage>,
                                               MakeAction<TAgentActionHangOutInRoom>,
                                               Make<36>,
                                               MakeAction<TAgentActionCheckBehindDoorEscape>,
                                               Make<38>,
-                                              Make<39>,
+                                              MakeAction<TAgentActionDestroyStaticTarget>,
                                               Make<40>,
-                                              Make<41>,
+                                              MakeAction<TAgentActionAttackFriends>,
                                               Make<42>,
                                               Make<43>,
                                               Make<44>,
@@ -151,8 +152,8 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               Make<46>,
                                               Make<47>,
                                               Make<48>,
-                                              Make<49>,
-                                              Make<50>,
+                                              MakeAction<TAgentActionAssassinate>,
+                                              MakeAction<TAgentActionDestroyObject>,
                                               MakeAction<TAgentActionCheckBehindRandomDoor>,
                                               MakeAction<TAgentActionTouristFollowLeader>};
 
@@ -210,6 +211,11 @@ void TAgentActionTarget::Save(TAsciiOutFilter& out, const char* key) const {
 }
 
 void TAgentActionTarget::LoadID() { mLoadedID = ReadRecordUnsigned(); }
+
+TError TAgentActionTarget::LoadKey(TAsciiInFilter& filter, const char* key) {
+    while (MatchKeyword(&filter, 1, key) == 0) LoadID();
+    return kErrOk;
+}
 
 TError TAgentActionTarget::Resolve(const char* key) {
     uint32_t id = mLoadedID;

@@ -39,6 +39,8 @@ public:
     void Save(TAsciiOutFilter& out, const char* key) const;
     // The ID of the keyword line, resolved later.
     void LoadID();
+    // A record holding only this key: its lines while they come.
+    TError LoadKey(TAsciiInFilter& filter, const char* key);
     // The loaded ID as an entity of the type; an ID of another kind of
     // entity fails (reported), a missing one leaves no target.
     TError Resolve(const char* key);

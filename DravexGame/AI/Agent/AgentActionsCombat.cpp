@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t kRunFlag = kMoveHighPriorityCommand;
 constexpr int32_t kKeepNoItem = 23;
 
-TError LoadTargetKey(TAsciiInFilter& filter, const char* key, TAgentActionTarget& target) {
-    while (MatchKeyword(&filter, 1, key) == 0) target.LoadID();
-    return kErrOk;
-}
-
 } // namespace
 
 bool IsAgentArmed(TEntAgent* agent) { return agent->FindInventoryItem(ItemWeapon) != nullptr; }
@@ -85,7 +80,7 @@ void TAgentActionKillMinion::GetTargetPosition(TVector3& out, TEntAgent* agent) 
     out = mVictim ? mVictim.Get()->GetPosition() : agent->GetPosition();
 }
 
-TError TAgentActionKillMinion::Load(TAsciiInFilter& filter) { return LoadTargetKey(filter, "Victim", mVictim); }
+TError TAgentActionKillMinion::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
 TError TAgentActionKillMinion::Save(TAsciiOutFilter& out) {
     mVictim.Save(out, "Victim");
@@ -133,7 +128,7 @@ void TAgentActionDefendYourself::Finish(TEntAgent* agent) {
     agent->SetTarget(nullptr);
 }
 
-TError TAgentActionDefendYourself::Load(TAsciiInFilter& filter) { return LoadTargetKey(filter, "Victim", mVictim); }
+TError TAgentActionDefendYourself::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
 TError TAgentActionDefendYourself::Save(TAsciiOutFilter& out) {
     mVictim.Save(out, "Victim");
