@@ -178,6 +178,26 @@ TEST_F(AgentActionTest, AtTheDoorAnUncamouflagedDoorIsNoticedAndEnoughAccessEnds
     check->Abort(agent);
 }
 
+TEST_F(AgentActionTest, JoinForcesMergesANearbyGroupButNeverBeyondSeven) {
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    auto groupOf = [&](int count, int row) {
+        TEntAgentGroup* group = MakeGroup();
+        for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(At(1 + i, row)));
+        return group;
+    };
+    TEntAgentGroup* own = groupOf(4, 2);
+    TEntAgentGroup* big = groupOf(4, 5);
+    TAgentActionJoinForces join;
+    EXPECT_FLOAT_EQ(join.Evaluate(own->GetMembers()[0]), 0.0f) << "eight would be too many";
+    big->RemoveMemberAndDestroy(big->GetMembers().back());
+    ASSERT_FLOAT_EQ(join.Evaluate(own->GetMembers()[0]), 1.0f);
+    join.Start(own->GetMembers()[0]);
+    EXPECT_EQ(own->GetMembers().size(), 7u);
+    EXPECT_TRUE(big->GetMembers().empty());
+    for (TEntAgent* member : own->GetMembers()) EXPECT_EQ(member->GetGroup(), own);
+    join.Finish(own->GetMembers()[0]);
+}
+
 TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {
     for (const char* text : {"StartAction=28,0,1\nCurrentBest=0\n", "StartAction=53,0,1\nCurrentBest=0\n",
                              "StartAction=0,0,1\nCurrentBest=0\n"}) {
