@@ -8,6 +8,7 @@
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
@@ -196,6 +197,27 @@ TEST_F(AgentActionTest, JoinForcesMergesANearbyGroupButNeverBeyondSeven) {
     EXPECT_TRUE(big->GetMembers().empty());
     for (TEntAgent* member : own->GetMembers()) EXPECT_EQ(member->GetGroup(), own);
     join.Finish(own->GetMembers()[0]);
+}
+
+TEST_F(AgentActionTest, AComradeInACellOfTheRoomIsFreedAndAnEmptyCellIsNot) {
+    worldtest::AddDescriptionText("ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n---\n",
+                                  "04001_Cell.desc");
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
+    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4001, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(cell, nullptr);
+    cell->AddToGame(nullptr);
+    TEntAgent* agent = AgentInGroup(At(2, 2));
+    TAgentActionFreePrisoner free;
+    EXPECT_FLOAT_EQ(free.Evaluate(agent), 0.0f) << "no prisoner";
+    cell->SetPrisoner(MakeAgent(At(4, 4)));
+    EXPECT_FLOAT_EQ(free.Evaluate(agent), 1.0f);
+    free.Start(agent);
+    EXPECT_TRUE(agent->HasActions()) << "the walk to the cell";
+    EXPECT_FALSE(free.HasPickedLock());
+    cell->SetPrisoner(nullptr);
+    agent->ClearActions(0);
+    EXPECT_TRUE(free.IsFinished(agent)) << "a cell emptied meanwhile ends the rescue";
+    free.Finish(agent);
 }
 
 TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {

@@ -15,6 +15,10 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -299,5 +303,91 @@ TError TAgentActionRescueComrade::Load(TAsciiInFilter& filter) { return mComrade
 
 TError TAgentActionRescueComrade::Save(TAsciiOutFilter& out) {
     mComrade.Save(out, "Comrade");
+    return kErrOk;
+}
+
+// --- Free a prisoner ---
+
+namespace {
+
+// The named point of the cell model, the cell's position without one.
+TVector3 CellPoint(TEntHoldingCell* cell, const char* name) {
+    THotspot* hotspot =
+        cell->GetDescription() ? cell->GetDescription()->FindHotspot(TResource::StrToID(name)) : nullptr;
+    return hotspot ? EntityLocalToWorld(*hotspot, *cell) : cell->GetPosition();
+}
+
+} // namespace
+
+float TAgentActionFreePrisoner::Evaluate(TEntAgent* agent) {
+    mCell.Clear();
+    TGridTile* own = WorldToTile(agent->GetPosition());
+    if (!own || !own->mRoom) return 0.0f;
+    TEntHoldingCell* found = nullptr;
+    TEntHoldingCell::GetHoldingCellTable().ForEach([&](TEntHoldingCell* cell) {
+        TGridTile* tile = WorldToTile(cell->GetPosition());
+        TEntCharacter* prisoner = cell->GetPrisoner();
+        if (found || !tile || tile->mRoom != own->mRoom || !prisoner) return;
+        if (prisoner->GetPlayer() == agent->GetPlayer() && !prisoner->IsPrisonerForLife()) found = cell;
+    });
+    if (!found) return 0.0f;
+    mCell.Set(found);
+    return 1.0f;
+}
+
+void TAgentActionFreePrisoner::Start(TEntAgent* agent) {
+    mPickedLock = false;
+    auto* cell = mCell.As<TEntHoldingCell>();
+    if (!cell || !cell->GetPrisoner()) return;
+    agent->QueueAction(new TCEntityActionMoveTo(cell->GetAgentStopPosition(), 10.0f), 0);
+    agent->QueueAction(new TCEntityActionMoveNoChecks(CellPoint(cell, "pos_dummy_pick_lock"), 0.0f), 0);
+    agent->QueueAction(new TCEntityActionTurnToFace(cell->GetPosition()), 0);
+}
+
+bool TAgentActionFreePrisoner::IsFinished(TEntAgent* agent) {
+    auto* cell = mCell.As<TEntHoldingCell>();
+    if (agent->HasActions()) return false;
+    TEntCharacter* prisoner = cell ? cell->GetPrisoner() : nullptr;
+    if (!prisoner) return true;
+    TVector3 door = CellPoint(cell, "pos_dummy_near_door");
+    if (GroundDistanceSquared(agent->GetPosition(), door) > 0.01f * 0.01f) {
+        agent->QueueActionFirst(new TCEntityActionMoveNoChecks(door, 0.0f), 0);
+        agent->QueueActionNext(new TCEntityActionTurnToFace(agent->GetPosition()), 0);
+        return false;
+    }
+    if (!mPickedLock) {
+        agent->QueueAction(new TCEntityActionAnim(TResource::StrToID("PickLock"), 0), 1);
+        if (cell->GetDescription()->GetDescriptionID() != TEntHoldingCell::kShockingCellDescription)
+            prisoner->QueueActionFirst(new TCEntityActionAnim(TResource::StrToID("BeingRescued"), 0), 0);
+        mPickedLock = true;
+        return false;
+    }
+    cell->ReleasePrisoner(true, false);
+    TGridTile* own = WorldToTile(agent->GetPosition());
+    int first = agent->GetFacingOctant() + 2;
+    for (int i = 0; own && i < 8; ++i) {
+        TGridTile* next = GetWorldGrid().GetNeighbourTile(own, (first + i) % 8);
+        if (next && !next->IsSolid()) {
+            agent->QueueAction(new TCEntityActionMoveTo(next->mCentre, 5.0f), 0);
+            break;
+        }
+    }
+    return false;
+}
+
+TError TAgentActionFreePrisoner::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "Cell", "PickedLock");
+        if (key < 0) return kErrOk;
+        if (key == 0)
+            mCell.LoadID();
+        else
+            mPickedLock = ReadRecordBool();
+    }
+}
+
+TError TAgentActionFreePrisoner::Save(TAsciiOutFilter& out) {
+    mCell.Save(out, "Cell");
+    out.SPrintf("PickedLock=%s\n", mPickedLock ? "true" : "false");
     return kErrOk;
 }

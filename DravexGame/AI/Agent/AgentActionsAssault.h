@@ -1,7 +1,8 @@
 #pragma once
 // The assault actions: shooting an object that blocks the way or is worth an
 // assault, shooting the leader's static target, turning on other agents,
-// stabbing a minion from behind and carrying off a downed comrade.
+// stabbing a minion from behind, carrying off a downed comrade and picking
+// the lock of a holding cell that holds one.
 #include "DravexGame/AI/Agent/AgentAction.h"
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
 
@@ -86,4 +87,21 @@ public:
 
 private:
     TAgentActionTarget mComrade;
+};
+
+class TAgentActionFreePrisoner : public TAgentActionOfType<18> {
+public:
+    TAgentActionFreePrisoner() : mCell(ET_HoldingCell) {}
+    float Evaluate(TEntAgent* agent) override;
+    void Start(TEntAgent* agent) override;
+    void Finish(TEntAgent*) override { mCell.Clear(); }
+    bool IsFinished(TEntAgent* agent) override;
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError ResolveReferences() override { return mCell.Resolve("Cell"); }
+    bool HasPickedLock() const { return mPickedLock; }
+
+private:
+    TAgentActionTarget mCell;
+    bool mPickedLock = false;
 };
