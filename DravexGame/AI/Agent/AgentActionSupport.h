@@ -37,6 +37,11 @@ public:
     bool IsActive() const;
     // "Key=ID" when set.
     void Save(TAsciiOutFilter& out, const char* key) const;
+    // A record holding only this key.
+    TError SaveKey(TAsciiOutFilter& out, const char* key) const {
+        Save(out, key);
+        return kErrOk;
+    }
     // The ID of the keyword line, resolved later.
     void LoadID();
     // A record holding only this key: its lines while they come.

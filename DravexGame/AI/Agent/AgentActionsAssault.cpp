@@ -196,10 +196,7 @@ void TAgentActionAttackFriends::Finish(TEntAgent* agent) {
 
 TError TAgentActionAttackFriends::Load(TAsciiInFilter& filter) { return mFriend.LoadKey(filter, "Friend"); }
 
-TError TAgentActionAttackFriends::Save(TAsciiOutFilter& out) {
-    mFriend.Save(out, "Friend");
-    return kErrOk;
-}
+TError TAgentActionAttackFriends::Save(TAsciiOutFilter& out) { return mFriend.SaveKey(out, "Friend"); }
 
 // --- Assassinate ---
 
@@ -248,10 +245,7 @@ TError TAgentActionAssassinate::Load(TAsciiInFilter& filter) {
     }
 }
 
-TError TAgentActionAssassinate::Save(TAsciiOutFilter& out) {
-    mVictim.Save(out, "Victim");
-    return kErrOk;
-}
+TError TAgentActionAssassinate::Save(TAsciiOutFilter& out) { return mVictim.SaveKey(out, "Victim"); }
 
 // --- Rescue a comrade ---
 
@@ -301,10 +295,7 @@ void TAgentActionRescueComrade::Finish(TEntAgent* agent) {
 
 TError TAgentActionRescueComrade::Load(TAsciiInFilter& filter) { return mComrade.LoadKey(filter, "Comrade"); }
 
-TError TAgentActionRescueComrade::Save(TAsciiOutFilter& out) {
-    mComrade.Save(out, "Comrade");
-    return kErrOk;
-}
+TError TAgentActionRescueComrade::Save(TAsciiOutFilter& out) { return mComrade.SaveKey(out, "Comrade"); }
 
 // --- Free a prisoner ---
 

@@ -82,10 +82,7 @@ void TAgentActionKillMinion::GetTargetPosition(TVector3& out, TEntAgent* agent) 
 
 TError TAgentActionKillMinion::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
-TError TAgentActionKillMinion::Save(TAsciiOutFilter& out) {
-    mVictim.Save(out, "Victim");
-    return kErrOk;
-}
+TError TAgentActionKillMinion::Save(TAsciiOutFilter& out) { return mVictim.SaveKey(out, "Victim"); }
 
 // --- Defend yourself ---
 
@@ -130,10 +127,7 @@ void TAgentActionDefendYourself::Finish(TEntAgent* agent) {
 
 TError TAgentActionDefendYourself::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
-TError TAgentActionDefendYourself::Save(TAsciiOutFilter& out) {
-    mVictim.Save(out, "Victim");
-    return kErrOk;
-}
+TError TAgentActionDefendYourself::Save(TAsciiOutFilter& out) { return mVictim.SaveKey(out, "Victim"); }
 
 // --- Escape a room ---
 

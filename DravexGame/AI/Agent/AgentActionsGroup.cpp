@@ -198,10 +198,7 @@ void TAgentActionFollowCharacter::Finish(TEntAgent* agent) {
     agent->ClearMovementFlags(kRunFlag);
 }
 
-TError TAgentActionFollowCharacter::Save(TAsciiOutFilter& out) {
-    mFollowChar.Save(out, "FollowChar");
-    return kErrOk;
-}
+TError TAgentActionFollowCharacter::Save(TAsciiOutFilter& out) { return mFollowChar.SaveKey(out, "FollowChar"); }
 
 // --- Join and split forces ---
 
@@ -247,10 +244,7 @@ void TAgentActionJoinForces::Start(TEntAgent* agent) {
     MoveAgentsToGroup(members, other, own);
 }
 
-TError TAgentActionJoinForces::Save(TAsciiOutFilter& out) {
-    mGroup.Save(out, "Group");
-    return kErrOk;
-}
+TError TAgentActionJoinForces::Save(TAsciiOutFilter& out) { return mGroup.SaveKey(out, "Group"); }
 
 float TAgentActionSplitForces::Evaluate(TEntAgent* agent) {
     TEntAgent* leader = OtherLeader(agent);
@@ -335,7 +329,4 @@ void TAgentActionFollowHenchman::Finish(TEntAgent* agent) {
     mHenchman.Clear();
 }
 
-TError TAgentActionFollowHenchman::Save(TAsciiOutFilter& out) {
-    mHenchman.Save(out, "Henchman");
-    return kErrOk;
-}
+TError TAgentActionFollowHenchman::Save(TAsciiOutFilter& out) { return mHenchman.SaveKey(out, "Henchman"); }

@@ -297,7 +297,4 @@ void TAgentActionSabotageObject::GetTargetPosition(TVector3& out, TEntAgent* age
     out = mObject ? mObject.Get()->GetPosition() : agent->GetPosition();
 }
 
-TError TAgentActionSabotageObject::Save(TAsciiOutFilter& out) {
-    mObject.Save(out, "Object");
-    return kErrOk;
-}
+TError TAgentActionSabotageObject::Save(TAsciiOutFilter& out) { return mObject.SaveKey(out, "Object"); }
