@@ -1,18 +1,18 @@
 // Agent actions: the type table, the scores the actions give, the check-out
 // walk's choice of room, the record of a running action inside its
 // behaviour, and the cash a theft takes from a strong room.
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
 #include "DravexGame/AI/Agent/AgentActionsCombat.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
-#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
-#include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 
 #include <memory>
 
@@ -22,32 +22,13 @@ using namespace agenttest;
 using chartest::ReadText;
 using chartest::WriteText;
 
-constexpr uint32_t kCatwalk = 1013;
 constexpr uint32_t kDoor = 4000;
 
-struct TSessionPlayers : enttest::TEntityFixture {
-    using TEntityFixture::EnsurePlayers;
-};
-
-class AgentActionTest : public roomtest::TRoomFixture {
+class AgentActionTest : public TAgentRoomFixture {
 protected:
     void SetUp() override {
-        MakeGrid(12, 12);
-        mMadePlayers = GetGameSession()->GetPlayers().empty();
-        TSessionPlayers::EnsurePlayers();
-        AddRoomDescription(kCatwalk, "HangarCatwalk");
+        TAgentRoomFixture::SetUp();
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
-        AddGroupDescription(kAgentGroup, "Agent");
-        AddGroupDescription(kTouristGroup, "Tourist");
-    }
-    void TearDown() override {
-        DestroyAllEntitiesAndEvents();
-        roomtest::TRoomFixture::TearDown();
-        ResetLayoutSectionsPending();
-        if (mMadePlayers)
-            GetGameSession()->DestroyPlayers();
-        else
-            GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     TEntAgent* AgentInGroup(const TVector3& position) {
         TEntAgentGroup* group = MakeGroup();
@@ -55,8 +36,6 @@ protected:
         group->AddMember(agent);
         return agent;
     }
-    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
-    bool mMadePlayers = false;
 };
 
 TEST_F(AgentActionTest, EveryTypeButTwentyEightMakesAnActionOfItsRow) {
@@ -101,6 +80,9 @@ TEST_F(AgentActionTest, ScoresOfFightingDoorsAndFollowing) {
     EXPECT_FLOAT_EQ(TAgentActionWaitForLeader::ScoreForTravel(3.0f, 7.0f), 0.0f);
     EXPECT_FLOAT_EQ(TAgentActionWaitForLeader::ScoreForTravel(0.0f, 20.0f), 0.0f) << "an agent not on its way";
 
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(300.0f, true), 1.0f);
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(300.0f, false), 0.5f);
+    EXPECT_FLOAT_EQ(TAgentActionRemoveBlockage::ScoreForRating(100.0f, false), 0.25f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(0) / 200.0f, 1.0f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(4) / 200.0f, 0.6f);
     EXPECT_FLOAT_EQ(TAgentActionCheckBehindDoor::ScoreForAttempts(10) / 200.0f, 0.00005f);
@@ -117,7 +99,7 @@ TEST_F(AgentActionTest, ScoresOfFightingDoorsAndFollowing) {
 }
 
 TEST_F(AgentActionTest, CheckOutAreaWalksToTheEdgeOfTheOneInterestingRoom) {
-    MakeRoom(1, 6, 1, 6, kCatwalk);
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
     TEntAgent* agent = AgentInGroup(At(1, 1));
     agent->AddModifier(0, 1.0f);
     TEntAgentGroup* group = agent->GetGroup();
@@ -169,6 +151,73 @@ TEST_F(AgentActionTest, ARunningDoorCheckSavesInsideItsBehaviourAndResumes) {
     TAgentBehaviour wrong;
     ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(wrong.Load(in)); });
     EXPECT_FALSE(wrong.PostLoad());
+}
+
+TEST_F(AgentActionTest, AtTheDoorAnUncamouflagedDoorIsNoticedAndEnoughAccessEndsTheCheck) {
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n", "04000_Door.desc");
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
+    auto* door = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    door->SetAccessLevel(2);
+    TEntAgent* agent = AgentInGroup(At(3, 4));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "StartAction=8,0,1\nDoorState=2\nStandPos=%f, %f, 0\nWaitTimer=0\nDoor=%u\nCurrentBest=1\n",
+                  agent->GetPosition().x, agent->GetPosition().y, door->GetEntityID());
+    TAgentBehaviour behaviour;
+    ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(behaviour.Load(in)); });
+    ASSERT_TRUE(behaviour.PostLoad());
+    TAgentAction* check = behaviour.GetCurrentAction();
+    EXPECT_FALSE(check->IsFinished(agent));
+    AgentObjectEntry* entry = agent->GetGroupMemory()->FindObjectEntry(door);
+    ASSERT_NE(entry, nullptr) << "the door is remembered once tried";
+    EXPECT_TRUE(entry->mInterested) << "a camouflage of 0 needs no roll";
+    EXPECT_EQ(entry->mNumberOfAttempts, 1u);
+    agent->SetAccessLevel(2);
+    EXPECT_TRUE(check->IsFinished(agent)) << "enough access ends the check at once";
+    check->Abort(agent);
+}
+
+TEST_F(AgentActionTest, JoinForcesMergesANearbyGroupButNeverBeyondSeven) {
+    MakeRoom(0, 11, 0, 11, kCatwalkRoom);
+    auto groupOf = [&](int count, int row) {
+        TEntAgentGroup* group = MakeGroup();
+        for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(At(1 + i, row)));
+        return group;
+    };
+    TEntAgentGroup* own = groupOf(4, 2);
+    TEntAgentGroup* big = groupOf(4, 5);
+    TAgentActionJoinForces join;
+    EXPECT_FLOAT_EQ(join.Evaluate(own->GetMembers()[0]), 0.0f) << "eight would be too many";
+    big->RemoveMemberAndDestroy(big->GetMembers().back());
+    ASSERT_FLOAT_EQ(join.Evaluate(own->GetMembers()[0]), 1.0f);
+    join.Start(own->GetMembers()[0]);
+    EXPECT_EQ(own->GetMembers().size(), 7u);
+    EXPECT_TRUE(big->GetMembers().empty());
+    for (TEntAgent* member : own->GetMembers()) EXPECT_EQ(member->GetGroup(), own);
+    join.Finish(own->GetMembers()[0]);
+}
+
+TEST_F(AgentActionTest, AComradeInACellOfTheRoomIsFreedAndAnEmptyCellIsNot) {
+    worldtest::AddDescriptionText("ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n---\n",
+                                  "04001_Cell.desc");
+    MakeRoom(1, 6, 1, 6, kCatwalkRoom);
+    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4001, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(cell, nullptr);
+    cell->AddToGame(nullptr);
+    TEntAgent* agent = AgentInGroup(At(2, 2));
+    TAgentActionFreePrisoner free;
+    EXPECT_FLOAT_EQ(free.Evaluate(agent), 0.0f) << "no prisoner";
+    cell->SetPrisoner(MakeAgent(At(4, 4)));
+    EXPECT_FLOAT_EQ(free.Evaluate(agent), 1.0f);
+    free.Start(agent);
+    EXPECT_TRUE(agent->HasActions()) << "the walk to the cell";
+    EXPECT_FALSE(free.HasPickedLock());
+    cell->SetPrisoner(nullptr);
+    agent->ClearActions(0);
+    EXPECT_TRUE(free.IsFinished(agent)) << "a cell emptied meanwhile ends the rescue";
+    free.Finish(agent);
 }
 
 TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {

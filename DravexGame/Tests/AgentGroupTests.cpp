@@ -3,7 +3,7 @@
 // points.
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
-#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -15,35 +15,15 @@ using namespace agenttest;
 using chartest::ReadText;
 using chartest::WriteText;
 
-constexpr uint32_t kOrdinaryRoom = 1013;
+constexpr uint32_t kOrdinaryRoom = kCatwalkRoom;
 
-// The session's players as a level leaves them.
-struct TSessionPlayers : enttest::TEntityFixture {
-    using TEntityFixture::EnsurePlayers;
-};
-
-class AgentGroupTest : public roomtest::TRoomFixture {
+class AgentGroupTest : public TAgentRoomFixture {
 protected:
     void SetUp() override {
-        MakeGrid(12, 12);
-        mMadePlayers = GetGameSession()->GetPlayers().empty();
-        TSessionPlayers::EnsurePlayers();
-        AddRoomDescription(kOrdinaryRoom, "HangarCatwalk");
+        TAgentRoomFixture::SetUp();
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
                             "HeatRequired=20\n");
-        AddGroupDescription(kAgentGroup, "Agent");
-        AddGroupDescription(kTouristGroup, "Tourist");
         SetGameClockDate(2004, 120, 0);
-    }
-    void TearDown() override {
-        DestroyAllEntitiesAndEvents();
-        roomtest::TRoomFixture::TearDown();
-        ResetLayoutSectionsPending();
-        // The session goes back to how the test found it.
-        if (mMadePlayers)
-            GetGameSession()->DestroyPlayers();
-        else
-            GetGameSession()->SetLocalPlayer(GetGameSession()->FindPlayer(1));
     }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
@@ -51,8 +31,6 @@ protected:
         for (int i = 0; i < count; ++i) group->AddMember(MakeAgent(position + TVector3(2.0f * float(i), 0.0f, 0.0f)));
         return group;
     }
-    bool mMadePlayers = false;
-    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
 };
 
 TEST_F(AgentGroupTest, AGroupLeavesOnceItsHeatReachesTheLeadersNeed) {

@@ -719,21 +719,13 @@ TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveS
     const TVector3 spawn = FindEntity(510)->GetPosition();
     std::set<std::string> ran;
     float farthest = 0.0f;
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    for (int frame = 0; frame < 900; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        ProcessEntities();
+    PlayFramesWithOrders(900, {}, 30.0f, [&] {
         for (TEntAgent* agent : group->GetMembers()) {
             TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
             if (behaviour && behaviour->GetCurrentAction()) ran.insert(behaviour->GetCurrentAction()->GetName());
             farthest = std::max(farthest, TVector3::GetDistSq2d(agent->GetPosition(), spawn));
         }
-    }
+    });
     std::string names;
     for (const std::string& name : ran) names += name + " ";
     EXPECT_GT(farthest, 16.0f) << names;

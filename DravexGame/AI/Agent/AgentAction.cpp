@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Agent/AgentAction.h"
 
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
 #include "DravexGame/AI/Agent/AgentActionsCombat.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
@@ -109,20 +110,20 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionCheckOutAreaInRoom>,
                                               MakeAction<TAgentActionStealItem>,
                                               MakeAction<TAgentActionInvestigateObject>,
-                                              Make<7>,
+                                              MakeAction<TAgentActionSabotageObject>,
                                               MakeAction<TAgentActionCheckBehindDoor>,
                                               MakeAction<TAgentActionKillMinion>,
                                               MakeAction<TAgentActionDefendYourself>,
                                               MakeAction<TAgentActionEnterRoom>,
                                               MakeAction<TAgentActionEnterAlreadySearchedRoom>,
                                               Make<13>,
-                                              Make<14>,
+                                              MakeAction<TAgentActionFollowCharacter>,
                                               MakeAction<TAgentActionFollowLeader>,
                                               MakeAction<TAgentActionWaitForGroup>,
                                               MakeAction<TAgentActionEscapeRoom>,
-                                              Make<18>,
-                                              Make<19>,
-                                              Make<20>,
+                                              MakeAction<TAgentActionFreePrisoner>,
+                                              MakeAction<TAgentActionJoinForces>,
+                                              MakeAction<TAgentActionRescueComrade>,
                                               Make<21>,
                                               MakeAction<TAgentActionWander>,
                                               Make<23>,
@@ -136,14 +137,14 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionCheckOutRandomUnexploredArea>,
                                               Make<32>,
                                               Make<33>,
-                                              Make<34>,
+                                              MakeAction<TAgentActionRemoveBlockage>,
                                               MakeAction<TAgentActionHangOutInRoom>,
                                               Make<36>,
                                               MakeAction<TAgentActionCheckBehindDoorEscape>,
-                                              Make<38>,
-                                              Make<39>,
-                                              Make<40>,
-                                              Make<41>,
+                                              MakeAction<TAgentActionSplitForces>,
+                                              MakeAction<TAgentActionDestroyStaticTarget>,
+                                              MakeAction<TAgentActionFollowHenchman>,
+                                              MakeAction<TAgentActionAttackFriends>,
                                               Make<42>,
                                               Make<43>,
                                               Make<44>,
@@ -151,8 +152,8 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               Make<46>,
                                               Make<47>,
                                               Make<48>,
-                                              Make<49>,
-                                              Make<50>,
+                                              MakeAction<TAgentActionAssassinate>,
+                                              MakeAction<TAgentActionDestroyObject>,
                                               MakeAction<TAgentActionCheckBehindRandomDoor>,
                                               MakeAction<TAgentActionTouristFollowLeader>};
 
@@ -211,6 +212,11 @@ void TAgentActionTarget::Save(TAsciiOutFilter& out, const char* key) const {
 
 void TAgentActionTarget::LoadID() { mLoadedID = ReadRecordUnsigned(); }
 
+TError TAgentActionTarget::LoadKey(TAsciiInFilter& filter, const char* key) {
+    while (MatchKeyword(&filter, 1, key) == 0) LoadID();
+    return kErrOk;
+}
+
 TError TAgentActionTarget::Resolve(const char* key) {
     uint32_t id = mLoadedID;
     mLoadedID = 0;
@@ -258,4 +264,9 @@ void ReadActionPosition(TVector3& value) {
         text = end;
         while (*text == ',' || *text == ' ') ++text;
     }
+}
+
+TError LoadActionPositionKey(TAsciiInFilter& filter, const char* key, TVector3& value) {
+    while (MatchKeyword(&filter, 1, key) == 0) ReadActionPosition(value);
+    return kErrOk;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntAgent;
 class TEntity;
@@ -36,8 +37,15 @@ public:
     bool IsActive() const;
     // "Key=ID" when set.
     void Save(TAsciiOutFilter& out, const char* key) const;
+    // A record holding only this key.
+    TError SaveKey(TAsciiOutFilter& out, const char* key) const {
+        Save(out, key);
+        return kErrOk;
+    }
     // The ID of the keyword line, resolved later.
     void LoadID();
+    // A record holding only this key: its lines while they come.
+    TError LoadKey(TAsciiInFilter& filter, const char* key);
     // The loaded ID as an entity of the type; an ID of another kind of
     // entity fails (reported), a missing one leaves no target.
     TError Resolve(const char* key);
@@ -66,3 +74,5 @@ void WriteActionPosition(TAsciiOutFilter& out, const char* key, const TVector3& 
 // The three components of the keyword line's value, separated by "," with
 // or without spaces; missing ones stay as they were.
 void ReadActionPosition(TVector3& value);
+// Reads lines of the one position key while they come.
+TError LoadActionPositionKey(TAsciiInFilter& filter, const char* key, TVector3& value);

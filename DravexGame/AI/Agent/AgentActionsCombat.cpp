@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t kRunFlag = kMoveHighPriorityCommand;
 constexpr int32_t kKeepNoItem = 23;
 
-TError LoadTargetKey(TAsciiInFilter& filter, const char* key, TAgentActionTarget& target) {
-    while (MatchKeyword(&filter, 1, key) == 0) target.LoadID();
-    return kErrOk;
-}
-
 } // namespace
 
 bool IsAgentArmed(TEntAgent* agent) { return agent->FindInventoryItem(ItemWeapon) != nullptr; }
@@ -85,12 +80,9 @@ void TAgentActionKillMinion::GetTargetPosition(TVector3& out, TEntAgent* agent) 
     out = mVictim ? mVictim.Get()->GetPosition() : agent->GetPosition();
 }
 
-TError TAgentActionKillMinion::Load(TAsciiInFilter& filter) { return LoadTargetKey(filter, "Victim", mVictim); }
+TError TAgentActionKillMinion::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
-TError TAgentActionKillMinion::Save(TAsciiOutFilter& out) {
-    mVictim.Save(out, "Victim");
-    return kErrOk;
-}
+TError TAgentActionKillMinion::Save(TAsciiOutFilter& out) { return mVictim.SaveKey(out, "Victim"); }
 
 // --- Defend yourself ---
 
@@ -133,12 +125,9 @@ void TAgentActionDefendYourself::Finish(TEntAgent* agent) {
     agent->SetTarget(nullptr);
 }
 
-TError TAgentActionDefendYourself::Load(TAsciiInFilter& filter) { return LoadTargetKey(filter, "Victim", mVictim); }
+TError TAgentActionDefendYourself::Load(TAsciiInFilter& filter) { return mVictim.LoadKey(filter, "Victim"); }
 
-TError TAgentActionDefendYourself::Save(TAsciiOutFilter& out) {
-    mVictim.Save(out, "Victim");
-    return kErrOk;
-}
+TError TAgentActionDefendYourself::Save(TAsciiOutFilter& out) { return mVictim.SaveKey(out, "Victim"); }
 
 // --- Escape a room ---
 

@@ -1,9 +1,17 @@
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
 
-#include "DravexGame/AI/Agent/AgentActionSupport.h"
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/CombatSteps.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/World/Room.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/MoveRoute.h"
@@ -11,6 +19,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -77,8 +86,7 @@ bool TAgentActionFollowLeader::IsFinished(TEntAgent* agent) {
 }
 
 TError TAgentActionFollowLeader::Load(TAsciiInFilter& filter) {
-    while (MatchKeyword(&filter, 1, "Position") == 0) ReadActionPosition(mPosition);
-    return kErrOk;
+    return LoadActionPositionKey(filter, "Position", mPosition);
 }
 
 TError TAgentActionFollowLeader::Save(TAsciiOutFilter& out) {
@@ -130,3 +138,195 @@ float TAgentActionWaitForLeader::Evaluate(TEntAgent* agent) {
     if (!leader) return 0.0f;
     return ScoreForTravel(RemainingTravelTime(agent), RemainingTravelTime(leader));
 }
+
+// --- Follow a character ---
+
+float TAgentActionFollowCharacter::Evaluate(TEntAgent* agent) {
+    mFollowChar.Clear();
+    TGridTile* own = WorldToTile(agent->GetPosition());
+    TAgentMemory* memory = agent->GetGroupMemory();
+    if (!own || !own->mRoom || !memory) return 0.0f;
+    bool indoor = own->mRoom->IsIndoorTileSet();
+    const float modifiers[3] = {agent->GetModifier(0), agent->GetModifier(1), agent->GetModifier(2)};
+    float best = 0.0f;
+    TEntCharacter* chosen = nullptr;
+    for (const auto& entry : memory->GetCharacterEntries()) {
+        TEntCharacter* character = entry->mCharacter;
+        if (!character || !entry->mInSight || !combat::IsMoving(character) || character->IsIncapacitated()) continue;
+        float rating = character->WeightedRating(modifiers);
+        TGridTile* last = WorldToTile(entry->mLastPosition);
+        if (rating <= best || !last || last->IsSolid()) continue;
+        TVector3 target = character->GetMoveTarget();
+        TGridTile* targetTile = WorldToTile(target);
+        if (!targetTile || GroundDistanceSquared(target, agent->GetPosition()) <=
+                               GroundDistanceSquared(target, character->GetPosition()))
+            continue;
+        if (indoor && !(targetTile->mRoom && targetTile->mRoom->IsIndoorTileSet())) continue;
+        if (agent->IsPositionExploredByGroup(target) || !agent->CanReach(entry->mLastPosition)) continue;
+        best = rating;
+        chosen = character;
+    }
+    if (!chosen) return 0.0f;
+    mFollowChar.Set(chosen);
+    return std::min(best, 50.0f) * 0.02f;
+}
+
+void TAgentActionFollowCharacter::Start(TEntAgent* agent) {
+    auto* character = mFollowChar.As<TEntCharacter>();
+    TAgentMemory* memory = agent->GetGroupMemory();
+    AgentCharacterMemoryEntry* entry = character && memory ? memory->FindCharacterEntry(character) : nullptr;
+    if (!entry) return;
+    if (character->GetMoveMode() > kMoveModeDancing) agent->SetMovementFlags(kRunFlag);
+    QueueMoveToFreeQuad(agent, WorldToTile(entry->mLastPosition));
+}
+
+bool TAgentActionFollowCharacter::IsFinished(TEntAgent* agent) {
+    auto* character = mFollowChar.As<TEntCharacter>();
+    TAgentMemory* memory = agent->GetGroupMemory();
+    AgentCharacterMemoryEntry* entry = character && memory ? memory->FindCharacterEntry(character) : nullptr;
+    if (!entry || !entry->mInSight || character->IsIncapacitated() || !combat::IsMoving(character)) return true;
+    if (GroundDistanceSquared(character->GetMoveTarget(), entry->mLastPosition) > 225.0f) {
+        agent->ClearActions(0);
+        if (!agent->CanReach(entry->mLastPosition)) return true;
+        agent->QueueAction(new TCEntityActionMoveTo(entry->mLastPosition, 0.0f), 0);
+    }
+    return false;
+}
+
+void TAgentActionFollowCharacter::Finish(TEntAgent* agent) {
+    mFollowChar.Clear();
+    agent->ClearMovementFlags(kRunFlag);
+}
+
+TError TAgentActionFollowCharacter::Save(TAsciiOutFilter& out) { return mFollowChar.SaveKey(out, "FollowChar"); }
+
+// --- Join and split forces ---
+
+void MoveAgentsToGroup(const std::vector<TEntAgent*>& members, TEntAgentGroup* from, TEntAgentGroup* to) {
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        TEntAgent* member = *it;
+        member->AddRef();
+        member->StopCurrentAction();
+        from->RemoveMember(member);
+        to->AddMember(member);
+        member->Release();
+    }
+}
+
+float TAgentActionJoinForces::Evaluate(TEntAgent* agent) {
+    mGroup.Clear();
+    TEntAgentGroup* own = agent->GetGroup();
+    if (!own || own->GetMembers().size() >= size_t(TEntAgentGroup::kMaxGroupSize)) return 0.0f;
+    TEntAgentGroup* found = nullptr;
+    TEntAgentGroup::GetInstances().ForEach([&](TEntAgentGroup* other) {
+        if (found || other == own || !other->IsActive() || other->GetAgency() != own->GetAgency()) return;
+        TEntAgent* leader = other->PeekLeader();
+        if (!leader || other->GetOperationSet() != own->GetOperationSet()) return;
+        if (leader->GetDescription() != agent->GetDescription()) return;
+        if (own->GetMembers().size() + other->GetMembers().size() > size_t(TEntAgentGroup::kMaxGroupSize)) return;
+        if (!leader->IsInGame() || !agent->CanReach(leader->GetPosition())) return;
+        if (GroundDistanceSquared(leader->GetPosition(), agent->GetPosition()) > 50.0f * 50.0f) return;
+        if (!GetWorldGrid().CanSeeEntity(agent->GetPosition(), leader)) return;
+        found = other;
+    });
+    if (!found) return 0.0f;
+    mGroup.Set(found);
+    return 1.0f;
+}
+
+void TAgentActionJoinForces::Start(TEntAgent* agent) {
+    auto* other = mGroup.As<TEntAgentGroup>();
+    TEntAgentGroup* own = agent->GetGroup();
+    if (!other || !own) return;
+    own->MergeMemoryFrom(other);
+    agent->ClearActions(0);
+    std::vector<TEntAgent*> members = other->GetMembers();
+    MoveAgentsToGroup(members, other, own);
+}
+
+TError TAgentActionJoinForces::Save(TAsciiOutFilter& out) { return mGroup.SaveKey(out, "Group"); }
+
+float TAgentActionSplitForces::Evaluate(TEntAgent* agent) {
+    TEntAgent* leader = OtherLeader(agent);
+    TEntAgentGroup* group = agent->GetGroup();
+    TGridTile* own = WorldToTile(agent->GetPosition());
+    if (!leader || !group->GetAgency() || !own || own->IsSolid()) return 0.0f;
+    if (GetWorldGrid().GetDepotAt(leader) || agent->CanReach(leader->GetPosition())) return 0.0f;
+    return 1.0f;
+}
+
+void TAgentActionSplitForces::Start(TEntAgent* agent) {
+    TEntAgentGroup* old = agent->GetGroup();
+    TEntAgent* leader = old ? old->GetLeader() : nullptr;
+    if (!leader) return;
+    std::vector<TEntAgent*> moving{agent};
+    for (TEntAgent* member : old->GetMembers())
+        if (member != agent && member != leader && agent->CanReach(member->GetPosition()) &&
+            !leader->CanReach(member->GetPosition()))
+            moving.push_back(member);
+    auto* fresh = dynamic_cast<TEntAgentGroup*>(
+        CreateEntityAtOrigin(old->GetDescription()->GetDescriptionID(), GetNextEntityID()));
+    if (!fresh) return;
+    fresh->AddToGame(agent->GetPlayer());
+    fresh->CopyGroupState(old);
+    fresh->MergeMemoryFrom(old);
+    MoveAgentsToGroup(moving, old, fresh);
+}
+
+// --- Follow a dancing henchman ---
+
+namespace {
+
+constexpr int32_t kGhettoPosseOrder = 49;
+
+bool IsDancingHenchman(TEntity* entity) {
+    auto* henchman = dynamic_cast<TEntMinion*>(entity);
+    return henchman && henchman->IsActive() && henchman->GetOrder() &&
+           henchman->GetOrder()->GetOrderType() == kGhettoPosseOrder;
+}
+
+} // namespace
+
+float TAgentActionFollowHenchman::Evaluate(TEntAgent* agent) {
+    mHenchman.Clear();
+    std::vector<TEntity*> found;
+    GetWorldGrid().FindEntitiesInRadius(agent->GetPosition(), 20.0f, ET_Henchman, found);
+    for (TEntity* entity : found)
+        if (IsDancingHenchman(entity)) {
+            mHenchman.Set(entity);
+            return 1.0f;
+        }
+    return 0.0f;
+}
+
+void TAgentActionFollowHenchman::Start(TEntAgent* agent) {
+    agent->SetMovementFlags(kMoveDancing);
+    agent->SetIdleOverride(TResource::StrToID("ghetto_dance"));
+    agent->QueueAction(new TCEntityActionAnim(TResource::StrToID("ghetto_into"), 0), 1);
+}
+
+bool TAgentActionFollowHenchman::IsFinished(TEntAgent* agent) {
+    TEntity* henchman = mHenchman.Get();
+    if (!IsDancingHenchman(henchman)) return true;
+    if (agent->HasActions()) return false;
+    agent->SetIdleOverride(TResource::StrToID("ghetto_dance"));
+    if (GroundDistanceSquared(agent->GetPosition(), henchman->GetPosition()) <= 25.0f) return false;
+    // A bounded number of tries keeps a henchman boxed in by walls from
+    // holding the agent here for ever.
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        float angle = GameRandomFraction() * 2.0f * float(M_PI);
+        float distance = 1.0f + 4.0f * GameRandomFraction();
+        TVector3 point(henchman->GetPosition().x + std::sin(angle) * distance,
+                       henchman->GetPosition().y + std::cos(angle) * distance, henchman->GetPosition().z);
+        if (QueueMoveToFreeQuad(agent, HasFreeQuadAt(point) ? WorldToTile(point) : nullptr)) break;
+    }
+    return false;
+}
+
+void TAgentActionFollowHenchman::Finish(TEntAgent* agent) {
+    agent->ClearMovementFlags(kMoveDancing);
+    if (agent->IsActive()) agent->ClearIdleOverride();
+    mHenchman.Clear();
+}
+
+TError TAgentActionFollowHenchman::Save(TAsciiOutFilter& out) { return mHenchman.SaveKey(out, "Henchman"); }

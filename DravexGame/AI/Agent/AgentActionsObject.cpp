@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/AI/Agent/AgentWorldMapPending.h"
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -90,17 +91,25 @@ int32_t TakeCashUnderGoldStack(TEntity* goldStack, int32_t maxCash) {
 
 // --- At an object ---
 
-float TAgentActionAtObject::EvaluatePurpose(TEntAgent* agent, int32_t purpose, const float* modifiers) {
-    mObject.Clear();
+float EvaluateObjectForPurpose(TEntAgent* agent, int32_t purpose, const float* modifiers, int32_t entityType,
+                               TEntity** object) {
+    *object = nullptr;
     float rating = 0.0f;
-    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, ET_BuildingBlock, &rating);
+    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, entityType, &rating);
     if (!entry) return 0.0f;
     TEntAgentGroup* group = agent->GetGroup();
     TEntityDescription* description = entry->mObject->GetDescription();
     bool wanted = description && group->FindInterestingItem(description->GetDescriptionID());
     if (!wanted && rating < group->GetThreshold(purpose)) return 0.0f;
-    mObject.Set(entry->mObject);
+    *object = entry->mObject;
     return std::min(rating, 200.0f) / 200.0f;
+}
+
+float TAgentActionAtObject::EvaluatePurpose(TEntAgent* agent, int32_t purpose, const float* modifiers) {
+    TEntity* object = nullptr;
+    float result = EvaluateObjectForPurpose(agent, purpose, modifiers, ET_BuildingBlock, &object);
+    mObject.Set(object);
+    return result;
 }
 
 void TAgentActionAtObject::BeginWalk(TEntAgent* agent) {
@@ -243,3 +252,49 @@ void TAgentActionInvestigateObject::Finish(TEntAgent* agent) {
     }
     Abort(agent);
 }
+
+// --- Sabotage ---
+
+float TAgentActionSabotageObject::Evaluate(TEntAgent* agent) {
+    TEntAgentGroup* group = agent->GetGroup();
+    mObject.Clear();
+    if (!group || !(group->HasPurpose(kPurposeSabotage) || group->HasPurpose(kPurposeAssault))) return 0.0f;
+    const float modifiers[3] = {0.0f, agent->GetModifier(1), 0.0f};
+    TEntity* object = nullptr;
+    float result = EvaluateObjectForPurpose(agent, kPurposeSabotage, modifiers, ET_Object, &object);
+    mObject.Set(object);
+    return result;
+}
+
+void TAgentActionSabotageObject::Start(TEntAgent* agent) {
+    TEntity* object = mObject.Get();
+    if (!object) return;
+    agent->SetMovementFlags(kMoveHighPriorityCommand);
+    TVector3 quad;
+    TGridTile* tile = GetAccessTileNear(object, agent->GetPosition(), agent->GetAccessLevel());
+    if (tile && agent->ReserveQuadInTile(tile, quad)) agent->QueueAction(new TCEntityActionMoveTo(quad, 0.0f), 0);
+    agent->QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
+    agent->QueueAction(new TCEntityActionIssueGroupMsg(3), 0);
+    agent->QueueAction(
+        new TCEntityActionAnim(TResource::StrToID("sabotage"), TCEntityActionAnim::kHoldLastFrame, 15502), 1);
+}
+
+bool TAgentActionSabotageObject::IsFinished(TEntAgent* agent) { return !mObject.IsActive() || !agent->HasActions(); }
+
+void TAgentActionSabotageObject::Finish(TEntAgent* agent) {
+    TAgentMemory* memory = agent->GetGroupMemory();
+    if (mObject.IsActive() && memory)
+        if (AgentObjectEntry* entry = memory->FindObjectEntry(mObject.Get())) entry->mInvestigated = true;
+    Abort(agent);
+}
+
+void TAgentActionSabotageObject::Abort(TEntAgent* agent) {
+    agent->ClearMovementFlags(kMoveHighPriorityCommand);
+    mObject.Clear();
+}
+
+void TAgentActionSabotageObject::GetTargetPosition(TVector3& out, TEntAgent* agent) {
+    out = mObject ? mObject.Get()->GetPosition() : agent->GetPosition();
+}
+
+TError TAgentActionSabotageObject::Save(TAsciiOutFilter& out) { return mObject.SaveKey(out, "Object"); }

@@ -1,6 +1,7 @@
 #pragma once
-// The object actions: investigating (photographing) an object of the base
-// and stealing an object, an item or money into a swag bag.
+// The object actions: investigating (photographing) an object of the base,
+// stealing an object, an item or money into a swag bag, and sabotaging an
+// object.
 #include "DravexGame/AI/Agent/AgentAction.h"
 #include "DravexGame/AI/Agent/AgentActionSupport.h"
 
@@ -13,6 +14,11 @@ class TEntity;
 // 0.
 AgentObjectEntry* FindBestAgentObject(TEntAgent* agent, float radius, const float* modifiers, int32_t entityType,
                                       float* rating);
+// The evaluation of the best remembered object of the entity type for the
+// purpose (its threshold applies unless the group came for it); the object
+// is given. 0 without one.
+float EvaluateObjectForPurpose(TEntAgent* agent, int32_t purpose, const float* modifiers, int32_t entityType,
+                               TEntity** object);
 // Takes the money of the strong room under a gold stack, up to the most the
 // agent may steal, out of the room; the amount taken.
 int32_t TakeCashUnderGoldStack(TEntity* goldStack, int32_t maxCash);
@@ -59,4 +65,21 @@ public:
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
     void Finish(TEntAgent* agent) override;
+};
+
+class TAgentActionSabotageObject : public TAgentActionOfType<7> {
+public:
+    TAgentActionSabotageObject() : mObject(ET_Object) {}
+    float Evaluate(TEntAgent* agent) override;
+    void Start(TEntAgent* agent) override;
+    void Finish(TEntAgent* agent) override;
+    bool IsFinished(TEntAgent* agent) override;
+    void Abort(TEntAgent* agent) override;
+    void GetTargetPosition(TVector3& out, TEntAgent* agent) override;
+    TError Load(TAsciiInFilter& filter) override { return mObject.LoadKey(filter, "Object"); }
+    TError Save(TAsciiOutFilter& out) override;
+    TError ResolveReferences() override { return mObject.Resolve("Object"); }
+
+private:
+    TAgentActionTarget mObject;
 };

@@ -280,8 +280,7 @@ void TAgentActionEnterAlreadySearchedRoom::Start(TEntAgent* agent) {
 }
 
 TError TAgentActionEnterRoom::Load(TAsciiInFilter& filter) {
-    while (MatchKeyword(&filter, 1, "Position") == 0) ReadActionPosition(mPosition);
-    return kErrOk;
+    return LoadActionPositionKey(filter, "Position", mPosition);
 }
 
 TError TAgentActionEnterRoom::Save(TAsciiOutFilter& out) {
