@@ -44,6 +44,7 @@ public:
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/ResearchCard.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -71,15 +72,6 @@ public:
 class TEntVehicle : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
-};
-class TEntResearchCard : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-    // The subject on the card and the furniture it was researched at.
-    uint32_t GetResearchSubject() const { return mResearchSubject; }
-    const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
-    uint32_t mResearchSubject = 0;
-    TLibVector<uint32_t> mResearchFurniture;
 };
 class TEntFireSafetyLocker : public TEntObject {
 public:
@@ -166,7 +158,6 @@ class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDe
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
-class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
