@@ -45,6 +45,7 @@ public:
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/ResearchCard.h"
+#include "DravexGame/Entities/FreezerRack.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -96,10 +97,6 @@ public:
 class TEntSwagBag : public TEntItem {
 public:
     using TEntItem::TEntItem;
-};
-class TEntFreezerRack : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntTagManager : public TEntBaseEntity {
 public:
@@ -172,7 +169,6 @@ public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
 class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
-class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
 class TEntWorldDominationManagerDescription
