@@ -46,6 +46,7 @@ public:
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/EntityCreators.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -138,14 +139,6 @@ class TEntCaveEntryObject : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntEntityCreator : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntBioTank : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 
 #include "DravexGame/World/RoomDescription.h"
 
@@ -180,5 +173,3 @@ class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, 
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
-class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
-class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};
