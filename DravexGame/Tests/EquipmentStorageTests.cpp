@@ -46,10 +46,10 @@ TEST_F(EquipmentStorageTest, TheShownModelsFollowTheSupplyLeftOneStepEveryHalfSe
     TEquipmentSupply::Find(kRifle).mInGame = 3;
     Run({one, two}, 0.25);
     EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 8);
-    // x = 3/8: int(10 x (1.001 - 0.375)) = 6.
-    EXPECT_EQ(one->GetTargetShownItems(), 6);
     EXPECT_EQ(one->GetShownItems(), 1);
     Run({one, two}, 1.0);
+    // x = 3/8: int(10 x (1.001 - 0.375)) = 6.
+    EXPECT_EQ(one->GetTargetShownItems(), 6);
     EXPECT_GE(one->GetShownItems(), 2);
     EXPECT_LE(one->GetShownItems(), 3);
     Run({one, two}, 5.0);
