@@ -2,6 +2,7 @@
 // free dummies, retrieval through the entry point, the record, and what a
 // destroyed rack leaves behind.
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
@@ -173,6 +174,46 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
     EXPECT_FALSE(tile->IsSolid());
     EXPECT_FLOAT_EQ(bag->GetPosition().x, tile->mCentre.x);
     bag->Release();
+}
+
+TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemOrder) {
+    TEntFreezerRack* rack = Rack();
+    TEntItem* bag = Deliver(rack);
+    Run(rack, 40);
+    rack->AddRetrieveOrder(Tile(9, 9));
+    TRetrieveFromRackOrder* order = rack->GetRetrieveOrders().front();
+    EXPECT_EQ(order->GetPriority(), 610);
+    // Standing on the slot's hotspot, the entry point.
+    TEntMinion* minion = Minion(2, 2);
+    minion->SetPosition(rack->GetEntryPoint());
+    GetMinionOrderManager()->AssignMinion(minion, order);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(minion->GetCurrentAction()->GetType(), kActionWait);
+    minion->ClearActions(0);
+    Run(rack, 10);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(order->GetRetrievedBag(), bag);
+    EXPECT_TRUE(bag->IsInGame());
+    minion->ClearActions(0);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_TRUE(order->IsComplete());
+    EXPECT_TRUE(minion->IsCarrying(bag));
+    EXPECT_FALSE(order->IsFinished()) << "its minion is still on it";
+    EXPECT_TRUE(order->Process(minion));
+    // The bag's own order carries it on; it ends when the bag is delivered.
+    int moveOrders = 0;
+    for (TMinionOrder* other : GetMinionOrderManager()->GetOrders())
+        if (other->GetOrderType() == 17 && !other->IsDeleted()) {
+            ++moveOrders;
+            other->Cancel();
+        }
+    EXPECT_EQ(moveOrders, 1);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string saved = sink.Text();
+    EXPECT_EQ(saved.find("Rack=" + std::to_string(rack->GetEntityID()) + "\nComplete\nDestTile=9,9\nRetrievedBag="), 0u)
+        << saved;
 }
 
 } // namespace
