@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
+#include "DravexGame/Scripts/ATNAgentPending.h"
 
 void RunResearchSlotScript(TEntObject* object, int32_t slotIndex, TEntity* character, bool begins) {
     auto* minion = dynamic_cast<TEntMinion*>(character);
@@ -29,4 +30,9 @@ void RunResearchSlotScript(TEntObject* object, int32_t slotIndex, TEntity* chara
     if (!slot || slot->GetReason() != Researching) return;
     card->HandleResearchEvent(begins ? TEntResearchCard::EventFurnitureBegin : TEntResearchCard::EventFurnitureEnd,
                               object, minion);
+    // The research network keeps the researcher at work until the
+    // furniture's time is used.
+    float remaining = card->GetFurnitureProgress(card->GetCurrentFurniture());
+    if (begins && slot->GetAgent() && remaining > 0.0f)
+        slot->GetAgent()->RunFor(TTime::MakeSecondsFromFloat(remaining));
 }

@@ -5,8 +5,8 @@
 // order carries. At the player's research machine, ending slot 1 begins
 // the research (event 0), slot 0 completes it and drops the card (6, 5)
 // and slot 2 drops a cancelled card (4); at a Researching slot the start
-// and end of the work are events 2 and 3. Replaced by the scripts' own
-// research effect.
+// and end of the work are events 2 and 3, and the work lasts the time the
+// furniture still needs. Replaced by the scripts' own research effect.
 #include <cstdint>
 
 class TEntObject;
