@@ -45,6 +45,9 @@ public:
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/Entities/ResearchCard.h"
+#include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/EntityCreators.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -69,15 +72,6 @@ class TEntVehicle : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
 };
-class TEntResearchCard : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-    // The subject on the card and the furniture it was researched at.
-    uint32_t GetResearchSubject() const { return mResearchSubject; }
-    const TLibVector<uint32_t>& GetResearchFurniture() const { return mResearchFurniture; }
-    uint32_t mResearchSubject = 0;
-    TLibVector<uint32_t> mResearchFurniture;
-};
 class TEntLargeScenery : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
@@ -99,10 +93,6 @@ public:
     using TEntItem::TEntItem;
     // The cash stolen into the bag.
     int32_t mMoney = 0;
-};
-class TEntFreezerRack : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntTagManager : public TEntBaseEntity {
 public:
@@ -144,14 +134,6 @@ class TEntCaveEntryObject : public TEntObject {
 public:
     using TEntObject::TEntObject;
 };
-class TEntEntityCreator : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntBioTank : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 
 #include "DravexGame/World/RoomDescription.h"
 
@@ -160,7 +142,6 @@ class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEnt
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
-class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
 public:
@@ -174,7 +155,6 @@ public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
 class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
-class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
 class TEntWorldDominationManagerDescription
@@ -186,5 +166,3 @@ class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, 
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
 class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
 class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};
-class TEntEntityCreatorDescription : public TEntDescriptionOfType<ET_EntityCreator, TEntObjectDescription> {};
-class TEntBioTankDescription : public TEntDescriptionOfType<ET_BioTank, TEntObjectDescription> {};

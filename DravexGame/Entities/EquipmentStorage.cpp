@@ -3,8 +3,13 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -29,7 +34,21 @@ TError TEntEquipmentStorageDescription::ReadAscii(TAsciiInFilter& filter) {
     return result;
 }
 
-TEntEquipmentStorage::~TEntEquipmentStorage() { SetRegistered(false); }
+TIDHashTable<TEntEquipmentStorage>& TEntEquipmentStorage::GetStorageTable() {
+    static TIDHashTable<TEntEquipmentStorage> table(1, 6, 6, false);
+    return table;
+}
+
+TEntEquipmentStorage::TEntEquipmentStorage(const TVector3& position, const TQuaternion& orientation,
+                                           TEntityDescription* description, uint32_t entityID)
+    : TEntObject(position, orientation, description, entityID) {
+    GetStorageTable().Insert(this);
+}
+
+TEntEquipmentStorage::~TEntEquipmentStorage() {
+    SetRegistered(false);
+    GetStorageTable().Remove(this);
+}
 
 const TEntEquipmentStorageDescription* TEntEquipmentStorage::GetStorageDescription() const {
     return dynamic_cast<const TEntEquipmentStorageDescription*>(GetDescription());
@@ -52,10 +71,84 @@ void TEntEquipmentStorage::SetRegistered(bool registered) {
         registered ? GetNumItemsSupported() : -GetNumItemsSupported();
 }
 
+void TEntEquipmentStorage::UpdateDisplay() {
+    const TEntEquipmentStorageDescription* d = GetStorageDescription();
+    const TEquipmentRecord& record = TEquipmentSupply::Find(GetEquipmentID());
+    float used = record.mInGame < record.mSupported ? float(record.mInGame) / float(record.mSupported) : 1.0f;
+    mTargetShownItems = d ? int32_t(float(d->mNumItemsDisplayed) * (1.001f - used)) : 0;
+    if (mShownItems < mTargetShownItems) ++mShownItems;
+    if (mShownItems > mTargetShownItems) --mShownItems;
+}
+
 void TEntEquipmentStorage::Process() {
-    // Only an active storage in its normal state counts its supply.
-    SetRegistered(IsActive() && GetStatus() == 0);
+    mUpdateTimer -= GetGameTimer().GetFrameStepSeconds();
+    if (mUpdateTimer <= 0.0f) {
+        mUpdateTimer = kUpdateInterval;
+        // Only an active storage in its normal state counts its supply.
+        if (IsActive() && GetStatus() == 0) {
+            SetRegistered(true);
+            UpdateDisplay();
+        } else {
+            SetRegistered(false);
+            mShownItems = mTargetShownItems = 0;
+        }
+    }
     TEntObject::Process();
+}
+
+bool TEntEquipmentStorage::Qualifies(uint32_t equipmentID, TEntCharacter* character) {
+    int32_t slot = -1;
+    return IsActive() && GetStatus() == 0 && GetEquipmentID() == equipmentID &&
+           FindFreeInteractionSlot(AccessibilityDummy, slot, character);
+}
+
+namespace {
+
+// |d + 15 (1 - u)| with u a game random draw over 2^31.
+float JitteredDistance(const TEntEquipmentStorage* storage, const TEntCharacter* character) {
+    float dx = storage->GetPosition().x - character->GetPosition().x;
+    float dy = storage->GetPosition().y - character->GetPosition().y;
+    float u = float(double(GetGameRandom().iRand32()) / 2147483648.0);
+    return std::fabs(std::sqrt(dx * dx + dy * dy) + 15.0f * (1.0f - u));
+}
+
+bool HasSupplyLeft(uint32_t equipmentID) {
+    const TEquipmentRecord& record = TEquipmentSupply::Find(equipmentID);
+    return record.mReserved + record.mInGame < record.mSupported;
+}
+
+TEntEquipmentStorage* FindNearest(uint32_t equipmentID, TEntCharacter* character, bool supplyCheck,
+                                  bool laterWinsTies) {
+    if (supplyCheck && !HasSupplyLeft(equipmentID)) return nullptr;
+    TEntEquipmentStorage* best = nullptr;
+    float bestDistance = 0.0f;
+    TEntEquipmentStorage::GetStorageTable().ForEach([&](TEntEquipmentStorage* storage) {
+        if (!storage->Qualifies(equipmentID, character)) return;
+        float distance = JitteredDistance(storage, character);
+        if (!best || distance < bestDistance || (laterWinsTies && distance == bestDistance)) {
+            best = storage;
+            bestDistance = distance;
+        }
+    });
+    return best;
+}
+
+} // namespace
+
+bool IsEquipmentAvailable(uint32_t equipmentID, TEntCharacter* character) {
+    if (!HasSupplyLeft(equipmentID)) return false;
+    bool found = false;
+    TEntEquipmentStorage::GetStorageTable().ForEach(
+        [&](TEntEquipmentStorage* storage) { found = found || storage->Qualifies(equipmentID, character); });
+    return found;
+}
+
+TEntEquipmentStorage* FindEquipmentStorage(uint32_t equipmentID, TEntCharacter* character) {
+    return FindNearest(equipmentID, character, true, false);
+}
+
+TEntEquipmentStorage* FindAnyEquipmentStorage(uint32_t equipmentID, TEntCharacter* character) {
+    return FindNearest(equipmentID, character, false, true);
 }
 
 void TEntEquipmentStorage::Destroy() {

@@ -5,9 +5,12 @@
 // number of items to the base's supply of that kind; one world-wide tally
 // per kind keeps supply, items in the game and takings under way.
 //
-// The display of item models and the door animation are not built here.
+// Every 0.5 seconds a storage in service works out how many item models
+// it should show (as many as there is supply left, stepping one at a time);
+// the models themselves and the door animation are not drawn here.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/IDHashTable.h"
 
 #include <cstdint>
 
@@ -22,9 +25,17 @@ public:
     uint32_t mEquipmentID = 0;
 };
 
+class TEntCharacter;
+
 class TEntEquipmentStorage : public TEntObject {
 public:
-    using TEntObject::TEntObject;
+    static constexpr float kUpdateInterval = 0.5f;
+
+    // Every live storage, 64 buckets by entity ID.
+    static TIDHashTable<TEntEquipmentStorage>& GetStorageTable();
+
+    TEntEquipmentStorage(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                         uint32_t entityID);
     ~TEntEquipmentStorage() override;
 
     void Process() override;
@@ -35,12 +46,28 @@ public:
     uint32_t GetEquipmentID() const;
     int32_t GetNumItemsSupported() const;
     bool IsRegistered() const { return mRegistered; }
+    int32_t GetShownItems() const { return mShownItems; }
+    int32_t GetTargetShownItems() const { return mTargetShownItems; }
+    // Active, built, of the equipment, with a free reachable access slot
+    // the character can use.
+    bool Qualifies(uint32_t equipmentID, TEntCharacter* character);
 
 private:
     void SetRegistered(bool registered);
+    void UpdateDisplay();
 
     bool mRegistered = false;
+    float mUpdateTimer = 0.0f;
+    int32_t mShownItems = 0;
+    int32_t mTargetShownItems = 0;
 };
+
+// Searches over every storage: whether one of the equipment has supply left
+// for the character, the one with the least jittered distance that has,
+// and the same without the supply check (later storages win ties).
+bool IsEquipmentAvailable(uint32_t equipmentID, TEntCharacter* character);
+TEntEquipmentStorage* FindEquipmentStorage(uint32_t equipmentID, TEntCharacter* character);
+TEntEquipmentStorage* FindAnyEquipmentStorage(uint32_t equipmentID, TEntCharacter* character);
 
 // The world-wide tally of one equipment kind.
 struct TEquipmentRecord {

@@ -1,3 +1,4 @@
+#include "DravexGame/Game/SampleIslandResearch.h"
 #include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Game/DravexGameTask.h"
 
@@ -88,6 +89,7 @@ void TDravexGame::StartLevelPlay() {
     Pending::PrepareEffectDescriptions();
     Pending::BuildInGameDialogs();
     QueueSampleIslandWork();
+    OrderSampleIslandResearch();
 }
 
 void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }

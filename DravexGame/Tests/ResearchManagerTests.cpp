@@ -44,8 +44,8 @@ protected:
     TEntResearchCard* Card(uint32_t subject, std::initializer_list<uint32_t> furniture) {
         auto* card =
             new TEntResearchCard(TVector3(0.0f, 0.0f, 0.0f), TQuaternion(), FindEntityDescription(900), NewEntityID());
-        card->mResearchSubject = subject;
-        card->mResearchFurniture.assign(furniture.begin(), furniture.end());
+        card->SetResearchSubject(subject);
+        for (uint32_t id : furniture) card->AddResearchFurniture(id);
         mCards.push_back(card);
         return card;
     }

@@ -21,6 +21,7 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Game/SampleIslandResearch.h"
 #include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
@@ -34,6 +35,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "Platform/Win32/windows.h"
@@ -258,8 +260,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
-    // test dummy, a monkey, its tree, a plaything and a spin doctor; default
-    // rooms are made again.
+    // test dummy, a monkey, its tree, a plaything and a spin doctor, a
+    // research console and a freezer rack; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -267,7 +269,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 39u) << entities;
+    EXPECT_EQ(count, 41u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -807,6 +809,35 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
     for (const char* line : {"MinionOrderType=30\n", "StartPatrolInfo\n", "MinionOrderType=7\n", "ShowStatusClump\n"})
         EXPECT_NE(first.find(line), std::string::npos) << line;
     ExpectReloadSavesTheSame("Saves/Locker", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndTheSaveSavesAgain) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
+    ASSERT_NE(research, nullptr);
+    TEntResearchCard* card = OrderSampleIslandResearch();
+    ASSERT_NE(card, nullptr);
+    card->AddRef();
+    auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
+    ASSERT_NE(scientist, nullptr);
+    bool researching = false, carried = false;
+    PlayFramesWithOrders(3600, [&] {
+        researching = researching || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 22);
+        carried = carried || card->GetCarrier() == scientist;
+        return card->IsDestroyed();
+    });
+    EXPECT_TRUE(researching);
+    EXPECT_TRUE(carried);
+    EXPECT_TRUE(card->IsDestroyed()) << "status " << card->GetCardStatus();
+    // The workbench at the research machine succeeded: its group's rows go.
+    EXPECT_EQ(research->GetCombinations().size(), 2u);
+    card->Release();
+    ASSERT_EQ(Save("Saves/Researched"), 0);
+    std::string saved = ReadWholeFile(Layouts() / "Saves" / "Researched.lay");
+    EXPECT_NE(saved.find("ResearchData=3\nm_researchCombinations=2\n"), std::string::npos);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -16,6 +16,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -530,7 +531,10 @@ bool TEntRoom::IsSafeToDelete() const {
     for (TGridTile* tile : mTiles) {
         TEntity* occupant = tile->mOccupant;
         if (!occupant || !occupant->GetDescription()) continue;
-        if (occupant->GetDescription()->IsOfType(ET_FreezerRack)) continue;
+        if (auto* rack = dynamic_cast<TEntFreezerRack*>(occupant)) {
+            if (!rack->IsEmpty()) return false;
+            continue;
+        }
         if (!CanPlayerDestroy(occupant) && !occupant->GetDescription()->IsOfType(ET_GoldStack)) return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/IdleOrders.h"
@@ -146,6 +148,8 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderMission: return new TMissionOrder;
     case kOrderMoveToLocation: return new TMoveToLocationOrder(TVector3(0.0f, 0.0f, 0.0f));
     case kOrderResearchConsideration: return new TResearchConsiderationOrder;
+    case 22: return new TResearchOrder;
+    case kOrderRetrieveFromRack: return new TRetrieveFromRackOrder;
     case kOrderEvacuateIsland: return new TEvacuateIslandOrder;
     case kOrderMoveObjectToDepot: return new TMoveObjectToDepotOrder(nullptr, nullptr);
     case 6: return new TDepotSurplusOrder;

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -345,8 +346,7 @@ void TResearchManager::RemoveResearchCard(TEntResearchCard* card) {
 void TResearchManager::ResolveResearch(TEntResearchCard* card) {
     TResearchCombination key;
     key.mSubject = card->GetResearchSubject();
-    const TLibVector<uint32_t>& furniture = card->GetResearchFurniture();
-    for (size_t i = 0; i < furniture.size() && i < 3; ++i) key.mFurniture[i] = furniture[i];
+    for (int i = 0; i < card->GetFurnitureCount() && i < 3; ++i) key.mFurniture[i] = card->GetResearchFurniture(i);
     std::sort(key.mFurniture, key.mFurniture + 3, [](uint32_t a, uint32_t b) { return a > b; });
     auto range = SubjectRange(key.mSubject);
     size_t found = range.second;
@@ -425,6 +425,23 @@ TEntObject* TResearchManager::FindUsableResearchMachine(int32_t slotIndex, const
     TInteractionSlot* slot = mResearchMachine->GetInteractionSlot(slotIndex);
     if (!slot || slot->IsInUse() || slot->mBlocked || slot->mExcluded || !slot->IsHotspotReachable()) return nullptr;
     return SlotReachableFrom(mResearchMachine, slot, position, accessLevel) ? mResearchMachine : nullptr;
+}
+
+TEntObject* TResearchManager::FindFurnitureForCard(const TEntResearchCard* card, const TVector3* position,
+                                                   int accessLevel) const {
+    constexpr int32_t kResearchingReason = 5;
+    for (TEntObject* furniture : mFurniture) {
+        uint32_t id = furniture->GetDescription()->GetDescriptionID();
+        if (card->GetFurnitureProgress(id) <= 0.0f || !furniture->CanBeUsed()) continue;
+        for (int32_t i = 0; i < furniture->GetSlotCount(); ++i) {
+            TInteractionSlot* slot = furniture->GetInteractionSlot(i);
+            if (slot->GetReason() != kResearchingReason || slot->IsInUse() || slot->mBlocked || slot->mExcluded ||
+                !slot->IsHotspotReachable())
+                continue;
+            if (SlotReachableFrom(furniture, slot, position, accessLevel)) return furniture;
+        }
+    }
+    return nullptr;
 }
 
 TEntObject* TResearchManager::FindUsableDataBank(const TVector3* position, int accessLevel) const {

@@ -96,6 +96,10 @@ public:
     // from anywhere without one) at the access level; null otherwise.
     TEntObject* FindUsableDataBank(const TVector3* position, int accessLevel) const;
     TEntObject* FindUsableResearchMachine(int32_t slot, const TVector3* position, int accessLevel) const;
+    // Research furniture the card still needs time at, usable, with a free
+    // Researching slot whose hotspot is reachable from the position; null
+    // when there is none.
+    TEntObject* FindFurnitureForCard(const TEntResearchCard* card, const TVector3* position, int accessLevel) const;
 
     // --- Cards ---
     int32_t AddResearchCard(TEntResearchCard* card);

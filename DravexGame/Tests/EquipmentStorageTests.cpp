@@ -1,0 +1,80 @@
+// Equipment storage: the supply tally, the number of item models a storage
+// shows, and the searches that arm minions.
+#include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kStorage = 14240;
+constexpr uint32_t kRifle = 14241;
+
+class EquipmentStorageTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        TEquipmentSupply::Reset();
+        AddDescription(kStorage, "EquipmentStorage",
+                       "---\nHealth=10\n---\n---\n---\nNumItemsDisplayed=10\nNumItemsSupported=4\n"
+                       "EquipmentID=14241\n");
+        mPlayer = MakeLocalPlayer();
+    }
+    void TearDown() override {
+        TMinionFixture::TearDown();
+        TEquipmentSupply::Reset();
+    }
+    TEntEquipmentStorage* Storage() {
+        auto* storage = dynamic_cast<TEntEquipmentStorage*>(Make(kStorage));
+        storage->AddToGame(mPlayer);
+        return storage;
+    }
+    void Run(std::initializer_list<TEntEquipmentStorage*> storages, double seconds) {
+        for (double t = 0.0; t < seconds; t += 0.25) {
+            mClock.Step(0.25);
+            for (TEntEquipmentStorage* storage : storages) storage->Process();
+        }
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(EquipmentStorageTest, TheShownModelsFollowTheSupplyLeftOneStepEveryHalfSecond) {
+    TEntEquipmentStorage* one = Storage();
+    TEntEquipmentStorage* two = Storage();
+    TEquipmentSupply::Find(kRifle).mInGame = 3;
+    Run({one, two}, 0.25);
+    EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 8);
+    EXPECT_EQ(one->GetShownItems(), 1);
+    Run({one, two}, 1.0);
+    // x = 3/8: int(10 x (1.001 - 0.375)) = 6.
+    EXPECT_EQ(one->GetTargetShownItems(), 6);
+    EXPECT_GE(one->GetShownItems(), 2);
+    EXPECT_LE(one->GetShownItems(), 3);
+    Run({one, two}, 5.0);
+    EXPECT_EQ(one->GetShownItems(), 6);
+
+    // Every item in use: nothing shown, nothing available.
+    TEquipmentSupply::Find(kRifle).mInGame = 8;
+    Run({one, two}, 5.0);
+    EXPECT_EQ(one->GetTargetShownItems(), 0);
+    EXPECT_EQ(one->GetShownItems(), 0);
+    EXPECT_FALSE(IsEquipmentAvailable(kRifle, nullptr));
+    EXPECT_EQ(FindEquipmentStorage(kRifle, nullptr), nullptr);
+}
+
+TEST_F(EquipmentStorageTest, AStorageBeingBuiltCountsNoSupply) {
+    TEntEquipmentStorage* storage = Storage();
+    storage->SetStatus(4);
+    Run({storage}, 1.0);
+    EXPECT_FALSE(storage->IsRegistered());
+    EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 0);
+    storage->SetStatus(0);
+    Run({storage}, 1.0);
+    EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 4);
+    storage->Destroy();
+    EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 0);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// Freezer racks: hooks taken by deliveries, bags hanging from the highest
+// free dummies, retrieval through the entry point, the record, and what a
+// destroyed rack leaves behind.
+#include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kRack = 14210;
+constexpr uint32_t kBag = 14211;
+
+float Distance(const TVector3& a, const TVector3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class FreezerRackTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        // Hook n hangs n tenths of a unit above the rack, each a unit further
+        // along x; the first hook is the entry point.
+        std::string hooks;
+        for (int n = 1; n <= 6; ++n)
+            hooks += "Hotspot\nHotspotName=Pos_Dummy_BodybagHook_0" + std::to_string(n) +
+                     "\nHotspotPosition=" + std::to_string(n - 1) + ",0,1\n";
+        worldtest::AddDescriptionText("ObjType=FreezerRack\nObjName=Rack\n" + hooks +
+                                          "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                          "InteractionReason=UsingObject\nHotspotName=Pos_Dummy_BodybagHook_01\n",
+                                      "14210_Rack.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                      "14211_BodyBag.desc");
+        TEntFreezerRack::ms_NumRacksWithSpace = 0;
+    }
+    TEntFreezerRack* Rack(int x = 2, int y = 2) {
+        auto* rack = dynamic_cast<TEntFreezerRack*>(
+            CreateEntity(kRack, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        rack->AddToGame(Player());
+        rack->GetCoveredTiles().push_back(Tile(x, y));
+        // Placed as a blueprint (counting no space), then built.
+        rack->SetStatus(4);
+        TEntFreezerRack::ms_NumRacksWithSpace = 0;
+        rack->SetStatus(0);
+        rack->SetPosition(rack->GetPosition());
+        return rack;
+    }
+    TEntItem* Deliver(TEntFreezerRack* rack) {
+        auto* bag =
+            dynamic_cast<TEntItem*>(CreateEntity(kBag, Tile(8, 8)->mCentre, kIdentityOrientation, NewEntityID()));
+        bag->AddToGame(Player());
+        rack->ReserveItemPlace(bag);
+        rack->ReceiveItem(bag);
+        return bag;
+    }
+    static TEntFreezerRack* Unplaced() {
+        return dynamic_cast<TEntFreezerRack*>(
+            CreateEntity(kRack, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    }
+    void Run(TEntFreezerRack* rack, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            mClock.Step(0.1);
+            rack->Process();
+        }
+    }
+    enttest::TRunningGameClock mClock;
+};
+
+TEST_F(FreezerRackTest, BagsHangFromTheHighestDummiesDownward) {
+    TEntFreezerRack* rack = Rack();
+    EXPECT_EQ(TEntFreezerRack::ms_NumRacksWithSpace, 1);
+    EXPECT_TRUE(rack->IsEmpty());
+    EXPECT_TRUE(rack->CanAcceptItem(ItemBodyBag, false));
+    EXPECT_FALSE(rack->CanAcceptItem(ItemWeapon, false));
+    TEntItem* first = Deliver(rack);
+    EXPECT_FALSE(first->IsInGame());
+    Run(rack, 40);
+    EXPECT_LT(Distance(first->GetPosition(), rack->HookPosition(2)), 0.1f);
+
+    for (int i = 0; i < 5; ++i) Deliver(rack);
+    EXPECT_TRUE(rack->IsFull());
+    EXPECT_FALSE(rack->CanAcceptItem(ItemBodyBag, false));
+    EXPECT_EQ(TEntFreezerRack::ms_NumRacksWithSpace, 0);
+    Run(rack, 80);
+    for (int hook = 0; hook < TEntFreezerRack::kHookCount; ++hook)
+        EXPECT_LT(Distance(rack->GetStoredBag(hook)->GetPosition(), rack->HookPosition(6 - hook)), 0.1f) << hook;
+}
+
+TEST_F(FreezerRackTest, ARetrievedBagSlidesToTheEntryPointBeforeItLeaves) {
+    TEntFreezerRack* rack = Rack();
+    Deliver(rack);
+    TEntItem* last = Deliver(rack);
+    Run(rack, 60);
+    EXPECT_EQ(rack->TakeBodyBagForRetrieval(), nullptr);
+    EXPECT_EQ(rack->GetHookState(1), TEntFreezerRack::HookReserved);
+    // From hook 2, one unit off, at 2 units a second: still too far after
+    // a tenth of a second, there after half a second.
+    Run(rack, 1);
+    EXPECT_EQ(rack->TakeBodyBagForRetrieval(), nullptr);
+    Run(rack, 5);
+    TEntItem* taken = rack->TakeBodyBagForRetrieval();
+    EXPECT_EQ(taken, last);
+    EXPECT_EQ(rack->GetHookState(1), TEntFreezerRack::HookFree);
+    EXPECT_EQ(rack->GetStoredBag(1), nullptr);
+    taken->Release();
+
+    // Three bags and three retrieve orders leave nothing unreserved.
+    Deliver(rack);
+    Deliver(rack);
+    EXPECT_TRUE(rack->HasUnreservedBodyBag());
+    for (int i = 0; i < 3; ++i) rack->AddRetrieveOrder(Tile(9, 9));
+    EXPECT_FALSE(rack->HasUnreservedBodyBag());
+    rack->GetRetrieveOrders().front()->Cancel();
+    rack->Process();
+    EXPECT_EQ(rack->GetRetrieveOrders().size(), 2u);
+}
+
+TEST_F(FreezerRackTest, TheRecordNamesSlotsAndReservationsAndRefusesAHookBeyondSix) {
+    TEntFreezerRack* rack = Rack();
+    TEntItem* bag = Deliver(rack);
+    TEntItem* reserved = Deliver(rack);
+    rack->TakeBodyBagForRetrieval();
+    rack->AddRetrieveOrder(Tile(9, 9));
+    enttest::TTextSink sink;
+    rack->Save(sink.Filter());
+    std::string saved = sink.Text();
+    std::string block =
+        "Slot=0\nStoredBodyBag=" + std::to_string(bag->GetEntityID()) +
+        "\nSlot=1\nStoredBodyBag=" + std::to_string(reserved->GetEntityID()) +
+        "\nReservedForRetrival\nRetrieveOrderID=" + std::to_string(rack->GetRetrieveOrders().front()->GetOrderID()) +
+        "\n";
+    ASSERT_GE(saved.size(), block.size());
+    EXPECT_EQ(saved.substr(saved.size() - block.size()), block);
+
+    auto* loaded = Unplaced();
+    enttest::TTextSource source(block + "Slot=3\nStoredBodyBag=" + std::to_string(rack->GetEntityID()) + "\n");
+    EXPECT_TRUE(loaded->Load(source.Filter()));
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetStoredBag(0), bag);
+    EXPECT_EQ(loaded->GetHookState(1), TEntFreezerRack::HookReserved);
+    // The rack's own ID is no body bag: the hook stays free.
+    EXPECT_EQ(loaded->GetStoredBag(3), nullptr);
+    EXPECT_EQ(loaded->GetHookState(3), TEntFreezerRack::HookFree);
+    EXPECT_EQ(loaded->GetRetrieveOrders().size(), 1u);
+
+    for (const char* slot : {"Slot=6\n", "Slot=-1\n"}) {
+        enttest::TTextSource bad(std::string(slot) + "StoredBodyBag=1\n");
+        EXPECT_FALSE(Unplaced()->Load(bad.Filter())) << slot;
+    }
+}
+
+TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestroyed) {
+    TEntFreezerRack* rack = Rack(3, 3);
+    Tile(3, 3)->mOccupant = rack;
+    TEntRoom* room = Tile(3, 3)->mRoom;
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->IsSafeToDelete());
+    TEntItem* bag = Deliver(rack);
+    EXPECT_FALSE(room->IsSafeToDelete());
+
+    bag->AddRef();
+    rack->Destroy();
+    Tile(3, 3)->mOccupant = nullptr;
+    EXPECT_TRUE(bag->IsInGame());
+    TGridTile* tile = WorldToTile(bag->GetPosition());
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->IsSolid());
+    EXPECT_FLOAT_EQ(bag->GetPosition().x, tile->mCentre.x);
+    bag->Release();
+}
+
+TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemOrder) {
+    TEntFreezerRack* rack = Rack();
+    TEntItem* bag = Deliver(rack);
+    Run(rack, 40);
+    rack->AddRetrieveOrder(Tile(9, 9));
+    TRetrieveFromRackOrder* order = rack->GetRetrieveOrders().front();
+    EXPECT_EQ(order->GetPriority(), 610);
+    // Standing on the slot's hotspot, the entry point.
+    TEntMinion* minion = Minion(2, 2);
+    minion->SetPosition(rack->GetEntryPoint());
+    GetMinionOrderManager()->AssignMinion(minion, order);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(minion->GetCurrentAction()->GetType(), kActionWait);
+    minion->ClearActions(0);
+    Run(rack, 10);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(order->GetRetrievedBag(), bag);
+    EXPECT_TRUE(bag->IsInGame());
+    minion->ClearActions(0);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_TRUE(order->IsComplete());
+    EXPECT_TRUE(minion->IsCarrying(bag));
+    EXPECT_FALSE(order->IsFinished()) << "its minion is still on it";
+    EXPECT_TRUE(order->Process(minion));
+    // The bag's own order carries it on; it ends when the bag is delivered.
+    int moveOrders = 0;
+    for (TMinionOrder* other : GetMinionOrderManager()->GetOrders())
+        if (other->GetOrderType() == 17 && !other->IsDeleted()) {
+            ++moveOrders;
+            other->Cancel();
+        }
+    EXPECT_EQ(moveOrders, 1);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string saved = sink.Text();
+    EXPECT_EQ(saved.find("Rack=" + std::to_string(rack->GetEntityID()) + "\nComplete\nDestTile=9,9\nRetrievedBag="), 0u)
+        << saved;
+}
+
+} // namespace

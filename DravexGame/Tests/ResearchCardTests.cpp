@@ -1,0 +1,254 @@
+// Research cards and the research order that carries them: the furniture
+// table and its times, the record, the script-driven steps with critical
+// failures, and the order's steps by card status.
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
+#include "DravexGame/AI/Minion/ResearchManager.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/ItemActions.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ResearchCard.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/PlayerTestSupport.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kCard = 14200;
+constexpr uint32_t kLab = 14201;
+constexpr uint32_t kBench = 14202;
+constexpr uint32_t kScope = 14203;
+constexpr uint32_t kVat = 14204;
+constexpr uint32_t kSubject = 14205;
+constexpr uint32_t kScienceMinion = 14206;
+
+class ResearchCardTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=ResearchCard\nObjName=Card\n---\n---\n---\nItemType=ResearchCard\n---\n",
+                                      "14200_Card.desc");
+        const struct {
+            uint32_t id;
+            int seconds;
+        } machines[] = {{kLab, 20}, {kBench, 30}, {kScope, 40}, {kVat, 50}};
+        for (const auto& m : machines)
+            worldtest::AddDescriptionText("ObjType=Object\nObjName=Machine\n---\n---\n---\n---\nHealth=100\n"
+                                          "ResearchTimeRequired=" +
+                                              std::to_string(m.seconds) + "\n",
+                                          std::to_string(m.id) + "_Machine.desc");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Gizmo\n---\n---\n---\n---\nHealth=100\n",
+                                      "14205_Gizmo.desc");
+        AddMinionDescription(kScienceMinion, "AdvancementSchemeType=Science\n");
+        mOwner = GetGameSession()->GetLocalPlayer();
+    }
+    void TearDown() override {
+        ClearResearchCriticalFailures();
+        GetATNManager()->ClearEvents();
+        TOrderWorldFixture::TearDown();
+    }
+    TEntResearchCard* Card(int x = 5, int y = 5) {
+        auto* card = dynamic_cast<TEntResearchCard*>(
+            CreateEntity(kCard, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        card->AddToGame(mOwner);
+        card->SetResearchSubject(kSubject);
+        return card;
+    }
+    TEntObject* Object(uint32_t description, int x, int y) {
+        auto* object = dynamic_cast<TEntObject*>(
+            CreateEntity(description, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        object->AddToGame(mOwner);
+        object->GetCoveredTiles().push_back(Tile(x, y));
+        return object;
+    }
+    enttest::TRunningGameClock mClock;
+    TPlayer* mOwner = nullptr;
+};
+
+TEST_F(ResearchCardTest, TheFurnitureTableHoldsThreeDistinctEntriesWithTheirTimes) {
+    TEntResearchCard* card = Card();
+    EXPECT_EQ(card->AddResearchFurniture(kLab), 0);
+    EXPECT_EQ(card->AddResearchFurniture(kBench), 1);
+    EXPECT_EQ(card->AddResearchFurniture(kLab), 0);
+    EXPECT_EQ(card->AddResearchFurniture(kScope), 2);
+    EXPECT_EQ(card->AddResearchFurniture(kVat), -1);
+    EXPECT_EQ(card->GetFurnitureCount(), 3);
+    EXPECT_FLOAT_EQ(card->GetTotalTime(), 90.0f);
+    EXPECT_FLOAT_EQ(card->GetTimeLeft(), 90.0f);
+    EXPECT_FLOAT_EQ(card->GetFurnitureProgress(kBench), 30.0f);
+    EXPECT_FLOAT_EQ(card->GetFurnitureProgress(kVat), 0.0f);
+}
+
+TEST_F(ResearchCardTest, WorkAtAMachineUsesItsTimeDownToZeroAndTheLastEndsTheResearch) {
+    TEntResearchCard* card = Card();
+    card->AddResearchFurniture(kLab);
+    card->AddResearchFurniture(kBench);
+    TEntObject* lab = Object(kLab, 2, 2);
+    TEntObject* bench = Object(kBench, 3, 2);
+    card->SetCardStatus(TEntResearchCard::StatusAtFurniture);
+
+    mClock.Step(1.0);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureBegin, lab, nullptr);
+    EXPECT_TRUE(card->IsBeingResearched());
+    EXPECT_EQ(card->GetCurrentFurniture(), kLab);
+    mClock.Step(25.0);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureEnd, lab, nullptr);
+    EXPECT_FLOAT_EQ(card->GetFurnitureProgress(kLab), 0.0f);
+    // The time left stays the sum of the remaining times.
+    EXPECT_FLOAT_EQ(card->GetTimeLeft(), 30.0f);
+    EXPECT_FALSE(card->IsBeingResearched());
+    EXPECT_EQ(card->GetCurrentFurniture(), 0u);
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusAtFurniture);
+
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureBegin, bench, nullptr);
+    mClock.Step(31.0);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureEnd, bench, nullptr);
+    EXPECT_FLOAT_EQ(card->GetTimeLeft(), 0.0f);
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusTimeUsed);
+}
+
+TEST_F(ResearchCardTest, ACriticalFailureDamagesTheMachineOnceAndACancelledCardOnlyReportsIt) {
+    AddResearchCriticalFailure(kLab, kSubject);
+    TEntObject* lab = Object(kLab, 2, 2);
+    TEntResearchCard* card = Card();
+    card->AddResearchFurniture(kLab);
+    card->AddResearchFurniture(kBench);
+    mClock.Step(1.0);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureBegin, lab, nullptr);
+    mClock.Step(5.0);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureEnd, lab, nullptr);
+    EXPECT_TRUE(card->IsCancelled());
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusTimeUsed);
+    EXPECT_FLOAT_EQ(lab->GetScale(0), 100.0f - float(Research_CFDamage.Value()));
+    EXPECT_FLOAT_EQ(float(Research_CFDamage.Value()), 50.0f);
+    EXPECT_EQ(CountEvents(EVENT_RESEARCH_CRITICALFAILURE_OCCURRED), 1u);
+    // The subject is offered again.
+    const TLibVector<uint32_t>& suggested = mOwner->GetResearch()->GetSuggestions();
+    EXPECT_NE(std::find(suggested.begin(), suggested.end(), kSubject), suggested.end());
+
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureBegin, lab, nullptr);
+    card->HandleResearchEvent(TEntResearchCard::EventFurnitureEnd, lab, nullptr);
+    EXPECT_FLOAT_EQ(lab->GetScale(0), 50.0f);
+    EXPECT_EQ(CountEvents(EVENT_RESEARCH_CRITICALFAILURE_OCCURRED), 1u);
+    EXPECT_EQ(CountEvents(EVENT_RESEARCH_CRITICALFAILURE_CANCELLED), 1u);
+}
+
+TEST_F(ResearchCardTest, TheRecordKeepsTheTimeSpentAndAnOlderStartTimeMeansNow) {
+    mClock.Step(100.0);
+    TEntResearchCard* card = Card();
+    enttest::TTextSource source("CardStatus=3\nCurrentResearchFurniture=14201\nCurrentFurnitureTime=30\n"
+                                "ResearchSubject=14205\nResearchFurniture=14201,12.5\nResearchFurniture=14202,30\n"
+                                "ResearchFurniture=14203,40\nResearchFurniture=14204,50\nCancelled\n-----\n");
+    card->Load(source.Filter());
+    EXPECT_NEAR(card->GetStartTime(), 70.0f, 0.01f);
+    EXPECT_EQ(card->GetCardStatus(), 3);
+    EXPECT_TRUE(card->IsCancelled());
+    EXPECT_EQ(card->GetFurnitureCount(), 3);
+    EXPECT_FLOAT_EQ(card->GetFurnitureProgress(kLab), 12.5f);
+    EXPECT_FLOAT_EQ(card->GetTimeLeft(), 82.5f);
+    EXPECT_FLOAT_EQ(card->GetTotalTime(), 90.0f);
+
+    enttest::TTextSink sink;
+    card->Save(sink.Filter());
+    std::string saved = sink.Text();
+    EXPECT_NE(saved.find("CardStatus=3\nCurrentResearchFurniture=14201\nCurrentFurnitureTime=30\n"
+                         "ResearchSubject=14205\nResearchFurniture=14201,12.5\nResearchFurniture=14202,30\n"
+                         "ResearchFurniture=14203,40\nCancelled\n-----\n"),
+              std::string::npos)
+        << saved;
+
+    TEntResearchCard* older = Card();
+    enttest::TTextSource legacy("StartTime=5\nCurrentResearchFurniture=14202\n-----\n");
+    older->Load(legacy.Filter());
+    EXPECT_NEAR(older->GetStartTime(), 100.0f, 0.01f);
+
+    // An order ID of another kind of order is not taken as the card's.
+    TMinionOrder* other = CreateMinionOrder(kOrderResearchConsideration);
+    TEntResearchCard* wrong = Card();
+    enttest::TTextSource mismatched("OrderID=" + std::to_string(other->GetOrderID()) + "\n-----\n");
+    wrong->Load(mismatched.Filter());
+    EXPECT_EQ(wrong->GetResearchOrder(), nullptr);
+    other->Cancel();
+}
+
+TEST_F(ResearchCardTest, TheFirstFrameOrdersTheResearchAndTheCardLivesOnlyAsItsOrder) {
+    TEntResearchCard* card = Card();
+    ASSERT_NE(mOwner->GetResearch(), nullptr);
+    const auto& cards = mOwner->GetResearch()->GetResearchCards();
+    EXPECT_NE(std::find(cards.begin(), cards.end(), card), cards.end());
+    EXPECT_FALSE(card->IsInGame());
+    card->Process();
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusOrdered);
+    ASSERT_NE(card->GetResearchOrder(), nullptr);
+    EXPECT_EQ(card->GetResearchOrder()->GetOrderType(), 22);
+    EXPECT_EQ(card->GetResearchOrder()->GetCard(), card);
+    // Without a research machine nobody can take the card out.
+    EXPECT_EQ(card->GetResearchOrder()->GetPriority(), kPriorityNone);
+
+    TEntMinion* scientist = Minion(5, 6, kScienceMinion);
+    card->HandleResearchEvent(TEntResearchCard::EventBegin, nullptr, scientist);
+    EXPECT_TRUE(card->IsInGame());
+    EXPECT_EQ(card->GetCarrier(), scientist);
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusUnderWay);
+    EXPECT_EQ(CountEvents(EVENT_RESEARCH_STARTED), 1u);
+
+    card->HandleResearchEvent(TEntResearchCard::EventDrop, nullptr, scientist);
+    EXPECT_EQ(card->GetCarrier(), nullptr);
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusDone);
+    card->AddRef();
+    card->Process();
+    EXPECT_TRUE(card->IsDestroyed());
+    EXPECT_EQ(std::find(cards.begin(), cards.end(), card), cards.end());
+    card->Release();
+}
+
+TEST_F(ResearchCardTest, OnlyScientistsGatherSpecimensAndADroppedCardIsPickedUpFirst) {
+    TEntResearchCard* card = Card(5, 5);
+    card->Process();
+    TResearchOrder* order = card->GetResearchOrder();
+    card->SetCardStatus(TEntResearchCard::StatusUnderWay);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    TEntObject* gizmo = Object(kSubject, 8, 5);
+    EXPECT_EQ(order->GetPriority(), 650);
+    EXPECT_EQ(order->GetAssignedPriority(), 700);
+
+    TEntMinion* worker = Minion(5, 6, kWorker);
+    TEntMinion* scientist = Minion(5, 6, kScienceMinion);
+    EXPECT_EQ(order->GetSuitability(worker), -1.0f);
+    EXPECT_EQ(order->GetSuitability(scientist), 0.0f);
+
+    EXPECT_FALSE(order->Process(scientist));
+    EXPECT_EQ(scientist->GetCurrentAction()->GetType(), kActionPickUpItem);
+    scientist->ClearActions(0);
+
+    scientist->AddInventoryItem(card, 0, kCarriedHand);
+    EXPECT_FALSE(order->Process(scientist));
+    auto* move = dynamic_cast<TCEntityActionMoveTo*>(scientist->GetCurrentAction());
+    ASSERT_NE(move, nullptr);
+    scientist->SetPosition(move->GetTarget());
+    scientist->ClearActions(0);
+    // Facing the gizmo: the three gathering animations and the next step.
+    TVector3 towards = gizmo->GetPosition();
+    towards.x -= scientist->GetPosition().x;
+    towards.y -= scientist->GetPosition().y;
+    towards.z = 0.0f;
+    TQuaternion facing;
+    facing.MakeUnitYRotation(towards);
+    scientist->SetPosOrient(scientist->GetPosition(), facing);
+    EXPECT_FALSE(order->Process(scientist));
+    EXPECT_EQ(scientist->GetActionQueue().GetActions().size(), 3u);
+    EXPECT_EQ(card->GetCardStatus(), TEntResearchCard::StatusAtFurniture);
+
+    // The cached specimen no longer counted and no other: nothing to do.
+    card->SetCardStatus(TEntResearchCard::StatusUnderWay);
+    gizmo->SetCounted(false);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    scientist->DropInventoryItem(card);
+}
+
+} // namespace
