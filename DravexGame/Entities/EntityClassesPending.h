@@ -44,6 +44,8 @@ public:
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/EntVehicle.h"
+#include "DravexGame/Entities/SwagBag.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -67,10 +69,6 @@ public:
 class TEntHoldingCell : public TEntObject {
 public:
     using TEntObject::TEntObject;
-};
-class TEntVehicle : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
 };
 class TEntResearchCard : public TEntItem {
 public:
@@ -100,10 +98,6 @@ public:
 class TEntSetPiece : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
-};
-class TEntSwagBag : public TEntItem {
-public:
-    using TEntItem::TEntItem;
 };
 class TEntFreezerRack : public TEntObject {
 public:
@@ -165,7 +159,6 @@ class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEnt
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
-class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
@@ -180,7 +173,6 @@ class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBu
 public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
-class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
 class TEntFreezerRackDescription : public TEntDescriptionOfType<ET_FreezerRack, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
