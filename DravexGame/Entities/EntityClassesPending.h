@@ -30,6 +30,7 @@ public:
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -119,10 +120,6 @@ class TEntWorldHelicopter : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntSuperAgent : public TEntAgent {
-public:
-    using TEntAgent::TEntAgent;
-};
 class TEntWorldAttrition : public TEntity {
 public:
     using TEntity::TEntity;
@@ -179,7 +176,6 @@ class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, 
 class TEntWorldDominationManagerDescription
     : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {};
 class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
-class TEntSuperAgentDescription : public TEntDescriptionOfType<ET_SuperAgent, TEntAgentDescription> {};
 class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
