@@ -1,5 +1,6 @@
 // Arrival transports, vehicles, swag bags and the super agent's ability
 // effects.
+#include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -311,6 +312,26 @@ TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTr
     mAgent->Process();
     EXPECT_FALSE(mAgent->IsWeaponLocked());
     EXPECT_TRUE(weapon->IsDestroyed());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EscapeActionRecord, CalledChopperRestoresTheWaitAndTheStateSavesAgain) {
+    enttest::TTextSource source("CalledChopper=true\nNext=1\n");
+    TAgentActionEscapeToSpawn escape;
+    escape.Load(source.Filter());
+    EXPECT_EQ(escape.GetState(), TAgentActionEscapeToSpawn::StateWaiting);
+    enttest::TTextSink sink;
+    escape.Save(sink.Filter());
+    EXPECT_EQ(sink.Text(), "State=3\n") << "no spawn point to name";
+
+    enttest::TTextSource other("CalledChopper=false\n");
+    TAgentActionLeaveIsland leave;
+    leave.Load(other.Filter());
+    EXPECT_EQ(leave.GetState(), TAgentActionEscapeToSpawn::StateDecide);
+    EXPECT_EQ(leave.GetType(), 23);
 }
 
 } // namespace
