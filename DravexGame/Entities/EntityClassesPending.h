@@ -67,10 +67,6 @@ class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntHoldingCell : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntResearchCard : public TEntItem {
 public:
     using TEntItem::TEntItem;
@@ -155,7 +151,6 @@ class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntScener
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-bool TAgentActionSpecialAbility::IsAbilityReady(TEntAgent* agent) const {
+bool TAgentActionSpecialAbility::IsAbilityReady(TEntAgent* agent) {
     auto* super = dynamic_cast<TEntSuperAgent*>(agent);
     return super && super->IsAbilityReady();
 }
@@ -24,15 +24,9 @@ void TAgentActionSpecialAbility::Finish(TEntAgent* agent) {
     super->RestartAbilityCooldown();
 }
 
-bool TAgentActionSpecialAbility::IsFinished(TEntAgent* agent) {
-    if (!TAgentAction::IsFinished(agent)) return false;
-    Finish(agent);
-    return true;
-}
-
-int32_t TAgentActionSpecialAbility::Interrupt(TEntAgent* agent) {
+void TAgentActionSpecialAbility::Abort(TEntAgent* agent) {
     if (auto* super = dynamic_cast<TEntSuperAgent*>(agent)) super->RestartAbilityCooldown();
-    return TAgentAction::Interrupt(agent);
+    TAgentAction::Abort(agent);
 }
 
 float TAgentActionPreternaturalSpeed::Evaluate(TEntAgent* agent) {
@@ -60,8 +54,6 @@ void TAgentActionRechargeScales::Start(TEntAgent* agent) {
         agent->QueueAction(new TCEntityActionAnim(TResource::StrToID(name), 0), 0);
 }
 
-bool TAgentActionRechargeScales::IsFinished(TEntAgent* agent) {
-    if (!TAgentAction::IsFinished(agent)) return false;
+void TAgentActionRechargeScales::Finish(TEntAgent* agent) {
     for (int32_t scale = 0; scale < kScaleCount; ++scale) agent->AdjustAttribute(scale, kRecharge);
-    return true;
 }

@@ -11,36 +11,35 @@ constexpr int32_t kAgentActionRechargeScales = 48;
 
 class TAgentActionSpecialAbility : public TAgentAction {
 public:
-    using TAgentAction::TAgentAction;
-    // Runs the common ending once the agent's queue is empty.
-    bool IsFinished(TEntAgent* agent) override;
-    int32_t Interrupt(TEntAgent* agent) override;
+    bool IsSpecialAbility() const override { return true; }
+    void Start(TEntAgent*) override {}
+    // The common ending: the effect of the type starts and the cool-down
+    // restarts.
+    void Finish(TEntAgent* agent) override;
+    void Abort(TEntAgent* agent) override;
 
 protected:
-    bool IsAbilityReady(TEntAgent* agent) const;
-    void Finish(TEntAgent* agent);
+    static bool IsAbilityReady(TEntAgent* agent);
 };
 
-class TAgentActionPreternaturalSpeed : public TAgentActionSpecialAbility {
+class TAgentActionPreternaturalSpeed
+    : public TAgentActionOfType<kAgentActionPreternaturalSpeed, TAgentActionSpecialAbility> {
 public:
-    TAgentActionPreternaturalSpeed() : TAgentActionSpecialAbility(kAgentActionPreternaturalSpeed) {}
     // Ready and more than two attackers on it.
     float Evaluate(TEntAgent* agent) override;
 };
 
-class TAgentActionColdAssassin : public TAgentActionSpecialAbility {
+class TAgentActionColdAssassin : public TAgentActionOfType<kAgentActionColdAssassin, TAgentActionSpecialAbility> {
 public:
-    TAgentActionColdAssassin() : TAgentActionSpecialAbility(kAgentActionColdAssassin) {}
     float Evaluate(TEntAgent* agent) override { return IsAbilityReady(agent) ? 1.0f : 0.0f; }
 };
 
-class TAgentActionRechargeScales : public TAgentAction {
+class TAgentActionRechargeScales : public TAgentActionOfType<kAgentActionRechargeScales> {
 public:
     static constexpr float kRecharge = 10.0f;
 
-    TAgentActionRechargeScales() : TAgentAction(kAgentActionRechargeScales) {}
     // 1 minus the lowest scale fraction; 0 off the areas.
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
-    bool IsFinished(TEntAgent* agent) override;
+    void Finish(TEntAgent* agent) override;
 };

@@ -126,10 +126,9 @@ void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent) {
     }
 }
 
-int32_t TAgentActionEscapeToSpawn::Interrupt(TEntAgent* agent) {
+void TAgentActionEscapeToSpawn::Abort(TEntAgent* agent) {
     if (mState == StateWaiting && mSpawn) mSpawn->RemoveWaitingCharacter(agent);
     agent->ClearMovementFlags(kMoveFlagScripted);
-    return TAgentAction::Interrupt(agent);
 }
 
 TError TAgentActionEscapeToSpawn::Load(TAsciiInFilter& filter) {
@@ -153,7 +152,7 @@ TError TAgentActionEscapeToSpawn::Save(TAsciiOutFilter& out) {
     return 0;
 }
 
-TError TAgentActionEscapeToSpawn::PostLoad() {
+TError TAgentActionEscapeToSpawn::ResolveReferences() {
     if (mSpawnID) mSpawn = dynamic_cast<TEntSpawn*>(FindEntity(mSpawnID));
     mSpawnID = 0;
     return 0;
@@ -173,6 +172,8 @@ void TAgentActionPanic::Start(TEntAgent* agent) {
     TGridTile* free = GetWorldGrid().FindNearestFreeTile(agent->GetPosition(), agent->GetPosition(), int(kPanicRadius));
     if (tile && free) agent->QueueMoveWithFlag(free->mCentre, kMoveFlagPanicking, kPanicRadius);
 }
+
+TString TAgentActionPanic::GetDisplayText(TEntAgent* agent) { return agent->GetPanicText(); }
 
 // --- Impassable tiles ---
 

@@ -16,18 +16,18 @@ constexpr int32_t kAgentActionPanicRegardless = 42;
 
 // Record: "Spawn" (entity ID) when set, "State="; "CalledChopper=true"
 // restores the waiting state.
-class TAgentActionEscapeToSpawn : public TAgentAction {
+class TAgentActionEscapeToSpawn : public TAgentActionOfType<kAgentActionEscapeToSpawn> {
 public:
     enum TState : int32_t { StateDecide, StateWalking, StateCrawling, StateWaiting, StateToDepot };
 
-    explicit TAgentActionEscapeToSpawn(int32_t type = kAgentActionEscapeToSpawn) : TAgentAction(type) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent*) override { mState = StateDecide; }
+    void Finish(TEntAgent*) override {}
     bool IsFinished(TEntAgent* agent) override;
-    int32_t Interrupt(TEntAgent* agent) override;
+    void Abort(TEntAgent* agent) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
-    TError PostLoad() override;
+    TError ResolveReferences() override;
 
     int32_t GetState() const { return mState; }
     TEntSpawn* GetSpawn() const { return mSpawn; }
@@ -43,37 +43,36 @@ protected:
     uint32_t mSpawnID = 0;       // read by Load until PostLoad
 };
 
-class TAgentActionLeaveIsland : public TAgentActionEscapeToSpawn {
+class TAgentActionLeaveIsland : public TAgentActionOfType<kAgentActionLeaveIsland, TAgentActionEscapeToSpawn> {
 public:
-    TAgentActionLeaveIsland() : TAgentActionEscapeToSpawn(kAgentActionLeaveIsland) {}
     float Evaluate(TEntAgent* agent) override;
 };
 
-class TAgentActionPanic : public TAgentAction {
+class TAgentActionPanic : public TAgentActionOfType<kAgentActionPanic> {
 public:
-    explicit TAgentActionPanic(int32_t type = kAgentActionPanic) : TAgentAction(type) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
-    int32_t Interrupt(TEntAgent*) override { return 0; }
+    void Finish(TEntAgent*) override {}
+    void Abort(TEntAgent*) override {}
+    TString GetDisplayText(TEntAgent* agent) override;
 };
 
-class TAgentActionPanicRegardless : public TAgentActionPanic {
+class TAgentActionPanicRegardless : public TAgentActionOfType<kAgentActionPanicRegardless, TAgentActionPanic> {
 public:
-    TAgentActionPanicRegardless() : TAgentActionPanic(kAgentActionPanicRegardless) {}
     float Evaluate(TEntAgent*) override { return 1.0f; }
 };
 
-class TAgentActionEscapeImpassable : public TAgentAction {
+class TAgentActionEscapeImpassable : public TAgentActionOfType<kAgentActionEscapeImpassable> {
 public:
-    TAgentActionEscapeImpassable() : TAgentAction(kAgentActionEscapeImpassable) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
+    void Finish(TEntAgent*) override {}
 };
 
-class TAgentActionTrapped : public TAgentAction {
+class TAgentActionTrapped : public TAgentActionOfType<kAgentActionTrapped> {
 public:
-    TAgentActionTrapped() : TAgentAction(kAgentActionTrapped) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
+    void Finish(TEntAgent*) override {}
     bool IsFinished(TEntAgent* agent) override;
 };
