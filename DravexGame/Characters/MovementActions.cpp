@@ -109,9 +109,15 @@ void TCEntityActionMoveToScriptedWaypoint::VisitFields(TActionFieldVisitor& v) {
     v.Vector("StartPos", mStartPos);
 }
 
+TError TCEntityActionMoveToScriptedWaypoint::Load(TAsciiInFilter& filter) {
+    mStartLoaded = true;
+    return TCEntityActionMoveToPoint::Load(filter);
+}
+
 void TCEntityActionMoveToScriptedWaypoint::Start() {
     if (!mOwner) return;
-    mStartPos = mOwner->GetPosition();
+    if (!mStartLoaded) mStartPos = mOwner->GetPosition();
+    mStartLoaded = false;
     StartStraightMove(mOwner, mPosition);
 }
 

@@ -1,10 +1,13 @@
 #include "DravexGame/Characters/Spawn.h"
 
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -138,11 +141,21 @@ TEntSpawn::TEntSpawn(const TVector3& position, const TQuaternion& orientation, T
                      uint32_t id)
     : TEntBuildingBlock(position, orientation, description, id) {
     GetInstances().Insert(this);
+    // The transport runs every frame.
+    LinkProcessList(this);
+    const TEntSpawnDescription* spawn = GetSpawnDescription();
+    mTransport = CreateArrivalTransport(spawn ? spawn->mSpawnType : 0, this);
 }
 
 TEntSpawn::~TEntSpawn() {
     GetInstances().Remove(this);
-    for (TEntCharacter* character : mEscapees) character->Release();
+    delete mTransport;
+}
+
+void TEntSpawn::Destroy() {
+    delete mTransport;
+    mTransport = nullptr;
+    TEntBuildingBlock::Destroy();
 }
 
 const TEntSpawnDescription* TEntSpawn::GetSpawnDescription() const {
@@ -154,50 +167,49 @@ int32_t TEntSpawn::GetSpawnType() const {
     return description ? description->mSpawnType : 0;
 }
 
+bool TEntSpawn::IsBusy() const { return (mTransport && mTransport->IsBusy()) || mBookings > 0; }
+
+int32_t TEntSpawn::GetVehicleStatus() const { return mTransport ? mTransport->GetStatus() : 0; }
+
 bool TEntSpawn::ShouldSave() { return !mIsDynamic || IsBusy(); }
 
-bool TEntSpawn::Accepts(bool accepts, int32_t count) const {
-    const TEntSpawnDescription* description = GetSpawnDescription();
-    if (!description || !accepts) return false;
-    return description->mVehicleCapacity == -1 || count <= description->mVehicleCapacity;
+bool TEntSpawn::AcceptsArrival(TEntCharacter* character, int32_t count) const {
+    return mTransport && mTransport->CanAcceptArrival(character, count);
 }
 
-bool TEntSpawn::AcceptsArrival(TEntCharacter*, int32_t count) const {
-    const TEntSpawnDescription* description = GetSpawnDescription();
-    return description && Accepts(description->mAcceptsArrivals, count);
+bool TEntSpawn::AcceptsEscapee(TEntCharacter* character, int32_t count) const {
+    return mTransport && mTransport->HasRoomFor(character, count);
 }
 
-bool TEntSpawn::AcceptsEscapee(TEntCharacter*, int32_t count) const {
-    const TEntSpawnDescription* description = GetSpawnDescription();
-    return description && Accepts(description->mAcceptsEscapees, count);
+void TEntSpawn::AddPassenger(TEntCharacter* character) {
+    if (mTransport) mTransport->AddPassenger(character);
 }
-
-void TEntSpawn::AddPassenger(TEntCharacter* character) { character->SetPosition(GetSpawnPosition()); }
 
 void TEntSpawn::AddWaitingCharacter(TEntCharacter* character) {
-    if (std::find(mEscapees.begin(), mEscapees.end(), character) != mEscapees.end()) return;
-    character->SetTag(0);
-    character->AddRef();
-    mEscapees.push_back(character);
+    if (mTransport) mTransport->AddWaitingCharacter(character);
 }
 
 void TEntSpawn::RemoveWaitingCharacter(TEntCharacter* character) {
-    auto found = std::find(mEscapees.begin(), mEscapees.end(), character);
-    if (found == mEscapees.end()) return;
-    mEscapees.erase(found);
-    character->Release();
+    if (mTransport) mTransport->RemoveWaitingCharacter(character);
 }
 
-void TEntSpawn::Process() { TEntBuildingBlock::Process(); }
+TVector3 TEntSpawn::GetSpawnPosition() const { return mTransport ? mTransport->GetSpawnPosition() : GetPosition(); }
+
+void TEntSpawn::Process() {
+    TEntBuildingBlock::Process();
+    if (mTransport && IsActive()) mTransport->Update(GetGameTimer().GetFrameStepSeconds());
+}
 
 TError TEntSpawn::Save(TAsciiOutFilter& out) {
     TError result = TEntBuildingBlock::Save(out);
+    if (mTransport) mTransport->Save(out);
     out.SPrintf("Bookings=%d\nIsDynamic=%s\n", mBookings, mIsDynamic ? "true" : "false");
     return result;
 }
 
 TError TEntSpawn::Load(TAsciiInFilter& filter) {
     TError result = TEntBuildingBlock::Load(filter);
+    if (mTransport) mTransport->Load(filter);
     for (;;) {
         int key = MatchKeyword(&filter, 2, "Bookings", "IsDynamic");
         if (key < 0) break;
@@ -205,6 +217,11 @@ TError TEntSpawn::Load(TAsciiInFilter& filter) {
         if (key == 1) mIsDynamic = ReadRecordBool();
     }
     return result;
+}
+
+TError TEntSpawn::PostLoad() {
+    if (mTransport) mTransport->ResolveReferences();
+    return TEntBuildingBlock::PostLoad();
 }
 
 // --- Searches ---
@@ -293,9 +310,11 @@ void ShowSpawnInfo(const TCCmd::TText& arguments) {
     if (end == arguments.GetData()) return;
     TEntSpawn* spawn = TEntSpawn::GetInstances().Find(uint32_t(id));
     if (!spawn) return;
-    PrintList("Arrivals", "________", spawn->GetArrivals());
-    PrintList("Escapees", "________", spawn->GetEscapees());
-    PrintList("Disembarkers", "____________", spawn->GetDisembarkers());
+    TArrivalTransport* transport = spawn ? spawn->GetTransport() : nullptr;
+    if (!transport) return;
+    PrintList("Arrivals", "________", transport->GetPassengers());
+    PrintList("Escapees", "________", transport->GetWaitingCharacters());
+    PrintList("Disembarkers", "____________", transport->GetDisembarkers());
 }
 
 TGameCommand ShowSpawnsCommand("ShowSpawns", "Lists the active spawn points in the game. Syntax: ShowSpawns",

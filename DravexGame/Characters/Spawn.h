@@ -2,8 +2,8 @@
 // TEntSpawn (entity type 13): where characters arrive on the island and leave
 // it. It counts the bookings of groups that mean to leave by it, may be
 // linked to a depot, and answers the searches by which the game picks a
-// spawn point. Its arrival transport comes with its own class; until then
-// arrivals and leavers use the spawn point's own position.
+// spawn point. Its arrival transport (made from the description's SpawnType)
+// brings arrivals in and takes leavers away.
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+class TArrivalTransport;
 class TEntCharacter;
 
 extern TCVar<bool> DF_ShowSpawn;
@@ -61,10 +62,12 @@ public:
     bool ShouldSave() override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
     void Process() override;
+    void Destroy() override;
 
     const TEntSpawnDescription* GetSpawnDescription() const;
-    bool IsBusy() const { return mBookings > 0; }
+    bool IsBusy() const;
     int32_t GetSpawnType() const;
     bool IsDynamic() const { return mIsDynamic; }
     void SetDynamic(bool dynamic) { mIsDynamic = dynamic; }
@@ -75,28 +78,26 @@ public:
     // The transport's answers: whether it takes arrivals or leavers.
     bool AcceptsArrival(TEntCharacter* character, int32_t count) const;
     bool AcceptsEscapee(TEntCharacter* character, int32_t count) const;
-    // Arrivals appear at the spawn point at once.
+    // Each does nothing without a transport.
     void AddPassenger(TEntCharacter* character);
     void AddWaitingCharacter(TEntCharacter* character);
     void RemoveWaitingCharacter(TEntCharacter* character);
-    const std::vector<TEntCharacter*>& GetArrivals() const { return mArrivals; }
-    const std::vector<TEntCharacter*>& GetEscapees() const { return mEscapees; }
-    const std::vector<TEntCharacter*>& GetDisembarkers() const { return mDisembarkers; }
-    TVector3 GetSpawnPosition() const { return GetPosition(); }
+    // The transport's gathering position (the spawn point's own without one).
+    TVector3 GetSpawnPosition() const;
+    TArrivalTransport* GetTransport() const { return mTransport; }
+    int32_t GetVehicleStatus() const;
+    bool IsVehicleStatus5() const { return GetVehicleStatus() == 5; }
 
     void SetLinkedDepot(TEntity* depot) { mLinkedDepot = depot; }
     bool HasLinkedDepot() const { return mLinkedDepot != nullptr; }
+    TEntity* GetLinkedDepotEntity() const { return mLinkedDepot; }
     TVector3 GetLinkedDepotPoint() const { return mLinkedDepot ? mLinkedDepot->GetPosition() : GetPosition(); }
 
 private:
-    bool Accepts(bool accepts, int32_t count) const;
-
+    TArrivalTransport* mTransport = nullptr; // owned
     TEntity* mLinkedDepot = nullptr;
     int32_t mBookings = 0;
     bool mIsDynamic = false;
-    std::vector<TEntCharacter*> mArrivals;
-    std::vector<TEntCharacter*> mEscapees; // one reference each
-    std::vector<TEntCharacter*> mDisembarkers;
 };
 
 TEntSpawn* FindRandomSpawnPoint(TEntCharacter* character, int32_t count, int32_t spawnType, bool needsDepot,

@@ -30,6 +30,7 @@ public:
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -48,6 +49,8 @@ public:
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/EntityCreators.h"
+#include "DravexGame/Entities/EntVehicle.h"
+#include "DravexGame/Entities/SwagBag.h"
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -68,10 +71,6 @@ class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntVehicle : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
-};
 class TEntLargeScenery : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
@@ -88,12 +87,6 @@ class TEntSetPiece : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
 };
-class TEntSwagBag : public TEntItem {
-public:
-    using TEntItem::TEntItem;
-    // The cash stolen into the bag.
-    int32_t mMoney = 0;
-};
 class TEntTagManager : public TEntBaseEntity {
 public:
     using TEntBaseEntity::TEntBaseEntity;
@@ -109,10 +102,6 @@ public:
 class TEntWorldHelicopter : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntSuperAgent : public TEntAgent {
-public:
-    using TEntAgent::TEntAgent;
 };
 class TEntWorldAttrition : public TEntity {
 public:
@@ -141,7 +130,6 @@ class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntScener
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 // Large scenery is bought in crates: the depot prices one crate.
 class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
 public:
@@ -154,13 +142,11 @@ class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBu
 public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
 };
-class TEntSwagBagDescription : public TEntDescriptionOfType<ET_SwagBag, TEntItemDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
 class TEntWorldDominationManagerDescription
     : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {};
 class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
-class TEntSuperAgentDescription : public TEntDescriptionOfType<ET_SuperAgent, TEntAgentDescription> {};
 class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};

@@ -33,6 +33,8 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
@@ -73,6 +75,7 @@
 #include <algorithm>
 #include <set>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,7 +264,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
-    // research console and a freezer rack; default rooms are made again.
+    // research console, a freezer rack, and the boat landing with the two
+    // agents of its group on board; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -269,7 +273,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 41u) << entities;
+    EXPECT_EQ(count, 45u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -840,4 +844,52 @@ TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndT
     EXPECT_NE(saved.find("ResearchData=3\nm_researchCombinations=2\n"), std::string::npos);
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLeaves) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto transportOf = [] {
+        auto* spawn = dynamic_cast<TEntSpawn*>(FindEntity(800));
+        return spawn ? spawn->GetTransport() : nullptr;
+    };
+    ASSERT_NE(transportOf(), nullptr);
+    ASSERT_EQ(transportOf()->GetPassengers().size(), 2u);
+    ASSERT_NE(FindEntityDescription(14501), nullptr);
+    EXPECT_TRUE(FindEntity(800)->IsActive());
+    EXPECT_FALSE(FindEntity(802)->IsInGame()) << "on board";
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    std::vector<int32_t> statuses{transportOf()->GetStatus()};
+    std::map<uint32_t, int> outAt; // frame at which each agent got out
+    bool savedMidArrival = false;
+    for (int frame = 0; frame < 900 && !(statuses.size() > 1 && statuses.back() == 0); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        ProcessEntities();
+        TArrivalTransport* transport = transportOf();
+        if (transport->GetStatus() != statuses.back()) statuses.push_back(transport->GetStatus());
+        for (TEntCharacter* out : transport->GetDisembarkers()) outAt.emplace(out->GetEntityID(), frame);
+        if (!savedMidArrival && transport->GetPassengers().size() == 1) {
+            savedMidArrival = true;
+            ASSERT_EQ(Save("Saves/Boat"), 0);
+            std::string first = ReadWholeFile(Layouts() / "Saves" / "Boat.lay");
+            ASSERT_EQ(Load("Saves/Boat"), 0);
+            ASSERT_EQ(Save("Saves/Boat_Again"), 0);
+            EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(ReadWholeFile(Layouts() / "Saves" / "Boat_Again.lay")));
+            EXPECT_NE(first.find("VehicleEntity="), std::string::npos);
+            EXPECT_NE(first.find("Arrival=802\nDisembarker=803\nVehicleStatus=5\n"), std::string::npos) << first;
+        }
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    ASSERT_EQ(outAt.count(802), 1u);
+    ASSERT_EQ(outAt.count(803), 1u);
+    EXPECT_NEAR((outAt[802] - outAt[803]) / 30.0, 3.0, 0.05) << "the last listed gets out first, 3 s before the next";
+    // Released: each walks off the landing and then joins the game.
+    auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
+    EXPECT_NE(teal->FindActionOfType(kActionChangeMetaStatus), nullptr);
+    EXPECT_TRUE(transportOf()->GetDisembarkers().empty());
+    EXPECT_EQ(transportOf()->GetVehicle(), nullptr);
 }

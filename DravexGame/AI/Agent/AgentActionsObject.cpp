@@ -174,7 +174,7 @@ float TAgentActionStealItem::Evaluate(TEntAgent* agent) {
     auto* bag = dynamic_cast<TEntSwagBag*>(agent->FindInventoryItem(ItemSwagBag));
     const TEntAgentDescription* description = agent->GetAgentDescription();
     if (mObject.Get()->GetEntityType() == ET_GoldStack && bag && description &&
-        bag->mMoney >= description->mMaxCashToSteal) {
+        bag->GetCash() >= description->mMaxCashToSteal) {
         mObject.Clear();
         return 0.0f;
     }
@@ -209,9 +209,11 @@ void TAgentActionStealItem::Finish(TEntAgent* agent) {
     TEntity* destroyed = object;
     if (goldStack) {
         const TEntAgentDescription* description = agent->GetAgentDescription();
-        bag->mMoney += TakeCashUnderGoldStack(object, description ? description->mMaxCashToSteal : 0);
+        bag->SetCash(bag->GetCash() + TakeCashUnderGoldStack(object, description ? description->mMaxCashToSteal : 0));
         if (AgentObjectEntry* entry = memory ? memory->FindObjectEntry(object) : nullptr) entry->mInvestigated = true;
         destroyed = nullptr;
+    } else {
+        bag->AddContent(object);
     }
     if (group) group->CollectHeat(agent, object);
     if (destroyed) destroyed->AddRef();

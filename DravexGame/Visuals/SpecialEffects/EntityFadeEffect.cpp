@@ -22,10 +22,18 @@ void TEntityFadeEffect::Process() {
     float span = mEndAfter - mStartAfter;
     float done = mElapsed <= mStartAfter ? 0.0f : (span > 0.0f ? (mElapsed - mStartAfter) / span : 1.0f);
     if (done > 1.0f) done = 1.0f;
-    mAlpha = 255.0f * (mFadeIn ? done : 1.0f - done);
+    float from = mFadeIn ? mToAlpha : mFromAlpha;
+    float to = mFadeIn ? mFromAlpha : mToAlpha;
+    mAlpha = from + (to - from) * done;
     if (mElapsed < mEndAfter) return;
     if (mDestroyAtEnd && mEntity && !mEntity->IsDestroyed()) mEntity->Destroy();
     SetFinished();
+}
+
+void TEntityFadeEffect::SetAlphaRange(float from, float to) {
+    mFromAlpha = mFadeIn ? to : from;
+    mToAlpha = mFadeIn ? from : to;
+    mAlpha = from;
 }
 
 TEntityFadeEffect* CreateEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,

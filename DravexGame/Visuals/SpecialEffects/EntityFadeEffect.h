@@ -15,6 +15,8 @@ public:
     void Process() override;
 
     float GetAlpha() const { return mAlpha; }
+    // Fades between these alphas instead of 255 and 0.
+    void SetAlphaRange(float from, float to);
     TEntity* GetEntity() const { return mEntity; }
 
 protected:
@@ -28,6 +30,8 @@ private:
     bool mFadeIn;
     bool mDestroyAtEnd;
     float mAlpha;
+    float mFromAlpha = 255.0f;
+    float mToAlpha = 0.0f;
 };
 
 // A fade that starts after startAfter seconds and ends after endAfter

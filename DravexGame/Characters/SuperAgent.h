@@ -1,0 +1,65 @@
+#pragma once
+// TEntSuperAgent (entity type 49): an agent with one special ability. It
+// keeps the running ability effect and the ability's cool-down, and places
+// ability-driven actions around its behaviour's KillMinion action. Only what
+// the ability actions and effects use is here; the world map adds the rest.
+//
+// Record, after the agent's: "SpecialAbilityEffect=" with the effect's type
+// and the effect's lines when one runs, "SpecialAbilityRechargeTimer=",
+// "MusicStingPlayed=".
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentDescription.h"
+
+class TSpecialAbilityEffect;
+
+class TEntSuperAgentDescription : public TEntAgentDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_SuperAgent; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SuperAgent, type); }
+
+    float mAbilityDuration = 20.0f;
+    float mSpecialAbilityRechargeTime = 60.0f;
+};
+
+class TEntSuperAgent : public TEntAgent {
+public:
+    // The behaviour action the ability actions are placed around.
+    static constexpr int32_t kKillMinionAction = 9;
+
+    using TEntAgent::TEntAgent;
+    ~TEntSuperAgent() override;
+
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TError PostLoad() override;
+    void Process() override;
+    void RemoveFromWorld() override;
+    void Incapacitate(int32_t reason) override;
+
+    const TEntSuperAgentDescription* GetSuperAgentDescription() const;
+    float GetAbilityDuration() const;
+    bool IsAbilityReady() const { return !mEffect && mRechargeTimer <= 0.0f; }
+    void RestartAbilityCooldown();
+    float GetRechargeTimer() const { return mRechargeTimer; }
+
+    // Takes the effect (owned) as the running one and starts it.
+    void StartAbilityEffect(TSpecialAbilityEffect* effect);
+    TSpecialAbilityEffect* GetAbilityEffect() const { return mEffect; }
+    // The running effect runs out at its next update.
+    void EndAbilityEffect();
+
+    // Unless the behaviour has one, adds an action of the type with both
+    // priorities just above the KillMinion action's maximum (or just below
+    // its minimum).
+    void AddBehaviourAction(int32_t actionType, bool above);
+    // Aborts a current action of the type and removes the type's actions.
+    void RemoveBehaviourAction(int32_t actionType);
+
+private:
+    void StopAbilityEffect();
+
+    TSpecialAbilityEffect* mEffect = nullptr; // owned
+    float mRechargeTimer = 0.0f;
+    bool mMusicStingPlayed = false;
+};

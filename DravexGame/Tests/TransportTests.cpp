@@ -1,0 +1,337 @@
+// Arrival transports, vehicles, swag bags and the super agent's ability
+// effects.
+#include "DravexGame/AI/Agent/AgentEscapeActions.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Entities/EntVehicle.h"
+#include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace enttest;
+
+constexpr uint32_t kSpawn = 14510, kLandingPad = 14511, kBoat = 14512, kWalker = 14513;
+constexpr uint32_t kBag = 14514, kBriefcase = 14515, kStatue = 14516, kSuperAgent = 14517, kBlade = 15032;
+
+class TransportTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        AddDescription(kBoat, "Vehicle",
+                       "---\n---\nIdleTravellingAnimation=travel\nTravellingSound=engine\nVehicleMovementSpeed=10\n"
+                       "StartDistance=20\n---\n");
+        const char* spawn = "---\n---\nVehicleDescriptionID=14512\nDisembarkDelay=3\nVehicleLeaveDelay=3\n";
+        AddDescription(kSpawn, "Spawn", std::string(spawn) + "SpawnType=0\n");
+        AddDescription(kLandingPad, "Spawn", std::string(spawn) + "SpawnType=3\n");
+        AddDescription(kWalker, "Character");
+    }
+    TEntSpawn* MakeSpawn(uint32_t description) {
+        auto* spawn = dynamic_cast<TEntSpawn*>(Make(description, TVector3(10.0f, 10.0f, 0.0f)));
+        spawn->AddToGame(Player(0));
+        return spawn;
+    }
+    TEntCharacter* Passenger(TEntSpawn* spawn) {
+        auto* character = dynamic_cast<TEntCharacter*>(Make(kWalker));
+        character->AddToGame(Player(0));
+        spawn->AddPassenger(character);
+        return character;
+    }
+};
+
+TEST_F(TransportTest, TheVehicleDescriptionFillsBothTravellingStatuses) {
+    auto* boat = dynamic_cast<TEntVehicleDescription*>(FindEntityDescription(kBoat));
+    ASSERT_NE(boat, nullptr);
+    EXPECT_NE(boat->GetStatusAnimation(1), 0u);
+    EXPECT_EQ(boat->GetStatusAnimation(1), boat->GetStatusAnimation(4));
+    EXPECT_EQ(boat->GetStatusSound(1), boat->GetStatusSound(4));
+    EXPECT_EQ(boat->GetStatusAnimation(2), 0u);
+    EXPECT_EQ(boat->mStartDistance, 20.0f);
+    EXPECT_STREQ(boat->mBoardPointDummyName.GetData(), "Pos_Dummy") << "defaults stand";
+    EXPECT_TRUE(boat->IsOfType(ET_BuildingBlock));
+}
+
+TEST_F(TransportTest, PassengersGetOutThreeSecondsApartLastListedFirstAndTheVehicleGoes) {
+    TEntSpawn* spawn = MakeSpawn(kSpawn);
+    std::vector<TEntCharacter*> passengers{Passenger(spawn), Passenger(spawn), Passenger(spawn)};
+    EXPECT_FALSE(passengers[0]->IsInGame());
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper steps;
+    std::vector<int32_t> statuses{transport->GetStatus()};
+    std::map<TEntCharacter*, double> outAt;
+    double now = 0.0;
+    for (int frame = 0; frame < 600 && !(statuses.size() > 1 && statuses.back() == 0); ++frame) {
+        steps.Step(0.1);
+        now += 0.1;
+        spawn->Process();
+        if (transport->GetStatus() != statuses.back()) statuses.push_back(transport->GetStatus());
+        for (TEntCharacter* out : transport->GetDisembarkers()) outAt.emplace(out, now);
+        // They walk off at once: the walk has nobody to run it here.
+        for (TEntCharacter* out : transport->GetDisembarkers()) out->ClearActions(2);
+    }
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    ASSERT_EQ(outAt.size(), 3u);
+    EXPECT_NEAR(outAt[passengers[1]] - outAt[passengers[2]], 3.0, 0.15);
+    EXPECT_NEAR(outAt[passengers[0]] - outAt[passengers[1]], 3.0, 0.15);
+    EXPECT_EQ(transport->GetVehicle(), nullptr);
+    EXPECT_FALSE(spawn->IsBusy());
+}
+
+TEST_F(TransportTest, ALandingPadVehicleLeavesFurtherBack) {
+    EXPECT_EQ(float(c_fHeliLeavingOffset), 3.4f);
+    TEntSpawn* spawn = MakeSpawn(kLandingPad);
+    Passenger(spawn);
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper steps;
+    for (int frame = 0; frame < 600 && transport->GetStatus() != 4; ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        for (TEntCharacter* out : transport->GetDisembarkers()) out->ClearActions(2);
+    }
+    ASSERT_EQ(transport->GetStatus(), 4);
+    steps.Step(0.1);
+    spawn->Process();
+    float t = transport->GetTravelledDistance() / transport->GetLineLength();
+    TVector3 expected = transport->GetOffMapPosition();
+    TVector3 line = transport->GetApproachPosition();
+    line.Sub(transport->GetOffMapPosition());
+    expected.AddMul(line, t);
+    expected.AddMul(transport->GetVehicleOrientation() * TVector3(0.0f, 1.0f, 0.0f), -3.4f);
+    TVector3 at = transport->GetVehicle()->GetPosition();
+    EXPECT_NEAR(at.x, expected.x, 1e-3f);
+    EXPECT_NEAR(at.y, expected.y, 1e-3f);
+}
+
+TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {
+    TEntSpawn* spawn = MakeSpawn(kSpawn);
+    TEntCharacter* passenger = Passenger(spawn);
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    TArrivalTransport* transport = spawn->GetTransport();
+    ASSERT_EQ(transport->GetStatus(), 1);
+    TTextSink sink;
+    transport->Save(sink.Filter());
+    std::string text = sink.Text();
+    std::string start = "VehicleEntity=" + std::to_string(transport->GetVehicle()->GetEntityID()) +
+                        "\nArrival=" + std::to_string(passenger->GetEntityID()) + "\nVehicleStatus=1\nVehiclePosition=";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_NE(text.find("\nVehicleOrientation="), std::string::npos);
+    EXPECT_EQ(text.substr(text.find("\nDisembarkTimer=") + 1).find("DisembarkTimer=0.000000\n-----\n"), 0u) << text;
+
+    // Read back into a second spawn point; an ID naming the wrong kind of
+    // entity is dropped.
+    TEntSpawn* other = MakeSpawn(kSpawn);
+    std::string swapped = text;
+    swapped.replace(swapped.find("Arrival=") + 8, std::to_string(passenger->GetEntityID()).size(),
+                    std::to_string(spawn->GetEntityID()));
+    TTextSource source(swapped + "Bookings=0\n");
+    other->GetTransport()->Load(source.Filter());
+    other->GetTransport()->ResolveReferences();
+    EXPECT_EQ(other->GetTransport()->GetVehicle(), transport->GetVehicle());
+    EXPECT_TRUE(other->GetTransport()->GetPassengers().empty()) << "a spawn point is no passenger";
+    EXPECT_EQ(other->GetTransport()->GetStatus(), 1);
+    TTextSink again;
+    other->GetTransport()->Save(again.Filter());
+    EXPECT_EQ(again.Text().substr(again.Text().find("VehicleStatus=")), text.substr(text.find("VehicleStatus=")));
+}
+
+TEST(TransportNames, SeatDummiesTakeTheWholePassengerNumber) {
+    EXPECT_STREQ(TArrivalTransport::SeatDummyName(1).GetData(), "pos_dummy_01");
+    EXPECT_STREQ(TArrivalTransport::SeatDummyName(10).GetData(), "pos_dummy_010");
+}
+
+TEST_F(TransportTest, AWakeOnlyOnTheWakeBoatFadingWithMovement) {
+    AddDescription(TEntVehicle::kWakeDescriptionID, "Vehicle", "---\n---\nVehicleMovementSpeed=5\n---\n");
+    auto* plain = dynamic_cast<TEntVehicle*>(Make(kBoat));
+    auto* boat = dynamic_cast<TEntVehicle*>(Make(TEntVehicle::kWakeDescriptionID));
+    plain->AddToGame(Player(0));
+    boat->AddToGame(Player(0));
+    EXPECT_EQ(plain->GetWake(), nullptr);
+    ASSERT_NE(boat->GetWake(), nullptr);
+    TGameTimeStepper steps;
+    for (int i = 0; i < 11; ++i) {
+        steps.Step(0.1);
+        boat->Process();
+    }
+    EXPECT_FLOAT_EQ(boat->GetWakeOpacity(), 0.0f) << "standing: gone within a second";
+    for (int i = 1; i <= 11; ++i) {
+        steps.Step(0.1);
+        boat->SetPosition(TVector3(0.0f, float(i), 0.0f));
+        boat->Process();
+    }
+    EXPECT_NEAR(boat->GetWakeOpacity(), 1.0f, 1e-4f) << "moving: back within a second";
+    EXPECT_EQ(boat->GetWake()->mCornerAlpha, 255);
+}
+
+// --- Swag bags ---
+
+TEST_F(TransportTest, ASpilledBagPutsTheObjectBackAndTheCashInABriefcase) {
+    AddDescription(kBag, "SwagBag", "---\nHealth=10\n---\nItemType=SwagBag\nMaxCash=100\n");
+    AddDescription(kBriefcase, "Briefcase", "---\nHealth=10\n---\nItemType=Briefcase\n");
+    AddDescription(kStatue, "Object");
+    TEntity* statue = Make(kStatue, TVector3(4.0f, 6.0f, 0.0f));
+    auto* bag = dynamic_cast<TEntSwagBag*>(Make(kBag, TVector3(1.0f, 2.0f, 0.0f)));
+    ASSERT_NE(bag, nullptr);
+    bag->AddToGame(Player(1));
+    bag->AddContent(statue);
+    bag->SetCash(800);
+    EXPECT_TRUE(bag->ContainsDescription(kStatue));
+
+    TTextSink sink;
+    bag->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("Content\nSwagID=14516\nSwagPos=4.000000, 6.000000, 0.000000\nSwagOrientation=0\n"
+                               "Cash=800\n"),
+              std::string::npos)
+        << sink.Text();
+
+    std::vector<std::pair<uint32_t, TVector3>> placed;
+    SetObjectPlacer([&](uint32_t id, const TVector3& at) {
+        placed.emplace_back(id, at);
+        return true;
+    });
+    bag->Spill();
+    SetObjectPlacer(nullptr);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].first, kStatue);
+    EXPECT_EQ(placed[0].second.x, 4.0f) << "to be moved back where it stood";
+    TEntBriefcase* cash = nullptr;
+    TEntBriefcase::GetBriefcaseTable().ForEach([&](TEntBriefcase* briefcase) { cash = briefcase; });
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->GetMoney(), 800);
+    EXPECT_EQ(cash->GetAccount(), 2);
+    EXPECT_EQ(bag->GetCash(), 0);
+    EXPECT_TRUE(bag->GetContents().empty());
+}
+
+// --- Ability effects ---
+
+class AbilityEffectTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        CreateGameTaskManager();
+        AddDescription(kSuperAgent, "SuperAgent",
+                       "---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\nAbilityDuration=25\n"
+                       "SpecialAbilityRechargeTime=30\n");
+        AddDescription(kBlade, "Weapon", "---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n");
+        mAgent = dynamic_cast<TEntSuperAgent*>(Make(kSuperAgent));
+        ASSERT_NE(mAgent, nullptr);
+        mAgent->AddToGame(Player(1));
+    }
+    void TearDown() override {
+        DestroyAllEntities();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        TEntityFixture::TearDown();
+    }
+    TEntSuperAgent* mAgent = nullptr;
+};
+
+TEST_F(AbilityEffectTest, OnlyTheThreeEffectsExist) {
+    for (int32_t type : {44, 45, 48, 0}) EXPECT_EQ(CreateSpecialAbilityEffect(type), nullptr) << type;
+    EXPECT_EQ(CreateSpecialAbilityEffectOfType(4), nullptr);
+    for (auto [action, kind] : {std::pair{43, 3}, {46, 2}, {47, 1}}) {
+        TSpecialAbilityEffect* effect = CreateSpecialAbilityEffect(action);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetType(), kind);
+        delete effect;
+    }
+}
+
+TEST_F(AbilityEffectTest, BaseMayhemOfTwentyFiveSecondsStrikesTwice) {
+    AddDescription(kStatue, "Object", "---\nHealth=500\n---\n");
+    auto* statue = dynamic_cast<TEntBuildingBlock*>(Make(kStatue));
+    statue->AddToGame(Player(1));
+    float health = statue->GetHealth();
+    TGameTimeStepper steps;
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(43));
+    EXPECT_EQ(mAgent->GetAbilityEffect()->GetTimer(), 25.0f);
+    for (int i = 0; i < 260 && mAgent->GetAbilityEffect(); ++i) {
+        steps.Step(0.1);
+        mAgent->Process();
+    }
+    EXPECT_EQ(mAgent->GetAbilityEffect(), nullptr) << "expired and stopped";
+    EXPECT_NEAR(health - statue->GetHealth(), 100.0f, 1e-3f);
+}
+
+TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(47));
+    auto* effect = dynamic_cast<TInvisibilityEffect*>(mAgent->GetAbilityEffect());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->GetFade(), nullptr);
+    EXPECT_NE(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
+    TGameTimeStepper steps;
+    steps.Step(0.5);
+    effect->GetFade()->Process();
+    EXPECT_NEAR(effect->GetFade()->GetAlpha(), 159.5f, 0.01f);
+    steps.Step(0.5);
+    effect->GetFade()->Process();
+    EXPECT_FLOAT_EQ(effect->GetFade()->GetAlpha(), 64.0f);
+    mAgent->EndAbilityEffect();
+    mAgent->Process();
+    EXPECT_EQ(mAgent->GetAbilityEffect(), nullptr);
+    EXPECT_EQ(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
+}
+
+TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTrails) {
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(46));
+    auto* effect = dynamic_cast<TPreternaturalSpeedEffect*>(mAgent->GetAbilityEffect());
+    ASSERT_NE(effect, nullptr);
+    TEntity* weapon = effect->GetWeapon();
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_TRUE(mAgent->IsWeaponLocked());
+    EXPECT_EQ(effect->GetTrails().size(), 4u);
+    effect->SetTimer(7.5f);
+    TTextSink sink;
+    effect->Save(sink.Filter());
+    EXPECT_EQ(sink.Text(), "Timer=7.500000\nWeapon=" + std::to_string(weapon->GetEntityID()) + "\n");
+
+    auto* loaded = CreateSpecialAbilityEffectOfType(2);
+    TTextSource source(sink.Text());
+    loaded->Load(source.Filter());
+    mAgent->SetWeaponLocked(false);
+    loaded->PostLoad(mAgent);
+    auto* speed = static_cast<TPreternaturalSpeedEffect*>(loaded);
+    EXPECT_EQ(speed->GetWeapon(), weapon) << "no second weapon";
+    EXPECT_EQ(speed->GetTimer(), 7.5f);
+    EXPECT_EQ(speed->GetTrails().size(), 4u);
+    EXPECT_TRUE(mAgent->IsWeaponLocked());
+    delete loaded;
+    mAgent->EndAbilityEffect();
+    mAgent->Process();
+    EXPECT_FALSE(mAgent->IsWeaponLocked());
+    EXPECT_TRUE(weapon->IsDestroyed());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EscapeActionRecord, CalledChopperRestoresTheWaitAndTheStateSavesAgain) {
+    enttest::TTextSource source("CalledChopper=true\nNext=1\n");
+    TAgentActionEscapeToSpawn escape;
+    escape.Load(source.Filter());
+    EXPECT_EQ(escape.GetState(), TAgentActionEscapeToSpawn::StateWaiting);
+    enttest::TTextSink sink;
+    escape.Save(sink.Filter());
+    EXPECT_EQ(sink.Text(), "State=3\n") << "no spawn point to name";
+
+    enttest::TTextSource other("CalledChopper=false\n");
+    TAgentActionLeaveIsland leave;
+    leave.Load(other.Filter());
+    EXPECT_EQ(leave.GetState(), TAgentActionEscapeToSpawn::StateDecide);
+    EXPECT_EQ(leave.GetType(), 23);
+}
+
+} // namespace
