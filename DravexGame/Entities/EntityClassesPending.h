@@ -47,6 +47,7 @@ public:
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/LargeScenery.h"
 
 class TEntForest : public TEntScenery {
 public:
@@ -84,10 +85,6 @@ public:
 class TEntFireSafetyLocker : public TEntObject {
 public:
     using TEntObject::TEntObject;
-};
-class TEntLargeScenery : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
 };
 class TEntCutAway : public TEntBuildingBlock {
 public:
@@ -168,12 +165,6 @@ class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, 
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
-// Large scenery is bought in crates: the depot prices one crate.
-class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
-public:
-    TError ReadAscii(TAsciiInFilter& filter) override;
-    int32_t mNumCratesRequired = 1;
-};
 class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
