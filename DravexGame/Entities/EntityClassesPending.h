@@ -47,19 +47,12 @@ public:
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/LargeScenery.h"
 
-class TEntForest : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
 class TEntTarpaulin : public TEntScenery {
 public:
     using TEntScenery::TEntScenery;
-};
-class TEntBeach : public TEntForest {
-public:
-    using TEntForest::TEntForest;
 };
 class TEntLawAgency : public TEntity {
 public:
@@ -157,9 +150,7 @@ public:
 
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
-class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
