@@ -25,6 +25,7 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -65,6 +66,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,8 +254,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
-    // test dummy, a monkey, its tree, a plaything and a spin doctor; default
-    // rooms are made again.
+    // test dummy, a monkey, its tree, a plaything, a spin doctor and a forest;
+    // default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -261,7 +263,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 37u) << entities;
+    EXPECT_EQ(count, 38u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -741,3 +743,34 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
+
+namespace {
+
+TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad) {
+    std::string debug;
+    int hook = Win32AddDebugOutputHook([&debug](const char* text) { debug += text; });
+    ASSERT_EQ(Load("Island"), 0);
+    auto* forest = dynamic_cast<TEntForest*>(FindEntity(820));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetCoveredTiles().size(), 3u);
+    EXPECT_NE(debug.find("Failed to load trees file, regenerating all..."), std::string::npos);
+    fs::path cache = mRoot / "DynamicResources" / "CodeGeneratedData" / "Island.Trees.dat";
+    std::string bytes = ReadWholeFile(cache);
+    ASSERT_GE(bytes.size(), 16u);
+    int32_t header[4] = {};
+    std::memcpy(header, bytes.data(), sizeof header);
+    EXPECT_EQ(header[0], 2);
+    EXPECT_EQ(header[1], 1) << "one forest";
+    EXPECT_EQ(header[2], 820);
+    EXPECT_EQ(bytes.size(), 16u + 108u * size_t(header[3]));
+
+    debug.clear();
+    ASSERT_EQ(Load("Island"), 0);
+    EXPECT_EQ(debug.find("Failed to load trees file"), std::string::npos) << "the second load reads the cache";
+    EXPECT_EQ(ReadWholeFile(cache), bytes);
+    Win32RemoveDebugOutputHook(hook);
+    ASSERT_EQ(Save("Saves/Forest"), 0);
+    ExpectReloadSavesTheSame("Saves/Forest", ReadWholeFile(Layouts() / "Saves" / "Forest.lay"));
+}
+
+} // namespace
