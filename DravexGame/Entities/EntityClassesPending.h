@@ -49,11 +49,8 @@ public:
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/Tarpaulin.h"
 
-class TEntTarpaulin : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
@@ -150,7 +147,6 @@ public:
 
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};

@@ -104,6 +104,10 @@ private:
 class TEntBeach : public TEntForest {
 public:
     using TEntForest::TEntForest;
+    void AddToGame(TPlayer* player) override;
+    // The cliff, slope and wave meshes of the model get their own sort values
+    // (100, 20 ocean waves, 10 beach waves) and the waves their shaders.
+    void ApplyMeshLooks();
 };
 
 // The live forests and beaches, in the order of their instance table.

@@ -2,6 +2,7 @@
 // height rule and the level's tree cache file.
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -30,7 +31,7 @@ protected:
         MakeGrid(8, 8);
         TElementClump::SetModelSource([](const char* name, std::string& text) {
             if (std::string(name) != "ground.gr2") return false;
-            text = "Bounds=-20,-20,-1,20,20,0.5\n";
+            text = "Bounds=-20,-20,-1,20,20,0.5\nMesh=a\nMesh=b\nMesh=c\nMesh=d\n";
             return true;
         });
         mForestDescription = static_cast<TEntForestDescription*>(worldtest::AddDescriptionText(
@@ -186,6 +187,29 @@ TEST_F(ForestTest, SavingUnderANewNameCopiesTheCacheOverTheOldOne) {
     }
     TEntForest::CopyGeneratedTrees("Island", "Saves/Copy");
     EXPECT_EQ(worldtest::ReadWholeFile(CacheFile("Copy")), worldtest::ReadWholeFile(CacheFile("Island")));
+}
+
+TEST_F(ForestTest, BeachCliffsAndWavesGetTheirOwnSortValues) {
+    auto* beach = dynamic_cast<TEntBeach*>(Forest(4, 5, kBeach));
+    ASSERT_NE(beach, nullptr);
+    ASSERT_NE(beach->GetClump(), nullptr);
+    ASSERT_EQ(beach->GetClump()->GetNumMeshHeaders(), 4);
+    const char* textures[4] = {"Desert_CliffSand_A_02.tga", "Effect_Ocean_Wave_A_01.tga", "Effect_Beach_Wave_A_01.tga",
+                               "Grass_A_01.tga"};
+    std::vector<TEntityRenderMeshHeader*> meshes;
+    for (int i = 0; i < 4; ++i) {
+        meshes.push_back(dynamic_cast<TEntityRenderMeshHeader*>(beach->GetClump()->GetMeshHeader(i)));
+        ASSERT_NE(meshes.back(), nullptr);
+        meshes.back()->mTextureNames.assign(1, textures[i]);
+    }
+    float plain = meshes[3]->GetSortDepth();
+    beach->ApplyMeshLooks();
+    EXPECT_FLOAT_EQ(meshes[0]->GetSortDepth(), 100.0f);
+    EXPECT_FLOAT_EQ(meshes[1]->GetSortDepth(), 20.0f);
+    EXPECT_STREQ(meshes[1]->GetRenderState()->GetName(), "Ocean");
+    EXPECT_FLOAT_EQ(meshes[2]->GetSortDepth(), 10.0f);
+    EXPECT_STREQ(meshes[2]->GetRenderState()->GetName(), "BeachWaves");
+    EXPECT_FLOAT_EQ(meshes[3]->GetSortDepth(), plain) << "other meshes keep their defaults";
 }
 
 } // namespace

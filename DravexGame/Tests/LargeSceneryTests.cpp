@@ -5,7 +5,9 @@
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/Tarpaulin.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "DravexGame/World/PatternSet.h"
@@ -117,6 +119,24 @@ TEST_F(LargeSceneryTest, TheTarpaulinFadesInHundredthBySecondHundredthAndOutWhen
     scenery->Process();
     EXPECT_FALSE(scenery->IsTarpaulinCreated());
     EXPECT_FALSE(Tile(6, 5)->mFlags & TileFlagUnderConstruction);
+}
+
+TEST_F(LargeSceneryTest, ATarpaulinTakesTheLookOfTheStructureUnderIt) {
+    worldtest::AddDescriptionText("ObjType=Tarpaulin\nObjName=Tarp\nFilename=tarp.gr2\n", "14605_Tarp.desc");
+    TEntLargeScenery* scenery = Place(kTemple, 5, 7, 5);
+    auto* tarpaulin =
+        dynamic_cast<TEntTarpaulin*>(CreateEntity(14605, Tile(6, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(tarpaulin, nullptr);
+    EXPECT_FALSE(tarpaulin->ShouldSave());
+    tarpaulin->AddToGame(Player());
+    ASSERT_NE(tarpaulin->GetClump(), nullptr);
+    EXPECT_EQ(tarpaulin->GetClump()->GetRenderState(), scenery->GetTarpaulinRenderState());
+    auto* elsewhere =
+        dynamic_cast<TEntTarpaulin*>(CreateEntity(14605, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+    elsewhere->AddToGame(Player());
+    ASSERT_NE(elsewhere->GetClump(), nullptr);
+    EXPECT_NE(elsewhere->GetClump()->GetRenderState(), scenery->GetTarpaulinRenderState())
+        << "no structure under it: the model's own look";
 }
 
 TEST_F(LargeSceneryTest, AnUnfinishedStructureGivesBackWhatItOverwroteEachPatternOnce) {
