@@ -48,6 +48,7 @@ public:
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/Tarpaulin.h"
 
@@ -75,10 +76,6 @@ public:
 class TEntFireSafetyLocker : public TEntObject {
 public:
     using TEntObject::TEntObject;
-};
-class TEntCutAway : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
 };
 class TEntTouristAttraction : public TEntObject {
 public:
@@ -152,7 +149,6 @@ class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, 
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};
-class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
 public:

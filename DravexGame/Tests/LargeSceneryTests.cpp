@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/LargeScenery.h"
@@ -137,6 +138,34 @@ TEST_F(LargeSceneryTest, ATarpaulinTakesTheLookOfTheStructureUnderIt) {
     ASSERT_NE(elsewhere->GetClump(), nullptr);
     EXPECT_NE(elsewhere->GetClump()->GetRenderState(), scenery->GetTarpaulinRenderState())
         << "no structure under it: the model's own look";
+}
+
+TEST_F(LargeSceneryTest, ACutAwayFadesWhenLookedIntoUnlessSolidTopOrUnfadeable) {
+    worldtest::AddDescriptionText("ObjType=CutAway\nObjName=Roof\n", "14606_Roof.desc");
+    worldtest::AddDescriptionText("ObjType=CutAway\nObjName=Slab\nCanFade=false\n", "14607_Slab.desc");
+    TCutAwayView intoBase;
+    intoBase.mHasGroundTiles = true;
+    intoBase.mCameraHeight = 0.05f;
+    struct Case {
+        uint32_t description;
+        bool solidTop;
+        float expected;
+    } cases[] = {{14606, false, 0.6f}, {14606, true, 1.0f}, {14607, false, 1.0f}};
+    for (const Case& c : cases) {
+        ResetLowestCutAwayFade();
+        auto* roof = dynamic_cast<TEntCutAway*>(
+            CreateEntity(c.description, Tile(3, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(roof, nullptr);
+        roof->AddToGame(Player());
+        DF_SolidTop = c.solidTop;
+        roof->UpdateFade(0.2f, intoBase);
+        DF_SolidTop = false;
+        EXPECT_FLOAT_EQ(roof->GetFade(), c.expected) << c.description << " solid top " << c.solidTop;
+        EXPECT_FLOAT_EQ(GetLowestCutAwayFade(), c.expected);
+        roof->UpdateFade(0.2f, TCutAwayView());
+        EXPECT_FLOAT_EQ(roof->GetFade(), c.expected) << "no ground tiles: the fade stays";
+        roof->Destroy();
+    }
 }
 
 TEST_F(LargeSceneryTest, AnUnfinishedStructureGivesBackWhatItOverwroteEachPatternOnce) {
