@@ -77,6 +77,13 @@ void RebuildTile(TGridTile* tile, TEntSceneryDescription* description) {
 
 } // namespace
 
+TGridTile* GetSideNeighbour(const TGridTile* tile, int side) {
+    static const int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    int column = 0, row = 0;
+    tile->GetCoords(column, row);
+    return GetWorldGrid().GetTile(column + kSteps[side & 3][0], row + kSteps[side & 3][1]);
+}
+
 std::vector<TEntLargeScenery*> GetLargeSceneryInstances() {
     std::vector<TEntLargeScenery*> list;
     Instances().ForEach([&list](TEntLargeScenery* scenery) { list.push_back(scenery); });
@@ -241,13 +248,9 @@ void TEntLargeScenery::SetTarpaulinFlag(const std::vector<TGridTile*>& tiles, bo
 // pattern tiles count as outside), each once.
 void TEntLargeScenery::BuildAccessTiles() {
     mAccessTiles.clear();
-    TWorldLayout& grid = GetWorldGrid();
-    static const int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     for (TGridTile* tile : mUsedTiles) {
-        int column = 0, row = 0;
-        tile->GetCoords(column, row);
-        for (const auto& step : kSteps) {
-            TGridTile* next = grid.GetTile(column + step[0], row + step[1]);
+        for (int side = 0; side < 4; ++side) {
+            TGridTile* next = GetSideNeighbour(tile, side);
             if (!next || next->IsSolid()) continue;
             if (BelongsToStructure(next) && !IsGroundTileSet(OwnTileSet(next))) continue;
             if (std::find(mUsedTiles.begin(), mUsedTiles.end(), next) != mUsedTiles.end() &&

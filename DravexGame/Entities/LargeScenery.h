@@ -139,6 +139,9 @@ private:
     float mFadeAccumulator = 0.0f;
 };
 
+// The neighbour of a tile in direction 0 to 3: +y, +x, -y, -x; null off the grid.
+TGridTile* GetSideNeighbour(const TGridTile* tile, int side);
+
 // The live large scenery, in the order of their instance table (bucket ID
 // AND 63 from 0 upwards, the newest first within a bucket).
 std::vector<TEntLargeScenery*> GetLargeSceneryInstances();

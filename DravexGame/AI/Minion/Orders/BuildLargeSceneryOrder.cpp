@@ -23,9 +23,7 @@ TEntity* TBuildLargeSceneryOrder::GetTargetEntity() const { return mBuildLargeSc
 int32_t TBuildLargeSceneryOrder::GetPriority() {
     if (!mAssignedMinions.empty()) return 560;
     if (!mBuildLargeScenery) return kPriorityNone;
-    int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
-    bool possible = trip <= 0 || FindStrongRoomForWithdrawalPending(trip, mBuildLargeScenery->GetPosition(), 1);
-    return possible ? 560 : kPriorityNone;
+    return IsPurchasePossible() ? 560 : kPriorityNone;
 }
 
 float TBuildLargeSceneryOrder::GetSuitability(TEntMinion* minion) {
@@ -71,12 +69,9 @@ bool TBuildLargeSceneryOrder::DeliverCrate(TEntMinion* minion, TGridTile* approa
     GetWorldGrid().NotifyCharactersOnTiles(mBuildLargeScenery->GetCoveredTiles());
     mBuildLargeScenery->SetStatus(4);
     const std::vector<TGridTile*>& used = mBuildLargeScenery->GetUsedTiles();
-    int column = 0, row = 0;
-    approach->GetCoords(column, row);
-    static const int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     TGridTile* footprint = nullptr;
-    for (const auto& step : kSteps) {
-        TGridTile* next = GetWorldGrid().GetTile(column + step[0], row + step[1]);
+    for (int side = 0; side < 4; ++side) {
+        TGridTile* next = GetSideNeighbour(approach, side);
         if (next && std::find(used.begin(), used.end(), next) != used.end()) {
             footprint = next;
             break;
