@@ -54,30 +54,14 @@ public:
 
 #include "DravexGame/World/Room.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/Tarpaulin.h"
 
-class TEntForest : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
-class TEntTarpaulin : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
-class TEntBeach : public TEntForest {
-public:
-    using TEntForest::TEntForest;
-};
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntLargeScenery : public TEntScenery {
-public:
-    using TEntScenery::TEntScenery;
-};
-class TEntCutAway : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
 };
 class TEntTouristAttraction : public TEntObject {
 public:
@@ -126,17 +110,7 @@ public:
 
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntSceneryDescription> {};
-class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
-class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-// Large scenery is bought in crates: the depot prices one crate.
-class TEntLargeSceneryDescription : public TEntDescriptionOfType<ET_LargeScenery, TEntSceneryDescription> {
-public:
-    TError ReadAscii(TAsciiInFilter& filter) override;
-    int32_t mNumCratesRequired = 1;
-};
-class TEntCutAwayDescription : public TEntDescriptionOfType<ET_CutAway, TEntBuildingBlockDescription> {};
 class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
 public:

@@ -40,6 +40,7 @@ enum TPendingOrderKind {
     PendingRefundItem,
     PendingMoveItem,
     PendingRemoveBodyBag,
+    PendingBuildLargeScenery,
     PendingOrderKindCount
 };
 struct TPendingOrder {

@@ -28,6 +28,7 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -76,6 +77,7 @@
 #include <set>
 #include <cstdlib>
 #include <map>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -264,8 +266,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
-    // research console, a freezer rack, and the boat landing with the two
-    // agents of its group on board; default rooms are made again.
+    // research console, a freezer rack, the boat landing with the two agents
+    // of its group on board, and a forest; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -273,7 +275,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 45u) << entities;
+    EXPECT_EQ(count, 46u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -893,3 +895,34 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
     EXPECT_TRUE(transportOf()->GetDisembarkers().empty());
     EXPECT_EQ(transportOf()->GetVehicle(), nullptr);
 }
+
+namespace {
+
+TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad) {
+    std::string debug;
+    int hook = Win32AddDebugOutputHook([&debug](const char* text) { debug += text; });
+    ASSERT_EQ(Load("Island"), 0);
+    auto* forest = dynamic_cast<TEntForest*>(FindEntity(820));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetCoveredTiles().size(), 3u);
+    EXPECT_NE(debug.find("Failed to load trees file, regenerating all..."), std::string::npos);
+    fs::path cache = mRoot / "DynamicResources" / "CodeGeneratedData" / "Island.Trees.dat";
+    std::string bytes = ReadWholeFile(cache);
+    ASSERT_GE(bytes.size(), 16u);
+    int32_t header[4] = {};
+    std::memcpy(header, bytes.data(), sizeof header);
+    EXPECT_EQ(header[0], 2);
+    EXPECT_EQ(header[1], 1) << "one forest";
+    EXPECT_EQ(header[2], 820);
+    EXPECT_EQ(bytes.size(), 16u + 108u * size_t(header[3]));
+
+    debug.clear();
+    ASSERT_EQ(Load("Island"), 0);
+    EXPECT_EQ(debug.find("Failed to load trees file"), std::string::npos) << "the second load reads the cache";
+    EXPECT_EQ(ReadWholeFile(cache), bytes);
+    Win32RemoveDebugOutputHook(hook);
+    ASSERT_EQ(Save("Saves/Forest"), 0);
+    ExpectReloadSavesTheSame("Saves/Forest", ReadWholeFile(Layouts() / "Saves" / "Forest.lay"));
+}
+
+} // namespace

@@ -1,4 +1,6 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
+#include "DravexGame/Entities/Forest.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutCommands.h"
 
@@ -297,7 +299,7 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     }
     TGameConfig* config = GetGameConfig();
     CopyCheckPointFile(config ? config->StartLevel.GetData() : "", name);
-    CopyGeneratedTrees(config ? config->StartLevel.GetData() : "", name);
+    TEntForest::CopyGeneratedTrees(config ? config->StartLevel.GetData() : "", name);
 
     TAsciiOutFilter out;
     out.Open(writer.GetFile());
@@ -443,8 +445,10 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bar->Start("Loading", fileName.GetData());
     bar->CheckPoint("Loading Layout");
     // One way out for every failure: flags cleared, file closed, bar ended.
+    TEntForest::SetTreeGenerationSuppressed(true);
     auto fail = [&](TError result, TOpenLayout* file) {
         if (file) file->Close();
+        TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
         bar->SetFinished();
         bar->Release();
@@ -566,8 +570,11 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bar->CheckPoint("Initialising New Grid");
     if (HasGrid()) InitialiseNewGrid();
     bar->CheckPoint("Tree Generation");
-    if (!LoadGeneratedTrees(mLayoutName.GetData())) {
+    TEntForest::SetTreeGenerationSuppressed(false);
+    if (!TEntForest::LoadGeneratedTrees(mLayoutName.GetData())) {
+        GetGameAudio().ResetAmbientSounds();
         TracewellDebugPrintf("Failed to load trees file, regenerating all...");
+        TEntForest::GenerateAndSaveTrees(mLayoutName.GetData());
         TracewellDebugPrintf("Done!\n");
     }
     bar->CheckPoint("Restoring All Entities");

@@ -88,9 +88,6 @@ void SetWeatherRaining(bool raining) { State().mRaining = raining; }
 
 TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 
-bool LoadGeneratedTrees(const char*) { return true; }
-void CopyGeneratedTrees(const char*, const char*) {}
-
 void CreateLawAgenciesIfNone() {}
 void PlaceAvatar() {}
 void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }

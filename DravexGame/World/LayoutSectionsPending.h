@@ -49,10 +49,6 @@ void SetWeatherRaining(bool raining);
 // The session's difficulty.
 TDifficultySettings& GetSessionDifficulty();
 
-// Forest tree caches: false when the cache could not be loaded.
-bool LoadGeneratedTrees(const char* layoutName);
-void CopyGeneratedTrees(const char* from, const char* to);
-
 // After a level is read.
 void CreateLawAgenciesIfNone();
 void PlaceAvatar();

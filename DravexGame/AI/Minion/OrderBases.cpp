@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 
+#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
+
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
@@ -201,6 +203,12 @@ void TPurchaseOrder::ReadObjectCosts() {
 int32_t TPurchaseOrder::GetOutstandingCost() const {
     uint32_t id = mPurchaseDestination ? mPurchaseDestination->GetEntityID() : 0;
     return mPurchaseCost - GetMoneyPaidForObject(id);
+}
+
+bool TPurchaseOrder::IsPurchasePossible() const {
+    int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
+    return trip <= 0 ||
+           (mPurchaseDestination && FindStrongRoomForWithdrawalPending(trip, mPurchaseDestination->GetPosition(), 1));
 }
 
 float TPurchaseOrder::GetSuitability(TEntMinion* minion) {

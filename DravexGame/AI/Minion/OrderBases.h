@@ -138,6 +138,8 @@ public:
     // The money still to pay; the player's cash caps what minions are asked
     // for.
     int32_t GetOutstandingCost() const;
+    // Whether a strong room can pay the next trip (or nothing is left to pay).
+    bool IsPurchasePossible() const;
     int32_t GetMoneyPerTrip() const { return mMoneyPerTrip; }
     int32_t GetPurchaseCost() const { return mPurchaseCost; }
     int32_t GetPurchaseState() const { return mPurchaseState; }

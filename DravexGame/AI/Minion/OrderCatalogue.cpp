@@ -16,6 +16,7 @@
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
@@ -134,6 +135,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderDisarm: return new TDisarmOrder;
     case kOrderPromotion: return new TPromotionOrder;
     case kOrderGuard: return new TGuardOrder;
+    case 1: return new TBuildLargeSceneryOrder;
     case 2: return new TBuildObjectOrder;
     case 3: return new TBuildRoomOrder;
     case 4: return new TCollectIncapacitatedOrder;

@@ -24,9 +24,7 @@ int32_t TBuildObjectOrder::GetPriority() {
     if (!mAssignedMinions.empty()) return 560;
     if (!mBuildObject || GetTopMoveObjectStateObject() == mBuildObject) return kPriorityNone;
     if (IsFootprintRestricted(mBuildObject)) return kPriorityNone;
-    int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
-    bool possible = trip <= 0 || FindStrongRoomForWithdrawalPending(trip, mBuildObject->GetPosition(), 1);
-    return possible ? 560 : kPriorityNone;
+    return IsPurchasePossible() ? 560 : kPriorityNone;
 }
 
 float TBuildObjectOrder::GetSuitability(TEntMinion* minion) {

@@ -1,17 +1,24 @@
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 
 TMinionOrder* CreateObjectOrder(int32_t kind, TEntity* target, int32_t slotIndex) {
+    if (!GetMinionOrderManager()) return nullptr;
+    if (kind == PendingBuildLargeScenery) {
+        auto* scenery = dynamic_cast<TEntLargeScenery*>(target);
+        return scenery ? new TBuildLargeSceneryOrder(scenery) : nullptr;
+    }
     auto* object = dynamic_cast<TEntObject*>(target);
-    if (!object || !GetMinionOrderManager()) return nullptr;
+    if (!object) return nullptr;
     switch (kind) {
     case PendingBuildObject: return new TBuildObjectOrder(object);
     case PendingMoveObject: return new TMoveObjectOrder(object);
@@ -25,6 +32,7 @@ TMinionOrder* CreateObjectOrder(int32_t kind, TEntity* target, int32_t slotIndex
 
 int32_t ObjectOrderKindOf(const TMinionOrder* order) {
     switch (order ? order->GetOrderType() : -1) {
+    case 1: return PendingBuildLargeScenery;
     case 2: return PendingBuildObject;
     case 10: return PendingMoveObject;
     case 5: return PendingDeleteObject;

@@ -1,0 +1,51 @@
+#pragma once
+// TEntCutAway (entity type 38): a structure drawn over part of the base (the
+// rock above an underground complex) that fades out while the player looks
+// into the base and back while the player looks at the outdoors. Large
+// scenery makes its own; levels may place them too. It saves only the
+// building block's record.
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+class TRenderState;
+
+class TEntCutAwayDescription : public TEntBuildingBlockDescription {
+public:
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_CutAway; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_CutAway, type); }
+
+    bool mCanFade = true;
+};
+
+// What the camera sees this frame, as the fade needs it.
+struct TCutAwayView {
+    bool mHasGroundTiles = false;  // the cursor's and the camera's ground tiles exist
+    bool mLooksAtOutdoors = false; // camera tile, both ground tiles and their neighbours are outdoor
+    float mCameraHeight = 0.0f;
+    float mTiltAngle = 0.0f; // absolute camera tilt
+};
+
+class TEntCutAway : public TEntBuildingBlock {
+public:
+    TEntCutAway(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                uint32_t entityID);
+    ~TEntCutAway() override;
+
+    void Process() override;
+    // One frame of the fade for the view, dt seconds long.
+    void UpdateFade(float dt, const TCutAwayView& view);
+    float GetFade() const { return mFade; }
+    bool CanFade() const;
+
+private:
+    float mFade = 1.0f;
+};
+
+// Forces cut-aways to stay solid.
+extern TCVar<bool> DF_SolidTop;
+// The lowest fade of the cut-aways processed since the layout was reset.
+float GetLowestCutAwayFade();
+void ResetLowestCutAwayFade();
