@@ -145,6 +145,15 @@ public:
     TEntity* GetPurchaseDestination() const { return mPurchaseDestination; }
     // Posts the area-blocked event at most every 20 seconds.
     void WarnAreaBlocked();
+    // Whether the next purchase step can be done (for the minion, or for
+    // anyone) and the position where it starts.
+    bool FindPurchaseSource(TEntMinion* minion, TVector3& position);
+    // Queues the minion's next purchase action; true when the minion has
+    // nothing (more) to do for the purchase.
+    bool DoPurchaseStep(TEntMinion* minion);
+    // The money in briefcases on their way to the object and in the strong
+    // room trips of the assigned minions.
+    int32_t GetMoneyInTransit() const;
 
 protected:
     // Cost, crate type and money per trip from the object.

@@ -1,6 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -24,9 +23,8 @@ int32_t TBuildObjectOrder::GetPriority() {
     if (!mAssignedMinions.empty()) return 560;
     if (!mBuildObject || GetTopMoveObjectStateObject() == mBuildObject) return kPriorityNone;
     if (IsFootprintRestricted(mBuildObject)) return kPriorityNone;
-    int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
-    bool possible = trip <= 0 || FindStrongRoomForWithdrawalPending(trip, mBuildObject->GetPosition(), 1);
-    return possible ? 560 : kPriorityNone;
+    TVector3 source;
+    return FindPurchaseSource(nullptr, source) ? 560 : kPriorityNone;
 }
 
 float TBuildObjectOrder::GetSuitability(TEntMinion* minion) {
@@ -42,19 +40,11 @@ bool TBuildObjectOrder::Process(TEntMinion* minion) {
     bool hasCrate = minion->FindInventoryItem(mCrateItemType) != nullptr;
     if (!hasCrate && int32_t(mAssignedMinions.size()) > GetRequiredMinions()) return true;
     switch (mPurchaseState) {
-    case 0: return PurchaseStep(minion);
+    case 0: return DoPurchaseStep(minion);
     case 1: return WalkToBuildPoint(minion);
     case 2: return Unpack(minion);
     default: return true;
     }
-}
-
-bool TBuildObjectOrder::PurchaseStep(TEntMinion* minion) {
-    // Fetching money and paying at the depot come with the money orders;
-    // a minion that already holds the crate goes on at once.
-    if (!minion->FindInventoryItem(mCrateItemType)) return true;
-    mPurchaseState = 1;
-    return false;
 }
 
 bool TBuildObjectOrder::WalkToBuildPoint(TEntMinion* minion) {
