@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/EntObject.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
 
 #include "DravexGame/Entities/Player.h"
@@ -410,6 +412,10 @@ void TEntObject::Process() {
         if (!IsBlueprint()) UpdateOrders();
         mOrdersUpdateRequested = false;
     }
+    // An object waiting to be built, moved or deleted always has the order
+    // that does it; a level written without the order gets it now.
+    if (!mManipulationOrder && (mStatus == 3 || mStatus == 7 || mStatus == 8) && GetMinionOrderManager())
+        UpdateOrders();
     ProcessPower(step);
     if (mStatus == 3 && !CanBeDeleted()) SetStatus(ComputeStatus());
     mDamageCheckTimer -= step;

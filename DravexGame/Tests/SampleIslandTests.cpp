@@ -54,6 +54,7 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
@@ -160,6 +161,12 @@ protected:
     static void KeepTheDepotSurplus() {
         if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
     }
+    // The room site's dynamite is bought in a test of its own; paused, the
+    // site leaves the workers to the other runs' jobs.
+    static constexpr uint32_t kRoomSiteID = 700;
+    static void PauseTheRoomSite() {
+        if (auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID))) site->SetPaused(true);
+    }
     // Frames at 30 a second with the minion orders' pass, until done says so.
     static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
         TGameTimer& timer = GetGameTimer();
@@ -248,8 +255,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // a guard, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
-    // test dummy, a monkey, its tree, a plaything and a spin doctor; default
-    // rooms are made again.
+    // test dummy, a monkey, its tree, a plaything, a spin doctor, a room site
+    // and the lathe waiting to be bought; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -257,7 +264,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 37u) << entities;
+    EXPECT_EQ(count, 39u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -424,6 +431,7 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
 TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     KeepTheDepotSurplus();
@@ -560,6 +568,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
 TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
@@ -730,6 +739,7 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     LoadWeakenData();
     ASSERT_EQ(GetWeakenDataList().size(), 1u);
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(512));
     auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(603));
     auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
@@ -802,6 +812,39 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     ASSERT_EQ(Save("Saves/Considered_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The room site beside the depot and the lathe waiting on it: the worker
+// takes the site's order, fetches the money from the strong room and buys
+// the dynamite at the depot, and carries it to the site's entrance.
+TEST_F(SampleIslandTest, TheWorkerBuysTheSitesDynamiteWithMoneyFromTheStrongRoom) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(700));
+    auto* lathe = dynamic_cast<TEntObject*>(FindEntity(701));
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_TRUE(site && lathe && worker);
+    EXPECT_EQ(lathe->GetStatus(), 8);
+    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
+    int32_t cash = keeper->GetCash();
+    bool onSite = false, fetched = false;
+    PlayFramesWithOrders(600, [&] {
+        onSite = onSite || (worker->GetOrder() && worker->GetOrder() == site->GetBuildRoomOrder());
+        fetched = fetched || worker->FindInventoryItem(ItemBriefcase) != nullptr;
+        TEntItem* dynamite = worker->FindInventoryItem(ItemDynamite);
+        return dynamite && dynamite->GetEarmarkedForEntityID() == 700;
+    });
+    EXPECT_TRUE(onSite);
+    EXPECT_TRUE(fetched);
+    EXPECT_NE(lathe->GetManipulationOrder(), nullptr) << "the lathe waits to be bought";
+    ASSERT_NE(site->GetOutsideTile(), nullptr) << "the site found its entrance";
+    TEntItem* dynamite = worker->FindInventoryItem(ItemDynamite);
+    ASSERT_NE(dynamite, nullptr);
+    EXPECT_EQ(dynamite->GetItemData(), 200) << "the site's one crate";
+    EXPECT_EQ(keeper->GetCash(), cash - 200);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

@@ -76,6 +76,8 @@ TEntBuildOrder::TEntBuildOrder(const TVector3& position, const TQuaternion& orie
       mDelayMessageTimer(MessageFrequencyInvalidRoom.Value()) {
     mDirtTileSet = dynamic_cast<TPatternSet*>(GetResourceManager().GetResource("dirt.pat", 0));
     Sites().push_back(this);
+    // The site drives its stages each frame, model or none.
+    LinkProcessList(this);
 }
 
 TEntBuildOrder::~TEntBuildOrder() {
