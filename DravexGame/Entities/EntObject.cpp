@@ -340,6 +340,10 @@ void TEntObject::ReleaseMovePartner() {
     }
 }
 
+void TEntObject::ReceiveEntity(TEntity* other) {
+    if (auto* item = dynamic_cast<TEntItem*>(other)) ReceiveItem(item);
+}
+
 void TEntObject::ReceiveItem(TEntItem* item) {
     int32_t type = item->GetItemType();
     if (type != ItemObjectCrate && type != ItemPackedCrate) return;

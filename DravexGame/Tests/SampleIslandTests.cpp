@@ -817,34 +817,60 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
 }
 
 // The room site beside the depot and the lathe waiting on it: the worker
-// takes the site's order, fetches the money from the strong room and buys
-// the dynamite at the depot, and carries it to the site's entrance.
-TEST_F(SampleIslandTest, TheWorkerBuysTheSitesDynamiteWithMoneyFromTheStrongRoom) {
+// fetches the money, buys and plants the dynamite, blasts, digs and clears
+// out; the room is built, then the lathe is bought, delivered and unpacked.
+// A save taken while the worker digs loads, saves again to the same bytes,
+// and the loaded build goes on to the end.
+TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
     KeepTheDepotSurplus();
-    auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(700));
     auto* lathe = dynamic_cast<TEntObject*>(FindEntity(701));
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
-    ASSERT_TRUE(site && lathe && worker);
+    ASSERT_TRUE(FindEntity(kRoomSiteID) && lathe && worker);
     EXPECT_EQ(lathe->GetStatus(), 8);
-    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
-    int32_t cash = keeper->GetCash();
-    bool onSite = false, fetched = false;
-    PlayFramesWithOrders(600, [&] {
-        onSite = onSite || (worker->GetOrder() && worker->GetOrder() == site->GetBuildRoomOrder());
-        fetched = fetched || worker->FindInventoryItem(ItemBriefcase) != nullptr;
-        TEntItem* dynamite = worker->FindInventoryItem(ItemDynamite);
-        return dynamite && dynamite->GetEarmarkedForEntityID() == 700;
+    int32_t cash = GetGameSession()->GetLocalPlayer()->GetCash();
+    // The site is let go once built: it is looked up by ID each frame.
+    auto phase = [] {
+        auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID));
+        return site && site->IsActive() ? site->GetBuildPhase() : -1;
+    };
+    std::vector<int32_t> phases{phase()};
+    bool carriedDynamite = false;
+    auto watch = [&] {
+        if (phase() != phases.back()) phases.push_back(phase());
+        carriedDynamite = carriedDynamite || worker->FindInventoryItem(ItemDynamite);
+    };
+    PlayFramesWithOrders(900, [&] {
+        watch();
+        return phases.back() == 3;
     });
-    EXPECT_TRUE(onSite);
-    EXPECT_TRUE(fetched);
-    EXPECT_NE(lathe->GetManipulationOrder(), nullptr) << "the lathe waits to be bought";
-    ASSERT_NE(site->GetOutsideTile(), nullptr) << "the site found its entrance";
-    TEntItem* dynamite = worker->FindInventoryItem(ItemDynamite);
-    ASSERT_NE(dynamite, nullptr);
-    EXPECT_EQ(dynamite->GetItemData(), 200) << "the site's one crate";
-    EXPECT_EQ(keeper->GetCash(), cash - 200);
+    ASSERT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3})) << "planted, blasted, dug out in waves";
+    EXPECT_TRUE(carriedDynamite);
+    EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetCash(), cash - 200) << "the site's one crate";
+
+    ASSERT_EQ(Save("Saves/Digging"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Digging.lay");
+    EXPECT_NE(first.find("BuildRoomPhase=3\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("MinionOrderType=3\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Digging", first);
+
+    lathe = dynamic_cast<TEntObject*>(FindEntity(701));
+    worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_TRUE(lathe && worker);
+    bool unpackedEarly = false;
+    PlayFramesWithOrders(3000, [&] {
+        watch();
+        unpackedEarly = unpackedEarly || ((lathe->GetStatus() == 4 || lathe->GetStatus() == 0) && phase() != -1);
+        return lathe->GetStatus() == 0;
+    });
+    EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 7, 5, 6, -1}));
+    TGridTile* built = GetWorldGrid().GetTile(10, 9);
+    ASSERT_NE(built->mRoom, nullptr);
+    EXPECT_EQ(built->mRoom->GetDescription()->GetDescriptionID(), 1012u);
+    EXPECT_EQ(FindBuildOrderForTile(built), nullptr);
+    EXPECT_EQ(lathe->GetStatus(), 0) << "unpacked";
+    EXPECT_FALSE(unpackedEarly) << "the lathe waits for its room";
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

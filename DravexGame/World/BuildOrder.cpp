@@ -301,6 +301,8 @@ void TEntBuildOrder::ItemNotify(uint32_t itemID) {
     if (auto* item = dynamic_cast<TEntItem*>(FindEntity(itemID))) OnItemDelivered(item);
 }
 
+void TEntBuildOrder::ReceiveEntity(TEntity* other) { OnItemDelivered(dynamic_cast<TEntItem*>(other)); }
+
 void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
     if (!item || item->GetItemType() != ItemDynamite) return;
     if (mBuildPhase > 0) {
