@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/Entities/Player.h"
 
@@ -352,7 +353,10 @@ void TEntObject::ReceiveItem(TEntItem* item) {
         item->SetCarrier(nullptr);
     }
     item->Destroy();
-    if (type == ItemObjectCrate) SetStatus(0);
+    if (type == ItemObjectCrate) {
+        TracewellDebugPrintf("Object %u: unpacked from its crate\n", GetEntityID());
+        SetStatus(0);
+    }
     SetStatus(ComputeStatus());
     SetMovePartner(nullptr);
 }

@@ -167,6 +167,8 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
         return true;
     }
     if (partial) mPartialBriefcaseCarrier = minion;
+    TracewellDebugPrintf("Build room order: minion %u fetches %d for site %u\n", minion->GetEntityID(), int(sum),
+                         mSite->GetEntityID());
     minion->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(strongRoom, sum, mSite->GetEntityID()), 0);
     return false;
 }
