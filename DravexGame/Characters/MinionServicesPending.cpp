@@ -73,5 +73,3 @@ TEntity* FindEquipmentStorageForReturn(TEntCharacter*, uint32_t weaponDescriptio
 int32_t GetSensorCheckScale(const TEntity*) { return -1; }
 
 int32_t GetLargeSceneryPieceCount(const TEntity*) { return 1; }
-int32_t GetMoneyPaidForObject(uint32_t) { return 0; }
-int32_t CountDestinedItems(int32_t, uint32_t) { return 0; }

@@ -33,9 +33,5 @@ TEntity* FindEquipmentStorageForReturn(TEntCharacter* minion, uint32_t weaponDes
 // sensors carry none.
 int32_t GetSensorCheckScale(const TEntity* sensor);
 
-// Objects and items for purchases: the pieces of a large scenery object (1
-// here), the money paid at depots towards an object and the items of an
-// item type on their way to it (none here).
+// The pieces of a large scenery object (1 here).
 int32_t GetLargeSceneryPieceCount(const TEntity* object);
-int32_t GetMoneyPaidForObject(uint32_t objectID);
-int32_t CountDestinedItems(int32_t itemType, uint32_t objectID);

@@ -72,6 +72,7 @@ public:
         : TCEntityActionNamed("GetMoneyFromStrongRoom"), mMoneyToTake(amount), mEntityIDRequiringMoney(needingID),
           mStrongRoom(strongRoom) {}
     void Start() override;
+    int32_t GetMoneyToTake() const { return mMoneyToTake; }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;

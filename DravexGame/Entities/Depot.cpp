@@ -434,6 +434,8 @@ TEntDepot* FindNearestDepot(const TVector3& position) {
     TEntDepot* nearest = nullptr;
     float best = 0.0f;
     TEntDepot::GetDepotTable().ForEach([&](TEntDepot* depot) {
+        // A destroyed depot lingers while events still hold it.
+        if (depot->IsDestroyed()) return;
         float dx = depot->GetPosition().x - position.x, dy = depot->GetPosition().y - position.y;
         float distance = dx * dx + dy * dy;
         if (!nearest || distance <= best) {

@@ -133,7 +133,8 @@ protected:
     TVector3 mSockDirection{0.0f, 0.0f, -1.0f};
 };
 
-// The depot nearest in the ground plane (later depots win ties), or null.
+// The depot nearest in the ground plane (later depots win ties; destroyed
+// ones are passed over), or null.
 TEntDepot* FindNearestDepot(const TVector3& position);
 // (cost - 1) / crates + 1 for large scenery; the cost itself otherwise.
 int32_t ComponentCostOf(int32_t cost, int32_t crates);

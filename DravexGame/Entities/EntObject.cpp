@@ -1,6 +1,9 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Scripts/ResearchScriptPending.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/Entities/Player.h"
 
@@ -341,6 +344,10 @@ void TEntObject::ReleaseMovePartner() {
     }
 }
 
+void TEntObject::ReceiveEntity(TEntity* other) {
+    if (auto* item = dynamic_cast<TEntItem*>(other)) ReceiveItem(item);
+}
+
 void TEntObject::ReceiveItem(TEntItem* item) {
     int32_t type = item->GetItemType();
     if (type != ItemObjectCrate && type != ItemPackedCrate) return;
@@ -349,7 +356,10 @@ void TEntObject::ReceiveItem(TEntItem* item) {
         item->SetCarrier(nullptr);
     }
     item->Destroy();
-    if (type == ItemObjectCrate) SetStatus(0);
+    if (type == ItemObjectCrate) {
+        TracewellDebugPrintf("Object %u: unpacked from its crate\n", GetEntityID());
+        SetStatus(0);
+    }
     SetStatus(ComputeStatus());
     SetMovePartner(nullptr);
 }
@@ -413,6 +423,10 @@ void TEntObject::Process() {
         if (!IsBlueprint()) UpdateOrders();
         mOrdersUpdateRequested = false;
     }
+    // An object waiting to be built, moved or deleted always has the order
+    // that does it; a level written without the order gets it now.
+    if (!mManipulationOrder && (mStatus == 3 || mStatus == 7 || mStatus == 8) && GetMinionOrderManager())
+        UpdateOrders();
     ProcessPower(step);
     if (mStatus == 3 && !CanBeDeleted()) SetStatus(ComputeStatus());
     mDamageCheckTimer -= step;

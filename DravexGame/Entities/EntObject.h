@@ -110,6 +110,8 @@ public:
     virtual int32_t ComputeStatus() { return 0; }
     virtual bool CanBeDeleted();
     virtual void ReceiveItem(TEntItem* item);
+    // An item a character uses on the object (a crate unpacked into it).
+    void ReceiveEntity(TEntity* other) override;
 
     TEntObjectDescription* GetObjectDescription() const;
     void RecountPlayerCapabilities();

@@ -51,6 +51,7 @@ void TEntFireSafetyLocker::TakeExtinguisher() {
     if (mFireExtinguisher) return;
     mFireExtinguisher = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(kExtinguisherDescription, NewEntityID()));
     if (!mFireExtinguisher) return;
+    mFireExtinguisher->AddRef(); // the locker's hold, as for a loaded extinguisher
     mFireExtinguisher->AddToGame(GetPlayer());
     mShowStatusClump = false;
 }

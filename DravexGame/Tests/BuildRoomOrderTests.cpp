@@ -1,7 +1,6 @@
 // The build room order: who builds, the money trips of the dynamite phase,
 // the detonator, digging, the staggered clear-out, freezing and the record.
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -63,7 +62,7 @@ TEST_F(BuildRoomOrderTest, PriorityNeedsAnOpenSiteADepotAndMoney) {
     TEntBuildOrder* site = Site(1000);
     TBuildRoomOrder* order = site->GetBuildRoomOrder();
     EXPECT_EQ(order->GetPriority(), kPriorityNone) << "no strong room pays for the dynamite";
-    SetStrongRoomForWithdrawalPending(site, 100000);
+    StrongRoomHolding(100000);
     EXPECT_EQ(order->GetPriority(), 540);
     EXPECT_EQ(order->GetAssignedPriority(), 1000);
     EXPECT_EQ(order->GetRequiredMinions(), 1);
@@ -74,7 +73,7 @@ TEST_F(BuildRoomOrderTest, PriorityNeedsAnOpenSiteADepotAndMoney) {
     site->SetPaused(false);
 
     // No depot connected for access level 1: no priority, even with money.
-    GetDepotPoints().clear();
+    mDepot->Destroy();
     EXPECT_EQ(order->GetPriority(), kPriorityNone);
     // Work under way keeps the order's priority.
     Assign(site, Minion(1, 1));
@@ -86,7 +85,7 @@ TEST_F(BuildRoomOrderTest, TheFirstTripFetchesThePartialSumAndLaterOnesTheFullSu
     TEntBuildOrder* site = Site(1550);
     ASSERT_EQ(site->GetFirstCrateCost(), 1200);
     ASSERT_EQ(site->GetDynamiteNeeded(), 2);
-    SetStrongRoomForWithdrawalPending(site, 1200);
+    StrongRoomHolding(1200);
     TEntMinion* first = Minion(1, 1);
     TEntMinion* second = Minion(2, 1);
     TBuildRoomOrder* order = Assign(site, first);
@@ -101,7 +100,7 @@ TEST_F(BuildRoomOrderTest, TheFirstTripFetchesThePartialSumAndLaterOnesTheFullSu
     // The second trip asks for 5000, which the strong room cannot give.
     EXPECT_TRUE(order->Process(second));
     EXPECT_EQ(order->GetFailDelay().GetIntMilliSeconds(), 60000);
-    SetStrongRoomForWithdrawalPending(site, 5000);
+    StrongRoomHolding(5000);
     EXPECT_FALSE(order->Process(second));
     EXPECT_EQ(order->GetPartialBriefcaseCarrier(), first) << "the full sum leaves the carrier alone";
 
@@ -115,7 +114,7 @@ TEST_F(BuildRoomOrderTest, TheFirstTripFetchesThePartialSumAndLaterOnesTheFullSu
 TEST_F(BuildRoomOrderTest, ASiteOfFullCratesNamesNoCarrier) {
     TEntBuildOrder* site = Site(2500); // 10000: two crates of 5000
     ASSERT_EQ(site->GetFirstCrateCost(), 5000);
-    SetStrongRoomForWithdrawalPending(site, 5000);
+    StrongRoomHolding(5000);
     TEntMinion* minion = Minion(1, 1);
     TBuildRoomOrder* order = Assign(site, minion);
     EXPECT_FALSE(order->Process(minion));
@@ -201,7 +200,7 @@ TEST_F(BuildRoomOrderTest, TheClearOutStaggersByPlaceInTheList) {
 
 TEST_F(BuildRoomOrderTest, AFrozenOrderKeepsItsWorkersIdle) {
     TEntBuildOrder* site = Site(1000);
-    SetStrongRoomForWithdrawalPending(site, 5000);
+    StrongRoomHolding(5000);
     TEntMinion* minion = Minion(1, 1);
     TBuildRoomOrder* order = Assign(site, minion);
     EXPECT_FALSE(order->Process(minion));

@@ -214,7 +214,7 @@ TEST_F(LargeSceneryTest, TheOrderCarriesCratesOntoTheFootprintAndFailsEveryMinio
     auto* order = dynamic_cast<TBuildLargeSceneryOrder*>(scenery->GetBuildOrder());
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->GetPriority(), kPriorityNone) << "no strong room pays for the crate";
-    SetStrongRoomForWithdrawalPending(scenery, 5000);
+    StrongRoomHolding(5000);
     EXPECT_EQ(order->GetPriority(), 560);
     EXPECT_EQ(order->GetSuitability(Minion(2, 3, kScientist)), -1.0f);
 

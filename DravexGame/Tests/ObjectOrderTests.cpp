@@ -6,7 +6,9 @@
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/MoveObjectStatePending.h"
@@ -217,16 +219,61 @@ TEST_F(ObjectOrderTest, SlotOrdersAreNamedForTheirSlotAndABoredMinionUsesTheNear
 TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {
     TEntObject* bench = Bench(6, 6);
     auto* order = new TBuildObjectOrder(bench);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "no money to buy it with";
+    EXPECT_EQ(order->GetSuitability(Minion(1, 1)), -1.0f);
+    StrongRoomHolding(5000);
     EXPECT_GE(order->GetSuitability(Minion(1, 1)), 0.0f);
     EXPECT_GE(order->GetSuitability(Minion(1, 2, kValet)), 0.0f);
     EXPECT_EQ(order->GetSuitability(Minion(1, 3, kScientist)), -1.0f);
-    SetStrongRoomForWithdrawalPending(bench, 5000);
     EXPECT_EQ(order->GetPriority(), 560);
     SetTopMoveObjectStateObject(bench);
     EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the player still drags it";
     SetTopMoveObjectStateObject(nullptr);
     Tile(6, 6)->mFlags |= TileFlagPlannedSite;
     EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    order->Cancel();
+}
+
+// The purchase: the money for the bench from the strong room, paid at the
+// depot, which hands over the crate; without money the order rests 30 s.
+TEST_F(ObjectOrderTest, TheBuyerFetchesTheMoneyPaysAtTheDepotAndTakesTheCrate) {
+    worldtest::AddDescriptionText("ObjType=Briefcase\nObjName=Case\n---\n---\n---\nItemType=Briefcase\n---\n",
+                                  "05002_Case.desc");
+    TEntObject* bench = Bench(6, 6);
+    auto* order = new TBuildObjectOrder(bench);
+    TEntMinion* worker = Minion(1, 1);
+    Assign(order, worker);
+
+    EXPECT_TRUE(order->Process(worker)) << "the strong room is empty";
+    EXPECT_EQ(order->GetFailDelay().GetIntMilliSeconds(), 30000);
+    StrongRoomHolding(5000);
+    EXPECT_FALSE(order->Process(worker));
+    auto* fetch = dynamic_cast<TCEntityActionGetMoneyFromStrongRoom*>(worker->GetCurrentAction());
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->GetMoneyToTake(), 1000) << "the price, less than a full trip";
+    EXPECT_EQ(order->GetMoneyInTransit(), 1000);
+    worker->ClearActions(0);
+
+    auto* briefcase =
+        dynamic_cast<TEntBriefcase*>(CreateEntity(5002, worker->GetPosition(), kIdentityOrientation, NewEntityID()));
+    briefcase->AddToGame(Player());
+    briefcase->SetMoney(1000, 0);
+    briefcase->SetEarmarkedForEntityID(bench->GetEntityID());
+    worker->AddInventoryItem(briefcase, 0, TEntItem::CarriedInHand);
+    EXPECT_FALSE(order->Process(worker));
+    auto* pay = dynamic_cast<TCEntityActionAddMoneyToPurchase*>(worker->GetCurrentAction());
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(pay->GetDepot(), mDepot);
+    worker->ClearActions(0);
+
+    mDepot->AddMoneyToPurchase(kBench, worker);
+    TEntItem* crate = worker->FindInventoryItem(ItemObjectCrate);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetEarmarkedForEntityID(), bench->GetEntityID());
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetPurchaseState(), 1);
+    EXPECT_FALSE(order->Process(worker));
+    EXPECT_EQ(order->GetPurchaseState(), 2) << "on its way beside the bench";
     order->Cancel();
 }
 

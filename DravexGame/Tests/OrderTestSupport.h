@@ -1,13 +1,15 @@
 #pragma once
 // Shared set-up of the building and object order tests: a 12 x 12 room with
 // a depot at its corner, the game task manager with the order manager, the
-// minion types the orders ask for, and minions standing on tiles.
+// minion types the orders ask for, minions standing on tiles, and a strong
+// room in the far corner for the tests that need money.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -23,6 +25,8 @@ constexpr uint32_t kWorker = 100;
 constexpr uint32_t kValet = 102;
 constexpr uint32_t kTechnician = 103;
 constexpr uint32_t kScientist = 106;
+constexpr uint32_t kDepot = 60;
+constexpr uint32_t kStrongRoom = 50;
 
 class TOrderWorldFixture : public TRoomFixture {
 protected:
@@ -41,17 +45,23 @@ protected:
         CreateGameTaskManager();
         CreateMinionOrderManager();
         MakeRoom(0, 11, 0, 11);
-        GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
+        worldtest::AddDescription(kDepot, "Depot", "Depot");
+        mDepot =
+            dynamic_cast<TEntDepot*>(CreateEntity(kDepot, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+        mDepot->AddToGame(Player());
         GetATNManager()->ClearEvents();
     }
     void TearDown() override {
-        SetStrongRoomForWithdrawalPending(nullptr, 0);
+        TEntDepot::GetPurchases().clear();
         DestroyAllEntities();
         DestroyMinionOrderManager();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
-        GetDepotPoints().clear();
+        // The depot's end was announced: the scripts and the message logs
+        // hold it until they let their events go.
         GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
         TRoomFixture::TearDown();
         // The room fixture hands the session to the neutral player; the
         // next tests expect the local player they found.
@@ -71,7 +81,29 @@ protected:
         minion->AddToGame(Player());
         return minion;
     }
+    // The player's strong room on the corner tile (11, 11), which holds its
+    // briefcase shelf, made at the first call; it then holds the money.
+    TEntStrongRoom* StrongRoomHolding(int32_t money) {
+        if (!mStrongRoom) {
+            worldtest::AddDescription(kStrongRoom, "StrongRoom", "Vault");
+            worldtest::AddDescription(TEntStrongRoom::kPickupDescription, "Object", "Shelf");
+            worldtest::AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack", "Gold");
+            TGridTile* corner = Tile(11, 11);
+            corner->mRoom->RemoveTile(corner);
+            mStrongRoom = dynamic_cast<TEntStrongRoom*>(CreateRoomFromTiles({corner}, kStrongRoom, Player(), mFloor));
+            TEntity* shelf =
+                CreateEntity(TEntStrongRoom::kPickupDescription, corner->mCentre, kIdentityOrientation, NewEntityID());
+            shelf->AddToGame(Player());
+            corner->mOccupant = shelf;
+        }
+        mStrongRoom->UpdateContents();
+        mStrongRoom->WithdrawMoney(0, mStrongRoom->GetMoney());
+        mStrongRoom->DepositMoney(0, money);
+        return mStrongRoom;
+    }
     TPlayer* mLocalPlayer = nullptr;
+    TEntDepot* mDepot = nullptr;
+    TEntStrongRoom* mStrongRoom = nullptr;
 
     size_t CountEvents(const TEventID& event) {
         size_t count = 0;

@@ -63,6 +63,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
 #include "DravexGame/Entities/EntDoor.h"
@@ -173,6 +174,12 @@ protected:
     static void KeepTheDepotSurplus() {
         if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
     }
+    // The room site's dynamite is bought in a test of its own; paused, the
+    // site leaves the workers to the other runs' jobs.
+    static constexpr uint32_t kRoomSiteID = 700;
+    static void PauseTheRoomSite() {
+        if (auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID))) site->SetPaused(true);
+    }
     // Frames at perSecond, each running the world grid, the planning queue,
     // the minion orders (when the test made their manager), every entity and
     // then eachFrame, until done says so (asked before the first frame and
@@ -267,7 +274,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // the data bank and a workbench to examine, the henchman, the avatar, a
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
     // research console, a freezer rack, the boat landing with the two agents
-    // of its group on board, and a forest; default rooms are made again.
+    // of its group on board, a forest, and the room site with the lathe
+    // waiting to be bought; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -275,7 +283,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 46u) << entities;
+    EXPECT_EQ(count, 48u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -418,6 +426,7 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
 TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     KeepTheDepotSurplus();
@@ -547,6 +556,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
 TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
@@ -686,6 +696,7 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     LoadWeakenData();
     ASSERT_EQ(GetWeakenDataList().size(), 1u);
     ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
     auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(512));
     auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(603));
     auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
@@ -926,3 +937,62 @@ TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad)
 }
 
 } // namespace
+
+// The room site beside the depot and the lathe waiting on it: the worker
+// fetches the money, buys and plants the dynamite, blasts, digs and clears
+// out; the room is built, then the lathe is bought, delivered and unpacked.
+// A save taken while the worker digs loads, saves again to the same bytes,
+// and the loaded build goes on to the end.
+TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    auto* lathe = dynamic_cast<TEntObject*>(FindEntity(701));
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_TRUE(FindEntity(kRoomSiteID) && lathe && worker);
+    EXPECT_EQ(lathe->GetStatus(), 8);
+    int32_t cash = GetGameSession()->GetLocalPlayer()->GetCash();
+    // The site is let go once built: it is looked up by ID each frame.
+    auto phase = [] {
+        auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID));
+        return site && site->IsActive() ? site->GetBuildPhase() : -1;
+    };
+    std::vector<int32_t> phases{phase()};
+    bool carriedDynamite = false;
+    auto watch = [&] {
+        if (phase() != phases.back()) phases.push_back(phase());
+        carriedDynamite = carriedDynamite || worker->FindInventoryItem(ItemDynamite);
+    };
+    PlayFramesWithOrders(900, [&] {
+        watch();
+        return phases.back() == 3;
+    });
+    ASSERT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3})) << "planted, blasted, dug out in waves";
+    EXPECT_TRUE(carriedDynamite);
+    EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetCash(), cash - 200) << "the site's one crate";
+
+    ASSERT_EQ(Save("Saves/Digging"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Digging.lay");
+    EXPECT_NE(first.find("BuildRoomPhase=3\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("MinionOrderType=3\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Digging", first);
+
+    lathe = dynamic_cast<TEntObject*>(FindEntity(701));
+    worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_TRUE(lathe && worker);
+    bool unpackedEarly = false;
+    PlayFramesWithOrders(3000, [&] {
+        watch();
+        unpackedEarly = unpackedEarly || ((lathe->GetStatus() == 4 || lathe->GetStatus() == 0) && phase() != -1);
+        return lathe->GetStatus() == 0;
+    });
+    EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 7, 5, 6, -1}));
+    TGridTile* built = GetWorldGrid().GetTile(10, 9);
+    ASSERT_NE(built->mRoom, nullptr);
+    EXPECT_EQ(built->mRoom->GetDescription()->GetDescriptionID(), 1012u);
+    EXPECT_EQ(FindBuildOrderForTile(built), nullptr);
+    EXPECT_EQ(lathe->GetStatus(), 0) << "unpacked";
+    EXPECT_FALSE(unpackedEarly) << "the lathe waits for its room";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}

@@ -20,6 +20,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -76,6 +77,8 @@ TEntBuildOrder::TEntBuildOrder(const TVector3& position, const TQuaternion& orie
       mDelayMessageTimer(MessageFrequencyInvalidRoom.Value()) {
     mDirtTileSet = dynamic_cast<TPatternSet*>(GetResourceManager().GetResource("dirt.pat", 0));
     Sites().push_back(this);
+    // The site drives its stages each frame, model or none.
+    LinkProcessList(this);
 }
 
 TEntBuildOrder::~TEntBuildOrder() {
@@ -299,6 +302,8 @@ void TEntBuildOrder::ItemNotify(uint32_t itemID) {
     if (auto* item = dynamic_cast<TEntItem*>(FindEntity(itemID))) OnItemDelivered(item);
 }
 
+void TEntBuildOrder::ReceiveEntity(TEntity* other) { OnItemDelivered(dynamic_cast<TEntItem*>(other)); }
+
 void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
     if (!item || item->GetItemType() != ItemDynamite) return;
     if (mBuildPhase > 0) {
@@ -311,6 +316,8 @@ void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
         HideFixturesInFloorPlan();
         SetGraphicalStatus(mNonExplosive ? 3 : 1, false);
     }
+    TracewellDebugPrintf("Construction site %u: dynamite planted, %d more needed\n", GetEntityID(),
+                         int(std::max(mDynamiteNeeded, 0)));
     if (mDynamiteNeeded <= 0 && mBuildPhase == 0) {
         mBuildPhase = mNonExplosive ? 3 : 1;
         SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
@@ -351,6 +358,7 @@ void TEntBuildOrder::ExcavationWave() {
     mCurrentBatch.swap(mNextBatch);
     mNextBatch.clear();
     if (mCurrentBatch.empty()) {
+        TracewellDebugPrintf("Construction site %u: excavated, digging begins\n", GetEntityID());
         mBuildPhase = 3;
         SetGraphicalStatus(3, false);
     }
@@ -387,6 +395,7 @@ void TEntBuildOrder::ExcavationWave() {
 }
 
 void TEntBuildOrder::Complete() {
+    TracewellDebugPrintf("Construction site %u: the room is built\n", GetEntityID());
     if (mBuildPhase < 5) {
         mBuildPhase = 6;
         mGraphicalStatus = 4;

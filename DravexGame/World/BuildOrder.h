@@ -55,6 +55,8 @@ public:
     void Destroy() override;
     // An item handed over by a worker, by its entity ID.
     void ItemNotify(uint32_t itemID) override;
+    // An item a worker uses on the site (the dynamite it plants).
+    void ReceiveEntity(TEntity* other) override;
 
     void SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription* room);
     const TFloorPlan& GetFloorPlan() const { return mFloorPlan; }

@@ -1,7 +1,5 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
-
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
@@ -13,6 +11,8 @@
 #include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
@@ -202,18 +202,18 @@ void TPurchaseOrder::ReadObjectCosts() {
 
 int32_t TPurchaseOrder::GetOutstandingCost() const {
     uint32_t id = mPurchaseDestination ? mPurchaseDestination->GetEntityID() : 0;
-    return mPurchaseCost - GetMoneyPaidForObject(id);
+    return mPurchaseCost - TEntDepot::GetMoneyAtDepot(id);
 }
 
-bool TPurchaseOrder::IsPurchasePossible() const {
-    int32_t trip = std::min(GetOutstandingCost(), GetMoneyPerTrip());
-    return trip <= 0 ||
-           (mPurchaseDestination && FindStrongRoomForWithdrawalPending(trip, mPurchaseDestination->GetPosition(), 1));
+bool TPurchaseOrder::IsPurchasePossible() {
+    TVector3 source;
+    return FindPurchaseSource(nullptr, source);
 }
 
 float TPurchaseOrder::GetSuitability(TEntMinion* minion) {
-    if (!mPurchaseDestination) return -1.0f;
-    const TVector3& a = mPurchaseDestination->GetPosition();
+    TVector3 source;
+    if (!FindPurchaseSource(minion, source)) return -1.0f;
+    const TVector3& a = mPurchaseState != 0 ? mPurchaseDestination->GetPosition() : source;
     const TVector3& b = minion->GetPosition();
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
@@ -221,8 +221,8 @@ float TPurchaseOrder::GetSuitability(TEntMinion* minion) {
 int32_t TPurchaseOrder::GetRequiredMinions() {
     if (mAssignedMinions.empty() || mPurchaseState != 0) return 1;
     uint32_t id = mPurchaseDestination ? mPurchaseDestination->GetEntityID() : 0;
-    if (CountDestinedItems(mCrateItemType, id) > 0) return 1;
-    int32_t briefcases = CountDestinedItems(ItemBriefcase, id);
+    if (CountEarmarkedItems(mCrateItemType, id) > 0) return 1;
+    int32_t briefcases = CountEarmarkedItems(ItemBriefcase, id);
     int32_t remaining = GetOutstandingCost() - mMoneyPerTrip * briefcases;
     TPlayer* player = mPurchaseDestination ? mPurchaseDestination->GetPlayer() : nullptr;
     if (player && remaining > player->GetCash()) {

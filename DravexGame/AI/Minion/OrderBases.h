@@ -138,8 +138,9 @@ public:
     // The money still to pay; the player's cash caps what minions are asked
     // for.
     int32_t GetOutstandingCost() const;
-    // Whether a strong room can pay the next trip (or nothing is left to pay).
-    bool IsPurchasePossible() const;
+    // Whether the next purchase step has somewhere to go: a crate or briefcase
+    // to fetch, or a strong room that can pay the next trip.
+    bool IsPurchasePossible();
     int32_t GetMoneyPerTrip() const { return mMoneyPerTrip; }
     int32_t GetPurchaseCost() const { return mPurchaseCost; }
     int32_t GetPurchaseState() const { return mPurchaseState; }
@@ -147,6 +148,15 @@ public:
     TEntity* GetPurchaseDestination() const { return mPurchaseDestination; }
     // Posts the area-blocked event at most every 20 seconds.
     void WarnAreaBlocked();
+    // Whether the next purchase step can be done (for the minion, or for
+    // anyone) and the position where it starts.
+    bool FindPurchaseSource(TEntMinion* minion, TVector3& position);
+    // Queues the minion's next purchase action; true when the minion has
+    // nothing (more) to do for the purchase.
+    bool DoPurchaseStep(TEntMinion* minion);
+    // The money in briefcases on their way to the object and in the strong
+    // room trips of the assigned minions.
+    int32_t GetMoneyInTransit() const;
 
 protected:
     // Cost, crate type and money per trip from the object.

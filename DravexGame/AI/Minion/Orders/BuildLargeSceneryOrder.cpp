@@ -1,6 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"

@@ -1,6 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
@@ -40,19 +39,11 @@ bool TBuildObjectOrder::Process(TEntMinion* minion) {
     bool hasCrate = minion->FindInventoryItem(mCrateItemType) != nullptr;
     if (!hasCrate && int32_t(mAssignedMinions.size()) > GetRequiredMinions()) return true;
     switch (mPurchaseState) {
-    case 0: return PurchaseStep(minion);
+    case 0: return DoPurchaseStep(minion);
     case 1: return WalkToBuildPoint(minion);
     case 2: return Unpack(minion);
     default: return true;
     }
-}
-
-bool TBuildObjectOrder::PurchaseStep(TEntMinion* minion) {
-    // Fetching money and paying at the depot come with the money orders;
-    // a minion that already holds the crate goes on at once.
-    if (!minion->FindInventoryItem(mCrateItemType)) return true;
-    mPurchaseState = 1;
-    return false;
 }
 
 bool TBuildObjectOrder::WalkToBuildPoint(TEntMinion* minion) {

@@ -36,8 +36,6 @@ public:
     const TVector3& GetBuildPoint() const { return mBuildPoint; }
 
 private:
-    // The purchase step: buys the object until the minion holds its crate.
-    bool PurchaseStep(TEntMinion* minion);
     bool WalkToBuildPoint(TEntMinion* minion);
     bool Unpack(TEntMinion* minion);
 

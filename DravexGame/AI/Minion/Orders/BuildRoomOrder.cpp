@@ -1,6 +1,5 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 
-#include "DravexGame/AI/Minion/Orders/MoneyServicesPending.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -9,12 +8,15 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/GridArea.h"
@@ -67,14 +69,12 @@ int32_t TBuildRoomOrder::GetPriority() {
         return kPriorityNone;
     if (!mAssignedMinions.empty()) return kPriority;
     const TVector3& outside = mSite->GetOutsideTile()->mCentre;
-    TEntity* depot = nullptr;
-    TVector3 entry;
-    if (!FindNearestDepotPending(outside, depot, entry) || !GetWorldGrid().ArePositionsConnected(outside, entry, 1))
-        return kPriorityNone;
+    TEntDepot* depot = FindNearestDepot(outside);
+    if (!depot || !GetWorldGrid().ArePositionsConnected(outside, depot->GetEntryPoint(), 1)) return kPriorityNone;
     if (mSite->GetBuildPhase() > 0) return kPriority;
     auto* dynamite = dynamic_cast<TEntBuildingBlockDescription*>(GetEntityDescriptions()->Find(kDynamiteDescription));
     int32_t cost = dynamite ? dynamite->GetPurchaseCost() : kFullSum;
-    return FindStrongRoomForWithdrawalPending(cost, outside, 1) ? kPriority : kPriorityNone;
+    return FindStrongRoomForWithdrawal(cost, &outside, 1, nullptr) ? kPriority : kPriorityNone;
 }
 
 float TBuildRoomOrder::GetSuitability(TEntMinion* minion) {
@@ -122,10 +122,8 @@ bool TBuildRoomOrder::ProcessDynamite(TEntMinion* minion) {
             mPartialBriefcaseCarrier = nullptr;
             mPartialBriefcaseAlreadyTaken = true;
         }
-        TEntity* depot = nullptr;
-        TVector3 entry;
-        FindNearestDepotPending(minion->GetPosition(), depot, entry);
-        minion->QueueAction(new TCEntityActionAddMoneyToPurchase(kDynamiteDescription, depot), 0);
+        minion->QueueAction(
+            new TCEntityActionAddMoneyToPurchase(kDynamiteDescription, FindNearestDepot(minion->GetPosition())), 0);
         return false;
     }
     if (FetchEarmarkedItem(minion, ItemDynamite) || FetchEarmarkedItem(minion, ItemBriefcase)) return false;
@@ -147,7 +145,8 @@ bool TBuildRoomOrder::FetchEarmarkedItem(TEntMinion* minion, int32_t itemType) {
         return true;
     }
     minion->QueueAction(new TCEntityActionPickUpItem(item, false), 0);
-    if (itemType == ItemBriefcase && GetBriefcaseMoney(item) < kFullSum) {
+    auto* briefcase = dynamic_cast<TEntBriefcase*>(item);
+    if (briefcase && briefcase->GetMoney() < kFullSum) {
         mPartialBriefcaseCarrier = nullptr;
         mPartialBriefcaseAlreadyTaken = true;
     }
@@ -159,7 +158,8 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
     bool partial =
         mSite->GetFirstCrateCost() != kFullSum && !mPartialBriefcaseCarrier && !mPartialBriefcaseAlreadyTaken;
     if (partial) sum = mSite->GetFirstCrateCost();
-    TEntity* strongRoom = FindStrongRoomForWithdrawalPending(sum, minion->GetPosition(), minion->GetAccessLevel());
+    TEntStrongRoom* strongRoom =
+        FindStrongRoomForWithdrawal(sum, &minion->GetPosition(), minion->GetAccessLevel(), nullptr);
     if (!strongRoom) {
         mFailDelay = TTime::MakeSecondsFromInt(60);
         TPlayer* owner = mSite->GetPlayer();
@@ -167,6 +167,8 @@ bool TBuildRoomOrder::FetchMoney(TEntMinion* minion) {
         return true;
     }
     if (partial) mPartialBriefcaseCarrier = minion;
+    TracewellDebugPrintf("Build room order: minion %u fetches %d for site %u\n", minion->GetEntityID(), int(sum),
+                         mSite->GetEntityID());
     minion->QueueAction(new TCEntityActionGetMoneyFromStrongRoom(strongRoom, sum, mSite->GetEntityID()), 0);
     return false;
 }
