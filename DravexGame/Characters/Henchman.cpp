@@ -1,5 +1,7 @@
 #include "DravexGame/Characters/Henchman.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/RecordValues.h"
@@ -280,6 +282,7 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
         }
     if (PlaysFeedbackOnUse(slot.mAbility)) PlayFeedbackSound(kFeedbackUseSpecial);
     TSpecialAbilityOrder* current = GetSpecialAbilityOrder();
+    if (auto* targeted = dynamic_cast<TTargetedAbility*>(current)) targeted->StartTargeting();
     if (!current || !current->IsTargetedAbility()) FinishAbilityUse();
     return true;
 }
