@@ -160,19 +160,23 @@ protected:
     static void KeepTheDepotSurplus() {
         if (auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID))) depot->SetCancelledMoney(0);
     }
-    // Frames at 30 a second with the minion orders' pass, until done says so.
-    static void PlayFramesWithOrders(int frames, const std::function<bool()>& done) {
+    // Frames at perSecond, each running the world grid, the planning queue,
+    // the minion orders (when the test made their manager), every entity and
+    // then eachFrame, until done says so (asked before the first frame and
+    // after each).
+    static void PlayFramesWithOrders(int frames, const std::function<bool()>& done = {}, float perSecond = 30.0f,
+                                     const std::function<void()>& eachFrame = {}) {
         TGameTimer& timer = GetGameTimer();
         Win32FreezePerformanceCounter();
         timer.ResetFrame();
-        for (int frame = 0; frame < frames; ++frame) {
-            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        for (int frame = 0; !(done && done()) && frame < frames; ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / perSecond));
             timer.Update();
             GetWorldGrid().Process();
             AdvancePlanningQueue();
-            GetMinionOrderManager()->Process();
+            if (GetMinionOrderManager()) GetMinionOrderManager()->Process();
             ProcessEntities();
-            if (done()) break;
+            if (eachFrame) eachFrame();
         }
         // The clock stays still until the test ends (the fixture thaws it):
         // orders keep times relative to the frame, so a save and its re-save
@@ -321,14 +325,7 @@ TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
 
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
     ASSERT_EQ(Load("Island"), 0);
-    Win32FreezePerformanceCounter();
-    GetGameTimer().ResetFrame();
-    GetGameTimer().Update();
-    for (int frame = 0; frame < 30; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 10));
-        GetGameTimer().Update();
-        ProcessEntities();
-    }
+    PlayFramesWithOrders(30, {}, 10.0f);
     Win32ThawPerformanceCounter();
     ASSERT_EQ(Save("Saves/Island"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
@@ -362,16 +359,7 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     ASSERT_NE(walker, nullptr);
     EXPECT_STREQ(walker->GetName().GetData(), "Ada Walker");
     ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    for (int frame = 0; frame < 400 && walker->HasActions(); ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        ProcessEntities();
-    }
+    PlayFramesWithOrders(400, [&] { return !walker->HasActions(); });
     Win32ThawPerformanceCounter();
     EXPECT_FALSE(walker->HasActions());
     EXPECT_NEAR(walker->GetPosition().x, 24.0f, 0.05f);
@@ -403,15 +391,7 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     const TStoredAnimation* walk = walker->FindAnimation(TResource::StrToID("walking"));
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(CountAnimEvents(walk), 2u);
-    Win32FreezePerformanceCounter();
-    GetGameTimer().ResetFrame();
-    for (int frame = 0; frame < 460; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        GetGameTimer().Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        ProcessEntities();
-    }
+    PlayFramesWithOrders(460);
     Win32ThawPerformanceCounter();
     TAnimationModel::SetPlayListener(nullptr);
     TElementClump::SetModelSource(nullptr);
@@ -452,7 +432,7 @@ TEST_F(SampleIslandTest, TheGuardedDoorAsksForAGuardAndTheCameraSpotsTheTaggedGr
     EXPECT_EQ(door->GetEnforcedAccessLevel(), 2);
     auto* leader = dynamic_cast<TEntAgent*>(FindEntity(511));
     ASSERT_NE(leader, nullptr);
-    PlayFramesWithOrders(30, [] { return false; });
+    PlayFramesWithOrders(30);
     ASSERT_NE(door->GetGuardOrder(), nullptr);
     EXPECT_EQ(door->GetGuardOrder()->GetOrderType(), kOrderGuard);
     EXPECT_NE(leader->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u)
@@ -512,24 +492,17 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     // is taken elsewhere.
     ASSERT_TRUE(QueueSampleIslandWork());
     EXPECT_FALSE(QueueSampleIslandWork()) << "the worker is busy";
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
     bool usedBench = false, carriedCrate = false;
     // Unkept objects wear out after about ten seconds: the work is done before.
-    for (int frame = 0; frame < 600 && worker->HasActions(); ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        ProcessEntities();
+    PlayFramesWithOrders(600, [&] {
         usedBench = usedBench || bench->GetInteractionSlot(0)->GetCharacter() == worker;
         carriedCrate = carriedCrate || worker->IsCarrying(crate);
         if (worker->IsInteracting()) {
             EXPECT_TRUE(worker->IsWithinRadius2D(TVector3(11.0f, 9.8f, 0.0f), 0.01f)) << "stays at the slot";
             EXPECT_FALSE(carriedCrate) << "the crate waits for the end of the work";
         }
-    }
+        return !worker->HasActions();
+    });
     Win32ThawPerformanceCounter();
     EXPECT_FALSE(worker->HasActions());
     EXPECT_TRUE(usedBench);
@@ -566,24 +539,15 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(depot->GetCancelledMoney(), 6000);
     TPlayer* keeper = GetGameSession()->GetLocalPlayer();
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    auto play = [&](int frames, auto until) {
-        for (int frame = 0; frame < frames && !until(); ++frame) {
-            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-            timer.Update();
-            GetWorldGrid().Process();
-            AdvancePlanningQueue();
-            keeper->Process();
-            GetMinionOrderManager()->Process();
-            ProcessEntities();
-            GetGameTaskManager()->Process();
-        }
+    auto keeperAndTasks = [&] {
+        keeper->Process();
+        GetGameTaskManager()->Process();
     };
-    play(3000, [&] { return depot->GetCancelledMoney() <= 0; });
+    PlayFramesWithOrders(
+        3000, [&] { return depot->GetCancelledMoney() <= 0; }, 30.0f, keeperAndTasks);
     // The last briefcase is still on its way.
-    play(600, [&] { return room->GetMoney() >= 15900; });
+    PlayFramesWithOrders(
+        600, [&] { return room->GetMoney() >= 15900; }, 30.0f, keeperAndTasks);
     EXPECT_EQ(depot->GetCancelledMoney(), 0);
     // 10000 and the 6000 carried home, less 100 for each worker the
     // session's hiring brought in meanwhile.
@@ -618,18 +582,11 @@ TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
     EXPECT_EQ(wind->mTrapType, TrapWindMachine);
     EXPECT_TRUE(wind->mBlocksTiles);
     EXPECT_NE(dynamic_cast<TEntInsectDescription*>(FindEntityDescription(17103)), nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
     std::vector<int32_t> phases{pit->GetTrapPhase()};
-    for (int frame = 0; frame < 600; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        ProcessEntities();
+    PlayFramesWithOrders(600, [&] {
         if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
-    }
+        return false;
+    });
     Win32ThawPerformanceCounter();
     EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
     ASSERT_EQ(Save("Saves/Trapped"), 0);
@@ -656,14 +613,7 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
     auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(517));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetMembers().size(), 3u);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    for (int frame = 0; frame < 60; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        ProcessEntities();
-    }
+    PlayFramesWithOrders(60);
     Win32ThawPerformanceCounter();
     std::vector<std::pair<float, float>> places;
     for (TEntAgent* agent : group->GetMembers())
@@ -696,15 +646,7 @@ TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInIts
     EXPECT_EQ(henchman->GetSlot(1).GetAbilityIndex(), 6);
     EXPECT_EQ(henchman->GetSlot(2).GetAbilityIndex(), 2);
     EXPECT_EQ(GetLocalDravex(), avatar);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
-    for (int frame = 0; frame < 360; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        ProcessEntities();
-    }
+    PlayFramesWithOrders(360);
     Win32ThawPerformanceCounter();
     EXPECT_EQ(avatar->GetPosition().x, 4.0f);
     EXPECT_EQ(avatar->GetPosition().y, 10.0f);
@@ -736,6 +678,10 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     ASSERT_NE(visitor, nullptr);
     ASSERT_NE(doctor, nullptr);
     ASSERT_NE(guard, nullptr);
+    // The door asks for no guard here, so the Guard has nothing to do.
+    auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
+    ASSERT_NE(door, nullptr);
+    door->SetAccessLevel(0);
     bool showedBriefcase = false, idleOrders = false;
     PlayFramesWithOrders(1800, [&] {
         if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;
@@ -774,22 +720,12 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     EXPECT_EQ(research->GetCombinations().size(), 4u) << "research.csv";
     EXPECT_NE(research->GetDataBank(), nullptr);
     EXPECT_NE(research->GetResearchMachine(), nullptr);
-    TGameTimer& timer = GetGameTimer();
-    Win32FreezePerformanceCounter();
-    timer.ResetFrame();
     bool considering = false, wrote = false;
-    for (int frame = 0; frame < 1800 && !wrote; ++frame) {
-        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
-        timer.Update();
-        GetWorldGrid().Process();
-        AdvancePlanningQueue();
-        GetMinionOrderManager()->Process();
-        ProcessEntities();
+    PlayFramesWithOrders(1800, [&] {
         considering = considering || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 37);
         wrote = !research->GetPartialConsiderations().empty() || !research->GetSuggestions().empty();
-    }
-    // The clock stays still until the fixture thaws it: orders save times
-    // relative to the frame.
+        return wrote;
+    });
     EXPECT_TRUE(considering);
     EXPECT_TRUE(wrote);
     ASSERT_EQ(Save("Saves/Considered"), 0);
