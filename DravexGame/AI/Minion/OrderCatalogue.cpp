@@ -25,6 +25,7 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/AI/Minion/Orders/TheftOrder.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 15: return new TRefundItemOrder;
     case 16: return new TReturnBriefcaseOrder;
     case 17: return new TMoveItemOrder;
+    case 18: return new TTortureOrder;
     case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;
