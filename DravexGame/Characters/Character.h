@@ -246,6 +246,7 @@ public:
     void SetCurrentWeapon(TEntItem* weapon);
     TEntItem* GetCurrentWeapon() const { return mCurrentWeapon; }
     bool IsWeaponLocked() const { return mWeaponLocked; }
+    void SetWeaponLocked(bool locked) { mWeaponLocked = locked; }
     // True when no carried item is in the hand.
     bool HasNoVisibleHeldItem() const;
     // Creates an item of the description in the character's hand; null when

@@ -1,6 +1,6 @@
 #include "DravexGame/Characters/Henchman.h"
 
-#include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -269,6 +269,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     if (slotIndex < 0 || slotIndex >= kHenchmanSlotCount) return false;
     THenchmanAbilitySlot& slot = mSlots[slotIndex];
     if (!slot.mTrainingComplete || IsIncapacitated() || slot.mTimeUntilNextUse > 0.0f) return false;
+    static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), true);
+    (void)shotAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -1,6 +1,7 @@
 // The targeted henchman abilities: picking the target through the
 // "EntityDispatch" state, victims, the attack timer and the record.
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -152,6 +153,30 @@ TEST_F(TargetedAbilityTest, TheFinishTimeIsStoredNegativeAndEndsTheOrder) {
     EXPECT_TRUE(order->Process(nullptr)) << "the finish time has passed";
     order->Cancel();
     loaded->Cancel();
+}
+
+TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
+    TEntMinion* henchman = AddMinion(kBasic, mPlayer);
+    std::vector<TEntAgent*> agents;
+    for (int i = 0; i < 6; ++i) agents.push_back(agenttest::MakeAgent(TVector3(10.0f + 1.5f * float(i), 10.0f, 0.0f)));
+    TEntAgent* far = agenttest::MakeAgent(TVector3(40.0f, 40.0f, 0.0f));
+    auto* order = new TTargetedShotAbility(TTargetedShotAbility::kElectroShock);
+    EXPECT_TRUE(order->CanTargetIncapacitated());
+    EXPECT_TRUE(order->CanTargetCharacter(far));
+    EXPECT_FALSE(order->CanTargetCharacter(henchman)) << "only agents";
+    Manager().AssignMinion(henchman, order);
+    order->ChainAttack(agents[0]);
+    EXPECT_TRUE(order->IsAttackOver());
+    ASSERT_LE(order->GetVictims().size(), size_t(TTargetedShotAbility::kChainLength));
+    EXPECT_EQ(order->GetVictims().front(), agents[0]);
+    for (TEntCharacter* victim : order->GetVictims()) {
+        EXPECT_NE(victim, far);
+        EXPECT_FALSE(victim->IsBehaviourEnabled());
+        EXPECT_EQ(std::count(order->GetVictims().begin(), order->GetVictims().end(), victim), 1);
+    }
+    std::vector<TEntCharacter*> victims = order->GetVictims();
+    henchman->LeaveOrder();
+    for (TEntCharacter* victim : victims) EXPECT_TRUE(victim->IsBehaviourEnabled()) << "the order gave them back";
 }
 
 } // namespace
