@@ -100,6 +100,8 @@ public:
 class TEntSwagBag : public TEntItem {
 public:
     using TEntItem::TEntItem;
+    // The cash stolen into the bag.
+    int32_t mMoney = 0;
 };
 class TEntFreezerRack : public TEntObject {
 public:
