@@ -131,6 +131,7 @@ public:
     int32_t GetIncapacitatingScale() const { return mIncapacitatingScale; }
     bool IsCaptured() const { return mIsCaptured; }
     int32_t GetImmortalityType() const { return mImmortalityType; }
+    void SetImmortalityType(int32_t type) { mImmortalityType = type; }
     // The minion orders' scale checks.
     void ScheduleScaleCheck(float fraction, bool immediately);
     bool IsAnyScaleBelowFraction(float fraction);

@@ -1,5 +1,7 @@
 #include "DravexGame/Characters/Henchman.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/RecordValues.h"
@@ -267,6 +269,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     if (slotIndex < 0 || slotIndex >= kHenchmanSlotCount) return false;
     THenchmanAbilitySlot& slot = mSlots[slotIndex];
     if (!slot.mTrainingComplete || IsIncapacitated() || slot.mTimeUntilNextUse > 0.0f) return false;
+    static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), true);
+    (void)shotAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);
@@ -280,6 +284,7 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
         }
     if (PlaysFeedbackOnUse(slot.mAbility)) PlayFeedbackSound(kFeedbackUseSpecial);
     TSpecialAbilityOrder* current = GetSpecialAbilityOrder();
+    if (auto* targeted = dynamic_cast<TTargetedAbility*>(current)) targeted->StartTargeting();
     if (!current || !current->IsTargetedAbility()) FinishAbilityUse();
     return true;
 }

@@ -2,6 +2,7 @@
 // incapacitated character and killing a prisoner.
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/KillPrisonerOrder.h"
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kFloor = 500;
 constexpr uint32_t kCell = 4760;
 constexpr uint32_t kScientist = 106;
 constexpr uint32_t kMilitary = 104;
+constexpr uint32_t kRack = 4761;
 
 class PrisonerTest : public TMinionFixture {
 protected:
@@ -285,6 +287,106 @@ TEST_F(PrisonerTest, AnExecutionerNeedsAWeaponWithoutAmmunition) {
     EXPECT_TRUE(agent->GetResetIncapacitatedOrder()) << "a prisoner out of its cell has its orders rebuilt";
     order->Cancel();
     cellTile->mOccupant = nullptr;
+}
+
+// --- Torture ---
+
+class TortureTest : public PrisonerTest {
+protected:
+    void SetUp() override {
+        PrisonerTest::SetUp();
+        worldtest::AddDescriptionText(
+            "ObjType=Object\nObjName=Rack\nHotspot\nHotspotName=pos_dummy_prisoner\nHotspotPosition=0,0,0\n"
+            "Hotspot\nHotspotName=pos_dummy_left\nHotspotPosition=-1,0,0\nHotspot\nHotspotName=pos_dummy_right\n"
+            "HotspotPosition=1,0,0\n---\nHealth=100\nEvidenceRating=7\nValueRating=8\nThreatRating=9\n---\n---\n"
+            "NumInteractionSlots=3\nInteractionReason=Torturing\nHotspotName=pos_dummy_left\n"
+            "InteractionReason=Torturing\nHotspotName=pos_dummy_prisoner\n"
+            "InteractionReason=Torturing\nHotspotName=pos_dummy_right\n",
+            std::to_string(kRack) + "_Rack.desc");
+        mRack = dynamic_cast<TEntObject*>(CreateEntity(kRack, At(8, 8), kIdentityOrientation, NewEntityID()));
+        mRack->AddToGame(mPlayer);
+        mRack->SetStatus(0);
+        mVictim = agenttest::MakeAgent(At(8, 8));
+        mVictim->SetTortureObject(mRack);
+        mVictim->SetTag(kTagSendTo, true);
+    }
+    TEntObject* mRack = nullptr;
+    TEntAgent* mVictim = nullptr;
+};
+
+TEST_F(TortureTest, TheOrderBooksOneVictimSlotAndATorturerSlotForEachOther) {
+    auto* order = new TTortureOrder(mVictim, mRack);
+    EXPECT_EQ(order->GetVictimSlot(), 1);
+    EXPECT_EQ(order->GetTorturerSlots(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(order->GetRequiredMinions(), 2);
+    EXPECT_FALSE(order->IsWaitingForBooking());
+    EXPECT_TRUE(TTortureOrder::IsSlotBooked(mRack, 1));
+
+    auto* second = new TTortureOrder(mVictim, mRack);
+    EXPECT_TRUE(second->IsWaitingForBooking()) << "the slots are booked by the first torture";
+    EXPECT_EQ(second->GetPriority(), kPriorityNone);
+    second->Cancel();
+    order->Cancel();
+    EXPECT_FALSE(TTortureOrder::IsSlotBooked(mRack, 1)) << "the order that goes frees its slots";
+}
+
+TEST_F(TortureTest, ASuccessIsPostedTwiceAndTheRatingsComeBack) {
+    struct {
+        bool depleted;
+        size_t succeeded;
+        size_t failed;
+        int32_t tag;
+    } cases[] = {{true, 2, 0, kTagIgnore}, {false, 0, 1, kTagCapture}};
+    for (const auto& c : cases) {
+        mVictim->SetTag(kTagSendTo, true);
+        mVictim->SetTortureObject(mRack);
+        mVictim->SetScale(2, c.depleted ? 0.0f : 50.0f);
+        auto* order = new TTortureOrder(mVictim, mRack);
+        order->StartTorture();
+        EXPECT_FLOAT_EQ(mRack->GetRating(0), 100.0f);
+        EXPECT_FLOAT_EQ(mRack->GetHeatGenerated(), 2.0f);
+        EXPECT_NE(order->GetAreaEffect(), nullptr);
+        TakeEvents();
+        if (mVictim->HasDepletedScale()) order->Succeed();
+        order->Finish();
+        std::vector<std::string> events = TakeEvents();
+        EXPECT_EQ(size_t(std::count(events.begin(), events.end(), "EVENT_TORTURE_SUCCEEDED")), c.succeeded);
+        EXPECT_EQ(size_t(std::count(events.begin(), events.end(), "EVENT_TORTURE_FAILED")), c.failed);
+        EXPECT_EQ(mVictim->GetCharacterTag(), c.tag);
+        EXPECT_EQ(mVictim->GetTortureObject(), nullptr);
+        EXPECT_FLOAT_EQ(mRack->GetRating(0), 7.0f);
+        EXPECT_FLOAT_EQ(mRack->GetRating(1), 8.0f);
+        EXPECT_FLOAT_EQ(mRack->GetRating(2), 9.0f);
+        EXPECT_EQ(order->GetAreaEffect(), nullptr);
+        order->Cancel();
+    }
+}
+
+TEST_F(TortureTest, TheRecordKeepsThePhaseObjectAndCell) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    cell->ImprisonCharacter(mVictim);
+    auto* order = new TTortureOrder(mVictim, mRack);
+    EXPECT_EQ(order->GetStartingCell(), cell);
+    order->SetPhase(TTortureOrder::kTorturing);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string text = sink.Text();
+    EXPECT_NE(text.find("Phase=4\nTortureObject=" + std::to_string(mRack->GetEntityID()) +
+                        "\nStartingCell=" + std::to_string(cell->GetEntityID()) + "\n"),
+              std::string::npos);
+    order->Cancel();
+
+    // A cell ID that names the object is refused.
+    std::string swapped = text + "StartingCell=" + std::to_string(mRack->GetEntityID()) + "\n";
+    auto* loaded = new TTortureOrder;
+    enttest::TTextSource source(swapped);
+    loaded->Load(source.Filter());
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetTortureObject(), mRack);
+    EXPECT_EQ(loaded->GetStartingCell(), nullptr);
+    EXPECT_EQ(loaded->GetPhase(), TTortureOrder::kTorturing);
+    EXPECT_NE(loaded->GetAreaEffect(), nullptr) << "a torture in progress gets its area effect back";
+    loaded->Cancel();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // IDs, and the factory that builds an order of a type with default values.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
@@ -32,6 +33,7 @@
 #include "DravexGame/AI/Minion/Orders/DesertionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ExtinguishFiresOrder.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 
 namespace {
 
@@ -158,6 +160,8 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 15: return new TRefundItemOrder;
     case 16: return new TReturnBriefcaseOrder;
     case 17: return new TMoveItemOrder;
+    case 18: return new TTortureOrder;
+    case 24: return new TTargetedShotAbility;
     case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;

@@ -1,0 +1,420 @@
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
+#include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/CarryActions.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/AbilitiesPending.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr float kRecoveryDistanceSq = 49.0f;
+constexpr float kTortureEvidence = 100.0f;
+constexpr float kTortureValue = 30.0f;
+constexpr float kTortureThreat = 15.0f;
+constexpr float kTortureHeat = 2.0f;
+
+const TEventID kEventBegin("EVENT_TORTURE_BEGIN");
+const TEventID kEventTorturerBegin("EVENT_TORTURER_BEGIN");
+const TEventID kEventSucceeded("EVENT_TORTURE_SUCCEEDED");
+const TEventID kEventFailed("EVENT_TORTURE_FAILED");
+const TEventID kEventCancelled("EVENT_TORTURE_CANCELLED");
+
+std::set<std::pair<uint32_t, int32_t>>& BookedSlots() {
+    static std::set<std::pair<uint32_t, int32_t>> booked;
+    return booked;
+}
+
+template <class T>
+void Hold(T*& field, T* value) {
+    if (field == value) return;
+    if (value) value->AddRef();
+    if (field) field->Release();
+    field = value;
+}
+
+TGridTile* FreeTileNear(const TVector3& point, int radius) {
+    TGridTile* tile = WorldToTile(point);
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(point, point, radius);
+    return tile;
+}
+
+} // namespace
+
+TAreaEffectDefinition& TTortureOrder::GetAreaEffectDefinition() {
+    static TAreaEffectDefinition definition(0, 0, 10.0f);
+    return definition;
+}
+
+bool TTortureOrder::IsSlotBooked(const TEntObject* object, int32_t slot) {
+    return object && BookedSlots().count({object->GetEntityID(), slot}) != 0;
+}
+
+TTortureOrder::TTortureOrder(TEntCharacter* victim, TEntObject* object) : TIncapacitatedCharacterOrder(victim) {
+    SetObject(object);
+    if (object) BookSlots();
+    SetCell(GetImprisoningHoldingCell(victim));
+}
+
+TTortureOrder::~TTortureOrder() {
+    if (!mWaitingForBooking) MarkBooked(false);
+    mBookedSlots.clear();
+    mTorturerSlots.clear();
+    mVictimSlot = -1;
+    if (mAreaEffect) {
+        mAreaEffect->SetFinished();
+        mAreaEffect->Release();
+    }
+    if (mCheerOrder) mCheerOrder->Release();
+    SetObject(nullptr);
+    SetCell(nullptr);
+}
+
+void TTortureOrder::SetObject(TEntObject* object) { Hold(mTortureObject, object); }
+
+void TTortureOrder::SetCell(TEntHoldingCell* cell) { Hold(mStartingCell, cell); }
+
+void TTortureOrder::MarkBooked(bool booked) {
+    if (!mTortureObject) return;
+    for (int32_t slot : mBookedSlots) {
+        if (booked)
+            BookedSlots().insert({mTortureObject->GetEntityID(), slot});
+        else
+            BookedSlots().erase({mTortureObject->GetEntityID(), slot});
+    }
+}
+
+void TTortureOrder::BookSlots() {
+    mVictimSlot = -1;
+    mTorturerSlots.clear();
+    mBookedSlots.clear();
+    TEntCharacter* victim = GetIncapacitated();
+    uint32_t exclusion = 0;
+    for (int32_t i = 0; i < mTortureObject->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = mTortureObject->GetInteractionSlot(i);
+        if (slot->GetReason() == Torturing) exclusion |= slot->GetDescription()->mExclusionMask;
+    }
+    const TEntityDescription* description = mTortureObject->GetDescription();
+    for (int32_t i = 0; i < mTortureObject->GetSlotCount(); ++i) {
+        TInteractionSlot* slot = mTortureObject->GetInteractionSlot(i);
+        if (slot->GetReason() != Torturing && (slot->GetDescription()->mExclusionMask & exclusion) == 0) continue;
+        THotspot* hotspot =
+            description
+                ? const_cast<TEntityDescription*>(description)->FindHotspot(slot->GetDescription()->mHotspotName)
+                : nullptr;
+        bool prisonerSpot = hotspot && hotspot->mName.FindSubstring("prisoner") >= 0;
+        if (prisonerSpot && mVictimSlot < 0 && (!victim || slot->CanBeUsedBy(victim, false)))
+            mVictimSlot = i;
+        else
+            mTorturerSlots.push_back(i);
+        mBookedSlots.push_back(i);
+    }
+    mWaitingForBooking = std::any_of(mBookedSlots.begin(), mBookedSlots.end(),
+                                     [this](int32_t slot) { return IsSlotBooked(mTortureObject, slot); });
+    if (!mWaitingForBooking) MarkBooked(true);
+}
+
+TVector3 TTortureOrder::ReferencePoint() const {
+    if (mStartingCell) return mStartingCell->GetGuardStopPosition();
+    return GetIncapacitated() ? GetIncapacitated()->GetPosition() : TVector3(0.0f, 0.0f, 0.0f);
+}
+
+TVector3 TTortureOrder::SlotPosition(int32_t slot) const {
+    TInteractionSlot* s = mTortureObject ? mTortureObject->GetInteractionSlot(slot) : nullptr;
+    THotspot* hotspot = s && mTortureObject->GetDescription()
+                            ? mTortureObject->GetDescription()->FindHotspot(s->GetDescription()->mHotspotName)
+                            : nullptr;
+    return hotspot ? EntityLocalToWorld(*hotspot, *mTortureObject)
+                   : (mTortureObject ? mTortureObject->GetPosition() : TVector3(0.0f, 0.0f, 0.0f));
+}
+
+bool TTortureOrder::IsSlotReachable(int32_t slot) const {
+    TGridTile* tile = WorldToTile(SlotPosition(slot));
+    return tile && GetWorldGrid().ArePositionsConnected(tile->mCentre, ReferencePoint(), 1);
+}
+
+int32_t TTortureOrder::GetPriority() {
+    if (GetAssignedCount() > 0) return kPriority;
+    if (!mTortureObject || !GetIncapacitated()) return kPriorityNone;
+    for (int32_t slot : mBookedSlots) {
+        if (mWaitingForBooking && IsSlotBooked(mTortureObject, slot)) return kPriorityNone;
+        if (!IsSlotReachable(slot)) return kPriorityNone;
+    }
+    if (mWaitingForBooking) {
+        MarkBooked(true);
+        mWaitingForBooking = false;
+    }
+    return kPriority;
+}
+
+float TTortureOrder::GetSuitability(TEntMinion* minion) {
+    TEntCharacter* victim = GetIncapacitated();
+    size_t next = size_t(GetAssignedCount());
+    if (!victim || !mTortureObject || next >= mTorturerSlots.size()) return -1.0f;
+    TInteractionSlot* slot = mTortureObject->GetInteractionSlot(mTorturerSlots[next]);
+    if (!slot || !slot->CanBeUsedBy(minion, false)) return -1.0f;
+    TGridTile* from = FindStandingTile(minion);
+    TGridTile* to = FreeTileNear(ReferencePoint(), 5);
+    if (!from || !to || !GetWorldGrid().AreTilesConnected(from, to, minion->GetAccessLevel())) return -1.0f;
+    return GroundDistanceSquared(victim->GetPosition(), minion->GetPosition());
+}
+
+bool TTortureOrder::ClaimSlots(TEntMinion* minion) {
+    TEntCharacter* victim = GetIncapacitated();
+    size_t index =
+        size_t(std::find(mAssignedMinions.begin(), mAssignedMinions.end(), minion) - mAssignedMinions.begin());
+    bool reachable = mVictimSlot >= 0 && IsSlotReachable(mVictimSlot) &&
+                     mTortureObject->GetInteractionSlot(mVictimSlot)->CanBeUsedBy(victim, false) &&
+                     index < mTorturerSlots.size() && IsSlotReachable(mTorturerSlots[index]);
+    if (!reachable) {
+        PostGameEvent(TGameEvent(kEventCancelled, mTortureObject, nullptr));
+        mPhase = kFinished;
+    }
+    bool free = true;
+    for (int32_t i : mBookedSlots) {
+        TInteractionSlot* slot = mTortureObject->GetInteractionSlot(i);
+        auto* user = dynamic_cast<TEntCharacter*>(slot->GetCharacter());
+        if (user && user != victim && !IsAssigned(dynamic_cast<TEntMinion*>(user))) {
+            user->RaiseInteractionTermReq(1);
+            free = false;
+        } else if (!user && !IsSlotBooked(mTortureObject, i)) {
+            BookedSlots().insert({mTortureObject->GetEntityID(), i});
+        }
+    }
+    return free;
+}
+
+bool TTortureOrder::Process(TEntMinion* minion) {
+    TEntCharacter* victim = GetIncapacitated();
+    if (!victim || !mTortureObject) return true;
+    if (!victim->IsConscious() || !mTortureObject->IsActive()) {
+        mPhase = kFinished;
+        Finish();
+        return false;
+    }
+    if (victim->FindActionOfType(kActionRecoverCapacity)) return false;
+    if (!mTortureObject->CanBeUsedForTorture() || victim->GetTortureObject() != mTortureObject) mPhase = kFinished;
+    bool slotsFree = true;
+    if (mPhase <= kPlace) slotsFree = ClaimSlots(minion);
+    if (mPhase >= kPlace) victim->StopMoving();
+    if (mStartingCell && !mStartingCell->IsActive()) {
+        if (mPhase <= kLeaveCell) {
+            Finish();
+            return true;
+        }
+        SetCell(nullptr);
+    }
+    switch (mPhase) {
+    case kStart: mPhase = mStartingCell ? kRelease : kPlace; break;
+    case kRelease: {
+        TVector3 guard = mStartingCell->GetGuardStopPosition();
+        if (!IsWithinArrivalRadius(minion->GetPosition(), guard)) {
+            minion->QueueAction(new TCEntityActionMoveTo(guard, 0.0f), 0);
+        } else {
+            mStartingCell->ReleasePrisoner(false, false);
+            mPhase = kLeaveCell;
+        }
+        break;
+    }
+    case kLeaveCell: {
+        TVector3 stop = mStartingCell->GetAgentStopPosition();
+        if (IsWithinArrivalRadius(victim->GetPosition(), stop)) {
+            mStartingCell->CloseDoor();
+            mPhase = kPlace;
+        } else if (!victim->HasActions()) {
+            victim->QueueAction(new TCEntityActionMoveNoChecks(stop, 0.0f), 0);
+        }
+        break;
+    }
+    case kPlace:
+        if (StepPlace(minion, slotsFree)) {
+            StartTorture();
+            mPhase = kTorturing;
+        }
+        break;
+    case kTorturing:
+        if (victim->HasActions() || victim->IsInteracting()) break;
+        if (victim->HasDepletedScale()) Succeed();
+        mPhase = kFinished;
+        Finish();
+        break;
+    case kFinished: Finish(); break;
+    default: break;
+    }
+    return false;
+}
+
+bool TTortureOrder::StepPlace(TEntMinion* minion, bool slotsFree) {
+    TEntCharacter* victim = GetIncapacitated();
+    TVector3 victimPlace = SlotPosition(mVictimSlot);
+    if (!IsWithinArrivalRadius(victim->GetPosition(), victimPlace)) {
+        minion->QueueAction(new TCEntityActionEscortCharacter(victimPlace, victim), 0);
+        return false;
+    }
+    size_t index =
+        size_t(std::find(mAssignedMinions.begin(), mAssignedMinions.end(), minion) - mAssignedMinions.begin());
+    if (index < mTorturerSlots.size()) {
+        TVector3 place = SlotPosition(mTorturerSlots[index]);
+        if (!IsWithinArrivalRadius(minion->GetPosition(), place)) {
+            minion->QueueAction(new TCEntityActionMoveTo(place, 0.0f), 0);
+            return false;
+        }
+    }
+    if (GetAssignedCount() < GetRequiredMinions()) return false;
+    bool allPlaced = true;
+    for (size_t i = 0; i < mAssignedMinions.size() && i < mTorturerSlots.size(); ++i) {
+        TEntMinion* torturer = mAssignedMinions[i];
+        TVector3 place = SlotPosition(mTorturerSlots[i]);
+        if (!IsWithinArrivalRadius(torturer->GetPosition(), place) || torturer->IsMovingDirectly()) {
+            allPlaced = false;
+            continue;
+        }
+        TVector3 ahead = mTortureObject->GetPosition();
+        if (NeedsToTurnToFace(torturer, ahead)) torturer->QueueAction(new TCEntityActionTurnToFace(ahead), 0);
+    }
+    return allPlaced && slotsFree;
+}
+
+void TTortureOrder::StartTorture() {
+    TEntCharacter* victim = GetIncapacitated();
+    if (mAreaEffect) mAreaEffect->Release();
+    mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
+    mTortureObject->SetRating(0, kTortureEvidence);
+    mTortureObject->SetRating(1, kTortureValue);
+    mTortureObject->SetRating(2, kTortureThreat);
+    mTortureObject->SetHeatGenerated(kTortureHeat);
+    for (size_t i = 0; i < mAssignedMinions.size() && i < mTorturerSlots.size(); ++i) {
+        mAssignedMinions[i]->BeginInteraction(mTortureObject, mTorturerSlots[i]);
+        PostGameEvent(TGameEvent(kEventTorturerBegin, mAssignedMinions[i], mTortureObject));
+    }
+    victim->BeginInteraction(mTortureObject, mVictimSlot);
+    victim->RemoveTagIndicator();
+    PostGameEvent(TGameEvent(kEventBegin, victim, mTortureObject));
+}
+
+void TTortureOrder::Succeed() {
+    TEntCharacter* victim = GetIncapacitated();
+    if (victim->GetImmortalityType() == 2 && victim->GetScale(0) <= 0.01f) {
+        victim->SetImmortalityType(0);
+        victim->SetScale(0, 0.0f);
+    }
+    PostGameEvent(TGameEvent(kEventSucceeded, victim, mTortureObject));
+    PostGameEvent(
+        TGameEvent(kEventSucceeded, mAssignedMinions.empty() ? nullptr : mAssignedMinions.front(), mTortureObject));
+}
+
+void TTortureOrder::Finish() {
+    TEntCharacter* victim = GetIncapacitated();
+    if (mTortureObject) {
+        for (int rating = 0; rating < TEntBuildingBlock::kLevelCount; ++rating) mTortureObject->ResetRating(rating);
+        mTortureObject->ResetHeatGenerated();
+    }
+    if (mAreaEffect) {
+        mAreaEffect->SetFinished();
+        mAreaEffect->Release();
+        mAreaEffect = nullptr;
+    }
+    if (mCheerOrder) {
+        mCheerOrder->Cancel();
+        mCheerOrder->Release();
+        mCheerOrder = nullptr;
+    }
+    if (!victim) return;
+    if (!victim->IsInteracting() && !victim->FindActionOfType(kActionImprisoned)) victim->ClearActions(0);
+    bool depleted = victim->HasDepletedScale();
+    if (!depleted)
+        PostGameEvent(TGameEvent(kEventFailed, victim, mTortureObject));
+    else if (victim->GetTortureObject() == mTortureObject)
+        victim->SetTag(kTagIgnore, true);
+    if (victim->GetCharacterTag() == kTagSendTo) victim->SetTag(kTagCapture, true);
+    if (mTortureObject && victim->GetTortureObject() == mTortureObject) victim->SetTortureObject(nullptr);
+    TGridTile* tile = WorldToTile(victim->HasPath() ? victim->GetMoveTarget() : victim->GetPosition());
+    if (!victim->IsInteracting() && tile && tile->IsSolid() && !GetImprisoningHoldingCell(victim))
+        if (TGridTile* free = GetWorldGrid().FindNearestFreeTile(victim->GetPosition(), victim->GetPosition(), 5))
+            victim->QueueAction(new TCEntityActionMoveNoChecks(free->mCentre, 0.0f), 2);
+}
+
+void TTortureOrder::Cancel() {
+    if (!IsDeleted()) Finish();
+    TIncapacitatedCharacterOrder::Cancel();
+}
+
+bool TTortureOrder::AllowsRecovery(TEntCharacter* character) {
+    if (!character || character->IsInteracting() || (mPhase == kTorturing && character->HasActions())) return false;
+    for (TEntMinion* minion : mAssignedMinions)
+        if (GroundDistanceSquared(minion->GetPosition(), character->GetPosition()) < kRecoveryDistanceSq) return false;
+    return true;
+}
+
+TError TTortureOrder::Load(TAsciiInFilter& filter) {
+    TError result = TIncapacitatedCharacterOrder::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 5, "Phase", "TortureObject", "StartingCell", "CheerOrder", "WaitingForBooking");
+        if (key < 0) break;
+        switch (key) {
+        case 0: ReadKeywordInteger(mPhase); break;
+        case 1: mLoadedObjectID = ReadRecordUnsigned(); break;
+        case 2: mLoadedCellID = ReadRecordUnsigned(); break;
+        case 3: ReadKeywordInteger(mLoadedCheerOrderID); break;
+        case 4: mWaitingForBooking = true; break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+TError TTortureOrder::Save(TAsciiOutFilter& out) {
+    TError result = TIncapacitatedCharacterOrder::Save(out);
+    out.SPrintf("Phase=%d\n", mPhase);
+    if (mTortureObject) mTortureObject->WriteIDKey(out, "TortureObject");
+    if (mStartingCell) mStartingCell->WriteIDKey(out, "StartingCell");
+    if (mCheerOrder) out.SPrintf("CheerOrder=%d\n", mCheerOrder->GetOrderID());
+    if (mWaitingForBooking) out << "WaitingForBooking\n";
+    return result;
+}
+
+TError TTortureOrder::PostLoad() {
+    TError result = TIncapacitatedCharacterOrder::PostLoad();
+    // The saved IDs are type-checked: only an object and a holding cell are
+    // taken back.
+    if (mLoadedObjectID) {
+        SetObject(dynamic_cast<TEntObject*>(FindEntity(mLoadedObjectID)));
+        if (mTortureObject) {
+            bool waiting = mWaitingForBooking;
+            BookSlots();
+            mWaitingForBooking = mWaitingForBooking || waiting;
+        }
+    }
+    if (mLoadedCellID) SetCell(dynamic_cast<TEntHoldingCell*>(FindEntity(mLoadedCellID)));
+    mLoadedObjectID = mLoadedCellID = 0;
+    if (mLoadedCheerOrderID) {
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        if (TMinionOrder* cheer = manager ? manager->FindOrder(mLoadedCheerOrderID) : nullptr) Hold(mCheerOrder, cheer);
+        mLoadedCheerOrderID = 0;
+    }
+    if (mPhase == kTorturing && mTortureObject && !mAreaEffect)
+        mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
+    return result;
+}

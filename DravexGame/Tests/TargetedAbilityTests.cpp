@@ -1,0 +1,182 @@
+// The targeted henchman abilities: picking the target through the
+// "EntityDispatch" state, victims, the attack timer and the record.
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+
+#include <string>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kBasic = 100;
+
+// An ability that accepts the characters a test allows.
+class TTestTargetedAbility : public TTargetedAbility {
+public:
+    explicit TTestTargetedAbility(int32_t kind = kTargetCharacter, bool disable = true)
+        : TTargetedAbility(kind, disable) {}
+    TString GetName() const override { return "TestShot"; }
+    TString GetStatusText(TEntMinion*) const override { return "test"; }
+    bool CanTargetCharacter(TEntCharacter* character) override { return character == mAllowed; }
+    bool CanTargetPosition(const TVector3& position) override { return position.x > 0.0f; }
+    TEntCharacter* mAllowed = nullptr;
+};
+
+bool IsMarked(const TEntBuildingBlock* block) {
+    for (const TEntBuildingBlock::TSpecialEffectRecord& record : block->GetSpecialEffects())
+        if (record.mID == TTargetedAbility::GetTargetingEffectID()) return true;
+    return false;
+}
+
+class TargetedAbilityTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        mPlayer = MakeLocalPlayer();
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        AddMinionDescription(kBasic, "Basic");
+        SetGameGuiController(&mGui);
+    }
+    void TearDown() override {
+        CloseEntityDispatch();
+        SetGameGuiController(nullptr);
+        agenttest::DestroyAllEntitiesAndEvents();
+        TMinionFixture::TearDown();
+    }
+    // A minion assigned to a new ability that has started targeting.
+    TTestTargetedAbility* StartAbility(TEntMinion* minion, int32_t kind = TTargetedAbility::kTargetCharacter) {
+        auto* order = new TTestTargetedAbility(kind);
+        Manager().AssignMinion(minion, order);
+        order->StartTargeting();
+        return order;
+    }
+    TWorldGuiController mGui;
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(TargetedAbilityTest, AClickOnAnAcceptedCharacterSetsTheTargetAndMarksIt) {
+    TEntMinion* minion = AddMinion(kBasic, mPlayer);
+    TEntAgent* refused = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
+    TEntAgent* accepted = agenttest::MakeAgent(TVector3(6.0f, 4.0f, 0.0f));
+    TTestTargetedAbility* order = StartAbility(minion);
+    order->mAllowed = accepted;
+    EXPECT_STREQ(TTargetedAbility::GetTargetingEffectName(), "HenchmanAbility_TestShot");
+    ASSERT_NE(GetEntityDispatchTarget(), nullptr);
+
+    mGui.mEntityUnderCursor = refused;
+    EXPECT_FALSE(GetEntityDispatchTarget()->CanTarget());
+    mGui.mEntityUnderCursor = accepted;
+    EXPECT_TRUE(ClickEntityDispatch());
+    EXPECT_EQ(order->GetTargetedShotTarget(), accepted);
+    EXPECT_TRUE(IsMarked(accepted));
+    EXPECT_EQ(minion->GetOrder(), order) << "an accepted click keeps the minion on the order";
+    EXPECT_EQ(GetEntityDispatchTarget(), nullptr);
+
+    order->SetTargetedShotTarget(refused);
+    EXPECT_FALSE(IsMarked(accepted)) << "a replaced target loses its marker";
+    order->SetTargetedShotTarget(nullptr);
+    EXPECT_FALSE(IsMarked(refused));
+    minion->LeaveOrder();
+}
+
+TEST_F(TargetedAbilityTest, LeavingTheTargetingWithoutAClickEndsTheOrder) {
+    TEntMinion* minion = AddMinion(kBasic, mPlayer);
+    TTestTargetedAbility* order = StartAbility(minion, TTargetedAbility::kTargetPosition);
+    order->AddRef();
+    mGui.mCursorOnWorld = true;
+    mGui.mCursorPoint = TVector3(-1.0f, 2.0f, 0.0f);
+    EXPECT_FALSE(ClickEntityDispatch()) << "a refused point is no click";
+    EXPECT_EQ(minion->GetOrder(), nullptr);
+    EXPECT_TRUE(order->IsDeleted()) << "the last minion leaving cancels the order";
+    order->Release();
+}
+
+TEST_F(TargetedAbilityTest, VictimsAreListedOnceAndEnabledAgainWhenTheOrderGoes) {
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
+    TEntAgent* other = agenttest::MakeAgent(TVector3(6.0f, 4.0f, 0.0f));
+    auto* order = new TTestTargetedAbility;
+    order->AddVictim(agent);
+    order->AddVictim(agent);
+    order->RemoveVictim(other);
+    EXPECT_EQ(order->GetVictims().size(), 1u);
+    EXPECT_FALSE(agent->IsBehaviourEnabled());
+    EXPECT_TRUE(other->IsBehaviourEnabled());
+
+    // Saved and loaded, the victim keeps one disable.
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string text = sink.Text();
+    auto* loaded = new TTestTargetedAbility;
+    enttest::TTextSource source(text);
+    loaded->Load(source.Filter());
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetVictims().size(), 1u);
+    order->Cancel();
+    EXPECT_TRUE(agent->IsBehaviourEnabled()) << "the saved disable is given back by the order that took it";
+    loaded->RemoveVictim(agent);
+    EXPECT_TRUE(agent->IsBehaviourEnabled());
+    loaded->Cancel();
+}
+
+TEST_F(TargetedAbilityTest, TheFinishTimeIsStoredNegativeAndEndsTheOrder) {
+    enttest::TGameTimeStepper clock;
+    clock.Step(0.1);
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(4.0f, 4.0f, 0.0f));
+    auto* order = new TTestTargetedAbility(TTargetedAbility::kTargetCharacter, false);
+    order->SetTargetedShotTarget(agent);
+    order->SetTargetPos(TVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(order->Process(nullptr));
+    order->StartAttackTimer(2.5f);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string text = sink.Text();
+    EXPECT_NE(text.find("TargetedShotTarget=" + std::to_string(agent->GetEntityID()) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("TimeWhenAttackFinishes=-"), std::string::npos);
+    EXPECT_NE(text.find("AttackOver=true\nTargetPos=1.000000, 2.000000, 3.000000\n"), std::string::npos);
+
+    auto* loaded = new TTestTargetedAbility;
+    enttest::TTextSource source(text);
+    loaded->Load(source.Filter());
+    loaded->PostLoad();
+    EXPECT_EQ(loaded->GetTimeWhenAttackFinishes(), order->GetTimeWhenAttackFinishes());
+    EXPECT_EQ(loaded->GetTargetedShotTarget(), agent);
+    EXPECT_TRUE(loaded->IsAttackOver());
+
+    EXPECT_FALSE(order->Process(nullptr));
+    while (GetGameTimer().GetFrameTime() < order->GetTimeWhenAttackFinishes()) clock.Step(0.1);
+    EXPECT_TRUE(order->Process(nullptr)) << "the finish time has passed";
+    order->Cancel();
+    loaded->Cancel();
+}
+
+TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
+    TEntMinion* henchman = AddMinion(kBasic, mPlayer);
+    std::vector<TEntAgent*> agents;
+    for (int i = 0; i < 6; ++i) agents.push_back(agenttest::MakeAgent(TVector3(10.0f + 1.5f * float(i), 10.0f, 0.0f)));
+    TEntAgent* far = agenttest::MakeAgent(TVector3(40.0f, 40.0f, 0.0f));
+    auto* order = new TTargetedShotAbility(TTargetedShotAbility::kElectroShock);
+    EXPECT_TRUE(order->CanTargetIncapacitated());
+    EXPECT_TRUE(order->CanTargetCharacter(far));
+    EXPECT_FALSE(order->CanTargetCharacter(henchman)) << "only agents";
+    Manager().AssignMinion(henchman, order);
+    order->ChainAttack(agents[0]);
+    EXPECT_TRUE(order->IsAttackOver());
+    ASSERT_LE(order->GetVictims().size(), size_t(TTargetedShotAbility::kChainLength));
+    EXPECT_EQ(order->GetVictims().front(), agents[0]);
+    for (TEntCharacter* victim : order->GetVictims()) {
+        EXPECT_NE(victim, far);
+        EXPECT_FALSE(victim->IsBehaviourEnabled());
+        EXPECT_EQ(std::count(order->GetVictims().begin(), order->GetVictims().end(), victim), 1);
+    }
+    std::vector<TEntCharacter*> victims = order->GetVictims();
+    henchman->LeaveOrder();
+    for (TEntCharacter* victim : victims) EXPECT_TRUE(victim->IsBehaviourEnabled()) << "the order gave them back";
+}
+
+} // namespace
