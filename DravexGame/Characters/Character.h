@@ -283,6 +283,12 @@ public:
     TEntity* GetTortureObject() const { return mTortureObject; }
     bool GetResetIncapacitatedOrder() const { return mResetIncapacitatedOrder; }
     void SetResetIncapacitatedOrder(bool reset) { mResetIncapacitatedOrder = reset; }
+    void RequestIncapacitatedOrderReset() { mResetIncapacitatedOrder = true; }
+    uint32_t GetIncapacitatedOrderID() const { return mIncapacitatedOrderID; }
+    void SetIncapacitatedOrderID(uint32_t id) { mIncapacitatedOrderID = id; }
+    bool IsPrisonerForLife() const { return mIsPrisonerForLife; }
+    // A random attack animation of the animator, 0 for none.
+    uint32_t PickAttackAnimation() const { return ChooseAttackAnimation(); }
 
     // --- Combat (CharacterCombat.cpp) ---
     void SetTarget(TEntCharacter* target);

@@ -64,10 +64,6 @@ class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntHoldingCell : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 class TEntVehicle : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
@@ -104,6 +100,8 @@ public:
 class TEntSwagBag : public TEntItem {
 public:
     using TEntItem::TEntItem;
+    // The cash stolen into the bag.
+    int32_t mMoney = 0;
 };
 class TEntFreezerRack : public TEntObject {
 public:
@@ -164,7 +162,6 @@ class TEntForestDescription : public TEntDescriptionOfType<ET_Forest, TEntScener
 class TEntTarpaulinDescription : public TEntDescriptionOfType<ET_Tarpaulin, TEntSceneryDescription> {};
 class TEntBeachDescription : public TEntDescriptionOfType<ET_Beach, TEntForestDescription> {};
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntHoldingCellDescription : public TEntDescriptionOfType<ET_HoldingCell, TEntObjectDescription> {};
 class TEntVehicleDescription : public TEntDescriptionOfType<ET_Vehicle, TEntBuildingBlockDescription> {};
 class TEntResearchCardDescription : public TEntDescriptionOfType<ET_ResearchCard, TEntItemDescription> {};
 class TEntFireSafetyLockerDescription : public TEntDescriptionOfType<ET_FireSafetyLocker, TEntObjectDescription> {};

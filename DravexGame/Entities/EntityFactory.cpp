@@ -1,6 +1,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 
 #include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 
 TEntity* CreateEntity(uint32_t descriptionID, const TVector3& position, const TQuaternion& orientation,

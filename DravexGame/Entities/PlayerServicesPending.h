@@ -143,6 +143,9 @@ public:
         if (account >= 0 && account < 3) mAccounts[account] += amount;
     }
     int64_t mAccounts[3] = {0, 0, 0};
+    // The numbered empire statistics (3: agents imprisoned).
+    void AddToStat(int32_t stat, int32_t amount) { mStats[stat] += amount; }
+    TLibMap<int32_t, int32_t> mStats;
     void Sample() { ++mSamples; }
     void ResetFrame() { ++mResets; }
     void Save(TAsciiOutFilter&) {}

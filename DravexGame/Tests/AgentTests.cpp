@@ -46,13 +46,18 @@ protected:
 // An action whose evaluation and target a test sets.
 class TTestAction : public TAgentAction {
 public:
-    explicit TTestAction(int32_t type, float evaluation) : TAgentAction(type), mEvaluation(evaluation) {}
+    explicit TTestAction(int32_t type, float evaluation) : mType(type), mEvaluation(evaluation) {}
     float Evaluate(TEntAgent*) override {
         ++mEvaluations;
         return mEvaluation;
     }
-    TVector3 GetTargetPosition(TEntAgent* agent) override { return agent->GetPosition() + mOffset; }
+    void Start(TEntAgent*) override {}
+    void Finish(TEntAgent*) override {}
+    const char* GetName() const override { return GetAgentActionName(mType); }
+    int32_t GetType() const override { return mType; }
+    void GetTargetPosition(TVector3& out, TEntAgent* agent) override { out = agent->GetPosition() + mOffset; }
     bool IsFinished(TEntAgent*) override { return mFinished; }
+    int32_t mType;
     float mEvaluation;
     TVector3 mOffset{0.0f, 0.0f, 0.0f};
     int mEvaluations = 0;
@@ -100,7 +105,7 @@ TEST_F(AgentTest, BehaviourFileBuildsInstancesOfItsActions) {
     std::unique_ptr<TAgentBehaviour> relax(set.CreateBehaviour("RELAX", false));
     ASSERT_EQ(relax->GetActions().size(), 1u) << "unknown names and type 28 make no action";
     EXPECT_EQ(relax->GetActions()[0]->GetType(), 22);
-    EXPECT_FLOAT_EQ(relax->GetActions()[0]->GetScore(0.5f), 0.25f);
+    EXPECT_FLOAT_EQ(relax->GetActions()[0]->GetPriority(0.5f), 0.25f);
     std::unique_ptr<TAgentBehaviour> follower(set.CreateBehaviour("Relax", true));
     ASSERT_EQ(follower->GetActions().size(), 1u);
     EXPECT_STREQ(follower->GetActions()[0]->GetName(), "AA_FOLLOWLEADERACTION");

@@ -1,6 +1,8 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
@@ -65,6 +67,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -752,6 +755,42 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     DestroyMinionOrderManager();
     GetAgentBehaviours().Reset();
     ResetWeakenData();
+}
+
+TEST_F(SampleIslandTest, TheAgentsLeaveTheSpawnPointToSearchTheBaseAndTheirSaveSavesAgain) {
+    GetGameRandom().SetSeed(5489); // as a fresh game starts it, whatever ran before
+    GetAgentBehaviours().Load();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(517));
+    ASSERT_NE(group, nullptr);
+    const TVector3 spawn = FindEntity(510)->GetPosition();
+    std::set<std::string> ran;
+    float farthest = 0.0f;
+    TGameTimer& timer = GetGameTimer();
+    Win32FreezePerformanceCounter();
+    timer.ResetFrame();
+    for (int frame = 0; frame < 900; ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
+        timer.Update();
+        GetWorldGrid().Process();
+        AdvancePlanningQueue();
+        ProcessEntities();
+        for (TEntAgent* agent : group->GetMembers()) {
+            TAgentBehaviour* behaviour = agent->GetCurrentBehaviour();
+            if (behaviour && behaviour->GetCurrentAction()) ran.insert(behaviour->GetCurrentAction()->GetName());
+            farthest = std::max(farthest, TVector3::GetDistSq2d(agent->GetPosition(), spawn));
+        }
+    }
+    std::string names;
+    for (const std::string& name : ran) names += name + " ";
+    EXPECT_GT(farthest, 16.0f) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKOUTAREAACTION") || ran.count("AA_ENTERROOMACTION")) << names;
+    EXPECT_TRUE(ran.count("AA_CHECKBEHINDDOORACTION") || ran.count("AA_CHECKBEHINDRANDOMDOORACTION")) << names;
+    ASSERT_EQ(Save("Saves/Search"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Search.lay");
+    EXPECT_NE(first.find("StartAction="), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Search", first);
+    GetAgentBehaviours().Reset();
 }
 
 } // namespace

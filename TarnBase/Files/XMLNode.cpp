@@ -96,14 +96,14 @@ void TXMLTag::FetchOwnedBlocks(const TXMLNode* child) {
         return;
     }
     const TXMLTag* tag = static_cast<const TXMLTag*>(child);
-    if (!tag->mChildren.empty()) __builtin_prefetch(tag->mChildren.data());
-    if (!tag->mAttrs.empty()) __builtin_prefetch(tag->mAttrs.data());
+    if (tag->mChildren.IsOutOfLine()) __builtin_prefetch(tag->mChildren.data());
+    if (tag->mAttrs.IsOutOfLine()) __builtin_prefetch(tag->mAttrs.data());
 }
 
 // The last few children of a child tag, which its release takes first.
 void TXMLTag::FetchChildren(const TXMLNode* child) {
     if (child->GetType() != XMLNodeTag) return;
-    const TLibVector<TXMLNode*>& children = static_cast<const TXMLTag*>(child)->mChildren;
+    const auto& children = static_cast<const TXMLTag*>(child)->mChildren;
     size_t count = children.size();
     for (size_t i = count; i-- > 0 && count - i <= 4;) __builtin_prefetch(children[i]);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "TarnBase/General/LibAllocator.h"
-#include "TarnBase/General/LibContainers.h"
+#include "TarnBase/Files/XMLNodeList.h"
 #include "TarnBase/General/Strings/StringInt.h"
 
 class TFileObj;
@@ -76,10 +76,7 @@ public:
     TXMLAttr* GetAttr(int index) { return &mAttrs[static_cast<size_t>(index)]; }
     void PushChild(TXMLNode* child) { mChildren.push_back(child); }
     // Appends count children at once, growing the list a single time.
-    void AdoptChildren(TXMLNode* const* children, size_t count) {
-        mChildren.reserve(mChildren.size() + count);
-        mChildren.insert(mChildren.end(), children, children + count);
-    }
+    void AdoptChildren(TXMLNode* const* children, size_t count) { mChildren.append(children, count); }
     void PushAttr(const TXMLAttr& attr) { mAttrs.push_back(attr); }
     void ReserveAttrs(int count) { mAttrs.reserve(static_cast<size_t>(count)); }
     // Takes the child out of the list without deleting it.
@@ -99,8 +96,9 @@ private:
     static void FetchChildren(const TXMLNode* child);
 
     const TString* mName = nullptr;
-    TLibVector<TXMLNode*> mChildren;
-    TLibVector<TXMLAttr> mAttrs;
+    // A data file's tags rarely have more than four of either.
+    TXMLNodeList<TXMLNode*, 4> mChildren;
+    TXMLNodeList<TXMLAttr, 4> mAttrs;
 };
 
 class TXMLText : public TXMLNode {

@@ -343,3 +343,37 @@ TEST(TXMLFile, FactoryAnswers) {
     EXPECT_FALSE(made->IsValidVersion(2, false));
     EXPECT_EQ(made->ReleaseRef(), nullptr);
 }
+
+// Lists of every length around the tag's built-in room keep their order
+// through parsing, removal and a binary round trip.
+TEST(TXMLTag, ListsOfAnyLengthKeepTheirOrder) {
+    for (int count : {0, 1, 4, 5, 9, 40}) {
+        std::string xml = "<R";
+        for (int i = 0; i < count; ++i) xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        xml += ">";
+        for (int i = 0; i < count; ++i) xml += "<C" + std::to_string(i) + "/>";
+        xml += "</R>";
+        TMemoryText source(xml);
+        TXMLFile file;
+        ASSERT_TRUE(file.LoadAscii(source.Get()));
+        TXMLTag* root = file.GetRootTag();
+        ASSERT_EQ(root->GetNumAttrs(), count);
+        ASSERT_EQ(root->GetNumChildren(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(std::string(*root->GetAttr(i)->mValue), std::to_string(i));
+            EXPECT_EQ(std::string(*Tag(root->GetChild(i))->GetName()), "C" + std::to_string(i));
+        }
+        if (count > 1) {
+            TXMLNode* removed = root->GetChild(1);
+            root->RemoveChild(removed);
+            delete removed;
+            ASSERT_EQ(root->GetNumChildren(), count - 1);
+            EXPECT_EQ(std::string(*Tag(root->GetChild(1))->GetName()), "C2");
+        }
+        TMemorySink sink;
+        ASSERT_TRUE(file.SaveBinary(sink.Get()));
+        TXMLFile back;
+        ASSERT_TRUE(back.LoadBinary(sink.Reread()));
+        EXPECT_EQ(SavedText(back), SavedText(file));
+    }
+}

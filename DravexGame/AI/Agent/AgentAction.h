@@ -1,9 +1,9 @@
 #pragma once
 // TAgentAction: one thing an agent can choose to do (search a room, steal,
-// flee...). A behaviour holds its own action objects, scores them once a
-// second and runs the best. This is the base with its default answers; the
-// action kinds come with their own classes, and until then an action of any
-// type evaluates to 0, so it is never chosen.
+// flee...). A behaviour owns its action objects, evaluates them once a
+// second and runs the best. An action never owns the agent; it holds counted
+// references to the entities it targets and releases them when it finishes
+// or is aborted.
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
@@ -20,35 +20,52 @@ constexpr int32_t kAgentActionLast = 52;
 constexpr int32_t kAgentActionDrawWeapon = 28;
 constexpr int32_t kAgentActionAttackFriends = 41;
 
+// One row of the type table: the data-file name, the weapon stance and
+// whether the action pauses the group's mission time.
+struct TAgentActionTypeInfo {
+    const char* mName;
+    int32_t mStance;
+    bool mPausesMissionTime;
+};
+const TAgentActionTypeInfo& GetAgentActionTypeInfo(int32_t type);
+
 class TAgentAction {
 public:
-    explicit TAgentAction(int32_t type) : mType(type) {}
+    TAgentAction() = default;
     virtual ~TAgentAction() = default;
     TAgentAction(const TAgentAction&) = delete;
     TAgentAction& operator=(const TAgentAction&) = delete;
 
-    // 0 to 1: how much the agent wants this now.
-    virtual float Evaluate(TEntAgent*) { return 0.0f; }
-    virtual void Start(TEntAgent*) {}
-    virtual void Stop(TEntAgent*) {}
-    // Where the action takes the agent: the agent's own position by default.
-    virtual TVector3 GetTargetPosition(TEntAgent* agent);
-    // False pauses the group's mission time while the action runs.
-    virtual bool GetFlag() { return true; }
-    // 1 holster, 2 weapon by the group's state.
-    virtual int32_t GetWeaponMode() { return 2; }
-    int32_t GetType() const { return mType; }
-    // Finished when the agent's action queue is empty.
+    // How attractive the action is now; 0 means not possible. May choose and
+    // remember the target that Start then uses.
+    virtual float Evaluate(TEntAgent* agent) = 0;
+    virtual void Start(TEntAgent* agent) = 0;
+    // Once, after IsFinished answered true.
+    virtual void Finish(TEntAgent* agent) = 0;
+    // The agent's own position unless the action is about somewhere else.
+    virtual void GetTargetPosition(TVector3& out, TEntAgent* agent);
+    // While the leader's current action answers true, the group's mission
+    // time does not run down.
+    virtual bool PausesMissionTime() const { return true; }
+    // 0 leave the weapons, 1 put held things away, 2 long-range weapon ready
+    // by the group's alert.
+    virtual int32_t GetWeaponStance() const { return 2; }
+    virtual bool IsSpecialAbility() const { return false; }
+    // Polled while the action is current; true once the agent's queue is
+    // empty unless the action runs a state machine of its own.
     virtual bool IsFinished(TEntAgent* agent);
-    // Clears the agent's actions; the result of the interruption.
-    virtual int32_t Interrupt(TEntAgent* agent);
-    const char* GetName() const;
-    virtual TError Load(TAsciiInFilter&) { return 0; }
-    virtual TError Save(TAsciiOutFilter&) { return 0; }
-    virtual TError PostLoad() { return 0; }
-    virtual TString GetStatusText() const { return TString(); }
+    // Replaced before it finished: clears the agent's entity actions.
+    virtual void Abort(TEntAgent* agent);
+    virtual const char* GetName() const = 0;
+    virtual int32_t GetType() const = 0;
+    virtual TError Load(TAsciiInFilter&) { return kErrOk; }
+    virtual TError Save(TAsciiOutFilter&) { return kErrOk; }
+    // Turns the loaded entity IDs into references.
+    virtual TError ResolveReferences() { return kErrOk; }
+    // The string-table text under the hash of the action's name.
+    virtual TString GetDisplayText(TEntAgent* agent);
 
-    float GetScore(float value) const { return mMinPriority + (mMaxPriority - mMinPriority) * value; }
+    float GetPriority(float value) const { return mMinPriority + (mMaxPriority - mMinPriority) * value; }
     void SetPriorities(float minimum, float maximum) {
         mMinPriority = minimum;
         mMaxPriority = maximum;
@@ -57,9 +74,19 @@ public:
     float GetMaxPriority() const { return mMaxPriority; }
 
 private:
-    int32_t mType;
     float mMinPriority = 0.0f;
     float mMaxPriority = 0.0f;
+};
+
+// The type, name, stance and mission-time answer of a row of the table over
+// the class the action takes its behaviour from.
+template <int32_t Type, class Base = TAgentAction>
+class TAgentActionOfType : public Base {
+public:
+    int32_t GetType() const override { return Type; }
+    const char* GetName() const override { return GetAgentActionTypeInfo(Type).mName; }
+    int32_t GetWeaponStance() const override { return GetAgentActionTypeInfo(Type).mStance; }
+    bool PausesMissionTime() const override { return GetAgentActionTypeInfo(Type).mPausesMissionTime; }
 };
 
 // A new action of the type, or null for type 28 and types outside 1 to 52.

@@ -14,60 +14,6 @@
 
 namespace {
 
-const char* const kActionNames[kAgentActionLast + 1] = {"",
-                                                        "AA_LOOKATAREAACTION",
-                                                        "AA_LOOKATAREAINROOMACTION",
-                                                        "AA_CHECKOUTAREAACTION",
-                                                        "AA_CHECKOUTAREAINROOMACTION",
-                                                        "AA_STEALITEMACTION",
-                                                        "AA_INVESTIGATEOBJECTACTION",
-                                                        "AA_SABOTAGEOBJECTACTION",
-                                                        "AA_CHECKBEHINDDOORACTION",
-                                                        "AA_KILLMINIONACTION",
-                                                        "AA_DEFENDYOURSELFACTION",
-                                                        "AA_ENTERROOMACTION",
-                                                        "AA_ENTERALREADYSEARCHEDROOMACTION",
-                                                        "AA_ESCAPETOSPAWNACTION",
-                                                        "AA_FOLLOWCHARACTERACTION",
-                                                        "AA_FOLLOWLEADERACTION",
-                                                        "AA_WAITFORGROUPACTION",
-                                                        "AA_ESCAPEROOMACTION",
-                                                        "AA_FREEPRISONERACTION",
-                                                        "AA_JOINFORCESACTION",
-                                                        "AA_RESCUECOMRADEACTION",
-                                                        "AA_HAVEFUNACTION",
-                                                        "AA_WANDERACTION",
-                                                        "AA_LEAVEISLANDACTION",
-                                                        "AA_PANICACTION",
-                                                        "AA_ESCAPEIMPASSABLEACTION",
-                                                        "AA_SCANAREAACTION",
-                                                        "AA_WAITFORLEADERACTION",
-                                                        "AA_DRAWWEAPONACTION",
-                                                        "AA_VISITATTRACTIONACTION",
-                                                        "AA_TAKEPICTURESACTION",
-                                                        "AA_CHECKOUTRANDOMUNEXPLOREDAREAACTION",
-                                                        "AA_TRAPPEDACTION",
-                                                        "AA_USECRAWLSPACEACTION",
-                                                        "AA_REMOVEBLOCKAGEACTION",
-                                                        "AA_HANGOUTINROOM",
-                                                        "AA_INTERACTWITHOBJECT",
-                                                        "AA_CHECKBEHINDDOORESCAPEACTION",
-                                                        "AA_SPLITFORCESACTION",
-                                                        "AA_DESTROYSTATICTARGETACTION",
-                                                        "AA_FOLLOWHENCHMANACTION",
-                                                        "AA_ATTACKFRIENDSACTION",
-                                                        "AA_PANICREGARDLESSACTION",
-                                                        "AA_SA_BASEMAYHEM",
-                                                        "AA_SA_FEMININEWILES",
-                                                        "AA_SA_SUPPRESIONFIRE",
-                                                        "AA_SA_PRETERNATURALSPEED",
-                                                        "AA_SA_COLDASSASSIN",
-                                                        "AA_RECHARGESCALESACTION",
-                                                        "AA_ASSASSINATE",
-                                                        "AA_DESTROYOBJECTACTION",
-                                                        "AA_CHECKBEHINDRANDOMDOORACTION",
-                                                        "AA_TOURISTFOLLOWLEADERACTION"};
-
 // The value's first word and the two numbers after it.
 TAgentActionRecord ReadActionRecord() {
     const char* value = RecordValueText();
@@ -83,34 +29,6 @@ TAgentActionRecord ReadActionRecord() {
 }
 
 } // namespace
-
-// --- TAgentAction ---
-
-TVector3 TAgentAction::GetTargetPosition(TEntAgent* agent) { return agent->GetPosition(); }
-
-bool TAgentAction::IsFinished(TEntAgent* agent) { return !agent->HasActions(); }
-
-int32_t TAgentAction::Interrupt(TEntAgent* agent) {
-    agent->ClearActions(0);
-    return 0;
-}
-
-const char* TAgentAction::GetName() const { return GetAgentActionName(mType); }
-
-TAgentAction* CreateAgentAction(int32_t type) {
-    if (type < kAgentActionFirst || type > kAgentActionLast || type == kAgentActionDrawWeapon) return nullptr;
-    return new TAgentAction(type);
-}
-
-const char* GetAgentActionName(int32_t type) {
-    return type >= kAgentActionFirst && type <= kAgentActionLast ? kActionNames[type] : "";
-}
-
-int32_t FindAgentActionType(const char* name) {
-    for (int32_t type = kAgentActionFirst; type <= kAgentActionLast; ++type)
-        if (std::strcmp(kActionNames[type], name) == 0) return type;
-    return 0;
-}
 
 float AgentActionDistanceFactor(const TVector3& agent, const TVector3& target) {
     float dx = target.x - agent.x;
@@ -149,15 +67,17 @@ void TAgentBehaviour::RemoveAction(int32_t type) {
 
 int32_t TAgentBehaviour::StopCurrent(TEntAgent* agent) {
     if (!mCurrent) return 0;
-    int32_t result = mCurrent->Interrupt(agent);
+    mCurrent->Abort(agent);
     mCurrent = nullptr;
     mCurrentBest = 0.0f;
-    return result;
+    return 0;
 }
 
 float TAgentBehaviour::ScoreOf(TAgentAction* action, TEntAgent* agent, float evaluation) const {
-    float factor = AgentActionDistanceFactor(agent->GetPosition(), action->GetTargetPosition(agent));
-    return action->GetScore(std::sqrt(factor) * evaluation);
+    TVector3 target;
+    action->GetTargetPosition(target, agent);
+    float factor = AgentActionDistanceFactor(agent->GetPosition(), target);
+    return action->GetPriority(std::sqrt(factor) * evaluation);
 }
 
 float TAgentBehaviour::GetCurrentScore(TEntAgent* agent) const {
@@ -166,7 +86,7 @@ float TAgentBehaviour::GetCurrentScore(TEntAgent* agent) const {
 
 void TAgentBehaviour::Update(TEntAgent* agent) {
     if (mCurrent && mCurrent->IsFinished(agent)) {
-        mCurrent->Stop(agent);
+        mCurrent->Finish(agent);
         agent->ClearActions(0);
         mCurrent = nullptr;
         mCurrentBest = 0.0f;
@@ -187,7 +107,7 @@ void TAgentBehaviour::Update(TEntAgent* agent) {
         candidateEvaluation = evaluation;
     }
     if (!candidate) return;
-    if (mCurrent) mCurrent->Interrupt(agent);
+    if (mCurrent) mCurrent->Abort(agent);
     agent->ClearActions(0);
     mCurrent = candidate;
     mCurrentBest = candidateEvaluation;
@@ -199,7 +119,7 @@ void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
     constexpr int32_t kPassive = 0;
     constexpr int32_t kAlert = 1;
     constexpr int32_t kAttacking = 2;
-    int32_t mode = action->GetWeaponMode();
+    int32_t mode = action->GetWeaponStance();
     if (mode == 1) {
         if (agent->GetCombatState() != kPassive)
             agent->QueueAction(new TCEntityActionSetCombatState(kPassive), 0);
@@ -254,7 +174,7 @@ TError TAgentBehaviour::Load(TAsciiInFilter& filter) {
     return result;
 }
 
-TError TAgentBehaviour::PostLoad() { return mCurrent ? mCurrent->PostLoad() : 0; }
+TError TAgentBehaviour::PostLoad() { return mCurrent ? mCurrent->ResolveReferences() : 0; }
 
 // --- TAgentBehaviours ---
 

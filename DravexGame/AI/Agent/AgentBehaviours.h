@@ -41,7 +41,7 @@ public:
     int32_t StopCurrent(TEntAgent* agent);
     float GetCurrentBest() const { return mCurrentBest; }
     float GetCurrentScore(TEntAgent* agent) const;
-    bool GetCurrentActionFlag() const { return mCurrent && mCurrent->GetFlag(); }
+    bool GetCurrentActionFlag() const { return mCurrent && mCurrent->PausesMissionTime(); }
     TAgentAction* GetCurrentAction() const { return mCurrent; }
     // One decision step.
     void Update(TEntAgent* agent);

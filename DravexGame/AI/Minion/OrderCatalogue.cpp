@@ -10,11 +10,13 @@
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/IdleOrders.h"
+#include "DravexGame/AI/Minion/Orders/KillPrisonerOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
@@ -128,6 +130,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderGuard: return new TGuardOrder;
     case 2: return new TBuildObjectOrder;
     case 3: return new TBuildRoomOrder;
+    case 4: return new TCollectIncapacitatedOrder;
     case 5: return new TDeleteObjectOrder;
     case 10: return new TMoveObjectOrder;
     case 11: return new TObjectInteractionOrder;
@@ -145,6 +148,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 15: return new TRefundItemOrder;
     case 16: return new TReturnBriefcaseOrder;
     case 17: return new TMoveItemOrder;
+    case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;
     case kOrderShowBriefcase: return new TShowBriefcaseOrder(nullptr);

@@ -1,0 +1,245 @@
+#include "DravexGame/AI/Agent/AgentActionsObject.h"
+
+#include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/ObjectAccessTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+constexpr float kInterestingRating = 999.9f;
+constexpr float kAtAccessPoint = 2.0f;
+constexpr int32_t kStolenAccount = 2;
+
+void QueueAnim(TEntAgent* agent, const char* name) {
+    agent->QueueAction(new TCEntityActionAnim(TResource::StrToID(name), 0), 0);
+}
+
+float HeatOf(TEntity* entity) {
+    auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+    return block ? block->GetHeatGenerated() : 0.0f;
+}
+
+// The agent's swag bag, or a new one of the agency's description stowed in
+// its inventory; null when the agency names none.
+TEntSwagBag* FindOrMakeSwagBag(TEntAgent* agent) {
+    if (auto* bag = dynamic_cast<TEntSwagBag*>(agent->FindInventoryItem(ItemSwagBag))) return bag;
+    TEntAgentGroup* group = agent->GetGroup();
+    uint32_t descriptionID = group ? GetLawAgencySwagBagID(group->GetAgency()) : 0;
+    if (!descriptionID) return nullptr;
+    auto* bag = dynamic_cast<TEntSwagBag*>(
+        CreateEntity(descriptionID, agent->GetPosition(), TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), GetNextEntityID()));
+    if (!bag) return nullptr;
+    bag->AddToGame(agent->GetPlayer());
+    agent->AddInventoryItem(bag, 0, 0);
+    agent->StowHeldItem(bag);
+    return bag;
+}
+
+} // namespace
+
+AgentObjectEntry* FindBestAgentObject(TEntAgent* agent, float radius, const float* modifiers, int32_t entityType,
+                                      float* rating) {
+    TAgentMemory* memory = agent->GetGroupMemory();
+    TEntAgentGroup* group = agent->GetGroup();
+    *rating = 0.0f;
+    if (!memory || !group) return nullptr;
+    std::vector<AgentObjectEntry*> entries;
+    memory->FindObjectsInRadius(agent->GetPosition(), entries, entityType, nullptr, radius);
+    AgentObjectEntry* best = nullptr;
+    for (AgentObjectEntry* entry : entries) {
+        auto* block = dynamic_cast<TEntBuildingBlock*>(entry->mObject);
+        if (!block || entry->mInvestigated) continue;
+        TEntityDescription* description = block->GetDescription();
+        float value = description && group->FindInterestingItem(description->GetDescriptionID())
+                          ? kInterestingRating
+                          : block->WeightedRating(modifiers);
+        if (value <= *rating) continue;
+        *rating = value;
+        best = entry;
+    }
+    return best;
+}
+
+int32_t TakeCashUnderGoldStack(TEntity* goldStack, int32_t maxCash) {
+    TGridTile* tile = goldStack ? WorldToTile(goldStack->GetPosition()) : nullptr;
+    auto* room = tile ? dynamic_cast<TEntStrongRoom*>(tile->mRoom) : nullptr;
+    if (!room) return 0;
+    int32_t amount = std::clamp(room->GetMoney(), 0, std::max(maxCash, 0));
+    room->WithdrawMoney(kStolenAccount, amount);
+    return amount;
+}
+
+// --- At an object ---
+
+float TAgentActionAtObject::EvaluatePurpose(TEntAgent* agent, int32_t purpose, const float* modifiers) {
+    mObject.Clear();
+    float rating = 0.0f;
+    AgentObjectEntry* entry = FindBestAgentObject(agent, agent->GetFOVRange(), modifiers, ET_BuildingBlock, &rating);
+    if (!entry) return 0.0f;
+    TEntAgentGroup* group = agent->GetGroup();
+    TEntityDescription* description = entry->mObject->GetDescription();
+    bool wanted = description && group->FindInterestingItem(description->GetDescriptionID());
+    if (!wanted && rating < group->GetThreshold(purpose)) return 0.0f;
+    mObject.Set(entry->mObject);
+    return std::min(rating, 200.0f) / 200.0f;
+}
+
+void TAgentActionAtObject::BeginWalk(TEntAgent* agent) {
+    mHadToCancel = false;
+    TEntity* object = mObject.Get();
+    mAccessPoint = agent->GetPosition();
+    if (!object) return;
+    TGridTile* tile = GetAccessTileNear(object, agent->GetPosition(), agent->GetAccessLevel());
+    TVector3 quad;
+    if (tile && agent->ReserveQuadInTile(tile, quad)) mAccessPoint = quad;
+    agent->QueueAction(new TCEntityActionMoveTo(mAccessPoint, 0.0f), 0);
+    agent->QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
+}
+
+bool TAgentActionAtObject::IsLost() const {
+    TEntity* object = mObject.Get();
+    auto* item = dynamic_cast<TEntItem*>(object);
+    return !object || !object->IsActive() || (item && item->IsCarried());
+}
+
+bool TAgentActionAtObject::IsFinished(TEntAgent* agent) {
+    if (IsLost()) {
+        mHadToCancel = true;
+        return true;
+    }
+    if (agent->HasActions()) return false;
+    if (GroundDistanceSquared(agent->GetPosition(), mAccessPoint) > kAtAccessPoint * kAtAccessPoint)
+        mHadToCancel = true;
+    return true;
+}
+
+void TAgentActionAtObject::GetTargetPosition(TVector3& out, TEntAgent* agent) {
+    out = mObject ? mObject.Get()->GetPosition() : agent->GetPosition();
+}
+
+TError TAgentActionAtObject::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 3, "Object", "HadToCancel", "AccessPoint");
+        if (key < 0) return kErrOk;
+        if (key == 0) mObject.LoadID();
+        if (key == 1) mHadToCancel = ReadRecordBool();
+        if (key == 2) ReadActionPosition(mAccessPoint);
+    }
+}
+
+TError TAgentActionAtObject::Save(TAsciiOutFilter& out) {
+    mObject.Save(out, "Object");
+    out.SPrintf("HadToCancel=%s\n", mHadToCancel ? "true" : "false");
+    out.SPrintf("AccessPoint=%f,%f,%f\n", mAccessPoint.x, mAccessPoint.y, mAccessPoint.z);
+    return kErrOk;
+}
+
+// --- Steal ---
+
+float TAgentActionStealItem::Evaluate(TEntAgent* agent) {
+    TEntAgentGroup* group = agent->GetGroup();
+    if (!group || !(group->HasPurpose(kPurposeRetrieve) || group->HasPurpose(kPurposeInvestigate))) return 0.0f;
+    if (!GetLawAgencySwagBagID(group->GetAgency())) return 0.0f;
+    const float modifiers[3] = {0.0f, agent->GetModifier(1), 0.0f};
+    float result = EvaluatePurpose(agent, kPurposeRetrieve, modifiers);
+    if (result <= 0.0f) return 0.0f;
+    auto* bag = dynamic_cast<TEntSwagBag*>(agent->FindInventoryItem(ItemSwagBag));
+    const TEntAgentDescription* description = agent->GetAgentDescription();
+    if (mObject.Get()->GetEntityType() == ET_GoldStack && bag && description &&
+        bag->mMoney >= description->mMaxCashToSteal) {
+        mObject.Clear();
+        return 0.0f;
+    }
+    return result;
+}
+
+void TAgentActionStealItem::Start(TEntAgent* agent) {
+    TEntity* object = mObject.Get();
+    if (!object) return;
+    agent->QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
+    if (GetWorldGrid().HasLineOfSight(agent->GetPosition(), object->GetPosition())) QueueAnim(agent, "shocked");
+    BeginWalk(agent);
+    QueueAnim(agent, "steal");
+}
+
+bool TAgentActionStealItem::IsLost() const {
+    if (auto* object = dynamic_cast<TEntObject*>(mObject.Get()))
+        if (object->IsBlueprint() || object->GetInteractionSlotsInUse() > 0) return true;
+    return TAgentActionAtObject::IsLost();
+}
+
+void TAgentActionStealItem::Finish(TEntAgent* agent) {
+    TEntity* object = mObject.Get();
+    TEntSwagBag* bag = !mHadToCancel && object ? FindOrMakeSwagBag(agent) : nullptr;
+    if (!bag) {
+        Abort(agent);
+        return;
+    }
+    TEntAgentGroup* group = agent->GetGroup();
+    TAgentMemory* memory = agent->GetGroupMemory();
+    bool goldStack = object->GetEntityType() == ET_GoldStack;
+    TEntity* destroyed = object;
+    if (goldStack) {
+        const TEntAgentDescription* description = agent->GetAgentDescription();
+        bag->mMoney += TakeCashUnderGoldStack(object, description ? description->mMaxCashToSteal : 0);
+        if (AgentObjectEntry* entry = memory ? memory->FindObjectEntry(object) : nullptr) entry->mInvestigated = true;
+        destroyed = nullptr;
+    }
+    if (group) group->CollectHeat(agent, object);
+    if (destroyed) destroyed->AddRef();
+    Abort(agent);
+    if (destroyed) {
+        destroyed->Destroy();
+        destroyed->Release();
+    }
+}
+
+// --- Investigate ---
+
+float TAgentActionInvestigateObject::Evaluate(TEntAgent* agent) {
+    TEntAgentGroup* group = agent->GetGroup();
+    if (!group || !(group->HasPurpose(kPurposeInvestigate) || group->HasPurpose(kPurposeRetrieve))) return 0.0f;
+    const float modifiers[3] = {agent->GetModifier(0), 0.0f, 0.0f};
+    return EvaluatePurpose(agent, kPurposeInvestigate, modifiers);
+}
+
+void TAgentActionInvestigateObject::Start(TEntAgent* agent) {
+    TEntity* object = mObject.Get();
+    if (!object) return;
+    BeginWalk(agent);
+    auto* item = dynamic_cast<TEntItem*>(object);
+    if (item && item->GetItemType() == ItemBodyBag)
+        QueueAnim(agent, "pictures_of_bodybag");
+    else
+        QueueAnim(agent, HeatOf(object) > 0.0f ? "take_pictures" : "take_pictures_no_heat");
+}
+
+void TAgentActionInvestigateObject::Finish(TEntAgent* agent) {
+    TEntity* object = mObject.Get();
+    TAgentMemory* memory = agent->GetGroupMemory();
+    AgentObjectEntry* entry = memory && object ? memory->FindObjectEntry(object) : nullptr;
+    if (!mHadToCancel && object->IsActive() && entry) {
+        entry->mInvestigated = true;
+        if (HeatOf(object) > 0.0f && agent->GetGroup()) agent->GetGroup()->OnObjectInvestigated(agent, object);
+    }
+    Abort(agent);
+}

@@ -1,0 +1,290 @@
+// Holding cells and the orders about their prisoners: collecting an
+// incapacitated character and killing a prisoner.
+#include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
+#include "DravexGame/AI/Minion/Orders/KillPrisonerOrder.h"
+#include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kFloor = 500;
+constexpr uint32_t kCell = 4760;
+constexpr uint32_t kScientist = 106;
+constexpr uint32_t kMilitary = 104;
+
+class PrisonerTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        ReleaseWorldGrid();
+        GetWorldGrid().CreateGrid(16, 16);
+        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloor, "Floor");
+        floor->mIsWalkable = true;
+        for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
+        mPlayer = MakeLocalPlayer();
+        worldtest::AddDescriptionText(
+            "ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n", "01000_Corridor.desc");
+        std::vector<TGridTile*> tiles;
+        for (int i = 0; i < 16 * 16; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+        CreateRoomFromTiles(tiles, 1000, mPlayer, nullptr);
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        AddCellDescription("PrisonerScaleUpdate=Loyalty -1\nPrisonerScaleUpdate=Bogus 3\n");
+        TakeEvents();
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseWorldGrid();
+        TMinionFixture::TearDown();
+    }
+    static void AddCellDescription(const std::string& keys, uint32_t id = kCell) {
+        worldtest::AddDescriptionText("ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n---\n" + keys,
+                                      std::to_string(id) + "_Cell.desc");
+    }
+    static TVector3 At(float column, float row) { return TVector3(2.0f * column, 2.0f * row, 0.0f); }
+    TEntHoldingCell* Cell(const TVector3& position) {
+        auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(kCell, position, kIdentityOrientation, NewEntityID()));
+        EXPECT_NE(cell, nullptr);
+        cell->AddToGame(mPlayer);
+        cell->SetStatus(0);
+        return cell;
+    }
+    static std::vector<int32_t> QueuedTypes(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        for (TCEntityAction* action : character->GetActionQueue().GetActions()) types.push_back(action->GetType());
+        return types;
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+// --- Holding cell ---
+
+TEST_F(PrisonerTest, TheDoorOpensToTheStepOfItsPercentageAndClosesOnlyOnceOpened) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    cell->CloseDoor();
+    EXPECT_EQ(cell->GetDoorState(), -1) << "a door never opened stays as it is";
+    struct {
+        float percentage;
+        int32_t state;
+    } cases[] = {{1.0f, 0}, {20.0f, 0}, {21.0f, 1}, {40.0f, 1}, {81.0f, 4}, {100.0f, 4}, {150.0f, 4}, {0.0f, 0}};
+    for (const auto& c : cases) {
+        cell->OpenDoorTo(c.percentage);
+        EXPECT_EQ(cell->GetDoorState(), c.state) << c.percentage;
+    }
+    cell->OpenDoor();
+    EXPECT_EQ(cell->GetDoorState(), 5);
+    cell->CloseDoor();
+    EXPECT_EQ(cell->GetDoorState(), 5) << "closing keeps the last opening";
+}
+
+TEST_F(PrisonerTest, ImprisoningLocksTheCharacterInAndRaisesItsLowScales) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    agent->AdjustAttribute(0, 3.0f - agent->GetScale(0));
+    agent->AdjustAttribute(2, 40.0f - agent->GetScale(2));
+    int32_t statBefore = mPlayer->GetEmpireStats()->mStats[3];
+    cell->ImprisonCharacter(agent);
+
+    EXPECT_EQ(cell->GetPrisoner(), agent);
+    EXPECT_FLOAT_EQ(agent->GetScale(0), 10.0f);
+    EXPECT_FLOAT_EQ(agent->GetScale(2), 40.0f);
+    EXPECT_TRUE(agent->HasLock(TResource::StrToID("InPrison")));
+    EXPECT_TRUE(agent->IsCaptured());
+    EXPECT_TRUE(agent->GetResetIncapacitatedOrder());
+    EXPECT_EQ(GetImprisoningHoldingCell(agent), cell);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->mStats[3], statBefore + 1);
+    std::vector<std::string> events = TakeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "EVENT_CHARACTER_IMPRISONED"), events.end());
+    EXPECT_FALSE(cell->CanBeDeleted() && cell->CanPlayerMove()) << "an occupied cell stays where it is";
+    EXPECT_FALSE(cell->CanPlayerMove());
+
+    cell->SetPrisoner(nullptr);
+    EXPECT_FALSE(agent->HasLock(TResource::StrToID("InPrison")));
+}
+
+TEST_F(PrisonerTest, TheCellRecordNamesItsPrisonerAndLoadsItBack) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    std::string empty = enttest::SavedRecord(cell);
+    EXPECT_EQ(empty.substr(empty.size() - 6), "-----\n");
+    EXPECT_EQ(empty.find("Prisoner"), std::string::npos);
+
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    cell->ImprisonCharacter(agent);
+    std::string saved = enttest::SavedRecord(cell);
+    std::string tail = "Prisoner=" + std::to_string(agent->GetEntityID()) + "\n-----\n";
+    ASSERT_GE(saved.size(), tail.size());
+    EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
+
+    struct {
+        uint32_t id;
+        bool found;
+    } cases[] = {{agent->GetEntityID(), true}, {cell->GetEntityID(), false}, {999999u, false}};
+    for (const auto& c : cases) {
+        auto* copy = dynamic_cast<TEntHoldingCell*>(CreateEntity(kCell, At(6, 6), kIdentityOrientation, NewEntityID()));
+        std::string record =
+            saved.substr(0, saved.size() - tail.size()) + "Prisoner=" + std::to_string(c.id) + "\n-----\n";
+        enttest::TTextSource source(record);
+        ASSERT_TRUE(copy->Load(source.Filter()));
+        copy->PostLoad();
+        EXPECT_EQ(copy->GetPrisoner() != nullptr, c.found) << c.id << ": only a character is made the prisoner";
+        copy->SetPrisoner(nullptr);
+        copy->Destroy();
+    }
+}
+
+TEST_F(PrisonerTest, ThePrisonersScalesDriftAtTheDescriptionsRates) {
+    auto* d = dynamic_cast<const TEntHoldingCellDescription*>(FindEntityDescription(kCell));
+    ASSERT_NE(d, nullptr);
+    EXPECT_FLOAT_EQ(d->mPrisonerScaleUpdate[1], -1.0f);
+    for (int scale : {0, 2, 3, 4}) EXPECT_FLOAT_EQ(d->mPrisonerScaleUpdate[scale], 0.0f) << "unknown names are ignored";
+
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    cell->ImprisonCharacter(agent);
+    Win32FreezePerformanceCounter();
+    GetGameTimer().SetRate(1.0f);
+    GetGameTimer().ResetFrame();
+    GetGameTimer().Update();
+    Win32AdvancePerformanceCounter(LONGLONG(0.25 * 1e9));
+    GetGameTimer().Update();
+    Win32ThawPerformanceCounter();
+    float loyalty = agent->GetScale(1);
+    float step = GetGameTimer().GetFrameStepSeconds();
+    EXPECT_GT(step, 0.0f);
+    cell->Process();
+    EXPECT_NEAR(agent->GetScale(1), loyalty - step, 1e-4f);
+}
+
+TEST_F(PrisonerTest, AReleaseWalksThePrisonerOutAndBackIntoTheGame) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    cell->ImprisonCharacter(agent);
+    cell->ReleasePrisoner(true, false);
+    EXPECT_EQ(cell->GetPrisoner(), nullptr);
+    EXPECT_FALSE(agent->IsCaptured());
+    EXPECT_EQ(QueuedTypes(agent),
+              (std::vector<int32_t>{kActionTurnToFace, kActionWait, kActionMoveNoChecks, kActionChangeMetaStatus}))
+        << "the door was not open yet";
+    EXPECT_EQ(cell->GetDoorState(), 5);
+}
+
+// --- Collect incapacitated ---
+
+TEST_F(PrisonerTest, ACollectedCharacterGoesToTheRoomOfItsIncapacitatingScale) {
+    struct {
+        int32_t scale;
+        bool own;
+        int32_t room;
+    } cases[] = {{3, true, kRoomStaffRoom},
+                 {2, true, kRoomArchives},
+                 {4, true, kRoomBarracks},
+                 {0, true, kRoomBarracks},
+                 {3, false, kRoomOutdoors}};
+    for (const auto& c : cases) {
+        TEntAgent* character = agenttest::MakeAgent(At(5, 5));
+        if (c.own) character->SetPlayer(mPlayer);
+        character->Incapacitate(c.scale);
+        EXPECT_EQ(TCollectIncapacitatedOrder::RoomTypeFor(character), c.room) << c.scale << " " << c.own;
+    }
+}
+
+TEST_F(PrisonerTest, ACapturedEnemyIsTakenToAFreeCellByABasicMilitaryOrHenchmanMinion) {
+    TEntHoldingCell* cell = Cell(At(8, 8));
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    agent->Incapacitate(0);
+    agent->SetTag(kTagCapture, true);
+    auto* order = new TCollectIncapacitatedOrder(agent);
+    TCollectIncapacitatedOrder::TDestination destination = order->FindDestination();
+    EXPECT_TRUE(destination.mValid);
+    EXPECT_EQ(destination.mCell, cell);
+    EXPECT_EQ(cell->GetIncomingPrisoner(), agent) << "the cell is reserved";
+    EXPECT_EQ(order->GetPriority(), TCollectIncapacitatedOrder::kPriority);
+
+    AddMinionDescription(100, "Basic");
+    AddMinionDescription(kScientist, "Science");
+    TEntMinion* basic = AddMinion(100, mPlayer, At(4, 4));
+    TEntMinion* scientist = AddMinion(kScientist, mPlayer, At(4, 4));
+    EXPECT_GE(order->GetSuitability(basic), 0.0f);
+    EXPECT_EQ(order->GetSuitability(scientist), -1.0f);
+
+    EXPECT_FALSE(order->Process(basic));
+    EXPECT_EQ(order->GetCollectionPhase(), 2);
+    EXPECT_FALSE(order->Process(basic));
+    EXPECT_EQ(QueuedTypes(basic), std::vector<int32_t>{kActionMoveUnconsciousCharacter})
+        << "an unconscious one is carried";
+    order->Cancel();
+}
+
+TEST_F(PrisonerTest, ThePhasesOfTheCollectionRecordAndLoad) {
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    auto* order = new TCollectIncapacitatedOrder(agent);
+    order->SetCollectionPhase(6);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string text = sink.Text();
+    EXPECT_NE(text.find("Incapacitated=" + std::to_string(agent->GetEntityID()) + "\nCollectionPhase=6\n"),
+              std::string::npos);
+    auto* loaded = new TCollectIncapacitatedOrder;
+    enttest::TTextSource source(text);
+    loaded->Load(source.Filter());
+    EXPECT_EQ(loaded->GetCollectionPhase(), 6);
+    order->Cancel();
+    loaded->Cancel();
+}
+
+// --- Kill prisoner ---
+
+TEST_F(PrisonerTest, AnExecutionerNeedsAWeaponWithoutAmmunition) {
+    TEntHoldingCell* cell = Cell(At(8, 8));
+    TGridTile* cellTile = WorldToTile(cell->GetPosition());
+    cellTile->mOccupant = cell; // the cell's footprint
+    TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+    cell->ImprisonCharacter(agent);
+    auto* order = new TKillPrisonerOrder(agent);
+
+    AddMinionDescription(kScientist, "Science");
+    TEntMinion* scientist = AddMinion(kScientist, mPlayer, At(4, 4));
+    EXPECT_EQ(order->GetSuitability(scientist), -1.0f) << "no weapon and a class that fetches none";
+
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n",
+                                  "04765_Shell.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Launcher\n---\n---\nItemType=Weapon\n---\nRange=20\n"
+                                  "Ammo=4765\n",
+                                  "04766_Launcher.desc");
+    AddMinionDescription(kMilitary, "Military");
+    TEntMinion* soldier = AddMinion(kMilitary, mPlayer, At(4, 4));
+    auto* launcher = dynamic_cast<TEntItem*>(CreateEntity(4766, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(launcher, nullptr);
+    soldier->AddInventoryItem(launcher, 0, 3);
+    EXPECT_EQ(TKillPrisonerOrder::FindUsableWeapon(soldier), nullptr);
+    EXPECT_EQ(order->GetSuitability(soldier), -1.0f) << "treated as unarmed, and no rack offers a weapon";
+    EXPECT_TRUE(order->Process(soldier)) << "the only long-range weapon needs ammunition: the order is given up";
+    EXPECT_FALSE(soldier->HasActions());
+
+    cell->SetPrisoner(nullptr);
+    agent->SetResetIncapacitatedOrder(false);
+    EXPECT_FALSE(order->Process(soldier));
+    EXPECT_TRUE(agent->GetResetIncapacitatedOrder()) << "a prisoner out of its cell has its orders rebuilt";
+    order->Cancel();
+    cellTile->mOccupant = nullptr;
+}
+
+} // namespace
