@@ -493,8 +493,11 @@ TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
 // camera's sighting of the tagged agents sounds the tannoy, whose minions
 // share one check-camera order.
 TEST_F(SampleIslandTest, AMinionMansTheDeskAndSomeoneHoldsOrderType20) {
-    GetGameRandom().SetSeed(5489); // the same run whatever ran before
-    CreateMinionOrderManager();    // a game task of the fixture's task manager
+    // The same run whatever ran before: new entities and orders take the
+    // same IDs and the same random draws.
+    GetGameRandom().SetSeed(5489);
+    ResetEntityIDCounter();
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
     auto* desk = dynamic_cast<TEntObject*>(FindEntity(623));
     ASSERT_NE(desk, nullptr);
