@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -46,9 +47,11 @@ enum {
 
 } // namespace
 
-int32_t TrapCategoryFromName(const char* name) {
-    for (int32_t category = 0; category < kTrapCategoryCount; ++category)
-        if (std::strcmp(kTrapCategoryNames[category], name) == 0) return category;
+int32_t TrapCategoryFromName(const char* name, bool ignoreCase) {
+    for (int32_t category = 0; category < kTrapCategoryCount; ++category) {
+        const char* known = kTrapCategoryNames[category];
+        if ((ignoreCase ? strcasecmp(known, name) : std::strcmp(known, name)) == 0) return category;
+    }
     return 0;
 }
 

@@ -10,8 +10,10 @@
 
 // The trap categories of trap descriptions: 0 None ... 13 Attraction.
 constexpr int32_t kTrapCategoryCount = 14;
-// The category of an exact name ("Fire"); 0 (None) for any other text.
-int32_t TrapCategoryFromName(const char* name);
+// The category of a name ("Fire", in any case with ignoreCase); 0 (None) for
+// any other text. Agents' trap modifiers name it exactly, trap descriptions
+// in any case.
+int32_t TrapCategoryFromName(const char* name, bool ignoreCase = false);
 
 class TEntAgentDescription : public TEntCharacterDescription {
 public:

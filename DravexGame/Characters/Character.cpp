@@ -93,6 +93,7 @@ TEntCharacter::~TEntCharacter() {
     RemoveTagIndicator();
     Remove(Characters(), this);
     Remove(Buckets()[GetEntityID() & 63], this);
+    if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
 }
 
 const TEntCharacterDescription* TEntCharacter::GetCharacterDescription() const {
@@ -158,10 +159,25 @@ void TEntCharacter::Process() {
     UpdateItemAttachments();
     if (IsActive() && IsInGame()) CheckSensorsAlongMove(this, mLastPosition, mPosition);
     mLastPosition = mPosition;
+    UpdateGridBuckets();
+}
+
+void TEntCharacter::UpdateGridBuckets() {
+    bool wanted = IsActive() && !IsDestroyed() && !IsCarried();
+    if (mInBuckets && (!wanted || !(mBucketPosition == mPosition))) {
+        if (HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
+        mInBuckets = false;
+    }
+    if (!wanted || mInBuckets) return;
+    GetWorldGrid().AddEntityToBucketsAt(this, mPosition);
+    mBucketPosition = mPosition;
+    mInBuckets = true;
 }
 
 void TEntCharacter::Destroy() {
     if (IsDestroyed()) return;
+    if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
+    mInBuckets = false;
     mCharacterTag = 0;
     Incapacitate(kIncapacitatedForced);
     ClearActions(2);

@@ -86,6 +86,9 @@ public:
     void Process() override;
     void Destroy() override;
     void SetPosition(const TVector3& position) override;
+    // The grid's bucket searches find an active character that is not
+    // carried where it stood at the end of its last update.
+    void UpdateGridBuckets();
     float GetAttributeMax(int index) override { return GetMaxScale(index); }
     void ApplyDamage(float amount, int attribute, uint32_t, bool ignite) override {
         TakeDamage(amount, attribute, nullptr, ignite);
@@ -427,6 +430,9 @@ protected:
     void SetItemForcesWalk(TEntItem* item, bool set);
 
     TVector3 mLastPosition;
+    // Where the grid's entity buckets index the character, when they do.
+    TVector3 mBucketPosition;
+    bool mInBuckets = false;
     TVector3 mVelocity{0.0f, 0.0f, 0.0f};
     TVector3 mDirectTarget{0.0f, 0.0f, 0.0f};
     bool mMovingDirectly = false;

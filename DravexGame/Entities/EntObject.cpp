@@ -412,6 +412,15 @@ void TEntObject::ProcessMaintenance() {
         CancelOrder(mMaintenanceOrder);
 }
 
+void TEntObject::NotifyGridChanged() {
+    GetObjectTable().ForEach([](TEntObject* object) {
+        if (!object->IsActive()) return;
+        object->mOrdersUpdateRequested = true;
+        const TEntObjectDescription* d = object->GetObjectDescription();
+        if (d && d->mHasExpressLane) object->mExpressLaneUpdateRequested = true;
+    });
+}
+
 void TEntObject::Process() {
     TEntScenery::Process();
     if (!IsActive() || IsDestroyed()) return;

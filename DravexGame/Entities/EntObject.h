@@ -153,6 +153,9 @@ public:
     TPendingOrder* GetMaintenanceOrder() const { return mMaintenanceOrder; }
 
     void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }
+    // Retiling changed the grid: every active object refreshes its orders
+    // (and, when its description has one, its express lane) on its next update.
+    static void NotifyGridChanged();
     int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
     bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
     TTrapNetworkNode* GetTrapNetworkNode() const { return mTrapNetworkNode; }

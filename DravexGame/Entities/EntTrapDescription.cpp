@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/EntTrap.h"
 
+#include "DravexGame/Characters/AgentDescription.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -7,17 +8,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
 const char* const kTrapTypeNames[kTrapTypeCount] = {"GasCage",       "PalmTree",   "WindMachine",    "DangerTiles",
                                                     "PopUp",         "DoNotPress", "ChargeCannon",   "PitPunisher",
                                                     "ReleaseInsect", "FirePit",    "FireJetMachine", "MonkeyInnaBox"};
-
-const char* const kTrapCategoryNames[] = {"None",         "Fire",      "Electric", "Gas",       "Physical",
-                                          "Movement",     "Pit",       "Water",    "Crushing",  "Confusion",
-                                          "Intelligence", "Endurance", "Hypnosis", "Attraction"};
 
 const char* const kGasEffectNames[kGasEffectNone] = {"EnduranceDrain", "HealthDrain", "AttentionDrain", "LoyaltyDrain",
                                                      "SmartsDrain"};
@@ -62,13 +58,6 @@ int32_t NameIndex(const char* const* names, int32_t count, const char* name) {
     return -1;
 }
 
-// Category ignores case; an unknown name is None.
-int32_t CategoryFromName(const char* name) {
-    for (int32_t i = 0; i < int32_t(sizeof(kTrapCategoryNames) / sizeof(kTrapCategoryNames[0])); ++i)
-        if (strcasecmp(kTrapCategoryNames[i], name) == 0) return i;
-    return 0;
-}
-
 uint32_t ValueID() { return TResource::StrToID(KeywordValue().GetData()); }
 
 } // namespace
@@ -105,7 +94,7 @@ TError TEntTrapDescription::ReadAscii(TAsciiInFilter& filter) {
         case 10: ReadKeywordFloat(mAttackRadius); break;
         case 11: mReleaseInsectID = value.GetUnsignedInteger(); break;
         case 12: mMaxCharactersToTrap = value.GetUnsignedInteger(); break;
-        case 13: mCategory = CategoryFromName(value.GetData()); break;
+        case 13: mCategory = TrapCategoryFromName(value.GetData(), true); break;
         case 14: mCheckScale = TEntBuildingBlock::AttributeFromName(value.GetData()); break;
         case 15: mDamageAnimation = ValueID(); break;
         case 16: ReadKeywordFloat(mWindStrength); break;

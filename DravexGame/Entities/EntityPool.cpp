@@ -7,7 +7,6 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/SpawnPointsPending.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -85,11 +84,23 @@ bool TEntityPool::Contains(const TEntSpawn* spawn) const {
     return std::find(list.begin(), list.end(), spawn) != list.end();
 }
 
+namespace {
+
+// Whether the spawn point's description lists the vehicle key (any for -1).
+bool ListsVehicle(const TEntSpawn* spawn, int32_t vehicleKey) {
+    if (vehicleKey == -1) return true;
+    const TEntSpawnDescription* description = spawn->GetSpawnDescription();
+    return description && description->mVehicleDescriptionMap.count(vehicleKey) != 0;
+}
+
+} // namespace
+
 TEntSpawn* TEntityPool::FindFree(TEntity* character, int32_t vehicleKey, int spawnType, bool open, int32_t purpose) {
     if (spawnType < 0 || spawnType >= kSpawnTypes) return nullptr;
     for (TEntSpawn* spawn : mLists[spawnType]) {
-        if (spawn->IsBusy() || !SpawnHasVehicle(spawn, vehicleKey)) continue;
-        if (!SpawnAcceptsCharacter(spawn, character, open, purpose)) continue;
+        if (spawn->IsBusy() || !ListsVehicle(spawn, vehicleKey)) continue;
+        auto* who = dynamic_cast<TEntCharacter*>(character);
+        if (!(open ? spawn->AcceptsEscapee(who, 1) : spawn->AcceptsArrival(who, 1))) continue;
         if (PickRandomSpot(kRows[spawnType].mSquareSide)) return spawn;
     }
     return nullptr;
@@ -139,7 +150,9 @@ TEntSpawn* TEntityPool::PickPooled(TEntity* character, int32_t vehicleKey, bool 
 
 TEntSpawn* TEntityPool::Spawn(TEntity* character, bool open, int32_t purpose, int32_t vehicleKey, int spawnType,
                               bool allowBusy, bool) {
-    TEntSpawn* placed = open ? FindRandomOpenSpawnPoint() : FindSpawnPointForCharacter(character, spawnType);
+    TEntSpawn* placed =
+        open ? FindRandomOpenSpawnPoint(nullptr, 1, false, true)
+             : FindSpawnPointForCharacter(dynamic_cast<TEntCharacter*>(character), 1, spawnType, false, false);
     if (!placed && allowBusy) return nullptr;
     bool pooledType = spawnType == -1 || spawnType == 2 || (spawnType >= 5 && spawnType <= 8);
     if (!pooledType || allowBusy) return placed;
@@ -154,5 +167,5 @@ TEntSpawn* TEntityPool::Spawn(TEntity* character, bool open, int32_t purpose, in
 bool TEntityPool::HasFreeSpawn() {
     for (int type = 0; type < kSpawnTypes; ++type)
         if (FindFree(nullptr, -1, type, false, 1)) return true;
-    return FindRandomSpawnPoint() != nullptr;
+    return FindRandomSpawnPoint(nullptr, 1, -1, false, true) != nullptr;
 }

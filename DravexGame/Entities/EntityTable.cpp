@@ -104,10 +104,17 @@ void ProcessEntities() {
     for (TEntity* entity : releases) entity->Release();
 }
 
+// The level's entities leave the table with it: one that something still
+// holds lives on destroyed until let go, but is no longer found, processed
+// or saved with the next level (its player, for one, is gone with this one).
 void DestroyAllEntities() {
     for (int pass = 0; pass < 2; ++pass) {
         TLibVector<TEntity*> all = TakeAllEntities();
         for (TEntity* entity : all) entity->Destroy();
+        for (TEntity* entity : all) {
+            EntityHashTable.Remove(entity);
+            UnlinkProcessList(entity);
+        }
         for (TEntity* entity : all) entity->Release();
     }
 }

@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -40,6 +41,18 @@ TPendingOrder* HoldRealOrder(TPendingOrderKind kind, TEntity* target, int32_t sl
     return result;
 }
 
+// Without an order manager a loaded object's order is a counted-only token
+// again, under the ID its file gave, so that the level saves as it was read.
+TPendingOrder* KeepCountedOnlyToken(uint32_t orderID) {
+    if (orderID == 0) return nullptr;
+    TPendingOrders& orders = Orders();
+    auto token = std::make_unique<TPendingOrder>(TPendingOrder{PendingOrderKindCount, nullptr, -1, orderID, nullptr});
+    TPendingOrder* result = token.get();
+    orders.mLive[orderID] = std::move(token);
+    orders.mNextID = std::max(orders.mNextID, orderID + 1);
+    return result;
+}
+
 } // namespace
 
 TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot) {
@@ -73,7 +86,8 @@ TPendingOrder* FindPendingOrder(uint32_t orderID) {
     if (real != orders.mReal.end()) return real->second.get();
     // A loaded object finds its order among the level's loaded orders.
     TMinionOrderManager* manager = GetMinionOrderManager();
-    TMinionOrder* order = manager ? manager->FindOrder(int32_t(orderID)) : nullptr;
+    if (!manager) return KeepCountedOnlyToken(orderID);
+    TMinionOrder* order = manager->FindOrder(int32_t(orderID));
     int32_t kind = ObjectOrderKindOf(order);
     if (kind < 0) return nullptr;
     order->AddRef();

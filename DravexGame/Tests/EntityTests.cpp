@@ -231,6 +231,22 @@ TEST_F(EntityTest, DestroyAllEntitiesEmptiesTheTable) {
     EXPECT_EQ(EntityHashTable.GetCount(), 0u);
 }
 
+// One that something still holds lives on destroyed, but the next level
+// neither finds, processes nor saves it (its player goes with the level).
+TEST_F(EntityTest, AnEntityHeldPastDestroyAllEntitiesLeavesTheTableAndTheProcessList) {
+    TEntity* held = Make(10);
+    held->AddToGame(Player(1001));
+    held->AddRef();
+    LinkProcessList(held);
+    uint32_t id = held->GetEntityID();
+    DestroyAllEntities();
+    EXPECT_TRUE(held->IsDestroyed());
+    EXPECT_EQ(FindEntity(id), nullptr);
+    EXPECT_EQ(EntityHashTable.GetCount(), 0u);
+    EXPECT_EQ(GetProcessListHead(), nullptr);
+    held->Release();
+}
+
 TEST_F(EntityTest, SetPlayerMovesTheCount) {
     TEntity* entity = Make(10);
     entity->AddToGame(Player(1001));

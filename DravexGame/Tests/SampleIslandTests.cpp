@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -486,6 +487,10 @@ TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
     auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
     ASSERT_TRUE(door && guard);
     EXPECT_EQ(CoveredTiles(door).size(), 2u);
+    // The agents go untagged here: no one is fought, so the Guard keeps to
+    // its post.
+    for (uint32_t id : {511u, 512u, 516u})
+        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(0, true);
     TGuardEntry* post = nullptr;
     PlayFramesWithOrders(900, [&] {
         auto* order = dynamic_cast<TGuardOrder*>(door->GetGuardOrder());
@@ -500,6 +505,50 @@ TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
     ASSERT_EQ(Save("Saves/Posted"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Posted.lay");
     EXPECT_NE(first.find("GuardReservation=601\n"), std::string::npos) << first;
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The desk's standing slot order brings a minion to man it; from then on the
+// camera's sighting of the tagged agents sounds the tannoy, whose minions
+// share one check-camera order.
+TEST_F(SampleIslandTest, AMinionMansTheDeskAndSomeoneHoldsOrderType20) {
+    // The same run whatever ran before: new entities and orders take the
+    // same IDs and the same random draws.
+    GetGameRandom().SetSeed(5489);
+    ResetEntityIDCounter();
+    CreateMinionOrderManager(); // a game task of the fixture's task manager
+    ASSERT_EQ(Load("Island"), 0);
+    auto* desk = dynamic_cast<TEntObject*>(FindEntity(623));
+    ASSERT_NE(desk, nullptr);
+    TEntity* deskMan = nullptr;
+    std::vector<TEntMinion*> answering;
+    PlayFramesWithOrders(3600, [&] {
+        if (!deskMan) deskMan = desk->GetInteractionSlot(0)->GetCharacter();
+        for (uint32_t id : {600u, 601u, 602u, 603u})
+            if (auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+                minion && minion->GetOrder() && minion->GetOrder()->GetOrderType() == kOrderCheckSecurityCam)
+                answering.push_back(minion);
+        return !answering.empty();
+    });
+    auto orderOf = [](uint32_t id) {
+        auto* minion = dynamic_cast<TEntMinion*>(FindEntity(id));
+        return minion && minion->GetOrder() ? minion->GetOrder()->GetOrderType() : -1;
+    };
+    EXPECT_NE(deskMan, nullptr) << "a minion manned the desk; orders " << orderOf(600) << " " << orderOf(601) << " "
+                                << orderOf(602) << " " << orderOf(603);
+    if (!deskMan) {
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        return;
+    }
+    EXPECT_NE(dynamic_cast<TEntMinion*>(deskMan), nullptr);
+    ASSERT_FALSE(answering.empty()) << "the alarm was answered";
+    for (TEntMinion* minion : answering) EXPECT_EQ(minion->GetOrder(), answering.front()->GetOrder());
+    ASSERT_EQ(Save("Saves/Alarmed"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Alarmed.lay");
+    EXPECT_NE(first.find("MinionOrderType=20\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Alarmed", first);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
@@ -707,6 +756,12 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     auto* door = dynamic_cast<TEntDoor*>(FindEntity(620));
     ASSERT_NE(door, nullptr);
     door->SetAccessLevel(0);
+    // Nor do the objects: their standing slot orders, made on their first
+    // update, are dropped.
+    PlayFramesWithOrders(1);
+    TEntObject::GetObjectTable().ForEach([](TEntObject* object) {
+        for (int32_t i = 0; TInteractionSlot* slot = object->GetInteractionSlot(i); ++i) slot->CancelOrder();
+    });
     bool showedBriefcase = false, idleOrders = false;
     PlayFramesWithOrders(1800, [&] {
         if (doctor->GetOrder() && doctor->GetOrder()->GetOrderType() == 27) showedBriefcase = true;

@@ -176,10 +176,9 @@ void TWorldLayout::InitialiseNewGrid() {
 
 namespace {
 
-// The circle of an entity's model radius around its position.
-void EntityExtent(TEntity* entity, float& minX, float& maxX, float& minY, float& maxY) {
+// The circle of an entity's model radius around a position.
+void EntityExtent(TEntity* entity, const TVector3& p, float& minX, float& maxX, float& minY, float& maxY) {
     float r = entity->GetDescription() ? entity->GetDescription()->GetModelRadius() : 0.0f;
-    const TVector3& p = entity->GetPosition();
     minX = p.x - r;
     maxX = p.x + r;
     minY = p.y - r;
@@ -188,14 +187,20 @@ void EntityExtent(TEntity* entity, float& minX, float& maxX, float& minY, float&
 
 } // namespace
 
-void TWorldLayout::AddEntityToBuckets(TEntity* entity) {
+void TWorldLayout::AddEntityToBuckets(TEntity* entity) { AddEntityToBucketsAt(entity, entity->GetPosition()); }
+
+void TWorldLayout::RemoveEntityFromBuckets(TEntity* entity) {
+    RemoveEntityFromBucketsAt(entity, entity->GetPosition());
+}
+
+void TWorldLayout::AddEntityToBucketsAt(TEntity* entity, const TVector3& position) {
     float minX, maxX, minY, maxY;
-    EntityExtent(entity, minX, maxX, minY, maxY);
+    EntityExtent(entity, position, minX, maxX, minY, maxY);
     mEntityBuckets.Add(entity, minX, maxX, minY, maxY);
 }
 
-void TWorldLayout::RemoveEntityFromBuckets(TEntity* entity) {
+void TWorldLayout::RemoveEntityFromBucketsAt(TEntity* entity, const TVector3& position) {
     float minX, maxX, minY, maxY;
-    EntityExtent(entity, minX, maxX, minY, maxY);
+    EntityExtent(entity, position, minX, maxX, minY, maxY);
     mEntityBuckets.Remove(entity, minX, maxX, minY, maxY);
 }

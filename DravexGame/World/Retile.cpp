@@ -2,6 +2,7 @@
 // are torn down and rebuilt by the pattern sets, then the walking links, the
 // rooms and the objects standing there are brought up to date. Also the
 // held-entity list: objects whose removal waits while the player places.
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/AccessSets.h"
@@ -191,7 +192,7 @@ void TWorldLayout::RetileArea(int x0, int x1, int y0, int y1, bool hold) {
     PumpLoadingScreen();
     UpdateNeighbourLinks(cleanup.x0, cleanup.x1, cleanup.y0, cleanup.y1);
     RefreshRoomsInArea(cleanup.x0, cleanup.x1, cleanup.y0, cleanup.y1);
-    NotifyObjectsGridChanged();
+    TEntObject::NotifyGridChanged();
 
     PumpLoadingScreen();
     mRetiling = wasRetiling;

@@ -66,8 +66,6 @@ void HandEntityToSite(TEntity*, TEntity*) {}
 
 void HandToSitesRemoving(TEntity*, TEntity*) {}
 
-void NotifyObjectsGridChanged() {}
-
 bool ObjectBlocksPathsFrom(TEntity*, const TGridTile*) { return false; }
 
 bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>&) { return true; }

@@ -41,8 +41,6 @@ void HandToSitesRemoving(TEntity* entity, TEntity* other);
 bool ObjectBlocksPathsFrom(TEntity* object, const TGridTile* tile);
 // A construction site's own test of a floor plan.
 bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>& tiles);
-// Tells every active object that the grid changed under it.
-void NotifyObjectsGridChanged();
 
 // Players' money: the amount paid and the sum each player holds.
 void AddPlayerMoney(TPlayer* player, int kind, int32_t amount);

@@ -27,6 +27,8 @@ TWorldLayout& GetWorldGrid() {
     return *gWorldLayout;
 }
 
+bool HasWorldGrid() { return gWorldLayout != nullptr; }
+
 void ReleaseWorldGrid() {
     delete gWorldLayout;
     gWorldLayout = nullptr;

@@ -118,6 +118,10 @@ public:
     // --- Buckets ---
     void AddEntityToBuckets(TEntity* entity);
     void RemoveEntityFromBuckets(TEntity* entity);
+    // The same for an entity that was (or is to be) indexed at another place
+    // than where it stands now.
+    void AddEntityToBucketsAt(TEntity* entity, const TVector3& position);
+    void RemoveEntityFromBucketsAt(TEntity* entity, const TVector3& position);
     void AddSensorToBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY);
     void RemoveSensorFromBuckets(TEntity* sensor, float minX, float maxX, float minY, float maxY);
     const TBucketGrid& GetEntityBuckets() const { return mEntityBuckets; }
@@ -272,6 +276,8 @@ private:
 TWorldLayout& GetWorldGrid();
 // Destroys the layout (program exit); the next GetWorldGrid builds a new one.
 void ReleaseWorldGrid();
+// Whether the grid exists, without making it.
+bool HasWorldGrid();
 
 // The tile index under a position, or -1. The tile, or null.
 int WorldToTileIndex(const TVector3& position);
