@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 
-#include "DravexGame/Entities/AbilitiesPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -351,7 +351,8 @@ TError TEntBuildingBlock::Load(TAsciiInFilter& filter) {
         case 4:
             if (mAreaEffect) mAreaEffect->Release();
             mAreaEffect = new TAreaEffect(GetBlockDescription()->mAreaEffect, this);
-            mAreaEffect->ReadAscii(filter);
+            mAreaEffect->AddRef();
+            mAreaEffect->Load(filter);
             break;
         case 6: {
             int next = 0;

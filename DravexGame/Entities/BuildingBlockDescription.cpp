@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 
-#include "DravexGame/Entities/AbilitiesPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Entities/CharactersPending.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -162,8 +162,8 @@ TError TEntBuildingBlockDescription::ReadAscii(TAsciiInFilter& filter) {
         case KeyNotSelectable: mSelectable = false; break;
         case KeyAreaEffect:
             delete mAreaEffect;
-            mAreaEffect = new TAreaEffectDefinition(0, 0, 1000000.0f);
-            result = mAreaEffect->ReadAscii(filter);
+            mAreaEffect = new TAreaEffectDefinition(false, 0.0f, 1000000.0f);
+            result = mAreaEffect->Load(filter);
             break;
         case KeyIgnoreTexture:
             if (firstTexture) mShadowIgnoreTextures.clear();

@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 
-#include "DravexGame/Entities/AbilitiesPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "TarnBase/General/ID.h"
 
@@ -115,11 +115,11 @@ TFanColour TAreaEffectFan::ScaleColour(int scale, bool) {
 
 TAreaEffectFan::TAreaEffectFan() { mTextureFactor = 0x00FFFFFFu; }
 
-void TAreaEffectFan::SetUp(const TAreaEffectDefinition& definition,
-                           const std::vector<std::pair<int, float>>& scaleEffects) {
-    mRange = definition.mRange;
+void TAreaEffectFan::SetUp(const TAreaEffectDefinition& definition) {
+    mRange = definition.mRadius;
     mHalfAngle = kPi;
-    for (const auto& [scale, value] : scaleEffects) mColours.push_back(ScaleColour(scale, value > 0.0f));
+    for (const TAreaScaleEffect& effect : definition.mScaleEffects)
+        mColours.push_back(ScaleColour(effect.mScale, effect.mAmount > 0.0f));
 }
 
 void TAreaEffectFan::Update(float frameTime) {

@@ -109,8 +109,8 @@ public:
 
     TAreaEffectFan();
     // Radius and a full circle from the definition, then one colour a scale
-    // effect (scale, value), in order.
-    void SetUp(const TAreaEffectDefinition& definition, const std::vector<std::pair<int, float>>& scaleEffects);
+    // effect, in order.
+    void SetUp(const TAreaEffectDefinition& definition);
     void Update(float frameTime) override;
 
     const std::vector<TFanColour>& GetColours() const { return mColours; }

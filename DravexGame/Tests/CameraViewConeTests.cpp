@@ -1,4 +1,4 @@
-#include "DravexGame/Entities/AbilitiesPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +111,11 @@ TEST(CameraViewConeTest, TannoyRingsScrollOutward) {
 }
 
 TEST(CameraViewConeTest, AreaEffectFanBlendsAndHoldsThroughItsColours) {
-    TAreaEffectDefinition definition(0, 0, 4.0f);
+    TAreaEffectDefinition definition(false, 4.0f, 1.0f);
+    definition.AddScaleEffect({0, 1.0f, false});
+    definition.AddScaleEffect({1, -1.0f, false});
     TAreaEffectFan fan;
-    fan.SetUp(definition, {{0, 1.0f}, {1, -1.0f}});
+    fan.SetUp(definition);
     EXPECT_EQ(fan.GetRange(), 4.0f);
     EXPECT_NEAR(fan.GetHalfAngle(), kPi, 1e-6f);
     ASSERT_EQ(fan.GetColours().size(), 2u);
@@ -124,8 +126,9 @@ TEST(CameraViewConeTest, AreaEffectFanBlendsAndHoldsThroughItsColours) {
     fan.Update(1.0f);
     EXPECT_EQ(fan.GetTextureFactor(), 0x50007CFAu);
 
+    TAreaEffectDefinition none(false, 4.0f, 1.0f);
     TAreaEffectFan empty;
-    empty.SetUp(definition, {});
+    empty.SetUp(none);
     empty.Update(3.0f); // nothing to cycle, no division by zero
     EXPECT_EQ(empty.GetTextureFactor(), 0x00FFFFFFu);
 }

@@ -78,6 +78,7 @@ public:
     void SetClaimed(bool claimed);
     bool IsSolid() const { return (mFlags & TileFlagSolid) != 0; }
 
+    TEntRoom* GetRoom() const { return mRoom; }
     void SetRoom(TEntRoom* room) { mRoom = room; }
     void SetArea(TGridArea* area) { mArea = area; }
 

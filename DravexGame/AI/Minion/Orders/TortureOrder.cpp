@@ -10,13 +10,13 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Entities/AbilitiesPending.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -35,6 +35,10 @@ constexpr float kTortureEvidence = 100.0f;
 constexpr float kTortureValue = 30.0f;
 constexpr float kTortureThreat = 15.0f;
 constexpr float kTortureHeat = 2.0f;
+// The onlookers' effect: a little Loyalty every second within 10 units.
+constexpr float kTortureEffectRadius = 10.0f;
+constexpr float kTortureEffectFrequency = 1.0f;
+constexpr TAreaScaleEffect kTortureLoyaltyEffect = {1, 0.5f, false};
 
 const TEventID kEventBegin("EVENT_TORTURE_BEGIN");
 const TEventID kEventTorturerBegin("EVENT_TORTURER_BEGIN");
@@ -64,7 +68,7 @@ TGridTile* FreeTileNear(const TVector3& point, int radius) {
 } // namespace
 
 TAreaEffectDefinition& TTortureOrder::GetAreaEffectDefinition() {
-    static TAreaEffectDefinition definition(0, 0, 10.0f);
+    static TAreaEffectDefinition definition(false, kTortureEffectRadius, kTortureEffectFrequency);
     return definition;
 }
 
@@ -76,6 +80,8 @@ TTortureOrder::TTortureOrder(TEntCharacter* victim, TEntObject* object) : TIncap
     SetObject(object);
     if (object) BookSlots();
     SetCell(GetImprisoningHoldingCell(victim));
+    TAreaEffectDefinition& definition = GetAreaEffectDefinition();
+    if (definition.mScaleEffects.empty()) definition.AddScaleEffect(kTortureLoyaltyEffect);
 }
 
 TTortureOrder::~TTortureOrder() {
@@ -301,6 +307,7 @@ void TTortureOrder::StartTorture() {
     TEntCharacter* victim = GetIncapacitated();
     if (mAreaEffect) mAreaEffect->Release();
     mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
+    mAreaEffect->AddRef();
     mTortureObject->SetRating(0, kTortureEvidence);
     mTortureObject->SetRating(1, kTortureValue);
     mTortureObject->SetRating(2, kTortureThreat);
@@ -414,7 +421,9 @@ TError TTortureOrder::PostLoad() {
         if (TMinionOrder* cheer = manager ? manager->FindOrder(mLoadedCheerOrderID) : nullptr) Hold(mCheerOrder, cheer);
         mLoadedCheerOrderID = 0;
     }
-    if (mPhase == kTorturing && mTortureObject && !mAreaEffect)
+    if (mPhase == kTorturing && mTortureObject && !mAreaEffect) {
         mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
+        mAreaEffect->AddRef();
+    }
     return result;
 }

@@ -1,7 +1,0 @@
-#include "DravexGame/Entities/AbilitiesPending.h"
-
-TError TAreaEffectDefinition::ReadAscii(TAsciiInFilter&) { return TError(kErrOk); }
-
-void TAreaEffect::ReadAscii(TAsciiInFilter&) {}
-
-void TAreaEffect::Save(TAsciiOutFilter&) {}

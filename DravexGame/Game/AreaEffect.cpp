@@ -1,0 +1,358 @@
+#include "DravexGame/Game/AreaEffect.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+IMPLEMENT_ABSTRACT_CLASS_ID(TAreaEffect)
+IMPLEMENT_CLASS_DERIVATION_1(TAreaEffect, TGameTask, "Game/AreaEffect")
+
+namespace {
+
+// A room of this description switches the effects standing in it off.
+constexpr uint32_t kQuietRoomDescriptionID = 1021;
+constexpr float kFanLift = 0.1f;
+constexpr float kTwoToMinus32 = 1.0f / 4294967296.0f;
+constexpr float kTwoToMinus31 = 1.0f / 2147483648.0f;
+
+// Shared by every pass; passes never nest.
+std::vector<TEntity*>& Candidates() {
+    static std::vector<TEntity*> candidates;
+    return candidates;
+}
+
+TEntCharacter* FindCharacter(uint32_t id) {
+    for (TEntCharacter* character : GetCharacterBucket(id & 63u))
+        if (character->GetEntityID() == id) return character;
+    return nullptr;
+}
+
+// The first word of text (up to a blank, tab or line end) as a scale index;
+// -1 when it names no scale.
+int32_t ScaleOfFirstWord(const char* text, size_t length) {
+    size_t start = 0;
+    while (start < length && std::strchr(" \t\r\n", text[start])) ++start;
+    size_t end = start;
+    while (end < length && !std::strchr(" \t\r\n", text[end])) ++end;
+    std::string word(text + start, end - start);
+    return TEntBuildingBlock::AttributeFromName(word.c_str());
+}
+
+} // namespace
+
+// --- The definition ---
+
+TAreaEffectDefinition::TAreaEffectDefinition(bool continuous, float radius, float frequency)
+    : mRadius(radius), mFrequency(frequency), mContinuous(continuous) {}
+
+TAreaEffectDefinition::~TAreaEffectDefinition() {
+    while (!mFilters.empty()) {
+        delete mFilters.back();
+        mFilters.pop_back();
+    }
+}
+
+bool TAreaEffectDefinition::ParseScaleEffect(const char* value, TAreaScaleEffect& effect) {
+    TString text(value);
+    const char* data = text.GetData();
+    const char* minus = std::strrchr(data, '-');
+    const char* plus = std::strrchr(data, '+');
+    const char* split = plus ? plus : minus;
+    size_t wordLength = split ? size_t(split - data) : std::strlen(data);
+    int32_t scale = ScaleOfFirstWord(data, wordLength);
+    if (scale < 0 || scale >= kAreaEffectScaleCount) return false;
+    float amount = 0.0f;
+    text.ReadNextNumber(&amount, nullptr, split ? int(split - data) + 1 : 0);
+    if (amount < 0.0f) amount = -amount;
+    effect.mScale = scale;
+    effect.mAmount = minus ? -amount : amount;
+    effect.mIsPercentage = std::strchr(data, '%') != nullptr;
+    return true;
+}
+
+TError TAreaEffectDefinition::Load(TAsciiInFilter& filter) {
+    for (;;) {
+        int key =
+            MatchKeyword(&filter, 6, "Radius", "Frequency", "Continuous", "ScaleEffect", "Probability", "NumFilters");
+        if (key < 0) break;
+        switch (key) {
+        case 0: ReadKeywordFloat(mRadius); break;
+        case 1: ReadKeywordFloat(mFrequency); break;
+        case 2: {
+            TString value = GetKeywordLine().ReadValue();
+            value.TrimLeft(" \t").TrimRight(" \t\r\n");
+            mContinuous = strcasecmp(value.GetData(), "true") == 0;
+            break;
+        }
+        case 3: {
+            TAreaScaleEffect effect{};
+            if (ParseScaleEffect(GetKeywordLine().ReadValue().GetData(), effect))
+                AddScaleEffect(effect);
+            else
+                ReportKeywordError("a scale name was expected; the line is ignored");
+            break;
+        }
+        case 4: ReadKeywordFloat(mProbability); break;
+        default: {
+            int32_t count = 0;
+            ReadKeywordInteger(count);
+            for (int32_t i = 0; i < count; ++i) {
+                TEntityFilterCriterion* criterion = ReadEntityFilter(filter);
+                if (!criterion) {
+                    ReportKeywordError("%d entity filters were expected, the file ends after %d", int(count), int(i));
+                    break;
+                }
+                mFilters.push_back(criterion);
+            }
+            break;
+        }
+        }
+    }
+    return TError(kErrOk);
+}
+
+bool TAreaEffectDefinition::Accepts(TEntity* character) const {
+    for (TEntityFilterCriterion* criterion : mFilters)
+        if (!criterion->Test(character, false)) return false;
+    return true;
+}
+
+// --- The running effect ---
+
+TAreaEffect::TAreaEffect(TAreaEffectDefinition* definition, TEntity* source)
+    : mDefinition(definition), mSource(source), mSourcePosition(0.0f, 0.0f, 0.0f) {
+    if (!definition) return;
+    mFan = new TAreaEffectFan;
+    TVector3 origin = source ? source->GetPosition() : TVector3(0.0f, 0.0f, 0.0f);
+    origin.z += kFanLift;
+    mFan->SetOrigin(origin);
+    mFan->SetFacing(TVector3(1.0f, 0.0f, 0.0f));
+    mFan->SetUp(*definition);
+    mFan->BuildFan();
+}
+
+TAreaEffect::~TAreaEffect() {
+    while (!mContinuous.empty()) {
+        TContinuousAreaEffect* record = mContinuous.back();
+        mContinuous.pop_back();
+        TakeBack(*record);
+        delete record;
+    }
+    mFanShown = false;
+    delete mFan;
+}
+
+float TAreaEffect::CurrentRadius() const {
+    TGridTile* tile = HasWorldGrid() ? WorldToTile(mSourcePosition) : nullptr;
+    TEntRoom* room = tile ? tile->GetRoom() : nullptr;
+    if (room && room->GetDescription() && room->GetDescription()->GetDescriptionID() == kQuietRoomDescriptionID)
+        return 0.0f;
+    return mDefinition->mRadius;
+}
+
+void TAreaEffect::UpdateRadiusVisual(float radius) {
+    if (!mFan) return;
+    mFanShown = mSource && radius > 0.0f && IsSelectedOrLinking(mSource);
+    if (!mFanShown) return;
+    mFan->SetRange(radius);
+    mFan->SetOrigin(TVector3(mSourcePosition.x, mSourcePosition.y, mSourcePosition.z + kFanLift));
+    mFan->BuildFan();
+    mFan->Update(GetGameTimer().GetFrameTimeSeconds());
+}
+
+void TAreaEffect::Process() {
+    if (!mDefinition) return;
+    if (mSource) mSourcePosition = mSource->GetPosition();
+    float radius = CurrentRadius();
+    UpdateRadiusVisual(radius);
+    mTimeUntilNextProcess -= GetGameTimer().GetFrameTimeSeconds();
+    if (mTimeUntilNextProcess > 0.0f) return;
+    std::vector<TEntity*>& candidates = Candidates();
+    candidates.clear();
+    if (radius > 0.0f && HasWorldGrid())
+        GetWorldGrid().FindEntitiesInRadius(mSourcePosition, radius, ET_Character, candidates);
+    TLibVector<TEntity*> pass(candidates.begin(), candidates.end());
+    if (mDefinition->mContinuous)
+        ContinuousPass(pass, radius);
+    else
+        OneShotPass(pass);
+}
+
+void TAreaEffect::OneShotPass(const TLibVector<TEntity*>& candidates) {
+    for (TEntity* entity : candidates) {
+        if (entity == mSource) continue;
+        float roll = float(GetGameRandom().iRand32()) * kTwoToMinus32;
+        if (!(roll < mDefinition->mProbability)) continue;
+        if (!GetWorldGrid().HasLineOfSight(entity->GetPosition(), mSourcePosition)) continue;
+        if (!mDefinition->Accepts(entity)) continue;
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (!character) continue;
+        for (const TAreaScaleEffect& effect : mDefinition->mScaleEffects) {
+            float change = effect.mAmount;
+            if (effect.mIsPercentage) change = character->GetScale(effect.mScale) * effect.mAmount * 0.01f;
+            character->AdjustAttribute(effect.mScale, change);
+            ShowAreaEffectIcon(character, effect.mScale, effect.mAmount > 0.0f, false);
+        }
+    }
+    mTimeUntilNextProcess = mDefinition->mFrequency;
+}
+
+bool TAreaEffect::KeepsRecord(const TEntCharacter* character, float radius) const {
+    return character && character->IsActive() &&
+           TVector3::GetDistSq(character->GetPosition(), mSourcePosition) < radius * radius &&
+           GetWorldGrid().HasLineOfSight(character->GetPosition(), mSourcePosition);
+}
+
+void TAreaEffect::TakeBack(const TContinuousAreaEffect& record) {
+    TEntCharacter* character = FindCharacter(record.mCharacterID);
+    if (!character) return;
+    for (int32_t scale = 0; scale < kAreaEffectScaleCount; ++scale) {
+        float amount = record.mAmounts[scale];
+        if (amount == 0.0f) continue;
+        character->AdjustAttribute(scale, -amount);
+        character->AddMaxScaleMod(scale, -amount);
+        RemoveAreaEffectIcon(character, scale, amount >= 0.0f, true);
+    }
+}
+
+void TAreaEffect::ContinuousPass(const TLibVector<TEntity*>& candidates, float radius) {
+    for (size_t i = 0; i < mContinuous.size();) {
+        TContinuousAreaEffect* record = mContinuous[i];
+        if (KeepsRecord(FindCharacter(record->mCharacterID), radius)) {
+            ++i;
+            continue;
+        }
+        TakeBack(*record);
+        delete record;
+        mContinuous.erase(mContinuous.begin() + std::ptrdiff_t(i));
+    }
+    for (TEntity* entity : candidates) {
+        if (entity == mSource) continue;
+        uint32_t id = entity->GetEntityID();
+        bool known = false;
+        for (const TContinuousAreaEffect* record : mContinuous) known = known || record->mCharacterID == id;
+        if (known || !mDefinition->Accepts(entity)) continue;
+        if (!GetWorldGrid().HasLineOfSight(entity->GetPosition(), mSourcePosition)) continue;
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (!character) continue;
+        auto* record = new TContinuousAreaEffect;
+        record->mCharacterID = id;
+        ApplyContinuous(*record, character);
+        mContinuous.push_back(record);
+    }
+    mTimeUntilNextProcess = float(GetGameRandom().iRand32()) * 0.4f * kTwoToMinus31;
+}
+
+void TAreaEffect::ApplyContinuous(TContinuousAreaEffect& record, TEntCharacter* character) {
+    for (const TAreaScaleEffect& effect : mDefinition->mScaleEffects) {
+        float maximum = character->GetMaxScale(effect.mScale);
+        float change = effect.mIsPercentage ? maximum * effect.mAmount * 0.01f : effect.mAmount;
+        if (-change > maximum) change = -maximum;
+        character->AddMaxScaleMod(effect.mScale, change);
+        character->AdjustAttribute(effect.mScale, change);
+        ShowAreaEffectIcon(character, effect.mScale, change >= 0.0f, true);
+        record.mAmounts[effect.mScale] += change;
+    }
+}
+
+TError TAreaEffect::Save(TAsciiOutFilter& filter) {
+    filter << "TimeUntilNextProcess=" << mTimeUntilNextProcess << "\n";
+    filter << "SourcePosition=" << mSourcePosition.x << "," << mSourcePosition.y << "," << mSourcePosition.z << "\n";
+    for (const TContinuousAreaEffect* record : mContinuous) {
+        filter << "ContinuousEffect\n";
+        filter << "CharacterID=" << record->mCharacterID << "\n";
+        for (int32_t scale = 0; scale < kAreaEffectScaleCount; ++scale)
+            filter << "ScaleModifier=" << TEntBuildingBlock::AttributeName(scale) << "," << record->mAmounts[scale]
+                   << "\n";
+    }
+    return TError(kErrOk);
+}
+
+TError TAreaEffect::Load(TAsciiInFilter& filter) {
+    TContinuousAreaEffect* record = nullptr;
+    for (;;) {
+        int key = record ? MatchKeyword(&filter, 5, "TimeUntilNextProcess", "SourcePosition", "ContinuousEffect",
+                                        "CharacterID", "ScaleModifier")
+                         : MatchKeyword(&filter, 3, "TimeUntilNextProcess", "SourcePosition", "ContinuousEffect");
+        if (key < 0) break;
+        switch (key) {
+        case 0: ReadKeywordFloat(mTimeUntilNextProcess); break;
+        case 1: ReadKeywordVector(&mSourcePosition); break;
+        case 2:
+            record = new TContinuousAreaEffect;
+            mContinuous.push_back(record);
+            break;
+        case 3: {
+            int32_t id = 0;
+            uint32_t value = 0;
+            if (GetKeywordLine().ReadNextNumber(&value, nullptr, 0))
+                record->mCharacterID = value;
+            else
+                ReadKeywordInteger(id); // reports the bad value
+            break;
+        }
+        default: {
+            TString value = GetKeywordLine().ReadValue();
+            int comma = value.FindSubstring(",");
+            int32_t scale = comma >= 0 ? TEntBuildingBlock::AttributeFromName(value.Left(comma).GetData()) : -1;
+            float amount = 0.0f;
+            if (scale < 0 || scale >= kAreaEffectScaleCount || !value.ReadNextNumber(&amount, nullptr, comma + 1))
+                ReportKeywordError("a scale name and an amount were expected; the line is ignored");
+            else
+                record->mAmounts[scale] = amount;
+            break;
+        }
+        }
+    }
+    return TError(kErrOk);
+}
+
+// --- State effects over characters ---
+
+uint32_t GetAreaEffectIconID(int32_t scale, bool increase, bool continuous) {
+    static const uint32_t* ids = [] {
+        static uint32_t table[kAreaEffectScaleCount * 4];
+        for (int32_t i = 0; i < kAreaEffectScaleCount; ++i)
+            for (int mode = 0; mode < 4; ++mode) {
+                std::string name = std::string("State") + TEntBuildingBlock::AttributeName(i) + "Small" +
+                                   ((mode & 1) ? "Neg" : "") + ((mode & 2) ? "Contineous" : "");
+                table[i * 4 + mode] = TResource::StrToID(name.c_str());
+            }
+        return table;
+    }();
+    if (scale < 0 || scale >= kAreaEffectScaleCount) return 0;
+    return ids[scale * 4 + (increase ? 0 : 1) + (continuous ? 2 : 0)];
+}
+
+void ShowAreaEffectIcon(TEntCharacter* character, int32_t scale, bool increase, bool continuous) {
+    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
+    if (!indicator) return;
+    if (!continuous) {
+        auto* minion = dynamic_cast<TEntMinion*>(character);
+        if (minion && minion->GetTerrorTacticsProtection()) return;
+    }
+    indicator->AddStateEffect(GetAreaEffectIconID(scale, increase, continuous), increase ? -1 : 1);
+}
+
+void RemoveAreaEffectIcon(TEntCharacter* character, int32_t scale, bool increase, bool continuous) {
+    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
+    if (indicator) indicator->RemoveStateEffect(GetAreaEffectIconID(scale, increase, continuous));
+}

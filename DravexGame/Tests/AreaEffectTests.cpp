@@ -1,0 +1,254 @@
+// Area effects: definition text, one-shot and continuous passes, taking
+// changes back, state icons and the saved state.
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <string>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kFloor = 500;
+
+struct TScaleCase {
+    const char* mValue;
+    bool mKnown;
+    int32_t mScale;
+    float mAmount;
+    bool mPercentage;
+};
+
+TEST(AreaEffectDefinitionTest, ScaleEffectValues) {
+    const TScaleCase cases[] = {
+        {"Loyalty +5", true, 1, 5.0f, false},      {"Health -10%", true, 0, -10.0f, true},
+        {"Smarts 3", true, 2, 3.0f, false},        {"Endurance -25%", true, 4, -25.0f, true},
+        {"Attention\t+2.5", true, 3, 2.5f, false}, {"Bogus +3", false, 0, 0.0f, false},
+        {"loyalty +3", false, 0, 0.0f, false},
+    };
+    for (const TScaleCase& c : cases) {
+        TAreaScaleEffect effect{-7, 0.0f, false};
+        EXPECT_EQ(TAreaEffectDefinition::ParseScaleEffect(c.mValue, effect), c.mKnown) << c.mValue;
+        if (!c.mKnown) {
+            EXPECT_EQ(effect.mScale, -7) << c.mValue << ": an unknown scale leaves the effect alone";
+            continue;
+        }
+        EXPECT_EQ(effect.mScale, c.mScale) << c.mValue;
+        EXPECT_FLOAT_EQ(effect.mAmount, c.mAmount) << c.mValue;
+        EXPECT_EQ(effect.mIsPercentage, c.mPercentage) << c.mValue;
+    }
+}
+
+class AreaEffectTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        ReleaseWorldGrid();
+        GetWorldGrid().CreateGrid(16, 16);
+        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloor, "Floor");
+        floor->mIsWalkable = true;
+        for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=80\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        GetGameRandom().SetSeed(7);
+    }
+    void TearDown() override {
+        for (TEffect& effect : mEffects) {
+            effect.mEffect->SetFinished();
+            effect.mEffect->Release();
+        }
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseWorldGrid();
+        TMinionFixture::TearDown();
+    }
+    struct TEffect {
+        TAreaEffect* mEffect;
+    };
+    TAreaEffect* Start(TAreaEffectDefinition& definition, TEntity* source) {
+        auto* effect = new TAreaEffect(&definition, source);
+        effect->AddRef();
+        mEffects.push_back({effect});
+        return effect;
+    }
+    void Stop(TAreaEffect* effect) {
+        std::erase_if(mEffects, [effect](const TEffect& held) { return held.mEffect == effect; });
+        effect->SetFinished();
+        effect->Release();
+        GetGameTaskManager()->Process(); // the manager lets go of it
+    }
+    TEntAgent* Agent(float x, float y) {
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(x, y, 0.0f));
+        agent->UpdateGridBuckets();
+        return agent;
+    }
+    // Walks the character to a new place, as its update does.
+    static void Move(TEntCharacter* character, const TVector3& position) {
+        character->SetPosition(position);
+        character->UpdateGridBuckets();
+    }
+    std::vector<TEffect> mEffects;
+};
+
+TEST_F(AreaEffectTest, DefinitionTextReadsItsLinesAndLeavesTheNextForTheOwner) {
+    const std::string text = "Radius=6\nFrequency=2.5\nProbability=0.25\nContinuous=TRUE\nScaleEffect=Loyalty +5\n"
+                             "ScaleEffect=Nothing -2\nScaleEffect=Health -10%\nNumFilters=1\nEntityType=Agent\n"
+                             "Speed=3\n";
+    enttest::TTextSource source(text);
+    ResetKeywordLine();
+    TAreaEffectDefinition definition(false, 0.0f, 1000000.0f);
+    definition.Load(source.Filter());
+    EXPECT_FLOAT_EQ(definition.mRadius, 6.0f);
+    EXPECT_FLOAT_EQ(definition.mFrequency, 2.5f);
+    EXPECT_FLOAT_EQ(definition.mProbability, 0.25f);
+    EXPECT_TRUE(definition.mContinuous);
+    ASSERT_EQ(definition.mScaleEffects.size(), 2u) << "the unknown scale is passed over";
+    EXPECT_EQ(definition.mScaleEffects[1].mScale, 0);
+    EXPECT_EQ(definition.mFilters.size(), 1u);
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "Speed"), 0);
+
+    enttest::TTextSource yes("Continuous=yes\n");
+    ResetKeywordLine();
+    TAreaEffectDefinition other(false, 0.0f, 1000000.0f);
+    other.Load(yes.Filter());
+    EXPECT_FALSE(other.mContinuous);
+    EXPECT_FLOAT_EQ(other.mProbability, 1.0f);
+}
+
+TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequency) {
+    TEntAgent* source = Agent(10.0f, 10.0f);
+    TEntAgent* near = Agent(12.0f, 10.0f);
+    TEntAgent* far = Agent(24.0f, 10.0f);
+    for (TEntAgent* agent : {source, near, far}) agent->SetScale(1, 40.0f);
+    TCharacterStateIndicator indicator;
+    SetCharacterStateIndicator(near, &indicator);
+    TAreaEffectDefinition definition(false, 5.0f, 2.0f);
+    definition.AddScaleEffect({1, 10.0f, true});
+    TAreaEffect* effect = Start(definition, source);
+
+    effect->Process();
+    EXPECT_FLOAT_EQ(near->GetScale(1), 44.0f) << "10% of the current 40";
+    EXPECT_FLOAT_EQ(source->GetScale(1), 40.0f);
+    EXPECT_FLOAT_EQ(far->GetScale(1), 40.0f);
+    EXPECT_TRUE(indicator.HasStateEffect(GetAreaEffectIconID(1, true, false)));
+    EXPECT_EQ(indicator.GetStateEffects()[0].mDummy, -1) << "an increase sits at the character";
+    EXPECT_FLOAT_EQ(effect->GetTimeUntilNextProcess(), 2.0f);
+
+    mClock.Step(1.0);
+    effect->Process();
+    EXPECT_FLOAT_EQ(near->GetScale(1), 44.0f) << "the next pass waits for Frequency";
+    mClock.Step(1.5);
+    effect->Process();
+    EXPECT_FLOAT_EQ(near->GetScale(1), 48.4f);
+    SetCharacterStateIndicator(near, nullptr);
+}
+
+TEST_F(AreaEffectTest, ProbabilityZeroAffectsNobodyButDrawsOncePerCandidate) {
+    TEntAgent* source = Agent(10.0f, 10.0f);
+    TEntAgent* first = Agent(11.0f, 10.0f);
+    TEntAgent* second = Agent(12.0f, 10.0f);
+    TAreaEffectDefinition definition(false, 5.0f, 1.0f);
+    definition.mProbability = 0.0f;
+    definition.AddScaleEffect({2, 5.0f, false});
+    TAreaEffect* effect = Start(definition, source);
+    GetGameRandom().SetSeed(11);
+    effect->Process();
+    uint32_t next = GetGameRandom().iRand32();
+    GetGameRandom().SetSeed(11);
+    GetGameRandom().iRand32();
+    GetGameRandom().iRand32();
+    EXPECT_EQ(GetGameRandom().iRand32(), next) << "two draws: none for the source";
+    EXPECT_FLOAT_EQ(first->GetScale(2), 100.0f);
+    EXPECT_FLOAT_EQ(second->GetScale(2), 100.0f);
+}
+
+TEST_F(AreaEffectTest, ContinuousChangesFollowTheCharacterInAndOutAndEndWithTheEffect) {
+    TEntAgent* source = Agent(10.0f, 10.0f);
+    TEntAgent* agent = Agent(12.0f, 10.0f);
+    TCharacterStateIndicator indicator;
+    SetCharacterStateIndicator(agent, &indicator);
+    float maximum = agent->GetMaxScale(0);
+    float health = agent->GetScale(0);
+    TAreaEffectDefinition definition(true, 5.0f, 1.0f);
+    definition.AddScaleEffect({0, -150.0f, true});
+    definition.AddScaleEffect({1, 5.0f, false});
+    definition.AddScaleEffect({1, 5.0f, false});
+    TAreaEffect* effect = Start(definition, source);
+
+    effect->Process();
+    ASSERT_EQ(effect->GetContinuousEffects().size(), 1u);
+    const TContinuousAreaEffect& record = *effect->GetContinuousEffects()[0];
+    EXPECT_FLOAT_EQ(record.mAmounts[0], -maximum) << "a decrease stops at the maximum";
+    EXPECT_FLOAT_EQ(record.mAmounts[1], 10.0f) << "two effects on one scale add up";
+    EXPECT_FLOAT_EQ(agent->GetMaxScale(0), 0.0f);
+    EXPECT_LT(effect->GetTimeUntilNextProcess(), 0.8f);
+    uint32_t decrease = GetAreaEffectIconID(0, false, true);
+    EXPECT_TRUE(indicator.HasStateEffect(decrease));
+
+    Move(agent, TVector3(30.0f, 10.0f, 0.0f));
+    mClock.Step(1.0);
+    effect->Process();
+    EXPECT_TRUE(effect->GetContinuousEffects().empty()) << "out of reach: taken back";
+    EXPECT_FLOAT_EQ(agent->GetMaxScale(0), maximum);
+    EXPECT_FLOAT_EQ(agent->GetMaxScale(1), 100.0f);
+    EXPECT_FALSE(indicator.HasStateEffect(decrease));
+
+    Move(agent, TVector3(12.0f, 10.0f, 0.0f));
+    agent->SetScale(0, health);
+    mClock.Step(1.0);
+    effect->Process();
+    EXPECT_EQ(effect->GetContinuousEffects().size(), 1u) << "back in reach: applied afresh";
+    Stop(effect);
+    EXPECT_FLOAT_EQ(agent->GetMaxScale(0), maximum) << "stopping takes every change back";
+    EXPECT_FLOAT_EQ(agent->GetMaxScale(1), 100.0f);
+    SetCharacterStateIndicator(agent, nullptr);
+}
+
+TEST_F(AreaEffectTest, SavedRecordsLoadWithoutBeingAppliedAgain) {
+    TEntAgent* source = Agent(10.0f, 10.0f);
+    TEntAgent* first = Agent(11.0f, 10.0f);
+    TEntAgent* second = Agent(12.0f, 11.0f);
+    TAreaEffectDefinition definition(true, 5.0f, 1.0f);
+    definition.AddScaleEffect({3, -20.0f, false});
+    TAreaEffect* effect = Start(definition, source);
+    effect->Process();
+    ASSERT_EQ(effect->GetContinuousEffects().size(), 2u);
+    enttest::TTextSink sink;
+    effect->Save(sink.Filter());
+    std::string text = sink.Text();
+    EXPECT_NE(text.find("ContinuousEffect\nCharacterID=" + std::to_string(first->GetEntityID()) +
+                        "\nScaleModifier=Health,0.000000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ScaleModifier=Attention,-20.000000\n"), std::string::npos) << text;
+
+    float attention = second->GetScale(3);
+    enttest::TTextSource source2(text + "-----\n");
+    ResetKeywordLine();
+    auto* loaded = new TAreaEffect(&definition, nullptr);
+    loaded->AddRef();
+    loaded->Load(source2.Filter());
+    EXPECT_EQ(MatchKeyword(&source2.Filter(), 1, "---"), 0) << "the owner's line is left";
+    ASSERT_EQ(loaded->GetContinuousEffects().size(), 2u);
+    EXPECT_EQ(loaded->GetContinuousEffects()[1]->mCharacterID, second->GetEntityID());
+    EXPECT_FLOAT_EQ(loaded->GetContinuousEffects()[1]->mAmounts[3], -20.0f);
+    EXPECT_NEAR(loaded->GetTimeUntilNextProcess(), effect->GetTimeUntilNextProcess(), 1e-5f);
+    EXPECT_FLOAT_EQ(loaded->GetSourcePosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(second->GetScale(3), attention) << "loading changes no scale";
+    enttest::TTextSink again;
+    loaded->Save(again.Filter());
+    EXPECT_EQ(again.Text(), text);
+
+    Stop(effect); // takes its changes back once ...
+    loaded->SetFinished();
+    loaded->Release();
+}
+
+} // namespace
