@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/Henchman.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -269,7 +270,7 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     if (slotIndex < 0 || slotIndex >= kHenchmanSlotCount) return false;
     THenchmanAbilitySlot& slot = mSlots[slotIndex];
     if (!slot.mTrainingComplete || IsIncapacitated() || slot.mTimeUntilNextUse > 0.0f) return false;
-    static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), true);
+    static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), RegisterAreaEffectAbility(), true);
     (void)shotAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();

@@ -1,6 +1,8 @@
 // Area effects: definition text, one-shot and continuous passes, taking
 // changes back, state icons and the saved state.
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -249,6 +251,60 @@ TEST_F(AreaEffectTest, SavedRecordsLoadWithoutBeingAppliedAgain) {
     Stop(effect); // takes its changes back once ...
     loaded->SetFinished();
     loaded->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimation) {
+    AddMinionDescription(100, "Basic");
+    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
+    auto* order = new TAreaEffectAbility;
+    Manager().AssignMinion(henchman, order);
+    EXPECT_EQ(order->GetHenchman(), henchman);
+    henchman->ClearActions(0);
+    EXPECT_FALSE(order->Process(henchman));
+    EXPECT_NE(henchman->FindActionOfType(kActionMoveTo), nullptr);
+    EXPECT_NE(henchman->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(order->GetAreaEffect(), nullptr) << "the effect waits for the animation";
+    henchman->LeaveOrder();
+}
+
+TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) {
+    AddMinionDescription(100, "Basic");
+    TEntMinion* henchman = AddMinion(100, nullptr, TVector3(20.0f, 20.0f, 0.0f));
+    TEntAgent* agent = Agent(6.0f, 5.0f);
+    const std::string record = "SpecialAbility=20\nTimeUntilExpiry=1.5\nAreaEffect\nTimeUntilNextProcess=0\n"
+                               "SourcePosition=5,5,0\nHenchman=" +
+                               std::to_string(henchman->GetEntityID()) + "\n";
+    enttest::TTextSource source(record);
+    ResetKeywordLine();
+    auto* order = new TAreaEffectAbility;
+    order->AddRef();
+    order->Load(source.Filter());
+    order->PostLoad();
+    ASSERT_NE(order->GetAreaEffect(), nullptr);
+    EXPECT_FLOAT_EQ(order->GetAreaEffect()->GetSourcePosition().x, 20.0f) << "back where the henchman is";
+    order->GetAreaEffect()->SetSourcePosition(TVector3(5.0f, 5.0f, 0.0f));
+    order->GetAreaEffect()->Process();
+    EXPECT_FLOAT_EQ(agent->GetScale(4), 94.0f);
+    EXPECT_FLOAT_EQ(henchman->GetScale(4), 100.0f) << "out of reach";
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("SpecialAbility=20\nTimeUntilExpiry=1.5"), std::string::npos) << sink.Text();
+    EXPECT_NE(sink.Text().find("AreaEffect\nTimeUntilNextProcess=1"), std::string::npos) << sink.Text();
+
+    mClock.Step(1.0);
+    EXPECT_EQ(order->GetPriority(), kPrioritySpecialAbility);
+    EXPECT_NEAR(order->GetTimeUntilExpiry(), 0.5f, 1e-4f);
+    EXPECT_FALSE(order->IsDeleted());
+    mClock.Step(1.0);
+    order->GetPriority();
+    order->GetPriority();
+    EXPECT_TRUE(order->IsDeleted()) << "its time ran out";
+    order->Release();
 }
 
 } // namespace
