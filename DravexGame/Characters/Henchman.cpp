@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/Henchman.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -271,6 +272,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     if (!slot.mTrainingComplete || IsIncapacitated() || slot.mTimeUntilNextUse > 0.0f) return false;
     static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), true);
     (void)shotAbilitiesRegistered;
+    static const bool targetedAbilitiesRegistered = (RegisterHenchmanTargetedAbilities(), true);
+    (void)targetedAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

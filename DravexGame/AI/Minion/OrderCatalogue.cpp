@@ -2,6 +2,7 @@
 // IDs, and the factory that builds an order of a type with default values.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -162,6 +163,12 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 17: return new TMoveItemOrder;
     case 18: return new TTortureOrder;
     case 24: return new TTargetedShotAbility;
+    case 52: return new TVoodooMindFogAbility;
+    case 53: return new TVoodooPuppetryAbility;
+    case 54: return new TPsychicTerrorAbility;
+    case 55: return new TSmoothOperatorAbility;
+    case 56: return new TMindControlAbility;
+    case 57: return new TWillPowerDrainAbility;
     case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;
