@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/Henchman.h"
 
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -274,6 +275,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)shotAbilitiesRegistered;
     static const bool targetedAbilitiesRegistered = (RegisterHenchmanTargetedAbilities(), true);
     (void)targetedAbilitiesRegistered;
+    static const bool supportAbilitiesRegistered = (RegisterSupportAbilities(), true);
+    (void)supportAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

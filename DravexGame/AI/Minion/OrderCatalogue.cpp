@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -169,6 +170,8 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 55: return new TSmoothOperatorAbility;
     case 56: return new TMindControlAbility;
     case 57: return new TWillPowerDrainAbility;
+    case 61: return new TMotherlyLoveAbility;
+    case 62: return new TTerrorTacticsAbility;
     case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;
