@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/Henchman.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
@@ -277,6 +278,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)targetedAbilitiesRegistered;
     static const bool supportAbilitiesRegistered = (RegisterSupportAbilities(), true);
     (void)supportAbilitiesRegistered;
+    static const bool areaAbilitiesRegistered = (RegisterAreaAttackAbilities(), true);
+    (void)areaAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

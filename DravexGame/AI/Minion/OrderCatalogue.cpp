@@ -2,6 +2,7 @@
 // IDs, and the factory that builds an order of a type with default values.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
@@ -164,6 +165,9 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 17: return new TMoveItemOrder;
     case 18: return new TTortureOrder;
     case 24: return new TTargetedShotAbility;
+    case 44: return new TGrenadeJigAbility;
+    case 45: return new TMonkeyPoundAbility;
+    case 46: return new TFeralRoarAbility;
     case 52: return new TVoodooMindFogAbility;
     case 53: return new TVoodooPuppetryAbility;
     case 54: return new TPsychicTerrorAbility;

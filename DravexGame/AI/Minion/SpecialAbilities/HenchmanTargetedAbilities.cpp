@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/AbilityMoves.h"
+
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
@@ -51,30 +53,10 @@ const uint32_t kPuppetryLoops[4] = {TResource::StrToID("puppetry1"), TResource::
 // An integer from 0 to 99 from the game generator.
 int32_t RandomPercent() { return int32_t(((GetGameRandom().iRand32() & 0xFFFF) * 100) >> 16); }
 
-void PlayAnim(TEntCharacter* character, uint32_t anim, int32_t state = 0) {
-    character->QueueAction(new TCEntityActionAnim(anim, 0, 0, -FLT_MAX, false), state);
-}
+void PlayAnim(TEntCharacter* character, uint32_t anim, int32_t state = 0) { PlayAbilityAnim(character, anim, state); }
 
 void TurnToFace(TEntCharacter* character, const TVector3& point) {
     character->QueueAction(new TCEntityActionTurnToFace(point), 0);
-}
-
-// Reserves a free quad of the tile under the character; the quad's centre,
-// or the character's own position when the tile has none.
-TVector3 ReserveFreeQuad(TEntCharacter* character, bool& reserved) {
-    const TVector3& at = character->GetPosition();
-    TGridTile* tile = GetWorldGrid().GetTile(int(std::lround(at.x * 0.5f)), int(std::lround(at.y * 0.5f)));
-    TVector3 centre = at;
-    reserved = tile && !tile->IsSolid() && tile->HasFreeQuad() && character->ReserveQuadInTile(tile, centre);
-    return reserved ? centre : at;
-}
-
-// Reserves a free quad under the character and walks it there.
-TVector3 SettleOnFreeQuad(TEntCharacter* character) {
-    bool reserved = false;
-    TVector3 destination = ReserveFreeQuad(character, reserved);
-    if (reserved) character->QueueAction(new TCEntityActionMoveTo(destination, 0.0f), 0);
-    return destination;
 }
 
 // True when the henchman is close enough; otherwise it chases the target.
@@ -329,7 +311,7 @@ bool TVoodooMindFogAbility::Process(TEntMinion* minion) {
 
     TVector3 henchmanSpot = SettleOnFreeQuad(minion);
     bool reserved = false;
-    TVector3 targetSpot = ReserveFreeQuad(target, reserved);
+    TVector3 targetSpot = ReserveQuadUnder(target, reserved);
     TurnToFace(minion, targetSpot);
     PlayAnim(minion, kMindFog, 1);
     StartAttackTimer(0.0f);

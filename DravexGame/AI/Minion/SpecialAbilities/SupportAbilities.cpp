@@ -1,5 +1,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 
+#include "DravexGame/AI/Minion/SpecialAbilities/AbilityMoves.h"
+
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/Henchman.h"
@@ -31,7 +33,7 @@ const uint32_t kReceiveMothering = TResource::StrToID("receive_mothering");
 float GameSeconds() { return GetGameTimer().GetTime().GetFloatSeconds(); }
 
 void PlayPose(TEntMinion* minion, uint32_t anim) {
-    minion->QueueAction(new TCEntityActionAnim(anim, 0, TTerrorTacticsAbility::kHeldObjectDescription, -FLT_MAX), 0);
+    PlayAbilityAnim(minion, anim, 0, TTerrorTacticsAbility::kHeldObjectDescription);
 }
 
 // The henchman's mothering animation for the comforted one's body type; 0
@@ -138,11 +140,7 @@ bool TTerrorTacticsAbility::Process(TEntMinion* minion) {
         PlayPose(minion, kTerror);
         return false;
     }
-    const TVector3& at = minion->GetPosition();
-    TGridTile* tile = GetWorldGrid().GetTile(int(std::lround(at.x * 0.5f)), int(std::lround(at.y * 0.5f)));
-    TVector3 centre = at;
-    if (tile && !tile->IsSolid() && tile->HasFreeQuad() && minion->ReserveQuadInTile(tile, centre))
-        minion->QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
+    SettleOnFreeQuad(minion);
     PlayPose(minion, kTerrorInto);
     mInTerrorStance = true;
     return false;
@@ -194,9 +192,8 @@ bool TMotherlyLoveAbility::Process(TEntMinion* minion) {
         return false;
     case 1: {
         if (target->HasActions()) return false;
-        target->QueueAction(new TCEntityActionAnim(kReceiveMothering, 0, 0, -FLT_MAX), 0);
-        if (uint32_t anim = MotheringAnim(GetCharacterBodyType(target)))
-            minion->QueueAction(new TCEntityActionAnim(anim, 0, 0, -FLT_MAX), 0);
+        PlayAbilityAnim(target, kReceiveMothering);
+        if (uint32_t anim = MotheringAnim(GetCharacterBodyType(target))) PlayAbilityAnim(minion, anim);
         mRewardEP = GetAbilityReward(kAbility);
         mState = 2;
         return false;
