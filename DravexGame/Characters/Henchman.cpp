@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 
@@ -280,6 +281,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)supportAbilitiesRegistered;
     static const bool areaAbilitiesRegistered = (RegisterAreaAttackAbilities(), true);
     (void)areaAbilitiesRegistered;
+    static const bool illusionAbilitiesRegistered = (RegisterIllusionAbilities(), true);
+    (void)illusionAbilitiesRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -4,6 +4,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
@@ -174,6 +175,8 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 55: return new TSmoothOperatorAbility;
     case 56: return new TMindControlAbility;
     case 57: return new TWillPowerDrainAbility;
+    case 58: return new TFacadeOfNormalityAbility;
+    case 59: return new THallucinogenicPowderAbility;
     case 61: return new TMotherlyLoveAbility;
     case 62: return new TTerrorTacticsAbility;
     case 28: return new TKillPrisonerOrder;
