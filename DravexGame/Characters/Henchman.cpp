@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -283,6 +284,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)areaAbilitiesRegistered;
     static const bool illusionAbilitiesRegistered = (RegisterIllusionAbilities(), true);
     (void)illusionAbilitiesRegistered;
+    static const bool windWalkRegistered = (RegisterWindWalkAbility(), true);
+    (void)windWalkRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -7,6 +7,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
@@ -169,6 +170,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 44: return new TGrenadeJigAbility;
     case 45: return new TMonkeyPoundAbility;
     case 46: return new TFeralRoarAbility;
+    case 48: return new TWindWalkAbility;
     case 52: return new TVoodooMindFogAbility;
     case 53: return new TVoodooPuppetryAbility;
     case 54: return new TPsychicTerrorAbility;
