@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
@@ -286,6 +287,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)illusionAbilitiesRegistered;
     static const bool windWalkRegistered = (RegisterWindWalkAbility(), true);
     (void)windWalkRegistered;
+    static const bool mineFieldRegistered = (RegisterMineFieldAbilities(), true);
+    (void)mineFieldRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
@@ -170,6 +171,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 44: return new TGrenadeJigAbility;
     case 45: return new TMonkeyPoundAbility;
     case 46: return new TFeralRoarAbility;
+    case 47: return new TMineFieldAbility;
     case 48: return new TWindWalkAbility;
     case 52: return new TVoodooMindFogAbility;
     case 53: return new TVoodooPuppetryAbility;
