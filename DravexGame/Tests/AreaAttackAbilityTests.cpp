@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -14,36 +15,23 @@
 
 namespace {
 
-using namespace minionstest;
+using namespace abilitytest;
 
-constexpr uint32_t kBasic = 100;
-
-class AreaAttackAbilityTest : public TMinionFixture {
+class AreaAttackAbilityTest : public TAbilityFixture {
 protected:
     void SetUp() override {
-        TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
-        mPlayer = MakeLocalPlayer();
+        TAbilityFixture::SetUp();
         agenttest::AddAgentDescription(agenttest::kAgent,
                                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
-        AddMinionDescription(kBasic, "Basic");
         for (int32_t ability : {2, 6, 7}) GetHenchmanAbility(ability).mEvilPointReward = 10.0f + ability;
         mHenchman = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
         mHenchman->UpdateGridBuckets();
-    }
-    void TearDown() override {
-        ResetHenchmanAbilityTable();
-        agenttest::DestroyAllEntitiesAndEvents();
-        ReleaseWorldGrid();
-        TMinionFixture::TearDown();
     }
     TEntAgent* AgentAt(float x, float y) {
         TEntAgent* agent = agenttest::MakeAgent(TVector3(x, y, 0.0f));
         agent->UpdateGridBuckets();
         return agent;
     }
-    TPlayer* mPlayer = nullptr;
     TEntMinion* mHenchman = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -15,9 +16,7 @@
 
 namespace {
 
-using namespace minionstest;
-
-constexpr uint32_t kBasic = 100;
+using namespace abilitytest;
 constexpr uint32_t kDull = 3101;
 
 // The percentage the next draw of the game generator gives.
@@ -26,26 +25,16 @@ int32_t NextPercent() {
     return int32_t(((copy.iRand32() & 0xFFFF) * 100) >> 16);
 }
 
-class HenchmanTargetedAbilityTest : public TMinionFixture {
+class HenchmanTargetedAbilityTest : public TAbilityFixture {
 protected:
     void SetUp() override {
-        TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
-        mPlayer = MakeLocalPlayer();
+        TAbilityFixture::SetUp();
         agenttest::AddAgentDescription(agenttest::kAgent,
                                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
         agenttest::AddAgentDescription(kDull, "Health=100\nLoyalty=100\nSmarts=0\nAttention=100\nEndurance=100\n");
         agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
-        AddMinionDescription(kBasic, "Basic");
         for (int32_t ability : {11, 14, 15, 16, 17, 18}) GetHenchmanAbility(ability).mEvilPointReward = 5.0f + ability;
         mHenchman = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
-    }
-    void TearDown() override {
-        ResetHenchmanAbilityTable();
-        agenttest::DestroyAllEntitiesAndEvents();
-        ReleaseWorldGrid();
-        TMinionFixture::TearDown();
     }
     // A group of agents beside the henchman; the first leads.
     TEntAgentGroup* MakeGroup(int count, uint32_t description = agenttest::kAgent) {
@@ -70,7 +59,6 @@ protected:
         }
         return 0;
     }
-    TPlayer* mPlayer = nullptr;
     TEntMinion* mHenchman = nullptr;
 };
 
@@ -92,10 +80,7 @@ TEST_F(HenchmanTargetedAbilityTest, WillpowerDrainCostsEachVictimSixtyLoyaltyAnd
     enttest::TTextSink sink;
     order->Save(sink.Filter());
     EXPECT_NE(sink.Text().find("DrainState=2\nNumberOfTimes=2\n"), std::string::npos);
-    auto* loaded = static_cast<TWillPowerDrainAbility*>(CreateMinionOrder(57));
-    enttest::TTextSource source(sink.Text());
-    loaded->Load(source.Filter());
-    loaded->PostLoad();
+    auto* loaded = LoadOrder<TWillPowerDrainAbility>(57, sink.Text());
     EXPECT_EQ(loaded->GetNumberOfTimes(), 2);
     EXPECT_EQ(loaded->GetVictims().size(), 3u);
     loaded->Cancel();

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -15,35 +16,25 @@
 
 namespace {
 
-using namespace minionstest;
-
-constexpr uint32_t kBasic = 100;
+using namespace abilitytest;
 constexpr uint32_t kMine = 17102;
 constexpr uint32_t kManTrap = 17105;
 constexpr uint32_t kFloor = 870;
 constexpr uint32_t kWall = 871;
 
-class MineFieldAbilityTest : public TMinionFixture {
+class MineFieldAbilityTest : public TAbilityFixture {
 protected:
     void SetUp() override {
-        TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
+        TAbilityFixture::SetUp();
         TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloor, "Floor");
         floor->mIsWalkable = true;
         mWall = worldtest::AddSceneryDescription(kWall, "Wall");
         mWall->mIsWalkable = false;
         for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
         GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
-        AddMinionDescription(kBasic, "Basic");
         AddDescription(kMine, "Object");
         AddDescription(kManTrap, "Object");
-        mHenchman = AddMinion(kBasic, MakeLocalPlayer(), TVector3(4.0f, 4.0f, 0.0f));
-    }
-    void TearDown() override {
-        DestroyAllEntities();
-        ReleaseWorldGrid();
-        TMinionFixture::TearDown();
+        mHenchman = AddMinion(kBasic, mPlayer, TVector3(4.0f, 4.0f, 0.0f));
     }
     TEntity* LayMine(uint32_t description, float x) {
         TEntity* mine = CreateEntity(description, TVector3(x, 24.0f, 0.0f), kIdentityOrientation, NewEntityID());
@@ -71,9 +62,7 @@ TEST_F(MineFieldAbilityTest, ANewFieldClearsOldMinesOfItsKindAndListsTheWalkable
 
     enttest::TTextSink sink;
     order->Save(sink.Filter());
-    auto* loaded = static_cast<TMineFieldAbility*>(CreateMinionOrder(47));
-    enttest::TTextSource source(sink.Text());
-    EXPECT_TRUE(bool(loaded->Load(source.Filter())));
+    auto* loaded = LoadOrder<TMineFieldAbility>(47, sink.Text());
     EXPECT_EQ(loaded->GetTilesToBeMined(), tiles);
     EXPECT_EQ(loaded->GetMineDescriptionID(), kMine);
     EXPECT_EQ(loaded->GetItemDesc(), 10068u);

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -12,19 +13,13 @@
 
 namespace {
 
-using namespace minionstest;
-
-constexpr uint32_t kBasic = 100;
+using namespace abilitytest;
 constexpr uint32_t kHenchmanDescription = 150;
 
-class SupportAbilityTest : public TMinionFixture {
+class SupportAbilityTest : public TAbilityFixture {
 protected:
     void SetUp() override {
-        TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
-        mPlayer = MakeLocalPlayer();
-        AddMinionDescription(kBasic, "Basic");
+        TAbilityFixture::SetUp();
         AddDescription(kHenchmanDescription, "Henchman",
                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\nImmortal=true\n"
                        "AdvancementSchemeType=Henchman\n");
@@ -34,15 +29,11 @@ protected:
     }
     void TearDown() override {
         SetFirstSelectedEntity(nullptr);
-        ResetHenchmanAbilityTable();
-        DestroyAllEntities();
-        ReleaseWorldGrid();
-        TMinionFixture::TearDown();
+        TAbilityFixture::TearDown();
     }
     TEntHenchman* AddHenchman(const TVector3& position) {
         return dynamic_cast<TEntHenchman*>(AddMinion(kHenchmanDescription, mPlayer, position));
     }
-    TPlayer* mPlayer = nullptr;
     TEntHenchman* mHenchman = nullptr;
 };
 
@@ -82,10 +73,7 @@ TEST_F(SupportAbilityTest, TerrorTacticsKeepsItsStanceAcrossASaveAndEndsOnDamage
     enttest::TTextSink sink;
     order->Save(sink.Filter());
     EXPECT_NE(sink.Text().find("InTerrorStance\n"), std::string::npos);
-    auto* loaded = static_cast<TTerrorTacticsAbility*>(CreateMinionOrder(62));
-    enttest::TTextSource source(sink.Text());
-    loaded->Load(source.Filter());
-    loaded->PostLoad();
+    auto* loaded = LoadOrder<TTerrorTacticsAbility>(62, sink.Text());
     EXPECT_TRUE(loaded->IsInTerrorStance());
     EXPECT_NE(loaded->GetAreaEffect(), nullptr);
     loaded->Cancel();

@@ -2,6 +2,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridTile.h"
@@ -9,25 +10,14 @@
 
 namespace {
 
-using namespace minionstest;
+using namespace abilitytest;
 
-constexpr uint32_t kBasic = 100;
-
-class WindWalkAbilityTest : public TMinionFixture {
+class WindWalkAbilityTest : public TAbilityFixture {
 protected:
     void SetUp() override {
-        TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
-        AddMinionDescription(kBasic, "Basic");
+        TAbilityFixture::SetUp();
         GetHenchmanAbility(TWindWalkAbility::kAbility).mEvilPointReward = 14.0f;
-        mHenchman = AddMinion(kBasic, MakeLocalPlayer(), TVector3(4.0f, 4.0f, 0.0f));
-    }
-    void TearDown() override {
-        ResetHenchmanAbilityTable();
-        DestroyAllEntities();
-        ReleaseWorldGrid();
-        TMinionFixture::TearDown();
+        mHenchman = AddMinion(kBasic, mPlayer, TVector3(4.0f, 4.0f, 0.0f));
     }
     TEntMinion* mHenchman = nullptr;
 };
