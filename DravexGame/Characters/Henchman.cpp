@@ -1,6 +1,7 @@
 #include "DravexGame/Characters/Henchman.h"
 
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
@@ -289,6 +290,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)windWalkRegistered;
     static const bool mineFieldRegistered = (RegisterMineFieldAbilities(), true);
     (void)mineFieldRegistered;
+    static const bool retinueRegistered = (RegisterGatherRetinueAbility(), true);
+    (void)retinueRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

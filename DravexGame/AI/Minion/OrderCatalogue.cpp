@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
@@ -168,6 +169,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 17: return new TMoveItemOrder;
     case 18: return new TTortureOrder;
     case 24: return new TTargetedShotAbility;
+    case 40: return new TGatherRetinueAbility;
     case 44: return new TGrenadeJigAbility;
     case 45: return new TMonkeyPoundAbility;
     case 46: return new TFeralRoarAbility;
