@@ -1,7 +1,14 @@
 #include "DravexGame/Characters/Henchman.h"
 
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -272,6 +279,20 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     if (!slot.mTrainingComplete || IsIncapacitated() || slot.mTimeUntilNextUse > 0.0f) return false;
     static const bool shotAbilitiesRegistered = (RegisterTargetedShotAbilities(), RegisterAreaEffectAbility(), true);
     (void)shotAbilitiesRegistered;
+    static const bool targetedAbilitiesRegistered = (RegisterHenchmanTargetedAbilities(), true);
+    (void)targetedAbilitiesRegistered;
+    static const bool supportAbilitiesRegistered = (RegisterSupportAbilities(), true);
+    (void)supportAbilitiesRegistered;
+    static const bool areaAbilitiesRegistered = (RegisterAreaAttackAbilities(), true);
+    (void)areaAbilitiesRegistered;
+    static const bool illusionAbilitiesRegistered = (RegisterIllusionAbilities(), true);
+    (void)illusionAbilitiesRegistered;
+    static const bool windWalkRegistered = (RegisterWindWalkAbility(), true);
+    (void)windWalkRegistered;
+    static const bool mineFieldRegistered = (RegisterMineFieldAbilities(), true);
+    (void)mineFieldRegistered;
+    static const bool retinueRegistered = (RegisterGatherRetinueAbility(), true);
+    (void)retinueRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -124,6 +124,7 @@ public:
     float GetSADamageInflicted() const { return mSADamageInflicted; }
     float GetIncapacitatedTimer() const { return mIncapacitatedTimer; }
     float GetRechargeBoostDuration() const { return mRechargeBoostDuration; }
+    float GetRechargeBoostFactor() const { return mRechargeBoostFactor; }
     bool IsInCoolDownPeriod() const { return mInCoolDownPeriod; }
     int32_t GetPromotionAbility() const { return mPromotionAbility; }
     bool HasRechargeQuad() const { return mHasRechargeQuad; }

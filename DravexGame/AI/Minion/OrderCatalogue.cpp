@@ -3,7 +3,14 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/WindWalkAbility.h"
 #include "DravexGame/AI/Minion/Orders/ArmOrders.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
@@ -164,6 +171,22 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 18: return new TTortureOrder;
     case 24: return new TTargetedShotAbility;
     case 32: return new TAreaEffectAbility;
+    case 40: return new TGatherRetinueAbility;
+    case 44: return new TGrenadeJigAbility;
+    case 45: return new TMonkeyPoundAbility;
+    case 46: return new TFeralRoarAbility;
+    case 47: return new TMineFieldAbility;
+    case 48: return new TWindWalkAbility;
+    case 52: return new TVoodooMindFogAbility;
+    case 53: return new TVoodooPuppetryAbility;
+    case 54: return new TPsychicTerrorAbility;
+    case 55: return new TSmoothOperatorAbility;
+    case 56: return new TMindControlAbility;
+    case 57: return new TWillPowerDrainAbility;
+    case 58: return new TFacadeOfNormalityAbility;
+    case 59: return new THallucinogenicPowderAbility;
+    case 61: return new TMotherlyLoveAbility;
+    case 62: return new TTerrorTacticsAbility;
     case 28: return new TKillPrisonerOrder;
     case 29: return new TTheftOrder;
     case kOrderConversation: return new TConversationOrder;

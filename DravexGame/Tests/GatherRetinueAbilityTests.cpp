@@ -1,0 +1,48 @@
+// Gather Retinue: the recruiting window, the followers' walk back to the
+// henchman and the saved remaining time.
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
+
+#include <string>
+
+namespace {
+
+using namespace abilitytest;
+
+class GatherRetinueAbilityTest : public TAbilityFixture {};
+
+TEST_F(GatherRetinueAbilityTest, RecruitsOnlyInTheFirstSecondAndPaysForAFollower) {
+    enttest::TGameTimeStepper clock;
+    GetHenchmanAbility(TGatherRetinueAbility::kAbility).mEvilPointReward = 7.0f;
+    TEntMinion* owner = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
+    TEntMinion* follower = AddMinion(kBasic, mPlayer, TVector3(20.0f, 10.0f, 0.0f));
+    auto* order = new TGatherRetinueAbility;
+    EXPECT_EQ(order->GetRequiredMinions(), 11) << "RetinueSize 10 and the henchman";
+    Manager().AssignMinion(owner, order);
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 0.0f) << "no follower yet";
+    Manager().AssignMinion(follower, order);
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 7.0f);
+    EXPECT_FLOAT_EQ(order->GetSuitability(follower), -1.0f) << "not a listed follower of this minion";
+
+    follower->ClearActions(0);
+    EXPECT_FALSE(order->Process(follower));
+    EXPECT_TRUE(follower->HasActions()) << "too far away: walks back towards the owner";
+
+    clock.Step(1.5);
+    EXPECT_EQ(order->GetRequiredMinions(), 0);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("TimeToFinishOrder=88500\n"), std::string::npos) << sink.Text();
+    auto* loaded = LoadOrder<TGatherRetinueAbility>(40, sink.Text());
+    EXPECT_EQ(loaded->GetTimeToFinishOrder(), order->GetTimeToFinishOrder());
+    loaded->Cancel();
+
+    EXPECT_TRUE(order->Process(owner)) << "the henchman leaves at once";
+    owner->LeaveOrder();
+    clock.Step(89.0);
+    EXPECT_TRUE(order->Process(follower));
+    follower->LeaveOrder();
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// Terror Tactics (the protecting pose and its area) and Motherly Love (the
+// recharge boost given to another henchman).
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <string>
+
+namespace {
+
+using namespace abilitytest;
+constexpr uint32_t kHenchmanDescription = 150;
+
+class SupportAbilityTest : public TAbilityFixture {
+protected:
+    void SetUp() override {
+        TAbilityFixture::SetUp();
+        AddDescription(kHenchmanDescription, "Henchman",
+                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\nImmortal=true\n"
+                       "AdvancementSchemeType=Henchman\n");
+        GetHenchmanAbility(TTerrorTacticsAbility::kAbility).mEvilPointReward = 30.0f;
+        GetHenchmanAbility(TMotherlyLoveAbility::kAbility).mEvilPointReward = 20.0f;
+        mHenchman = AddHenchman(TVector3(10.0f, 10.0f, 0.0f));
+    }
+    void TearDown() override {
+        SetFirstSelectedEntity(nullptr);
+        TAbilityFixture::TearDown();
+    }
+    TEntHenchman* AddHenchman(const TVector3& position) {
+        return dynamic_cast<TEntHenchman*>(AddMinion(kHenchmanDescription, mPlayer, position));
+    }
+    TEntHenchman* mHenchman = nullptr;
+};
+
+TEST_F(SupportAbilityTest, TerrorTacticsProtectsMinionsWithinEightUnitsInTheGroundPlane) {
+    TEntMinion* near = AddMinion(kBasic, mPlayer, TVector3(17.9f, 10.0f, 5.0f));
+    TEntMinion* far = AddMinion(kBasic, mPlayer, TVector3(18.1f, 10.0f, 0.0f));
+    auto* order = new TTerrorTacticsAbility;
+    Manager().AssignMinion(mHenchman, order);
+    ASSERT_NE(order->GetAreaEffect(), nullptr);
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 30.0f);
+    for (TEntMinion* minion : {static_cast<TEntMinion*>(mHenchman), near, far}) minion->UpdateGridBuckets();
+    order->GetAreaEffect()->Process();
+    EXPECT_TRUE(near->GetTerrorTacticsProtection()) << "7.9 units away, whatever the height";
+    EXPECT_FALSE(far->GetTerrorTacticsProtection());
+    EXPECT_TRUE(mHenchman->GetTerrorTacticsProtection()) << "the henchman covers itself";
+    EXPECT_FALSE(order->GetAreaEffect()->IsDiscShown()) << "no disc while not selected";
+
+    SetFirstSelectedEntity(mHenchman);
+    order->GetAreaEffect()->Process();
+    EXPECT_TRUE(order->GetAreaEffect()->IsDiscShown());
+    EXPECT_FLOAT_EQ(order->GetAreaEffect()->GetDisc().GetOrigin().z, 0.1f);
+
+    near->SetPosition(TVector3(30.0f, 30.0f, 0.0f));
+    near->UpdateGridBuckets();
+    order->GetAreaEffect()->Process();
+    EXPECT_FALSE(near->GetTerrorTacticsProtection()) << "out of range, out of cover the next frame";
+    mHenchman->LeaveOrder();
+    EXPECT_FALSE(mHenchman->GetTerrorTacticsProtection()) << "the ended area gives up its cover";
+}
+
+TEST_F(SupportAbilityTest, TerrorTacticsKeepsItsStanceAcrossASaveAndEndsOnDamageWithItsReward) {
+    auto* order = new TTerrorTacticsAbility;
+    Manager().AssignMinion(mHenchman, order);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_TRUE(order->IsInTerrorStance());
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("InTerrorStance\n"), std::string::npos);
+    auto* loaded = LoadOrder<TTerrorTacticsAbility>(62, sink.Text());
+    EXPECT_TRUE(loaded->IsInTerrorStance());
+    EXPECT_NE(loaded->GetAreaEffect(), nullptr);
+    loaded->Cancel();
+
+    EXPECT_TRUE(order->MoveOwnerTo(TVector3(4.0f, 4.0f, 0.0f)));
+    EXPECT_FALSE(order->IsInTerrorStance()) << "a move leaves the pose";
+
+    float before = mHenchman->GetEvilPoints();
+    mHenchman->TakeDamage(1.0f, 0, nullptr, false);
+    EXPECT_EQ(mHenchman->GetOrder(), nullptr);
+    EXPECT_FLOAT_EQ(mHenchman->GetEvilPoints(), before + 30.0f);
+}
+
+TEST_F(SupportAbilityTest, TerrorTacticsEndsAfterFourMinutes) {
+    enttest::TGameTimeStepper clock;
+    auto* order = new TTerrorTacticsAbility;
+    Manager().AssignMinion(mHenchman, order);
+    order->Process(mHenchman);
+    clock.Step(239.0);
+    EXPECT_FALSE(order->Process(mHenchman));
+    clock.Step(1.5);
+    EXPECT_TRUE(order->Process(mHenchman));
+    mHenchman->LeaveOrder();
+}
+
+TEST_F(SupportAbilityTest, MotherlyLoveBoostsAnotherHenchmanAfterTheScene) {
+    TEntHenchman* other = AddHenchman(TVector3(12.0f, 10.0f, 0.0f));
+    TEntMinion* minion = AddMinion(kBasic, mPlayer, TVector3(12.0f, 12.0f, 0.0f));
+    auto* order = new TMotherlyLoveAbility;
+    Manager().AssignMinion(mHenchman, order);
+    EXPECT_FALSE(order->CanTargetCharacter(mHenchman)) << "not itself";
+    EXPECT_FALSE(order->CanTargetCharacter(minion)) << "only henchmen";
+    EXPECT_TRUE(order->CanTargetCharacter(other));
+    order->SetTargetedShotTarget(other);
+
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_EQ(order->GetState(), 1);
+    EXPECT_FALSE(other->IsBehaviourEnabled());
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 0.0f);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("State=1\n"), std::string::npos);
+
+    other->ClearActions(0);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_EQ(order->GetState(), 2);
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 20.0f);
+    EXPECT_LT(other->GetRechargeBoostDuration(), 0.0f) << "no boost before the henchman's scene has played";
+    EXPECT_TRUE(order->Process(mHenchman));
+    EXPECT_FLOAT_EQ(other->GetRechargeBoostDuration(), TMotherlyLoveAbility::kBoostSeconds);
+    EXPECT_FLOAT_EQ(other->GetRechargeBoostFactor(), TMotherlyLoveAbility::kBoostFactor);
+
+    order->AddRef();
+    mHenchman->LeaveOrder();
+    EXPECT_TRUE(order->IsAttackOver()) << "the timer runs after the cancel on a live order";
+    order->Release();
+    EXPECT_TRUE(other->IsBehaviourEnabled()) << "the destroyed order gives the target back";
+}
+
+} // namespace
