@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
@@ -293,6 +294,8 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
     (void)mineFieldRegistered;
     static const bool retinueRegistered = (RegisterGatherRetinueAbility(), true);
     (void)retinueRegistered;
+    static const bool posseRegistered = (RegisterGhettoPosseAbility(), true);
+    (void)posseRegistered;
     mPendingSlot = &slot;
     LeaveOrder();
     ClearActions(0);

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/IllusionAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
@@ -177,6 +178,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case 46: return new TFeralRoarAbility;
     case 47: return new TMineFieldAbility;
     case 48: return new TWindWalkAbility;
+    case 49: return new TGhettoPosseAbility;
     case 52: return new TVoodooMindFogAbility;
     case 53: return new TVoodooPuppetryAbility;
     case 54: return new TPsychicTerrorAbility;

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -27,3 +28,5 @@ TVector3 SettleOnFreeQuad(TEntCharacter* character) {
 void PlayAbilityAnim(TEntCharacter* character, uint32_t anim, int32_t state, uint32_t attachment) {
     character->QueueAction(new TCEntityActionAnim(anim, 0, attachment, -FLT_MAX, false), state);
 }
+
+int32_t GameRandomPercent() { return int32_t(((GetGameRandom().iRand32() & 0xFFFF) * 100) >> 16); }

@@ -17,3 +17,6 @@ TVector3 SettleOnFreeQuad(TEntCharacter* character);
 // Queues the animation with no flags, no height, at the entity-action
 // state; attachment is the description of an object held while it plays.
 void PlayAbilityAnim(TEntCharacter* character, uint32_t anim, int32_t state = 0, uint32_t attachment = 0);
+// An integer from 0 to 99 from the game generator (its low 16 bits × 100
+// shifted right by 16).
+int32_t GameRandomPercent();

@@ -50,9 +50,6 @@ const uint32_t kPuppetryOutOf = TResource::StrToID("puppetry_outof");
 const uint32_t kPuppetryLoops[4] = {TResource::StrToID("puppetry1"), TResource::StrToID("puppetry2"),
                                     TResource::StrToID("puppetry3"), TResource::StrToID("puppetry4")};
 
-// An integer from 0 to 99 from the game generator.
-int32_t RandomPercent() { return int32_t(((GetGameRandom().iRand32() & 0xFFFF) * 100) >> 16); }
-
 void PlayAnim(TEntCharacter* character, uint32_t anim, int32_t state = 0) { PlayAbilityAnim(character, anim, state); }
 
 void TurnToFace(TEntCharacter* character, const TVector3& point) {
@@ -201,7 +198,7 @@ bool TMindControlAbility::Process(TEntMinion* minion) {
         TurnToFace(minion, mTargetedShotTarget->GetPosition());
         PlayAnim(minion, kIntoMindControl);
         auto* target = dynamic_cast<TEntAgent*>(mTargetedShotTarget);
-        if (target && target->GetScale(kSmarts) <= float(RandomPercent())) {
+        if (target && target->GetScale(kSmarts) <= float(GameRandomPercent())) {
             StartAttackTimer(kControlSeconds);
             target->DisableBehaviour();
             target->SetAgentFlags(kAgentPlayerControlled);
@@ -275,7 +272,7 @@ bool TSmoothOperatorAbility::Process(TEntMinion* minion) {
         return false;
     case 3: {
         TEntAgentGroup* group = GroupOf(target);
-        if (group && LeaderSmarts(group) * 0.5f <= float(RandomPercent())) {
+        if (group && LeaderSmarts(group) * 0.5f <= float(GameRandomPercent())) {
             group->ReduceCollectedHeat(kHeatReduction);
             group->SetTemporaryHeat(0.0f, 0.0f);
             mRewardEP = GetAbilityReward(kAbility);
@@ -307,7 +304,7 @@ bool TVoodooMindFogAbility::Process(TEntMinion* minion) {
     TEntAgentGroup* group = GroupOf(target);
     if (!group || !group->GetLeader()) return true;
     group->SetLeader(target);
-    bool fogged = RandomPercent() >= int32_t(target->GetScale(kSmarts));
+    bool fogged = GameRandomPercent() >= int32_t(target->GetScale(kSmarts));
 
     TVector3 henchmanSpot = SettleOnFreeQuad(minion);
     bool reserved = false;
@@ -359,7 +356,7 @@ bool TPsychicTerrorAbility::Process(TEntMinion* minion) {
         TurnToFace(minion, mTargetedShotTarget->GetPosition());
         PlayAnim(minion, kTerror);
         TEntAgentGroup* group = GroupOf(target);
-        if (LeaderSmarts(group) * 0.5f > float(RandomPercent())) return true;
+        if (LeaderSmarts(group) * 0.5f > float(GameRandomPercent())) return true;
         if (group) {
             std::vector<TEntAgent*> members = group->GetMembers();
             for (TEntAgent* member : members)

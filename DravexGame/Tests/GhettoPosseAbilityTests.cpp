@@ -1,0 +1,67 @@
+// Ghetto Posse: the tune, the groups that follow and the saved end time.
+#include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace abilitytest;
+
+class GhettoPosseAbilityTest : public TAbilityFixture {
+protected:
+    void SetUp() override {
+        TAbilityFixture::SetUp();
+        SetGameAudioSound(&mSound);
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=0\nSmarts=100\nAttention=100\nEndurance=100\n");
+        agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+        GetHenchmanAbility(TGhettoPosseAbility::kAbility).mEvilPointReward = 13.0f;
+        mHenchman = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
+    }
+    void TearDown() override {
+        TAbilityFixture::TearDown();
+        SetGameAudioSound(nullptr);
+    }
+    TRecordingSound mSound;
+    TEntMinion* mHenchman = nullptr;
+};
+
+TEST_F(GhettoPosseAbilityTest, AGroupWithinEarshotFollowsForAMinuteOnce) {
+    enttest::TGameTimeStepper clock;
+    TEntAgentGroup* group = agenttest::MakeGroup();
+    for (float x : {12.0f, 13.0f}) {
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(x, 10.0f, 0.0f));
+        agent->UpdateGridBuckets();
+        group->AddMember(agent);
+    }
+    group->SetLeader(group->GetMembers().front());
+    auto* order = new TGhettoPosseAbility;
+    Manager().AssignMinion(mHenchman, order);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_NE(order->GetMusicTag(), 0u);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_EQ(order->GetVictims().size(), 2u) << "Loyalty 0 always joins; the second agent adds nobody twice";
+    for (TEntAgent* member : group->GetMembers()) EXPECT_TRUE(member->IsOverrideForced());
+    EXPECT_FLOAT_EQ(order->GetRewardEP(), 13.0f);
+
+    clock.Step(20.0);
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("State=2\nTimeToFinishOrder=-40.0"), std::string::npos) << sink.Text();
+
+    clock.Step(41.0);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_EQ(order->GetState(), 3);
+    EXPECT_FALSE(order->Process(mHenchman));
+    EXPECT_EQ(order->GetMusicTag(), 0u);
+    EXPECT_NE(std::find(mSound.mCalls.begin(), mSound.mCalls.end(), "StartFadeOut"), mSound.mCalls.end());
+    EXPECT_TRUE(order->Process(mHenchman));
+    mHenchman->LeaveOrder();
+    for (TEntAgent* member : group->GetMembers()) EXPECT_FALSE(member->IsOverrideForced());
+}
+
+} // namespace
