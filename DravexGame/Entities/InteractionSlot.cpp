@@ -1,6 +1,7 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -123,9 +124,14 @@ bool TInteractionSlot::IsUsable() const { return !mCharacter && !mBlocked && !mE
 
 bool TInteractionSlot::CanTrain(TEntity* minion) const {
     if (GetReason() != Training || !minion || minion->IsKindOf(ET_Henchman)) return false;
-    uint32_t descriptionID = 0;
-    int32_t entry = 0;
-    if (!GetTrainingPairPending(minion, descriptionID, entry)) return false;
+    // The pair is the minion's description and the entry of its route at
+    // the scheme it follows now; a minion on no scheme is not trained.
+    auto* trainee = dynamic_cast<TEntMinion*>(minion);
+    const TEntMinionDescription* description = trainee ? trainee->GetMinionDescription() : nullptr;
+    int32_t scheme = trainee ? trainee->GetAdvancementScheme() : -1;
+    if (!description || scheme < 0 || size_t(scheme) >= description->mAdvancementRoute.size()) return false;
+    uint32_t descriptionID = description->GetDescriptionID();
+    int32_t entry = int32_t(description->mAdvancementRoute[size_t(scheme)]);
     for (const auto& pair : mDescription->mTrainingGiven)
         if (pair.first == descriptionID && pair.second == entry) return true;
     return false;

@@ -99,8 +99,6 @@ TPendingOrder* FindPendingOrder(uint32_t orderID) {
 
 int32_t CountPendingOrdersCreated(TPendingOrderKind kind) { return Orders().mCreated[kind]; }
 
-bool GetTrainingPairPending(TEntity*, uint32_t&, int32_t&) { return false; }
-
 bool IsHotspotTileUsablePending(const TEntity*, uint32_t hotspotName, bool) { return hotspotName != 0; }
 
 bool IsHotspotReachableFromPending(const TEntity* object, uint32_t hotspotName, TEntity*) {

@@ -57,11 +57,6 @@ TPendingOrder* FindPendingOrder(uint32_t orderID);
 // Orders asked for of a kind since the start (cancelled ones included).
 int32_t CountPendingOrdersCreated(TPendingOrderKind kind);
 
-// Characters: the (minion description ID, advancement route entry) pair a
-// Training slot compares with its TrainingGiven list; false for anything
-// that is not a minion with a current scheme. The least form knows none.
-bool GetTrainingPairPending(TEntity* minion, uint32_t& descriptionID, int32_t& routeEntry);
-
 // The grid's judgement of a slot's hotspot: whether the tile under the
 // hotspot of that name (or the nearest free tile) passes the strict or the
 // relaxed test, and whether a character reaches it. The least form has no

@@ -216,6 +216,36 @@ TEST_F(ObjectOrderTest, SlotOrdersAreNamedForTheirSlotAndABoredMinionUsesTheNear
     farOrder->Cancel();
 }
 
+// A trainer must stand above the trainee: one of the trainee's own
+// AdvancementLevel is never eligible, one a level up in the same scheme is.
+TEST_F(ObjectOrderTest, ATrainerOfTheTraineesOwnLevelIsNeverEligible) {
+    AddMinionDescription(5010, "AdvancementLevel=1\nAdvancementRoute=5012\n");
+    AddMinionDescription(5011, "AdvancementLevel=1\n");
+    AddMinionDescription(5012, "AdvancementLevel=2\n");
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Dojo\n---\n---\n---\n---\nHealth=100\n"
+                                  "NumInteractionSlots=2\nInteractionReason=Training\nHotspotName=A\n"
+                                  "StartPriority=100\nTrainingGiven=5010,5012\n"
+                                  "InteractionReason=Trainer\nHotspotName=B\nStartPriority=100\n",
+                                  "05003_Dojo.desc");
+    auto* dojo =
+        dynamic_cast<TEntObject*>(CreateEntity(5003, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+    dojo->AddToGame(Player());
+    dojo->GetCoveredTiles().push_back(Tile(6, 6));
+    dojo->UpdateOrders();
+    auto* training = dynamic_cast<TTrainingOrder*>(FindSlotOrder(dojo, 0));
+    auto* trainer = dynamic_cast<TTrainingOrder*>(FindSlotOrder(dojo, 1));
+    ASSERT_TRUE(training && trainer);
+    TEntMinion* trainee = Minion(2, 2, 5010);
+    trainee->SetAdvancementScheme(0);
+    EXPECT_EQ(trainer->GetPriority(), kPriorityNone) << "no trainee yet";
+    ASSERT_NE(training->GetPriority(), kPriorityNone);
+    training->GetSuitability(trainee);
+    ASSERT_EQ(training->GetNominee(), trainee);
+    EXPECT_NE(trainer->GetPriority(), kPriorityNone);
+    EXPECT_FALSE(trainer->IsEligibleMinion(Minion(3, 3, 5011)));
+    EXPECT_TRUE(trainer->IsEligibleMinion(Minion(4, 4, 5012)));
+}
+
 TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {
     TEntObject* bench = Bench(6, 6);
     auto* order = new TBuildObjectOrder(bench);

@@ -181,6 +181,12 @@ protected:
     static void PauseTheRoomSite() {
         if (auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID))) site->SetPaused(true);
     }
+    // Minions attack the tagged agents on sight; runs about other work
+    // untag them so that no minion leaves its job to fight.
+    static void UntagTheAgents() {
+        for (uint32_t id : {511u, 512u, 516u})
+            if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(0, true);
+    }
     // Frames at perSecond, each running the world grid, the planning queue,
     // the minion orders (when the test made their manager), every entity and
     // then eachFrame, until done says so (asked before the first frame and
@@ -487,10 +493,8 @@ TEST_F(SampleIslandTest, TheGuardTakesItsPostAtTheDoorAndTheSaveHoldsThePost) {
     auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
     ASSERT_TRUE(door && guard);
     EXPECT_EQ(CoveredTiles(door).size(), 2u);
-    // The agents go untagged here: no one is fought, so the Guard keeps to
-    // its post.
-    for (uint32_t id : {511u, 512u, 516u})
-        if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(0, true);
+    // No one is fought, so the Guard keeps to its post.
+    UntagTheAgents();
     TGuardEntry* post = nullptr;
     PlayFramesWithOrders(900, [&] {
         auto* order = dynamic_cast<TGuardOrder*>(door->GetGuardOrder());
@@ -606,6 +610,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
     PauseTheRoomSite();
+    UntagTheAgents();
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
     ASSERT_NE(depot, nullptr);
@@ -825,6 +830,12 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     ASSERT_EQ(Load("Island"), 0);
     auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
     ASSERT_NE(scientist, nullptr);
+    // No one is fought, and the scientist starts on the consideration
+    // order rather than on whatever slot it would reach first.
+    UntagTheAgents();
+    TMinionOrder* consideration = GetMinionOrderManager()->FindOrderByType(37);
+    ASSERT_NE(consideration, nullptr);
+    GetMinionOrderManager()->AssignMinion(scientist, consideration);
     TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
     ASSERT_NE(research, nullptr);
     EXPECT_EQ(research->GetCombinations().size(), 4u) << "research.csv";
@@ -860,6 +871,7 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
     ASSERT_EQ(Load("Island"), 0);
     auto* locker = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(720));
     ASSERT_NE(locker, nullptr);
+    UntagTheAgents();
     auto* patrol = dynamic_cast<TPatrolOrder*>(GetMinionOrderManager()->FindOrderByType(12));
     ASSERT_NE(patrol, nullptr) << "a standing order";
     auto* henchman = dynamic_cast<TEntMinion*>(FindEntity(650));
@@ -920,6 +932,7 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
         auto* spawn = dynamic_cast<TEntSpawn*>(FindEntity(800));
         return spawn ? spawn->GetTransport() : nullptr;
     };
+    UntagTheAgents();
     ASSERT_NE(transportOf(), nullptr);
     ASSERT_EQ(transportOf()->GetPassengers().size(), 2u);
     ASSERT_NE(FindEntityDescription(14501), nullptr);
@@ -1002,6 +1015,7 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
     KeepTheDepotSurplus();
+    UntagTheAgents();
     auto* lathe = dynamic_cast<TEntObject*>(FindEntity(701));
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_TRUE(FindEntity(kRoomSiteID) && lathe && worker);

@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -147,7 +148,7 @@ bool CanBeWeakened(const TEntCharacter* target, const TWeakenData* data) {
 // --- Threat responses ---
 
 int32_t TAttackResponse::GetResponsePriority(TEntMinion* minion, TEntCharacter* target) {
-    return GetAttackResponsePriority(minion, target);
+    return TAttackOrder::RateTarget(minion, target);
 }
 
 TMinionOrder* TAttackResponse::CreateResponseOrder(TEntCharacter* target) {

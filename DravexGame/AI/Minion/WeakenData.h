@@ -75,7 +75,3 @@ int32_t GetShowBriefcaseResponsePriority(TEntMinion* minion, TEntCharacter* targ
 bool IsFemaleCharacter(const TEntCharacter* character);
 // Endurance over its maximum (0 without a maximum).
 float GetEnduranceRatio(const TEntCharacter* character);
-
-// The Attack order's own priority for the minion answering the target
-// (kPriorityNone when it would not attack).
-int32_t GetAttackResponsePriority(TEntMinion* minion, TEntCharacter* target);

@@ -1,6 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
 
-#include "DravexGame/AI/Minion/Orders/AttackOrder.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
@@ -66,7 +66,7 @@ bool TCheckSecurityCamOrder::CanRespond(TEntMinion* minion, TEntCharacter* intru
     int32_t held = minion->GetCurrentOrderPriority();
     if (held >= 1200) return false;
     if (UsesArmouryStation(minion)) return false;
-    if (held >= TAttackOrder::RateTarget(minion, intruder)) return false;
+    if (held >= GetBestThreatResponsePriority(minion, intruder)) return false;
     TGridTile* from = WorldToTile(minion->GetPosition());
     if (from && from->IsSolid())
         from = GetWorldGrid().FindNearestFreeTile(minion->GetPosition(), minion->GetPosition(), 2);
