@@ -1,0 +1,139 @@
+// Rocket caves: slaves go in and are walked out through the exits when the
+// cave wants fewer of them, ordered structures gather crates, and the cave
+// entry object takes nothing but mined-resource crates.
+#include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Entities/CaveEntryObject.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kCave = 14610;
+constexpr uint32_t kPad = 14611;
+constexpr uint32_t kOre = 14612;
+
+class RocketCaveTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nActivity\nSpawn=spawn\nWaypoint=a\n"
+                                      "Waypoint=b\nAnimation=dig\nActivity\nSpawn=spawn\nWaypoint=c\n",
+                                      "14610_Cave.desc");
+        worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Pad\n---\n---\n---\nPlacedAtPosDummyName=pad\n"
+                                      "ResourceRequiredType=MinedResourceCrate\nResourceRequiredQuantity=2\n",
+                                      "14611_Pad.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Ore\n---\n---\n---\nItemType=MinedResourceCrate\n---\n",
+                                      "14612_Ore.desc");
+        if (!FindEntityDescription(TEntRocketCave::kExitDescriptionID))
+            worldtest::AddDescription(TEntRocketCave::kExitDescriptionID, "CaveEntryObject", "Mouth");
+        mCave = dynamic_cast<TEntRocketCave*>(
+            CreateEntity(kCave, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+        mCave->AddToGame(Player());
+    }
+    void TearDown() override {
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        TOrderWorldFixture::TearDown();
+    }
+    TEntity* Exit(int x, int y) {
+        TEntity* exit =
+            CreateEntity(TEntRocketCave::kExitDescriptionID, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID());
+        exit->AddToGame(Player());
+        return exit;
+    }
+    TEntItem* Ore(int x, int y) {
+        auto* item =
+            dynamic_cast<TEntItem*>(CreateEntity(kOre, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        item->AddToGame(Player());
+        return item;
+    }
+    TEntSetPieceDescription* Pad() { return dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(kPad)); }
+    TEntRocketCave* mCave = nullptr;
+};
+
+TEST_F(RocketCaveTest, DescriptionReadsActivitiesAndTheCaveBecomesCurrent) {
+    TEntRocketCaveDescription* description = mCave->GetRocketCaveDescription();
+    ASSERT_NE(description, nullptr);
+    ASSERT_EQ(description->mActivities.size(), 2u);
+    EXPECT_EQ(description->mActivities[0].mWaypoints, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(description->mActivities[0].mAnimations.size(), 1u);
+    EXPECT_EQ(description->mActivities[1].mSpawn, "spawn");
+    EXPECT_EQ(GetCurrentRocketCave(), mCave);
+    ASSERT_NE(Pad(), nullptr);
+    EXPECT_EQ(Pad()->mResourceRequiredType, int32_t(ItemMinedResourceCrate));
+    EXPECT_EQ(Pad()->mResourceRequiredQuantity, 2);
+    mCave->Destroy();
+    EXPECT_EQ(GetCurrentRocketCave(), nullptr);
+}
+
+TEST_F(RocketCaveTest, NoDesiredWorkersWalksEverySlaveOutOnceThereIsAnExit) {
+    std::vector<TEntMinion*> slaves = {Minion(2, 2), Minion(2, 3), Minion(2, 4)};
+    for (TEntMinion* minion : slaves) {
+        EXPECT_TRUE(mCave->HasRoomForSlave());
+        mCave->AddCaveSlave(minion, nullptr);
+        EXPECT_FALSE(minion->IsInGame()) << "a slave is out of the game";
+    }
+    // The least-used activity is chosen: the first two slaves differ.
+    EXPECT_NE(mCave->GetSlaves().front().mActivity, std::next(mCave->GetSlaves().begin())->mActivity);
+    mCave->SetDesiredWorkerCount(0);
+    EXPECT_FALSE(mCave->HasRoomForSlave());
+    mCave->Process();
+    EXPECT_EQ(mCave->GetSlaveCount(), 3) << "without an exit the slaves stay";
+    Exit(3, 3);
+    mCave->Process();
+    EXPECT_EQ(mCave->GetSlaveCount(), 0);
+    for (TEntMinion* minion : slaves) {
+        const auto& actions = minion->GetActionQueue().GetActions();
+        ASSERT_FALSE(actions.empty());
+        auto* enable = dynamic_cast<TCEntityActionEnableBehaviour*>(actions.back());
+        ASSERT_NE(enable, nullptr) << "the walk out ends by giving the behaviour back";
+        EXPECT_EQ(enable->GetEntityActionState(), 2);
+    }
+}
+
+TEST_F(RocketCaveTest, OrderingTwiceOrdersOnceAndNeedsTheCratesOwned) {
+    mCave->OrderCaveStructure(Pad());
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "the player owns no crates yet";
+    Ore(2, 2);
+    Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->OrderCaveStructure(Pad());
+    ASSERT_EQ(mCave->GetOrderedStructures().size(), 1u);
+    EXPECT_TRUE(mCave->IsStructureOrderedOrBuilt(Pad()));
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 2);
+}
+
+TEST_F(RocketCaveTest, CratesCountForTheirStructureAndAreDestroyedEitherWay) {
+    TEntItem* first = Ore(2, 2);
+    TEntItem* second = Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->Process();
+    ASSERT_EQ(mCave->GetOrderedStructures().front().mEnRoute.size(), 2u) << "both crates are gathered";
+    TEntItem* stray = Ore(2, 4);
+    stray->AddRef();
+    first->AddRef();
+    mCave->ReceiveEntity(stray);
+    EXPECT_TRUE(stray->IsDestroyed()) << "a crate no structure expects is destroyed anyway";
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 2);
+    mCave->ReceiveEntity(first);
+    mCave->ReceiveEntity(second);
+    EXPECT_TRUE(first->IsDestroyed());
+    stray->Release();
+    first->Release();
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 0);
+    mCave->Process();
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "complete, the order goes (no placement: no set piece)";
+}
+
+TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {
+    auto* mouth = dynamic_cast<TEntCaveEntryObject*>(Exit(4, 4));
+    ASSERT_NE(mouth, nullptr);
+    EXPECT_FALSE(mouth->CanAcceptItem(ItemLargeSceneryCrate, false));
+    EXPECT_FALSE(mouth->CanAcceptItem(ItemMinedResourceCrate, true));
+}
+
+} // namespace
