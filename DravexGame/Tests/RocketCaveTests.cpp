@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 
 namespace {
@@ -127,6 +128,48 @@ TEST_F(RocketCaveTest, CratesCountForTheirStructureAndAreDestroyedEitherWay) {
     EXPECT_EQ(mCave->GetResourcesStillRequired(), 0);
     mCave->Process();
     EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "complete, the order goes (no placement: no set piece)";
+}
+
+TEST_F(RocketCaveTest, RecordRoundTripsAndAnActivityOutOfRangeIsDropped) {
+    Ore(2, 2);
+    Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->Process();
+    TEntMinion* slave = Minion(2, 4);
+    mCave->AddCaveSlave(slave, nullptr);
+    mCave->SetDesiredWorkerCount(5);
+    enttest::TTextSink sink;
+    mCave->Save(sink.Filter());
+    const std::string text = sink.Text();
+    ASSERT_NE(text.find("DesiredWorkerCount=5\nCaveSlave\n"), std::string::npos) << text;
+    ASSERT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=14611\n"
+                        "RequiredResourcesLeftCount=2\nRequiredResourceEnRoute"),
+              std::string::npos)
+        << text;
+    for (const char* activity : {"keep", "", "Activity=7\n", "Activity=-1\n"}) {
+        const bool keep = std::string(activity) == "keep";
+        std::string changed = text;
+        size_t at = changed.find("Activity=");
+        ASSERT_NE(at, std::string::npos);
+        if (!keep) changed.replace(at, changed.find('\n', at) + 1 - at, activity);
+        auto* copy = dynamic_cast<TEntRocketCave*>(
+            CreateEntity(kCave, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+        enttest::TTextSource source(changed);
+        copy->Load(source.Filter());
+        copy->PostLoad();
+        EXPECT_EQ(copy->GetDesiredWorkerCount(), 5);
+        ASSERT_EQ(copy->GetSlaveCount(), 1) << activity;
+        EXPECT_EQ(copy->GetSlaves().front().mCharacter, slave);
+        EXPECT_EQ(copy->GetSlaves().front().mActivity != nullptr, keep) << activity;
+        ASSERT_EQ(copy->GetOrderedStructures().size(), 1u);
+        EXPECT_EQ(copy->GetOrderedStructures().front().mDescription, Pad());
+        EXPECT_EQ(copy->GetOrderedStructures().front().mEnRoute.size(), 2u);
+        enttest::TTextSink again;
+        copy->Save(again.Filter());
+        copy->Destroy();
+        if (keep || *activity == 0) continue;
+        EXPECT_EQ(again.Text().find("Activity="), std::string::npos) << "a dropped activity is not written";
+    }
 }
 
 TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {
