@@ -61,14 +61,11 @@ public:
 #include "DravexGame/Entities/CaveEntryObject.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/TouristAttraction.h"
 
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntTouristAttraction : public TEntObject {
-public:
-    using TEntObject::TEntObject;
 };
 class TEntTagManager : public TEntBaseEntity {
 public:
@@ -102,7 +99,6 @@ public:
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
 class TEntWorldDominationManagerDescription
