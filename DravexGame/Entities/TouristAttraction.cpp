@@ -282,8 +282,14 @@ void TEntTouristAttraction::ProcessIdle() {
     SetDesired(0, 1);
 }
 
+// The lift stands as wanted once its timer has run out, and also its floor
+// and doors say so (an animation of no length runs out at once).
+bool TEntTouristAttraction::IsLiftSettled() const {
+    return mLiftTransitionTimer <= 0.0f && mLiftFloor == mDesiredLiftFloor && mLiftDoors == mDesiredLiftDoors;
+}
+
 void TEntTouristAttraction::ProcessBoarding() {
-    if (mLiftTransitionTimer > 0.0f) return;
+    if (!IsLiftSettled()) return;
     if (mDesiredLiftFloor == 0 && mDesiredLiftDoors == 0) {
         TGridTile* entry = GetEntryTile();
         if (!entry) return;
@@ -312,7 +318,7 @@ void TEntTouristAttraction::ProcessBoarding() {
 }
 
 void TEntTouristAttraction::ProcessReleasing() {
-    if (mLiftTransitionTimer > 0.0f) return;
+    if (!IsLiftSettled()) return;
     if (mDesiredLiftFloor == 1 && mDesiredLiftDoors == 1) {
         for (auto it = mGuests.begin(); it != mGuests.end();) {
             if (!IsGuestDue(**it)) {

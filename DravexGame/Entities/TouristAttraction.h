@@ -85,6 +85,7 @@ public:
 private:
     bool IsOutOfService() const;
     bool IsGuestDue(const TAttractionBooking& guest) const;
+    bool IsLiftSettled() const;
     TVector3 DummyPosition(const char* name) const;
     void SetDesired(int32_t floor, int32_t doors);
     void StartLiftAnimation(uint32_t animationID, uint32_t flags);
