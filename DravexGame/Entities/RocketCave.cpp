@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -294,6 +295,9 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
 
 // No placement for the set piece drops the order without one.
 void TEntRocketCave::CompleteStructure(TOrderedCaveStructure& structure) {
+    if (TEntSetPiece* piece = structure.mDescription ? structure.mDescription->CreateAtPlacement() : nullptr) {
+        if (TPlayer* local = GetGameSession()->GetLocalPlayer()) piece->SetPlayer(local);
+    }
     for (auto& entry : structure.mEnRoute)
         if (entry.mItem) entry.mItem->Release();
     structure.mEnRoute.clear();

@@ -9,12 +9,23 @@
 #include <string>
 #include <vector>
 
+class TEntLargeScenery;
+class TEntSetPiece;
+
 class TEntSetPieceDescription : public TEntBuildingBlockDescription {
 public:
     TEntSetPieceDescription() { mPlayerBuildable = true; }
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_SetPiece; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SetPiece, type); }
+
+    // The first large scenery, in instance order, that is active, has the
+    // dummy and carries no set piece of this description: its dummy position
+    // and the structure. False when none, or when that one is a blueprint.
+    bool FindPlacement(TVector3& position, TEntLargeScenery*& structure) const;
+    // A set piece of this description at its placement, added to the game
+    // and attached; null without a placement.
+    TEntSetPiece* CreateAtPlacement();
 
     std::string mPlacedAtPosDummyName;
     std::vector<uint32_t> mFriendTileSets;
@@ -26,4 +37,13 @@ public:
 class TEntSetPiece : public TEntBuildingBlock {
 public:
     using TEntBuildingBlock::TEntBuildingBlock;
+    ~TEntSetPiece() override;
+    void Destroy() override;
+    // Takes the structure (or none) and has it build this piece's own
+    // automatic set pieces.
+    void SetAttachedScenery(TEntLargeScenery* structure);
+    TEntLargeScenery* GetAttachedScenery() const { return mAttached; }
+
+private:
+    TEntLargeScenery* mAttached = nullptr; // counted
 };
