@@ -12,6 +12,7 @@
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -616,14 +617,7 @@ TEntSetPiece* TEntLargeScenery::FindAttachedSetPiece(uint32_t descriptionID) con
 }
 
 bool TEntLargeScenery::FindDummyPosition(const char* name, TVector3& position) const {
-    TEntityElementClump* clump = GetClump();
-    int32_t index = clump ? clump->GetDummyIndex(name) : -1;
-    if (index < 0) return false;
-    TVector3 local;
-    clump->GetDummyPos(index, local);
-    TVector3 turned = GetOrientation().UnitInverse() * local;
-    position = TVector3(turned.x + mPosition.x, turned.y + mPosition.y, turned.z + mPosition.z);
-    return true;
+    return FindDummyWorldPosition(*this, name, position);
 }
 
 // A set piece at its dummy of this structure, added for player 0 and

@@ -108,18 +108,7 @@ bool TEntRocketCave::IsInCaveVolume(const TVector3& p) const {
 // --- Slaves ---
 
 bool TEntRocketCave::DummyPosition(const std::string& name, TVector3& position, TVector3* normal) const {
-    TEntityElementClump* clump = GetClump();
-    int32_t index = clump ? clump->GetDummyIndex(name.c_str()) : -1;
-    if (index < 0) return false;
-    THotspot local;
-    clump->GetDummyPos(index, local.mPosition);
-    position = EntityLocalToWorld(local, *this);
-    if (normal) {
-        TVector3 localNormal;
-        clump->GetDummyNormal(index, localNormal);
-        *normal = GetOrientation().UnitInverse() * localNormal;
-    }
-    return true;
+    return FindDummyWorldPosition(*this, name.c_str(), position, normal);
 }
 
 void TEntRocketCave::WalkTo(TEntCharacter* character, const std::string& dummy) const {

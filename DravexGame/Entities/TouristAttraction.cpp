@@ -124,12 +124,9 @@ TString TEntTouristAttraction::StandingDummyName(int place) {
 }
 
 TVector3 TEntTouristAttraction::DummyPosition(const char* name) const {
-    TEntityElementClump* clump = GetClump();
-    int32_t index = clump ? clump->GetDummyIndex(name) : -1;
-    if (index < 0) return GetPosition();
-    THotspot local;
-    clump->GetDummyPos(index, local.mPosition);
-    return EntityLocalToWorld(local, *this);
+    TVector3 position = GetPosition();
+    FindDummyWorldPosition(*this, name, position);
+    return position;
 }
 
 // --- Visitors ---
