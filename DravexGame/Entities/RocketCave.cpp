@@ -1,6 +1,7 @@
 #include "DravexGame/Entities/RocketCave.h"
 
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -27,6 +28,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -202,6 +204,19 @@ bool TEntRocketCave::RemoveCaveSlave(TEntCharacter* character) {
     mSlaves.erase(found);
     character->Release();
     return true;
+}
+
+bool TEntRocketCave::KillCaveSlave() {
+    static const uint32_t kElectrocuted = TResource::StrToID("electrocuted");
+    for (TCaveSlave& slave : mSlaves) {
+        TEntCharacter* character = slave.mCharacter;
+        if (!character->IsActive() || character->GetPosition().z >= -1.0f) continue;
+        character->ClearActions(0);
+        character->QueueActionNext(new TCEntityActionAnim(kElectrocuted, 0), 0);
+        character->QueueActionNext(new TCEntityActionDamageEntity(character, 0, FLT_MAX), 0);
+        return true;
+    }
+    return false;
 }
 
 // --- Ordered structures ---

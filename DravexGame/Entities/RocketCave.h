@@ -80,6 +80,9 @@ public:
     const std::list<TOrderedCaveStructure>& GetOrderedStructures() const { return mOrdered; }
     void AddCaveSlave(TEntCharacter* character, TEntObject* entrance);
     bool RemoveCaveSlave(TEntCharacter* character);
+    // The first active slave below height -1 is electrocuted and dies; its
+    // record stays until the cave finds it idle. False without one.
+    bool KillCaveSlave();
     void OrderCaveStructure(TEntSetPieceDescription* description);
     bool IsStructureOrderedOrBuilt(const TEntSetPieceDescription* description) const;
     int32_t GetResourcesStillRequired() const;

@@ -1,7 +1,9 @@
 // Rocket caves: slaves go in and are walked out through the exits when the
 // cave wants fewer of them, ordered structures gather crates, and the cave
 // entry object takes nothing but mined-resource crates.
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Entities/CaveEntryObject.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/RocketCave.h"
@@ -94,6 +96,23 @@ TEST_F(RocketCaveTest, NoDesiredWorkersWalksEverySlaveOutOnceThereIsAnExit) {
         ASSERT_NE(enable, nullptr) << "the walk out ends by giving the behaviour back";
         EXPECT_EQ(enable->GetEntityActionState(), 2);
     }
+}
+
+TEST_F(RocketCaveTest, KillingTakesTheFirstSlaveBelowTheGroundOnly) {
+    TEntMinion* above = Minion(2, 2);
+    TEntMinion* below = Minion(2, 3);
+    mCave->AddCaveSlave(above, nullptr);
+    EXPECT_FALSE(mCave->KillCaveSlave()) << "no slave stands below height -1";
+    mCave->AddCaveSlave(below, nullptr);
+    TVector3 deep = below->GetPosition();
+    deep.z = -3.0f;
+    below->SetPosition(deep);
+    EXPECT_TRUE(mCave->KillCaveSlave());
+    const auto& actions = below->GetActionQueue().GetActions();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_NE(dynamic_cast<TCEntityActionAnim*>(actions.front()), nullptr);
+    EXPECT_NE(dynamic_cast<TCEntityActionDamageEntity*>(actions.back()), nullptr);
+    EXPECT_EQ(mCave->GetSlaveCount(), 2) << "the record stays";
 }
 
 TEST_F(RocketCaveTest, OrderingTwiceOrdersOnceAndNeedsTheCratesOwned) {
