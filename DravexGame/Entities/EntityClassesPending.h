@@ -58,18 +58,14 @@ public:
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/Tarpaulin.h"
+#include "DravexGame/Entities/CaveEntryObject.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/TouristAttraction.h"
 
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
-};
-class TEntTouristAttraction : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
-class TEntSetPiece : public TEntBuildingBlock {
-public:
-    using TEntBuildingBlock::TEntBuildingBlock;
 };
 class TEntTagManager : public TEntBaseEntity {
 public:
@@ -99,23 +95,10 @@ class TEntRollingFigure : public TEntity {
 public:
     using TEntity::TEntity;
 };
-class TEntRocketCave : public TEntLargeScenery {
-public:
-    using TEntLargeScenery::TEntLargeScenery;
-};
-class TEntCaveEntryObject : public TEntObject {
-public:
-    using TEntObject::TEntObject;
-};
 
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntTouristAttractionDescription : public TEntDescriptionOfType<ET_TouristAttraction, TEntObjectDescription> {};
-class TEntSetPieceDescription : public TEntDescriptionOfType<ET_SetPiece, TEntBuildingBlockDescription> {
-public:
-    TEntSetPieceDescription() { mPlayerBuildable = true; }
-};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
 class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
 class TEntWorldDominationManagerDescription
@@ -124,5 +107,3 @@ class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHeli
 class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
-class TEntRocketCaveDescription : public TEntDescriptionOfType<ET_RocketCave, TEntLargeSceneryDescription> {};
-class TEntCaveEntryObjectDescription : public TEntDescriptionOfType<ET_CaveEntryObject, TEntObjectDescription> {};

@@ -9,6 +9,10 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -409,7 +413,14 @@ void TEntLargeScenery::ReceiveItem(TEntItem* item) {
     if (!item || item->GetItemType() != ItemLargeSceneryCrate) return;
     if (auto* holder = dynamic_cast<TEntCharacter*>(item->GetCarrier())) holder->DropInventoryItem(item);
     item->Destroy();
-    if (++mNumCratesDelivered >= GetNumCratesRequired()) SetStatus(0);
+    if (++mNumCratesDelivered < GetNumCratesRequired()) return;
+    SetStatus(0);
+    // Completed, the structure puts up its automatic set pieces, once.
+    if (mCreatedAutoBuiltObjects) return;
+    mCreatedAutoBuiltObjects = true;
+    if (TEntLargeSceneryDescription* description = GetLargeSceneryDescription())
+        for (const TEntLargeSceneryDescription::TAutoBuiltObject& entry : description->mAutoBuiltObjects)
+            CreateAutoBuiltSetPiece(entry.mDescriptionID);
 }
 
 // --- Per frame ---
@@ -585,4 +596,43 @@ TError TEntLargeScenery::PostLoad() {
     }
     if (mTarpaulinCreated) CreateTarpaulin();
     return result;
+}
+
+// --- Set pieces ---
+
+void TEntLargeScenery::AttachSetPiece(TEntSetPiece* piece) {
+    mSetPieceIDs.push_back(piece->GetEntityID());
+    piece->SetAttachedScenery(this);
+}
+
+void TEntLargeScenery::DetachSetPiece(TEntSetPiece* piece) { std::erase(mSetPieceIDs, piece->GetEntityID()); }
+
+TEntSetPiece* TEntLargeScenery::FindAttachedSetPiece(uint32_t descriptionID) const {
+    for (uint32_t id : mSetPieceIDs) {
+        auto* piece = dynamic_cast<TEntSetPiece*>(FindEntity(id));
+        if (piece && piece->GetDescription() && piece->GetDescription()->GetDescriptionID() == descriptionID)
+            return piece;
+    }
+    return nullptr;
+}
+
+bool TEntLargeScenery::FindDummyPosition(const char* name, TVector3& position) const {
+    return FindDummyWorldPosition(*this, name, position);
+}
+
+// A set piece at its dummy of this structure, added for player 0 and
+// attached; null (and logged) when it cannot be made.
+TEntSetPiece* TEntLargeScenery::CreateAutoBuiltSetPiece(uint32_t descriptionID) {
+    auto* description = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(descriptionID));
+    TVector3 position = mPosition;
+    if (!description || !FindDummyPosition(description->mPlacedAtPosDummyName.c_str(), position)) {
+        TracewellDebugPrintf("Large scenery %u: set piece %u has no description or dummy\n", GetEntityID(),
+                             descriptionID);
+        return nullptr;
+    }
+    auto* piece = dynamic_cast<TEntSetPiece*>(CreateEntity(descriptionID, position, GetOrientation(), NewEntityID()));
+    if (!piece) return nullptr;
+    piece->AddToGame(GetGameSession()->FindPlayer(0));
+    AttachSetPiece(piece);
+    return piece;
 }

@@ -20,6 +20,7 @@
 
 class TEntItem;
 class TEntMinion;
+class TEntSetPiece;
 class TMinionOrder;
 class TTilePattern;
 struct TPendingOrder;
@@ -91,6 +92,14 @@ public:
 
     // The rectangle over the used tiles; false without any.
     bool GetUsedTileBounds(int& minColumn, int& maxColumn, int& minRow, int& maxRow) const;
+    // Set pieces standing at the structure's dummies.
+    void AttachSetPiece(TEntSetPiece* piece);
+    void DetachSetPiece(TEntSetPiece* piece);
+    TEntSetPiece* FindAttachedSetPiece(uint32_t descriptionID) const;
+    TEntSetPiece* CreateAutoBuiltSetPiece(uint32_t descriptionID);
+    // The world position of a dummy of the model; false without it.
+    bool FindDummyPosition(const char* name, TVector3& position) const;
+
     // The minions of the build order, appended to the list.
     void CollectAssignedMinions(std::vector<TEntMinion*>& minions) const;
     // A crate of large scenery: counts the delivery; other items change nothing.
@@ -126,7 +135,7 @@ private:
     std::vector<TGridTile*> mStructureTiles; // the covered tiles, built on demand
     TEntity* mCutaway = nullptr;             // counted
     uint32_t mCutawayID = 0;                 // between Load and PostLoad
-    std::vector<uint32_t> mSetPieceIDs;      // kept as loaded; set pieces come later
+    std::vector<uint32_t> mSetPieceIDs;      // the attached set pieces
     bool mCreatedAutoBuiltObjects = false;
     TPendingOrder* mBuildOrder = nullptr;
     int32_t mNumCratesDelivered = 0;

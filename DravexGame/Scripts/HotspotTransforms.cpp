@@ -1,6 +1,7 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 
 namespace {
@@ -26,4 +27,19 @@ TVector3 EntityLocalDirectionToWorld(const THotspot& hotspot, const TEntity& ent
 
 TQuaternion EntityLocalRotationToWorld(const THotspot& hotspot, const TEntity& entity) {
     return hotspot.mOrientation * entity.GetOrientation();
+}
+
+bool FindDummyWorldPosition(const TEntity& entity, const char* name, TVector3& position, TVector3* normal) {
+    TEntityElementClump* clump = entity.GetClump();
+    int32_t index = clump ? clump->GetDummyIndex(name) : -1;
+    if (index < 0) return false;
+    THotspot local;
+    clump->GetDummyPos(index, local.mPosition);
+    position = EntityLocalToWorld(local, entity);
+    if (normal) {
+        TVector3 localNormal;
+        clump->GetDummyNormal(index, localNormal);
+        *normal = TurnToWorld(localNormal, entity);
+    }
+    return true;
 }

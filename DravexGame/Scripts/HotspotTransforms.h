@@ -13,3 +13,7 @@ TVector3 EntityLocalToWorld(const THotspot& hotspot, const TEntity& entity);
 // The hotspot's forward direction in world space.
 TVector3 EntityLocalDirectionToWorld(const THotspot& hotspot, const TEntity& entity);
 TQuaternion EntityLocalRotationToWorld(const THotspot& hotspot, const TEntity& entity);
+
+// The world position (and, when asked, normal) of a named dummy of the
+// entity's model; false when the model has no such dummy.
+bool FindDummyWorldPosition(const TEntity& entity, const char* name, TVector3& position, TVector3* normal = nullptr);

@@ -1,0 +1,49 @@
+#pragma once
+// TEntSetPiece (entity type 41): a fixed piece of a large structure that
+// stands at a named dummy of a large scenery's model. Its description names
+// the dummy and what must be delivered before a rocket cave builds it.
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+
+#include <string>
+#include <vector>
+
+class TEntLargeScenery;
+class TEntSetPiece;
+
+class TEntSetPieceDescription : public TEntBuildingBlockDescription {
+public:
+    TEntSetPieceDescription() { mPlayerBuildable = true; }
+    TError ReadAscii(TAsciiInFilter& filter) override;
+    int32_t GetType() const override { return ET_SetPiece; }
+    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SetPiece, type); }
+
+    // The first large scenery, in instance order, that is active, has the
+    // dummy and carries no set piece of this description: its dummy position
+    // and the structure. False when none, or when that one is a blueprint.
+    bool FindPlacement(TVector3& position, TEntLargeScenery*& structure) const;
+    // A set piece of this description at its placement, added to the game
+    // and attached; null without a placement.
+    TEntSetPiece* CreateAtPlacement();
+
+    std::string mPlacedAtPosDummyName;
+    std::vector<uint32_t> mFriendTileSets;
+    std::vector<uint32_t> mAutoBuiltObjects;
+    int32_t mResourceRequiredType = -1;
+    int32_t mResourceRequiredQuantity = 0;
+};
+
+class TEntSetPiece : public TEntBuildingBlock {
+public:
+    using TEntBuildingBlock::TEntBuildingBlock;
+    ~TEntSetPiece() override;
+    void Destroy() override;
+    // Takes the structure (or none) and has it build this piece's own
+    // automatic set pieces.
+    void SetAttachedScenery(TEntLargeScenery* structure);
+    TEntLargeScenery* GetAttachedScenery() const { return mAttached; }
+
+private:
+    TEntLargeScenery* mAttached = nullptr; // counted
+};

@@ -1,0 +1,201 @@
+// Rocket caves: slaves go in and are walked out through the exits when the
+// cave wants fewer of them, ordered structures gather crates, and the cave
+// entry object takes nothing but mined-resource crates.
+#include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Entities/CaveEntryObject.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kCave = 14610;
+constexpr uint32_t kPad = 14611;
+constexpr uint32_t kOre = 14612;
+
+class RocketCaveTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nActivity\nSpawn=spawn\nWaypoint=a\n"
+                                      "Waypoint=b\nAnimation=dig\nActivity\nSpawn=spawn\nWaypoint=c\n",
+                                      "14610_Cave.desc");
+        worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Pad\n---\n---\n---\nPlacedAtPosDummyName=pad\n"
+                                      "ResourceRequiredType=MinedResourceCrate\nResourceRequiredQuantity=2\n",
+                                      "14611_Pad.desc");
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Ore\n---\n---\n---\nItemType=MinedResourceCrate\n---\n",
+                                      "14612_Ore.desc");
+        if (!FindEntityDescription(TEntRocketCave::kExitDescriptionID))
+            worldtest::AddDescription(TEntRocketCave::kExitDescriptionID, "CaveEntryObject", "Mouth");
+        mCave = dynamic_cast<TEntRocketCave*>(
+            CreateEntity(kCave, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+        mCave->AddToGame(Player());
+    }
+    void TearDown() override {
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        TOrderWorldFixture::TearDown();
+    }
+    TEntity* Exit(int x, int y) {
+        TEntity* exit =
+            CreateEntity(TEntRocketCave::kExitDescriptionID, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID());
+        exit->AddToGame(Player());
+        return exit;
+    }
+    TEntItem* Ore(int x, int y) {
+        auto* item =
+            dynamic_cast<TEntItem*>(CreateEntity(kOre, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        item->AddToGame(Player());
+        return item;
+    }
+    TEntSetPieceDescription* Pad() { return dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(kPad)); }
+    TEntRocketCave* mCave = nullptr;
+};
+
+TEST_F(RocketCaveTest, DescriptionReadsActivitiesAndTheCaveBecomesCurrent) {
+    TEntRocketCaveDescription* description = mCave->GetRocketCaveDescription();
+    ASSERT_NE(description, nullptr);
+    ASSERT_EQ(description->mActivities.size(), 2u);
+    EXPECT_EQ(description->mActivities[0].mWaypoints, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(description->mActivities[0].mAnimations.size(), 1u);
+    EXPECT_EQ(description->mActivities[1].mSpawn, "spawn");
+    EXPECT_EQ(GetCurrentRocketCave(), mCave);
+    ASSERT_NE(Pad(), nullptr);
+    EXPECT_EQ(Pad()->mResourceRequiredType, int32_t(ItemMinedResourceCrate));
+    EXPECT_EQ(Pad()->mResourceRequiredQuantity, 2);
+    mCave->Destroy();
+    EXPECT_EQ(GetCurrentRocketCave(), nullptr);
+}
+
+TEST_F(RocketCaveTest, NoDesiredWorkersWalksEverySlaveOutOnceThereIsAnExit) {
+    std::vector<TEntMinion*> slaves = {Minion(2, 2), Minion(2, 3), Minion(2, 4)};
+    for (TEntMinion* minion : slaves) {
+        EXPECT_TRUE(mCave->HasRoomForSlave());
+        mCave->AddCaveSlave(minion, nullptr);
+        EXPECT_FALSE(minion->IsInGame()) << "a slave is out of the game";
+    }
+    // The least-used activity is chosen: the first two slaves differ.
+    EXPECT_NE(mCave->GetSlaves().front().mActivity, std::next(mCave->GetSlaves().begin())->mActivity);
+    mCave->SetDesiredWorkerCount(0);
+    EXPECT_FALSE(mCave->HasRoomForSlave());
+    mCave->Process();
+    EXPECT_EQ(mCave->GetSlaveCount(), 3) << "without an exit the slaves stay";
+    Exit(3, 3);
+    mCave->Process();
+    EXPECT_EQ(mCave->GetSlaveCount(), 0);
+    for (TEntMinion* minion : slaves) {
+        const auto& actions = minion->GetActionQueue().GetActions();
+        ASSERT_FALSE(actions.empty());
+        auto* enable = dynamic_cast<TCEntityActionEnableBehaviour*>(actions.back());
+        ASSERT_NE(enable, nullptr) << "the walk out ends by giving the behaviour back";
+        EXPECT_EQ(enable->GetEntityActionState(), 2);
+    }
+}
+
+TEST_F(RocketCaveTest, KillingTakesTheFirstSlaveBelowTheGroundOnly) {
+    TEntMinion* above = Minion(2, 2);
+    TEntMinion* below = Minion(2, 3);
+    mCave->AddCaveSlave(above, nullptr);
+    EXPECT_FALSE(mCave->KillCaveSlave()) << "no slave stands below height -1";
+    mCave->AddCaveSlave(below, nullptr);
+    TVector3 deep = below->GetPosition();
+    deep.z = -3.0f;
+    below->SetPosition(deep);
+    EXPECT_TRUE(mCave->KillCaveSlave());
+    const auto& actions = below->GetActionQueue().GetActions();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_NE(dynamic_cast<TCEntityActionAnim*>(actions.front()), nullptr);
+    EXPECT_NE(dynamic_cast<TCEntityActionDamageEntity*>(actions.back()), nullptr);
+    EXPECT_EQ(mCave->GetSlaveCount(), 2) << "the record stays";
+}
+
+TEST_F(RocketCaveTest, OrderingTwiceOrdersOnceAndNeedsTheCratesOwned) {
+    mCave->OrderCaveStructure(Pad());
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "the player owns no crates yet";
+    Ore(2, 2);
+    Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->OrderCaveStructure(Pad());
+    ASSERT_EQ(mCave->GetOrderedStructures().size(), 1u);
+    EXPECT_TRUE(mCave->IsStructureOrderedOrBuilt(Pad()));
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 2);
+}
+
+TEST_F(RocketCaveTest, CratesCountForTheirStructureAndAreDestroyedEitherWay) {
+    TEntItem* first = Ore(2, 2);
+    TEntItem* second = Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->Process();
+    ASSERT_EQ(mCave->GetOrderedStructures().front().mEnRoute.size(), 2u) << "both crates are gathered";
+    TEntItem* stray = Ore(2, 4);
+    stray->AddRef();
+    first->AddRef();
+    mCave->ReceiveEntity(stray);
+    EXPECT_TRUE(stray->IsDestroyed()) << "a crate no structure expects is destroyed anyway";
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 2);
+    mCave->ReceiveEntity(first);
+    mCave->ReceiveEntity(second);
+    EXPECT_TRUE(first->IsDestroyed());
+    stray->Release();
+    first->Release();
+    EXPECT_EQ(mCave->GetResourcesStillRequired(), 0);
+    mCave->Process();
+    EXPECT_TRUE(mCave->GetOrderedStructures().empty()) << "complete, the order goes (no placement: no set piece)";
+}
+
+TEST_F(RocketCaveTest, RecordRoundTripsAndAnActivityOutOfRangeIsDropped) {
+    Ore(2, 2);
+    Ore(2, 3);
+    mCave->OrderCaveStructure(Pad());
+    mCave->Process();
+    TEntMinion* slave = Minion(2, 4);
+    mCave->AddCaveSlave(slave, nullptr);
+    mCave->SetDesiredWorkerCount(5);
+    enttest::TTextSink sink;
+    mCave->Save(sink.Filter());
+    const std::string text = sink.Text();
+    ASSERT_NE(text.find("DesiredWorkerCount=5\nCaveSlave\n"), std::string::npos) << text;
+    ASSERT_NE(text.find("OrderedCaveStructure\nRequiredResourceEntityDescriptionID=14611\n"
+                        "RequiredResourcesLeftCount=2\nRequiredResourceEnRoute"),
+              std::string::npos)
+        << text;
+    for (const char* activity : {"keep", "", "Activity=7\n", "Activity=-1\n"}) {
+        const bool keep = std::string(activity) == "keep";
+        std::string changed = text;
+        size_t at = changed.find("Activity=");
+        ASSERT_NE(at, std::string::npos);
+        if (!keep) changed.replace(at, changed.find('\n', at) + 1 - at, activity);
+        auto* copy = dynamic_cast<TEntRocketCave*>(
+            CreateEntity(kCave, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+        enttest::TTextSource source(changed);
+        copy->Load(source.Filter());
+        copy->PostLoad();
+        EXPECT_EQ(copy->GetDesiredWorkerCount(), 5);
+        ASSERT_EQ(copy->GetSlaveCount(), 1) << activity;
+        EXPECT_EQ(copy->GetSlaves().front().mCharacter, slave);
+        EXPECT_EQ(copy->GetSlaves().front().mActivity != nullptr, keep) << activity;
+        ASSERT_EQ(copy->GetOrderedStructures().size(), 1u);
+        EXPECT_EQ(copy->GetOrderedStructures().front().mDescription, Pad());
+        EXPECT_EQ(copy->GetOrderedStructures().front().mEnRoute.size(), 2u);
+        enttest::TTextSink again;
+        copy->Save(again.Filter());
+        copy->Destroy();
+        if (keep || *activity == 0) continue;
+        EXPECT_EQ(again.Text().find("Activity="), std::string::npos) << "a dropped activity is not written";
+    }
+}
+
+TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {
+    auto* mouth = dynamic_cast<TEntCaveEntryObject*>(Exit(4, 4));
+    ASSERT_NE(mouth, nullptr);
+    EXPECT_FALSE(mouth->CanAcceptItem(ItemLargeSceneryCrate, false));
+    EXPECT_FALSE(mouth->CanAcceptItem(ItemMinedResourceCrate, true));
+}
+
+} // namespace

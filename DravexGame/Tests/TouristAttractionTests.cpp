@@ -1,0 +1,133 @@
+// Tourist attractions: what is offered to whom, the standing places in the
+// lift, guests let out and sent down, and what a destroyed attraction gives
+// back.
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Visuals/GameClockPending.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kHotel = 14620;
+
+class TouristAttractionTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=TouristAttraction\nObjName=Hotel\n---\n---\n---\n---\n"
+                                      "Facility\nType=Sleep\nAttractTime=Morning\nReleaseTime=Night\n"
+                                      "DurationInMinutes=0\nRange=20\n"
+                                      "Facility\nType=Swim\nAttractTime=Evening\nRange=20\n",
+                                      "14620_Hotel.desc");
+        mHotel = dynamic_cast<TEntTouristAttraction*>(
+            CreateEntity(kHotel, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+        mHotel->AddToGame(Player());
+        TGameClock::SetPartOfDay(PartMorning);
+    }
+    void TearDown() override {
+        TGameClock::SetPartOfDay(PartMorning);
+        TOrderWorldFixture::TearDown();
+    }
+    std::vector<int32_t> Offered(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        mHotel->GetAvailableFacilities(types, character);
+        return types;
+    }
+    TEntTouristAttraction* mHotel = nullptr;
+};
+
+TEST_F(TouristAttractionTest, FacilitiesAreOfferedInTimeInRangeAndBelowTenVisitors) {
+    auto* description = mHotel->GetAttractionDescription();
+    ASSERT_EQ(description->mFacilities.size(), 2u);
+    EXPECT_EQ(description->mFacilities[1].mType, FacilityNone);
+    EXPECT_FALSE(description->mFacilities[1].mHasDuration);
+    TEntMinion* tourist = Minion(5, 5);
+    EXPECT_EQ(Offered(tourist), std::vector<int32_t>{FacilitySleep});
+    TGameClock::SetPartOfDay(PartEvening);
+    EXPECT_EQ(Offered(tourist), std::vector<int32_t>{FacilityNone});
+    TGameClock::SetPartOfDay(PartMorning);
+    std::vector<TEntMinion*> others;
+    for (int i = 0; i < 9; ++i) mHotel->AddBooking(Minion(1 + i, 1), FacilitySleep);
+    EXPECT_EQ(Offered(tourist).size(), 1u) << "nine visitors leave room for one more";
+    mHotel->CheckIn(Minion(10, 1), FacilitySleep);
+    EXPECT_TRUE(Offered(tourist).empty()) << "bookings and guests together reach ten";
+    EXPECT_TRUE(mHotel->IsInUse()) << "guests keep it in use";
+}
+
+TEST_F(TouristAttractionTest, StandingDummiesHaveALeadingZeroBelowTen) {
+    EXPECT_STREQ(TEntTouristAttraction::StandingDummyName(1).GetData(), "pos_dummy_01");
+    EXPECT_STREQ(TEntTouristAttraction::StandingDummyName(9).GetData(), "pos_dummy_09");
+    EXPECT_STREQ(TEntTouristAttraction::StandingDummyName(10).GetData(), "pos_dummy_10");
+}
+
+TEST_F(TouristAttractionTest, DueGuestsComeDownAndLeaveOneSecondApartWhileTheLiftHolds) {
+    std::vector<TEntMinion*> guests = {Minion(2, 2), Minion(2, 3), Minion(2, 4)};
+    for (TEntMinion* guest : guests) {
+        guest->GetActionQueue().Clear(2);
+        mHotel->CheckIn(guest, FacilitySleep);
+        guest->GetActionQueue().Clear(2);
+    }
+    for (int frame = 0; frame < 10 && !mHotel->GetGuests().empty() + mHotel->GetPassengers().size(); ++frame)
+        mHotel->Process();
+    EXPECT_TRUE(mHotel->GetGuests().empty());
+    EXPECT_TRUE(mHotel->GetPassengers().empty());
+    EXPECT_EQ(mHotel->GetAttractionState(), 0);
+    EXPECT_EQ(mHotel->GetLiftFloor(), 0);
+    EXPECT_EQ(mHotel->GetLiftDoors(), 0);
+    EXPECT_FLOAT_EQ(mHotel->GetLiftTransitionTimer(), 5.0f);
+    // The last passenger leaves first.
+    for (int k = 0; k < 3; ++k) {
+        const auto& actions = guests[size_t(2 - k)]->GetActionQueue().GetActions();
+        ASSERT_EQ(actions.size(), 4u) << k;
+        auto* wait = dynamic_cast<TCEntityActionWait*>(actions.front());
+        ASSERT_NE(wait, nullptr);
+        EXPECT_EQ(wait->GetDuration().GetInt64MicroSeconds(), int64_t(k) * 1000000);
+    }
+}
+
+TEST_F(TouristAttractionTest, DestroyingPutsBookedTouristsBackButNotGuests) {
+    TEntMinion* booked = Minion(2, 2);
+    TEntMinion* guest = Minion(2, 3);
+    booked->MarkRemovedFromGame();
+    mHotel->AddBooking(booked, FacilitySleep);
+    mHotel->CheckIn(guest, FacilitySleep);
+    guest->MarkRemovedFromGame();
+    mHotel->Destroy();
+    EXPECT_TRUE(booked->IsInGame());
+    EXPECT_FALSE(guest->IsInGame());
+}
+
+TEST_F(TouristAttractionTest, RecordRoundTripsAndLiftValuesOutOfRangeAreRefused) {
+    TEntMinion* guest = Minion(2, 3);
+    mHotel->CheckIn(guest, FacilitySleep);
+    enttest::TTextSink sink;
+    mHotel->Save(sink.Filter());
+    std::string text = sink.Text();
+    ASSERT_NE(text.find("Guest\n"), std::string::npos) << text;
+    for (auto [from, to] :
+         {std::pair{"LiftFloor=0", "LiftFloor=3"}, std::pair{"AttractionState=0", "AttractionState=-1"},
+          std::pair{"LiftDoors=1", "LiftDoors=2"}}) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::strlen(from), to);
+    }
+    auto* copy = dynamic_cast<TEntTouristAttraction*>(
+        CreateEntity(kHotel, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+    enttest::TTextSource source(text);
+    copy->Load(source.Filter());
+    copy->PostLoad();
+    EXPECT_EQ(copy->GetLiftFloor(), 0);
+    EXPECT_EQ(copy->GetLiftDoors(), 1);
+    EXPECT_EQ(copy->GetAttractionState(), 0);
+    ASSERT_EQ(copy->GetGuests().size(), 1u);
+    EXPECT_EQ(copy->GetGuests().front()->mCharacter, guest);
+    EXPECT_EQ(copy->GetGuests().front()->mFacilityType, FacilitySleep);
+    copy->Destroy();
+}
+
+} // namespace
