@@ -935,6 +935,7 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
         Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
         timer.Update();
         GetWorldGrid().Process();
+        AdvancePlanningQueue();
         ProcessEntities();
         TArrivalTransport* transport = transportOf();
         if (transport->GetStatus() != statuses.back()) statuses.push_back(transport->GetStatus());
@@ -960,6 +961,12 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
     EXPECT_NE(teal->FindActionOfType(kActionChangeMetaStatus), nullptr);
     EXPECT_TRUE(transportOf()->GetDisembarkers().empty());
     EXPECT_EQ(transportOf()->GetVehicle(), nullptr);
+    auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
+    PlayFramesWithOrders(900, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    // Their walks wait their turn in the planning queue, which the frame
+    // advances; then each reaches its tile and rejoins the game.
+    EXPECT_TRUE(teal->IsInGame()) << "rejoins the game after its walk off the landing";
+    EXPECT_TRUE(rust->IsInGame());
 }
 
 namespace {
