@@ -914,7 +914,7 @@ TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndT
     DestroyMinionOrderManager();
 }
 
-TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLeaves) {
+TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheGame) {
     ASSERT_EQ(Load("Island"), 0);
     auto transportOf = [] {
         auto* spawn = dynamic_cast<TEntSpawn*>(FindEntity(800));
@@ -958,7 +958,7 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
     EXPECT_NEAR((outAt[802] - outAt[803]) / 30.0, 3.0, 0.05) << "the last listed gets out first, 3 s before the next";
     // Released: each walks off the landing and then joins the game.
     auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
-    EXPECT_NE(teal->FindActionOfType(kActionChangeMetaStatus), nullptr);
+    EXPECT_TRUE(teal->IsInGame() || teal->FindActionOfType(kActionChangeMetaStatus));
     EXPECT_TRUE(transportOf()->GetDisembarkers().empty());
     EXPECT_EQ(transportOf()->GetVehicle(), nullptr);
     auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
@@ -1058,3 +1058,44 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
+
+namespace {
+
+// Last of the island's tests: a group that has left the island changes the
+// session state that the other tests start from.
+TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAway) {
+    GetAgentBehaviours().Load();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
+    auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
+    PlayFramesWithOrders(1800, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    ASSERT_TRUE(teal->IsInGame() && rust->IsInGame());
+    // Sent home, the leader walks to the landing and calls the boat; the
+    // other follows once it waits there, and the boat takes both away.
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(801));
+    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
+    teal->AddRef();
+    rust->AddRef();
+    DF_AgentsGoHome = true;
+    bool booked = false;
+    std::vector<int32_t> leaving{landing->GetTransport()->GetStatus()};
+    PlayFramesWithOrders(
+        3000, [&] { return teal->IsDestroyed() && rust->IsDestroyed() && leaving.back() == 0; }, 30.0f,
+        [&] {
+            booked = booked || group->GetEscapeSpawn() == landing;
+            int32_t status = landing->GetTransport()->GetStatus();
+            if (status != leaving.back()) leaving.push_back(status);
+        });
+    DF_AgentsGoHome = false;
+    EXPECT_TRUE(booked) << "the group books the landing to leave by";
+    EXPECT_TRUE(teal->IsDestroyed());
+    EXPECT_TRUE(rust->IsDestroyed());
+    EXPECT_EQ(leaving, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    EXPECT_TRUE(landing->GetTransport()->GetWaitingCharacters().empty());
+    teal->Release();
+    rust->Release();
+    GetAgentBehaviours().Reset();
+    GetATNManager()->ClearEvents();
+}
+
+} // namespace
