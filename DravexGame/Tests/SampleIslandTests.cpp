@@ -1,6 +1,8 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/AI/Agent/AgentAbilityActions.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
@@ -1070,6 +1072,13 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
     PlayFramesWithOrders(1800, [&] { return teal->IsInGame() && rust->IsInGame(); });
     ASSERT_TRUE(teal->IsInGame() && rust->IsInGame());
+    auto* resting = dynamic_cast<TEntAgent*>(teal);
+    for (int32_t scale = 0; scale < kScaleCount; ++scale) resting->SetScale(scale, resting->GetMaxScale(scale));
+    TAgentActionRechargeScales recharge;
+    EXPECT_FLOAT_EQ(recharge.Evaluate(resting), 0.0f) << "every scale full";
+    resting->SetScale(kScaleSmarts, 0.25f * resting->GetMaxScale(kScaleSmarts));
+    EXPECT_FLOAT_EQ(recharge.Evaluate(resting), 0.75f);
+    resting->SetScale(kScaleSmarts, resting->GetMaxScale(kScaleSmarts));
     // Sent home, the leader walks to the landing and calls the boat; the
     // other follows once it waits there, and the boat takes both away.
     auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(801));
@@ -1078,16 +1087,26 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     rust->AddRef();
     DF_AgentsGoHome = true;
     bool booked = false;
+    float woundedScore = 0.0f;
     std::vector<int32_t> leaving{landing->GetTransport()->GetStatus()};
     PlayFramesWithOrders(
         3000, [&] { return teal->IsDestroyed() && rust->IsDestroyed() && leaving.back() == 0; }, 30.0f,
         [&] {
-            booked = booked || group->GetEscapeSpawn() == landing;
+            if (!booked && group->GetEscapeSpawn() == landing) {
+                booked = true;
+                TEntAgent* head = group->GetLeader();
+                float health = head->GetScale(kScaleHealth);
+                head->SetScale(kScaleHealth, 0.3f * head->GetMaxScale(kScaleHealth));
+                TAgentActionEscapeToSpawn escape;
+                woundedScore = escape.Evaluate(head);
+                head->SetScale(kScaleHealth, health);
+            }
             int32_t status = landing->GetTransport()->GetStatus();
             if (status != leaving.back()) leaving.push_back(status);
         });
     DF_AgentsGoHome = false;
     EXPECT_TRUE(booked) << "the group books the landing to leave by";
+    EXPECT_FLOAT_EQ(woundedScore, 0.7f) << "the leader at 30 % Health";
     EXPECT_TRUE(teal->IsDestroyed());
     EXPECT_TRUE(rust->IsDestroyed());
     EXPECT_EQ(leaving, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
