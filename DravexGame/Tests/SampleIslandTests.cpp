@@ -1,6 +1,8 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/AI/Agent/AgentAbilityActions.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Agent.h"
@@ -926,7 +928,7 @@ TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndT
     DestroyMinionOrderManager();
 }
 
-TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLeaves) {
+TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheGame) {
     ASSERT_EQ(Load("Island"), 0);
     auto transportOf = [] {
         auto* spawn = dynamic_cast<TEntSpawn*>(FindEntity(800));
@@ -948,6 +950,7 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
         Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
         timer.Update();
         GetWorldGrid().Process();
+        AdvancePlanningQueue();
         ProcessEntities();
         TArrivalTransport* transport = transportOf();
         if (transport->GetStatus() != statuses.back()) statuses.push_back(transport->GetStatus());
@@ -970,9 +973,15 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndTheBoatLea
     EXPECT_NEAR((outAt[802] - outAt[803]) / 30.0, 3.0, 0.05) << "the last listed gets out first, 3 s before the next";
     // Released: each walks off the landing and then joins the game.
     auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
-    EXPECT_NE(teal->FindActionOfType(kActionChangeMetaStatus), nullptr);
+    EXPECT_TRUE(teal->IsInGame() || teal->FindActionOfType(kActionChangeMetaStatus));
     EXPECT_TRUE(transportOf()->GetDisembarkers().empty());
     EXPECT_EQ(transportOf()->GetVehicle(), nullptr);
+    auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
+    PlayFramesWithOrders(900, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    // Their walks wait their turn in the planning queue, which the frame
+    // advances; then each reaches its tile and rejoins the game.
+    EXPECT_TRUE(teal->IsInGame()) << "rejoins the game after its walk off the landing";
+    EXPECT_TRUE(rust->IsInGame());
 }
 
 namespace {
@@ -1065,3 +1074,61 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
+
+namespace {
+
+// Last of the island's tests: a group that has left the island changes the
+// session state that the other tests start from.
+TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAway) {
+    GetAgentBehaviours().Load();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
+    auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
+    PlayFramesWithOrders(1800, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    ASSERT_TRUE(teal->IsInGame() && rust->IsInGame());
+    auto* resting = dynamic_cast<TEntAgent*>(teal);
+    for (int32_t scale = 0; scale < kScaleCount; ++scale) resting->SetScale(scale, resting->GetMaxScale(scale));
+    TAgentActionRechargeScales recharge;
+    EXPECT_FLOAT_EQ(recharge.Evaluate(resting), 0.0f) << "every scale full";
+    resting->SetScale(kScaleSmarts, 0.25f * resting->GetMaxScale(kScaleSmarts));
+    EXPECT_FLOAT_EQ(recharge.Evaluate(resting), 0.75f);
+    resting->SetScale(kScaleSmarts, resting->GetMaxScale(kScaleSmarts));
+    // Sent home, the leader walks to the landing and calls the boat; the
+    // other follows once it waits there, and the boat takes both away.
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(801));
+    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
+    teal->AddRef();
+    rust->AddRef();
+    DF_AgentsGoHome = true;
+    bool booked = false;
+    float woundedScore = 0.0f;
+    std::vector<int32_t> leaving{landing->GetTransport()->GetStatus()};
+    PlayFramesWithOrders(
+        3000, [&] { return teal->IsDestroyed() && rust->IsDestroyed() && leaving.back() == 0; }, 30.0f,
+        [&] {
+            if (!booked && group->GetEscapeSpawn() == landing) {
+                booked = true;
+                TEntAgent* head = group->GetLeader();
+                float health = head->GetScale(kScaleHealth);
+                head->SetScale(kScaleHealth, 0.3f * head->GetMaxScale(kScaleHealth));
+                TAgentActionEscapeToSpawn escape;
+                woundedScore = escape.Evaluate(head);
+                head->SetScale(kScaleHealth, health);
+            }
+            int32_t status = landing->GetTransport()->GetStatus();
+            if (status != leaving.back()) leaving.push_back(status);
+        });
+    DF_AgentsGoHome = false;
+    EXPECT_TRUE(booked) << "the group books the landing to leave by";
+    EXPECT_FLOAT_EQ(woundedScore, 0.7f) << "the leader at 30 % Health";
+    EXPECT_TRUE(teal->IsDestroyed());
+    EXPECT_TRUE(rust->IsDestroyed());
+    EXPECT_EQ(leaving, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    EXPECT_TRUE(landing->GetTransport()->GetWaitingCharacters().empty());
+    teal->Release();
+    rust->Release();
+    GetAgentBehaviours().Reset();
+    GetATNManager()->ClearEvents();
+}
+
+} // namespace

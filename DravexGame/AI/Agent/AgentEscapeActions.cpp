@@ -127,7 +127,9 @@ void TAgentActionEscapeToSpawn::Walking(TEntAgent* agent) {
 }
 
 void TAgentActionEscapeToSpawn::Abort(TEntAgent* agent) {
-    if (mState == StateWaiting && mSpawn) mSpawn->RemoveWaitingCharacter(agent);
+    // An agent the transport has taken out of the game is boarding: its
+    // behaviour stops, but it stays listed until the vehicle takes it.
+    if (mState == StateWaiting && mSpawn && agent->IsInGame()) mSpawn->RemoveWaitingCharacter(agent);
     agent->ClearMovementFlags(kMoveFlagScripted);
 }
 

@@ -455,7 +455,7 @@ void TArrivalTransport::BoardWaitingCharacters() {
             RemoveWaitingCharacter(character);
             continue;
         }
-        if (TVector3::GetDist2d(character->GetPosition(), boarding) <= 1.0f) {
+        if (TVector3::GetDist2d(character->GetPosition(), boarding) <= 1.0f && !character->IsMovingDirectly()) {
             RemoveCharacterFromIsland(character);
             continue;
         }
