@@ -1,5 +1,7 @@
 #include "DravexGame/Characters/Character.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -149,6 +151,7 @@ void TEntCharacter::Process() {
     }
     UpdateAnimation(dt);
     if (IsActive()) {
+        UpdateIncapacitatedOrderIfNeeded();
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
         if (IsActive()) mActionQueue->Process();
@@ -160,6 +163,19 @@ void TEntCharacter::Process() {
     if (IsActive() && IsInGame()) CheckSensorsAlongMove(this, mLastPosition, mPosition);
     mLastPosition = mPosition;
     UpdateGridBuckets();
+}
+
+void TEntCharacter::UpdateIncapacitatedOrderIfNeeded() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr;
+    auto* held = dynamic_cast<TIncapacitatedCharacterOrder*>(order);
+    if (mIsCaptured && held && IsInGame() && !IsInteracting() && held->CanBeReplaced(this) &&
+        !FindActionOfType(kActionImprisoned)) {
+        SetCaptured(false);
+        mResetIncapacitatedOrder = true;
+    }
+    if (mResetIncapacitatedOrder || (mIsIncapacitated && !order)) UpdateIncapacitatedOrder();
 }
 
 void TEntCharacter::UpdateGridBuckets() {
@@ -176,6 +192,10 @@ void TEntCharacter::UpdateGridBuckets() {
 
 void TEntCharacter::Destroy() {
     if (IsDestroyed()) return;
+    if (TMinionOrderManager* manager = GetMinionOrderManager())
+        if (TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr)
+            order->Cancel();
+    mIncapacitatedOrderID = 0;
     if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
     mInBuckets = false;
     mCharacterTag = 0;

@@ -14,6 +14,7 @@ class TCharacterAnimation;
 class TCharacterAttachment;
 class TEntObject;
 class TGridTile;
+class TMinionOrder;
 class TRouteStep;
 class TSteeringCombiner;
 class TTagIcon;
@@ -286,6 +287,10 @@ public:
     bool GetResetIncapacitatedOrder() const { return mResetIncapacitatedOrder; }
     void SetResetIncapacitatedOrder(bool reset) { mResetIncapacitatedOrder = reset; }
     void RequestIncapacitatedOrderReset() { mResetIncapacitatedOrder = true; }
+    // Makes the order that the character's tag and state call for (collect,
+    // torture or kill) in place of the old one, handing its minions over;
+    // nothing without an order manager.
+    void UpdateIncapacitatedOrder();
     uint32_t GetIncapacitatedOrderID() const { return mIncapacitatedOrderID; }
     void SetIncapacitatedOrderID(uint32_t id) { mIncapacitatedOrderID = id; }
     bool IsPrisonerForLife() const { return mIsPrisonerForLife; }
@@ -479,6 +484,8 @@ protected:
     int32_t mCombatPhase = 0;
     TVector3 mQuadReservation{0.0f, 0.0f, 0.0f};
     bool mHasQuadReservation = false;
+    TMinionOrder* NewIncapacitatedOrder();
+    void UpdateIncapacitatedOrderIfNeeded();
     int32_t mCharacterTag = 0;
     int32_t mBehaviourDisabledCount = 0;
     bool mConscious = true;

@@ -390,3 +390,27 @@ TEST_F(TortureTest, TheRecordKeepsThePhaseObjectAndCell) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrisonerTest, AnIncapacitatedCharacterAsksForItsCollectOrderOnce) {
+    TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
+    agent->SetScale(3, 0.0f); // stays down
+    agent->Incapacitate(3);
+    agent->Process();
+    TMinionOrder* order = Manager().FindOrder(int32_t(agent->GetIncapacitatedOrderID()));
+    ASSERT_NE(dynamic_cast<TCollectIncapacitatedOrder*>(order), nullptr);
+    EXPECT_EQ(dynamic_cast<TCollectIncapacitatedOrder*>(order)->GetIncapacitated(), agent);
+    agent->Process();
+    EXPECT_EQ(Manager().FindOrder(int32_t(agent->GetIncapacitatedOrderID())), order) << "the order is kept";
+
+    int32_t oldID = order->GetOrderID();
+    agent->RequestIncapacitatedOrderReset();
+    agent->Process();
+    EXPECT_NE(Manager().FindOrder(int32_t(agent->GetIncapacitatedOrderID())), nullptr);
+    EXPECT_NE(int32_t(agent->GetIncapacitatedOrderID()), oldID) << "a reset replaces the order";
+    EXPECT_EQ(Manager().FindOrder(oldID), nullptr);
+    EXPECT_FALSE(agent->GetResetIncapacitatedOrder());
+}
+
+} // namespace
