@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/System/GameTimer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         // The generator as its first use builds it.
         GetGameRandom() = TMTRand();
+        // The event sounds heard so far are forgotten.
+        GetEventSoundPlayer()->Clear();
         // The minion orders' round robin starts at its first group.
         SetMinionOrderGroupCounter(0);
         // New entities take a fresh game's IDs. Should a test have left an
