@@ -256,9 +256,10 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
 }
 
 TError TEntCharacter::ResolveAfterLoad() {
-    // Items that no longer exist are skipped.
-    for (size_t index = mPendingInventory.size(); index-- > 0;) {
-        const TPendingItem& record = mPendingInventory[index];
+    // Items that no longer exist are skipped. The records are taken in the
+    // order they were saved, so the inventory (and its next save) keeps the
+    // order it had.
+    for (const TPendingItem& record : mPendingInventory) {
         TEntItem* item = dynamic_cast<TEntItem*>(FindEntity(record.mItemID));
         if (!item) continue;
         AddInventoryItem(item, record.mAnimationID, int32_t(record.mState));

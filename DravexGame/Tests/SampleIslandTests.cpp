@@ -131,6 +131,7 @@ protected:
                          true, TName());
         worldtest::ClearDescriptions();
         ASSERT_NE(GetEntityDescriptions(), nullptr);
+        ForgetReadAIData();
         CreateGameTaskManager();
         CreateSessionSystems();
         mStarted = true;
@@ -138,6 +139,15 @@ protected:
     void TearDown() override {
         Win32ThawPerformanceCounter();
         if (!mStarted) return;
+        // What a test stopped short of taking down (a failed assertion
+        // returns early): its entities and minion orders, a task of the
+        // fixture's task manager, go before that manager. The scripts'
+        // queue drops the level's events unseen (a camera's sighting would
+        // sound the next test's alarm).
+        GetATNManager()->ClearEvents();
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        ForgetReadAIData();
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
         DestroySessionSystems();
@@ -161,6 +171,12 @@ protected:
         DestroyPowerSupply();
         GetGameSession()->DestroyLightingManager();
         GetGameSession()->DestroyPlayers();
+    }
+    // The agents' behaviours and the minions' weaken data are read once,
+    // on first use: each test reads them afresh from this island's files.
+    static void ForgetReadAIData() {
+        GetAgentBehaviours().Reset();
+        ResetWeakenData();
     }
     fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
     // Each load starts from fresh session systems, as a level load in the game does.
@@ -829,6 +845,10 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     EXPECT_EQ(GetPopulationLimits().GetValueFor(50), 25);
     ResetPopulationLimits();
     CreateMinionOrderManager();
+    // The scientist takes the consideration before the workbench's slot
+    // order only when the orders' round robin serves the groups from the
+    // second on: from the first (a fresh game's), the slot order wins.
+    SetMinionOrderGroupCounter(1);
     ASSERT_EQ(Load("Island"), 0);
     auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
     ASSERT_NE(scientist, nullptr);

@@ -1,0 +1,44 @@
+// Every test of this binary starts from the game's state at start-up,
+// whatever ran before it in the process: ctest runs the binary in shards, and
+// a developer runs it shuffled or one test alone, so no test may lean on what
+// another left behind in the game's process-wide state.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/System/GameTimer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFreshGameStateListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        // The generator as its first use builds it.
+        GetGameRandom() = TMTRand();
+        // The event sounds heard so far are forgotten.
+        GetEventSoundPlayer()->Clear();
+        // The minion orders' round robin starts at its first group.
+        SetMinionOrderGroupCounter(0);
+        // New entities take a fresh game's IDs. Should a test have left an
+        // entity behind, its ID stays taken: the counter goes on from it.
+        if (EntityHashTable.GetCount() == 0) ResetEntityIDCounter();
+        // The game timer starts again from 0 and runs at its own rate,
+        // unpaused and unlimited, as built: what a test times from its start
+        // must not see the game time that earlier tests ran up.
+        TGameTimer& timer = GetGameTimer();
+        if (timer.IsGamePaused()) timer.GameUnpause();
+        if (timer.IsPlayerPaused()) timer.PlayerUnpause();
+        timer.SetRate(1.0f);
+        timer.SetLargestStep(TTime::Max);
+        timer.SetTime(TTime::Zero);
+        timer.ResetFrame();
+    }
+};
+
+[[maybe_unused]] const bool gListening = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TFreshGameStateListener);
+    return true;
+}();
+
+} // namespace
