@@ -9,6 +9,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -16,7 +17,6 @@
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
-#include "TarnSound/Managers/SfxManager.h"
 
 #include <memory>
 #include <vector>
@@ -270,7 +270,7 @@ void TFootstepSoundCallback::TimeReached(const TStoredAnimation*, int, TAnimatio
     const TEntCharacterDescription* description = character->GetCharacterDescription();
     int bodyType = description ? description->mAnimationType : 0;
     uint32_t sound = FindFootstepSound(character->GetPosition(), bodyType, mFoot);
-    if (sound) SfxManager.Play(sound, character->GetPosition(), 1.0f, 0.0f, -1, -1, -1);
+    if (sound) GetGameAudioSound().Play(sound, character->GetPosition(), 1.0f, 0.0f);
 }
 
 // --- Registration ---
@@ -283,10 +283,10 @@ void RegisterCrateAnimCallbacks() {
 
 void RegisterAnimCallbacks() {
     // The renderer's sound events play at the character whose model passed
-    // them.
+    // them, through the game's audio so tests can hear them.
     TAnimSoundCallback::SetSoundPlayer([](uint32_t sound, float volume, TAnimationModel* model) {
         if (TEntCharacter* character = FindAnimationModelOwner(model))
-            SfxManager.Play(sound, character->GetPosition(), volume, 0.0f, -1, -1, -1);
+            GetGameAudioSound().Play(sound, character->GetPosition(), volume, 0.0f);
     });
     TAnimCallbackFactory& factory = TAnimCallbackFactory::Get();
     factory.RegisterCallbackType("Contact Point", [] { return new TContactPointCallback; });

@@ -3,6 +3,7 @@
 // walks on the grid. It owns its action queue, move route and steering, the
 // five scales with incapacitation and death, and its carried items.
 #include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Characters/ContextAction.h"
 #include "DravexGame/Characters/EntityAction.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -105,6 +106,9 @@ public:
     void QueueActionFirst(TCEntityAction* action, int32_t state) { mActionQueue->AddFirst(action, state); }
     void QueueActionNext(TCEntityAction* action, int32_t state) { mActionQueue->AddNext(action, state); }
     virtual void ClearActions(int level) { mActionQueue->Clear(level); }
+    // The command a click on the target gives this character: by default
+    // the one that does nothing, disabled.
+    virtual TContextAction GetContextAction(TEntity*) { return {}; }
     void FinishCurrentAction() { mActionQueue->FinishCurrent(); }
     TCEntityAction* GetCurrentAction() const { return mActionQueue->GetCurrent(); }
     bool HasActions() const { return mActionQueue->HasActions(); }

@@ -14,7 +14,7 @@
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
-#include "TarnSound/Managers/SfxManager.h"
+#include "DravexGame/System/GameAudioSound.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -138,8 +138,9 @@ void TEntCharacter::PlayFeedbackSound(int32_t event) {
     const TEntCharacterDescription* description = GetCharacterDescription();
     uint32_t sound = description ? description->GetFeedbackSound(event) : 0;
     if (!sound) return;
-    if (mFeedbackSoundTag) SfxManager.Stop(mFeedbackSoundTag);
-    mFeedbackSoundTag = SfxManager.Play(sound, mPosition, 1.0f, 0.0f, -1, -1, -1);
+    TGameAudioSound& audio = GetGameAudioSound();
+    if (mFeedbackSoundTag) audio.Stop(mFeedbackSoundTag);
+    mFeedbackSoundTag = audio.Play(sound, mPosition, 1.0f, 0.0f);
 }
 
 bool TEntCharacter::TrySaluteCamera() {

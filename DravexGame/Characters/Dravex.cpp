@@ -51,13 +51,6 @@ uint32_t GloatAnimation() {
     return AnimID(name);
 }
 
-template <class T>
-void HoldCounted(T*& field, T* value) {
-    if (value) value->AddRef();
-    if (field) field->Release();
-    field = value;
-}
-
 // The command behind the evacuation question: one for the whole program,
 // refilled before each question. It holds entity IDs and looks both up
 // when the player answers, so an avatar or depot gone meanwhile is skipped.
@@ -336,6 +329,7 @@ void TEntDravex::Process() {
     }
     if (WitnessTorture()) return;
     StepGloatMachine();
+    RunQueuedDirectControlOrder();
     ApplyIdleRules();
 }
 

@@ -48,6 +48,7 @@ public:
     void Incapacitate(int32_t reason) override;
     void ClearActions(int level) override;
     void MoveTo(const TVector3& point, float stayDuration) override;
+    TContextAction GetContextAction(TEntity* target) override;
     TString GetStatusText() const;
 
     // Notoriety of a combo of c gloats at the target's description.
@@ -65,6 +66,7 @@ public:
     const std::vector<uint32_t>& GetTortureToWitness() const { return mTortureToWitness; }
 
     TEntAgent* GetGloatTarget() const { return mGloatTarget; }
+    TEntMinion* GetMurderVictim() const { return mMurderVictim; }
     int32_t GetGloatState() const { return mGloatState; }
     // Nothing queued and no gloat or murder under way.
     bool IsIdle() const { return !HasActions() && mGloatState == kGloatIdle && !mMurderVictim && !mGloatTarget; }
@@ -91,6 +93,27 @@ protected:
     void EndMurder();
     void ApplyIdleRules();
     void PayComboNotoriety();
+    // Runs the click remembered while the avatar was busy with an object.
+    void RunQueuedDirectControlOrder();
+    // The prisoner of the cell that the avatar may gloat at, or null.
+    TEntAgent* FindGloatablePrisoner(TEntity* target) const;
+    bool CanMurder(TEntity* target) const;
+
+    // The click commands.
+    static void QueueWhileInteracting(TEntCharacter* character, TEntity* target);
+    static void GloatAtPrisoner(TEntCharacter* character, TEntity* target);
+    static void SelectTransferDepot(TEntCharacter* character, TEntity* target);
+    static void UseEvilSlot(TEntCharacter* character, TEntity* target);
+    static void BoostObjectOrders(TEntCharacter* character, TEntity* target);
+    static void MurderMinion(TEntCharacter* character, TEntity* target);
+
+    // Holds a counted reference in the field, releasing the old one.
+    template <class T>
+    static void HoldCounted(T*& field, T* value) {
+        if (value) value->AddRef();
+        if (field) field->Release();
+        field = value;
+    }
 
     TMinionOrder* mCheerOrder = nullptr;
     uint32_t mCheerOrderID = 0;

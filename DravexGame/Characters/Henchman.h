@@ -99,6 +99,7 @@ public:
     void StartRecovery() override;
     int GetAccessLevel() const override;
     bool GetDebugText(TString& out) override;
+    TContextAction GetContextAction(TEntity* target) override;
 
     const TEntHenchmanDescription* GetHenchmanDescription() const;
 
@@ -114,6 +115,7 @@ public:
     void SetRechargeQuad(const TVector3& position);
     void ReleaseRechargeQuad();
     void SetDirectControlOrderIssued() { mDirectControlOrderIssued = true; }
+    bool IsDirectControlOrderIssued() const { return mDirectControlOrderIssued; }
     void ResetDamageCounters() { mDamageInflicted = mSADamageInflicted = 0.0f; }
     void TriggerSpecialAbility();
 

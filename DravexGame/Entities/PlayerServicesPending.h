@@ -108,6 +108,7 @@ int32_t GetSpecialEffectTasksDestroyed();
 
 struct TIslandTransferPending {
     TString mDestinationIslandName; // empty while no transfer is under way
+    uint32_t mTransferDepotID = 0;  // the depot the transfer leaves through
     bool mSaving = false;           // set while it saves or restores a player
     bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;

@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
@@ -105,6 +106,79 @@ TEST_F(AvatarTest, TheRecordRunsFromCheerOrderToMurderPosition) {
     EXPECT_FALSE(loaded->HasActions()) << "without MoveToAlliedSquare the avatar stays put";
     EXPECT_FALSE(loaded->GetTemporaryMove()) << "the first idle frame clears it";
     EXPECT_TRUE(loaded->GetTortureToWitness().empty()) << "a torture object that names nothing is forgotten";
+}
+
+// The avatar's click commands, on an open grid.
+class AvatarClickTest : public AvatarTest {
+protected:
+    void SetUp() override {
+        AvatarTest::SetUp();
+        GetWorldGrid().CreateGrid(16, 16);
+    }
+    void TearDown() override {
+        AvatarTest::TearDown();
+        ReleaseWorldGrid();
+    }
+    TEntMinion* AddWorker() {
+        if (!FindEntityDescription(100)) AddMinionDescription(100, "Basic");
+        return AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
+    }
+};
+
+TEST_F(AvatarClickTest, TheCommandFollowsTheTargetAndTheAvatarsState) {
+    TEntDravex* avatar = AddAvatar();
+    TEntMinion* worker = AddWorker();
+    TEntAgent* agent = AddAgent();
+    struct Case {
+        const char* what;
+        TEntity* target;
+        const char* record; // loaded into the avatar first
+        bool murders, enabled;
+    } cases[] = {
+        {"a working minion", worker, "GloatState=0\n", true, true},
+        {"while gloating", worker, "GloatState=1\n", true, false},
+        {"with a murder ready", worker, "GloatState=3\n", true, false},
+        {"in the combo window", worker, "GloatState=2\n", true, true},
+        {"an agent", agent, "GloatState=0\n", false, true},
+        {"nothing", nullptr, "GloatState=0\n", false, true},
+    };
+    for (const Case& c : cases) {
+        chartest::ReadText(c.record, [&](TAsciiInFilter& in) { avatar->Load(in); });
+        TContextAction action = avatar->GetContextAction(c.target);
+        EXPECT_EQ(!action.DoesNothing(), c.murders) << c.what;
+        EXPECT_EQ(action.mEnabled, c.enabled) << c.what;
+    }
+    chartest::ReadText("GloatState=0\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    worker->DisableBehaviour();
+    EXPECT_FALSE(avatar->GetContextAction(worker).mEnabled) << "a minion whose behaviour is off";
+    worker->EnableBehaviour();
+    avatar->Incapacitate(kScaleHealth);
+    TContextAction dead = avatar->GetContextAction(worker);
+    EXPECT_TRUE(dead.DoesNothing() && dead.mEnabled) << "a dead avatar does nothing";
+}
+
+TEST_F(AvatarClickTest, MurderHoldsTheVictimUntilTheAvatarsActionsAreCleared) {
+    TEntDravex* avatar = AddAvatar();
+    TEntMinion* worker = AddWorker();
+    TContextAction action = avatar->GetContextAction(worker);
+    ASSERT_TRUE(action.Run(avatar, worker));
+    EXPECT_EQ(avatar->GetMurderVictim(), worker);
+    EXPECT_FALSE(worker->IsBehaviourEnabled());
+    avatar->ClearActions(0);
+    EXPECT_EQ(avatar->GetMurderVictim(), nullptr);
+    EXPECT_TRUE(worker->IsBehaviourEnabled()) << "a released victim works again";
+}
+
+TEST_F(AvatarClickTest, ARememberedClickRunsOnceWhenTheAvatarIsFree) {
+    TEntDravex* avatar = AddAvatar();
+    TEntMinion* worker = AddWorker();
+    std::string record = "QueuedDirectControlOrder=" + std::to_string(worker->GetEntityID()) + "\n";
+    chartest::ReadText(record.c_str(), [&](TAsciiInFilter& in) { avatar->Load(in); });
+    avatar->PostLoad();
+    avatar->Process();
+    EXPECT_EQ(avatar->GetMurderVictim(), worker) << "the remembered click murders the minion";
+    std::string saved = chartest::WriteText([&](TAsciiOutFilter& out) { avatar->Save(out); });
+    EXPECT_EQ(saved.find("QueuedDirectControlOrder"), std::string::npos) << "it runs only once";
 }
 
 TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {

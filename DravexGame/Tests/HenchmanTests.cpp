@@ -3,6 +3,8 @@
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/Characters/AvatarActions.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
@@ -149,6 +151,42 @@ TEST_F(HenchmanTest, GainEvilPointsActsOnHenchmenOnlyAndKeepsItsPoints) {
     minion->QueueAction(new TCEntityActionGainEvilPoints(5.0f), 0);
     minion->Process();
     EXPECT_FALSE(minion->HasActions()) << "finishes without effect";
+}
+
+TEST_F(HenchmanTest, DirectControlAttacksACharacterAndWalksToTheTileUnderTheCursor) {
+    GetWorldGrid().CreateGrid(16, 16);
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    TEntHenchman* henchman = AddHenchman();
+    AddDescription(151, "Agent", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+    TEntity* agent = Make(151);
+    AddDescription(152, "Scenery");
+    TEntity* ground = Make(152);
+
+    EXPECT_FALSE(henchman->GetContextAction(henchman).mEnabled) << "it does not attack itself";
+    TContextAction attack = henchman->GetContextAction(agent);
+    TakeEvents();
+    ASSERT_TRUE(attack.Run(henchman, agent));
+    EXPECT_EQ(CountEvents("EVENT_HENCHMAN_ATTACK_ORDERED"), 1);
+    ASSERT_NE(henchman->GetOrder(), nullptr);
+    EXPECT_EQ(henchman->GetOrder()->GetOrderType(), 19);
+    EXPECT_TRUE(henchman->IsDirectControlOrderIssued());
+
+    EXPECT_FALSE(henchman->GetContextAction(ground).mEnabled) << "the cursor is off the world";
+    controller.mCursorOnWorld = true;
+    controller.mCursorPoint = TVector3(6.2f, 8.4f, 0.0f);
+    TContextAction move = henchman->GetContextAction(ground);
+    ASSERT_TRUE(move.Run(henchman, ground));
+    EXPECT_EQ(CountEvents("EVENT_MOVE_COMMAND_ISSUED"), 1);
+    ASSERT_NE(henchman->GetOrder(), nullptr);
+    EXPECT_EQ(henchman->GetOrder()->GetOrderType(), 23);
+    EXPECT_TRUE(henchman->IsOrderLocked());
+
+    henchman->Incapacitate(kScaleHealth);
+    EXPECT_FALSE(henchman->GetContextAction(agent).mEnabled) << "an incapacitated henchman takes no command";
+    SetGameGuiController(nullptr);
+    DestroyAllEntities();
+    ReleaseWorldGrid();
 }
 
 class PromotionTest : public HenchmanTest {};

@@ -49,6 +49,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
@@ -430,6 +431,8 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     TAnimationModel::SetPlayListener([&](const TAnimationModel*, const TStoredAnimation* animation, uint32_t) {
         played.push_back(animation->GetName());
     });
+    TRecordingSound sound; // hears the footsteps the walk's events play
+    SetGameAudioSound(&sound);
     ASSERT_EQ(Load("Island"), 0);
     auto* walker = dynamic_cast<TEntCharacter*>(FindEntity(500));
     ASSERT_NE(walker, nullptr);
@@ -440,8 +443,12 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     EXPECT_EQ(CountAnimEvents(walk), 2u);
     PlayFramesWithOrders(460);
     Win32ThawPerformanceCounter();
+    SetGameAudioSound(nullptr);
     TAnimationModel::SetPlayListener(nullptr);
     TElementClump::SetModelSource(nullptr);
+    // Each step on the island's ground plays the ground's footstep.
+    EXPECT_GE(std::count(sound.mPlayed.begin(), sound.mPlayed.end(), TResource::StrToID("footsteps-grass")), 2)
+        << sound.mPlayed.size();
     auto walking = std::find(played.begin(), played.end(), "walking");
     ASSERT_NE(walking, played.end());
     EXPECT_NE(std::find(walking, played.end(), "idle"), played.end()) << "the idle loop returns when it stops";
