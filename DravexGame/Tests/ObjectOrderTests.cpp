@@ -274,9 +274,13 @@ TEST_F(ObjectOrderTest, TheBuyerFetchesTheMoneyPaysAtTheDepotAndTakesTheCrate) {
     TEntMinion* worker = Minion(1, 1);
     Assign(order, worker);
 
-    EXPECT_TRUE(order->Process(worker)) << "the strong room is empty";
+    // 500 in the bank: a trip for the price of 1000 finds no strong room.
+    StrongRoomHolding(500);
+    Player()->UpdateCash();
+    EXPECT_TRUE(order->Process(worker)) << "no strong room holds the price";
     EXPECT_EQ(order->GetFailDelay().GetIntMilliSeconds(), 30000);
     StrongRoomHolding(5000);
+    Player()->UpdateCash();
     EXPECT_FALSE(order->Process(worker));
     auto* fetch = dynamic_cast<TCEntityActionGetMoneyFromStrongRoom*>(worker->GetCurrentAction());
     ASSERT_NE(fetch, nullptr);

@@ -1076,6 +1076,12 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     EXPECT_TRUE(carriedDynamite);
     EXPECT_EQ(GetGameSession()->GetLocalPlayer()->GetCash(), cash - 200) << "the site's one crate";
 
+    // The spent detonator is destroyed but lives on while queued events and
+    // the message logs name it, and a reload cannot bring back what only
+    // they held: they let it go before the save that is compared.
+    GetATNManager()->ClearEvents();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Digging"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Digging.lay");
     EXPECT_NE(first.find("BuildRoomPhase=3\n"), std::string::npos) << first;
