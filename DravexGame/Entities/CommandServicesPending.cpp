@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
 
 #include <utility>
 
@@ -12,7 +14,9 @@ bool g_SpawnHasDepot = false;
 TVector3 g_DepotPoint(0.0f, 0.0f, 0.0f);
 TEntity* g_GroupAgent = nullptr;
 TEntity* g_Group = nullptr;
-TEntity* g_Selected = nullptr;
+// The selection is kept by ID, so an entity deleted while selected reads as
+// no selection rather than a dangling pointer.
+uint32_t g_SelectedID = 0;
 std::function<bool(uint32_t, const TVector3&)> g_Placer;
 
 } // namespace
@@ -48,8 +52,8 @@ void SetAgentGroup(TEntity* agent, TEntity* group) {
     g_Group = group;
 }
 
-TEntity* GetFirstSelectedEntity() { return g_Selected; }
-void SetFirstSelectedEntity(TEntity* entity) { g_Selected = entity; }
+TEntity* GetFirstSelectedEntity() { return g_SelectedID ? FindEntity(g_SelectedID) : nullptr; }
+void SetFirstSelectedEntity(TEntity* entity) { g_SelectedID = entity ? entity->GetEntityID() : 0; }
 
 bool PlaceNewObjectAt(uint32_t descriptionID, const TVector3& position) {
     return g_Placer ? g_Placer(descriptionID, position) : false;
@@ -62,6 +66,6 @@ void ResetCommandServicesPending() {
     DebugLawAgencyIndex = 0;
     SetAcceptingSpawnPoint(nullptr, false, TVector3(0.0f, 0.0f, 0.0f));
     SetAgentGroup(nullptr, nullptr);
-    g_Selected = nullptr;
+    g_SelectedID = 0;
     g_Placer = nullptr;
 }
