@@ -8,6 +8,10 @@
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -184,6 +188,25 @@ void TEntItem::SetCarrier(TEntity* carrier) {
         MarkRemovedFromGame();
     else if (hadCarrier && !carrier)
         MarkAddedToGame();
+}
+
+void TEntItem::AddToGame(TPlayer* player) {
+    TEntBuildingBlock::AddToGame(player);
+    ApplyFreezerRule();
+}
+
+void TEntItem::MarkAddedToGame() {
+    TEntBuildingBlock::MarkAddedToGame();
+    ApplyFreezerRule();
+}
+
+void TEntItem::ApplyFreezerRule() {
+    const TEntItemDescription* d = GetItemDescription();
+    if (!IsActive() || !d || !d->mMoveToFreezer || WorldLayoutPending::IsLoading()) return;
+    TGridTile* tile = WorldToTile(GetPosition());
+    if (tile && tile->mRoom && tile->mRoom->GetRoomType() == 20) return;
+    CancelPendingOrder(mStoreOrder);
+    mStoreOrder = CreatePendingOrder(PendingRemoveBodyBag, this);
 }
 
 void TEntItem::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {

@@ -98,6 +98,8 @@ public:
     TError Save(TAsciiOutFilter& filter) override;
     void Process() override;
     void Destroy() override;
+    void AddToGame(TPlayer* player) override;
+    void MarkAddedToGame() override;
     void UpdateTransform() override;
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
     bool GetDebugText(TString& out) override;
@@ -143,6 +145,9 @@ public:
 
 protected:
     void ProcessRefundCheck(float step);
+    // A body bag that enters the game outside a freezer room gets an order
+    // to carry it to a rack or a freezer room.
+    void ApplyFreezerRule();
 
     TEntity* mCarrier = nullptr; // counted
     int32_t mCarryState = NotCarried;

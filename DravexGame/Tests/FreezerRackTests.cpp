@@ -1,9 +1,11 @@
 // Freezer racks: hooks taken by deliveries, bags hanging from the highest
 // free dummies, retrieval through the entry point, the record, and what a
 // destroyed rack leaves behind.
+#include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 
@@ -214,6 +216,97 @@ TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemO
     std::string saved = sink.Text();
     EXPECT_EQ(saved.find("Rack=" + std::to_string(rack->GetEntityID()) + "\nComplete\nDestTile=9,9\nRetrievedBag="), 0u)
         << saved;
+}
+
+} // namespace
+
+namespace {
+
+class RemoveBodyBagTest : public FreezerRackTest {
+protected:
+    TEntItem* LooseBag(int x, int y) {
+        auto* bag =
+            dynamic_cast<TEntItem*>(CreateEntity(kBag, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        bag->AddToGame(Player());
+        return bag;
+    }
+};
+
+TEST_F(RemoveBodyBagTest, ChoosesTheNearestRackThatCanTakeTheBagAndKeepsTheFirstOnATie) {
+    TEntFreezerRack* full = Rack(5, 5);
+    for (int i = 0; i < TEntFreezerRack::kHookCount; ++i) Deliver(full);
+    ASSERT_TRUE(full->IsFull());
+    TEntFreezerRack* first = Rack(2, 5);
+    TEntFreezerRack* tied = Rack(8, 5);
+    TEntItem* bag = LooseBag(5, 5);
+    EXPECT_EQ(TRemoveBodyBagOrder::FindRack(bag), first);
+
+    auto* order = new TRemoveBodyBagOrder(bag);
+    EXPECT_EQ(order->GetDestRoomType(), kRoomTypeFreezer);
+    EXPECT_EQ(order->GetPriority(), 555);
+    EXPECT_EQ(order->GetDestObject(), first);
+    EXPECT_EQ(order->GetDestRoomType(), kNoDestRoomType);
+    EXPECT_EQ(order->GetAssignedPriority(), 1000);
+    EXPECT_EQ(order->GetPreparationFlags(), 9u);
+    EXPECT_EQ(order->GetTargetEntity(), bag);
+
+    // The chosen rack goes out of service: the order is not delivered and
+    // turns to the other rack at the next query.
+    first->SetStatus(4);
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    EXPECT_FALSE(order->IsCompleted());
+    EXPECT_EQ(order->GetPriority(), 555);
+    EXPECT_EQ(order->GetDestObject(), tied);
+    order->Cancel();
+}
+
+TEST_F(RemoveBodyBagTest, WithoutARackTheBagWaitsForAFreezerRoom) {
+    TEntItem* bag = LooseBag(5, 5);
+    auto* order = new TRemoveBodyBagOrder(bag);
+    // The only room is no freezer.
+    EXPECT_EQ(order->GetPriority(), kPriorityNone);
+    EXPECT_FALSE(order->IsItemFree());
+    // A rack out of reach (squared distance 1.0e7 or more) is not chosen.
+    TEntFreezerRack* rack = Rack(2, 2);
+    rack->SetPosition(TVector3(4000.0f, 0.0f, 0.0f));
+    EXPECT_EQ(TRemoveBodyBagOrder::FindRack(bag), nullptr);
+    order->Cancel();
+}
+
+TEST_F(RemoveBodyBagTest, AStillBagIsCarriedAtOnceAndTheWaitedFlagSurvivesASave) {
+    TEntItem* bag = LooseBag(5, 5);
+    Rack(2, 5);
+    auto* order = new TRemoveBodyBagOrder(bag);
+    TEntMinion* minion = Minion(6, 6);
+    GetMinionOrderManager()->AssignMinion(minion, order);
+    // The bag plays no zipping animation: the minion need not wait.
+    order->Process(minion);
+    EXPECT_TRUE(order->HasWaitedForZip());
+    EXPECT_NE(order->GetDestObject(), nullptr);
+
+    enttest::TTextSink sink;
+    order->Save(sink.Filter());
+    std::string saved = sink.Text();
+    EXPECT_EQ(saved.substr(saved.size() - 13), "WaitedForZip\n");
+    auto* loaded = dynamic_cast<TRemoveBodyBagOrder*>(CreateMinionOrder(41));
+    ASSERT_NE(loaded, nullptr);
+    enttest::TTextSource source(saved);
+    loaded->Load(source.Filter());
+    EXPECT_TRUE(loaded->HasWaitedForZip());
+    loaded->Cancel();
+    order->Cancel();
+}
+
+TEST_F(RemoveBodyBagTest, AMoveToFreezerItemOutsideAFreezerGetsItsOwnOrder) {
+    worldtest::AddDescriptionText(
+        "ObjType=Item\nObjName=ZippedBag\n---\n---\n---\nItemType=BodyBag\nMoveToFreezer\n---\n",
+        "14212_ZippedBag.desc");
+    auto* bag = dynamic_cast<TEntItem*>(CreateEntity(14212, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    bag->AddToGame(Player());
+    ASSERT_TRUE(bag->HasStoreOrder());
+    ASSERT_NE(bag->GetStoreOrder()->mOrder, nullptr);
+    EXPECT_EQ(bag->GetStoreOrder()->mOrder->GetOrderType(), 41);
+    EXPECT_FALSE(LooseBag(6, 6)->HasStoreOrder());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "DravexGame/AI/Minion/Orders/MoveToLocationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchConsiderationOrder.h"
 #include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
+#include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
@@ -162,6 +163,7 @@ TMinionOrder* CreateMinionOrder(int32_t type) {
     case kOrderMoveToLocation: return new TMoveToLocationOrder(TVector3(0.0f, 0.0f, 0.0f));
     case kOrderResearchConsideration: return new TResearchConsiderationOrder;
     case 22: return new TResearchOrder;
+    case 41: return new TRemoveBodyBagOrder;
     case kOrderRetrieveFromRack: return new TRetrieveFromRackOrder;
     case kOrderEvacuateIsland: return new TEvacuateIslandOrder;
     case kOrderMoveObjectToDepot: return new TMoveObjectToDepotOrder(nullptr, nullptr);

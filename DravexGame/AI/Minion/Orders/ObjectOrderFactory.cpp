@@ -7,6 +7,8 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
+#include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/ObjectsPending.h"
@@ -16,6 +18,10 @@ TMinionOrder* CreateObjectOrder(int32_t kind, TEntity* target, int32_t slotIndex
     if (kind == PendingBuildLargeScenery) {
         auto* scenery = dynamic_cast<TEntLargeScenery*>(target);
         return scenery ? new TBuildLargeSceneryOrder(scenery) : nullptr;
+    }
+    if (kind == PendingRemoveBodyBag) {
+        auto* bag = dynamic_cast<TEntItem*>(target);
+        return bag ? new TRemoveBodyBagOrder(bag) : nullptr;
     }
     auto* object = dynamic_cast<TEntObject*>(target);
     if (!object) return nullptr;
@@ -39,6 +45,7 @@ int32_t ObjectOrderKindOf(const TMinionOrder* order) {
     case 31: return PendingObjectMaintenance;
     case 11: return PendingObjectInteraction;
     case 64: return PendingTraining;
+    case 41: return PendingRemoveBodyBag;
     default: return -1;
     }
 }
