@@ -85,8 +85,13 @@ TError TThreadSynch::WakeUpTo(int step, int except) {
             link = &waiter->next;
             continue;
         }
-        if (!ReleaseSemaphore(waiter->wakeUp, 1, nullptr)) return kResumeFailed;
-        *link = waiter->next; // the waiter frees its own node once woken
+        // Unlinked before the wake-up: the woken waiter frees its own node at
+        // once, without the lock, so the node is not touched after it.
+        *link = waiter->next;
+        if (!ReleaseSemaphore(waiter->wakeUp, 1, nullptr)) {
+            *link = waiter;
+            return kResumeFailed;
+        }
     }
     return 0;
 }
