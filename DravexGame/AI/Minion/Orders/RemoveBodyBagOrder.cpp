@@ -49,11 +49,7 @@ TEntFreezerRack* TRemoveBodyBagOrder::FindRack(TEntItem* bag) {
 }
 
 void TRemoveBodyBagOrder::ChooseRack() {
-    if (mDestObject) {
-        mDestObject->ReleaseItemPlace(mItem);
-        mDestObject->Release();
-        mDestObject = nullptr;
-    }
+    LoseObject(); // never completes this order
     TEntFreezerRack* rack = FindRack(mItem);
     if (!rack) return;
     rack->ReserveItemPlace(mItem);
