@@ -11,8 +11,11 @@
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include <string>
+#include <vector>
 
 namespace agenttest {
 
@@ -62,6 +65,24 @@ inline TEntAgentGroup* MakeGroup(uint32_t description = kAgentGroup) {
                                      FindEntityDescription(description), NewEntityID());
     group->AddToGame(nullptr);
     return group;
+}
+
+// A fresh size x size grid of walkable floor, all one corridor room of the
+// player: the open ground the security and prisoner tests play on.
+inline void MakeCorridorFloor(uint32_t floorID, int size, TPlayer* player) {
+    ReleaseWorldGrid();
+    GetWorldGrid().CreateGrid(size, size);
+    TEntSceneryDescription* floor = worldtest::AddSceneryDescription(floorID, "Floor");
+    floor->mIsWalkable = true;
+    std::vector<TGridTile*> tiles;
+    for (int i = 0; i < size * size; ++i) {
+        GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        tiles.push_back(GetWorldGrid().GetTileByIndex(i));
+    }
+    GetWorldGrid().UpdateNeighbourLinks(0, size - 1, 0, size - 1);
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n",
+                                  "01000_Corridor.desc");
+    CreateRoomFromTiles(tiles, 1000, player, nullptr);
 }
 
 } // namespace agenttest

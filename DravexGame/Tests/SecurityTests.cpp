@@ -45,18 +45,8 @@ class SecurityTest : public TMinionFixture {
 protected:
     void SetUp() override {
         TMinionFixture::SetUp();
-        ReleaseWorldGrid();
-        GetWorldGrid().CreateGrid(16, 16);
-        TEntSceneryDescription* floor = worldtest::AddSceneryDescription(kFloor, "Floor");
-        floor->mIsWalkable = true;
-        for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
-        GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
         mPlayer = MakeLocalPlayer();
-        worldtest::AddDescriptionText(
-            "ObjType=Room\nObjName=Corridor\n---\n---\nRoomType=Corridor\nUnitCost=100\n---\n", "01000_Corridor.desc");
-        std::vector<TGridTile*> tiles;
-        for (int i = 0; i < 16 * 16; ++i) tiles.push_back(GetWorldGrid().GetTileByIndex(i));
-        CreateRoomFromTiles(tiles, 1000, mPlayer, nullptr);
+        agenttest::MakeCorridorFloor(kFloor, 16, mPlayer);
         AddMinionDescription(kMilitary, "Military");
         agenttest::AddAgentDescription(agenttest::kAgent,
                                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
