@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/EntSensor.h"
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
+#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AgentServicesPending.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -95,11 +96,24 @@ void TEntAgent::Destroy() {
     TEntCharacter::Destroy();
 }
 
+uint32_t TEntAgent::GetSwagBagID() const { return mGroup ? GetLawAgencySwagBagID(mGroup->GetAgency()) : 0; }
+
+uint32_t TEntAgent::GetDeathDropDescriptionID() const {
+    return mGroup ? GetLawAgencyBodyBagID(mGroup->GetAgency()) : 0;
+}
+
 void TEntAgent::AdjustAttribute(int index, float delta) {
     // An agent having fun in a slot is left as it is.
-    constexpr int32_t kHavingFun = 9;
-    if (GetInteractionReason() == kHavingFun) return;
+    if (GetInteractionReason() == HavingFun) return;
     TEntCharacter::AdjustAttribute(index, delta);
+}
+
+bool TEntAgent::ShouldEndInteraction() {
+    int32_t reason = GetInteractionReason();
+    if (reason == Torturing && (mAgentFlags & kAgentEscapeSucceeded)) return true;
+    if (GetInteractionTermReq() == 1) return true;
+    if (reason == HavingFun && mInteractionTimer <= 0.0f) return true;
+    return TEntCharacter::ShouldEndInteraction();
 }
 
 bool TEntAgent::CanAct() const { return (mAgentFlags & kAgentPlayerControlled) && IsInGame() && !IsIncapacitated(); }

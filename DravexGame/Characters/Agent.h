@@ -66,6 +66,7 @@ public:
     void WakeUp() override;
     bool CanNoticeSensor(TEntity* sensor) override;
     bool CanDetectTrap(TEntity* trap) override;
+    bool ShouldEndInteraction() override;
     bool IsVisible() const { return (mAgentFlags & kAgentInvisible) == 0; }
 
     const TEntAgentDescription* GetAgentDescription() const;
@@ -98,9 +99,10 @@ public:
     bool IsListedSpecialAgent() const;
     bool IsFriendlyToAgents() const;
     void MarkSpottedByCamera() { mAgentFlags |= kAgentSpottedByCamera; }
-    // The law agency's swag bag and body bag: none without an agency.
-    uint32_t GetSwagBagID() const { return 0; }
-    uint32_t GetDeathDropDescriptionID() const { return 0; }
+    // The description IDs of the swag bag and the body bag of the law agency
+    // that sent the agent's group: 0 without group or agency.
+    uint32_t GetSwagBagID() const;
+    uint32_t GetDeathDropDescriptionID() const;
     // Exploration for the agent actions, on the group's explored tiles.
     bool IsPositionExploredByGroup(const TVector3& position) const;
     void ExplorePosition(const TVector3& position);
@@ -132,6 +134,10 @@ public:
         if (mInteractionTermReq < request) mInteractionTermReq = request;
     }
     void ResetThreatModifier();
+    // Time left of the current object interaction; it runs down while the
+    // agent occupies a slot.
+    void SetInteractionTimer(float seconds) { mInteractionTimer = seconds; }
+    float GetInteractionTimer() const { return mInteractionTimer; }
 
     // --- Cool-downs ---
     bool IsCooling(uint32_t id) const { return mCoolingInfo.count(id) != 0; }

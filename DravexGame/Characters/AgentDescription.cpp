@@ -28,7 +28,8 @@ const char* const kKeys[] = {"---",
                              "EveningWear",
                              "AccessLevel",
                              "InformationEntity",
-                             "TrapDamageModifer"};
+                             "TrapDamageModifer",
+                             "Photographed"};
 constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 enum {
     kKeyDashes,
@@ -42,7 +43,8 @@ enum {
     kKeyEveningWear,
     kKeyAccessLevel,
     kKeyInformationEntity,
-    kKeyTrapDamageModifer
+    kKeyTrapDamageModifer,
+    kKeyPhotographed
 };
 
 } // namespace
@@ -76,6 +78,8 @@ TError TEntAgentDescription::ReadAscii(TAsciiInFilter& filter) {
             if (ReadKeywordInteger(level)) mAgentAccessLevel = std::clamp(level, 0, 2);
         } else if (keyword == kKeyInformationEntity) {
             mInformationEntity = TResource::StrToID(std::string(KeywordValue().GetData()).c_str());
+        } else if (keyword == kKeyPhotographed) {
+            mPhotographed = true;
         } else if (keyword == kKeyTrapDamageModifer) {
             if (!trapListStarted) mTrapDamageModifer.clear();
             trapListStarted = true;

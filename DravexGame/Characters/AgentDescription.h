@@ -32,6 +32,9 @@ public:
     TString mEveningWear;
     int32_t mAgentAccessLevel = 0;
     int32_t mMaxCashToSteal = 10000;
+    // Other tourists take pictures of an agent of this description (the
+    // bare key "Photographed").
+    bool mPhotographed = false;
     std::vector<std::pair<int32_t, float>> mTrapDamageModifer;
 };
 

@@ -166,6 +166,8 @@ public:
     void HandleMessage(TEntAgent*, uint32_t) {}
     TEntSpawn* GetEscapeSpawn() const { return mEscapeSpawn; }
     TEntity* GetAgency() const { return mAgency; }
+    // The link the sending law agency sets (not owned).
+    void SetAgency(TEntity* agency) { mAgency = agency; }
 
     // --- Scripted targets ---
     void SetPreferedObject(uint32_t id, int32_t reason) {

@@ -8,6 +8,7 @@
 #include "DravexGame/AI/Agent/AgentActionsCombat.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
+#include "DravexGame/AI/Agent/AgentActionsLeisure.h"
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
@@ -127,7 +128,7 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionFreePrisoner>,
                                               MakeAction<TAgentActionJoinForces>,
                                               MakeAction<TAgentActionRescueComrade>,
-                                              Make<21>,
+                                              MakeAction<TAgentActionHaveFun>,
                                               MakeAction<TAgentActionWander>,
                                               MakeAction<TAgentActionLeaveIsland>,
                                               MakeAction<TAgentActionPanic>,
@@ -135,14 +136,14 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionScanArea>,
                                               MakeAction<TAgentActionWaitForLeader>,
                                               nullptr,
-                                              Make<29>,
-                                              Make<30>,
+                                              MakeAction<TAgentActionVisitAttraction>,
+                                              MakeAction<TAgentActionTakePictures>,
                                               MakeAction<TAgentActionCheckOutRandomUnexploredArea>,
                                               MakeAction<TAgentActionTrapped>,
-                                              Make<33>,
+                                              MakeAction<TAgentActionUseCrawlSpace>,
                                               MakeAction<TAgentActionRemoveBlockage>,
                                               MakeAction<TAgentActionHangOutInRoom>,
-                                              Make<36>,
+                                              MakeAction<TAgentActionInteractWithObject>,
                                               MakeAction<TAgentActionCheckBehindDoorEscape>,
                                               MakeAction<TAgentActionSplitForces>,
                                               MakeAction<TAgentActionDestroyStaticTarget>,

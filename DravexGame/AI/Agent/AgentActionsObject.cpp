@@ -1,7 +1,6 @@
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
-#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -43,8 +42,7 @@ float HeatOf(TEntity* entity) {
 // its inventory; null when the agency names none.
 TEntSwagBag* FindOrMakeSwagBag(TEntAgent* agent) {
     if (auto* bag = dynamic_cast<TEntSwagBag*>(agent->FindInventoryItem(ItemSwagBag))) return bag;
-    TEntAgentGroup* group = agent->GetGroup();
-    uint32_t descriptionID = group ? GetLawAgencySwagBagID(group->GetAgency()) : 0;
+    uint32_t descriptionID = agent->GetSwagBagID();
     if (!descriptionID) return nullptr;
     auto* bag = dynamic_cast<TEntSwagBag*>(
         CreateEntity(descriptionID, agent->GetPosition(), TQuaternion(0.0f, 0.0f, 0.0f, 1.0f), GetNextEntityID()));
@@ -54,6 +52,17 @@ TEntSwagBag* FindOrMakeSwagBag(TEntAgent* agent) {
     agent->StowHeldItem(bag);
     return bag;
 }
+
+// A body bag of the agency that sent the agent's group: its own fallen.
+bool IsBodyBagOfOwnAgency(TEntAgent* agent, TEntity* object) {
+    auto* item = dynamic_cast<TEntItem*>(object);
+    uint32_t bodyBagID = agent->GetDeathDropDescriptionID();
+    return item && item->GetItemType() == ItemBodyBag && bodyBagID != 0 && item->GetDescription() &&
+           item->GetDescription()->GetDescriptionID() == bodyBagID;
+}
+
+// How much more a group that saw its own dead fears the base.
+constexpr float kThreatFromOwnDead = 0.5f;
 
 } // namespace
 
@@ -167,7 +176,7 @@ TError TAgentActionAtObject::Save(TAsciiOutFilter& out) {
 float TAgentActionStealItem::Evaluate(TEntAgent* agent) {
     TEntAgentGroup* group = agent->GetGroup();
     if (!group || !(group->HasPurpose(kPurposeRetrieve) || group->HasPurpose(kPurposeInvestigate))) return 0.0f;
-    if (!GetLawAgencySwagBagID(group->GetAgency())) return 0.0f;
+    if (!agent->GetSwagBagID()) return 0.0f;
     const float modifiers[3] = {0.0f, agent->GetModifier(1), 0.0f};
     float result = EvaluatePurpose(agent, kPurposeRetrieve, modifiers);
     if (result <= 0.0f) return 0.0f;
@@ -238,9 +247,10 @@ void TAgentActionInvestigateObject::Start(TEntAgent* agent) {
     if (!object) return;
     BeginWalk(agent);
     auto* item = dynamic_cast<TEntItem*>(object);
-    if (item && item->GetItemType() == ItemBodyBag)
+    if (item && item->GetItemType() == ItemBodyBag) {
+        if (IsBodyBagOfOwnAgency(agent, object)) QueueAnim(agent, "angry_at_death");
         QueueAnim(agent, "pictures_of_bodybag");
-    else
+    } else
         QueueAnim(agent, HeatOf(object) > 0.0f ? "take_pictures" : "take_pictures_no_heat");
 }
 
@@ -250,7 +260,10 @@ void TAgentActionInvestigateObject::Finish(TEntAgent* agent) {
     AgentObjectEntry* entry = memory && object ? memory->FindObjectEntry(object) : nullptr;
     if (!mHadToCancel && object->IsActive() && entry) {
         entry->mInvestigated = true;
-        if (HeatOf(object) > 0.0f && agent->GetGroup()) agent->GetGroup()->OnObjectInvestigated(agent, object);
+        TEntAgentGroup* group = agent->GetGroup();
+        if (HeatOf(object) > 0.0f && group) group->OnObjectInvestigated(agent, object);
+        if (group && IsBodyBagOfOwnAgency(agent, object))
+            for (TEntAgent* member : group->GetMembers()) member->AddModifier(2, kThreatFromOwnDead);
     }
     Abort(agent);
 }

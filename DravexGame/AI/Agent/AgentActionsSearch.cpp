@@ -5,12 +5,14 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/CombatSteps.h"
+#include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/CrawlSpacesPending.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -334,6 +336,54 @@ void TAgentActionWander::Start(TEntAgent* agent) {
         QueueMoveToFreeQuad(agent, tile);
     }
     agent->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
+}
+
+int TAgentActionUseCrawlSpace::ScoreArea(TEntAgent* agent, const TGridArea* area) {
+    if (area->mTiles.size() <= 3 || !area->HasFreeTile(1)) return 0;
+    TEntRoom* room = area->GetRoom();
+    TAgentMemory* memory = MemoryOf(agent);
+    if (!room || !memory || memory->KnowsRoom(room)) return 1;
+    if (room->IsIndoorTileSet()) return 3;
+    return room->IsOutdoorTileSet() ? 2 : 1;
+}
+
+float TAgentActionUseCrawlSpace::Evaluate(TEntAgent* agent) {
+    mTarget = nullptr;
+    TGridTile* own = WorldToTile(agent->GetPosition());
+    TGridArea* area = own ? own->mArea : nullptr;
+    const TCrawlSpaceNetworkPending* network = area ? FindCrawlSpaceNetwork(area) : nullptr;
+    if (!network || network->mNodes.size() <= 1) return 0.0f;
+    TGridArea* best = nullptr;
+    int bestScore = 0;
+    for (TGridArea* node : network->mNodes) {
+        if (node == area) continue;
+        int score = ScoreArea(agent, node);
+        if (score <= bestScore) continue;
+        bestScore = score;
+        best = node;
+        if (score == 3) break;
+    }
+    if (!best || agent->CanReach(best->GetCentre())) return 0.0f;
+    mTarget = best;
+    return float(bestScore) / 3.0f;
+}
+
+void TAgentActionUseCrawlSpace::Start(TEntAgent* agent) {
+    TGridTile* tile = mTarget ? mTarget->PickFreeTile(1) : nullptr;
+    if (tile) agent->QueueAction(new TCEntityActionCrawlTo(agent, tile->mCentre, TCEntityActionCrawlTo::kApproach), 0);
+}
+
+TError TAgentActionUseCrawlSpace::Save(TAsciiOutFilter& out) {
+    if (mTarget) WriteActionPosition(out, "Position", mTarget->GetCentre());
+    return kErrOk;
+}
+
+TError TAgentActionUseCrawlSpace::Load(TAsciiInFilter& filter) {
+    while (MatchKeyword(&filter, 1, "Position") == 0) {
+        TGridTile* tile = LoadTilePosition();
+        mTarget = tile ? tile->mArea : nullptr;
+    }
+    return kErrOk;
 }
 
 float TAgentActionHangOutInRoom::Evaluate(TEntAgent* agent) {

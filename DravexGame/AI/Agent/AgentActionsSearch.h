@@ -106,6 +106,24 @@ public:
     void Abort(TEntAgent*) override {}
 };
 
+// Crawls through a crawl space to an area it cannot walk to.
+class TAgentActionUseCrawlSpace : public TAgentActionOfType<33> {
+public:
+    float Evaluate(TEntAgent* agent) override;
+    void Start(TEntAgent* agent) override;
+    void Finish(TEntAgent*) override {}
+    TError Load(TAsciiInFilter& filter) override;
+    TError Save(TAsciiOutFilter& out) override;
+    TGridArea* GetTarget() const { return mTarget; }
+    // What an area at the far end of a crawl space is worth to the group:
+    // 0 too small or full, 1 known, 2 an unknown outdoor room, 3 an unknown
+    // indoor one.
+    static int ScoreArea(TEntAgent* agent, const TGridArea* area);
+
+private:
+    TGridArea* mTarget = nullptr;
+};
+
 // Goes to a neighbouring area of the group's preferred room type.
 class TAgentActionHangOutInRoom : public TAgentActionOfType<35> {
 public:
