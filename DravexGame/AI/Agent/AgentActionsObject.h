@@ -36,6 +36,7 @@ public:
     TError ResolveReferences() override { return mObject.Resolve("Object"); }
     TEntity* GetObject() const { return mObject.Get(); }
     bool HadToCancel() const { return mHadToCancel; }
+    const TVector3& GetAccessPoint() const { return mAccessPoint; }
 
 protected:
     // The evaluation of the purpose with the modifiers, Object chosen.
