@@ -347,8 +347,13 @@ int TAgentActionUseCrawlSpace::ScoreArea(TEntAgent* agent, const TGridArea* area
     return room->IsOutdoorTileSet() ? 2 : 1;
 }
 
+TGridArea* TAgentActionUseCrawlSpace::GetTarget() const {
+    TGridTile* tile = mHasTarget ? WorldToTile(mTargetCentre) : nullptr;
+    return tile ? tile->mArea : nullptr;
+}
+
 float TAgentActionUseCrawlSpace::Evaluate(TEntAgent* agent) {
-    mTarget = nullptr;
+    mHasTarget = false;
     TGridTile* own = WorldToTile(agent->GetPosition());
     TGridArea* area = own ? own->mArea : nullptr;
     const TCrawlSpaceNetworkPending* network = area ? FindCrawlSpaceNetwork(area) : nullptr;
@@ -364,24 +369,26 @@ float TAgentActionUseCrawlSpace::Evaluate(TEntAgent* agent) {
         if (score == 3) break;
     }
     if (!best || agent->CanReach(best->GetCentre())) return 0.0f;
-    mTarget = best;
+    mHasTarget = true;
+    mTargetCentre = best->GetCentre();
     return float(bestScore) / 3.0f;
 }
 
 void TAgentActionUseCrawlSpace::Start(TEntAgent* agent) {
-    TGridTile* tile = mTarget ? mTarget->PickFreeTile(1) : nullptr;
+    TGridArea* target = GetTarget();
+    TGridTile* tile = target ? target->PickFreeTile(1) : nullptr;
     if (tile) agent->QueueAction(new TCEntityActionCrawlTo(agent, tile->mCentre, TCEntityActionCrawlTo::kApproach), 0);
 }
 
 TError TAgentActionUseCrawlSpace::Save(TAsciiOutFilter& out) {
-    if (mTarget) WriteActionPosition(out, "Position", mTarget->GetCentre());
+    if (mHasTarget) WriteActionPosition(out, "Position", mTargetCentre);
     return kErrOk;
 }
 
 TError TAgentActionUseCrawlSpace::Load(TAsciiInFilter& filter) {
     while (MatchKeyword(&filter, 1, "Position") == 0) {
-        TGridTile* tile = LoadTilePosition();
-        mTarget = tile ? tile->mArea : nullptr;
+        ReadActionPosition(mTargetCentre);
+        mHasTarget = true;
     }
     return kErrOk;
 }

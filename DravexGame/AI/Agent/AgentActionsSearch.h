@@ -114,14 +114,17 @@ public:
     void Finish(TEntAgent*) override {}
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
-    TGridArea* GetTarget() const { return mTarget; }
+    // The area under the target's centre: rooms rebuild their areas, so the
+    // action keeps the place, not the area.
+    TGridArea* GetTarget() const;
     // What an area at the far end of a crawl space is worth to the group:
     // 0 too small or full, 1 known, 2 an unknown outdoor room, 3 an unknown
     // indoor one.
     static int ScoreArea(TEntAgent* agent, const TGridArea* area);
 
 private:
-    TGridArea* mTarget = nullptr;
+    bool mHasTarget = false;
+    TVector3 mTargetCentre{0.0f, 0.0f, 0.0f};
 };
 
 // Goes to a neighbouring area of the group's preferred room type.
