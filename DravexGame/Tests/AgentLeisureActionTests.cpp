@@ -91,6 +91,14 @@ protected:
         EXPECT_TRUE(behaviour.PostLoad());
         return behaviour.GetCurrentAction();
     }
+    // Reload, then the running action of the type, whose behaviour writes
+    // the record back byte for byte.
+    template <class T>
+    T* RoundTrip(TAgentBehaviour& behaviour, const std::string& text) {
+        auto* loaded = dynamic_cast<T*>(Reload(behaviour, text));
+        EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text);
+        return loaded;
+    }
     static std::vector<uint32_t> Anims(TEntCharacter* character) {
         std::vector<uint32_t> ids;
         for (TCEntityAction* action : character->GetActionQueue().GetActions())
@@ -164,11 +172,11 @@ TEST_F(AgentLeisureTest, AVisitBooksARideAtTheNearestAttractionAndEndsWhenTheAge
     EXPECT_FALSE(visit.IsFinished(agent)) << "booked: it waits for the lift";
 
     // The running visit comes back from the record and still finds its booking.
-    std::string text = Record("29,0.100000,0.900000", "Attraction", near);
     EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { visit.Save(out); }),
               "Attraction=" + std::to_string(near->GetEntityID()) + "\n");
     TAgentBehaviour behaviour;
-    auto* loaded = dynamic_cast<TAgentActionVisitAttraction*>(Reload(behaviour, text));
+    auto* loaded =
+        RoundTrip<TAgentActionVisitAttraction>(behaviour, Record("29,0.100000,0.900000", "Attraction", near));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetAttraction(), near);
     EXPECT_FALSE(loaded->IsFinished(agent));
@@ -218,12 +226,10 @@ TEST_F(AgentLeisureTest, ATouristPhotographsAPosingFellowTouristWhoseBehaviourWa
     pictures.Finish(photographer);
     EXPECT_EQ(pictures.GetModel(), nullptr);
 
-    std::string text = Record("30,0.000000,1.000000", "Model", poser);
     TAgentBehaviour behaviour;
-    auto* loaded = dynamic_cast<TAgentActionTakePictures*>(Reload(behaviour, text));
+    auto* loaded = RoundTrip<TAgentActionTakePictures>(behaviour, Record("30,0.000000,1.000000", "Model", poser));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetModel(), poser);
-    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text);
     TAgentBehaviour wrong;
     ReadText(Record("30,0,1", "Model", Make<TEntObject>(kSwing, At(9, 9))).c_str(),
              [&](TAsciiInFilter& in) { EXPECT_TRUE(wrong.Load(in)); });
@@ -253,12 +259,11 @@ TEST_F(AgentLeisureTest, ThePreferredObjectIsUsedUntilAScaleIsWornDown) {
     EXPECT_EQ(agent->GetInteractionTermReq(), 1u);
     EXPECT_EQ(use.GetObject(), nullptr);
 
-    std::string text = Record("36,0.000000,1.000000", "Object", swing);
     TAgentBehaviour behaviour;
-    auto* loaded = dynamic_cast<TAgentActionInteractWithObject*>(Reload(behaviour, text));
+    auto* loaded =
+        RoundTrip<TAgentActionInteractWithObject>(behaviour, Record("36,0.000000,1.000000", "Object", swing));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetObject(), swing);
-    EXPECT_EQ(WriteText([&](TAsciiOutFilter& out) { behaviour.Save(out); }), text);
 }
 
 TEST_F(AgentLeisureTest, ACrawlSpaceLeadsOnlyToAnAreaThatCannotBeWalkedTo) {
@@ -295,8 +300,8 @@ TEST_F(AgentLeisureTest, ACrawlSpaceLeadsOnlyToAnAreaThatCannotBeWalkedTo) {
     std::string saved = WriteText([&](TAsciiOutFilter& out) { crawl.Save(out); });
     ASSERT_EQ(saved.rfind("Position=", 0), 0u) << saved;
     TAgentBehaviour behaviour;
-    auto* loaded =
-        dynamic_cast<TAgentActionUseCrawlSpace*>(Reload(behaviour, "StartAction=33,0,1\n" + saved + "CurrentBest=1\n"));
+    auto* loaded = RoundTrip<TAgentActionUseCrawlSpace>(behaviour, "StartAction=33,0.000000,1.000000\n" + saved +
+                                                                       "CurrentBest=1.000000\n");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetTarget(), beyond);
 }
