@@ -213,4 +213,20 @@ TEST_F(SuperAgentActionTest, SuppressionFireAimsAtTheBusiestSideUntilFewerThanTw
     EXPECT_TRUE(fire.IsFinished(mAgent)) << "one attacker left";
 }
 
+TEST_F(SuperAgentActionTest, RechargeScalesScoresTheLowestScaleAndRestsOnAReservedQuad) {
+    TAgentActionRechargeScales rest;
+    RoomOverGrid(true);
+    ASSERT_NE(Tile(5, 5)->mArea, nullptr);
+    EXPECT_EQ(rest.Evaluate(mAgent), 0.0f) << "every scale full";
+    mAgent->SetScale(2, 0.25f * mAgent->GetMaxScale(2));
+    EXPECT_FLOAT_EQ(rest.Evaluate(mAgent), 0.75f);
+    rest.Start(mAgent);
+    EXPECT_NE(mAgent->FindActionOfType(kActionMoveTo), nullptr);
+    EXPECT_TRUE(mAgent->HasQuadReservation());
+    rest.Finish(mAgent);
+    EXPECT_FLOAT_EQ(mAgent->GetScale(2), 35.0f);
+    mAgent->SetPosition(TVector3(-20.0f, -20.0f, 0.0f));
+    EXPECT_EQ(rest.Evaluate(mAgent), 0.0f) << "off the areas";
+}
+
 } // namespace

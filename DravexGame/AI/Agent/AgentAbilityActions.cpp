@@ -317,8 +317,7 @@ float TAgentActionRechargeScales::Evaluate(TEntAgent* agent) {
 
 void TAgentActionRechargeScales::Start(TEntAgent* agent) {
     TGridTile* tile = WorldToTile(agent->GetPosition());
-    TGridTile* free = tile && tile->mArea ? tile->mArea->PickFreeTile(1) : nullptr;
-    if (free) agent->QueueAction(new TCEntityActionMoveTo(free->mCentre, 0.0f), 0);
+    QueueMoveToFreeQuad(agent, tile && tile->mArea ? tile->mArea->PickFreeTile(1) : nullptr);
     for (const char* name : {"into_rejuvenate", "rejuvenate_idle", "outof_rejuvenate"})
         agent->QueueAction(new TCEntityActionAnim(TResource::StrToID(name), 0), 0);
 }
