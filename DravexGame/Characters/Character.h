@@ -233,6 +233,9 @@ public:
     // the walks of both there.
     bool CanMeetCharacter(TEntCharacter* other, float distance);
     bool QueueMeetCharacter(TEntCharacter* other, float distance);
+    // The walk of this character alone to its meeting spot beside the other,
+    // turning to face it; false when there is no spot (CanMeetCharacter).
+    bool QueueMoveBeside(TEntCharacter* other);
     // Hides or shows the shadow and the reflection of the character and of
     // the items it visibly carries.
     void SetShadowEnabled(bool on);

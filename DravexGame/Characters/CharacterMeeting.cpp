@@ -81,15 +81,28 @@ bool TEntCharacter::CanMeetCharacter(TEntCharacter* other, float) {
     return other && MeetingPoints(other, otherPoint, ownPoint);
 }
 
+namespace {
+
+void QueueWalkFacing(TEntCharacter* character, const TVector3& point, const TVector3& facing) {
+    character->ReserveQuadAt(point);
+    character->QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
+    character->QueueAction(new TCEntityActionTurnToFace(facing), 0);
+}
+
+} // namespace
+
 bool TEntCharacter::QueueMeetCharacter(TEntCharacter* other, float) {
     TVector3 otherPoint, ownPoint;
     if (!other || !MeetingPoints(other, otherPoint, ownPoint)) return false;
-    ReserveQuadAt(ownPoint);
-    other->ReserveQuadAt(otherPoint);
-    QueueAction(new TCEntityActionMoveTo(ownPoint, 0.0f), 0);
-    QueueAction(new TCEntityActionTurnToFace(otherPoint), 0);
-    other->QueueAction(new TCEntityActionMoveTo(otherPoint, 0.0f), 0);
-    other->QueueAction(new TCEntityActionTurnToFace(ownPoint), 0);
+    QueueWalkFacing(this, ownPoint, otherPoint);
+    QueueWalkFacing(other, otherPoint, ownPoint);
+    return true;
+}
+
+bool TEntCharacter::QueueMoveBeside(TEntCharacter* other) {
+    TVector3 otherPoint, ownPoint;
+    if (!other || !MeetingPoints(other, otherPoint, ownPoint)) return false;
+    QueueWalkFacing(this, ownPoint, other->GetPosition());
     return true;
 }
 

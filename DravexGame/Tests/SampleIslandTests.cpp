@@ -29,6 +29,8 @@
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/Forest.h"
@@ -680,7 +682,7 @@ TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
     ASSERT_NE(dynamic_cast<TEntSensor*>(FindEntity(530)), nullptr);
     ASSERT_EQ(pit->GetTrapNetworkNode()->GetIncomingLinks().size(), 1u);
     // The wind machine and the bee swarm of the sample data read as well.
-    auto* wind = dynamic_cast<TEntTrapDescription*>(FindEntityDescription(17102));
+    auto* wind = dynamic_cast<TEntTrapDescription*>(FindEntityDescription(14700));
     ASSERT_NE(wind, nullptr);
     EXPECT_EQ(wind->mTrapType, TrapWindMachine);
     EXPECT_TRUE(wind->mBlocksTiles);
@@ -1162,6 +1164,30 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     rust->Release();
     GetAgentBehaviours().Reset();
     GetATNManager()->ClearEvents();
+}
+
+TEST_F(SampleIslandTest, TheHenchmanSavesItsThreeSlotsAndTheMinesAndDollMakeTheirKinds) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* henchman = dynamic_cast<TEntHenchman*>(FindEntity(650));
+    ASSERT_NE(henchman, nullptr);
+    // Gather Retinue always holds the first slot; the description fills the
+    // other two.
+    const char* abilities[kHenchmanSlotCount] = {"Gather Retinue", "Grenade Jig", "Roar"};
+    for (int32_t slot = 0; slot < kHenchmanSlotCount; ++slot)
+        EXPECT_EQ(henchman->GetSlot(slot).GetAbilityIndex(), FindHenchmanAbility(abilities[slot])) << slot;
+    ASSERT_EQ(Save("Saves/Henchman"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Henchman.lay");
+    for (const char* ability : abilities)
+        EXPECT_NE(first.find(std::string("HenchmanSpecialAbility\nSpecialAbility=") + ability + "\n"),
+                  std::string::npos)
+            << ability;
+    ExpectReloadSavesTheSame("Saves/Henchman", first);
+
+    // The mine layer plants objects of the two mine descriptions; Voodoo
+    // Puppetry puts the doll in the henchman's hand as an item.
+    for (uint32_t mine : {17102u, 17105u})
+        EXPECT_NE(dynamic_cast<TEntObject*>(CreateEntityAtOrigin(mine, NewEntityID())), nullptr) << mine;
+    EXPECT_NE(dynamic_cast<TEntItem*>(CreateEntityAtOrigin(15009, NewEntityID())), nullptr);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -282,6 +285,57 @@ TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
     mAgent->Process();
     EXPECT_EQ(mAgent->GetAbilityEffect(), nullptr);
     EXPECT_EQ(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
+}
+
+TEST_F(AbilityEffectTest, InvisibilityDrawsSnowForTheWholeAbilityAndKeepsItsGasUntilItStops) {
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(47));
+    auto* effect = static_cast<TInvisibilityEffect*>(mAgent->GetAbilityEffect());
+    TSFXAttractor* snow = nullptr;
+    TGameTaskManager* tasks = GetGameTaskManager();
+    for (int i = 0; i < tasks->GetNumChildren(); ++i)
+        if (auto* attractor = dynamic_cast<TSFXAttractor*>(tasks->GetChild(i))) snow = attractor;
+    ASSERT_NE(snow, nullptr);
+    EXPECT_EQ(snow->GetNameID(), TResource::StrToID("ILikeSnow"));
+    EXPECT_EQ(snow->GetAttach(), 4);
+    EXPECT_EQ(snow->GetKillDistance(), 0.5f);
+    EXPECT_EQ(snow->GetDuration(), 25.0f);
+    EXPECT_EQ(snow->GetEntity(), mAgent);
+    EXPECT_TRUE(snow->IsStarted());
+    TSFXEffect* gas = effect->GetGas();
+    ASSERT_NE(gas, nullptr);
+    EXPECT_STREQ(gas->GetParameters().GetData(), "ColdAssassin");
+    EXPECT_EQ(gas->GetAttachDummy(), 4);
+    EXPECT_EQ(gas->GetEntity(), mAgent);
+    EXPECT_TRUE(gas->IsStarted());
+
+    snow->AddRef();
+    gas->AddRef();
+    TGameTimeStepper steps;
+    int frames = 0;
+    for (; frames < 300 && !snow->IsFinished(); ++frames) {
+        steps.Step(0.1);
+        snow->Process();
+    }
+    EXPECT_NEAR(frames, 250, 1) << "the attractor runs out with the ability";
+    EXPECT_FALSE(gas->IsFinished());
+    mAgent->EndAbilityEffect();
+    mAgent->Process();
+    EXPECT_TRUE(gas->IsFinished());
+    snow->Release();
+    gas->Release();
+}
+
+TEST_F(AbilityEffectTest, OnlyAttractorsAndGasAreMadeFromText) {
+    TSFXEffect* made =
+        CreateSFXEffectFromString("TSFXAttractor:,Attach=1,sName=feminine_wiles_attractor,fKillDist=0.25");
+    auto* attractor = dynamic_cast<TSFXAttractor*>(made);
+    ASSERT_NE(attractor, nullptr);
+    EXPECT_EQ(attractor->GetAttach(), 1);
+    EXPECT_EQ(attractor->GetNameID(), TResource::StrToID("feminine_wiles_attractor"));
+    EXPECT_EQ(attractor->GetKillDistance(), 0.25f);
+    EXPECT_EQ(attractor->GetDuration(), 0.0f) << "absent keys stay unset";
+    for (const char* text : {"TSFXFire:OrderBoost", "TSFXGas", "", "ColdAssassin"})
+        EXPECT_EQ(CreateSFXEffectFromString(text), nullptr) << text;
 }
 
 TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTrails) {

@@ -92,7 +92,6 @@ public:
     float Evaluate(TEntAgent*) override { return 0.0f; }
     void Start(TEntAgent*) override {}
     void Finish(TEntAgent*) override {}
-    bool IsSpecialAbility() const override { return Type >= 43 && Type <= 47; }
 };
 
 template <int32_t Type>
@@ -150,9 +149,9 @@ const TMaker kMakers[kAgentActionLast + 1] = {nullptr,
                                               MakeAction<TAgentActionFollowHenchman>,
                                               MakeAction<TAgentActionAttackFriends>,
                                               MakeAction<TAgentActionPanicRegardless>,
-                                              Make<43>,
-                                              Make<44>,
-                                              Make<45>,
+                                              MakeAction<TAgentActionBaseMayhem>,
+                                              MakeAction<TAgentActionFeminineWiles>,
+                                              MakeAction<TAgentActionSuppressionFire>,
                                               MakeAction<TAgentActionPreternaturalSpeed>,
                                               MakeAction<TAgentActionColdAssassin>,
                                               MakeAction<TAgentActionRechargeScales>,

@@ -15,6 +15,9 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
+#include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 namespace {
@@ -69,7 +72,10 @@ void TInvisibilityFadeEffect::LinkToRunningEffect() {
     if (effect) effect->SetFade(this);
 }
 
-TInvisibilityEffect::~TInvisibilityEffect() { SetFade(nullptr); }
+TInvisibilityEffect::~TInvisibilityEffect() {
+    SetFade(nullptr);
+    EndGas();
+}
 
 void TInvisibilityEffect::SetFade(TEntityFadeEffect* fade) {
     if (fade) fade->AddRef();
@@ -87,10 +93,44 @@ void TInvisibilityEffect::Start(TEntSuperAgent* agent) {
     agent->SetShadowEnabled(false);
     agent->SetAgentFlags(kInvisibleFlag);
     agent->AddBehaviourAction(kAssassinateAction, true);
-    // The attractor and the gas belong to the effects system; headless
-    // there is nothing to show.
+    // Fades and particles run as game tasks: outside a game there is
+    // nothing to show.
     if (!GetGameTaskManager()) return;
     SetFade(new TInvisibilityFadeEffect(agent)); // the manager holds the creation reference
+    StartSnow(agent);
+}
+
+// The snow drawn to the agent for the whole ability, and the cold gas that
+// stays with the effect until it stops; both come out of the effect dummy
+// (the agent's own position and upwards without a model).
+void TInvisibilityEffect::StartSnow(TEntSuperAgent* agent) {
+    TVector3 position = agent->GetPosition();
+    TVector3 normal(0.0f, 0.0f, 1.0f);
+    if (TElementClump* clump = agent->GetClump(); clump && kEffectDummy < clump->GetNumDummies()) {
+        clump->GetDummyPos(kEffectDummy, position);
+        clump->GetDummyNormal(kEffectDummy, normal);
+    }
+    auto* attractor =
+        new TSFXAttractor(TResource::StrToID("ILikeSnow"), kEffectDummy, 0.5f, agent->GetAbilityDuration());
+    attractor->SetEntity(agent);
+    attractor->SetPosition(position);
+    attractor->Start();
+    EndGas();
+    mGas = CreateSFXEffectFromString("TSFXGas:ColdAssassin");
+    if (!mGas) return;
+    mGas->AddRef();
+    mGas->SetEntity(agent);
+    mGas->SetAttachDummy(kEffectDummy);
+    mGas->SetDirection(normal);
+    mGas->SetPosition(position);
+    mGas->Start();
+}
+
+void TInvisibilityEffect::EndGas() {
+    if (!mGas) return;
+    mGas->SetFinished();
+    mGas->Release();
+    mGas = nullptr;
 }
 
 void TInvisibilityEffect::Stop(TEntSuperAgent* agent) {
@@ -103,6 +143,7 @@ void TInvisibilityEffect::Stop(TEntSuperAgent* agent) {
     agent->SetShadowEnabled(true);
     agent->ClearAgentFlags(kInvisibleFlag);
     agent->RemoveBehaviourAction(kAssassinateAction);
+    EndGas();
 }
 
 void TInvisibilityEffect::PostLoad(TEntSuperAgent* agent) { agent->AddBehaviourAction(kAssassinateAction, true); }

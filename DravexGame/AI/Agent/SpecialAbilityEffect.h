@@ -15,6 +15,7 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TBladeTrail;
 class TEntity;
+class TSFXEffect;
 class TEntSuperAgent;
 
 class TSpecialAbilityEffect {
@@ -63,6 +64,8 @@ public:
     // The Assassinate action, placed above KillMinion while the agent hides.
     static constexpr int32_t kAssassinateAction = 49;
     static constexpr uint32_t kInvisibleFlag = 0x2000;
+    // The model dummy the snow attractor and the gas come out of.
+    static constexpr int32_t kEffectDummy = 4;
 
     ~TInvisibilityEffect() override;
     void Start(TEntSuperAgent* agent) override;
@@ -73,9 +76,14 @@ public:
 
     TEntityFadeEffect* GetFade() const { return mFade; }
     void SetFade(TEntityFadeEffect* fade);
+    TSFXEffect* GetGas() const { return mGas; }
 
 private:
+    void StartSnow(TEntSuperAgent* agent);
+    void EndGas();
+
     TEntityFadeEffect* mFade = nullptr; // counted
+    TSFXEffect* mGas = nullptr;         // counted
 };
 
 class TPreternaturalSpeedEffect : public TSpecialAbilityEffect {
