@@ -295,7 +295,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker,
-    // a guard, a pressure pad and the pit it sets off, a guarded door, a
+    // a guard with its knife, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
@@ -309,7 +309,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 48u) << entities;
+    EXPECT_EQ(count, 49u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
