@@ -297,7 +297,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // The entities are the player's yard, the walker with its queued walk,
     // the worker, two objects, a crate on the ground, the spawn point, a group of three
     // agents, a construction site and its hidden fixture, a bench, a worker,
-    // a guard, a pressure pad and the pit it sets off, a guarded door, a
+    // a guard with its knife, a pressure pad and the pit it sets off, a guarded door, a
     // camera, a tannoy and a desk, the scientist with the research machine,
     // the data bank and a workbench to examine, the henchman, the avatar, a
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
@@ -311,7 +311,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 48u) << entities;
+    EXPECT_EQ(count, 49u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -1191,3 +1191,42 @@ TEST_F(SampleIslandTest, TheHenchmanSavesItsThreeSlotsAndTheMinesAndDollMakeThei
 }
 
 } // namespace
+
+// The minions who see the agent tagged for killing leave their work to fight
+// it, and only the Guard is armed: its knife, struck through the model's
+// attack and its hit, must end the fight, or the workers never go back to
+// the room site and the lathe. The killed agent changes the session state
+// that the boat group's test starts from: this one runs after it.
+TEST_F(SampleIslandTest, TheGuardsKnifeEndsTheFightWithTheAgentTaggedForKilling) {
+    UseBankFilesForModels();
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* target = dynamic_cast<TEntCharacter*>(FindEntity(516));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
+    ASSERT_TRUE(target && guard);
+    ASSERT_EQ(target->GetCharacterTag(), kTagKill);
+    ASSERT_NE(guard->GetCurrentWeapon(), nullptr) << "the Guard's knife";
+    target->AddRef();
+    target->SetPosition(TVector3(16.0f, 20.0f, 0.0f)); // in the Guard's sight
+    std::set<uint32_t> fighters;
+    PlayFramesWithOrders(
+        1800, [&] { return !target->IsActive() || !target->IsConscious(); }, 30.0f,
+        [&] {
+            for (TEntMinion* minion : GetMinionsInTableOrder())
+                if (minion->GetOrder() && minion->GetOrder()->GetOrderType() == kOrderAttack)
+                    fighters.insert(minion->GetEntityID());
+        });
+    EXPECT_TRUE(fighters.count(601)) << "the Guard fought";
+    EXPECT_FALSE(target->IsActive() && target->IsConscious()) << "the fight is over";
+    PlayFramesWithOrders(30);
+    Win32ThawPerformanceCounter();
+    for (TEntMinion* minion : GetMinionsInTableOrder())
+        EXPECT_FALSE(minion->GetOrder() && minion->GetOrder()->GetOrderType() == kOrderAttack)
+            << minion->GetEntityID() << " is still held by the fight";
+    target->Release();
+    GetATNManager()->ClearEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
