@@ -13,7 +13,7 @@
 
 namespace {
 
-const TRectangle kWholeTexture(0.0f, 0.0f, 1.0f, 1.0f);
+const TRectangle kWholeTexture(0.0f, 1.0f, 0.0f, 1.0f); // both x bounds first
 
 TTwoStageSprite* NewSprite(float size, uint32_t textureID, const TRectangle& uvRect) {
     auto* sprite = new TTwoStageSprite;
