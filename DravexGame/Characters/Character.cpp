@@ -2,6 +2,8 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -331,8 +333,11 @@ void TEntCharacter::Die() {
     for (size_t index = mInventory.size(); index-- > 0;)
         if (index < mInventory.size() && mInventory[index]->GetItemType() != int32_t(kHatItemType))
             DropInventoryItem(mInventory[index]);
-    // No model to play a death on yet: the body goes at once.
+    // The fall and the fading body are not played yet: the body goes at
+    // once. An agent that fell on the grid leaves a short boast behind.
     SetActive(false);
+    if (IsKindOf(ET_Agent) && GetAnimation() && GetAnimation()->GetModel() && HasWorldGrid() && WorldToTile(mPosition))
+        new TCheerOrder(mPosition, 2.0f, 2.0f, TCheerOrder::kBoast, false);
     Destroy();
 }
 
@@ -575,6 +580,13 @@ bool TEntCharacter::NoticeSensor(TEntity* sensor) {
 
 bool TEntCharacter::CanReach(const TVector3& point) const {
     return GetWorldGrid().ArePositionsConnected(mPosition, point, GetAccessLevel());
+}
+
+bool TEntCharacter::CanReachDepot(int accessLevel) const {
+    TGridTile* tile = HasWorldGrid() ? WorldToTile(mPosition) : nullptr;
+    if (!tile) return true;
+    if (tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(mPosition, mPosition, 0);
+    return !tile || GetWorldGrid().IsAnyDepotReachable(tile->mCentre, accessLevel);
 }
 
 void TEntCharacter::ReserveQuadAt(const TVector3& point) {

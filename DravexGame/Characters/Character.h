@@ -215,6 +215,9 @@ public:
     // Whether the areas under the character and the point are connected for
     // its access level.
     bool CanReach(const TVector3& point) const;
+    // Whether an active depot can be reached from where the character stands
+    // (or the nearest free tile when that is solid); true off the grid.
+    bool CanReachDepot(int accessLevel) const;
     // Quad reservations on the grid.
     void ReserveQuadAt(const TVector3& point);
     void ReleaseQuadReservation();
@@ -240,9 +243,10 @@ public:
     // the items it visibly carries.
     void SetShadowEnabled(bool on);
     void SetReflectionEnabled(bool on);
-    // A playing animation's handle, or -1 when none starts (no model yet).
-    virtual int PlayWaitAnimation(float) { return -1; }
-    virtual void StopWaitAnimation(int) {}
+    // A short idle animation that fits into a wait of timeLeft seconds (a
+    // queue variant up to 0.1 s longer), played at once; its animation ID,
+    // or 0 when none plays (an item in the hand, in combat, an agent).
+    uint32_t PlayRandomVariant(float timeLeft);
 
     // --- Carried items ---
     void AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state);

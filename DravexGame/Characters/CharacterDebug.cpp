@@ -166,6 +166,15 @@ bool TEntCharacter::TrySaluteCamera() {
     return true;
 }
 
+uint32_t TEntCharacter::PlayRandomVariant(float timeLeft) {
+    if (!HasNoVisibleHeldItem() || !IsCombatIdle() || IsKindOf(ET_Agent) || !mAnimation) return 0;
+    TCharacterAnimator& animator = mAnimation->GetAnimator();
+    const TStoredAnimation* variant = animator.RandomQueueAnimation(timeLeft);
+    if (!variant) return 0;
+    animator.PlayStoredAnimation(variant, 0);
+    return variant->GetID();
+}
+
 namespace {
 
 void Print(const TString& text) { TCCmd::Output(text); }

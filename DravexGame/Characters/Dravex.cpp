@@ -2,24 +2,34 @@
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/AvatarActions.h"
+#include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/GloatComboIndicator.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/CommandQueue.h"
@@ -75,6 +85,12 @@ TConfirmEvacuationCommand& EvacuationCommand() {
     return command;
 }
 
+// The signed angle from the character's facing to the point.
+float FacingAngleTo(const TEntCharacter* character, const TVector3& point) {
+    float heading = character->GetHeading();
+    return SignedAngleTo(character->GetPosition(), point, TVector3(std::sin(heading), std::cos(heading), 0.0f));
+}
+
 bool NearInPlane(const TVector3& a, const TVector3& b, float distance) {
     float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy <= distance * distance;
@@ -91,7 +107,12 @@ TError TEntDravexDescription::ReadAscii(TAsciiInFilter& filter) {
             MatchKeyword(&filter, 4, "MurderBonusEffect", "BonusAbilityType", "BonusAbilityModifier", "MurderedAni");
         if (key < 0) break;
         switch (key) {
-        case 0: break; // the area effects are not built here: the key is accepted
+        case 0:
+            // The key opens the definition's block; a second one replaces it.
+            delete mMurderBonusEffect;
+            mMurderBonusEffect = new TAreaEffectDefinition(false, 0.0f, 1000000.0f);
+            mMurderBonusEffect->Load(filter);
+            break;
         case 1: {
             const char* word = RecordValueText();
             mBonusAbilityType = strcasecmp(word, "LoyalWorkers") == 0      ? kBonusLoyalWorkers
@@ -109,6 +130,8 @@ TError TEntDravexDescription::ReadAscii(TAsciiInFilter& filter) {
     return result;
 }
 
+TEntDravexDescription::~TEntDravexDescription() { delete mMurderBonusEffect; }
+
 // --- Avatar ---
 
 TEntDravex::TEntDravex(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
@@ -116,6 +139,11 @@ TEntDravex::TEntDravex(const TVector3& position, const TQuaternion& orientation,
     : TEntCharacter(position, orientation, description, id), mIdealPosition(position) {}
 
 TEntDravex::~TEntDravex() {
+    // Destroy has normally let go of all of these already.
+    StopMurderEffect();
+    delete mComboIndicator;
+    HoldCounted(mCheerOrder, static_cast<TMinionOrder*>(nullptr));
+    HoldCounted(mGloatCheerOrder, static_cast<TMinionOrder*>(nullptr));
     HoldCounted(mGloatTarget, static_cast<TEntAgent*>(nullptr));
     HoldCounted(mMurderVictim, static_cast<TEntMinion*>(nullptr));
     HoldCounted(mQueuedDirectControlOrder, static_cast<TEntity*>(nullptr));
@@ -152,18 +180,34 @@ void TEntDravex::Incapacitate(int32_t reason) {
     TEntCharacter::Incapacitate(reason);
 }
 
+void TEntDravex::DropOrder(TMinionOrder*& field) {
+    if (!field) return;
+    field->Cancel();
+    field->Release();
+    field = nullptr;
+}
+
+void TEntDravex::StopMurderEffect() {
+    if (!mMurderEffect) return;
+    mMurderEffect->SetFinished();
+    mMurderEffect->Release();
+    mMurderEffect = nullptr;
+}
+
 void TEntDravex::EndMurder() {
     if (!mMurderVictim) return;
     mMurderVictim->ClearActions(0);
     mMurderVictim->EnableBehaviour();
     HoldCounted(mMurderVictim, static_cast<TEntMinion*>(nullptr));
     mGloatState = kGloatIdle;
+    StopMurderEffect();
 }
 
 void TEntDravex::ClearActions(int level) {
     TEntCharacter::ClearActions(level);
     EndMurder();
     mTemporaryMove = false;
+    if (mGloatState == kGloating) CloseGloatTargetsCell();
     SetGloatTarget(nullptr);
     mGloatCombo = 0;
     mTransferDepotID = 0;
@@ -171,14 +215,15 @@ void TEntDravex::ClearActions(int level) {
 
 void TEntDravex::Destroy() {
     if (IsDestroyed()) return;
-    if (mCheerOrder) mCheerOrder->Cancel();
-    mCheerOrder = nullptr;
+    DropOrder(mCheerOrder);
     SetGloatTarget(nullptr);
     mTransferDepotID = 0;
     HoldCounted(mQueuedDirectControlOrder, static_cast<TEntity*>(nullptr));
     EndMurder();
     if (TPlayer* player = GetPlayer(); player && player->GetDravexEntityID() == GetEntityID())
         player->SetDravexEntityID(0);
+    delete mComboIndicator;
+    mComboIndicator = nullptr;
     TEntCharacter::Destroy();
 }
 
@@ -216,8 +261,7 @@ void TEntDravex::SetGloatTarget(TEntAgent* target) {
         mGloatCombo = 0;
     }
     HoldCounted(mGloatTarget, target);
-    if (mGloatCheerOrder) mGloatCheerOrder->Cancel();
-    mGloatCheerOrder = nullptr;
+    DropOrder(mGloatCheerOrder);
     mGloatState = kGloatIdle;
 }
 
@@ -227,6 +271,7 @@ void TEntDravex::ApplyGloatMechanics() {
     target->AdjustAttribute(kScaleEndurance, 1.0f);
     if (TEntAgentGroup* group = target->GetGroup())
         for (TEntAgent* member : group->GetMembers()) member->AddModifier(2, 1.0f);
+    if (TEntHoldingCell* cell = GetImprisoningHoldingCell(target)) cell->CloseDoor();
     float draw = float(double(GetGameRandom().iRand32()) * 100.0 / 4294967296.0);
     if (draw < GetEscapeChance()) {
         target->SetAgentFlags(kAgentEscapeSucceeded);
@@ -251,37 +296,108 @@ void TEntDravex::KeepOnlyHealthDamage() {
     }
 }
 
+void TEntDravex::CloseGloatTargetsCell() {
+    if (TEntHoldingCell* cell = mGloatTarget ? GetImprisoningHoldingCell(mGloatTarget) : nullptr) cell->CloseDoor();
+}
+
+void TEntDravex::KeepStandingCheer() {
+    // Cheering needs minions and their orders.
+    if (!GetMinionOrderManager()) return;
+    if (IsBehaviourEnabled() && !mCheerOrder)
+        HoldCounted(mCheerOrder, static_cast<TMinionOrder*>(new TCheerOrder(this, TCheerOrder::kUnlimited, 7.0f,
+                                                                            TCheerOrder::kSalute, false)));
+    else if (!IsBehaviourEnabled() && mCheerOrder)
+        DropOrder(mCheerOrder);
+}
+
+void TEntDravex::Gloat(TEntAgent* target, TEntHoldingCell* cell) {
+    PostGameEvent(TGameEvent(kDravexGloating, target, nullptr));
+    QueueAction(new TCEntityActionAnim(GloatAnimation(), 0), 0);
+    if (!mGloatCheerOrder && GetMinionOrderManager())
+        HoldCounted(mGloatCheerOrder, static_cast<TMinionOrder*>(new TCheerOrder(this, TCheerOrder::kUnlimited, 15.0f,
+                                                                                 TCheerOrder::kWhoop, true)));
+    mGloatState = kGloating;
+    ++mGloatCombo;
+    QueueAction(new TCEntityActionApplyGloatMechanics, 0);
+    cell->OpenDoorTo(GetEscapeChance());
+    target->SetAgentFlags(kAgentGloatedAt);
+    // The target turns to the avatar first, then plays its animation.
+    char name[] = "gloated_at0";
+    name[10] = char('3' + PickGameRandomIndex(2));
+    target->QueueActionFirst(new TCEntityActionAnim(AnimID(name), 0), 0);
+    target->QueueActionFirst(new TCEntityActionTurnToFace(mPosition), 0);
+}
+
+void TEntDravex::LeadVictimToMurder() {
+    TEntMinion* victim = mMurderVictim;
+    victim->PutAwayHeldItems(false, false, 23);
+    if (!NearInPlane(victim->GetPosition(), mMurderPosition, 0.01f)) {
+        QueueAction(new TCEntityActionTurnToFace(victim->GetPosition()), 0);
+        QueueAction(new TCEntityActionAnim(AnimID("fingersnap2"), 0), 0);
+        QueueAction(new TCEntityActionTurnToFace(mMurderPosition), 0);
+        victim->QueueAction(new TCEntityActionMoveTo(mMurderPosition, 0.0f), 0);
+        victim->QueueAction(new TCEntityActionTurnToFace(mPosition), 0);
+        return;
+    }
+    mGloatState = kMurderReady;
+    StopMurderEffect();
+    auto* description = dynamic_cast<TEntDravexDescription*>(GetDescription());
+    mMurderEffect = new TAreaEffect(description ? description->mMurderBonusEffect : nullptr, this);
+    mMurderEffect->AddRef();
+}
+
+bool TEntDravex::StepTowardsGloatOrMurder() {
+    if (HasActions() || IsInteracting()) return true;
+    TGridTile* here = WorldToTile(mPosition);
+    if (here && here->IsSolid()) {
+        StepOffBlockedTile();
+        return false;
+    }
+    if (TEntAgent* target = mGloatTarget) {
+        TEntHoldingCell* cell = GetImprisoningHoldingCell(target);
+        if (!cell) return false;
+        TVector3 stop = cell->GetAgentStopPosition();
+        if (!NearInPlane(mPosition, stop, 0.01f))
+            QueueAction(new TCEntityActionMoveTo(stop, 0.0f), 0);
+        else if (std::fabs(FacingAngleTo(this, target->GetPosition())) > 0.01f)
+            QueueAction(new TCEntityActionTurnToFace(target->GetPosition()), 0);
+        else
+            Gloat(target, cell);
+        return true;
+    }
+    if (mMurderVictim && !mMurderVictim->HasActions()) LeadVictimToMurder();
+    return true;
+}
+
+void TEntDravex::UpdateComboIndicator() {
+    if (!mComboIndicator)
+        mComboIndicator =
+            new TGloatComboIndicator(TResource::StrToID("Effect_NotorietyIcon_A_01.tga"),
+                                     GetComboNotoriety(mGloatCombo), TGloatComboIndicator::LoadImageSet());
+    float h = 1.0f - mGloatTimeout / GloatComboTimeout;
+    mComboIndicator->SetPosition(TVector3(mPosition.x, mPosition.y, mPosition.z + 2.5f + 0.5f * h));
+    mComboIndicator->SetAlpha(std::sin(h * 3.14159265f));
+}
+
 void TEntDravex::StepGloatMachine() {
     if (mGloatTarget && (!mGloatTarget->IsCaptured() || mGloatTarget->IsIncapacitated())) {
+        if (mGloatState == kGloating) CloseGloatTargetsCell();
         SetGloatTarget(nullptr);
         mGloatCombo = 0;
     }
     if (mMurderVictim && mGloatState != kMurdering && mMurderVictim->IsIncapacitated()) EndMurder();
     switch (mGloatState) {
-    case kGloatIdle: {
-        if (HasActions() || IsInteracting()) break;
-        if (!mGloatTarget && mMurderVictim && !mMurderVictim->HasActions()) {
-            mMurderVictim->PutAwayHeldItems(false, false, 23);
-            if (!NearInPlane(mMurderVictim->GetPosition(), mMurderPosition, 0.01f)) {
-                QueueAction(new TCEntityActionTurnToFace(mMurderVictim->GetPosition()), 0);
-                QueueAction(new TCEntityActionAnim(AnimID("fingersnap2"), 0), 0);
-                QueueAction(new TCEntityActionTurnToFace(mMurderPosition), 0);
-                mMurderVictim->QueueAction(new TCEntityActionMoveTo(mMurderPosition, 0.0f), 0);
-                mMurderVictim->QueueAction(new TCEntityActionTurnToFace(mPosition), 0);
-            } else {
-                mGloatState = kMurderReady;
-            }
-        }
+    case kGloatIdle:
+        if (!StepTowardsGloatOrMurder()) return;
         break;
-    }
     case kGloatComboWindow:
         mGloatTimeout -= GetGameTimer().GetFrameStepSeconds();
         if (mGloatTimeout <= 0.0f) {
-            // The window ran out: the combo's notoriety is paid.
-            PayComboNotoriety();
-            mGloatState = kGloatIdle;
+            // SetGloatTarget pays the combo's notoriety as the window closes.
             SetGloatTarget(nullptr);
             mGloatCombo = 0;
+        } else {
+            UpdateComboIndicator();
         }
         break;
     case kMurderReady: {
@@ -295,14 +411,27 @@ void TEntDravex::StepGloatMachine() {
         break;
     }
     case kMurdering:
-        if (!HasActions()) EndMurder();
+        if (HasActions()) break;
+        EndMurder();
+        mGloatState = kGloatIdle;
+        StopMurderEffect();
+        // Everyone may salute the avatar again after a murder.
+        if (auto* cheer = dynamic_cast<TCheerOrder*>(mCheerOrder)) cheer->ClearCheerExclude();
         break;
     default: break;
+    }
+    if (mComboIndicator && mGloatState != kGloatComboWindow) {
+        delete mComboIndicator;
+        mComboIndicator = nullptr;
     }
 }
 
 void TEntDravex::ApplyIdleRules() {
     if (HasActions() || IsInteracting() || !IsBehaviourEnabled() || mMurderVictim) return;
+    if (!CanReachDepot(0x7fffffff)) {
+        CrawlEscape();
+        return;
+    }
     mTemporaryMove = false;
     if (mPosition.x != mIdealPosition.x || mPosition.y != mIdealPosition.y || mPosition.z != mIdealPosition.z) {
         TGridTile* tile = WorldToTile(mIdealPosition);
@@ -318,6 +447,7 @@ void TEntDravex::ApplyIdleRules() {
 void TEntDravex::Process() {
     TEntCharacter::Process();
     if (!IsActive()) return;
+    KeepStandingCheer();
     KeepOnlyHealthDamage();
     if (IsIncapacitated() || !IsBehaviourEnabled()) return;
     if (Evacuate()) return;
@@ -331,6 +461,35 @@ void TEntDravex::Process() {
     StepGloatMachine();
     RunQueuedDirectControlOrder();
     ApplyIdleRules();
+}
+
+void TEntDravex::CrawlEscape() {
+    // Depots whose approach area has neighbours to crawl into.
+    std::vector<TEntDepot*> candidates;
+    TEntDepot::GetDepotTable().ForEach([&](TEntDepot* depot) {
+        TGridTile* tile = depot->IsActive() ? WorldToTile(depot->GetEntryPoint()) : nullptr;
+        if (tile && tile->mArea && tile->mArea->GetNeighbourCount() > 0) candidates.push_back(depot);
+    });
+    if (candidates.empty()) return;
+    TEntDepot* depot = candidates[size_t(PickGameRandomIndex(int(candidates.size())))];
+    TGridArea* area = WorldToTile(depot->GetEntryPoint())->mArea;
+    TGridArea* chosen = nullptr;
+    std::vector<TGridArea*> indoor, outdoor;
+    for (TGridArea* neighbour : area->mNeighbours) {
+        TEntRoom* room = neighbour ? neighbour->GetRoom() : nullptr;
+        if (!room) continue;
+        if (room->GetRoomType() == 14 || room->GetRoomType() == 1) {
+            chosen = neighbour;
+            break;
+        }
+        (room->IsOutdoorTileSet() ? outdoor : indoor).push_back(neighbour);
+    }
+    if (!chosen) {
+        std::vector<TGridArea*>& group = indoor.empty() ? outdoor : indoor;
+        if (group.empty()) return;
+        chosen = group[size_t(PickGameRandomIndex(int(group.size())))];
+    }
+    if (TGridTile* tile = chosen->PickFreeTile(1)) QueueAction(new TCEntityActionCrawlTo(this, tile->mCentre, 0), 0);
 }
 
 void TEntDravex::ConfirmTransfer(TEntity* depot) {
@@ -417,6 +576,10 @@ TError TEntDravex::Save(TAsciiOutFilter& out) {
     if (mWitnessingTorture) out.SPrintf("WitnessingTorture\n");
     if (mMurderVictim) mMurderVictim->WriteIDKey(out, "MurderVictim");
     WriteRecordVector(out, "MurderPosition", mMurderPosition);
+    if (mMurderEffect) {
+        out.SPrintf("MurderEffect\n");
+        result = mMurderEffect->Save(out);
+    }
     return result;
 }
 
@@ -447,7 +610,15 @@ TError TEntDravex::Load(TAsciiInFilter& filter) {
         case 14: mTemporaryMove = true; break;
         case 15: mMurderVictimID = ReadRecordUnsigned(); break;
         case 16: ReadKeywordVector(&mMurderPosition); break;
-        default: break; // "BoredomTimer" is ignored; "MurderEffect" has no effect record here
+        case 17: {
+            StopMurderEffect();
+            auto* description = dynamic_cast<TEntDravexDescription*>(GetDescription());
+            mMurderEffect = new TAreaEffect(description ? description->mMurderBonusEffect : nullptr, this);
+            mMurderEffect->AddRef();
+            mMurderEffect->Load(filter);
+            break;
+        }
+        default: break; // "BoredomTimer" is ignored
         }
     }
     if (mGloatState < kGloatIdle || mGloatState > kMurdering) {
@@ -460,8 +631,8 @@ TError TEntDravex::Load(TAsciiInFilter& filter) {
 TError TEntDravex::PostLoad() {
     TError result = TEntCharacter::PostLoad();
     if (TMinionOrderManager* manager = GetMinionOrderManager()) {
-        mCheerOrder = mCheerOrderID ? manager->FindOrder(int32_t(mCheerOrderID)) : nullptr;
-        mGloatCheerOrder = mGloatCheerOrderID ? manager->FindOrder(int32_t(mGloatCheerOrderID)) : nullptr;
+        HoldCounted(mCheerOrder, mCheerOrderID ? manager->FindOrder(int32_t(mCheerOrderID)) : nullptr);
+        HoldCounted(mGloatCheerOrder, mGloatCheerOrderID ? manager->FindOrder(int32_t(mGloatCheerOrderID)) : nullptr);
     }
     HoldCounted(mGloatTarget, dynamic_cast<TEntAgent*>(mGloatTargetID ? FindEntity(mGloatTargetID) : nullptr));
     HoldCounted(mMurderVictim, dynamic_cast<TEntMinion*>(mMurderVictimID ? FindEntity(mMurderVictimID) : nullptr));

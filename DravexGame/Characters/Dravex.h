@@ -8,18 +8,29 @@
 // "MoveToAlliedSquare", "TransferDepot=", "ConfirmedTransfer",
 // "QueuedDirectControlOrder=", "IdealPosition=x,y,z", "TemporaryMove",
 // "TortureToWitness=" per entry, "WitnessingTorture", "MurderVictim=",
-// "MurderPosition=x,y,z". Entity references are kept as IDs until PostLoad.
+// "MurderPosition=x,y,z", then "MurderEffect" and the running effect's own
+// lines while a murder's effect runs. Entity references are kept as IDs
+// until PostLoad.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterDescription.h"
 
+class TAreaEffect;
+class TAreaEffectDefinition;
 class TEntAgent;
+class TEntHoldingCell;
 class TEntMinion;
+class TGloatComboIndicator;
 class TMinionOrder;
 
 enum BonusAbilityType : int32_t { kBonusCashIncentive = 0, kBonusLoyalWorkers, kBonusShortStayAgents };
 
 class TEntDravexDescription : public TEntCharacterDescription {
 public:
+    TEntDravexDescription() = default;
+    ~TEntDravexDescription() override;
+    TEntDravexDescription(const TEntDravexDescription&) = delete;
+    TEntDravexDescription& operator=(const TEntDravexDescription&) = delete;
+
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_Dravex; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Dravex, type); }
@@ -27,6 +38,8 @@ public:
     int32_t mBonusAbilityType = kBonusCashIncentive;
     float mBonusAbilityModifier = 0.0f;
     uint32_t mMurderedAni = 0;
+    // The area effect a murder runs around the avatar; none without the key.
+    TAreaEffectDefinition* mMurderBonusEffect = nullptr; // owned
 };
 
 // GloatState values.
@@ -57,7 +70,7 @@ public:
     float GetEscapeChance() const;
     void ApplyGloatMechanics();
     void SetGloatTarget(TEntAgent* target);
-    bool IsGloatingOrMurdering() const { return mGloatState != kGloatIdle && mGloatState != kGloatComboWindow; }
+    bool IsGloatingOrMurdering() const { return mGloatState == kGloating || mMurderVictim; }
     // The avatar is to witness the torture at the object (kept as an ID).
     void AddTortureToWitness(TEntity* object);
     void RemoveTortureToWitness(TEntity* object);
@@ -67,6 +80,10 @@ public:
 
     TEntAgent* GetGloatTarget() const { return mGloatTarget; }
     TEntMinion* GetMurderVictim() const { return mMurderVictim; }
+    TAreaEffect* GetMurderEffect() const { return mMurderEffect; }
+    TMinionOrder* GetCheerOrder() const { return mCheerOrder; }
+    TMinionOrder* GetGloatCheerOrder() const { return mGloatCheerOrder; }
+    TGloatComboIndicator* GetComboIndicator() const { return mComboIndicator; }
     int32_t GetGloatState() const { return mGloatState; }
     // Nothing queued and no gloat or murder under way.
     bool IsIdle() const { return !HasActions() && mGloatState == kGloatIdle && !mMurderVictim && !mGloatTarget; }
@@ -89,8 +106,21 @@ protected:
     bool Evacuate();
     // True when a torture to witness took the frame.
     bool WitnessTorture();
+    // The standing cheer order around the avatar: kept while its behaviour
+    // runs, cancelled while it is off.
+    void KeepStandingCheer();
     void StepGloatMachine();
+    // State 0: walks to the gloat target's cell, turns and gloats; or leads
+    // the murder victim to its place. False when the machine ends early.
+    bool StepTowardsGloatOrMurder();
+    void Gloat(TEntAgent* target, TEntHoldingCell* cell);
+    void LeadVictimToMurder();
+    void UpdateComboIndicator();
+    void CloseGloatTargetsCell();
     void EndMurder();
+    void StopMurderEffect();
+    // Out through a crawl space towards the area of a random depot.
+    void CrawlEscape();
     void ApplyIdleRules();
     void PayComboNotoriety();
     // Runs the click remembered while the avatar was busy with an object.
@@ -101,12 +131,15 @@ protected:
 
     // The click commands.
     static void QueueWhileInteracting(TEntCharacter* character, TEntity* target);
+    static void BoostTaggedOrder(TEntCharacter* character, TEntity* target);
     static void GloatAtPrisoner(TEntCharacter* character, TEntity* target);
     static void SelectTransferDepot(TEntCharacter* character, TEntity* target);
     static void UseEvilSlot(TEntCharacter* character, TEntity* target);
     static void BoostObjectOrders(TEntCharacter* character, TEntity* target);
     static void MurderMinion(TEntCharacter* character, TEntity* target);
 
+    // Cancels the order and gives back the reference the field holds.
+    static void DropOrder(TMinionOrder*& field);
     // Holds a counted reference in the field, releasing the old one.
     template <class T>
     static void HoldCounted(T*& field, T* value) {
@@ -115,18 +148,20 @@ protected:
         field = value;
     }
 
-    TMinionOrder* mCheerOrder = nullptr;
+    TMinionOrder* mCheerOrder = nullptr; // counted
     uint32_t mCheerOrderID = 0;
-    TMinionOrder* mGloatCheerOrder = nullptr;
+    TMinionOrder* mGloatCheerOrder = nullptr; // counted
     uint32_t mGloatCheerOrderID = 0;
     TEntAgent* mGloatTarget = nullptr; // counted
     uint32_t mGloatTargetID = 0;
     TEntMinion* mMurderVictim = nullptr; // counted
     uint32_t mMurderVictimID = 0;
     TVector3 mMurderPosition{0.0f, 0.0f, 0.0f};
+    TAreaEffect* mMurderEffect = nullptr; // counted
     int32_t mGloatState = kGloatIdle;
     int32_t mGloatCombo = 0;
     float mGloatTimeout = 0.0f;
+    TGloatComboIndicator* mComboIndicator = nullptr; // owned, while the combo window runs
     // The depot, the remembered click and the tortures are held by entity ID
     // and looked up at use, so a destroyed entity is never touched.
     uint32_t mTransferDepotID = 0;

@@ -31,6 +31,20 @@ bool HasFreeEvilSlot(TEntObject* object, TEntCharacter* character, int32_t& slot
     return object->FindFreeInteractionSlot(int32_t(BeingEvil), slot, character);
 }
 
+// The tile from which the avatar boosts the order of the tag under the
+// cursor; null unless the pick names a tagged entity with an order and the
+// tile exists and is not solid.
+TGridTile* TaggedOrderTile(const TVector3& from, const TCursorPickResult** pick) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return nullptr;
+    const TCursorPickResult& result = controller->GetCursorPickResult();
+    if (!result.mTaggedEntity || !result.mOrder) return nullptr;
+    TGridTile* tile = result.GetApproachTile(from);
+    if (!tile || tile->IsSolid()) return nullptr;
+    if (pick) *pick = &result;
+    return tile;
+}
+
 // The tile the avatar walks to for the object's orders; null when missing or
 // solid.
 TGridTile* OrderApproachTile(TEntObject* object, const TVector3& from) {
@@ -60,6 +74,8 @@ bool TEntDravex::CanMurder(TEntity* target) const {
 TContextAction TEntDravex::GetContextAction(TEntity* target) {
     if (IsIncapacitated() || !IsInGame() || !IsBehaviourEnabled()) return {DoNothingContextAction, true};
     if (IsInteracting()) return {QueueWhileInteracting, true};
+    if (IsEntityOfType(target, ET_TagManager))
+        return {BoostTaggedOrder, TaggedOrderTile(mPosition, nullptr) != nullptr};
     if (IsEntityOfType(target, ET_HoldingCell)) return {GloatAtPrisoner, FindGloatablePrisoner(target) != nullptr};
     if (IsEntityOfType(target, ET_Depot) && !GetIslandTransfer().mDestinationIslandName.IsEmpty())
         return {SelectTransferDepot, !GetTransferDepot() && IsTransferDepot(target)};
@@ -94,6 +110,22 @@ void TEntDravex::QueueWhileInteracting(TEntCharacter* character, TEntity* target
     if (target != avatar->GetInteractionObject()) avatar->RaiseInteractionTermReq(1);
     HoldCounted(avatar->mQueuedDirectControlOrder, target);
     avatar->PlayFeedbackSound(kFeedbackUseObjectQueued);
+}
+
+void TEntDravex::BoostTaggedOrder(TEntCharacter* character, TEntity* target) {
+    auto* avatar = dynamic_cast<TEntDravex*>(character);
+    if (!avatar || !IsEntityOfType(target, ET_TagManager)) return;
+    const TCursorPickResult* pick = nullptr;
+    TGridTile* tile = TaggedOrderTile(avatar->GetPosition(), &pick);
+    if (!tile) return;
+    TEntity* tagged = pick->mTaggedEntity;
+    TVector3 point = pick->mWorldPoint;
+    avatar->ClearActions(0);
+    avatar->QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+    avatar->QueueAction(new TCEntityActionTurnToFace(point), 0);
+    avatar->QueueAction(new TCEntityActionBoostOrders(tagged), 0);
+    avatar->QueueAction(new TCEntityActionAnim(TResource::StrToID("boost_orders"), 0), 0);
+    avatar->PlayFeedbackSound(kFeedbackBoostOrder);
 }
 
 void TEntDravex::GloatAtPrisoner(TEntCharacter* character, TEntity* target) {

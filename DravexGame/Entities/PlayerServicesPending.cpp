@@ -1,7 +1,9 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/WorldLayout.h"
 
 namespace {
 
@@ -35,6 +37,12 @@ bool TWorldGuiController::TestPlacement(int column, int row, TPatternSet* set, b
 }
 
 TWorldGuiController* GetGameGuiController() { return g_controller; }
+
+TGridTile* TCursorPickResult::GetApproachTile(const TVector3& from) const {
+    if (!mTaggedEntity || !HasWorldGrid()) return nullptr;
+    if (auto* scenery = dynamic_cast<TEntScenery*>(mTaggedEntity)) return scenery->FindApproachTile(from, 2);
+    return WorldToTile(mTaggedEntity->GetPosition());
+}
 void SetGameGuiController(TWorldGuiController* controller) { g_controller = controller; }
 
 bool GuiFeatureInputOption = false;

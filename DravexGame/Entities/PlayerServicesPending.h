@@ -19,11 +19,25 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntity;
 class TEntityDescription;
+class TGridTile;
 class TLightingBase;
+class TMinionOrder;
 class TPatternSet;
 class TPlayer;
 
 // --- In-game GUI controller and HUD ---
+
+// What lies under the cursor when the pointer is on an entity's order tag
+// (the tag manager draws the tags): the tagged entity, the world point and
+// the tagged entity's minion order.
+struct TCursorPickResult {
+    TEntity* mTaggedEntity = nullptr;
+    TVector3 mWorldPoint{0.0f, 0.0f, 0.0f};
+    TMinionOrder* mOrder = nullptr;
+    // The tile from which a character coming from the position serves the
+    // tagged entity; null when there is none.
+    TGridTile* GetApproachTile(const TVector3& from) const;
+};
 
 class TWorldGuiController : public TBaseAllocator {
 public:
@@ -46,6 +60,8 @@ public:
     bool mCursorOnWorld = false;
     TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
     TEntity* mEntityUnderCursor = nullptr;
+    const TCursorPickResult& GetCursorPickResult() const { return mCursorPick; }
+    TCursorPickResult mCursorPick;
 
     // Pattern placement: the rotation the next placement uses, and a
     // placement of the set's pattern of that rotation at a tile (applied

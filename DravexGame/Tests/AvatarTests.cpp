@@ -1,11 +1,20 @@
 // The avatar, the test dummy, the animal, the plaything and the character
 // overlay text.
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/GloatComboIndicator.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
@@ -313,6 +322,175 @@ TEST_F(AvatarTest, TheOverlayTextFollowsItsSwitches) {
     DF_ShowAction = false;
     EXPECT_EQ(FindCharacterBoneIndex("bip01 l foot"), 16);
     EXPECT_EQ(FindCharacterBoneIndex("Bip01 Tail"), -1);
+}
+
+// --- Cheering, gloating, the murder effect and the tagged order ---
+
+TEST_F(AvatarClickTest, TheAvatarKeepsAStandingCheerAndGloatsWithACrowdCheer) {
+    TEntDravex* avatar = AddAvatar();
+    avatar->Process();
+    auto* standing = dynamic_cast<TCheerOrder*>(avatar->GetCheerOrder());
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->GetCheerEntity(), avatar);
+    EXPECT_EQ(standing->GetCheerRange(), 7.0f);
+    EXPECT_EQ(standing->GetCheerTypes(), TCheerOrder::kSalute);
+    int32_t standingID = standing->GetOrderID();
+    avatar->DisableBehaviour();
+    avatar->Process();
+    EXPECT_EQ(avatar->GetCheerOrder(), nullptr) << "cancelled while the behaviour is off";
+    EXPECT_EQ(Manager().FindOrder(standingID), nullptr) << "and gone";
+    avatar->EnableBehaviour();
+
+    // A captured agent in a cell whose stop point is where the avatar stands.
+    AddDescription(190, "HoldingCell", "Health=100\n");
+    auto* cell = dynamic_cast<TEntHoldingCell*>(Make(190, avatar->GetPosition()));
+    ASSERT_NE(cell, nullptr);
+    cell->AddToGame(nullptr);
+    TEntAgent* agent = AddAgent();
+    agent->AddToGame(nullptr);
+    cell->ImprisonCharacter(agent);
+    ASSERT_NE(cell->GetPrisoner(), nullptr);
+    agent->SetPosition(TVector3(1.0f, 3.0f, 0.0f)); // straight ahead of the avatar
+    avatar->SetGloatTarget(agent);
+    TakeEvents();
+    avatar->Process();
+    EXPECT_EQ(avatar->GetGloatState(), kGloating);
+    EXPECT_EQ(avatar->GetGloatCombo(), 1);
+    auto* crowd = dynamic_cast<TCheerOrder*>(avatar->GetGloatCheerOrder());
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_EQ(crowd->GetCheerRange(), 15.0f);
+    EXPECT_EQ(crowd->GetCheerTypes(), TCheerOrder::kWhoop);
+    int32_t crowdID = crowd->GetOrderID();
+    EXPECT_NE(avatar->FindActionOfType(kActionApplyGloatMechanics), nullptr);
+    EXPECT_NE(agent->GetAgentFlags() & kAgentGloatedAt, 0u);
+    EXPECT_EQ(agent->GetCurrentAction()->GetType(), kActionTurnToFace) << "the prisoner turns to the avatar first";
+    EXPECT_EQ(cell->GetDoorState(), 1) << "Smarts 100 at combo 1: 30 %";
+    auto events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EVENT_DRAVEX_GLOATING"), 1);
+
+    avatar->ClearActions(0);
+    EXPECT_EQ(avatar->GetGloatCheerOrder(), nullptr);
+    EXPECT_EQ(Manager().FindOrder(crowdID), nullptr);
+    EXPECT_NE(avatar->GetCheerOrder(), nullptr) << "the standing cheer stays";
+}
+
+TEST_F(AvatarClickTest, AMurderRunsTheDescriptionsEffectWhichSavesAndEndsWithTheMurder) {
+    AddDescription(kAvatarDescription, "Dravex",
+                   std::string(kFullScales) + "MurderBonusEffect\nRadius=4\nScaleEffect=Loyalty +5\nMurderedAni=die\n");
+    auto* description = dynamic_cast<TEntDravexDescription*>(FindEntityDescription(kAvatarDescription));
+    ASSERT_NE(description->mMurderBonusEffect, nullptr);
+    EXPECT_EQ(description->mMurderBonusEffect->mRadius, 4.0f);
+    EXPECT_EQ(description->mMurderedAni, TResource::StrToID("die")) << "the block ends at the next description key";
+
+    auto* avatar = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, TVector3(1.0f, 1.0f, 0.0f)));
+    avatar->AddToGame(nullptr);
+    TEntMinion* worker = AddWorker();
+    ASSERT_TRUE(avatar->GetContextAction(worker).Run(avatar, worker));
+    std::string record = chartest::WriteText([&](TAsciiOutFilter& out) { avatar->Save(out); });
+    size_t at = record.find("MurderPosition=");
+    ASSERT_NE(at, std::string::npos);
+    TVector3 spot;
+    sscanf(record.c_str() + at, "MurderPosition=%f,%f,%f", &spot.x, &spot.y, &spot.z);
+    worker->SetPosition(spot);
+    worker->ClearActions(0);
+    avatar->Process();
+    EXPECT_EQ(avatar->GetGloatState(), kMurderReady);
+    ASSERT_NE(avatar->GetMurderEffect(), nullptr);
+    EXPECT_EQ(avatar->GetMurderEffect()->GetDefinition(), description->mMurderBonusEffect);
+
+    record = chartest::WriteText([&](TAsciiOutFilter& out) { avatar->Save(out); });
+    EXPECT_NE(record.find("MurderEffect\nTimeUntilNextProcess="), std::string::npos) << record;
+    auto* copy = dynamic_cast<TEntDravex*>(Make(kAvatarDescription));
+    chartest::ReadText(record.substr(record.find("GloatState")), [&](TAsciiInFilter& in) { copy->Load(in); });
+    ASSERT_NE(copy->GetMurderEffect(), nullptr);
+    EXPECT_EQ(copy->GetMurderEffect()->GetDefinition(), description->mMurderBonusEffect);
+    copy->Destroy();
+
+    avatar->ClearActions(0);
+    EXPECT_EQ(avatar->GetMurderEffect(), nullptr) << "ending the murder stops its effect";
+    EXPECT_EQ(avatar->GetMurderVictim(), nullptr);
+}
+
+TEST_F(AvatarClickTest, AClickOnAnOrderTagBoostsTheTaggedOrder) {
+    TEntDravex* avatar = AddAvatar();
+    TEntMinion* worker = AddWorker();
+    AddDescription(191, "TagManager");
+    TEntity* tags = Make(191);
+    ASSERT_NE(tags, nullptr);
+    TTestOrder order;
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.mCursorPick.mTaggedEntity = worker;
+    controller.mCursorPick.mWorldPoint = TVector3(6.0f, 6.0f, 0.0f);
+    EXPECT_FALSE(avatar->GetContextAction(tags).mEnabled) << "a tagged entity without an order";
+    controller.mCursorPick.mOrder = &order;
+    TContextAction action = avatar->GetContextAction(tags);
+    EXPECT_TRUE(action.mEnabled);
+    ASSERT_TRUE(action.Run(avatar, tags));
+    std::vector<int32_t> types;
+    for (TCEntityAction* queued : avatar->GetActionQueue().GetActions()) types.push_back(queued->GetType());
+    EXPECT_EQ(types, (std::vector<int32_t>{kActionMoveTo, kActionTurnToFace, kActionBoostOrders, kActionAnim}));
+    SetGameGuiController(nullptr);
+    EXPECT_FALSE(avatar->GetContextAction(tags).mEnabled) << "no pick without the GUI";
+    avatar->ClearActions(0);
+}
+
+TEST_F(AvatarTest, TheComboIndicatorFloatsDuringTheComboWindowOnly) {
+    TEntDravex* avatar = AddAvatar();
+    size_t before = Pending::GetEffects2DWorld()->GetObjects().size();
+    chartest::ReadText("GloatState=2\nGloatTimeout=1.0\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    mClock.Step(0.5);
+    avatar->Process();
+    TGloatComboIndicator* indicator = avatar->GetComboIndicator();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(Pending::GetEffects2DWorld()->GetObjects().size(), before + 2) << "the icon and one digit";
+    // Half of the 2 s window left: h = 0.75.
+    EXPECT_FLOAT_EQ(indicator->GetIcon().GetPosition().z, 2.5f + 0.375f);
+    EXPECT_EQ(indicator->GetIcon().GetColour() >> 24, uint32_t(std::sin(0.75f * 3.14159265f) * 255.0f));
+    mClock.Step(1.0);
+    avatar->Process();
+    EXPECT_EQ(avatar->GetGloatState(), kGloatIdle);
+    EXPECT_EQ(avatar->GetComboIndicator(), nullptr);
+    EXPECT_EQ(Pending::GetEffects2DWorld()->GetObjects().size(), before);
+}
+
+TEST(GloatComboIndicatorTest, DigitsComeFromTheImageSetLowestFirstAndLieAlongTheCamerasRight) {
+    auto* images = new TImageSet;
+    images->AddImage("Indicator_TrapCombo_Numbers_A_01", TRectangle(0.1f, 0.2f, 0.3f, 0.4f), 77, 16, 16);
+    SetGameCameraAxes(TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    {
+        TGloatComboIndicator indicator(5, 12, images);
+        ASSERT_EQ(indicator.GetDigits().size(), 2u);
+        const TTwoStageSprite& two = *indicator.GetDigits()[0];
+        const TTwoStageSprite& one = *indicator.GetDigits()[1];
+        EXPECT_EQ(two.GetStageTextureID(0), 0u) << "a digit the set lacks shows its whole texture";
+        EXPECT_EQ(two.GetStageUVRect(0).XMax, 1.0f);
+        EXPECT_EQ(one.GetStageTextureID(0), 77u);
+        EXPECT_EQ(one.GetStageUVRect(0).XMin, 0.1f);
+        EXPECT_EQ(two.GetHalfWidth(), 0.1875f);
+        EXPECT_EQ(indicator.GetIcon().GetStageTextureID(0), 5u);
+
+        indicator.SetPosition(TVector3(10.0f, 20.0f, 3.0f));
+        EXPECT_FLOAT_EQ(two.GetPosition().x, 10.0f - 0.375f * 0.25f);
+        EXPECT_FLOAT_EQ(two.GetPosition().z, 3.25f);
+        EXPECT_FLOAT_EQ(one.GetPosition().x, 10.0f - 0.375f * 0.25f + 0.1875f);
+        indicator.SetAlpha(0.5f);
+        EXPECT_EQ(one.GetColour(), 0x7FFFFFFFu);
+        EXPECT_EQ(indicator.GetIcon().GetColour(), 0x7FFFFFFFu);
+
+        TGloatComboIndicator single(5, 7, nullptr);
+        EXPECT_EQ(single.GetDigits().size(), 1u);
+    }
+    SetGameCameraAxes(TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 0.70710678f, 0.70710678f));
+}
+
+TEST_F(AvatarClickTest, CutOffFromEveryDepotTheIdleAvatarLooksForACrawlSpace) {
+    TEntDravex* avatar = AddAvatar();
+    chartest::ReadText("TemporaryMove\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    ASSERT_FALSE(avatar->CanReachDepot(0x7fffffff)) << "the open grid has no depot";
+    avatar->Process();
+    EXPECT_TRUE(avatar->GetTemporaryMove()) << "the crawl escape takes the idle frame";
+    EXPECT_FALSE(avatar->HasActions()) << "no depot to crawl towards";
 }
 
 } // namespace

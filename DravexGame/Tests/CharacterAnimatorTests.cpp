@@ -2,6 +2,7 @@
 // bank, the random variants, and plays that reach the held items.
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
+#include "DravexGame/World/MoveRoute.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
 
 namespace {
@@ -61,6 +62,25 @@ TEST_F(CharacterAnimatorTest, QueueVariantsAreChosenByLength) {
     EXPECT_EQ(animator.RandomQueueAnimation(1.0f), nullptr) << "1.2 s is too long";
     EXPECT_EQ(animator.RandomQueueAnimation(1.1f), bank.FindAnimation(ID("queue1")));
     animator.SetOverrideBank(nullptr);
+}
+
+TEST_F(CharacterAnimatorTest, AWaitOnAPathPlaysAFittingIdleVariantUntilItEnds) {
+    mModels["walker.gr2"] = std::string(kWalkerModel) + "Animation=queue1,1.08\n";
+    GetWorldGrid().CreateGrid(4, 4);
+    TEntCharacter* character = Added(TVector3(2.0f, 2.0f, 0.0f));
+    TAnimationModel* model = ModelOf(character);
+    EXPECT_EQ(character->PlayRandomVariant(0.5f), 0u) << "nothing fits half a second";
+    {
+        TWaitStep wait(*character, 1.0f, false, character->GetPosition());
+        EXPECT_EQ(wait.Update(*character), RouteRunning);
+        EXPECT_TRUE(model->IsPlaying(ID("queue1"))) << "a 1.08 s variant fits a 1.0 s wait";
+    }
+    EXPECT_FALSE(model->IsPlaying(ID("queue1"))) << "the end of the wait stops it";
+
+    character->SetCombatPhase(kPhaseAttackRanged);
+    EXPECT_EQ(character->PlayRandomVariant(1.0f), 0u) << "not in combat";
+    character->SetCombatPhase(kPhaseIdle);
+    EXPECT_EQ(character->PlayRandomVariant(1.0f), ID("queue1"));
 }
 
 TEST_F(CharacterAnimatorTest, PlayStopFadeSpeedAndWeightWorkOnThePlayingControl) {

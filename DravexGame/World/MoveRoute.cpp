@@ -334,15 +334,15 @@ TWaitStep::TWaitStep(TEntCharacter& character, float seconds, bool quadReserved,
 TWaitStep::~TWaitStep() {
     if (TGridTile* tile = WorldToTile(mPosition)) tile->ReleaseQuadAt(mPosition);
     mCharacter.ClearMovementFlags(kWaitingMovementFlag);
-    if (mAnimation > 0 && !mCharacter.IsDestroyed()) mCharacter.StopWaitAnimation(mAnimation);
+    if (mAnimation > 0 && mCharacter.IsActive()) mCharacter.StopAnimation(uint32_t(mAnimation));
 }
 
 int TWaitStep::Update(TEntCharacter& character) {
     mRemaining -= GetGameTimer().GetFrameStepSeconds();
     if (mRemaining <= 0.0f) return RouteArrived;
     if (mAnimation == 0 && !character.IsMovingDirectly()) {
-        int handle = character.PlayWaitAnimation(mRemaining);
-        mAnimation = handle > 0 ? handle : -1;
+        uint32_t animation = character.PlayRandomVariant(mRemaining);
+        mAnimation = animation ? int64_t(animation) : -1;
     }
     return RouteRunning;
 }

@@ -95,7 +95,7 @@ public:
 
 private:
     TEntCharacter& mCharacter;
-    int mAnimation = 0; // 0 none tried, -1 none started
+    int64_t mAnimation = 0; // the animation ID; 0 none tried, -1 none started
     float mRemaining;
     bool mQuadReserved;
     TVector3 mPosition;

@@ -50,6 +50,8 @@ public:
     float GetCheerDuration() const { return mCheerDuration; }
     int32_t GetCheerTypes() const { return mCheerTypes; }
     const std::vector<uint32_t>& GetCheerExclude() const { return mCheerExclude; }
+    // Lets every minion that already cheered cheer again.
+    void ClearCheerExclude() { mCheerExclude.clear(); }
 
 private:
     // Walks the minion to its cheering spot; false when it has none.

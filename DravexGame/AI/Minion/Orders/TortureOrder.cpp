@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 #include "DravexGame/Characters/Agent.h"
@@ -305,6 +306,11 @@ bool TTortureOrder::StepPlace(TEntMinion* minion, bool slotsFree) {
 
 void TTortureOrder::StartTorture() {
     TEntCharacter* victim = GetIncapacitated();
+    // Onlookers gather round the object to applaud and whoop.
+    if (!mCheerOrder)
+        Hold(mCheerOrder,
+             static_cast<TMinionOrder*>(new TCheerOrder(mTortureObject->GetPosition(), TCheerOrder::kUnlimited, 15.0f,
+                                                        TCheerOrder::kApplaud | TCheerOrder::kWhoop, true)));
     if (mAreaEffect) mAreaEffect->Release();
     mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
     mAreaEffect->AddRef();
