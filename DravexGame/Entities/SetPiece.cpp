@@ -6,10 +6,14 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/RocketCave.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/PatternSet.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 TError TEntSetPieceDescription::ReadAscii(TAsciiInFilter& filter) {
@@ -66,6 +70,18 @@ TEntSetPiece* TEntSetPieceDescription::CreateAtPlacement() {
     piece->AddToGame(GetGameSession()->FindPlayer(0));
     structure->AttachSetPiece(piece);
     return piece;
+}
+
+bool TEntSetPieceDescription::AcceptsTileSet(TPatternSet* set) {
+    if (!set || std::find(mFriendTileSets.begin(), mFriendTileSets.end(), set->GetOwnID()) == mFriendTileSets.end())
+        return false;
+    TEntRocketCave* cave = GetCurrentRocketCave();
+    if (cave && cave->IsStructureOrderedOrBuilt(this)) return false;
+    if (mResourceRequiredQuantity < 1) return true;
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    uint32_t resource = GetDefaultItemDescription(mResourceRequiredType);
+    int32_t owned = local ? local->GetTypeCounts().GetCountByDescriptionID(resource) : 0;
+    return owned - (cave ? cave->GetResourcesStillRequired() : 0) >= mResourceRequiredQuantity;
 }
 
 // --- Set piece ---

@@ -191,6 +191,31 @@ TEST_F(RocketCaveTest, RecordRoundTripsAndAnActivityOutOfRangeIsDropped) {
     }
 }
 
+TEST_F(RocketCaveTest, ASetPieceIsOfferedOnFriendTileSetsWhileTheCaveLacksItAndTheCratesSuffice) {
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Tower\n---\n---\n---\nPlacedAtPosDummyName=tower\n"
+                                  "FriendTileSet=Ground\nResourceRequiredType=MinedResourceCrate\n"
+                                  "ResourceRequiredQuantity=2\n",
+                                  "14613_Tower.desc");
+    auto* tower = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(14613));
+    ASSERT_NE(tower, nullptr);
+    TPatternSet* ground = ReadSet("Name=Ground\n", "Ground.pat");
+    TPatternSet* rock = ReadSet("Name=Rock\n", "Rock.pat");
+    // The crates counted are the local player's.
+    GetGameSession()->SetLocalPlayer(Player());
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "two crates needed, none owned";
+    Ore(2, 2);
+    Ore(2, 3);
+    EXPECT_TRUE(tower->AcceptsTileSet(ground));
+    EXPECT_FALSE(tower->AcceptsTileSet(rock)) << "not a friend tile set";
+    Ore(2, 4);
+    mCave->OrderCaveStructure(Pad());
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "the pad's order still needs two of the three crates";
+    Ore(2, 5);
+    EXPECT_TRUE(tower->AcceptsTileSet(ground));
+    mCave->OrderCaveStructure(tower);
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "ordered already";
+}
+
 TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {
     auto* mouth = dynamic_cast<TEntCaveEntryObject*>(Exit(4, 4));
     ASSERT_NE(mouth, nullptr);
