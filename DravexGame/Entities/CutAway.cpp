@@ -113,7 +113,6 @@ void TEntCutAway::AddToGame(TPlayer* player) {
     SetRenderState(mFadeRenderState);
 }
 
-
 bool TEntCutAway::CanFade() const {
     auto* d = dynamic_cast<const TEntCutAwayDescription*>(GetDescription());
     return d && d->mCanFade;
