@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/World/PatternSet.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ void TWorldGuiController::SetInputEnabled(bool on) {
         ++mInputLocks;
     else if (mInputLocks > 0)
         --mInputLocks;
+}
+
+void TWorldGuiController::ProcessImmediateMessage(TGuiMessage* message) {
+    if (auto* user = dynamic_cast<TGuiUserMessage*>(message))
+        mImmediateUserMessages.push_back({user->GetUserMessageID(), user->GetUserData()});
 }
 
 // The fit is tested with construction sites past planning fitting every

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/RocketCave.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/PatternSet.h"
 
 #include <algorithm>
@@ -101,7 +102,9 @@ void TEntSetPiece::SetAttachedScenery(TEntLargeScenery* structure) {
         structure->AddRef();
         auto* description = dynamic_cast<TEntSetPieceDescription*>(GetDescription());
         if (description)
-            for (uint32_t id : description->mAutoBuiltObjects) structure->CreateAutoBuiltSetPiece(id);
+            for (uint32_t id : description->mAutoBuiltObjects)
+                if (TEntSetPiece* piece = structure->CreateAutoBuiltSetPiece(id))
+                    CreateEntityFadeEffect(piece, 0.0f, 2.0f, true, false);
     }
     if (mAttached) mAttached->Release();
     mAttached = structure;
