@@ -242,14 +242,19 @@ protected:
         // orders keep times relative to the frame, so a save and its re-save
         // must see one frame time.
     }
+    // Queued events and the players' message logs hold the entities they
+    // name until seen: they let them go before a save that is compared.
+    static void LetGoOfQueuedEvents() {
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    }
     // The save loads and saves again to the same bytes. Events of the old
     // level hold its entities in the scripts' queue and the players' message
     // logs until seen; the session's next level starts them afresh.
     void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
         ASSERT_EQ(Load(name), 0);
-        GetATNManager()->ClearEvents();
-        for (TPlayer* player : GetGameSession()->GetPlayers())
-            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        LetGoOfQueuedEvents();
         std::string again = std::string(name) + "_Again";
         ASSERT_EQ(Save(again.c_str()), 0);
         std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
@@ -677,9 +682,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_EQ(Save("Saves/Surplus"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
     ASSERT_EQ(Load("Saves/Surplus"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
@@ -899,9 +902,7 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Considered.lay");
     EXPECT_NE(first.find("ResearchData=3\nm_researchCombinations=4\nSubjectID=13000\n"), std::string::npos);
     ASSERT_EQ(Load("Saves/Considered"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Considered_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
@@ -1101,9 +1102,7 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     // The spent detonator is destroyed but lives on while queued events and
     // the message logs name it, and a reload cannot bring back what only
     // they held: they let it go before the save that is compared.
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Digging"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Digging.lay");
     EXPECT_NE(first.find("BuildRoomPhase=3\n"), std::string::npos) << first;
@@ -1223,9 +1222,7 @@ TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) 
     EXPECT_TRUE(stack->IsCounted());
     EXPECT_NE(stack->GetAssociatedCutaway(), nullptr) << "the finished stack makes its roof";
 
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Crates"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Crates.lay");
     EXPECT_NE(first.find("NumCratesDelivered=3\n"), std::string::npos) << first;
