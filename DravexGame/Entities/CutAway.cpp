@@ -1,6 +1,12 @@
 #include "DravexGame/Entities/CutAway.h"
 
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/PatternSet.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -9,12 +15,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 TCVar<bool> DF_SolidTop("DF_SolidTop", "Forces cutaways not to be cut away.", false);
 
 namespace {
 
 float gLowestFade = 1.0f;
+bool gIndoorSceneryShown = true;
+std::vector<TEntity*> gPortals;
+
+constexpr float kIndoorSceneryCameraHeight = 10.0f;
+
+bool IsIndoorScenery(TEntity* entity) {
+    if (!entity->IsKindOf(ET_Scenery)) return false;
+    auto* description = dynamic_cast<TEntSceneryDescription*>(entity->GetDescription());
+    TPatternSet* set = description ? description->GetPatternSet() : nullptr;
+    return set && set->IsIndoorTileSet() && !set->IsOutdoorTileSet() && !set->IsTileSetIndifferent();
+}
+
+float ModelRadius(TEntity* entity) { return entity->GetClump() ? entity->GetClump()->GetRadius() : 1.0f; }
+
+bool IsClearOfPortals(TEntity* entity) {
+    for (TEntity* portal : gPortals) {
+        float reach = ModelRadius(entity) + ModelRadius(portal);
+        if (TVector3::GetDistSq2d(entity->GetPosition(), portal->GetPosition()) <= reach * reach) return false;
+    }
+    return true;
+}
 
 // The camera and cursor of the game's 3D view come with the player's view;
 // until then no frame has ground tiles to look at, and the fade stays.
@@ -24,6 +52,35 @@ TCutAwayView CurrentView() { return TCutAwayView(); }
 
 float GetLowestCutAwayFade() { return gLowestFade; }
 void ResetLowestCutAwayFade() { gLowestFade = 1.0f; }
+
+bool AreCutawaysOff() { return !gIndoorSceneryShown; }
+
+void ShowIndoorScenery() {
+    if (gIndoorSceneryShown) return;
+    EntityHashTable.ForEach([](TEntity* entity) {
+        auto* scenery = dynamic_cast<TEntScenery*>(entity);
+        if (scenery && !scenery->IsDestroyed() && scenery->GetStatus() != 10 && IsIndoorScenery(scenery))
+            scenery->AddToWorld();
+    });
+    gIndoorSceneryShown = true;
+}
+
+void HideIndoorScenery() {
+    if (!gIndoorSceneryShown) return;
+    EntityHashTable.ForEach([](TEntity* entity) {
+        if (!entity->IsDestroyed() && IsIndoorScenery(entity) && IsClearOfPortals(entity)) entity->RemoveFromWorld();
+    });
+    gIndoorSceneryShown = false;
+}
+
+void RegisterCutAwayPortal(TEntity* entity) { gPortals.push_back(entity); }
+void UnregisterCutAwayPortal(TEntity* entity) { std::erase(gPortals, entity); }
+
+void ResetCutAwaySystem() {
+    gIndoorSceneryShown = true;
+    gPortals.clear();
+    gLowestFade = 1.0f;
+}
 
 TError TEntCutAwayDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntBuildingBlockDescription::ReadAscii(filter);
@@ -41,7 +98,20 @@ TEntCutAway::TEntCutAway(const TVector3& position, const TQuaternion& orientatio
     LinkProcessList(this);
 }
 
-TEntCutAway::~TEntCutAway() = default;
+// The fade render state lives as long as the model that draws with it.
+TEntCutAway::~TEntCutAway() { delete mFadeRenderState; }
+
+void TEntCutAway::AddToGame(TPlayer* player) {
+    TEntBuildingBlock::AddToGame(player);
+    if (!CanFade() || !mClump || mFadeRenderState) return;
+    TElementMeshHeader* first = mClump->GetNumMeshHeaders() > 0 ? mClump->GetMeshHeader(0) : nullptr;
+    TRenderState* own = first ? first->GetRenderState() : nullptr;
+    // Alpha blending on, the last stage's alpha the texture's modulated by
+    // the constant colour: headless the copy keeps only its name and stages.
+    mFadeRenderState = own ? new TRenderState(*own) : new TRenderState("CutAway");
+    mFadeRenderState->RecordStateBlock();
+    SetRenderState(mFadeRenderState);
+}
 
 bool TEntCutAway::CanFade() const {
     auto* d = dynamic_cast<const TEntCutAwayDescription*>(GetDescription());
@@ -67,10 +137,19 @@ void TEntCutAway::UpdateFade(float dt, const TCutAwayView& view) {
         float p = maxAngle != minAngle ? (view.mTiltAngle - minAngle) / (maxAngle - minAngle) : 0.0f;
         bool rise = view.mLooksAtOutdoors || DF_SolidTop || (view.mCameraHeight > a && h > p);
         mFade = std::clamp(mFade + (rise ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
+        // Only a solid cut-away can be picked.
+        if (mClump) mClump->SetUserPointer(mFade == 1.0f ? this : nullptr);
         if (mFade > 0.0f)
             AddToWorld();
         else
             RemoveFromWorld();
+        ShowOrHideIndoorScenery(view.mCameraHeight);
+        mFadeColour = (uint32_t(mFade * 255.0f) << 24) | 0x00FFFFFFu;
     }
     gLowestFade = std::min(gLowestFade, mFade);
+}
+
+void TEntCutAway::ShowOrHideIndoorScenery(float cameraHeight) const {
+    if (mFade == 1.0f && gIndoorSceneryShown && cameraHeight > kIndoorSceneryCameraHeight) HideIndoorScenery();
+    if ((mFade == 1.0f && cameraHeight < kIndoorSceneryCameraHeight) || mFade < 1.0f) ShowIndoorScenery();
 }

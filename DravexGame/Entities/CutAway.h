@@ -34,13 +34,23 @@ public:
                 uint32_t entityID);
     ~TEntCutAway() override;
 
+    // A cut-away that can fade draws with a copy of its first mesh's render
+    // state, alpha-blended by the state's constant colour.
+    void AddToGame(TPlayer* player) override;
     void Process() override;
     // One frame of the fade for the view, dt seconds long.
     void UpdateFade(float dt, const TCutAwayView& view);
     float GetFade() const { return mFade; }
     bool CanFade() const;
+    TRenderState* GetFadeRenderState() const { return mFadeRenderState; }
+    // The fade render state's constant colour: white, alpha fade x 255.
+    uint32_t GetFadeColour() const { return mFadeColour; }
 
 private:
+    void ShowOrHideIndoorScenery(float cameraHeight) const;
+
+    TRenderState* mFadeRenderState = nullptr; // owned
+    uint32_t mFadeColour = 0xFFFFFFFFu;
     float mFade = 1.0f;
 };
 
@@ -49,3 +59,16 @@ extern TCVar<bool> DF_SolidTop;
 // The lowest fade of the cut-aways processed since the layout was reset.
 float GetLowestCutAwayFade();
 void ResetLowestCutAwayFade();
+
+// Indoor scenery (scenery of an indoor tile set that is neither outdoor nor
+// indifferent) leaves the 3D world while every cut-away is solid and the
+// camera is high, unless it stands by a cut-away portal, and comes back
+// when the player looks into the base.
+bool AreCutawaysOff();
+void ShowIndoorScenery();
+void HideIndoorScenery();
+// Scenery whose description is a cut-away portal: listed while in the game.
+void RegisterCutAwayPortal(TEntity* entity);
+void UnregisterCutAwayPortal(TEntity* entity);
+// Back to the start: indoor scenery shown, no portals.
+void ResetCutAwaySystem();

@@ -21,6 +21,7 @@ class TEntityRenderMeshHeader : public TEntityMeshHeader {
 public:
     explicit TEntityRenderMeshHeader(TEntityElementClump* clump) : TEntityMeshHeader(clump) {}
     bool IsTextured() const { return !mTextureNames.empty() && !mTextureNames[0].empty(); }
+    void AddTextureName(const std::string& name) override { mTextureNames.push_back(name); }
     std::vector<std::string> mTextureNames;
 };
 

@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/GameSession.h"
 
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -143,6 +144,7 @@ void TGameSession::ResetGuiFeatures() {
     for (int i = 0; i < 6; ++i) HudGlobals[i] = i != 0;
     GuiGlobalFeatureSwitch = true;
     if (TWorldGuiController* controller = GetGuiController()) controller->mFeatureSwitch = true;
+    DF_SolidTop = false;
 }
 
 void TGameSession::Process() {

@@ -595,6 +595,10 @@ TError TEntLargeScenery::PostLoad() {
         RetileUsedArea();
     }
     if (mTarpaulinCreated) CreateTarpaulin();
+    // Re-applying the loaded status gives a structure waiting for its crates
+    // the build order that a level written without one lacks.
+    if (IsActive() && (mStatus == 8 || mStatus == 4) && !mBuildOrder && GetMinionOrderManager())
+        mBuildOrder = CreatePendingOrder(PendingBuildLargeScenery, this);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ void TWorldGuiController::SetInputEnabled(bool on) {
         ++mInputLocks;
     else if (mInputLocks > 0)
         --mInputLocks;
+}
+
+void TWorldGuiController::ProcessImmediateMessage(TGuiMessage* message) {
+    if (auto* user = dynamic_cast<TGuiUserMessage*>(message))
+        mImmediateUserMessages.push_back({user->GetUserMessageID(), user->GetUserData()});
 }
 
 // The fit is tested with construction sites past planning fitting every

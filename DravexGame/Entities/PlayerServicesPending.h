@@ -18,6 +18,7 @@
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntity;
+class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
 class TLightingBase;
@@ -78,6 +79,16 @@ public:
         int Row;
     };
     TLibVector<TPlacement> mPlacements;
+
+    // A message handled at once by the controller. The user messages (type
+    // 13: a cave structure was built, with the set piece) are kept in order
+    // as their ID and data, so tests can see them.
+    void ProcessImmediateMessage(TGuiMessage* message);
+    struct TUserMessage {
+        uint32_t ID;
+        void* Data;
+    };
+    TLibVector<TUserMessage> mImmediateUserMessages;
 };
 
 // Null while there is no in-game GUI controller (the front end, tests).

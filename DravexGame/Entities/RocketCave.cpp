@@ -17,7 +17,14 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -30,12 +37,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 TEntRocketCave* gCurrentRocketCave = nullptr;
 
 const uint32_t kEndEnter = TResource::StrToID("EndEnter");
+constexpr float kSetPieceFadeInSeconds = 2.0f;
+constexpr float kLightningInterval = 3.0f;
 
 float GroundDistance(const TVector3& a, const TVector3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
@@ -82,6 +92,7 @@ TEntRocketCave::TEntRocketCave(const TVector3& position, const TQuaternion& orie
 
 TEntRocketCave::~TEntRocketCave() {
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
+    EndTrapEffect(mLightning);
     ReleaseSlaves();
     ReleaseOrdered();
 }
@@ -211,6 +222,7 @@ bool TEntRocketCave::KillCaveSlave() {
     for (TCaveSlave& slave : mSlaves) {
         TEntCharacter* character = slave.mCharacter;
         if (!character->IsActive() || character->GetPosition().z >= -1.0f) continue;
+        StartLightning(character);
         character->ClearActions(0);
         character->QueueActionNext(new TCEntityActionAnim(kElectrocuted, 0), 0);
         character->QueueActionNext(new TCEntityActionDamageEntity(character, 0, FLT_MAX), 0);
@@ -301,6 +313,14 @@ void TEntRocketCave::UpdateOrderedStructure(TOrderedCaveStructure& structure) {
 void TEntRocketCave::CompleteStructure(TOrderedCaveStructure& structure) {
     if (TEntSetPiece* piece = structure.mDescription ? structure.mDescription->CreateAtPlacement() : nullptr) {
         if (TPlayer* local = GetGameSession()->GetLocalPlayer()) piece->SetPlayer(local);
+        CreateEntityFadeEffect(piece, 0.0f, kSetPieceFadeInSeconds, true, false);
+        if (TWorldGuiController* gui = GetGameSession()->GetGuiController()) {
+            TGuiUserMessage built(nullptr, kStructureBuiltMessage, piece);
+            gui->ProcessImmediateMessage(&built);
+        }
+    } else if (structure.mDescription) {
+        TracewellDebugPrintf("Rocket cave %u: no place for cave structure %u\n", GetEntityID(),
+                             structure.mDescription->GetDescriptionID());
     }
     for (auto& entry : structure.mEnRoute)
         if (entry.mItem) entry.mItem->Release();
@@ -357,6 +377,33 @@ void TEntRocketCave::Process() {
         CompleteStructure(*it);
         it = mOrdered.erase(it);
     }
+    if (!mLightningActive) return;
+    mLightningTimer -= GetGameTimer().GetFrameStepSeconds();
+    if (mLightningTimer <= 0.0f) StartLightning(nullptr);
+}
+
+// --- Lightning ---
+
+void TEntRocketCave::StartLightning(TEntCharacter* target) {
+    static const uint32_t kRocketBlast = TResource::StrToID("RocketBlast0");
+    EndTrapEffect(mLightning);
+    mLightningActive = false;
+    TEntSetPiece* source = FindAttachedSetPiece(kLightningSetPieceID);
+    if (!source || !source->HasSpecialEffect(kRocketBlast)) return;
+    mLightning = CreateSFXByType("CHARGECANNON");
+    if (!mLightning) return;
+    mLightning->AttachTo(source);
+    mLightning->AddTarget(source, -1, true);
+    if (target) {
+        mLightning->AddTarget(target, -1, true);
+    } else {
+        char dummy[64];
+        std::snprintf(dummy, sizeof dummy, "Pos_Dummy_Effect_LightningEffect_0%d", PickGameRandomIndex(6) + 1);
+        mLightning->AddTarget(this, GetClump() ? GetClump()->GetDummyIndex(dummy) : -1, true);
+    }
+    mLightning->Start();
+    mLightningTimer = kLightningInterval;
+    mLightningActive = true;
 }
 
 // --- Removal ---
@@ -376,6 +423,8 @@ void TEntRocketCave::ReleaseOrdered() {
 
 void TEntRocketCave::Destroy() {
     if (IsDestroyed()) return;
+    EndTrapEffect(mLightning);
+    mLightningActive = false;
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
     mDesiredWorkerCount = 0;
     ReleaseSlaves();

@@ -19,6 +19,7 @@ class TEntCharacter;
 class TEntItem;
 class TEntObject;
 class TEntSetPieceDescription;
+class TTrapEffect;
 
 struct TRocketCaveActivity {
     std::string mSpawn;
@@ -56,6 +57,10 @@ class TEntRocketCave : public TEntLargeScenery {
 public:
     // The description of the cave entry objects that serve as exits.
     static constexpr uint32_t kExitDescriptionID = 13132;
+    // The set piece the lightning strikes from.
+    static constexpr uint32_t kLightningSetPieceID = 17613;
+    // The GUI message that tells the game GUI a cave structure was built.
+    static constexpr uint32_t kStructureBuiltMessage = 13;
 
     TEntRocketCave(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                    uint32_t entityID);
@@ -88,6 +93,12 @@ public:
     int32_t GetResourcesStillRequired() const;
     // The space below ground; a point under height -1 inside it is in the cave.
     bool IsInCaveVolume(const TVector3& position) const;
+    // Lightning from the set piece of kLightningSetPieceID while its rocket
+    // blast runs: it strikes the target, or without one a lightning dummy
+    // of the cave, and strikes again every 3 seconds.
+    void StartLightning(TEntCharacter* target);
+    TTrapEffect* GetLightningEffect() const { return mLightning; }
+    bool IsLightningActive() const { return mLightningActive; }
 
     TEntRocketCaveDescription* GetRocketCaveDescription() const;
 
@@ -107,6 +118,9 @@ private:
     int32_t mDesiredWorkerCount = 12;
     std::list<TCaveSlave> mSlaves;
     std::list<TOrderedCaveStructure> mOrdered;
+    TTrapEffect* mLightning = nullptr; // counted
+    float mLightningTimer = 0.0f;
+    bool mLightningActive = false;
     TVector3 mCaveMin{0.0f, 0.0f, 0.0f};
     TVector3 mCaveMax{0.0f, 0.0f, 0.0f};
 };

@@ -6,10 +6,15 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/RocketCave.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/PatternSet.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 TError TEntSetPieceDescription::ReadAscii(TAsciiInFilter& filter) {
@@ -68,6 +73,18 @@ TEntSetPiece* TEntSetPieceDescription::CreateAtPlacement() {
     return piece;
 }
 
+bool TEntSetPieceDescription::AcceptsTileSet(TPatternSet* set) {
+    if (!set || std::find(mFriendTileSets.begin(), mFriendTileSets.end(), set->GetOwnID()) == mFriendTileSets.end())
+        return false;
+    TEntRocketCave* cave = GetCurrentRocketCave();
+    if (cave && cave->IsStructureOrderedOrBuilt(this)) return false;
+    if (mResourceRequiredQuantity < 1) return true;
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    uint32_t resource = GetDefaultItemDescription(mResourceRequiredType);
+    int32_t owned = local ? local->GetTypeCounts().GetCountByDescriptionID(resource) : 0;
+    return owned - (cave ? cave->GetResourcesStillRequired() : 0) >= mResourceRequiredQuantity;
+}
+
 // --- Set piece ---
 
 TEntSetPiece::~TEntSetPiece() {
@@ -85,7 +102,9 @@ void TEntSetPiece::SetAttachedScenery(TEntLargeScenery* structure) {
         structure->AddRef();
         auto* description = dynamic_cast<TEntSetPieceDescription*>(GetDescription());
         if (description)
-            for (uint32_t id : description->mAutoBuiltObjects) structure->CreateAutoBuiltSetPiece(id);
+            for (uint32_t id : description->mAutoBuiltObjects)
+                if (TEntSetPiece* piece = structure->CreateAutoBuiltSetPiece(id))
+                    CreateEntityFadeEffect(piece, 0.0f, 2.0f, true, false);
     }
     if (mAttached) mAttached->Release();
     mAttached = structure;

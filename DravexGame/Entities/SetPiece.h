@@ -26,6 +26,11 @@ public:
     // A set piece of this description at its placement, added to the game
     // and attached; null without a placement.
     TEntSetPiece* CreateAtPlacement();
+    // Offered on a friend tile set while the rocket cave has none built or
+    // ordered and the local player owns enough of the required resource
+    // beyond what the cave's ordered structures still need. A level without
+    // a rocket cave asks only the first and the last.
+    bool AcceptsTileSet(TPatternSet* set) override;
 
     std::string mPlacedAtPosDummyName;
     std::vector<uint32_t> mFriendTileSets;

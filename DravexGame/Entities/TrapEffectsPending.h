@@ -39,6 +39,16 @@ public:
     void SetDirection(const TVector3& direction) { mDirection = direction; }
     void SetMode(int32_t mode) { mMode = mode; }
     void SetStrength(float strength) { mStrength = strength; }
+    // A strike point of a lightning effect: an entity, at one of its model's
+    // dummies (-1: its position), electrocuting a character it strikes.
+    struct TTarget {
+        TEntity* mEntity; // not counted
+        int32_t mDummy;
+        bool mElectrocute;
+    };
+    void AddTarget(TEntity* entity, int32_t dummy, bool electrocute) {
+        mTargets.push_back({entity, dummy, electrocute});
+    }
     void Start() { mStarted = true; }
     void Stop() { mStopped = true; }
     void MarkDone() { mDone = true; }
@@ -54,6 +64,7 @@ public:
     bool mStarted = false;
     bool mStopped = false;
     bool mDone = false;
+    std::vector<TTarget> mTargets;
 };
 
 // A new effect of the named type (one reference, the caller's).

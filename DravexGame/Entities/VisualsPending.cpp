@@ -1,6 +1,14 @@
 #include "DravexGame/Entities/VisualsPending.h"
 
-TSpecialEffect* CreateSFXFromString(const char*) { return nullptr; }
+namespace {
+TSpecialEffect* (*gEffectMaker)(const char*) = nullptr;
+}
+
+TSpecialEffect* CreateSFXFromString(const char* parameters) {
+    return gEffectMaker ? gEffectMaker(parameters) : nullptr;
+}
+
+void SetSpecialEffectMaker(TSpecialEffect* (*maker)(const char* parameters)) { gEffectMaker = maker; }
 
 void MarkEffectHandleDone(TSpecialEffectHandle* handle) {
     if (handle) handle->MarkDone();

@@ -44,8 +44,10 @@ public:
 };
 
 // An effect of the class named before ":"; null for a class that is not a
-// registered effect type (every class, here).
+// registered effect type (every class, here, unless a test scripts a maker).
 TSpecialEffect* CreateSFXFromString(const char* parameters);
+// Tests script the effects made from text; null goes back to none.
+void SetSpecialEffectMaker(TSpecialEffect* (*maker)(const char* parameters));
 // Marks the handle done before its effect is ended.
 void MarkEffectHandleDone(TSpecialEffectHandle* handle);
 

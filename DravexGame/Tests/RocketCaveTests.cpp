@@ -7,9 +7,17 @@
 #include "DravexGame/Entities/CaveEntryObject.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/SetPiece.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Entities/VisualsPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cstring>
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/PlayerTestSupport.h"
 
 namespace {
 
@@ -189,6 +197,117 @@ TEST_F(RocketCaveTest, RecordRoundTripsAndAnActivityOutOfRangeIsDropped) {
         if (keep || *activity == 0) continue;
         EXPECT_EQ(again.Text().find("Activity="), std::string::npos) << "a dropped activity is not written";
     }
+}
+
+TEST_F(RocketCaveTest, ASetPieceIsOfferedOnFriendTileSetsWhileTheCaveLacksItAndTheCratesSuffice) {
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Tower\n---\n---\n---\nPlacedAtPosDummyName=tower\n"
+                                  "FriendTileSet=Ground\nResourceRequiredType=MinedResourceCrate\n"
+                                  "ResourceRequiredQuantity=2\n",
+                                  "14613_Tower.desc");
+    auto* tower = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(14613));
+    ASSERT_NE(tower, nullptr);
+    TPatternSet* ground = ReadSet("Name=Ground\n", "Ground.pat");
+    TPatternSet* rock = ReadSet("Name=Rock\n", "Rock.pat");
+    // The crates counted are the local player's.
+    GetGameSession()->SetLocalPlayer(Player());
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "two crates needed, none owned";
+    Ore(2, 2);
+    Ore(2, 3);
+    EXPECT_TRUE(tower->AcceptsTileSet(ground));
+    EXPECT_FALSE(tower->AcceptsTileSet(rock)) << "not a friend tile set";
+    Ore(2, 4);
+    mCave->OrderCaveStructure(Pad());
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "the pad's order still needs two of the three crates";
+    Ore(2, 5);
+    EXPECT_TRUE(tower->AcceptsTileSet(ground));
+    mCave->OrderCaveStructure(tower);
+    EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "ordered already";
+}
+
+// A rocket blast made from its parameter text, whose handle the test ends.
+struct TScriptedBlast : TSpecialEffect {
+    void SetOwner(TEntity*) override {}
+    void SetPosition(const TVector3&) override {}
+    void Start() override {}
+    TSpecialEffectHandle* GetHandle() override { return mHandle; }
+    TSpecialEffectHandle* mHandle = nullptr;
+};
+TScriptedBlast gBlast;
+
+TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSeconds) {
+    worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Rocket\n", "17613_Rocket.desc");
+    auto* rocket = dynamic_cast<TEntSetPiece*>(
+        CreateEntity(TEntRocketCave::kLightningSetPieceID, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rocket, nullptr);
+    rocket->AddToGame(Player());
+    mCave->AttachSetPiece(rocket);
+    mCave->StartLightning(nullptr);
+    EXPECT_FALSE(mCave->IsLightningActive()) << "no rocket blast yet";
+    gBlast.mHandle = new TSpecialEffectHandle;
+    SetSpecialEffectMaker([](const char*) -> TSpecialEffect* { return &gBlast; });
+    rocket->AttachSpecialEffect(TResource::StrToID("RocketBlast0"), "TSFXRocketBlast:");
+    SetSpecialEffectMaker(nullptr);
+
+    TEntMinion* slave = Minion(2, 3);
+    mCave->AddCaveSlave(slave, nullptr);
+    slave->SetPosition(TVector3(slave->GetPosition().x, slave->GetPosition().y, -3.0f));
+    ASSERT_TRUE(mCave->KillCaveSlave());
+    TTrapEffect* strike = mCave->GetLightningEffect();
+    ASSERT_NE(strike, nullptr);
+    EXPECT_EQ(strike->mType, "CHARGECANNON");
+    EXPECT_TRUE(strike->mStarted);
+    EXPECT_EQ(strike->mAttached, rocket);
+    ASSERT_EQ(strike->mTargets.size(), 2u);
+    EXPECT_EQ(strike->mTargets[0].mEntity, rocket);
+    EXPECT_EQ(strike->mTargets[1].mEntity, slave);
+    EXPECT_TRUE(strike->mTargets[1].mElectrocute);
+
+    enttest::TRunningGameClock clock;
+    clock.Step(2.9);
+    mCave->Process();
+    EXPECT_EQ(mCave->GetLightningEffect(), strike) << "the strike holds for 3 seconds";
+    clock.Step(0.2);
+    mCave->Process();
+    ASSERT_NE(mCave->GetLightningEffect(), nullptr);
+    ASSERT_EQ(mCave->GetLightningEffect()->mTargets.size(), 2u);
+    EXPECT_EQ(mCave->GetLightningEffect()->mTargets[1].mEntity, mCave) << "without a target it strikes the cave";
+    mCave->Destroy();
+    EXPECT_EQ(mCave->GetLightningEffect(), nullptr);
+    gBlast.mHandle->Release();
+}
+
+TEST_F(RocketCaveTest, ABuiltCaveStructureGoesToTheLocalPlayerAndTellsTheGameGui) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (!std::strstr(name, "pit.gr2")) return false;
+        text = "Radius=2\nMesh=floor\nVertex=0,0,0,0,0,1\nDummy=pad,1,0,0,0,1,0\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Pit\nFilename=pit.gr2\n", "14614_Pit.desc");
+    auto* pit =
+        dynamic_cast<TEntRocketCave*>(CreateEntity(14614, Tile(8, 8)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(pit, nullptr);
+    pit->AddToGame(Player());
+    TWorldGuiController gui;
+    SetGameGuiController(&gui);
+    GetGameSession()->SetLocalPlayer(Player());
+    Ore(2, 2);
+    Ore(2, 3);
+    pit->OrderCaveStructure(Pad());
+    pit->Process();
+    ASSERT_EQ(pit->GetOrderedStructures().size(), 1u);
+    std::vector<TEntItem*> crates;
+    for (const auto& entry : pit->GetOrderedStructures().front().mEnRoute) crates.push_back(entry.mItem);
+    ASSERT_EQ(crates.size(), 2u);
+    for (TEntItem* crate : crates) pit->ReceiveEntity(crate);
+    pit->Process();
+    TEntSetPiece* pad = pit->FindAttachedSetPiece(kPad);
+    SetGameGuiController(nullptr);
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(pad, nullptr) << "built at the pit's pad dummy";
+    EXPECT_EQ(pad->GetPlayer(), Player());
+    ASSERT_EQ(gui.mImmediateUserMessages.size(), 1u);
+    EXPECT_EQ(gui.mImmediateUserMessages[0].ID, TEntRocketCave::kStructureBuiltMessage);
+    EXPECT_EQ(gui.mImmediateUserMessages[0].Data, pad);
 }
 
 TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {

@@ -34,6 +34,10 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Entities/LargeScenery.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -202,6 +206,16 @@ protected:
     static void PauseTheRoomSite() {
         if (auto* site = dynamic_cast<TEntBuildOrder*>(FindEntity(kRoomSiteID))) site->SetPaused(true);
     }
+    // The crate stack's crates are bought in a test of its own; held back,
+    // its order leaves the worker to the other runs' jobs, and the valet who
+    // is on the island for the stack leaves it.
+    static constexpr uint32_t kCrateStackID = 950;
+    static constexpr uint32_t kValetID = 954;
+    static void HoldTheCrateStack() {
+        auto* stack = dynamic_cast<TEntLargeScenery*>(FindEntity(kCrateStackID));
+        if (stack && stack->GetBuildOrder()) stack->GetBuildOrder()->SetFailDelay(TTime::MakeSecondsFromInt(3600));
+        if (TEntity* valet = FindEntity(kValetID)) valet->Destroy();
+    }
     // Minions attack the tagged agents on sight; runs about other work
     // untag them so that no minion leaves its job to fight.
     static void UntagTheAgents() {
@@ -230,14 +244,19 @@ protected:
         // orders keep times relative to the frame, so a save and its re-save
         // must see one frame time.
     }
+    // Queued events and the players' message logs hold the entities they
+    // name until seen: they let them go before a save that is compared.
+    static void LetGoOfQueuedEvents() {
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    }
     // The save loads and saves again to the same bytes. Events of the old
     // level hold its entities in the scripts' queue and the players' message
     // logs until seen; the session's next level starts them afresh.
     void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
         ASSERT_EQ(Load(name), 0);
-        GetATNManager()->ClearEvents();
-        for (TPlayer* player : GetGameSession()->GetPlayers())
-            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        LetGoOfQueuedEvents();
         std::string again = std::string(name) + "_Again";
         ASSERT_EQ(Save(again.c_str()), 0);
         std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
@@ -311,7 +330,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 49u) << entities;
+    EXPECT_EQ(count, 54u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -461,6 +480,7 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
     PauseTheRoomSite();
+    HoldTheCrateStack();
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     KeepTheDepotSurplus();
@@ -637,6 +657,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
     PauseTheRoomSite();
+    HoldTheCrateStack();
     UntagTheAgents();
     auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
     auto* room = dynamic_cast<TEntStrongRoom*>(FindEntity(5001));
@@ -663,9 +684,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_EQ(Save("Saves/Surplus"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
     ASSERT_EQ(Load("Saves/Surplus"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
@@ -778,6 +797,7 @@ TEST_F(SampleIslandTest, TheSpinDoctorWeakensTheTaggedAgentAndIdleMinionsWanderO
     ASSERT_EQ(GetWeakenDataList().size(), 1u);
     ASSERT_EQ(Load("Island"), 0);
     PauseTheRoomSite();
+    HoldTheCrateStack();
     auto* visitor = dynamic_cast<TEntCharacter*>(FindEntity(512));
     auto* doctor = dynamic_cast<TEntMinion*>(FindEntity(603));
     auto* guard = dynamic_cast<TEntMinion*>(FindEntity(601));
@@ -884,9 +904,7 @@ TEST_F(SampleIslandTest, TheScientistExaminesTheWorkbenchAndTheResearchRecordSav
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Considered.lay");
     EXPECT_NE(first.find("ResearchData=3\nm_researchCombinations=4\nSubjectID=13000\n"), std::string::npos);
     ASSERT_EQ(Load("Saves/Considered"), 0);
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Considered_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Considered_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
@@ -1029,9 +1047,13 @@ TEST_F(SampleIslandTest, TheForestWritesItsTreeCacheOnceAndReadsItOnTheNextLoad)
     int32_t header[4] = {};
     std::memcpy(header, bytes.data(), sizeof header);
     EXPECT_EQ(header[0], 2);
-    EXPECT_EQ(header[1], 1) << "one forest";
+    EXPECT_EQ(header[1], 2) << "the forest and the beach's cliff";
     EXPECT_EQ(header[2], 820);
-    EXPECT_EQ(bytes.size(), 16u + 108u * size_t(header[3]));
+    ASSERT_GE(bytes.size(), 24u + 108u * size_t(header[3]));
+    int32_t cliff[2] = {};
+    std::memcpy(cliff, bytes.data() + 16 + 108 * size_t(header[3]), sizeof cliff);
+    EXPECT_EQ(cliff[0], 953);
+    EXPECT_EQ(bytes.size(), 24u + 108u * size_t(header[3] + cliff[1]));
 
     debug.clear();
     ASSERT_EQ(Load("Island"), 0);
@@ -1053,6 +1075,7 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
     KeepTheDepotSurplus();
+    HoldTheCrateStack();
     UntagTheAgents();
     auto* lathe = dynamic_cast<TEntObject*>(FindEntity(701));
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
@@ -1081,9 +1104,7 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     // The spent detonator is destroyed but lives on while queued events and
     // the message logs name it, and a reload cannot bring back what only
     // they held: they let it go before the save that is compared.
-    GetATNManager()->ClearEvents();
-    for (TPlayer* player : GetGameSession()->GetPlayers())
-        if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+    LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Digging"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Digging.lay");
     EXPECT_NE(first.find("BuildRoomPhase=3\n"), std::string::npos) << first;
@@ -1230,3 +1251,75 @@ TEST_F(SampleIslandTest, TheGuardsKnifeEndsTheFightWithTheAgentTaggedForKilling)
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
+
+namespace {
+
+// The stacked crates by the south beach wait for three crates: the workers
+// buy each at the depot and carry it over; the third completes the stack,
+// which then makes its roof (a cut-away). The save re-saves byte for byte.
+TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    PauseTheRoomSite();
+    UntagTheAgents();
+    auto* stack = dynamic_cast<TEntLargeScenery*>(FindEntity(kCrateStackID));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetStatus(), 8);
+    ASSERT_NE(stack->GetBuildOrder(), nullptr) << "placed, it asks for its build order";
+    EXPECT_EQ(stack->GetUsedTiles().size(), 2u);
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    auto* valet = dynamic_cast<TEntMinion*>(FindEntity(kValetID));
+    ASSERT_TRUE(worker && valet);
+    // Each crate a minion carries is one the depot sold for the stack.
+    std::set<uint32_t> crates;
+    PlayFramesWithOrders(6000, [&] {
+        for (TEntMinion* minion : {worker, valet}) {
+            TEntItem* crate = minion->FindInventoryItem(ItemLargeSceneryCrate);
+            if (crate && crate->GetEarmarkedForEntityID() == kCrateStackID) crates.insert(crate->GetEntityID());
+        }
+        return stack->GetStatus() == 0;
+    });
+    EXPECT_EQ(stack->GetStatus(), 0);
+    EXPECT_EQ(stack->GetNumCratesDelivered(), 3);
+    EXPECT_EQ(crates.size(), 3u) << "three crates bought and carried over";
+    EXPECT_EQ(stack->GetBuildOrder(), nullptr);
+    EXPECT_TRUE(stack->IsCounted());
+    EXPECT_NE(stack->GetAssociatedCutaway(), nullptr) << "the finished stack makes its roof";
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Crates"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Crates.lay");
+    EXPECT_NE(first.find("NumCratesDelivered=3\n"), std::string::npos) << first;
+    ExpectReloadSavesTheSame("Saves/Crates", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+} // namespace
+
+namespace {
+
+// The south beach's structures as the island loads them: the rocket cave is
+// the level's current cave, the hotel lift has its entry tile, and the sand
+// cliff's textured meshes take their fixed sort values.
+TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
+    UseBankFilesForModels();
+    ASSERT_EQ(Load("Island"), 0);
+    auto* cave = dynamic_cast<TEntRocketCave*>(FindEntity(951));
+    ASSERT_NE(cave, nullptr);
+    EXPECT_EQ(GetCurrentRocketCave(), cave);
+    EXPECT_EQ(cave->GetStatus(), 0);
+    EXPECT_TRUE(cave->HasRoomForSlave());
+    auto* hotel = dynamic_cast<TEntTouristAttraction*>(FindEntity(952));
+    ASSERT_NE(hotel, nullptr);
+    EXPECT_NE(hotel->GetEntryTile(), nullptr);
+    auto* cliff = dynamic_cast<TEntBeach*>(FindEntity(953));
+    ASSERT_TRUE(cliff && cliff->GetClump());
+    ASSERT_EQ(cliff->GetClump()->GetNumMeshHeaders(), 2);
+    EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(0)->GetSortDepth(), 100.0f) << "Desert_CliffSand_A_02.tga";
+    EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(1)->GetSortDepth(), 10.0f) << "the beach surf";
+    TElementClump::SetModelSource(nullptr);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "DravexGame/World/EntScenery.h"
 
+#include "DravexGame/Entities/CutAway.h"
+
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
@@ -183,8 +185,15 @@ void TEntScenery::SetPlayer(TPlayer* player) {
     if (player) ++player->GetUniqueObjectsPlaced()[id];
 }
 
+void TEntScenery::AddToGame(TPlayer* player) {
+    TEntBuildingBlock::AddToGame(player);
+    TEntSceneryDescription* d = GetSceneryDescription();
+    if (d && d->mIsCutAwayPortal) RegisterCutAwayPortal(this);
+}
+
 void TEntScenery::Destroy() {
     bool destroyedBefore = IsDestroyed();
+    UnregisterCutAwayPortal(this);
     mTagTexture = 0;
     TEntSceneryDescription* d = GetSceneryDescription();
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;

@@ -38,6 +38,9 @@ public:
     TError Save(TAsciiOutFilter& filter) override;
     TError PostLoad() override;
     void SetPlayer(TPlayer* player) override;
+    // Scenery of a cut-away portal description is listed as a portal while
+    // it is in the game.
+    void AddToGame(TPlayer* player) override;
     void Destroy() override;
     void RestoreRenderState() override;
 

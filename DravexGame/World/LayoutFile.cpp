@@ -1,4 +1,5 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -653,6 +654,7 @@ void TWorldLayout::Reset() {
     mMin = TVector3(-1.0f, -1.0f, 0.0f);
     mMax = TVector3(-1.0f, -1.0f, 50.0f);
     mOriginalLayoutName = "";
+    ResetLowestCutAwayFade();
 }
 
 void TWorldLayout::Clear() {

@@ -121,6 +121,8 @@ void TElementClump::ReadModel(const std::string& text) {
             mMeshHeaders.push_back(mesh);
         } else if (StartsWith(line, "Flags=") && mesh) {
             mesh->mGeometryFlags = uint32_t(std::strtoul(line.c_str() + 6, nullptr, 16));
+        } else if (StartsWith(line, "Texture=") && mesh) {
+            mesh->AddTextureName(line.substr(8));
         } else if (StartsWith(line, "Vertex=") && mesh && ReadNumbers(line.c_str() + 7, v, 6) == 6) {
             mesh->mPositions.push_back(TVector3(v[0], v[1], v[2]));
             mesh->mNormals.push_back(TVector3(v[3], v[4], v[5]));

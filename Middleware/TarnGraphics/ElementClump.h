@@ -42,6 +42,9 @@ public:
     virtual TRenderState* GetRenderState() const { return mRenderState; }
     virtual TTexture* GetTexture() const { return nullptr; }
     virtual float GetSortDepth() const { return 0.0f; }
+    // The texture of the next stage ("Texture=<name>" after a Mesh line of a
+    // model file); a mesh that keeps no texture names ignores it.
+    virtual void AddTextureName(const std::string&) {}
 
     TElementClump* GetClump() const { return mClump; }
     void SetRenderState(TRenderState* state) { mRenderState = state; }

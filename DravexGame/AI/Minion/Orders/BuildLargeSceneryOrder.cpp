@@ -43,9 +43,9 @@ bool TBuildLargeSceneryOrder::Process(TEntMinion* minion) {
     if (!mBuildLargeScenery) return true;
     if (int32_t(mAssignedMinions.size()) > GetRequiredMinions()) return true;
     minion->SetOrderLocked(false);
-    // Fetching money and paying at the depot come with the money orders; a
-    // minion without a crate has nothing to bring yet.
-    if (!minion->FindInventoryItem(ItemLargeSceneryCrate)) return true;
+    // Without a crate the minion fetches money, pays at the depot and takes
+    // the crate there.
+    if (!minion->FindInventoryItem(ItemLargeSceneryCrate)) return DoPurchaseStep(minion);
     TGridTile* approach = mBuildLargeScenery->FindApproachTile(minion->GetPosition(), minion->GetAccessLevel());
     if (!approach) return true;
     if (!IsWithinArrivalRadius(minion->GetPosition(), approach->mCentre)) {

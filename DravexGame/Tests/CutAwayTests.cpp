@@ -1,0 +1,110 @@
+// Cut-aways: a solid one can be picked and a cut-away one leaves the 3D
+// world; while every cut-away is solid and the camera is high, indoor
+// scenery away from the cut-away portals leaves the world too.
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/PatternSet.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kRoof = 14640;
+constexpr uint32_t kVault = 14641;
+constexpr uint32_t kHatch = 14642;
+constexpr uint32_t kShrub = 14643;
+
+class CutAwayTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        ResetCutAwaySystem();
+        worldtest::AddDescriptionText("ObjType=CutAway\nObjName=Roof\nFilename=roof.gr2\n", "14640_Roof.desc");
+        // Indoor (a set that says neither), a portal of the outdoors, and
+        // outdoor scenery.
+        AddModelScenery("14641_Vault.desc");
+        ReadSet("TilePattern=1,1 for 14641\n*\n", "Vault.pat");
+        AddModelScenery("14642_Hatch.desc", "IsCutAwayPortal=true\n");
+        ReadSet("IsOutdoorTileSet\nTilePattern=1,1 for 14642\n*\n", "Hatch.pat");
+        AddModelScenery("14643_Shrub.desc");
+        ReadSet("IsOutdoorTileSet\nTilePattern=1,1 for 14643\n*\n", "Shrub.pat");
+    }
+    static void AddModelScenery(const char* fileName, const char* keys = "") {
+        worldtest::AddDescriptionText(
+            std::string("ObjType=Scenery\nObjName=Piece\nFilename=piece.gr2\n---\n---\n") + keys + "---\n", fileName);
+    }
+    static bool InWorld(TEntity* entity) { return entity->GetClump() && entity->GetClump()->IsInWorld(); }
+    void TearDown() override {
+        ResetCutAwaySystem();
+        TOrderWorldFixture::TearDown();
+    }
+    TEntity* Place(uint32_t description, int x, int y) {
+        TEntity* entity = CreateEntity(description, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID());
+        entity->AddToGame(Player());
+        entity->AddToWorld();
+        return entity;
+    }
+    static TCutAwayView View(bool outdoors, float height) {
+        TCutAwayView view;
+        view.mHasGroundTiles = true;
+        view.mLooksAtOutdoors = outdoors;
+        view.mCameraHeight = height;
+        return view;
+    }
+};
+
+TEST_F(CutAwayTest, OnlyASolidCutAwayCanBePickedAndACutAwayOneLeavesTheWorld) {
+    auto* roof = dynamic_cast<TEntCutAway*>(Place(kRoof, 3, 3));
+    ASSERT_TRUE(roof && roof->GetClump());
+    ASSERT_NE(roof->GetFadeRenderState(), nullptr);
+    EXPECT_EQ(roof->GetClump()->GetRenderState(), roof->GetFadeRenderState()) << "it draws with its fading copy";
+    roof->UpdateFade(0.25f, View(false, 0.05f));
+    EXPECT_FLOAT_EQ(roof->GetFade(), 0.5f);
+    EXPECT_EQ(roof->GetClump()->GetUserPointer(), nullptr) << "half cut away: not pickable";
+    EXPECT_TRUE(InWorld(roof));
+    EXPECT_EQ(roof->GetFadeColour(), 0x7FFFFFFFu);
+    roof->UpdateFade(0.25f, View(false, 0.05f));
+    EXPECT_FALSE(InWorld(roof)) << "fully cut away";
+    roof->UpdateFade(1.0f, View(true, 0.05f));
+    EXPECT_FLOAT_EQ(roof->GetFade(), 1.0f);
+    EXPECT_TRUE(InWorld(roof));
+    EXPECT_EQ(roof->GetClump()->GetUserPointer(), roof);
+    EXPECT_EQ(roof->GetFadeColour(), 0xFFFFFFFFu);
+}
+
+TEST_F(CutAwayTest, HighAboveSolidCutAwaysIndoorSceneryAwayFromThePortalsLeavesTheWorld) {
+    auto* roof = dynamic_cast<TEntCutAway*>(Place(kRoof, 3, 3));
+    TEntity* far = Place(kVault, 2, 2);
+    TEntity* byHatch = Place(kVault, 8, 8);
+    TEntity* hatch = Place(kHatch, 9, 8);
+    TEntity* shrub = Place(kShrub, 2, 3);
+    roof->UpdateFade(0.1f, View(true, 20.0f));
+    EXPECT_TRUE(AreCutawaysOff());
+    EXPECT_FALSE(InWorld(far));
+    EXPECT_TRUE(InWorld(byHatch)) << "seen through the portal";
+    EXPECT_TRUE(InWorld(shrub)) << "outdoor scenery stays";
+    EXPECT_TRUE(InWorld(hatch));
+
+    roof->UpdateFade(0.1f, View(true, 5.0f));
+    EXPECT_FALSE(AreCutawaysOff()) << "below height 10 it comes back";
+    EXPECT_TRUE(InWorld(far));
+
+    hatch->Destroy();
+    roof->UpdateFade(0.1f, View(true, 20.0f));
+    EXPECT_FALSE(InWorld(byHatch)) << "its portal is gone";
+    roof->UpdateFade(0.1f, View(false, 20.0f));
+    EXPECT_LT(roof->GetFade(), 1.0f);
+    EXPECT_TRUE(InWorld(byHatch)) << "looking into the base shows it again";
+}
+
+TEST_F(CutAwayTest, ResettingTheGuiFeaturesSwitchesSolidTopOff) {
+    DF_SolidTop = true;
+    GetGameSession()->ResetGuiFeatures();
+    EXPECT_FALSE(DF_SolidTop);
+}
+
+} // namespace
