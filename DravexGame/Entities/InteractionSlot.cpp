@@ -238,8 +238,10 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
             agent->ReadAscii(filter);
             ReleaseAgent();
             mAgent = agent;
-            // A running agent's network holds a reference of its own.
-            if (agent->IsActive() && !agent->IsDeleted()) agent->AddRef();
+            // An agent not yet stopped holds its owner's reference, which the
+            // first slot to end the interaction gives up with Terminate
+            // (whether or not its network started).
+            if (!agent->IsDeleted()) agent->AddRef();
             break;
         }
         case 3: mBlocked = KeywordValue().Compare("true") == 0; break;

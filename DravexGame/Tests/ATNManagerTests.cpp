@@ -7,6 +7,7 @@
 #include "DravexGame/Scripts/ScriptElement.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
 #include "Middleware/TarnAI/ATNData.h"
+#include "TarnBase/General/Runtime/Component.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TestSupport/DebugCapture.h"
@@ -268,6 +269,32 @@ TEST(ATNDataTest, BadLinesAreReportedWithFileAndLineAndTheRestLoads) {
         EXPECT_EQ(data->FindNetwork(TString("Broken")), nullptr) << c.mLine;
         EXPECT_NE(data->FindNetwork(TString("Fine")), nullptr) << c.mLine;
         data->Delete();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptElementRegistryTest, ElementsAreMadeByNameOnTheirRuntimeBases) {
+    struct TCase {
+        const char* mName;
+        TRuntimeClass* mParent;
+    };
+    const TCase cases[] = {{"TATNPerceptWaitForEvent", TATNPercept::GetRuntimeClassStatic()},
+                           {"TATNPerceptNumberEquals", TATNPercept::GetRuntimeClassStatic()},
+                           {"TATNEffectCreateNumber", TATNEffect::GetRuntimeClassStatic()},
+                           {"TATNEffectAddToNumber", TATNEffect::GetRuntimeClassStatic()},
+                           {"TATNEffectGuiLogMessageToPlayer", TATNEffect::GetRuntimeClassStatic()},
+                           {"TBaseRootComponent", TComponent::GetRuntimeClassStatic()}};
+    for (const TCase& c : cases) {
+        TRuntimeClass* record = TRuntimeClass::GetRuntimeClass(TString(c.mName));
+        ASSERT_NE(record, nullptr) << c.mName;
+        EXPECT_EQ(record->mParent, c.mParent) << c.mName;
+        TRootObject* object = record->CreateObject();
+        ASSERT_NE(object, nullptr) << c.mName;
+        EXPECT_EQ(object->GetRuntimeClass(), record) << c.mName;
+        object->Delete();
     }
 }
 
