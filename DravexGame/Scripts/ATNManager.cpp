@@ -110,6 +110,8 @@ void TATNManager::LoadATNData(const TParameterList& parameters) {
 }
 
 void TATNManager::Shutdown() {
+    // A pass suspended when the level ends does not hold the next level.
+    if (IsPassOpen()) EndPass();
     if (TRootContainerBank::GetBank()) mDynamicContainer->DeRegisterMe();
     mNetworks.clear();
     // Agents whose owners still keep them lose their cursors with the data
