@@ -7,6 +7,9 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "TarnBase/General/Runtime/RootHash.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnSound/Managers/SfxManager.h"
@@ -207,9 +210,13 @@ void TEntity::PlaceAtEntity(uint32_t entityID) {
 
 void TEntity::ReceiveEntity(TEntity*) {}
 
-TCCharacterGroupATNResource* TEntity::CreateATNResource() {
-    TCCharacterGroupATNResource* resource = new TCCharacterGroupATNResource(mEntityID);
-    GetATNManager()->AddResource(resource);
+// Characters, objects and items get the resource class of their kind.
+TCEntityATNResource* TEntity::CreateATNResource() {
+    TCEntityATNResource* resource = IsKindOf(ET_Character) ? new TCCharacterATNResource(mEntityID)
+                                    : IsKindOf(ET_Object)  ? new TCObjectATNResource(mEntityID)
+                                    : IsKindOf(ET_Item)    ? new TCItemATNResource(mEntityID)
+                                                           : new TCEntityATNResource(mEntityID);
+    GetATNManager()->mDynamicContainer->AddObject(resource);
     return resource;
 }
 

@@ -37,7 +37,7 @@ class TPlayer;
 class TRenderState;
 class TStoredAnimation;
 class TAnimationControl;
-class TCCharacterGroupATNResource;
+class TCEntityATNResource;
 struct TEventID;
 
 // The counted base: one reference after construction; the release that
@@ -90,7 +90,7 @@ public:
     virtual void SetPosOrient(const TVector3& position, const TQuaternion& orientation);
     virtual void PlaceAtEntity(uint32_t entityID);
     virtual void ReceiveEntity(TEntity* other);
-    virtual TCCharacterGroupATNResource* CreateATNResource();
+    virtual TCEntityATNResource* CreateATNResource();
     virtual TAnimationControl* PlayAnimation(TStoredAnimation* animation, uint32_t flags);
     virtual TAnimationControl* PlayAnimation(uint32_t animationID, uint32_t flags);
     virtual void StopAnimation(uint32_t animationID);
@@ -159,6 +159,10 @@ public:
     const TLibVector<uint32_t>* GetLockSet() const { return mLockSet; }
     TEntity* GetPrevInProcessList() const { return mPrev; }
     TEntity* GetNextInProcessList() const { return mNext; }
+
+    // The ATN entity groups the entity is a member of (one count for each
+    // membership; a script-held entity must not be deleted by a minion).
+    int32_t mATNGroupCount = 0;
 
 protected:
     friend void LinkProcessList(TEntity* entity);

@@ -180,7 +180,7 @@ void TGameEventSink::PostGameEvent(const TGameEvent& event) {
         if (player && player->HasMessageLog()) player->AddToMessageLog(event);
     }
     GetEventSoundPlayer()->HandleEvent(event);
-    GetATNManager()->QueueEvent(event);
+    GetATNManager()->PostEvent(event);
 }
 
 void TGameEventSink::ClearPendingGameEvents() { GetATNManager()->ClearEvents(); }

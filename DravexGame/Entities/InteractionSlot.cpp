@@ -7,8 +7,10 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
-#include "DravexGame/Entities/ScriptsPending.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -114,6 +116,7 @@ void TInteractionSlot::SetAgent(TATNAgent* agent) {
 void TInteractionSlot::ReleaseAgent() {
     if (mAgent) mAgent->Release();
     mAgent = nullptr;
+    mStandInNetworkEnd = TTime::Zero;
 }
 
 bool TInteractionSlot::IsHotspotReachable() const {
@@ -153,13 +156,16 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
     if (waiting != mDescription->mNumCharactersRequired) return;
 
     auto* agent = new TATNAgent(character);
+    TATNNetworkRef network(mDescription->mATNNetworkName);
+    TLibVector<TInteractionSlot*> joined;
     for (int32_t i = 0; i < object->GetSlotCount(); ++i) {
         TInteractionSlot* slot = object->GetInteractionSlot(i);
         if (!slot->mCharacter || slot->mAgent) continue;
         slot->SetAgent(agent);
-        GetATNManager()->AddResource(new TCCharacterGroupATNResource(slot->mCharacter->GetEntityID()));
+        joined.push_back(slot);
+        network.AddObject(slot->mCharacter->CreateATNResource());
     }
-    GetATNManager()->AddResource(new TCCharacterGroupATNResource(object->GetEntityID()));
+    network.AddObject(object->CreateATNResource());
 
     int32_t reason = GetReason();
     const TEventID& event = reason == Training    ? EVENT_TRAINING_BEGINS
@@ -167,9 +173,18 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
                                                   : EVENT_INTERACTION_BEGINS;
     PostGameEvent(TGameEvent(event, character, object));
     // The running network holds the creator's reference from here on.
-    agent->StartNetwork(mDescription->mATNNetworkName);
-    agent->RunFor(kStandInSlotNetworkRun);
+    agent->StartNetwork(network);
+    if (!agent->GetCursor())
+        for (TInteractionSlot* slot : joined) slot->RunStandInNetworkFor(kStandInSlotNetworkRun);
 }
+
+const TTime kStandInSlotNetworkRun = TTime::MakeSecondsFromInt(2);
+
+void TInteractionSlot::RunStandInNetworkFor(TTime length) {
+    mStandInNetworkEnd = TTime(GetGameTimer().GetFrameTime().GetValue() + length.GetValue());
+}
+
+void TInteractionSlot::EndStandInNetwork() { mStandInNetworkEnd = GetGameTimer().GetFrameTime(); }
 
 void TInteractionSlot::EndInteraction() {
     int32_t reason = GetReason();
@@ -185,7 +200,10 @@ void TInteractionSlot::EndInteraction() {
     mCharacter = nullptr;
 }
 
-bool TInteractionSlot::IsAgentTerminated() const { return !mAgent || mAgent->IsDeleted() || mAgent->IsFinished(); }
+bool TInteractionSlot::IsAgentTerminated() const {
+    if (!mAgent || mAgent->IsDeleted() || mAgent->IsTerminated()) return true;
+    return mStandInNetworkEnd > TTime::Zero && GetGameTimer().GetFrameTime() >= mStandInNetworkEnd;
+}
 
 void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
     if (mCharacter) filter << "Character=" << mCharacter->GetEntityID() << "\n";
@@ -220,8 +238,10 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
             agent->ReadAscii(filter);
             ReleaseAgent();
             mAgent = agent;
-            // A running agent's network holds a reference of its own.
-            if (agent->IsActive() && !agent->IsDeleted()) agent->AddRef();
+            // An agent not yet stopped holds its owner's reference, which the
+            // first slot to end the interaction gives up with Terminate
+            // (whether or not its network started).
+            if (!agent->IsDeleted()) agent->AddRef();
             break;
         }
         case 3: mBlocked = KeywordValue().Compare("true") == 0; break;
@@ -235,6 +255,7 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
 }
 
 void TInteractionSlot::PostLoad() {
+    if (mAgent) mAgent->ResolveAssociatedEntity();
     // Only a character can stand in a slot.
     TEntity* entity = mLoadedCharacterID ? FindEntity(mLoadedCharacterID) : nullptr;
     if (entity && entity->IsKindOf(ET_Character)) mCharacter = entity;

@@ -7,6 +7,7 @@
 // standing minion order and whether it is blocked or excluded.
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
+#include "TarnBase/General/Time.h"
 
 #include <cstdint>
 #include <utility>
@@ -111,6 +112,11 @@ public:
     TEntity* GetCharacter() const { return mCharacter; }
     TATNAgent* GetAgent() const { return mAgent; }
     void SetAgent(TATNAgent* agent);
+    // The interaction networks' data and elements are not built yet: an
+    // agent whose network is not in the loaded data stands for a network
+    // that runs for a length of game time and then ends. Not saved.
+    void RunStandInNetworkFor(TTime length);
+    void EndStandInNetwork();
     TEntObject* GetOwner() const { return mOwner; }
     int32_t GetIndex() const { return mIndex; }
     TPendingOrder* GetOrder() const { return mOrder; }
@@ -129,7 +135,11 @@ private:
     int32_t mIndex;
     TPendingOrder* mOrder = nullptr;
     uint32_t mLoadedCharacterID = 0;
+    TTime mStandInNetworkEnd{0}; // 0: no stand-in run
 };
+
+// How long an interaction's stand-in network runs.
+extern const TTime kStandInSlotNetworkRun;
 
 // The free scale-recharge slot that suits a character best, or null.
 TInteractionSlot* FindBestScaleRechargeSlot(TEntity* character, int32_t attribute);

@@ -34,26 +34,6 @@ void THotspot::ReadAscii(TAsciiInFilter& filter) {
     }
 }
 
-TATNManager::~TATNManager() { ClearResources(); }
-
-void TATNManager::QueueEvent(const TGameEvent& event) { mPending.push_back(event); }
-
-void TATNManager::ClearEvents() { mPending.clear(); }
-
-void TATNManager::AddResource(TCCharacterGroupATNResource* resource) {
-    if (resource) mResources.push_back(resource);
-}
-
-void TATNManager::ClearResources() {
-    for (TCCharacterGroupATNResource* resource : mResources) delete resource;
-    mResources.clear();
-}
-
-TATNManager* GetATNManager() {
-    static TATNManager manager;
-    return &manager;
-}
-
 namespace {
 TGlossaryManager* g_glossary = nullptr;
 }

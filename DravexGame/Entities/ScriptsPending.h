@@ -1,9 +1,9 @@
 #pragma once
 // The least of the scripted rules and the glossary that the entity model
-// calls until those systems are built: model hotspots, the scripts' pending
-// event queue, the ATN resource an entity hands out, the glossary manager's
-// two queries and the local player's objective status.
-#include "DravexGame/Entities/GameEvent.h"
+// calls until those systems are built: model hotspots, the glossary
+// manager's two queries and the local player's objective status. (The ATN
+// manager is DravexGame/Scripts/ATNManager.h.)
+#include "DravexGame/Scripts/ATNManager.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -30,33 +30,6 @@ public:
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
     TQuaternion mOrientation{1.0f, 0.0f, 0.0f, 0.0f};
 };
-
-// The resource the scripts use to reach one entity.
-class TCCharacterGroupATNResource : public TBaseAllocator {
-public:
-    explicit TCCharacterGroupATNResource(uint32_t entityID) : mEntityID(entityID) {}
-    uint32_t mEntityID;
-};
-
-class TATNManager {
-public:
-    ~TATNManager();
-    // Appends a copy of the event to the pending list.
-    void QueueEvent(const TGameEvent& event);
-    // Destroys every pending event.
-    void ClearEvents();
-    const TLibVector<TGameEvent>& GetPendingEvents() const { return mPending; }
-    // Takes ownership of a resource.
-    void AddResource(TCCharacterGroupATNResource* resource);
-    const TLibVector<TCCharacterGroupATNResource*>& GetResources() const { return mResources; }
-    void ClearResources();
-
-private:
-    TLibVector<TGameEvent> mPending;
-    TLibVector<TCCharacterGroupATNResource*> mResources;
-};
-
-TATNManager* GetATNManager();
 
 // The glossary manager of the GUI controller; null while there is none (the
 // front end, tests). Tests install one of their own.

@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioSound.h"
@@ -226,8 +227,14 @@ void ShutdownSpecialEffects() {
     ReleaseAllRetainedAnimations();
 }
 void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
-void LoadATNData() { Trace(__func__); }               // scripted rules: TATNManager::LoadATNData
-void ShutdownATN() { Trace(__func__); }               // scripted rules: TATNManager::Shutdown
+void LoadATNData() {
+    Trace(__func__);
+    GetATNManager()->LoadATNData();
+}
+void ShutdownATN() {
+    Trace(__func__);
+    GetATNManager()->Shutdown();
+}
 void ResetAppliedShadowDetail() {
     Trace(__func__);
     GetGameOptions().ResetAppliedShadowDetail();
@@ -263,13 +270,16 @@ void ProcessSession() {
 }
 bool IsScriptPassPending() {
     Trace(__func__);
-    return false;
-} // scripted rules: an ATN pass is interrupted
+    return GetATNManager()->IsPassOpen();
+}
 bool IsMainMenuOnTop() {
     Trace(__func__);
     return false;
 } // player interaction: the top UI state is "MainMenu"
-void ProcessScripts() { Trace(__func__); } // scripted rules: TATNManager::Process
+void ProcessScripts() {
+    Trace(__func__);
+    GetATNManager()->Process();
+}
 void ProcessLocalPlayer() {
     Trace(__func__);
     if (TPlayer* player = GetGameSession()->GetLocalPlayer()) player->Process();

@@ -5,7 +5,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <cstring>

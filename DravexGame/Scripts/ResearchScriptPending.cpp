@@ -7,7 +7,6 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
 
 void RunResearchSlotScript(TEntObject* object, int32_t slotIndex, TEntity* character, bool begins) {
     auto* minion = dynamic_cast<TEntMinion*>(character);
@@ -34,5 +33,5 @@ void RunResearchSlotScript(TEntObject* object, int32_t slotIndex, TEntity* chara
     // furniture's time is used.
     float remaining = card->GetFurnitureProgress(card->GetCurrentFurniture());
     if (begins && slot->GetAgent() && remaining > 0.0f)
-        slot->GetAgent()->RunFor(TTime::MakeSecondsFromFloat(remaining));
+        slot->RunStandInNetworkFor(TTime::MakeSecondsFromFloat(remaining));
 }

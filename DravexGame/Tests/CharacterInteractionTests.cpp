@@ -3,8 +3,6 @@
 // the Interact and UseItem actions.
 #include "DravexGame/Tests/CharacterActionTestSupport.h"
 
-#include "DravexGame/Scripts/ATNAgentPending.h"
-
 using namespace acttest;
 
 namespace {
@@ -70,7 +68,7 @@ TEST_F(CharacterInteractionTest, OnTheHotspotWithAnEmptyQueueOnlyStepsTurnsAndIn
     EXPECT_FALSE(bench->GetInteractionSlot(2)->mReserved) << "the finished Interact gave its reservation back";
 
     // When the slot's network ends, the character leaves the slot.
-    bench->GetInteractionSlot(2)->GetAgent()->SetFinished(true);
+    bench->GetInteractionSlot(2)->EndStandInNetwork();
     mClock.Step(1.0 / 30.0);
     walker->Process();
     EXPECT_FALSE(walker->IsInteracting());

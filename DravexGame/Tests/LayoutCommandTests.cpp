@@ -1,6 +1,7 @@
 // The world layout's console commands: path and sight tests between two
 // points, and the game rules listed, started and stopped by hand.
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Tests/ATNTestSupport.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutCommands.h"
@@ -14,10 +15,6 @@ typedef std::vector<std::string> TLines;
 class LayoutCommandTest : public TRoomFixture {
 protected:
     void SetUp() override { MakeGrid(6, 4); }
-    void TearDown() override {
-        ClearATNNetworks();
-        TRoomFixture::TearDown();
-    }
     TConsoleTyping mConsole;
 };
 
@@ -51,8 +48,8 @@ TEST_F(LayoutCommandTest, TestPathFindsNoPathThroughAWall) {
 }
 
 TEST_F(LayoutCommandTest, GameRulesAreStartedListedAndStoppedByName) {
-    RegisterATNNetwork("AlarmRule");
-    RegisterATNNetwork("TaxRule");
+    atntest::TScopedATNData data("Network=AlarmRule\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_A\" -> Wait\n"
+                                 "Network=TaxRule\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_B\" -> Wait\n");
     std::vector<TATNAgent*>& rules = GetWorldGrid().GetGameRuleAgents();
     EXPECT_EQ(mConsole.Type("GameRules"), TLines{"0 rule ATNs running:"});
     EXPECT_EQ(mConsole.Type("AddGameRule NoSuchRule"), TLines{"No such network as \"NoSuchRule\"."});
@@ -66,7 +63,7 @@ TEST_F(LayoutCommandTest, GameRulesAreStartedListedAndStoppedByName) {
 
     EXPECT_EQ(mConsole.Type("MurderGameRule aLARMrULE"), TLines{"\"AlarmRule\" killed."});
     ASSERT_EQ(rules.size(), 1u);
-    EXPECT_STREQ(rules[0]->GetNetworkName(), "TaxRule");
+    EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "TaxRule");
     EXPECT_EQ(mConsole.Type("MurderGameRule AlarmRule"), TLines{"No rule with that network name is running."});
     mConsole.Type("MurderGameRule TaxRule");
     EXPECT_EQ(mConsole.Type("MurderGameRule TaxRule"), TLines{"No rule with that network name is running."});

@@ -4,7 +4,8 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Tests/ATNTestSupport.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
@@ -323,27 +324,38 @@ TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {
 }
 
 TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
-    WriteLayout("Rules.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nIsAgentActive=true\n"
-                             "GameRule\nNetworkID=12\nIsAgentActive=true\n");
+    atntest::TScopedATNData data("Network=Alarm\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_ALARM\" -> Wait\n"
+                                 "Network=Tax\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_TAX\" -> Done\n"
+                                 "Node=Done\n"
+                                 "Network=Tutorial\nNode=Wait\nWhen=TATNPerceptWaitForEvent \"EVENT_T\" -> Wait\n");
+    WriteLayout("Rules.lay", "GridDimensions=1,1\n20000A\nAddGameRule=Alarm\nAddGameRule=Tax\n");
     ASSERT_EQ(Load("Rules"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u);
     ASSERT_EQ(Save("RulesSaved"), 0);
     EXPECT_NE(Saved("RulesSaved.lay")
-                  .find("GameRule\nNetworkID=11\nIsAgentActive=true\nIsAgentTerminated=false\n"
-                        "IsAgentDeleted=false\nGameRule\nNetworkID=12\n"),
+                  .find("GameRule\nIsAgentActive=true\nIsAgentDeleted=false\nIsAgentTerminated=false\n"
+                        "ATNCursorPtr\nContainerID=Dynamic ATN Data\nCursor="),
               std::string::npos);
+    ASSERT_EQ(Load("RulesSaved"), 0);
+    std::vector<TATNAgent*>& rules = GetWorldGrid().GetGameRuleAgents();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "Alarm");
+    EXPECT_STREQ(rules[1]->GetNetworkName().GetData(), "Tax");
 
     // A finished rule goes at the next frame.
-    GetWorldGrid().GetGameRuleAgents()[0]->SetFinished(true);
+    GetATNManager()->Process();
+    PostGameEvent(TGameEvent(TEventID("EVENT_TAX")));
+    GetATNManager()->Process();
+    EXPECT_TRUE(rules[1]->IsTerminated());
     GetWorldGrid().Process();
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
-    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), 12u);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "Alarm");
 
-    WriteLayout("Added.lay", "GridDimensions=1,1\n20000A\nGameRule\nNetworkID=11\nAddGameRule=Tutorial\n");
+    ASSERT_EQ(Save("RulesSaved"), 0);
+    WriteLayout("Added.lay", Saved("RulesSaved.lay") + "AddGameRule=Tutorial\n");
     ASSERT_EQ(Load("Added"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
-    EXPECT_EQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkID(), TResource::StrToID("Tutorial"));
-    EXPECT_TRUE(GetWorldGrid().GetGameRuleAgents()[0]->IsActive());
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "Tutorial");
+    EXPECT_TRUE(rules[0]->IsActive());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/MoveObjectStatePending.h"
-#include "DravexGame/Scripts/ScriptReferencesPending.h"
+#include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -41,10 +41,6 @@ protected:
         crate->AddToGame(Player());
         minion->AddInventoryItem(crate, 0, 3);
         return crate;
-    }
-    void TearDown() override {
-        ClearScriptReferences();
-        TOrderWorldFixture::TearDown();
     }
     TEntObject* Bench(int x, int y) {
         auto* object =
@@ -82,9 +78,10 @@ TEST_F(ObjectOrderTest, ADeletedObjectIsPackedAndDestroyedOnce) {
     EXPECT_GE(order->GetSuitability(worker), 0.0f);
     EXPECT_GE(order->GetSuitability(Minion(2, 3, kValet)), 0.0f);
     EXPECT_EQ(order->GetSuitability(Minion(2, 3, kScientist)), -1.0f);
-    AddScriptReference(bench, 1);
+    auto* group = new TCEntityGroupATNResource;
+    group->AddMember(bench);
     EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the scripts hold it";
-    AddScriptReference(bench, -1);
+    group->Delete();
 
     Assign(order, worker);
     EXPECT_FALSE(order->Process(worker));

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
 using namespace enttest;

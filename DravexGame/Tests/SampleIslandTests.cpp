@@ -50,6 +50,7 @@
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTask.h"
@@ -1320,6 +1321,33 @@ TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(0)->GetSortDepth(), 100.0f) << "Desert_CliffSand_A_02.tga";
     EXPECT_FLOAT_EQ(cliff->GetClump()->GetMeshHeader(1)->GetSortDepth(), 10.0f) << "the beach surf";
     TElementClump::SetModelSource(nullptr);
+}
+
+TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {
+    GetATNManager()->LoadATNData();
+    ASSERT_NE(GetATNManager()->FindNetwork(TResource::StrToID("IslandWelcome")), nullptr);
+    ASSERT_EQ(Load("Island"), 0);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    TATNAgent* rule = GetWorldGrid().GetGameRuleAgents()[0];
+    GetATNManager()->Process();
+    EXPECT_EQ(rule->GetFilingState(), ATNEventWaiter);
+
+    GetATNManager()->ClearEvents();
+    PostGameEvent(TGameEvent(TEventID("EVENT_INTERACTION_BEGINS")));
+    GetATNManager()->Process();
+    const TLibVector<TGameEvent>& posted = GetATNManager()->GetPendingEvents();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].GetEvent().mID, TResource::StrToID("EVENT_ISLAND_WELCOME"));
+
+    ASSERT_EQ(Save("Saves/Welcome"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Welcome.lay");
+    EXPECT_NE(first.find("MyNumber=1\n"), std::string::npos);
+    EXPECT_NE(first.find("GameRule\nIsAgentActive=true\n"), std::string::npos);
+    EXPECT_EQ(first.find("AddGameRule"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Welcome", first);
+    EXPECT_STREQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkName().GetData(), "IslandWelcome");
+    GetWorldGrid().Reset(); // the rules go with the level
+    GetATNManager()->Shutdown();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Tests/ATNTestSupport.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
@@ -138,6 +141,26 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
     mFramework->GetGame()->Process();
     EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "ProcessSession", "ProcessGui",
                                                    "ProcessLocalPlayer", "ProcessEntities", "ProcessVisualEffects"}));
+}
+
+TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
+    atntest::TScopedATNData data("Network=Pause\nNode=A\nSuspend\nGo=B\nNode=B\n");
+    TATNNetworkRef network(TResource::StrToID("Pause"));
+    auto* agent = new TATNAgent(nullptr);
+    agent->StartNetwork(network);
+    StartFrontEnd();
+    SetLevelInPlay(true);
+    mFramework->GetGame()->Process();
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid",
+                                                   "ProcessSession", "ProcessGui", "ProcessScripts"}));
+    // While the pass is open only the GUI and the scripts run.
+    g_Calls.clear();
+    mFramework->GetGame()->Process();
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"ProcessGui", "ProcessScripts", "ProcessLocalPlayer",
+                                                   "ProcessEntities", "AdvancePlanningQueue", "ProcessVisualEffects"}));
+    EXPECT_TRUE(agent->IsTerminated());
+    agent->Terminate();
+    SetLevelInPlay(false);
 }
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {

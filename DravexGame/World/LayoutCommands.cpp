@@ -1,7 +1,8 @@
 #include "DravexGame/World/LayoutCommands.h"
 
 #include "DravexGame/Game/DeveloperCommandSets.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/World/GridArea.h"
@@ -73,13 +74,14 @@ void GameRules(const TArgs&) {
     const std::vector<TATNAgent*>& agents = GetWorldGrid().GetGameRuleAgents();
     ConsoleMsg(TArgs().SPrintf("%d rule ATNs running:", int(agents.size())));
     for (const TATNAgent* agent : agents)
-        ConsoleMsg(TArgs().SPrintf("%s : \n%s", agent->GetNetworkName(), agent->GetStateText()));
+        ConsoleMsg(TArgs().SPrintf("%s : \n%s", agent->GetNetworkName().GetData() ?: "",
+                                   GetAgentListName(agent->GetFilingState())));
 }
 
 void AddGameRule(const TArgs& arguments) {
     TArgs name = FirstArgument(arguments);
     const uint32_t networkID = TResource::StrToID(name.GetData());
-    if (name.IsEmpty() || !HasATNNetwork(networkID)) {
+    if (name.IsEmpty() || !GetATNManager()->FindNetwork(networkID)) {
         ConsoleMsg(TArgs().SPrintf("No such network as \"%s\".", name.GetData() ? name.GetData() : ""));
         return;
     }
@@ -90,8 +92,9 @@ void MurderGameRule(const TArgs& arguments) {
     TArgs name = FirstArgument(arguments);
     std::vector<TATNAgent*>& agents = GetWorldGrid().GetGameRuleAgents();
     for (TATNAgent*& agent : agents) {
-        if (TArgs(agent->GetNetworkName()).Compare(name.GetData() ? name.GetData() : "", false) != 0) continue;
-        ConsoleMsg(TArgs().SPrintf("\"%s\" killed.", agent->GetNetworkName()));
+        TString network = agent->GetNetworkName();
+        if (TArgs(network.GetData()).Compare(name.GetData() ? name.GetData() : "", false) != 0) continue;
+        ConsoleMsg(TArgs().SPrintf("\"%s\" killed.", network.GetData() ?: ""));
         agent->Terminate();
         // The last agent takes the place of the one stopped.
         agent = agents.back();

@@ -14,7 +14,8 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
@@ -523,7 +524,12 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             SetGameClockDate(v[0], v[1], int64_t(v[2]) * 1000000);
             break;
         }
-        case 10: LoadDynamicATNData(in); break;
+        case 10:
+            if (!LoadDynamicATNData(in)) {
+                ReleaseAll(loaded);
+                return fail(TError(TError::Failure), &file);
+            }
+            break;
         case 11:
             if (!LoadMinionOrders(in)) {
                 ReleaseAll(loaded);
@@ -580,6 +586,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     bar->CheckPoint("Restoring All Entities");
     PostLoadAllEntities();
+    GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
     CreateDynamicSerialisedTasks();

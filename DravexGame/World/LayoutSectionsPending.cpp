@@ -74,8 +74,6 @@ void AdvanceGameClock(float seconds) { State().mMicroseconds += static_cast<int6
 
 // The records of the subsystems not built yet are empty: nothing after the
 // keyword line is theirs, so their readers consume nothing.
-void SaveDynamicATNData(TAsciiOutFilter&) {}
-void LoadDynamicATNData(TAsciiInFilter&) {}
 void SaveStartCameraInfo(TAsciiOutFilter&) {}
 void LoadStartCameraInfo(TAsciiInFilter&) {}
 void SaveIslandTransferData(TAsciiOutFilter&) {}

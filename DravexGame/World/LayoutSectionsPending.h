@@ -1,8 +1,7 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
 // built yet: the game camera and start-camera views, the lighting manager's
-// day and night values, the game clock, the ATN data and game rules, the
-// island-transfer state, the
+// day and night values, the game clock, the island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches, the
 // avatar and the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
@@ -33,8 +32,6 @@ void AdvanceGameClock(float seconds);
 
 // Records of other subsystems: each writes its block after its keyword line
 // and reads it back after the keyword line was matched.
-void SaveDynamicATNData(TAsciiOutFilter& out);
-void LoadDynamicATNData(TAsciiInFilter& in);
 void SaveStartCameraInfo(TAsciiOutFilter& out);
 void LoadStartCameraInfo(TAsciiInFilter& in);
 void SaveIslandTransferData(TAsciiOutFilter& out);

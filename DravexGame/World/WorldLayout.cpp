@@ -1,6 +1,7 @@
 #include "DravexGame/World/WorldLayout.h"
 
-#include "DravexGame/Scripts/ATNAgentPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTimer.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void TWorldLayout::Process() {
     AdvanceTimeSlots(GetGameTimer().GetFrameStepSeconds());
     // A finished rule goes; the last takes its place and is looked at next.
     for (size_t i = 0; i < mGameRuleAgents.size();) {
-        if (!mGameRuleAgents[i]->IsFinished()) {
+        if (!mGameRuleAgents[i]->IsTerminated()) {
             ++i;
             continue;
         }
@@ -164,9 +165,10 @@ void TWorldLayout::Process() {
 }
 
 void TWorldLayout::StartGameRule(uint32_t networkID) {
+    TATNNetworkRef network(networkID);
     auto* agent = new TATNAgent(nullptr);
     mGameRuleAgents.push_back(agent);
-    agent->StartNetwork(networkID);
+    agent->StartNetwork(network);
 }
 
 void TWorldLayout::TerminateGameRules() {

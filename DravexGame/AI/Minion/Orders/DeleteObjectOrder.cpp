@@ -10,7 +10,6 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Scripts/ScriptReferencesPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -33,8 +32,7 @@ constexpr uint32_t kHeldCrate = 10002;
 int32_t DeletedObjectCashBack(int32_t cost, int32_t percentage) { return int32_t(int64_t(cost) * percentage / 100); }
 
 int32_t TDeleteObjectOrder::GetPriority() {
-    if (!mObjectToDelete || mObjectToDelete->IsInUse() || GetScriptReferenceCount(mObjectToDelete) > 0)
-        return kPriorityNone;
+    if (!mObjectToDelete || mObjectToDelete->IsInUse() || mObjectToDelete->mATNGroupCount > 0) return kPriorityNone;
     return 570;
 }
 
