@@ -92,6 +92,25 @@ public:
     }
 };
 
+// The session as a level leaves it: the lightweight players 0, 1001 and
+// 1002, then the level's full player 1, the local player.
+inline void EnsureFullLocalPlayer() {
+    TGameSession* session = GetGameSession();
+    if (session->GetPlayers().empty()) session->CreatePlayers();
+    // Tests before this one may have left a lightweight player local:
+    // every entity test starts with a full local player.
+    TPlayer* local = session->GetLocalPlayer();
+    if (local && local->IsFull()) return;
+    for (TPlayer* player : session->GetPlayers())
+        if (player->IsFull()) {
+            session->SetLocalPlayer(player);
+            return;
+        }
+    local = new TPlayer(1, true);
+    session->AddPlayer(local);
+    session->SetLocalPlayer(local);
+}
+
 class TEntityFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -169,24 +188,7 @@ protected:
     }
     bool mMadeGrid = false;
 
-    // The session as a level leaves it: the lightweight players 0, 1001 and
-    // 1002, then the level's full player 1, the local player.
-    static void EnsurePlayers() {
-        TGameSession* session = GetGameSession();
-        if (session->GetPlayers().empty()) session->CreatePlayers();
-        // Tests before this one may have left a lightweight player local:
-        // every entity test starts with a full local player.
-        TPlayer* local = session->GetLocalPlayer();
-        if (local && local->IsFull()) return;
-        for (TPlayer* player : session->GetPlayers())
-            if (player->IsFull()) {
-                session->SetLocalPlayer(player);
-                return;
-            }
-        local = new TPlayer(1, true);
-        session->AddPlayer(local);
-        session->SetLocalPlayer(local);
-    }
+    static void EnsurePlayers() { EnsureFullLocalPlayer(); }
 
     std::vector<TEntityDescription*> mDescriptions;
 };

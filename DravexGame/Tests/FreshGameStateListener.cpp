@@ -6,6 +6,10 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTimer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +22,12 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
         GetGameRandom() = TMTRand();
         // The event sounds heard so far are forgotten.
         GetEventSoundPlayer()->Clear();
+        // The session outlives a test: the events its entities announced
+        // wait in the scripts' queue and the players' message logs, where the
+        // next test would count them as its own.
+        GetATNManager()->ClearEvents();
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
         // The minion orders' round robin starts at its first group.
         SetMinionOrderGroupCounter(0);
         // New entities take a fresh game's IDs. Should a test have left an

@@ -36,6 +36,12 @@ protected:
         for (int32_t ability : {11, 14, 15, 16, 17, 18}) GetHenchmanAbility(ability).mEvilPointReward = 5.0f + ability;
         mHenchman = AddMinion(kBasic, mPlayer, TVector3(10.0f, 10.0f, 0.0f));
     }
+    void TearDown() override {
+        // The selection is held by entity ID: left behind, it would select
+        // whatever entity a later test makes under the same ID.
+        SetFirstSelectedEntity(nullptr);
+        TAbilityFixture::TearDown();
+    }
     // A group of agents beside the henchman; the first leads.
     TEntAgentGroup* MakeGroup(int count, uint32_t description = agenttest::kAgent) {
         TEntAgentGroup* group = agenttest::MakeGroup();

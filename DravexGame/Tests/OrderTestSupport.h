@@ -31,15 +31,10 @@ constexpr uint32_t kStrongRoom = 50;
 class TOrderWorldFixture : public TRoomFixture {
 protected:
     void SetUp() override {
-        // The session's players, as a level leaves them.
-        TGameSession* session = GetGameSession();
-        if (session->GetPlayers().empty()) {
-            session->CreatePlayers();
-            TPlayer* local = new TPlayer(1, true);
-            session->AddPlayer(local);
-            session->SetLocalPlayer(local);
-        }
-        mLocalPlayer = session->GetLocalPlayer();
+        // The session's players, as a level leaves them, whatever player an
+        // earlier test left local.
+        enttest::EnsureFullLocalPlayer();
+        mLocalPlayer = GetGameSession()->GetLocalPlayer();
         MakeGrid(12, 12);
         for (uint32_t id : {kWorker, kValet, kTechnician, kScientist}) AddMinionDescription(id);
         CreateGameTaskManager();

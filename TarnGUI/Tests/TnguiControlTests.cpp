@@ -308,11 +308,17 @@ TEST(TnguiContainer, ColourVisibilityOrderAndHits) {
     inner.Terminate();
 }
 
+// The screen at 800 x 600 while it lives, then back at the 1024 x 768 that
+// the other tests of the process lay their controls out on.
+struct TScreen800x600 {
+    TScreen800x600() { TScreen::m_vScreenSize = TVector2(800, 600); }
+    ~TScreen800x600() { TScreen::m_vScreenSize = TVector2(1024, 768); }
+};
+
 // A controller over the screen, with two probes side by side.
 class TnguiControllerTest : public testing::Test {
 protected:
     void SetUp() override {
-        TScreen::m_vScreenSize = TVector2(800, 600);
         array.AddController(controller);
         array.Initialise(&mouse, nullptr, &pointer, &world, nullptr, true);
         array.SetCurrentGC(controller);
@@ -339,6 +345,7 @@ protected:
         c->EventHandler(&claim);
     }
 
+    TScreen800x600 screen;
     TMouse mouse;
     T2DPosition pointer;
     T2DWorld world;
@@ -423,7 +430,6 @@ protected:
     void SetUp() override {
         GetGlobalTime().Pause();
         At(0);
-        TScreen::m_vScreenSize = TVector2(800, 600);
         array.AddController(controller);
         array.Initialise(&mouse, &buffer, &pointer, &world, nullptr, true);
         array.SetCurrentGC(controller);
@@ -448,6 +454,7 @@ protected:
         probe.EventHandler(&claim);
     }
 
+    TScreen800x600 screen;
     TMouse mouse;
     TKeyboard keyboard;
     TKeyboardBuffer buffer{&keyboard};
@@ -510,7 +517,7 @@ TEST_F(TnguiInputPasses, ToolTipsComeOncePerRest) {
 
 // The pointer sprite follows the hide and hold requests of the frame.
 TEST(TnguiControllerArray, PointerRequestsAreAppliedAtTheEndOfTheFrame) {
-    TScreen::m_vScreenSize = TVector2(800, 600);
+    TScreen800x600 screen;
     TMouse mouse;
     T2DPosition pointer(TVector2(0.25f, 0.5f));
     T2DWorld world;

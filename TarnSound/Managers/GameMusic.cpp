@@ -413,6 +413,9 @@ void TGameMusic::Close() {
     if (mBackground) mBackground->Stop();
     // The engine closes next and takes every stream with it.
     for (TMusicSegment& segment : mSegments) segment.mStream = nullptr;
+    // Until Init reads the music again (a manager opened with music off
+    // never does), nothing may start a segment whose stream is gone.
+    mActive = false;
 }
 
 TMusicSegment* TGameMusic::FindSegment(const TString& name) {

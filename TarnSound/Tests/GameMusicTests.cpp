@@ -61,6 +61,15 @@ TEST_F(GameMusicTest, StaysInactiveUnlessEnabledBeforeTheManagerStarts) {
     EXPECT_EQ(mMusic.FindSegment(TString("Fight")), nullptr);
 }
 
+TEST_F(GameMusicTest, ClosingTheManagerEndsTheMusicTillItIsReadAgain) {
+    OpenMusic("[Segment]\nName=Fight\nBody=SPLICE, \"a.sbw\"\n");
+    ASSERT_TRUE(mMusic.IsActive());
+    SfxManager.Close();
+    EXPECT_FALSE(mMusic.IsActive());
+    EXPECT_EQ(mMusic.FindSegment(TString("Fight")), nullptr) << "its stream closed with the engine";
+    EXPECT_FALSE(mMusic.StartActionMusic(TString("Fight"), true));
+}
+
 TEST_F(GameMusicTest, PartTextsTakeWordsAsTheyStand) {
     TDebugCapture capture;
     OpenMusic("[Segment]\nName=One\nIntro=TAIL,REPEATS, \"a.sbw\", \"b.sbw\"\n"
