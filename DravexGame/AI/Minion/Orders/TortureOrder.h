@@ -44,7 +44,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
-    bool CanBeReplaced(TEntCharacter*) override { return true; }
+    // The character may recover, and its order be replaced, only while the
+    // order allows it.
+    bool CanBeReplaced(TEntCharacter* character) override { return AllowsRecovery(character); }
     bool AllowsRecovery(TEntCharacter* character);
 
     void BookSlots();
