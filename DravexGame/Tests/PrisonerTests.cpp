@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/HoldingCell.h"
@@ -280,6 +281,48 @@ TEST_F(PrisonerTest, AnExecutionerNeedsAWeaponWithoutAmmunition) {
     EXPECT_TRUE(agent->GetResetIncapacitatedOrder()) << "a prisoner out of its cell has its orders rebuilt";
     order->Cancel();
     cellTile->mOccupant = nullptr;
+}
+
+TEST_F(PrisonerTest, AKilledCaptiveOfTheManglingCellDiesAtItsDoorAndOtherCellsCallAnExecutioner) {
+    AddCellDescription("", TEntHoldingCell::kManglingCellDescription);
+    const std::vector<int32_t> mangled = {kActionMoveNoChecks, kActionTurnToFace, kActionUseItem, kActionDamageEntity,
+                                          kActionImprisoned};
+    struct {
+        uint32_t cell;
+        int32_t immortality;
+        std::vector<int32_t> queue;
+        bool executioner;
+        bool escapes;
+    } cases[] = {{TEntHoldingCell::kManglingCellDescription, 0, mangled, false, false},
+                 {TEntHoldingCell::kManglingCellDescription, 1, {kActionMoveNoChecks, kActionImprisoned}, false, true},
+                 {kCell, 0, {kActionImprisoned}, true, false}};
+    for (const auto& c : cases) {
+        auto* cell =
+            dynamic_cast<TEntHoldingCell*>(CreateEntity(c.cell, At(8, 8), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(cell, nullptr);
+        cell->AddToGame(mPlayer);
+        cell->SetStatus(0);
+        TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+        agent->SetImmortalityType(c.immortality);
+        cell->ImprisonCharacter(agent);
+        agent->SetTag(kTagKill, true);
+        agent->UpdateIncapacitatedOrder();
+        EXPECT_EQ(agent->GetCharacterTag(), kTagKillCaptive);
+        EXPECT_EQ(QueuedTypes(agent), c.queue) << c.cell;
+        TMinionOrder* order = Manager().FindOrder(int32_t(agent->GetIncapacitatedOrderID()));
+        EXPECT_EQ(dynamic_cast<TKillPrisonerOrder*>(order) != nullptr, c.executioner) << c.cell;
+        EXPECT_EQ((agent->GetAgentFlags() & kAgentEscapeSucceeded) != 0, c.escapes) << c.cell;
+        if (c.queue == mangled) {
+            // Handed to the cell, the prisoner plays its death first.
+            cell->ReceiveItem(agent);
+            ASSERT_GE(QueuedTypes(agent).size(), 2u);
+            auto* death = dynamic_cast<TCEntityActionAnim*>(agent->GetActionQueue().GetActions().front());
+            ASSERT_NE(death, nullptr);
+            EXPECT_EQ(death->GetAnimID(), TResource::StrToID("death_cubicle"));
+        }
+        if (order) order->Cancel();
+        cell->ReleasePrisoner(true, false);
+    }
 }
 
 // --- Torture ---
