@@ -1,4 +1,5 @@
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Entities/HoldingCell.h"
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -49,6 +50,10 @@ void TCEntityActionDamageEntity::Start() {
 }
 
 bool TCEntityActionImprisoned::Update() {
+    // A captive let out of its cell without its queue being cleared (the
+    // torture fetching its victim) walks out after its release's actions.
+    auto* cell = dynamic_cast<TEntHoldingCell*>(GetItem());
+    if (cell && cell->GetPrisoner() != mOwner) return true;
     float step = GetGameTimer().GetFrameStepSeconds();
     if (step <= mTimer) {
         mTimer -= step;

@@ -39,7 +39,7 @@ public:
     explicit TCEntityActionImprisoned(TEntity* cell)
         : TCEntityActionWithItem("Imprisoned", "Cell", cell), mTimer(30.0f) {}
     float GetTimer() const { return mTimer; }
-    // Never finishes: the captive idles until the queue is cleared.
+    // The captive idles until the queue is cleared or its cell lets it out.
     bool Update() override;
     // The idle scene last chosen ("in_prison1" or "in_prison2"), 0 before one.
     uint32_t GetLastSceneID() const { return mLastSceneID; }

@@ -16,6 +16,7 @@ class TCharacterAttachment;
 class TEntObject;
 class TGridTile;
 class TMinionOrder;
+class TEntHoldingCell;
 class TRouteStep;
 class TSteeringCombiner;
 class TTagIcon;
@@ -496,6 +497,9 @@ protected:
     TVector3 mQuadReservation{0.0f, 0.0f, 0.0f};
     bool mHasQuadReservation = false;
     TMinionOrder* NewIncapacitatedOrder();
+    // A killed captive of the cell that kills by itself walks to its door
+    // and dies there; an immortal agent breaks out instead.
+    void EnterManglingCell(TEntHoldingCell* cell);
     void UpdateIncapacitatedOrderIfNeeded();
     int32_t mCharacterTag = 0;
     int32_t mBehaviourDisabledCount = 0;

@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaEffectAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
@@ -20,6 +21,11 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
+#include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -306,12 +312,23 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
             order->SetRewardEP(GetAbilityReward(slot.mAbility));
             if (TMinionOrderManager* manager = GetMinionOrderManager()) manager->AssignMinion(this, order);
             mOrderLocked = true;
+            ShowAbilityIndicator(order);
         }
     if (PlaysFeedbackOnUse(slot.mAbility)) PlayFeedbackSound(kFeedbackUseSpecial);
     TSpecialAbilityOrder* current = GetSpecialAbilityOrder();
     if (auto* targeted = dynamic_cast<TTargetedAbility*>(current)) targeted->StartTargeting();
     if (!current || !current->IsTargetedAbility()) FinishAbilityUse();
     return true;
+}
+
+void TEntHenchman::ShowAbilityIndicator(TSpecialAbilityOrder* order) {
+    if (!GetGameTaskManager()) return;
+    if (dynamic_cast<TFeralRoarAbility*>(order)) {
+        new TAlertBroadcastIndicator(this);
+    } else if (auto* retinue = dynamic_cast<TGatherRetinueAbility*>(order)) {
+        float seconds = (retinue->GetTimeToFinishOrder() - GetGameTimer().GetFrameTime()).GetFloatSeconds();
+        new TAlertBroadcastIndicator(this, seconds, RetinueGatherRadius);
+    }
 }
 
 void TEntHenchman::FinishAbilityUse() {

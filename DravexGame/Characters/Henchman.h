@@ -105,6 +105,9 @@ public:
 
     bool UseSpecialAbility(int32_t slot);
     void FinishAbilityUse();
+    // The alert-broadcast indicator over the henchman that roars (for 3
+    // seconds) or gathers its retinue (for as long as the retinue follows).
+    void ShowAbilityIndicator(TSpecialAbilityOrder* order);
     void AddEvilPoints(float amount);
     float GetEvilPoints() const { return mEvilPoints; }
     bool HasPromotionAbility() const { return mPromotionAbility != -1; }

@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -411,6 +412,19 @@ void TEntObject::ProcessMaintenance() {
         CancelOrder(mMaintenanceOrder);
 }
 
+void TEntObject::ProcessAreaEffect() {
+    TAreaEffectDefinition* definition = GetBlockDescription()->mAreaEffect;
+    if (!definition) return;
+    if (mStatus == 0 && !mAreaEffect) {
+        mAreaEffect = new TAreaEffect(definition, this);
+        mAreaEffect->AddRef();
+    } else if (mStatus != 0 && mAreaEffect) {
+        mAreaEffect->SetFinished();
+        mAreaEffect->Release();
+        mAreaEffect = nullptr;
+    }
+}
+
 void TEntObject::NotifyGridChanged() {
     GetObjectTable().ForEach([](TEntObject* object) {
         if (!object->IsActive()) return;
@@ -436,6 +450,7 @@ void TEntObject::Process() {
     if (!mManipulationOrder && (mStatus == 3 || mStatus == 7 || mStatus == 8) && GetMinionOrderManager())
         UpdateOrders();
     ProcessPower(step);
+    ProcessAreaEffect();
     if (mStatus == 3 && !CanBeDeleted()) SetStatus(ComputeStatus());
     mDamageCheckTimer -= step;
     if (mDamageCheckTimer <= 0.0f) {

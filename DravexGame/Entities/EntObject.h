@@ -164,6 +164,9 @@ protected:
     void RegisterPower(bool on);
     void ProcessPower(float step);
     void ProcessMaintenance();
+    // In service, an object whose description has an area effect keeps one
+    // running with itself as source; out of service it stops it.
+    void ProcessAreaEffect();
     void CancelOrder(TPendingOrder*& order);
     void CancelSlotOrders();
     // The Working-slot bonuses of the world-domination plan (by sign).

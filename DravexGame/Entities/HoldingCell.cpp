@@ -227,12 +227,7 @@ void TEntHoldingCell::ReleasePrisoner(bool reset, bool escaping) {
                 if (tile) prisoner->QueueAction(new TCEntityActionCrawlTo(prisoner, tile->mCentre, 1), 0);
             } else {
                 if (!open) {
-                    TVector3 nearDoor = GetPosition();
-                    if (TEntityElementClump* clump = GetClump()) {
-                        int32_t dummy = clump->GetDummyIndex(kNearDoorDummy);
-                        if (dummy >= 0) clump->GetDummyPos(dummy, nearDoor);
-                    }
-                    prisoner->QueueAction(new TCEntityActionMoveNoChecks(nearDoor, 0.0f), 0);
+                    prisoner->QueueAction(new TCEntityActionMoveNoChecks(GetNearDoorPosition(), 0.0f), 0);
                     prisoner->QueueAction(new TCEntityActionAnim(kBreakDoor, 0), 0);
                     prisoner->QueueAction(new TCEntityActionOpenDoor(this), 0);
                 }
@@ -341,6 +336,15 @@ void TEntHoldingCell::ClearFloor() {
         else
             character->StartRecovery();
     }
+}
+
+TVector3 TEntHoldingCell::GetNearDoorPosition() const {
+    TVector3 nearDoor = GetPosition();
+    if (TEntityElementClump* clump = GetClump()) {
+        int32_t dummy = clump->GetDummyIndex(kNearDoorDummy);
+        if (dummy >= 0) clump->GetDummyPos(dummy, nearDoor);
+    }
+    return nearDoor;
 }
 
 void TEntHoldingCell::Destroy() {

@@ -63,6 +63,9 @@ public:
     bool IsDoorBlockedForAccessLevel(int accessLevel);
     TVector3 GetAgentStopPosition() const;
     TVector3 GetGuardStopPosition() const;
+    // Where a prisoner stands to break the door: the model's dummy
+    // "pos_dummy_near_door", or the cell's position without one.
+    TVector3 GetNearDoorPosition() const;
 
     void OpenDoor();
     void OpenDoorTo(float percentage);

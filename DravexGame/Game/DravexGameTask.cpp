@@ -1,3 +1,4 @@
+#include "DravexGame/Game/SampleIslandPrisoner.h"
 #include "DravexGame/Game/SampleIslandResearch.h"
 #include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -138,6 +139,7 @@ void TDravexGame::Process() {
     if (Pending::IsScriptPassPending()) return;
     Pending::ProcessLocalPlayer();
     Timed(mTimes.Entities, [] { Pending::ProcessEntities(); });
+    if (IsLevelInPlay()) SendSampleIslandPrisonerToTorture();
     if (IsLevelInPlay()) Timed(mTimes.Paths, [] { Pending::AdvancePlanningQueue(); });
     Timed(mTimes.DynamicTasks, [this] {
         if (mGameTaskList) mGameTaskList->Process();

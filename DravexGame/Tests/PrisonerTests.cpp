@@ -1,9 +1,13 @@
 // Holding cells and the orders about their prisoners: collecting an
 // incapacitated character and killing a prisoner.
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/KillPrisonerOrder.h"
 #include "DravexGame/AI/Minion/Orders/TortureOrder.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/HoldingCell.h"
@@ -279,6 +283,48 @@ TEST_F(PrisonerTest, AnExecutionerNeedsAWeaponWithoutAmmunition) {
     cellTile->mOccupant = nullptr;
 }
 
+TEST_F(PrisonerTest, AKilledCaptiveOfTheManglingCellDiesAtItsDoorAndOtherCellsCallAnExecutioner) {
+    AddCellDescription("", TEntHoldingCell::kManglingCellDescription);
+    const std::vector<int32_t> mangled = {kActionMoveNoChecks, kActionTurnToFace, kActionUseItem, kActionDamageEntity,
+                                          kActionImprisoned};
+    struct {
+        uint32_t cell;
+        int32_t immortality;
+        std::vector<int32_t> queue;
+        bool executioner;
+        bool escapes;
+    } cases[] = {{TEntHoldingCell::kManglingCellDescription, 0, mangled, false, false},
+                 {TEntHoldingCell::kManglingCellDescription, 1, {kActionMoveNoChecks, kActionImprisoned}, false, true},
+                 {kCell, 0, {kActionImprisoned}, true, false}};
+    for (const auto& c : cases) {
+        auto* cell =
+            dynamic_cast<TEntHoldingCell*>(CreateEntity(c.cell, At(8, 8), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(cell, nullptr);
+        cell->AddToGame(mPlayer);
+        cell->SetStatus(0);
+        TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+        agent->SetImmortalityType(c.immortality);
+        cell->ImprisonCharacter(agent);
+        agent->SetTag(kTagKill, true);
+        agent->UpdateIncapacitatedOrder();
+        EXPECT_EQ(agent->GetCharacterTag(), kTagKillCaptive);
+        EXPECT_EQ(QueuedTypes(agent), c.queue) << c.cell;
+        TMinionOrder* order = Manager().FindOrder(int32_t(agent->GetIncapacitatedOrderID()));
+        EXPECT_EQ(dynamic_cast<TKillPrisonerOrder*>(order) != nullptr, c.executioner) << c.cell;
+        EXPECT_EQ((agent->GetAgentFlags() & kAgentEscapeSucceeded) != 0, c.escapes) << c.cell;
+        if (c.queue == mangled) {
+            // Handed to the cell, the prisoner plays its death first.
+            cell->ReceiveItem(agent);
+            ASSERT_GE(QueuedTypes(agent).size(), 2u);
+            auto* death = dynamic_cast<TCEntityActionAnim*>(agent->GetActionQueue().GetActions().front());
+            ASSERT_NE(death, nullptr);
+            EXPECT_EQ(death->GetAnimID(), TResource::StrToID("death_cubicle"));
+        }
+        if (order) order->Cancel();
+        cell->ReleasePrisoner(true, false);
+    }
+}
+
 // --- Torture ---
 
 class TortureTest : public PrisonerTest {
@@ -350,6 +396,47 @@ TEST_F(TortureTest, ASuccessIsPostedTwiceAndTheRatingsComeBack) {
         EXPECT_EQ(order->GetAreaEffect(), nullptr);
         order->Cancel();
     }
+}
+
+TEST_F(TortureTest, TheTortureGathersCheeringOnlookersUntilItEnds) {
+    auto* order = new TTortureOrder(mVictim, mRack);
+    order->StartTorture();
+    auto* cheer = dynamic_cast<TCheerOrder*>(order->GetCheerOrder());
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_EQ(cheer->GetCheerPoint(), mRack->GetPosition());
+    EXPECT_EQ(cheer->GetCheerEntity(), nullptr);
+    EXPECT_FLOAT_EQ(cheer->GetCheerRange(), 15.0f);
+    EXPECT_FLOAT_EQ(cheer->GetCheerDuration(), TCheerOrder::kUnlimited);
+    EXPECT_EQ(cheer->GetCheerTypes(), TCheerOrder::kApplaud | TCheerOrder::kWhoop);
+    cheer->AddRef();
+    order->Finish();
+    EXPECT_EQ(order->GetCheerOrder(), nullptr);
+    EXPECT_TRUE(cheer->IsDeleted()) << "the onlookers are sent back to work";
+    cheer->Release();
+    order->Cancel();
+}
+
+TEST_F(TortureTest, ASuperAgentsTortureIsPutOnTheAvatarsListToWitness) {
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Super\n---\nHealth=50\nSmarts=50\n---\n---\n---\n",
+                                  "04770_Super.desc");
+    worldtest::AddDescriptionText("ObjType=Dravex\nObjName=Avatar\n---\nHealth=50\n---\n", "04771_Avatar.desc");
+    auto* super = dynamic_cast<TEntSuperAgent*>(CreateEntity(4770, At(8, 8), kIdentityOrientation, NewEntityID()));
+    auto* avatar = dynamic_cast<TEntDravex*>(CreateEntity(4771, At(2, 2), kIdentityOrientation, NewEntityID()));
+    ASSERT_TRUE(super && avatar);
+    super->AddToGame(nullptr);
+    avatar->AddToGame(mPlayer);
+    mPlayer->SetDravexEntityID(avatar->GetEntityID());
+    super->SetTortureObject(mRack);
+    AddMinionDescription(kMilitary, "Military");
+    TEntMinion* torturer = AddMinion(kMilitary, mPlayer, At(4, 4));
+
+    auto* order = new TTortureOrder(super, mRack);
+    order->Process(torturer);
+    EXPECT_EQ(order->GetPhase(), TTortureOrder::kPlace);
+    EXPECT_EQ(avatar->GetTortureToWitness(), (std::vector<uint32_t>{mRack->GetEntityID()}));
+    order->Cancel();
+    EXPECT_TRUE(avatar->GetTortureToWitness().empty()) << "a torture called off is not watched";
+    mPlayer->SetDravexEntityID(0);
 }
 
 TEST_F(TortureTest, TheRecordKeepsThePhaseObjectAndCell) {

@@ -25,6 +25,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Game/SampleIslandResearch.h"
+#include "DravexGame/Game/SampleIslandPrisoner.h"
 #include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
@@ -77,6 +78,10 @@
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/PatrolOrder.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
+#include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
+#include "DravexGame/AI/Minion/Orders/TortureOrder.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "TarnBase/Files/IniFile.h"
@@ -217,6 +222,11 @@ protected:
         if (stack && stack->GetBuildOrder()) stack->GetBuildOrder()->SetFailDelay(TTime::MakeSecondsFromInt(3600));
         if (TEntity* valet = FindEntity(kValetID)) valet->Destroy();
     }
+    // The knocked-out agent draws a guard to carry it to the cell; runs
+    // about the guards' other work take it off the island.
+    static void RemoveTheKnockedOutAgent() {
+        if (TEntity* agent = FindEntity(912)) agent->Destroy();
+    }
     // Minions attack the tagged agents on sight; runs about other work
     // untag them so that no minion leaves its job to fight.
     static void UntagTheAgents() {
@@ -323,7 +333,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // test dummy, a monkey, its tree, a plaything and a spin doctor, a
     // research console, a freezer rack, the boat landing with the two agents
     // of its group on board, a forest, and the room site with the lathe
-    // waiting to be bought; default rooms are made again.
+    // waiting to be bought, a holding cell, a torture rack and an agent lying
+    // knocked out, marked for the rack; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -331,7 +342,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 54u) << entities;
+    EXPECT_EQ(count, 57u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -922,6 +933,7 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
     auto* locker = dynamic_cast<TEntFireSafetyLocker*>(FindEntity(720));
     ASSERT_NE(locker, nullptr);
     UntagTheAgents();
+    RemoveTheKnockedOutAgent();
     auto* patrol = dynamic_cast<TPatrolOrder*>(GetMinionOrderManager()->FindOrderByType(12));
     ASSERT_NE(patrol, nullptr) << "a standing order";
     auto* henchman = dynamic_cast<TEntMinion*>(FindEntity(650));
@@ -1293,6 +1305,74 @@ TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) 
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Crates.lay");
     EXPECT_NE(first.find("NumCratesDelivered=3\n"), std::string::npos) << first;
     ExpectReloadSavesTheSame("Saves/Crates", first);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDrawsACheeringCrowd) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    auto* agent = dynamic_cast<TEntAgent*>(FindEntity(912));
+    auto* cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
+    auto* rack = dynamic_cast<TEntObject*>(FindEntity(911));
+    ASSERT_TRUE(agent && cell && rack);
+    EXPECT_EQ(agent->GetTortureObject(), rack);
+    EXPECT_EQ(agent->GetCharacterTag(), kTagCapture);
+    PlayFramesWithOrders(1);
+    ASSERT_NE(rack->GetAreaEffect(), nullptr) << "the rack in service keeps its description's area effect";
+
+    // A minion takes the knocked-out agent to the free cell and locks it in.
+    PlayFramesWithOrders(3000, [&] { return cell->GetPrisoner() == agent; });
+    ASSERT_EQ(cell->GetPrisoner(), agent);
+    EXPECT_TRUE(agent->IsCaptured());
+
+    // Awake in its cell, it is sent to the rack (the player's tag, as the
+    // program gives it in a run): a minion fetches it out and the torture
+    // starts, and idle minions gather round to cheer.
+    TTortureOrder* torture = nullptr;
+    bool sent = false;
+    PlayFramesWithOrders(3000, [&] {
+        sent = SendSampleIslandPrisonerToTorture() || sent;
+        torture =
+            dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+        return torture && torture->GetPhase() == TTortureOrder::kTorturing;
+    });
+    EXPECT_TRUE(sent);
+    ASSERT_NE(torture, nullptr);
+    EXPECT_EQ(torture->GetPhase(), TTortureOrder::kTorturing);
+    EXPECT_EQ(cell->GetPrisoner(), nullptr);
+    ASSERT_NE(torture->GetCheerOrder(), nullptr);
+    EXPECT_FLOAT_EQ(rack->GetRating(0), 100.0f);
+    // One minion tortures; the guards near the rack may gather round to cheer.
+    ASSERT_EQ(torture->GetAssignedCount(), 1);
+    EXPECT_TRUE(torture->GetAssignedMinions().front()->IsInteracting());
+    for (uint32_t id : {601u, 721u}) {
+        auto* guard = dynamic_cast<TEntMinion*>(FindEntity(id));
+        if (guard != torture->GetAssignedMinions().front()) {
+            EXPECT_EQ(torture->GetCheerOrder()->GetSuitability(guard), 0.0f);
+        }
+    }
+
+    ASSERT_EQ(Save("Saves/Tortured"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Tortured.lay");
+    EXPECT_NE(first.find("MinionOrderType=18\n"), std::string::npos);
+    EXPECT_NE(first.find("MinionOrderType=34\n"), std::string::npos);
+    EXPECT_NE(first.find("AreaEffect\nTimeUntilNextProcess="), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Tortured", first);
+
+    // Reloaded mid-torture, the order finds its cheer order and its area
+    // effect is made again.
+    agent = dynamic_cast<TEntAgent*>(FindEntity(912));
+    ASSERT_NE(agent, nullptr);
+    torture =
+        dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
+    ASSERT_NE(torture, nullptr);
+    EXPECT_EQ(torture->GetPhase(), TTortureOrder::kTorturing);
+    EXPECT_NE(dynamic_cast<TCheerOrder*>(torture->GetCheerOrder()), nullptr);
+    EXPECT_NE(torture->GetAreaEffect(), nullptr);
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

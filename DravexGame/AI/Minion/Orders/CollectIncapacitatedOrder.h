@@ -50,7 +50,9 @@ public:
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
-    bool CanBeReplaced(TEntCharacter*) override { return true; }
+    // The character may recover, and its order be replaced, only while the
+    // order allows it.
+    bool CanBeReplaced(TEntCharacter* character) override { return AllowsRecovery(character); }
     bool AllowsRecovery(TEntCharacter* character);
 
     TDestination FindDestination();

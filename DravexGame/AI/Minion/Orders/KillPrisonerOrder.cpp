@@ -24,7 +24,6 @@
 namespace {
 
 const uint32_t kDodge = TResource::StrToID("immortal_execution_dodge");
-constexpr uint32_t kAgentFlagDodgedExecution = 0x4;
 
 bool IsUsableWeapon(const TEntItem* item) {
     auto* weapon = dynamic_cast<const TEntWeapon*>(item);
@@ -125,7 +124,9 @@ bool TKillPrisonerOrder::Process(TEntMinion* minion) {
         (prisoner->FindActionOfType(kActionAnim) || prisoner->FindActionOfType(kActionDamageEntity)))
         return false;
     if (!prisoner->IsMortal())
-        if (auto* agent = dynamic_cast<TEntAgent*>(prisoner)) agent->SetAgentFlags(kAgentFlagDodgedExecution);
+        // An immortal agent that dodged its execution breaks out: its escape
+        // counts as succeeded, as when the avatar fails to kill it.
+        if (auto* agent = dynamic_cast<TEntAgent*>(prisoner)) agent->SetAgentFlags(kAgentEscapeSucceeded);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/CarryActions.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
@@ -15,6 +17,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Game/AreaEffect.h"
@@ -40,6 +43,10 @@ constexpr float kTortureHeat = 2.0f;
 constexpr float kTortureEffectRadius = 10.0f;
 constexpr float kTortureEffectFrequency = 1.0f;
 constexpr TAreaScaleEffect kTortureLoyaltyEffect = {1, 0.5f, false};
+// The onlookers gather round the object and applaud and whoop for as long
+// as the torture lasts.
+constexpr float kCheerRange = 15.0f;
+constexpr int32_t kCheerTypes = TCheerOrder::kApplaud | TCheerOrder::kWhoop;
 
 const TEventID kEventBegin("EVENT_TORTURE_BEGIN");
 const TEventID kEventTorturerBegin("EVENT_TORTURER_BEGIN");
@@ -58,6 +65,13 @@ void Hold(T*& field, T* value) {
     if (value) value->AddRef();
     if (field) field->Release();
     field = value;
+}
+
+// The avatar of the minion's player, when it has one.
+TEntDravex* AvatarOf(const TEntMinion* minion) {
+    TPlayer* player = minion ? minion->GetPlayer() : nullptr;
+    uint32_t id = player ? player->GetDravexEntityID() : 0;
+    return id ? dynamic_cast<TEntDravex*>(FindEntity(id)) : nullptr;
 }
 
 TGridTile* FreeTileNear(const TVector3& point, int radius) {
@@ -234,7 +248,11 @@ bool TTortureOrder::Process(TEntMinion* minion) {
         SetCell(nullptr);
     }
     switch (mPhase) {
-    case kStart: mPhase = mStartingCell ? kRelease : kPlace; break;
+    case kStart:
+        mPhase = mStartingCell ? kRelease : kPlace;
+        if (TEntDravex* avatar = IsSuperAgentVictim() ? AvatarOf(minion) : nullptr)
+            avatar->AddTortureToWitness(mTortureObject);
+        break;
     case kRelease: {
         TVector3 guard = mStartingCell->GetGuardStopPosition();
         if (!IsWithinArrivalRadius(minion->GetPosition(), guard)) {
@@ -289,6 +307,9 @@ bool TTortureOrder::StepPlace(TEntMinion* minion, bool slotsFree) {
             return false;
         }
     }
+    // A super agent is not tortured before the avatar comes to watch.
+    if (TEntDravex* avatar = IsSuperAgentVictim() ? AvatarOf(minion) : nullptr)
+        if (!avatar->IsNearTortureToWitness(mTortureObject)) return false;
     if (GetAssignedCount() < GetRequiredMinions()) return false;
     bool allPlaced = true;
     for (size_t i = 0; i < mAssignedMinions.size() && i < mTorturerSlots.size(); ++i) {
@@ -304,13 +325,17 @@ bool TTortureOrder::StepPlace(TEntMinion* minion, bool slotsFree) {
     return allPlaced && slotsFree;
 }
 
+bool TTortureOrder::IsSuperAgentVictim() const { return dynamic_cast<TEntSuperAgent*>(GetIncapacitated()) != nullptr; }
+
 void TTortureOrder::StartTorture() {
     TEntCharacter* victim = GetIncapacitated();
-    // Onlookers gather round the object to applaud and whoop.
-    if (!mCheerOrder)
-        Hold(mCheerOrder,
-             static_cast<TMinionOrder*>(new TCheerOrder(mTortureObject->GetPosition(), TCheerOrder::kUnlimited, 15.0f,
-                                                        TCheerOrder::kApplaud | TCheerOrder::kWhoop, true)));
+    if (mCheerOrder) {
+        mCheerOrder->Cancel();
+        mCheerOrder->Release();
+    }
+    mCheerOrder =
+        new TCheerOrder(mTortureObject->GetPosition(), TCheerOrder::kUnlimited, kCheerRange, kCheerTypes, true);
+    mCheerOrder->AddRef();
     if (mAreaEffect) mAreaEffect->Release();
     mAreaEffect = new TAreaEffect(&GetAreaEffectDefinition(), mTortureObject);
     mAreaEffect->AddRef();
@@ -325,6 +350,9 @@ void TTortureOrder::StartTorture() {
     victim->BeginInteraction(mTortureObject, mVictimSlot);
     victim->RemoveTagIndicator();
     PostGameEvent(TGameEvent(kEventBegin, victim, mTortureObject));
+    if (TEntDravex* avatar =
+            IsSuperAgentVictim() && !mAssignedMinions.empty() ? AvatarOf(mAssignedMinions.front()) : nullptr)
+        avatar->SetWitnessingTorture();
 }
 
 void TTortureOrder::Succeed() {
@@ -370,7 +398,11 @@ void TTortureOrder::Finish() {
 }
 
 void TTortureOrder::Cancel() {
-    if (!IsDeleted()) Finish();
+    if (!IsDeleted()) {
+        if (TEntDravex* avatar = IsSuperAgentVictim() ? GetLocalDravex() : nullptr)
+            avatar->RemoveTortureToWitness(mTortureObject);
+        Finish();
+    }
     TIncapacitatedCharacterOrder::Cancel();
 }
 

@@ -3,8 +3,10 @@
 // torture object. The order books the object's torture slots, fetches the
 // victim out of its holding cell, escorts it to the object, places the
 // torturers and runs the torture as interactions of the slots while an area
-// effect works on the crowd. Depleting one of the victim's scales is a
-// success; any other ending fails and tags the victim for capture again.
+// effect works on the crowd and a cheer order gathers the onlookers. A
+// super agent's torture waits until the avatar has come to watch.
+// Depleting one of the victim's scales is a success; any other ending fails
+// and tags the victim for capture again.
 //
 // Phases: 0 start, 1 release from the cell, 2 leave the cell, 3 escort and
 // place, 4 torturing, 5 finished.
@@ -42,7 +44,9 @@ public:
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
-    bool CanBeReplaced(TEntCharacter*) override { return true; }
+    // The character may recover, and its order be replaced, only while the
+    // order allows it.
+    bool CanBeReplaced(TEntCharacter* character) override { return AllowsRecovery(character); }
     bool AllowsRecovery(TEntCharacter* character);
 
     void BookSlots();
@@ -59,6 +63,7 @@ public:
     const std::vector<int32_t>& GetTorturerSlots() const { return mTorturerSlots; }
     const std::vector<int32_t>& GetBookedSlots() const { return mBookedSlots; }
     TAreaEffect* GetAreaEffect() const { return mAreaEffect; }
+    TMinionOrder* GetCheerOrder() const { return mCheerOrder; }
 
     // The definition every torture's area effect shares.
     static TAreaEffectDefinition& GetAreaEffectDefinition();
@@ -67,6 +72,8 @@ public:
 
 private:
     void MarkBooked(bool booked);
+    // A super agent's torture waits for the avatar to watch it.
+    bool IsSuperAgentVictim() const;
     TVector3 ReferencePoint() const;
     TVector3 SlotPosition(int32_t slot) const;
     bool IsSlotReachable(int32_t slot) const;

@@ -1,0 +1,75 @@
+// The indicator models over a character: how long they last, where they
+// are drawn and which way their texture scrolls.
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
+#include "TarnBase/Resources/Resource.h"
+
+namespace {
+
+using namespace enttest;
+
+class IndicatorEffectTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        CreateGameTaskManager();
+        AddDescription(720, "Object", "---\nHealth=10\n---\n");
+        mHenchman = Make(720);
+        mHenchman->SetClump(new TEntityElementClump);
+        TMatrix4 placed = TMatrix4::StaticI;
+        placed[3][0] = 4.0f;
+        placed[3][1] = 6.0f;
+        mHenchman->GetClump()->SetWorldTrans(placed);
+    }
+    void TearDown() override {
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        TEntityFixture::TearDown();
+    }
+    TEntity* mHenchman = nullptr;
+};
+
+TEST_F(IndicatorEffectTest, TheRoarIndicatorLastsItsThreeSecondsAndEndsWithTheModel) {
+    auto* roar = new TAlertBroadcastIndicator(mHenchman);
+    EXPECT_EQ(roar->GetModelID(), TResource::StrToID("Indicator_AlertBroadcast_A.GR2"));
+    for (int second = 0; second < 3; ++second) EXPECT_TRUE(roar->Update(1.0f)) << second;
+    EXPECT_FLOAT_EQ(roar->GetTextureOffset(), -3.0f) << "the texture scrolls one unit a second";
+    EXPECT_FALSE(roar->Update(0.01f)) << "the first update below zero ends it";
+
+    auto* second = new TAlertBroadcastIndicator(mHenchman);
+    EXPECT_TRUE(second->Update(0.5f));
+    mHenchman->SetClump(nullptr);
+    EXPECT_FALSE(second->Update(0.01f)) << "the henchman lost its model";
+}
+
+TEST_F(IndicatorEffectTest, TheRetinueIndicatorIsScaledToItsRadiusAndScrollsTheOtherWay) {
+    struct {
+        float radius;
+        float scale;
+    } cases[] = {{10.0f, 1.0f}, {25.0f, 2.5f}};
+    for (const auto& c : cases) {
+        auto* gather = new TAlertBroadcastIndicator(mHenchman, 8.0f, c.radius);
+        EXPECT_FLOAT_EQ(gather->GetLifetime(), 8.0f);
+        EXPECT_TRUE(gather->Update(0.5f));
+        EXPECT_FLOAT_EQ(gather->GetTextureOffset(), 0.5f);
+        const TMatrix4& world = gather->GetWorldTransform();
+        EXPECT_FLOAT_EQ(world[0][0], c.scale);
+        EXPECT_FLOAT_EQ(world[3][0], 4.0f) << "placed at the henchman";
+    }
+}
+
+TEST_F(IndicatorEffectTest, TheTrapIndicatorFloatsOverTheCharacterUntilItIsNoLongerActive) {
+    TEntity* trap = Make(720);
+    auto* indicator = new TDeactivateTrapIndicator(mHenchman, trap);
+    EXPECT_EQ(indicator->GetModelID(), TResource::StrToID("Indicator_DeactivateTrap_A.GR2"));
+    EXPECT_EQ(indicator->GetTrap(), trap);
+    EXPECT_TRUE(indicator->Update(0.5f));
+    EXPECT_FLOAT_EQ(indicator->GetWorldTransform()[3][2], 1.5f);
+    EXPECT_FLOAT_EQ(indicator->GetWorldTransform()[0][0], 1.0f) << "no scaling";
+    mHenchman->Destroy();
+    EXPECT_FALSE(indicator->Update(0.01f));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
+
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/System/GameTimer.h"
+#include "TarnBase/Resources/Resource.h"
+
+IMPLEMENT_ABSTRACT_CLASS_ID(TIndicatorEffect)
+IMPLEMENT_CLASS_DERIVATION_1(TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+IMPLEMENT_ABSTRACT_CLASS_ID(TAlertBroadcastIndicator)
+IMPLEMENT_CLASS_DERIVATION_2(TAlertBroadcastIndicator, TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+IMPLEMENT_ABSTRACT_CLASS_ID(TDeactivateTrapIndicator)
+IMPLEMENT_CLASS_DERIVATION_2(TDeactivateTrapIndicator, TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+
+namespace {
+
+constexpr float kTrapIndicatorLift = 1.5f;
+
+} // namespace
+
+TIndicatorEffect::TIndicatorEffect(TEntity* entity, const char* model, float lifetime)
+    : mEntity(entity), mModelID(TResource::StrToID(model)), mLifetime(lifetime),
+      mTextureMatrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f),
+      mWorldTransform(TMatrix4::StaticI) {
+    if (mEntity) mEntity->AddRef();
+    if (TEntityElementClump* clump = mEntity ? mEntity->GetClump() : nullptr) mWorldTransform = clump->GetWorldTrans();
+}
+
+TIndicatorEffect::~TIndicatorEffect() {
+    if (mEntity) mEntity->Release();
+}
+
+void TIndicatorEffect::Process() {
+    if (IsFinished()) return;
+    if (!Update(GetGameTimer().GetFrameStepSeconds())) SetFinished();
+}
+
+bool TIndicatorEffect::Age(float dt) {
+    mTextureMatrix[2][1] -= dt * mScrollRate;
+    mLifetime -= dt;
+    return mLifetime >= 0.0f;
+}
+
+// --- Alert broadcast ---
+
+TAlertBroadcastIndicator::TAlertBroadcastIndicator(TEntity* entity)
+    : TIndicatorEffect(entity, "Indicator_AlertBroadcast_A.GR2", 3.0f) {}
+
+TAlertBroadcastIndicator::TAlertBroadcastIndicator(TEntity* entity, float lifetime, float radius)
+    : TIndicatorEffect(entity, "Indicator_AlertBroadcast_A.GR2", lifetime) {
+    mScale = radius * 0.1f;
+    mScrollRate = -1.0f;
+}
+
+bool TAlertBroadcastIndicator::Update(float dt) {
+    TEntityElementClump* clump = mEntity ? mEntity->GetClump() : nullptr;
+    if (!clump) return false;
+    mWorldTransform = clump->GetWorldTrans();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) mWorldTransform[row][column] *= mScale;
+    return Age(dt);
+}
+
+// --- Deactivate trap ---
+
+TDeactivateTrapIndicator::TDeactivateTrapIndicator(TEntity* character, TEntity* trap)
+    : TIndicatorEffect(character, "Indicator_DeactivateTrap_A.GR2", 1.0f), mTrap(trap) {
+    if (mTrap) mTrap->AddRef();
+}
+
+TDeactivateTrapIndicator::~TDeactivateTrapIndicator() {
+    if (mTrap) mTrap->Release();
+}
+
+bool TDeactivateTrapIndicator::Update(float dt) {
+    if (!mEntity || !mEntity->IsActive()) return false;
+    if (TEntityElementClump* clump = mEntity->GetClump()) {
+        mWorldTransform = clump->GetWorldTrans();
+        mWorldTransform[3][2] += kTrapIndicatorLift;
+    }
+    return Age(dt);
+}
