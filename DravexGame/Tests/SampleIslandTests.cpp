@@ -167,6 +167,9 @@ protected:
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
         ReleaseAllPatternSets();
+        // Models read from the bank files would give the next test's
+        // characters their animations and hit events.
+        TElementClump::SetModelSource(nullptr);
         mManager.Shutdown();
         mManager.UnregisterFactory(TPatternSet::mFactory);
         mManager.UnregisterFactory(&TIniFile::mFactory);
