@@ -556,6 +556,9 @@ TEST_F(DirectSoundDeviceTest, InRealTimeTheCardPlaysAsTheWallClockPasses) {
         Period();
     }
     DirectSoundFollowRealTime(false);
+    // The cursor may have moved on between the last period and the switch:
+    // one more period writes what it freed; from then on nothing plays.
+    Period();
     int64_t generated = mDevice.GetStats().mDataGenerated.load();
     EXPECT_GT(generated, 0);
     EXPECT_EQ(generated % 4, 0) << "whole stereo 16-bit blocks";
