@@ -29,9 +29,11 @@ void ReadOrientation(TQuaternion& orientation) {
     orientation = TQuaternion(values[0], values[1], values[2], values[3]);
 }
 
-// The entity's model-to-world matrix.
+// The entity's model-to-world matrix: the one the entity's transform update
+// gives its model clump. It is made from the placement rather than read from
+// the clump, since a move updates the clump only afterwards (and an entity
+// without a model has none).
 TMatrix4 PlacementOf(const TEntity& entity) {
-    if (const TEntityElementClump* clump = entity.GetClump()) return clump->GetWorldTrans();
     TMatrix4 placement;
     entity.GetOrientation().ToRotationMatrix(&placement);
     placement.SetTranslate(entity.GetPosition());

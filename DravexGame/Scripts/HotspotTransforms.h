@@ -4,11 +4,11 @@
 // effect shows), and the transforms that put model-space points, directions
 // and rotations into the world by the entity's current placement.
 //
-// The placement is the world matrix of the entity's model clump (rotation
-// and translation, as the entity's transform update leaves it); an entity
-// without a clump is placed by its position and orientation, which is what
-// that matrix holds. The local Y axis is the forward direction, as for an
-// entity's own facing.
+// The placement is the model-to-world matrix of the entity's position and
+// orientation: the matrix its transform update gives the model clump, taken
+// from the entity itself so that it holds during a move, before the clump
+// follows. The local Y axis is the forward direction, as for an entity's own
+// facing.
 #include "TarnBase/General/Error.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/Strings/StringInt.h"

@@ -5,7 +5,6 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 
 #include "DravexGame/Entities/EntityClump.h"
-#include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TestSupport/DebugCapture.h"
 
@@ -134,24 +133,24 @@ TEST_F(HotspotTransformTest, AnOffsetPlacementPutsThePointOnTheTarget) {
     ExpectNear(EntityLocalToWorld(p, *entity), q, "the point lands on the target");
 }
 
-TEST_F(HotspotTransformTest, AModelledEntityIsPlacedByItsClumpsMatrix) {
+TEST_F(HotspotTransformTest, AMovedEntityPlacesItsHotspotsBeforeItsModelFollows) {
     TEntity* crate = Placed(7002, TVector3(4, 6, 0), 0.0f);
     crate->AddToGame(Player(0));
     ASSERT_NE(crate->GetClump(), nullptr);
-    ExpectNear(EntityLocalToWorld(TVector3(1, 0, 0), *crate), TVector3(5, 6, 0), "the matrix of its placement");
+    ExpectNear(EntityLocalToWorld(TVector3(1, 0, 0), *crate), TVector3(5, 6, 0), "where it was placed");
 
-    // Carried, the model follows its carrier's matrix rather than the
-    // entity's own position.
-    TMatrix4 carried;
-    TQuaternion(TVector3(0, 0, 1), kPi / 2.0f).ToRotationMatrix(&carried);
-    carried.SetTranslate(TVector3(20, 30, 2));
-    crate->GetClump()->SetWorldTrans(carried);
+    // A move sets the position; the model's matrix follows at the next
+    // transform update, but the hotspots are already at the new place.
+    crate->SetPosition(TVector3(20, 30, 2));
+    ExpectNear(EntityLocalToWorld(TVector3(1, 0, 0), *crate), TVector3(21, 30, 2), "moved");
+
     // A quarter turn about z takes the model's x axis to the world's -y and
     // its y axis to the world's x, as for an entity facing +x.
-    ExpectNear(EntityLocalToWorld(TVector3(1, 0, 0), *crate), TVector3(20, 29, 2), "the clump's matrix");
+    crate->SetPosOrient(TVector3(20, 30, 2), TQuaternion(TVector3(0, 0, 1), kPi / 2.0f));
+    ExpectNear(EntityLocalToWorld(TVector3(1, 0, 0), *crate), TVector3(20, 29, 2), "turned");
     THotspot forward("f", TVector3(0, 0, 0), TQuaternion::IDENTITY);
     ExpectNear(EntityLocalDirectionToWorld(forward, *crate), TVector3(1, 0, 0),
-               "directions turn by the matrix without its translation");
+               "directions turn without the translation");
 }
 
 } // namespace
