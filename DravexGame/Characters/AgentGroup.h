@@ -150,6 +150,7 @@ public:
         mTemporaryHeat = heat;
         mTemporaryTimer = seconds;
     }
+    float GetTemporaryHeat() const { return mTemporaryHeat; }
     void UpdateMissionTime();
     void ForceLeave();
     float GetMissionTime() const { return mMissionTime; }

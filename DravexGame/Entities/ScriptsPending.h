@@ -1,9 +1,11 @@
 #pragma once
 // The least of the scripted rules and the glossary that the entity model
-// calls until those systems are built: model hotspots, the glossary
-// manager's two queries and the local player's objective status. (The ATN
-// manager is DravexGame/Scripts/ATNManager.h.)
+// calls until those systems are built: the glossary manager's two queries
+// and the local player's objective status. (The ATN manager is
+// DravexGame/Scripts/ATNManager.h, model hotspots
+// DravexGame/Scripts/HotspotTransforms.h.)
 #include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -13,23 +15,6 @@
 #include <cstdint>
 
 class TAsciiInFilter;
-
-// A named point of a model.
-class THotspot : public TBaseAllocator {
-public:
-    THotspot() = default;
-    THotspot(const char* name, const TVector3& position, const TQuaternion& orientation);
-
-    // Reads "HotspotPosition", "HotspotOrientation" and "HotspotName" lines
-    // until a line it does not know (which stays for the next reader).
-    void ReadAscii(TAsciiInFilter& filter);
-    void SetName(const char* name);
-
-    TString mName;
-    uint32_t mNameID = 0; // 0 for an empty name
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TQuaternion mOrientation{1.0f, 0.0f, 0.0f, 0.0f};
-};
 
 // The glossary manager of the GUI controller; null while there is none (the
 // front end, tests). Tests install one of their own.
