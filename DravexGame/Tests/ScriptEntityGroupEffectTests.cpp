@@ -5,6 +5,8 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/ScriptEffectTestSupport.h"
 #include "TarnBase/General/Runtime/RootHash.h"
@@ -77,6 +79,11 @@ Effect=TATNEffectSetUserTerminationRequired $0 @G
 Effect=TATNEffectIncreaseScale $0 $1 @G
 Effect=TATNEffectDecreaseScale $0 $1 @G
 Effect=TATNEffectDecreaseScaleAlt $1 @G @N
+
+Network=Substitute
+Slot=Old:Object
+Node=A
+Effect=TATNEffectSubstituteObject $0 @Old
 
 Network=Minion
 Slot=C:Character
@@ -455,4 +462,43 @@ TEST_F(ScriptEntityGroupEffectTest, HatsComeFromTheRoomOrTheDefaultAtOnceOrWithT
     TATNAgent* lost = mRunner.Start("Minion", {Held(outside)}, {0});
     EXPECT_EQ(TEffectRunner::Run(lost, RoomHat), kEffectNotDone);
     room->mHatDescriptions[0] = 0;
+}
+
+TEST_F(ScriptEntityGroupEffectTest, SubstituteObjectPlacesTheNewObjectWhereTheOldOneStoodTurnedAsItWas) {
+    constexpr uint32_t kNew = 7108;
+    AddText(kNew, "Object", "Health=50\n");
+    auto* newDescription = static_cast<TEntSceneryDescription*>(FindEntityDescription(kNew));
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.SetPlacementRotation(2);
+
+    const TQuaternion quarter(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    auto* old = static_cast<TEntObject*>(InGame(kCrate, Tile(5, 6)->mCentre));
+    old->SetPosOrient(old->GetPosition(), quarter);
+    old->GetCoveredTiles().push_back(Tile(5, 6));
+    TATNObject* resource = Held(old);
+    TATNAgent* agent = mRunner.Start("Substitute", {resource}, {int32_t(kNew)});
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "the new description has no pattern";
+    EXPECT_FALSE(old->IsDestroyed());
+    EXPECT_EQ(TEffectRunner::Entity(agent, 0), old);
+
+    newDescription->SetPatternSet(ReadSet("IsTileSetIndifferent\nOverlayPattern=1,1 for 7108\n*\n", "New.pat"));
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
+    EXPECT_TRUE(old->IsDestroyed());
+    ASSERT_EQ(controller.mPlacements.size(), 1u);
+    EXPECT_EQ(controller.mPlacements[0].Column, 5);
+    EXPECT_EQ(controller.mPlacements[0].Row, 6);
+    EXPECT_EQ(controller.mPlacements[0].Rotation, QuaternionToRotationStep(quarter.w));
+    EXPECT_EQ(controller.GetPlacementRotation(), 2) << "the player's rotation is given back";
+    auto* group = static_cast<TCEntityGroupATNResource*>(TEffectRunner::Data(agent, 0));
+    ASSERT_EQ(group, resource);
+    ASSERT_EQ(group->GetSize(), 1);
+    TEntity* placed = group->GetMember(0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetDescription()->GetDescriptionID(), kNew);
+    EXPECT_EQ(placed->GetPlayer(), Player());
+    EXPECT_EQ(placed->GetOrientation().w, quarter.w);
+    EXPECT_EQ(placed->GetOrientation().z, quarter.z);
+    newDescription->SetPatternSet(nullptr);
+    SetGameGuiController(nullptr);
 }

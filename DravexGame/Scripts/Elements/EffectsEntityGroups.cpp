@@ -11,8 +11,12 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/PatternSet.h"
 #include "Middleware/TarnAI/ATNObject.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 
@@ -151,5 +155,33 @@ ATN_EFFECT(TATNEffectChangeMetaStatus) {
                 member->MarkRemovedFromGame();
         }
     }
+    return kEffectDone;
+}
+
+ATN_EFFECT(TATNEffectSubstituteObject) {
+    uint32_t descriptionID = uint32_t(call.ReadParameter(0, "New Object Description ID"));
+    TCEntityGroupATNResource* resource = GetRequiredGroupResource(call, 0, "Old Object", ObjectClass());
+    auto* old = dynamic_cast<TEntScenery*>(resource->GetMember(0));
+    auto* description = dynamic_cast<TEntSceneryDescription*>(FindEntityDescription(descriptionID));
+    TPatternSet* pattern = description ? description->GetPatternSet() : nullptr;
+    TWorldGuiController* controller = GetGameGuiController();
+    // Nothing is taken away unless the new object can be laid down.
+    int minColumn = 0, maxColumn = -1, minRow = 0, maxRow = -1;
+    if (!old || !pattern || !controller || !old->GetTileBounds(minColumn, maxColumn, minRow, maxRow))
+        return kEffectNotDone;
+    TPlayer* player = old->GetPlayer();
+    const TQuaternion orientation = old->GetOrientation();
+    resource->RemoveMember(old);
+    old->Destroy();
+
+    const int rotation = controller->GetPlacementRotation();
+    controller->SetPlacementRotation(QuaternionToRotationStep(orientation.w));
+    TEntity* placed = controller->TestPlacement(minColumn, minRow, pattern, false) ? LastPlacedObject() : nullptr;
+    controller->SetPlacementRotation(rotation);
+    // A failed placement leaves the resource without the old object.
+    if (!placed) return kEffectNotDone;
+    placed->SetPlayer(player);
+    placed->SetPosOrient(placed->GetPosition(), orientation);
+    resource->AddMember(placed);
     return kEffectDone;
 }
