@@ -348,3 +348,20 @@ TEST_F(ScriptEntityLookupTest, NumbersReadFromTheWorldFillTheResult) {
     EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectNotDone);
     EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "no cave: the output stays empty";
 }
+
+TEST_F(ScriptEntityLookupTest, CaveSlaveCountIsTheRocketCavesWorkerList) {
+    worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nActivity\nSpawn=spawn\nWaypoint=a\n",
+                                  "14610_Cave.desc");
+    if (!FindEntityDescription(TEntRocketCave::kExitDescriptionID))
+        worldtest::AddDescription(TEntRocketCave::kExitDescriptionID, "CaveEntryObject", "Mouth");
+    auto* cave = dynamic_cast<TEntRocketCave*>(InGame(14610, Tile(6, 6)->mCentre));
+    ASSERT_NE(cave, nullptr);
+    ASSERT_EQ(GetCurrentRocketCave(), cave);
+    cave->AddCaveSlave(Minion(2, 2), nullptr);
+    cave->AddCaveSlave(Minion(2, 3), nullptr);
+    TATNAgent* agent = mRunner.Start("Numbers", {nullptr});
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    auto* count = dynamic_cast<TCNumberATNResource*>(TEffectRunner::Data(agent, 0));
+    ASSERT_NE(count, nullptr) << "an empty result gets a new number";
+    EXPECT_EQ(count->mValue, 2);
+}
