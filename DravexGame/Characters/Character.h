@@ -384,6 +384,7 @@ public:
     int32_t GetCharacterTag() const { return mCharacterTag; }
     float GetModifier(int index) const { return mModifiers[index]; }
     void AddModifier(int index, float amount) { mModifiers[index] += amount; }
+    void SetModifier(int index, float value) { mModifiers[index] = value; }
     TSteeringCombiner* GetSteering() const { return mSteering.get(); }
     const TVector3& GetVelocity() const { return mVelocity; }
 

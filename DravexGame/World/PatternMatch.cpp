@@ -235,6 +235,8 @@ TQuaternion RotationOrientation(int rotation) {
 
 } // namespace
 
+TEntity* LastPlacedObject() { return gPlacement.mEntity; }
+
 void TTilePattern::Apply(int x, int y) {
     gPlacement = TPlacementState();
     gPlacement.mCentre = TVector3(float(2 * x + mMinColumn + mMaxColumn), float(2 * y + mMinRow + mMaxRow), 0.0f);

@@ -199,6 +199,9 @@ int QuaternionToRotationStep(float w);
 // Every ".pat" resource of every source, read once and held to the end.
 const std::vector<TPatternSet*>& GetAllPatternSets();
 void ReleaseAllPatternSets();
+// The entity the last applied pattern created or reused (null when it made
+// none); valid only until that entity goes, so read it right after Apply.
+TEntity* LastPlacedObject();
 
 // The tile bits an entity adds to the tiles it stands on.
 uint32_t GetEntityTileBits(TEntity* entity);

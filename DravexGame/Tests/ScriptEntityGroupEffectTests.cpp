@@ -1,0 +1,504 @@
+// The entity and group effects: entities and groups made and destroyed,
+// membership changed, items put into hands, entities taken out of the game,
+// and one property changed on an entity or on every member of a group.
+#include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "TarnBase/General/Runtime/RootHash.h"
+
+#include <initializer_list>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace ordertest;
+using scripttest::TEffectRunner;
+
+constexpr uint32_t kCrate = 7101;
+constexpr uint32_t kSpanner = 7102;
+constexpr uint32_t kGuest = 7103;
+constexpr uint32_t kMarker = 7104;
+constexpr uint32_t kHat = 7105;
+constexpr uint32_t kRoomHat = 7106;
+constexpr uint32_t kTrainee = 7107;
+
+const char* const kNetworks = R"(
+Network=Create
+Slot=Out:Entity
+Node=A
+Effect=TATNEffectCreateEntity $0 @Out
+Effect=TATNEffectCreateGroup $0 @Out
+
+Network=Typed               # an output slot that takes characters only
+Slot=Out:Character
+Node=A
+Effect=TATNEffectCreateEntity $0 @Out
+
+Network=Group
+Slot=G:EntityGroup
+Slot=E:Entity
+Node=A
+Effect=TATNEffectAddEntityToGroup @G @E
+Effect=TATNEffectRemoveEntityFromGroup @G @E
+Effect=TATNEffectFlushDeadFromGroup @G
+Effect=TATNEffectDestroyGroup @G
+Effect=TATNEffectDestroyEntity @E
+Effect=TATNEffectChangeMetaStatus $0 $1 $2 $3 @G
+
+Network=Hand
+Slot=C:Character
+Slot=I:Item
+Node=A
+Effect=TATNEffectCreateItemInHand $0 @C @I
+Effect=TATNEffectCreateItemInHand $0 @C @C
+
+Network=Entity
+Slot=E:Entity
+Node=A
+Effect=TATNEffectLockEntity $0 @E
+Effect=TATNEffectUnlockEntity $0 @E
+Effect=TATNEffectStartSpecialEffect $0 @E
+Effect=TATNEffectStopSpecialEffect $0 @E
+Effect=TATNEffectAdjustAgentModifier $0 $1 $2 @E
+
+Network=Members
+Slot=G:CharacterGroup
+Slot=N:Number
+Node=A
+Effect=TATNEffectEnableEntityBehaviour $0 @G
+Effect=TATNEffectSetCharacterTag $0 @G
+Effect=TATNEffectSetAccessLevel $0 @G
+Effect=TATNEffectSetMoveFlag $0 $1 @G
+Effect=TATNEffectSetUserTerminationRequired $0 @G
+Effect=TATNEffectIncreaseScale $0 $1 @G
+Effect=TATNEffectDecreaseScale $0 $1 @G
+Effect=TATNEffectDecreaseScaleAlt $1 @G @N
+
+Network=Substitute
+Slot=Old:Object
+Node=A
+Effect=TATNEffectSubstituteObject $0 @Old
+
+Network=Minion
+Slot=C:Character
+Node=A
+Effect=TATNEffectIncreaseTraining $0 @C
+Effect=TATNEffectFinishCharacterTraining @C
+Effect=TATNEffectWearHatForRoom $0 @C
+Effect=TATNEffectWearHatDefault $0 @C
+)";
+
+enum { Lock, Unlock, StartEffect, StopEffect, AdjustModifier };
+enum { Behaviour, Tag, Access, MoveFlag, Termination, Increase, Decrease, DecreaseAlt };
+enum { Train, FinishTraining, RoomHat, DefaultHat };
+
+TEntityDescription* AddText(uint32_t id, const char* type, const std::string& body = "") {
+    char fileName[32];
+    std::snprintf(fileName, sizeof fileName, "%05u_%s.desc", id, type);
+    return worldtest::AddDescriptionText(std::string("ObjType=") + type + "\nObjName=" + type + "\n" + body, fileName);
+}
+
+class ScriptEntityGroupEffectTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        AddText(kCrate, "Object", "Health=50\n");
+        AddText(kSpanner, "Item");
+        AddText(kGuest, "Character", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        AddText(kMarker, "TagManager");
+        AddText(kHat, "Item", "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\n---\n");
+        AddText(kRoomHat, "Item", "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\n---\n");
+        AddMinionDescription(kTrainee, "DefaultHatID=" + std::to_string(kHat) +
+                                           "\nAdvancementRoute=" + std::to_string(kWorker) + "\n");
+    }
+    void TearDown() override {
+        mRunner.Stop();
+        TOrderWorldFixture::TearDown();
+    }
+    static TEntity* InGame(uint32_t description, const TVector3& at = TVector3(3.0f, 3.0f, 0.0f)) {
+        TEntity* entity = CreateEntity(description, at, kIdentityOrientation, NewEntityID());
+        entity->AddToGame(Player());
+        entity->MarkAddedToGame();
+        return entity;
+    }
+    static TATNObject* Held(TEntity* entity) { return entity->CreateATNResource(); }
+    // A group of the class holding the entities in order, in the container.
+    static TCEntityGroupATNResource* Group(std::initializer_list<TEntity*> members, bool characters = false) {
+        TCEntityGroupATNResource* group = characters ? new TCCharacterGroupATNResource : new TCEntityGroupATNResource;
+        GetATNManager()->mDynamicContainer->AddObject(group);
+        for (TEntity* member : members) group->AddMember(member);
+        return group;
+    }
+    static int ContainerSize() { return GetATNManager()->mDynamicContainer->Size(); }
+
+    TEffectRunner mRunner{kNetworks};
+};
+
+} // namespace
+
+TEST_F(ScriptEntityGroupEffectTest, CreateEntityMakesTheEntityForItsPlayerOrAStandInForNoneOrAny) {
+    struct TCase {
+        uint32_t description;
+        TPlayer* player;
+    };
+    TGameSession* session = GetGameSession();
+    const TCase cases[] = {{kTrainee, session->GetLocalPlayer()}, {kCrate, session->FindPlayer(0)}};
+    for (const TCase& c : cases) {
+        TATNAgent* agent = mRunner.Start("Create", {}, {int32_t(c.description)});
+        ASSERT_EQ(TEffectRunner::Run(agent), kEffectDone);
+        TEntity* made = TEffectRunner::Entity(agent, 0);
+        ASSERT_NE(made, nullptr) << c.description;
+        EXPECT_EQ(made->GetDescription()->GetDescriptionID(), c.description);
+        EXPECT_EQ(made->GetPlayer(), c.player) << c.description;
+        EXPECT_TRUE(made->IsCounted());
+        EXPECT_EQ(made->GetPosition().x, 0.0f);
+    }
+    for (uint32_t none : {0u, 0xFFFFFFFFu}) {
+        TATNAgent* agent = mRunner.Start("Create", {}, {int32_t(none)});
+        ASSERT_EQ(TEffectRunner::Run(agent), kEffectDone);
+        auto* standIn = dynamic_cast<TCEntityATNResource*>(TEffectRunner::Data(agent, 0));
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(standIn->GetMemberID(0), none);
+        EXPECT_EQ(standIn->GetMember(0), nullptr);
+    }
+    TATNAgent* agent = mRunner.Start("Create", {Held(InGame(kCrate))}, {7999});
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "no such description";
+    EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, AStandInTheOutputSlotRefusesIsNotLeftInTheContainer) {
+    TATNAgent* agent = mRunner.Start("Typed", {}, {-1});
+    int before = ContainerSize();
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "an Entity is not a Character";
+    EXPECT_EQ(ContainerSize(), before) << "nothing holds it, so it is not saved with the level";
+}
+
+TEST_F(ScriptEntityGroupEffectTest, CreateGroupMakesAnEmptyGroupOfTheClass) {
+    TATNAgent* agent = mRunner.Start("Create", {Held(InGame(kCrate))}, {ET_Character});
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    auto* characters = dynamic_cast<TCCharacterGroupATNResource*>(TEffectRunner::Data(agent, 0));
+    ASSERT_NE(characters, nullptr);
+    EXPECT_EQ(characters->GetSize(), 0);
+    EXPECT_EQ(characters->GetContainer(), GetATNManager()->mDynamicContainer);
+
+    agent = mRunner.Start("Create", {}, {ET_Object});
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    TATNObject* group = TEffectRunner::Data(agent, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetRuntimeClass(), TCEntityGroupATNResource::GetRuntimeClassStatic());
+}
+
+TEST_F(ScriptEntityGroupEffectTest, MembersAreAddedRemovedAndFlushedInOrder) {
+    TEntity* e[5];
+    for (TEntity*& entity : e) entity = InGame(kCrate);
+    TCEntityGroupATNResource* group = Group({e[0], e[1], e[2], e[3], e[4]});
+    TATNAgent* agent = mRunner.Start("Group", {group, Held(e[2])});
+    const int32_t held = e[2]->mATNGroupCount; // the group and the entity object
+
+    // Members 2 and 4 (counting from 1) are destroyed: 1, 3 and 5 stay.
+    e[1]->Destroy();
+    e[3]->Destroy();
+    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone);
+    ASSERT_EQ(group->GetSize(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(group->GetMember(i), e[i * 2]);
+        EXPECT_EQ(group->GetMemberID(i), e[i * 2]->GetEntityID());
+    }
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    ASSERT_EQ(group->GetSize(), 2);
+    EXPECT_EQ(group->GetMember(1), e[4]);
+    EXPECT_EQ(e[2]->mATNGroupCount, held - 1);
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone) << "removing a non-member changes nothing";
+    EXPECT_EQ(group->GetSize(), 2);
+    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
+    EXPECT_EQ(group->GetMember(2), e[2]);
+    EXPECT_EQ(e[2]->mATNGroupCount, held);
+
+    // An empty entity slot adds and removes nothing; an empty group is needed.
+    agent = mRunner.Start("Group", {group, nullptr});
+    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    EXPECT_EQ(group->GetSize(), 3);
+    agent = mRunner.Start("Group", {nullptr, Held(e[0])});
+    EXPECT_EQ(TEffectRunner::RunForMessage(agent, 0), "resource EntityGroup not found");
+    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone) << "flushing an empty slot does nothing";
+}
+
+TEST_F(ScriptEntityGroupEffectTest, DestroyGroupEmptiesTheSlotAndTheGroupGoesWithItsLastReference) {
+    TEntity* crate = InGame(kCrate);
+    TCEntityGroupATNResource* group = Group({crate});
+    TATNAgent* first = mRunner.Start("Group", {group});
+    TATNAgent* second = mRunner.Start("Group", {group});
+    int size = ContainerSize();
+    EXPECT_EQ(TEffectRunner::Run(first, 3), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Data(first, 0), nullptr);
+    EXPECT_EQ(TEffectRunner::Data(second, 0), group) << "the other slot still holds it";
+    EXPECT_EQ(crate->mATNGroupCount, 1);
+    EXPECT_EQ(TEffectRunner::Run(second, 3), kEffectDone);
+    EXPECT_EQ(ContainerSize(), size - 1);
+    EXPECT_EQ(crate->mATNGroupCount, 0);
+
+    // A number where a group is expected.
+    TATNAgent* wrong = mRunner.Start("Group", {MakeNumberObject()});
+    EXPECT_EQ(TEffectRunner::RunForMessage(wrong, 3),
+              "resource EntityGroup could not be cast to type TCEntityGroupATNResource");
+    EXPECT_NE(TEffectRunner::Data(wrong, 0), nullptr);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, DestroyEntityDropsABuildingBlocksHealthFirst) {
+    TEntity* crate = InGame(kCrate);
+    TEntity* marker = InGame(kMarker);
+    ASSERT_TRUE(crate->IsKindOf(ET_BuildingBlock));
+    ASSERT_FALSE(marker->IsKindOf(ET_BuildingBlock));
+    auto* block = static_cast<TEntBuildingBlock*>(crate);
+    ASSERT_GT(block->GetScale(TEntBuildingBlock::AttributeHealth), 0.0f);
+    for (TEntity* entity : {crate, marker}) {
+        TATNAgent* agent = mRunner.Start("Group", {nullptr, Held(entity)});
+        EXPECT_EQ(TEffectRunner::Run(agent, 4), kEffectDone);
+        EXPECT_TRUE(entity->IsDestroyed());
+        EXPECT_FALSE(entity->IsActive());
+    }
+    EXPECT_EQ(block->GetScale(TEntBuildingBlock::AttributeHealth), 0.0f);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, ItemInHandIsMadeForTheCharactersPlayerAndCarried) {
+    TEntity* guest = InGame(kGuest);
+    auto* character = static_cast<TEntCharacter*>(guest);
+    TATNAgent* agent = mRunner.Start("Hand", {Held(guest), Held(InGame(kCrate))}, {int32_t(kSpanner)});
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
+    auto* item = dynamic_cast<TEntItem*>(TEffectRunner::Entity(agent, 1));
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(dynamic_cast<TCItemATNResource*>(TEffectRunner::Data(agent, 1)), nullptr);
+    EXPECT_EQ(item->GetPlayer(), guest->GetPlayer());
+    EXPECT_TRUE(character->IsCarrying(item));
+
+    // One slot for both: the character is read before the slot is emptied.
+    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    EXPECT_EQ(character->GetInventory().size(), 2u);
+    EXPECT_NE(dynamic_cast<TEntItem*>(TEffectRunner::Entity(agent, 0)), nullptr);
+
+    // A description that is no item makes nothing.
+    agent = mRunner.Start("Hand", {Held(guest), nullptr}, {int32_t(kCrate)});
+    int count = int(EntityHashTable.GetCount());
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone);
+    EXPECT_EQ(int(EntityHashTable.GetCount()), count);
+    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, ChangeMetaStatusTakesActiveMembersOutOfTheGameAndBack) {
+    TEntity* crate = InGame(kCrate);
+    TEntity* gone = InGame(kCrate);
+    gone->AddRef();
+    gone->Destroy();
+    TCEntityGroupATNResource* group = Group({crate, gone});
+    TATNAgent* out = mRunner.Start("Group", {group}, {0, 0, 1, 0});
+    EXPECT_EQ(TEffectRunner::Run(out, 5), kEffectDone);
+    EXPECT_FALSE(crate->IsInGame());
+    EXPECT_TRUE(gone->IsInGame()) << "an inactive member is passed over";
+    TATNAgent* back = mRunner.Start("Group", {group}, {0, 0, 1, 1});
+    EXPECT_EQ(TEffectRunner::Run(back, 5), kEffectDone);
+    EXPECT_TRUE(crate->IsInGame());
+    TATNAgent* untouched = mRunner.Start("Group", {group}, {0, 1, 0, 0});
+    EXPECT_EQ(TEffectRunner::Run(untouched, 5), kEffectDone);
+    EXPECT_TRUE(crate->IsInGame()) << "Use In Game 0 leaves the flag";
+    gone->Release();
+}
+
+TEST_F(ScriptEntityGroupEffectTest, LocksAreAddedOnceAndSpecialEffectsNeedAnActiveBuildingBlock) {
+    TEntity* crate = InGame(kCrate);
+    TATNAgent* agent = mRunner.Start("Entity", {Held(crate)}, {1234});
+    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectNotDone) << "held already";
+    EXPECT_TRUE(crate->HasLock(1234));
+    EXPECT_EQ(TEffectRunner::Run(agent, Unlock), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectDone);
+
+    EXPECT_EQ(TEffectRunner::Run(agent, StartEffect), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Run(agent, StopEffect), kEffectDone);
+    TATNAgent* marker = mRunner.Start("Entity", {Held(InGame(kMarker))}, {1234});
+    EXPECT_EQ(TEffectRunner::Run(marker, StartEffect), kEffectNotDone) << "not a building block";
+    EXPECT_EQ(TEffectRunner::Run(marker, StopEffect), kEffectNotDone);
+    crate->AddRef();
+    crate->Destroy();
+    EXPECT_EQ(TEffectRunner::Run(agent, StartEffect), kEffectNotDone) << "not active";
+    crate->Release();
+
+    TATNAgent* empty = mRunner.Start("Entity", {nullptr}, {1234});
+    EXPECT_EQ(TEffectRunner::RunForMessage(empty, Lock), "resource Entity not found");
+}
+
+TEST_F(ScriptEntityGroupEffectTest, AgentModifierIsSetOrAdjustedInThousandths) {
+    auto* guest = static_cast<TEntCharacter*>(InGame(kGuest));
+    struct TCase {
+        int32_t level, milli, relative;
+        float expected;
+        int32_t result;
+    };
+    const TCase cases[] = {{1, 500, 0, 0.5f, kEffectDone},
+                           {1, 250, 1, 0.75f, kEffectDone},
+                           {1, -1000, 1, -0.25f, kEffectDone},
+                           {3, 900, 0, -0.25f, kEffectNotDone}}; // no fourth modifier
+    for (const TCase& c : cases) {
+        TATNAgent* agent = mRunner.Start("Entity", {Held(guest)}, {c.level, c.milli, c.relative});
+        EXPECT_EQ(TEffectRunner::Run(agent, AdjustModifier), c.result);
+        EXPECT_FLOAT_EQ(guest->GetModifier(1), c.expected);
+    }
+    EXPECT_EQ(guest->GetModifier(0), 0.0f);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, CharacterGroupEffectsChangeEveryCharacterMember) {
+    TEntity* a = InGame(kGuest);
+    TEntity* b = InGame(kGuest);
+    TEntity* crate = InGame(kCrate);
+    TCEntityGroupATNResource* group = Group({a, crate, b}, true);
+    auto characters = {static_cast<TEntCharacter*>(a), static_cast<TEntCharacter*>(b)};
+    auto run = [&](int effect, std::initializer_list<int32_t> parameters) {
+        TATNAgent* agent = mRunner.Start("Members", {group}, parameters);
+        EXPECT_EQ(TEffectRunner::Run(agent, effect), kEffectDone) << effect;
+    };
+
+    // Disables are counted: two need two enables.
+    run(Behaviour, {0});
+    run(Behaviour, {0});
+    run(Behaviour, {1});
+    for (TEntCharacter* character : characters) EXPECT_FALSE(character->IsBehaviourEnabled());
+    run(Behaviour, {1});
+    for (TEntCharacter* character : characters) EXPECT_TRUE(character->IsBehaviourEnabled());
+
+    run(Tag, {kTagCapture});
+    run(Access, {3});
+    run(MoveFlag, {0x10, 1});
+    run(Termination, {2});
+    run(Termination, {1});
+    for (TEntCharacter* character : characters) {
+        EXPECT_EQ(character->GetCharacterTag(), kTagCapture);
+        EXPECT_EQ(character->GetAccessLevel(), 3);
+        EXPECT_EQ(character->GetMovementFlags() & 0x10u, 0x10u);
+        EXPECT_EQ(character->GetInteractionTermReq(), 2u) << "the higher request stays";
+    }
+    run(MoveFlag, {0x10, 0});
+    for (TEntCharacter* character : characters) EXPECT_EQ(character->GetMovementFlags() & 0x10u, 0u);
+
+    // The required groups throw when empty; the others do nothing.
+    TATNAgent* empty = mRunner.Start("Members", {nullptr}, {1, 1});
+    EXPECT_EQ(TEffectRunner::RunForMessage(empty, MoveFlag), "resource CharacterGroup not found");
+    EXPECT_EQ(TEffectRunner::RunForMessage(empty, Termination), "resource CharacterGroup not found");
+    EXPECT_EQ(TEffectRunner::Run(empty, Access), kEffectDone);
+}
+
+TEST_F(ScriptEntityGroupEffectTest, ScaleEffectsAdjustEveryMemberWithinItsRange) {
+    auto* a = static_cast<TEntBuildingBlock*>(InGame(kGuest));
+    auto* b = static_cast<TEntBuildingBlock*>(InGame(kGuest));
+    TEntity* marker = InGame(kMarker);
+    TCEntityGroupATNResource* group = Group({a, marker, b}, true);
+    TCNumberATNResource* scale = MakeNumberObject();
+    scale->mValue = TEntBuildingBlock::AttributeAttention;
+    auto run = [&](int effect, std::initializer_list<int32_t> parameters) {
+        TATNAgent* agent = mRunner.Start("Members", {group, scale}, parameters);
+        EXPECT_EQ(TEffectRunner::Run(agent, effect), kEffectDone) << effect;
+    };
+    run(Decrease, {TEntBuildingBlock::AttributeSmarts, 30});
+    run(Increase, {TEntBuildingBlock::AttributeSmarts, 10});
+    run(DecreaseAlt, {0, 500});
+    run(Increase, {7, 10}); // no such scale
+    for (TEntBuildingBlock* block : {a, b}) {
+        EXPECT_FLOAT_EQ(block->GetScale(TEntBuildingBlock::AttributeSmarts), 80.0f);
+        EXPECT_FLOAT_EQ(block->GetScale(TEntBuildingBlock::AttributeAttention), 0.0f) << "clamped at 0";
+        EXPECT_FLOAT_EQ(block->GetScale(TEntBuildingBlock::AttributeHealth), 100.0f);
+    }
+    TATNAgent* noScale = mRunner.Start("Members", {group, nullptr}, {0, 1});
+    EXPECT_EQ(TEffectRunner::RunForMessage(noScale, DecreaseAlt), "resource Scale not found");
+}
+
+TEST_F(ScriptEntityGroupEffectTest, TrainingIsFinishedOnTheCurrentOrFirstScheme) {
+    TEntMinion* minion = Minion(4, 4, kTrainee);
+    ASSERT_FALSE(minion->GetAdvancementProgress().empty()) << "the minion type has an advancement route";
+    ASSERT_EQ(minion->GetAdvancementScheme(), -1);
+    TATNAgent* agent = mRunner.Start("Minion", {Held(minion)}, {5});
+    EXPECT_EQ(TEffectRunner::Run(agent, FinishTraining), kEffectDone);
+    EXPECT_EQ(minion->GetAdvancementScheme(), 0);
+    EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 101.0f);
+    EXPECT_EQ(TEffectRunner::Run(agent, Train), kEffectDone) << "outside a training slot nothing is added";
+    EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 101.0f);
+
+    // Characters that are no minions are left as they are.
+    TATNAgent* guest = mRunner.Start("Minion", {Held(InGame(kGuest))}, {5});
+    EXPECT_EQ(TEffectRunner::Run(guest, FinishTraining), kEffectDone);
+    EXPECT_EQ(TEffectRunner::Run(guest, Train), kEffectNotDone);
+    TATNAgent* empty = mRunner.Start("Minion", {nullptr});
+    EXPECT_EQ(TEffectRunner::RunForMessage(empty, FinishTraining), "resource Character not found");
+}
+
+TEST_F(ScriptEntityGroupEffectTest, HatsComeFromTheRoomOrTheDefaultAtOnceOrWithTheAnimation) {
+    auto* room = static_cast<TEntRoomDescription*>(FindEntityDescription(kRoomDescription));
+    room->mHatDescriptions[0] = int32_t(kRoomHat);
+    TEntMinion* minion = Minion(4, 4, kTrainee);
+    auto hatID = [&] {
+        TEntItem* hat = minion->GetHat();
+        return hat ? hat->GetDescription()->GetDescriptionID() : 0u;
+    };
+    TATNAgent* atOnce = mRunner.Start("Minion", {Held(minion)}, {0});
+    EXPECT_EQ(TEffectRunner::Run(atOnce, RoomHat), kEffectDone);
+    EXPECT_EQ(hatID(), kRoomHat);
+    EXPECT_EQ(TEffectRunner::Run(atOnce, DefaultHat), kEffectDone);
+    EXPECT_EQ(hatID(), kHat);
+
+    minion->ClearActions(0);
+    TATNAgent* animated = mRunner.Start("Minion", {Held(minion)}, {1});
+    EXPECT_EQ(TEffectRunner::Run(animated, RoomHat), kEffectDone);
+    EXPECT_EQ(hatID(), kHat) << "the change waits for its animation";
+    EXPECT_NE(dynamic_cast<TCEntityActionChangeHats*>(minion->FindActionOfType(kActionChangeHats)), nullptr);
+
+    // Outside every room there is no room hat.
+    TEntMinion* outside = Minion(4, 4, kTrainee);
+    outside->SetPosition(TVector3(100.0f, 100.0f, 0.0f));
+    TATNAgent* lost = mRunner.Start("Minion", {Held(outside)}, {0});
+    EXPECT_EQ(TEffectRunner::Run(lost, RoomHat), kEffectNotDone);
+    room->mHatDescriptions[0] = 0;
+}
+
+TEST_F(ScriptEntityGroupEffectTest, SubstituteObjectPlacesTheNewObjectWhereTheOldOneStoodTurnedAsItWas) {
+    constexpr uint32_t kNew = 7108;
+    AddText(kNew, "Object", "Health=50\n");
+    auto* newDescription = static_cast<TEntSceneryDescription*>(FindEntityDescription(kNew));
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    controller.SetPlacementRotation(2);
+
+    const TQuaternion quarter(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    auto* old = static_cast<TEntObject*>(InGame(kCrate, Tile(5, 6)->mCentre));
+    old->SetPosOrient(old->GetPosition(), quarter);
+    old->GetCoveredTiles().push_back(Tile(5, 6));
+    TATNObject* resource = Held(old);
+    TATNAgent* agent = mRunner.Start("Substitute", {resource}, {int32_t(kNew)});
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "the new description has no pattern";
+    EXPECT_FALSE(old->IsDestroyed());
+    EXPECT_EQ(TEffectRunner::Entity(agent, 0), old);
+
+    newDescription->SetPatternSet(ReadSet("IsTileSetIndifferent\nOverlayPattern=1,1 for 7108\n*\n", "New.pat"));
+    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
+    EXPECT_TRUE(old->IsDestroyed());
+    ASSERT_EQ(controller.mPlacements.size(), 1u);
+    EXPECT_EQ(controller.mPlacements[0].Column, 5);
+    EXPECT_EQ(controller.mPlacements[0].Row, 6);
+    EXPECT_EQ(controller.mPlacements[0].Rotation, QuaternionToRotationStep(quarter.w));
+    EXPECT_EQ(controller.GetPlacementRotation(), 2) << "the player's rotation is given back";
+    auto* group = static_cast<TCEntityGroupATNResource*>(TEffectRunner::Data(agent, 0));
+    ASSERT_EQ(group, resource);
+    ASSERT_EQ(group->GetSize(), 1);
+    TEntity* placed = group->GetMember(0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetDescription()->GetDescriptionID(), kNew);
+    EXPECT_EQ(placed->GetPlayer(), Player());
+    EXPECT_EQ(placed->GetOrientation().w, quarter.w);
+    EXPECT_EQ(placed->GetOrientation().z, quarter.z);
+    newDescription->SetPatternSet(nullptr);
+    SetGameGuiController(nullptr);
+}
