@@ -27,6 +27,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -574,7 +575,9 @@ bool TEntDravex::WitnessTorture() {
         QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
     } else {
         StepOffBlockedTile();
-        QueueAction(new TCEntityActionMoveTo(object->GetPosition(), 0.0f), 0);
+        auto* scenery = dynamic_cast<TEntScenery*>(object);
+        if (TGridTile* tile = scenery ? scenery->FindApproachTile(mPosition, mAccessLevel) : nullptr)
+            QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
     }
     return true;
 }

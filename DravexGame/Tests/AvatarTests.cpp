@@ -17,6 +17,7 @@
 #include "DravexGame/GUI/YesNoBoxPending.h"
 #include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -746,6 +747,33 @@ TEST_F(AvatarBaseTest, CutOffFromTheDepotTheAvatarCrawlsNextToItsAreaPreferringA
     EXPECT_EQ(crawl->GetCrawlDest().x, dest->mCentre.x) << "a tile's centre";
     EXPECT_EQ(crawl->GetCrawlState(), TCEntityActionCrawlTo::kApproach);
     avatar->ClearActions(0);
+}
+
+TEST_F(AvatarBaseTest, TheAvatarWalksBesideATortureToWitnessItThenFacesIt) {
+    MakeRoom(1000, "Corridor", 0, 15, 0, 15);
+    AddDepot(At(1, 1));
+    AddDescription(194, "Object", "Health=100\n");
+    auto* rack = dynamic_cast<TEntScenery*>(Make(194, At(10, 10)));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(nullptr);
+    rack->GetCoveredTiles().push_back(Tile(10, 10));
+    TEntDravex* avatar = AddAvatar(At(2, 10));
+    avatar->AddTortureToWitness(rack);
+    avatar->Process();
+    auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
+    ASSERT_NE(move, nullptr);
+    TGridTile* beside = WorldToTile(move->GetTarget());
+    ASSERT_NE(beside, nullptr);
+    EXPECT_TRUE(beside->IsNeighbour(Tile(10, 10))) << "the rack's approach tile, not the rack itself";
+    EXPECT_EQ(move->GetTarget().x, beside->mCentre.x);
+
+    Settle(avatar);
+    avatar->SetPosition(beside->mCentre);
+    EXPECT_TRUE(avatar->IsNearTortureToWitness(rack));
+    avatar->Process();
+    EXPECT_EQ(Queued(avatar), Types{kActionTurnToFace});
+    avatar->ClearActions(0);
+    avatar->RemoveTortureToWitness(rack);
 }
 
 TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere) {
