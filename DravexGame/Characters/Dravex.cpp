@@ -27,9 +27,11 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/CommandQueue.h"
@@ -426,6 +428,12 @@ void TEntDravex::StepGloatMachine() {
     }
 }
 
+void TEntDravex::MoveToAlliedSquare() {
+    mMoveToAlliedSquare = false;
+    TGridTile* tile = HasWorldGrid() ? GetWorldGrid().FindFreeTileInPlayerRoom(RoomStrongRoom) : nullptr;
+    if (tile) QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
+}
+
 void TEntDravex::ApplyIdleRules() {
     if (HasActions() || IsInteracting() || !IsBehaviourEnabled() || mMurderVictim) return;
     if (!CanReachDepot(0x7fffffff)) {
@@ -435,13 +443,42 @@ void TEntDravex::ApplyIdleRules() {
     mTemporaryMove = false;
     if (mPosition.x != mIdealPosition.x || mPosition.y != mIdealPosition.y || mPosition.z != mIdealPosition.z) {
         TGridTile* tile = WorldToTile(mIdealPosition);
-        if (tile && !tile->IsSolid()) {
+        if (tile && tile->IsTraversable()) {
+            // Someone is walking through the place: try again later.
             if (GetWorldGrid().IsTimeSlotReserved(mIdealPosition, 5.0f))
                 QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
             return;
         }
         mIdealPosition = mPosition;
     }
+    TGridTile* here = WorldToTile(mPosition);
+    TEntRoom* room = here ? here->GetRoom() : nullptr;
+    if (room && room->GetRoomType() == RoomInnerSanctum)
+        PaceInnerSanctum(room);
+    else
+        KeepOwnQuad(here);
+}
+
+void TEntDravex::PaceInnerSanctum(TEntRoom* room) {
+    const std::vector<TGridArea*>& areas = room->GetSubRooms();
+    TGridArea* area = areas.empty() ? nullptr : areas[size_t(PickGameRandomIndex(int(areas.size())))];
+    TGridTile* tile = area ? area->PickFreeTile(1) : nullptr;
+    float stay = GameRandomFraction() * 10.0f;
+    int quad = tile ? tile->PickFreeQuad(8) : -1;
+    if (quad >= 0) {
+        TVector3 point = tile->GetQuadCentre(quad);
+        ReserveQuadAt(point);
+        QueueAction(new TCEntityActionMoveTo(point, stay), 0);
+    }
+    QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromFloat(stay)), 0);
+}
+
+void TEntDravex::KeepOwnQuad(TGridTile* here) {
+    if (HasQuadReservation() && !NearInPlane(GetQuadReservationPosition(), mPosition, 0.01f)) ReleaseQuadReservation();
+    TVector3 point;
+    if (!HasQuadReservation() && here && here->HasFreeQuad() && ReserveQuadInTile(here, point))
+        QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
+    QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(5)), 0);
 }
 
 void TEntDravex::Process() {
@@ -452,11 +489,7 @@ void TEntDravex::Process() {
     if (IsIncapacitated() || !IsBehaviourEnabled()) return;
     if (Evacuate()) return;
     if (!IsInGame()) return;
-    if (mMoveToAlliedSquare) {
-        // The allied square lies in the player's base: the avatar is placed
-        // there by the level, so it stands where it is.
-        mMoveToAlliedSquare = false;
-    }
+    if (mMoveToAlliedSquare) MoveToAlliedSquare();
     if (WitnessTorture()) return;
     StepGloatMachine();
     RunQueuedDirectControlOrder();
@@ -500,9 +533,12 @@ void TEntDravex::ConfirmTransfer(TEntity* depot) {
 bool TEntDravex::Evacuate() {
     TEntity* depot = GetTransferDepot();
     if (!depot) return false;
-    // The depot's service point is its position until objects give one.
-    const TVector3& point = depot->GetPosition();
-    float dx = point.x - mPosition.x, dy = point.y - mPosition.y, dz = point.z - mPosition.z;
+    // The depot's service point is where goods are handed over inside it;
+    // its approach point lies outside the lower door.
+    auto* trading = dynamic_cast<TEntDepot*>(depot);
+    const TVector3& service = trading ? trading->GetInsidePoint() : depot->GetPosition();
+    const TVector3& approach = trading ? trading->GetEntryPoint() : depot->GetPosition();
+    float dx = service.x - mPosition.x, dy = service.y - mPosition.y, dz = service.z - mPosition.z;
     float distanceSq = dx * dx + dy * dy + dz * dz;
     bool near = distanceSq < 64.0f, at = distanceSq < 0.0001f;
     if (!mConfirmedTransfer && near) {
@@ -514,12 +550,14 @@ bool TEntDravex::Evacuate() {
         return false;
     }
     if (HasActions()) return false;
-    if (mConfirmedTransfer && !at)
+    if (mConfirmedTransfer && !at) {
         QueueAction(new TCEntityActionDepot(depot, 0), 0);
-    else if (!near)
-        QueueAction(new TCEntityActionMoveTo(point, 0.0f), 0);
-    else if (mConfirmedTransfer)
-        return true; // the island transfer departs (the world map is not built here)
+    } else if (!near) {
+        QueueAction(new TCEntityActionMoveTo(approach, 0.0f), 0);
+    } else if (mConfirmedTransfer) {
+        GetIslandTransfer().Depart();
+        return true;
+    }
     return false;
 }
 
@@ -537,7 +575,9 @@ bool TEntDravex::WitnessTorture() {
         QueueAction(new TCEntityActionTurnToFace(object->GetPosition()), 0);
     } else {
         StepOffBlockedTile();
-        QueueAction(new TCEntityActionMoveTo(object->GetPosition(), 0.0f), 0);
+        auto* scenery = dynamic_cast<TEntScenery*>(object);
+        if (TGridTile* tile = scenery ? scenery->FindApproachTile(mPosition, mAccessLevel) : nullptr)
+            QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
     }
     return true;
 }

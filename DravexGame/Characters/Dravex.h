@@ -19,6 +19,8 @@ class TAreaEffectDefinition;
 class TEntAgent;
 class TEntHoldingCell;
 class TEntMinion;
+class TEntRoom;
+class TGridTile;
 class TGloatComboIndicator;
 class TMinionOrder;
 
@@ -121,7 +123,13 @@ protected:
     void StopMurderEffect();
     // Out through a crawl space towards the area of a random depot.
     void CrawlEscape();
+    // Between commands: back to the ideal position, pacing an inner
+    // sanctum, or standing on a quad of its own.
     void ApplyIdleRules();
+    void PaceInnerSanctum(TEntRoom* room);
+    void KeepOwnQuad(TGridTile* here);
+    // A new avatar's first walk, to a free square of the player's base.
+    void MoveToAlliedSquare();
     void PayComboNotoriety();
     // Runs the click remembered while the avatar was busy with an object.
     void RunQueuedDirectControlOrder();

@@ -139,6 +139,9 @@ struct TIslandTransferPending {
     bool mSaving = false;           // set while it saves or restores a player
     bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;
+    int32_t mDepartures = 0; // how often the confirmed avatar set off
+    // The confirmed avatar stands at the depot's service point.
+    void Depart() { ++mDepartures; }
 };
 TIslandTransferPending& GetIslandTransfer();
 

@@ -149,4 +149,37 @@ TEST_F(SaluteTest, ASaluteStandsBeforeACopyOfTheWalkAndRefusesOtherWork) {
     GetGameSession()->SetLocalPlayer(before);
 }
 
+class GroundSoundTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(GroundSoundTest, IndoorAndOutdoorSoundsFollowTheOutdoorFlagOfTheTileUnderfoot) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(4, 4);
+    TEntCharacter* character = Added(TVector3(2.0f, 2.0f, 0.0f));
+    TAnimationModel* model = animtest::ModelOf(character);
+    ASSERT_NE(model, nullptr);
+    TGridTile* tile = WorldToTile(character->GetPosition());
+    ASSERT_NE(tile, nullptr);
+    struct Case {
+        const char* type;
+        bool outdoorTile, onGrid, plays;
+    } cases[] = {
+        {"Indoor Sound", false, true, true},   {"Indoor Sound", true, true, false},
+        {"Outdoor Sound", true, true, true},   {"Outdoor Sound", false, true, false},
+        {"Outdoor Sound", true, false, false}, {"Indoor Sound", false, false, false},
+    };
+    std::vector<uint32_t> played;
+    TAnimSoundCallback::SetSoundPlayer([&played](uint32_t sound, float, TAnimationModel*) { played.push_back(sound); });
+    for (const Case& c : cases) {
+        std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create(c.type));
+        chartest::ReadText("door_creak\n", [&](TAsciiInFilter& in) { callback->LoadSubAscii(in, 0); });
+        tile->mFlags = c.outdoorTile ? (tile->mFlags | TileFlagOutdoor) : (tile->mFlags & ~uint32_t(TileFlagOutdoor));
+        character->SetPosition(c.onGrid ? TVector3(2.0f, 2.0f, 0.0f) : TVector3(-50.0f, -50.0f, 0.0f));
+        played.clear();
+        callback->TimeReached(nullptr, 0, model);
+        EXPECT_EQ(played, c.plays ? std::vector<uint32_t>{TResource::StrToID("door_creak")} : std::vector<uint32_t>{})
+            << c.type << " outdoor " << c.outdoorTile << " on grid " << c.onGrid;
+    }
+    RegisterAnimCallbacks(); // the game's sound player again
+}
+
 } // namespace

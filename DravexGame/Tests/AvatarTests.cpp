@@ -2,9 +2,14 @@
 // overlay text.
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Creatures.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/Characters/GloatComboIndicator.h"
+#include "DravexGame/Characters/CrawlActions.h"
+#include "DravexGame/Characters/DepotActions.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -12,11 +17,17 @@
 #include "DravexGame/GUI/YesNoBoxPending.h"
 #include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
+
+#include <functional>
 
 namespace {
 
@@ -28,9 +39,9 @@ const char* const kFullScales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=
 
 class AvatarTest : public TMinionFixture {
 protected:
-    TEntDravex* AddAvatar() {
+    TEntDravex* AddAvatar(const TVector3& position = TVector3(1.0f, 1.0f, 0.0f)) {
         AddDescription(kAvatarDescription, "Dravex", kFullScales);
-        auto* avatar = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, TVector3(1.0f, 1.0f, 0.0f)));
+        auto* avatar = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, position));
         EXPECT_NE(avatar, nullptr);
         avatar->AddToGame(nullptr);
         return avatar;
@@ -92,6 +103,33 @@ TEST_F(AvatarTest, GloatEscapeChanceAndComboNotoriety) {
     GloatComboEscapeChance = 10.0f;
 }
 
+TEST_F(AvatarTest, AClosingComboWindowPaysTheAgencyAndAnEscapePaysNothing) {
+    TEntDravex* avatar = AddAvatar();
+    TEntAgent* agent = AddAgent();
+    AddDescription(192, "LawAgency");
+    AddDescription(193, "AgentGroup");
+    auto* group = dynamic_cast<TEntAgentGroup*>(Make(193));
+    ASSERT_NE(group, nullptr);
+    group->AddToGame(nullptr);
+    group->SetAgency(Make(192));
+    group->AddMember(agent);
+    TotalNotorietyPending = 0;
+
+    avatar->SetGloatTarget(agent);
+    chartest::ReadText("GloatState=2\nGloatCombo=3\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    avatar->SetGloatTarget(nullptr);
+    EXPECT_EQ(TotalNotorietyPending, 11) << "trunc((1 + 2 x 5 %) x 10)";
+
+    avatar->SetGloatTarget(agent);
+    chartest::ReadText("GloatState=1\nGloatCombo=3\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    GloatComboEscapeChance = 1000.0f;
+    avatar->ApplyGloatMechanics();
+    GloatComboEscapeChance = 10.0f;
+    EXPECT_EQ(avatar->GetGloatTarget(), nullptr) << "it escaped";
+    EXPECT_EQ(TotalNotorietyPending, 11);
+    group->SetAgency(nullptr);
+}
+
 TEST_F(AvatarTest, TheRecordRunsFromCheerOrderToMurderPosition) {
     TEntDravex* avatar = AddAvatar();
     std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { avatar->Save(out); });
@@ -112,7 +150,7 @@ TEST_F(AvatarTest, TheRecordRunsFromCheerOrderToMurderPosition) {
     loaded->AddToGame(nullptr);
     loaded->PostLoad();
     loaded->Process();
-    EXPECT_FALSE(loaded->HasActions()) << "without MoveToAlliedSquare the avatar stays put";
+    EXPECT_EQ(loaded->FindActionOfType(kActionMoveTo), nullptr) << "without MoveToAlliedSquare the avatar stays put";
     EXPECT_FALSE(loaded->GetTemporaryMove()) << "the first idle frame clears it";
     EXPECT_TRUE(loaded->GetTortureToWitness().empty()) << "a torture object that names nothing is forgotten";
 }
@@ -209,6 +247,8 @@ TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {
     EXPECT_TRUE(AnswerYesNoBox(true));
     EXPECT_TRUE(avatar->IsTransferConfirmed());
     EXPECT_EQ(avatar->GetTransferDepot(), depot);
+    // It goes in once the wait of its idle frame is over.
+    mClock.Step(6.0);
     avatar->Process();
     EXPECT_NE(avatar->FindActionOfType(kActionDepot), nullptr) << "it goes in";
 
@@ -491,6 +531,286 @@ TEST_F(AvatarClickTest, CutOffFromEveryDepotTheIdleAvatarLooksForACrawlSpace) {
     avatar->Process();
     EXPECT_TRUE(avatar->GetTemporaryMove()) << "the crawl escape takes the idle frame";
     EXPECT_FALSE(avatar->HasActions()) << "no depot to crawl towards";
+}
+
+// --- A base to stand in: floor everywhere, rooms from rectangles, a depot ---
+
+constexpr uint32_t kFloorDescription = 175;
+constexpr uint32_t kBaseDepotDescription = 176;
+
+class AvatarBaseTest : public AvatarClickTest {
+protected:
+    void SetUp() override {
+        AvatarClickTest::SetUp();
+        auto* floor = dynamic_cast<TEntSceneryDescription*>(
+            AddDescription(kFloorDescription, "Scenery", "ObjName=Floor\n---\n---\n---\n---\n"));
+        ASSERT_NE(floor, nullptr);
+        floor->mIsWalkable = true;
+        for (int i = 0; i < 16 * 16; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        GetWorldGrid().UpdateNeighbourLinks(0, 15, 0, 15);
+    }
+    // A room of the room type over the columns and rows, for the player
+    // (the neutral one unless given).
+    TEntRoom* MakeRoom(uint32_t id, const char* type, int x0, int x1, int y0, int y1, TPlayer* player = nullptr) {
+        if (!FindEntityDescription(id))
+            AddDescription(id, "Room",
+                           std::string("ObjName=") + type + "\n---\n---\nRoomType=" + type + "\nUnitCost=100\n---\n");
+        std::vector<TGridTile*> tiles;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) tiles.push_back(Tile(x, y));
+        TEntRoom* room =
+            CreateRoomFromTiles(tiles, id, player ? player : GetGameSession()->GetNeutralPlayer(), nullptr);
+        EXPECT_NE(room, nullptr) << type;
+        return room;
+    }
+    TEntDepot* AddDepot(const TVector3& position, const std::string& text = "") {
+        AddDescription(kBaseDepotDescription, "Depot", text);
+        auto* depot = dynamic_cast<TEntDepot*>(Make(kBaseDepotDescription, position));
+        EXPECT_NE(depot, nullptr);
+        depot->AddToGame(nullptr);
+        return depot;
+    }
+    static TGridTile* Tile(int column, int row) { return GetWorldGrid().GetTile(column, row); }
+    static TVector3 At(int column, int row) { return TVector3(2.0f * float(column), 2.0f * float(row), 0.0f); }
+    // Every walk the avatar starts moves its ideal position; this forgets
+    // its actions and makes where it stands its ideal position again.
+    static void Settle(TEntDravex* avatar) {
+        avatar->ClearActions(0);
+        chartest::ReadText("", [&](TAsciiInFilter& in) { avatar->Load(in); });
+    }
+    static std::vector<int32_t> Queued(TEntCharacter* character) {
+        std::vector<int32_t> types;
+        for (TCEntityAction* queued : character->GetActionQueue().GetActions()) types.push_back(queued->GetType());
+        return types;
+    }
+    template <class T>
+    static T* Action(TEntCharacter* character, int32_t type) {
+        return dynamic_cast<T*>(character->FindActionOfType(type));
+    }
+};
+
+using Types = std::vector<int32_t>;
+
+TEST_F(AvatarBaseTest, TheIdleAvatarKeepsAQuadOfItsOwnAndWaits) {
+    MakeRoom(1000, "Corridor", 0, 7, 0, 15);
+    AddDepot(At(1, 1));
+    TEntDravex* avatar = AddAvatar(At(4, 4));
+    ASSERT_TRUE(avatar->CanReachDepot(0x7fffffff));
+    TGridTile* own = Tile(4, 4);
+    avatar->Process();
+    EXPECT_EQ(Queued(avatar), Types{kActionWait}) << "on its own quad";
+    auto* wait = Action<TCEntityActionWait>(avatar, kActionWait);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->GetDuration(), TTime::MakeSecondsFromInt(5));
+
+    // Holding a quad elsewhere, it gives that back and walks to a quad of
+    // its own tile, which it holds.
+    Settle(avatar);
+    avatar->ReserveQuadAt(At(6, 6));
+    avatar->Process();
+    EXPECT_EQ(Queued(avatar), (Types{kActionMoveTo, kActionWait}));
+    auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(WorldToTile(move->GetTarget()), own);
+    EXPECT_NE(move->GetTarget().x, own->mCentre.x) << "a quad's centre, not the tile's";
+    EXPECT_EQ(move->GetStayDuration(), 0.0f);
+    EXPECT_TRUE(avatar->HasQuadReservation());
+    EXPECT_EQ(avatar->GetQuadReservationPosition().x, move->GetTarget().x);
+    EXPECT_TRUE(Tile(6, 6)->IsQuadFree());
+
+    Settle(avatar);
+    avatar->ReleaseQuadReservation();
+    for (int quad = 0; quad < 4; ++quad) own->ReserveQuad(quad);
+    avatar->Process();
+    EXPECT_EQ(Queued(avatar), Types{kActionWait}) << "its tile full of others";
+    avatar->ClearActions(0);
+}
+
+TEST_F(AvatarBaseTest, InAnInnerSanctumTheIdleAvatarPacesToAFreeQuadAndStaysThere) {
+    TEntRoom* sanctum = MakeRoom(1014, "InnerSanctum", 0, 7, 0, 7);
+    AddDepot(At(1, 1));
+    TEntDravex* avatar = AddAvatar(At(4, 4));
+    for (int round = 0; round < 3; ++round) {
+        Settle(avatar);
+        avatar->Process();
+        ASSERT_EQ(Queued(avatar), (Types{kActionMoveTo, kActionWait})) << round;
+        auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
+        auto* wait = Action<TCEntityActionWait>(avatar, kActionWait);
+        TGridTile* tile = WorldToTile(move->GetTarget());
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->GetRoom(), sanctum);
+        EXPECT_EQ(avatar->GetQuadReservationPosition().x, move->GetTarget().x) << "it holds the quad";
+        EXPECT_EQ(avatar->GetQuadReservationPosition().y, move->GetTarget().y);
+        EXPECT_GE(move->GetStayDuration(), 0.0f);
+        EXPECT_LT(move->GetStayDuration(), 10.0f);
+        EXPECT_NEAR(wait->GetDuration().GetDoubleSeconds(), move->GetStayDuration(), 1e-5)
+            << "stays as long as it waits";
+    }
+    avatar->ClearActions(0);
+}
+
+TEST_F(AvatarBaseTest, AwayFromItsIdealPositionTheAvatarWaitsForItOrTakesWhereItStands) {
+    MakeRoom(1000, "Corridor", 0, 7, 0, 15);
+    AddDepot(At(1, 1));
+    TEntDravex* avatar = AddAvatar(At(4, 4));
+    const TVector3 ideal = At(6, 6);
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        Types queued;
+        bool keepsIdeal;
+    } cases[] = {
+        {"a free place", [] {}, Types{}, true},
+        {"someone passing there", [&] { GetWorldGrid().ReserveTimeSlots(ideal, 2.0f); }, Types{kActionWait}, true},
+        {"a solid place", [&] { Tile(6, 6)->mFlags |= TileFlagSolid; }, Types{kActionWait}, false},
+    };
+    for (const Case& c : cases) {
+        avatar->ClearActions(0);
+        chartest::ReadText("IdealPosition=12,12,0\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
+        avatar->SetPosition(At(4, 4));
+        c.setUp();
+        avatar->Process();
+        EXPECT_EQ(Queued(avatar), c.queued) << c.what;
+        EXPECT_EQ(avatar->GetIdealPosition().x, c.keepsIdeal ? ideal.x : At(4, 4).x) << c.what;
+    }
+    avatar->ClearActions(0);
+}
+
+TEST_F(AvatarBaseTest, ANewAvatarWalksOnceToAFreeSquareOfItsPlayersStrongRoom) {
+    TPlayer* player = MakeLocalPlayer();
+    MakeRoom(1000, "Corridor", 0, 7, 0, 15);
+    MakeRoom(1001, "StrongRoom", 10, 12, 10, 12); // the neutral player's
+    TEntRoom* vault = MakeRoom(1001, "StrongRoom", 10, 12, 2, 4, player);
+    AddDepot(At(1, 1));
+    // Someone stands on the vault's first tile.
+    TEntMinion* worker = AddWorker();
+    worker->SetPosition(vault->GetTiles().front()->mCentre);
+    worker->Process(); // it is seen standing there
+
+    struct Case {
+        const char* what;
+        const char* record; // loaded before it enters the game; null for a new avatar
+        bool walks;
+    } cases[] = {
+        {"a new avatar", nullptr, true},
+        {"a loaded one that was walking there", "MoveToAlliedSquare\n", true},
+        {"a loaded one", "", false},
+    };
+    AddDescription(kAvatarDescription, "Dravex", kFullScales);
+    for (const Case& c : cases) {
+        auto* next = dynamic_cast<TEntDravex*>(Make(kAvatarDescription, At(4, 4)));
+        if (c.record) chartest::ReadText(c.record, [&](TAsciiInFilter& in) { next->Load(in); });
+        next->AddToGame(nullptr);
+        next->Process();
+        EXPECT_FALSE(next->GetMoveToAlliedSquare()) << c.what;
+        auto* move = Action<TCEntityActionMoveTo>(next, kActionMoveTo);
+        ASSERT_EQ(move != nullptr, c.walks) << c.what;
+        if (move) {
+            TGridTile* square = WorldToTile(move->GetTarget());
+            ASSERT_NE(square, nullptr) << c.what;
+            EXPECT_EQ(square->GetRoom(), vault) << c.what;
+            EXPECT_NE(square, vault->GetTiles().front()) << c.what << ": the worker's tile";
+            EXPECT_EQ(move->GetTarget().x, square->mCentre.x) << c.what;
+            next->ClearActions(0);
+            next->Process();
+            EXPECT_EQ(next->FindActionOfType(kActionMoveTo), nullptr) << c.what << ": only once";
+        }
+        next->Destroy();
+    }
+}
+
+TEST_F(AvatarBaseTest, CutOffFromTheDepotTheAvatarCrawlsNextToItsAreaPreferringAStrongRoom) {
+    MakeLocalPlayer(); // the rooms are not the avatar's player's
+    MakeRoom(1000, "Corridor", 0, 4, 0, 15);
+    TEntRoom* barracks = MakeRoom(1003, "Barracks", 5, 8, 0, 7);
+    TEntRoom* vault = MakeRoom(1001, "StrongRoom", 5, 8, 8, 15);
+    AddDepot(At(1, 1));
+    TGridArea* depotArea = Tile(1, 1)->mArea;
+    ASSERT_NE(depotArea, nullptr);
+    auto place = [&](TEntRoom* room) {
+        const std::vector<TGridArea*>& next = depotArea->mNeighbours;
+        return std::find_if(next.begin(), next.end(), [&](TGridArea* area) { return area->GetRoom() == room; }) -
+               next.begin();
+    };
+    ASSERT_LT(place(barracks), place(vault)) << "the barracks come first";
+    ASSERT_LT(place(vault), depotArea->GetNeighbourCount());
+
+    // The avatar stands on open ground that no room joins to the depot.
+    TEntDravex* avatar = AddAvatar(At(13, 13));
+    ASSERT_FALSE(avatar->CanReachDepot(0x7fffffff));
+    avatar->Process();
+    ASSERT_EQ(Queued(avatar), (Types{kActionCrawlTo}));
+    auto* crawl = Action<TCEntityActionCrawlTo>(avatar, kActionCrawlTo);
+    TGridTile* dest = WorldToTile(crawl->GetCrawlDest());
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(dest->GetRoom(), vault);
+    EXPECT_EQ(crawl->GetCrawlDest().x, dest->mCentre.x) << "a tile's centre";
+    EXPECT_EQ(crawl->GetCrawlState(), TCEntityActionCrawlTo::kApproach);
+    avatar->ClearActions(0);
+}
+
+TEST_F(AvatarBaseTest, TheAvatarWalksBesideATortureToWitnessItThenFacesIt) {
+    MakeRoom(1000, "Corridor", 0, 15, 0, 15);
+    AddDepot(At(1, 1));
+    AddDescription(194, "Object", "Health=100\n");
+    auto* rack = dynamic_cast<TEntScenery*>(Make(194, At(10, 10)));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(nullptr);
+    rack->GetCoveredTiles().push_back(Tile(10, 10));
+    TEntDravex* avatar = AddAvatar(At(2, 10));
+    avatar->AddTortureToWitness(rack);
+    avatar->Process();
+    auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
+    ASSERT_NE(move, nullptr);
+    TGridTile* beside = WorldToTile(move->GetTarget());
+    ASSERT_NE(beside, nullptr);
+    EXPECT_TRUE(beside->IsNeighbour(Tile(10, 10))) << "the rack's approach tile, not the rack itself";
+    EXPECT_EQ(move->GetTarget().x, beside->mCentre.x);
+
+    Settle(avatar);
+    avatar->SetPosition(beside->mCentre);
+    EXPECT_TRUE(avatar->IsNearTortureToWitness(rack));
+    avatar->Process();
+    EXPECT_EQ(Queued(avatar), Types{kActionTurnToFace});
+    avatar->ClearActions(0);
+    avatar->RemoveTortureToWitness(rack);
+}
+
+TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere) {
+    MakeRoom(1000, "Corridor", 0, 15, 0, 15);
+    // Goods are handed over 10 units behind the depot's origin.
+    TEntDepot* depot = AddDepot(At(5, 2), "Hotspot\nHotspotName=pos_dummy_spawn\nHotspotPosition=0,10,0\n");
+    const TVector3 service = depot->GetInsidePoint();
+    ASSERT_EQ(service.y, At(5, 7).y);
+    ResetYesNoBox();
+
+    // Close to the depot's origin but 12 from its service point.
+    TEntDravex* avatar = AddAvatar(At(5, 1));
+    avatar->SetTransferDepot(depot);
+    avatar->Process();
+    EXPECT_TRUE(GetYesNoQuestions().empty()) << "not near yet";
+    auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->GetTarget().y, depot->GetEntryPoint().y) << "to the approach point";
+
+    avatar->ClearActions(0);
+    avatar->SetTransferDepot(depot);
+    avatar->SetPosition(At(5, 5)); // 4 from the service point
+    avatar->Process();
+    ASSERT_EQ(GetYesNoQuestions().size(), 1u);
+    EXPECT_TRUE(AnswerYesNoBox(true));
+    EXPECT_EQ(GetIslandTransfer().mDepartures, 0);
+
+    // Standing at the service point, the transfer departs and nothing else
+    // happens in the frame.
+    avatar->ClearActions(0);
+    avatar->SetTransferDepot(depot);
+    avatar->SetPosition(service);
+    avatar->Process();
+    EXPECT_EQ(GetIslandTransfer().mDepartures, 1);
+    EXPECT_FALSE(avatar->HasActions());
+    avatar->ClearActions(0);
+    ResetYesNoBox();
 }
 
 } // namespace

@@ -410,7 +410,6 @@ TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
 TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
     ASSERT_EQ(Load("Island"), 0);
     PlayFramesWithOrders(30, {}, 10.0f);
-    Win32ThawPerformanceCounter();
     ASSERT_EQ(Save("Saves/Island"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Island.lay");
     ASSERT_EQ(Load("Saves/Island"), 0);
@@ -444,7 +443,6 @@ TEST_F(SampleIslandTest, TheWalkerWalksAcrossAndItsSaveSavesAgainTheSame) {
     EXPECT_STREQ(walker->GetName().GetData(), "Ada Walker");
     ASSERT_NE(walker->FindActionOfType(kActionMoveNoChecks), nullptr);
     PlayFramesWithOrders(400, [&] { return !walker->HasActions(); });
-    Win32ThawPerformanceCounter();
     EXPECT_FALSE(walker->HasActions());
     EXPECT_NEAR(walker->GetPosition().x, 24.0f, 0.05f);
     EXPECT_NEAR(walker->GetPosition().y, 6.0f, 0.05f);
@@ -641,7 +639,6 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
         }
         return !worker->HasActions();
     });
-    Win32ThawPerformanceCounter();
     EXPECT_FALSE(worker->HasActions());
     EXPECT_TRUE(usedBench);
     EXPECT_TRUE(carriedCrate);
@@ -726,7 +723,6 @@ TEST_F(SampleIslandTest, TheWalkerSetsOffThePadAndThePitRunsItsCycle) {
         if (pit->GetTrapPhase() != phases.back()) phases.push_back(pit->GetTrapPhase());
         return false;
     });
-    Win32ThawPerformanceCounter();
     EXPECT_EQ(phases, (std::vector<int32_t>{0, 1, 2, 3, 4, 0}));
     ASSERT_EQ(Save("Saves/Trapped"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Trapped.lay");
@@ -753,7 +749,6 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetMembers().size(), 3u);
     PlayFramesWithOrders(60);
-    Win32ThawPerformanceCounter();
     std::vector<std::pair<float, float>> places;
     for (TEntAgent* agent : group->GetMembers())
         places.emplace_back(agent->GetDesiredPosition().x, agent->GetDesiredPosition().y);
@@ -786,7 +781,6 @@ TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInIts
     EXPECT_EQ(henchman->GetSlot(2).GetAbilityIndex(), 2);
     EXPECT_EQ(GetLocalDravex(), avatar);
     PlayFramesWithOrders(360);
-    Win32ThawPerformanceCounter();
     EXPECT_EQ(avatar->GetPosition().x, 4.0f);
     EXPECT_EQ(avatar->GetPosition().y, 10.0f);
     EXPECT_EQ(henchman->GetPosition().x, 4.0f);

@@ -3,6 +3,7 @@
 // buckets and change nothing (the floor-plan check's marks are cleared).
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr int kDepotAccessLevel = 2;
+constexpr int kAnyRoomType = 30;
+// How far, in tiles, a full room looks for a free tile nearby.
+constexpr int kFreeTileSearchRadius = 8;
 constexpr uint32_t kFloorPlanMember = 0x2;
 constexpr uint32_t kFloorPlanVisited = 0x1;
 
@@ -136,6 +140,24 @@ TGridTile* TWorldLayout::FindFreeNeighbourTile(const TVector3& from, const TVect
         if (!best || distance < bestDistance) best = n, bestDistance = distance;
     }
     return best;
+}
+
+TGridTile* TWorldLayout::FindFreeTileInPlayerRoom(int roomType) {
+    TPlayer* player = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    TEntRoom* first = nullptr;
+    for (TEntRoom* room : GetAllRooms()) {
+        if (room->IsDestroyed() || room->GetPlayer() != player) continue;
+        if (roomType != kAnyRoomType && room->GetRoomType() != roomType) continue;
+        if (!first) first = room;
+        for (TGridTile* tile : room->GetTiles()) {
+            if (!IsStandable(tile) || !tile->IsQuadFree() || tile->mOccupant) continue;
+            std::vector<TEntity*> found;
+            FindEntitiesInBucketAt(tile->mCentre, ET_Item, found); // characters are items too
+            if (found.empty()) return tile;
+        }
+    }
+    if (!first) return nullptr;
+    return FindNearestFreeTile(first->GetPosition(), first->GetPosition(), kFreeTileSearchRadius);
 }
 
 TGridTile* TWorldLayout::FindRandomWalkTile(const TVector3& position, int steps) {

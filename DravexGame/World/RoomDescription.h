@@ -14,7 +14,9 @@ class TPatternSet;
 constexpr int kRoomTypeCount = 30;
 enum TRoomType : int32_t {
     RoomCorridor = 0,
+    RoomStrongRoom = 1,
     RoomHangarCatwalk = 12,
+    RoomInnerSanctum = 14,
     RoomHotelCasino = 17,
     RoomHotelLounge = 19,
     RoomOutdoors = 21,

@@ -210,6 +210,10 @@ public:
     TGridTile* FindNearestFreeTile(const TVector3& position, const TVector3& centre, int radius);
     TGridTile* FindNearestFreeTileEx(const TVector3& position, const TVector3& centre, int radius, bool strict);
     TGridTile* FindFreeNeighbourTile(const TVector3& from, const TVector3& position, float duration);
+    // A free tile, holding no entity, of one of the local player's rooms of
+    // the room type (30: any); otherwise the free tile nearest the first such
+    // room; null when the player has none.
+    TGridTile* FindFreeTileInPlayerRoom(int roomType);
     // The depot whose footprint holds the tile under the entity, or null.
     TEntity* GetDepotAt(const TEntity* entity);
     TGridTile* FindRandomWalkTile(const TVector3& position, int steps);
