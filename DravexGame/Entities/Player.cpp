@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -176,7 +177,8 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
         out.SPrintf("AlertStatus=%d\n", int(mAlertStatus));
         if (mObjectives) {
             out.SPrintf("Objectives\n");
-            mObjectives->Save(out);
+            TIOAdapter adapter(&out);
+            mObjectives->Stream(adapter);
         }
     }
     if (mResearch) {
@@ -247,7 +249,11 @@ TError TPlayer::Load(TAsciiInFilter& in) {
                 ReportKeywordError("alert status %d is none of 0, 1, 2", int(number));
             break;
         case KeyObjectives:
-            if (mObjectives) mObjectives->Load(in);
+            if (mObjectives) {
+                TIOAdapter adapter(&in);
+                TError result = mObjectives->Stream(adapter);
+                if (!result) return result;
+            }
             break;
         case KeyResearchData:
             ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));
