@@ -106,6 +106,20 @@ int ReadValueNumbers(A* first, B* second) {
     return 2;
 }
 
+// Records written before the objectives had a block of their own have the
+// bare "Objectives" line: the next line is then the record's next key, which
+// stays for the record's reader.
+TError LoadObjectives(TObjectiveList& objectives, TAsciiInFilter& in) {
+    if (MatchKeyword(&in, 1, "m_objectives=") != 0) return TError(kErrOk);
+    uint32_t count = 0;
+    if (ReadValueNumbers(&count, static_cast<uint32_t*>(nullptr)) != 1) {
+        ReportKeywordError("an objective count was expected");
+        return TError(kErrFail);
+    }
+    TIOAdapter adapter(&in);
+    return objectives.StreamEntries(adapter, count);
+}
+
 bool IsPlayerBuildable(const TEntityDescription* description) {
     const TEntBuildingBlockDescription* block = dynamic_cast<const TEntBuildingBlockDescription*>(description);
     return !block || block->mPlayerBuildable;
@@ -250,8 +264,7 @@ TError TPlayer::Load(TAsciiInFilter& in) {
             break;
         case KeyObjectives:
             if (mObjectives) {
-                TIOAdapter adapter(&in);
-                TError result = mObjectives->Stream(adapter);
+                TError result = LoadObjectives(*mObjectives, in);
                 if (!result) return result;
             }
             break;

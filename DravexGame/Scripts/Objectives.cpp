@@ -129,6 +129,10 @@ TError TObjectiveList::Stream(TIOAdapter& adapter) {
     uint32_t count = uint32_t(mObjectives.size());
     adapter.StreamUnsignedInt(count, "m_objectives");
     if (adapter.IsBad()) return TError(kErrFail);
+    return StreamEntries(adapter, count);
+}
+
+TError TObjectiveList::StreamEntries(TIOAdapter& adapter, uint32_t count) {
     if (!adapter.GetWriting()) {
         if (count > kMaxStreamedObjectives) {
             char what[96];

@@ -59,6 +59,8 @@ public:
     // Reads or writes the block; a failure when the stream went bad or
     // names an impossible count (reported with the file and line).
     TError Stream(TIOAdapter& adapter);
+    // The block after its count, which the caller has read already.
+    TError StreamEntries(TIOAdapter& adapter, uint32_t count);
 
 private:
     int32_t FindIndex(uint32_t id) const;

@@ -1,6 +1,7 @@
 // The players' objectives: status changes with their events, feedback and
 // the end of the game, subtree removal, the list's block in the player's
 // record, and the objective details table.
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
@@ -174,6 +175,7 @@ TEST_F(ObjectiveListTest, ABrokenBlockFailsThePlayersLoadWithItsLine) {
     const char* const blocks[] = {
         "Objectives\nm_objectives=4000000000\n",                          // no list is that long
         "Objectives\nm_objectives=2\nm_id=5\nm_parentID=0\nm_status=1\n", // the file ends early
+        "Objectives\nm_objectives=many\n",
     };
     for (const char* block : blocks) {
         TDebugCapture capture;
@@ -187,6 +189,16 @@ TEST_F(ObjectiveListTest, ABrokenBlockFailsThePlayersLoadWithItsLine) {
     MakeFullPlayer(5)->Load(source.Filter());
     EXPECT_TRUE(capture.Has("objective count 4000000000 is out of range")) << capture.Text();
     EXPECT_TRUE(capture.Has("at line 2:")) << capture.Text();
+}
+
+TEST_F(ObjectiveListTest, ABareObjectivesLineOfAnOlderRecordLeavesTheNextKeyToTheRecord) {
+    TTextSource source("Objectives\nResearchData=3\nm_researchCombinations=0\nSuggestedDescIDs=1\nValue=77\n"
+                       "BlacklistedDescIDs=0\nPartialConsiderations=0\nm_categories=0\nm_unlockedDescIDs=0\nCash=12\n");
+    TPlayer* player = MakeFullPlayer(4);
+    ASSERT_TRUE(bool(player->Load(source.Filter())));
+    EXPECT_TRUE(player->GetObjectives()->GetObjectives().empty());
+    EXPECT_EQ(player->GetResearch()->GetSuggestions(), TLibVector<uint32_t>{77});
+    EXPECT_EQ(player->GetCash(), 12);
 }
 
 TEST_F(ObjectiveListTest, APlayerWithObjectivesResavesByteForByte) {
@@ -261,6 +273,8 @@ TEST_F(ObjectiveDetailsTest, LinesGiveNameLinkFileAndOptionalFlag) {
         EXPECT_STREQ(GetObjectiveLinkOrMissing(ID(c.name)).GetData(), c.linkOrMissing) << c.name;
         EXPECT_EQ(IsObjectiveOptional(ID(c.name)), c.optional) << c.name;
     }
+    EXPECT_STREQ((TObjective{ID("Zulu"), 0, 1}.GetText().GetData()), "no save text");
+    EXPECT_STREQ((TObjective{ID("Lonely"), 0, 1}.GetText().GetData()), "<No string defined>");
     TString save;
     ASSERT_TRUE(GetObjectiveSaveFile(ID("Mike"), save));
     EXPECT_STREQ(save.GetData(), "Mike's save");
