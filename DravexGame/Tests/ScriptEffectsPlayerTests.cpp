@@ -3,6 +3,7 @@
 // income and spending accounts, objective statuses, the research step of a
 // card, availability, research suggestions, the population limit and the
 // level's rocket cave.
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/ResearchCard.h"
@@ -72,11 +73,17 @@ Effect=TATNEffectSetCaveSlaveCount $0
 Network=KillCaveSlave
 Node=A
 Effect=TATNEffectKillCaveSlave
+Network=DeskWork        # a research slot's own network: it waits
+Slot=Researcher:Character
+Slot=Desk:Object
+Node=A
+When=TATNPerceptWaitForEvent "EVENT_NEVER" -> A
 )";
 
 constexpr uint32_t kStrongRoom = 50;
 constexpr uint32_t kCard = 14200;
 constexpr uint32_t kLab = 14201;
+constexpr uint32_t kDesk = 14202;
 constexpr uint32_t kRoom = 400;
 constexpr uint32_t kObject = 210;
 constexpr uint32_t kWorker = 100;
@@ -258,7 +265,7 @@ protected:
     enttest::TRunningGameClock mClock;
     TEntResearchCard* mCard = nullptr;
     TEntObject* mLab = nullptr;
-    TEntCharacter* mResearcher = nullptr;
+    TEntMinion* mResearcher = nullptr;
 };
 
 TEST_F(ResearchEffectTest, EachResearchEventTakesItsStepOfTheCard) {
@@ -315,6 +322,32 @@ TEST_F(ResearchEffectTest, EachResourceIsNeededAndTyped) {
     EXPECT_EQ(Run("Research", {TEntResearchCard::EventFurnitureBegin},
                   {gone, mLab->CreateATNResource(), mResearcher->CreateATNResource()}),
               kEffectNotDone);
+}
+
+TEST_F(ResearchEffectTest, AResearchSlotWhoseOwnNetworkRunsIsLeftToItsNetwork) {
+    // Slot 0 has no network in the data; slot 1's network is there.
+    AddDescription(kDesk, "Object",
+                   "ObjName=Desk\n---\n---\n---\n---\nHealth=100\nResearchTimeRequired=20\nNumInteractionSlots=2\n"
+                   "InteractionReason=Researching\nHotspotName=A\n"
+                   "InteractionReason=Researching\nHotspotName=B\nATNNetworkName=DeskWork\n");
+    auto* desk = dynamic_cast<TEntObject*>(Make(kDesk));
+    ASSERT_NE(desk, nullptr);
+    desk->AddToGame(mPlayer);
+    mCard->AddResearchFurniture(kDesk);
+    mCard->Process();
+    ASSERT_NE(mCard->GetResearchOrder(), nullptr);
+    mResearcher->SetOrder(mCard->GetResearchOrder());
+
+    ASSERT_TRUE(desk->StartInteraction(mResearcher, 0));
+    EXPECT_EQ(mCard->GetCurrentFurniture(), kDesk) << "the stand-in began the work";
+    desk->EndInteraction(mResearcher, 0);
+    EXPECT_EQ(mCard->GetCurrentFurniture(), 0u);
+
+    ASSERT_TRUE(desk->StartInteraction(mResearcher, 1));
+    ASSERT_NE(desk->GetInteractionSlot(1)->GetAgent()->GetCursor(), nullptr);
+    EXPECT_EQ(mCard->GetCurrentFurniture(), 0u) << "the slot's network takes the steps";
+    desk->EndInteraction(mResearcher, 1);
+    mResearcher->SetOrder(nullptr);
 }
 
 } // namespace
