@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/StringTablePending.h"
 #include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"

@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -105,6 +106,20 @@ int ReadValueNumbers(A* first, B* second) {
     return 2;
 }
 
+// Records written before the objectives had a block of their own have the
+// bare "Objectives" line: the next line is then the record's next key, which
+// stays for the record's reader.
+TError LoadObjectives(TObjectiveList& objectives, TAsciiInFilter& in) {
+    if (MatchKeyword(&in, 1, "m_objectives=") != 0) return TError(kErrOk);
+    uint32_t count = 0;
+    if (ReadValueNumbers(&count, static_cast<uint32_t*>(nullptr)) != 1) {
+        ReportKeywordError("an objective count was expected");
+        return TError(kErrFail);
+    }
+    TIOAdapter adapter(&in);
+    return objectives.StreamEntries(adapter, count);
+}
+
 bool IsPlayerBuildable(const TEntityDescription* description) {
     const TEntBuildingBlockDescription* block = dynamic_cast<const TEntBuildingBlockDescription*>(description);
     return !block || block->mPlayerBuildable;
@@ -176,7 +191,8 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
         out.SPrintf("AlertStatus=%d\n", int(mAlertStatus));
         if (mObjectives) {
             out.SPrintf("Objectives\n");
-            mObjectives->Save(out);
+            TIOAdapter adapter(&out);
+            mObjectives->Stream(adapter);
         }
     }
     if (mResearch) {
@@ -247,7 +263,10 @@ TError TPlayer::Load(TAsciiInFilter& in) {
                 ReportKeywordError("alert status %d is none of 0, 1, 2", int(number));
             break;
         case KeyObjectives:
-            if (mObjectives) mObjectives->Load(in);
+            if (mObjectives) {
+                TError result = LoadObjectives(*mObjectives, in);
+                if (!result) return result;
+            }
             break;
         case KeyResearchData:
             ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));

@@ -1,8 +1,7 @@
 #pragma once
 // The least of the scripted rules and the glossary that the entity model
-// calls until those systems are built: the glossary manager's two queries
-// and the local player's objective status. (The ATN manager is
-// DravexGame/Scripts/ATNManager.h, model hotspots
+// calls until those systems are built: the glossary manager's two queries.
+// (The ATN manager is DravexGame/Scripts/ATNManager.h, model hotspots
 // DravexGame/Scripts/HotspotTransforms.h.)
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -29,7 +28,3 @@ public:
 
 TGlossaryManager* GetGlossaryManager();
 void SetGlossaryManager(TGlossaryManager* manager);
-
-// The status of one of the local player's objectives (0 while there is no
-// objective list).
-int32_t GetLocalObjectiveStatus(uint32_t objectiveID);

@@ -19,3 +19,35 @@ int32_t GetMiniMapBlipCount(int32_t kind) {
 }
 
 void ResetMiniMapBlips() { GetMiniMapBlips().clear(); }
+
+std::vector<bool>& GetObjectiveFeedbackCalls() {
+    static std::vector<bool> calls;
+    return calls;
+}
+
+void SetObjectiveFeedbackVisible(bool subObjective) { GetObjectiveFeedbackCalls().push_back(subObjective); }
+
+namespace {
+std::string& SuggestedSaveName() {
+    static std::string name;
+    return name;
+}
+} // namespace
+
+void SetSuggestedSaveName(const char* name) { SuggestedSaveName() = name ? name : ""; }
+const std::string& GetSuggestedSaveName() { return SuggestedSaveName(); }
+
+std::vector<TGameEndingState>& GetPushedGameEndingStates() {
+    static std::vector<TGameEndingState> states;
+    return states;
+}
+
+void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float countdown) {
+    GetPushedGameEndingStates().push_back({controller, mode, countdown});
+}
+
+void ResetObjectiveDialogsPending() {
+    GetObjectiveFeedbackCalls().clear();
+    SuggestedSaveName().clear();
+    GetPushedGameEndingStates().clear();
+}

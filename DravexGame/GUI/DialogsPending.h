@@ -1,11 +1,16 @@
 #pragma once
-// The least of the game dialogs that the characters call until the dialogs
-// are built: the minimap's blips for the current frame (kept so that tests
-// see them) and the HUD's minion-count refresh flag.
+// The least of the game dialogs that the characters and the objectives call
+// until the dialogs are built: the minimap's blips for the current frame,
+// the HUD's minion-count refresh flag, the objectives feedback, the load and
+// save dialog's suggested save name and the game-ending UI state (each kept
+// so that tests see it).
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class TWorldGuiController;
 
 enum MiniMapBlipKind : int32_t {
     kBlipAgentWithTarget = 0,
@@ -31,3 +36,28 @@ std::vector<TMiniMapBlip>& GetMiniMapBlips();
 // How many blips of the kind were added since the last reset.
 int32_t GetMiniMapBlipCount(int32_t kind);
 void ResetMiniMapBlips();
+
+// --- Objectives ---
+
+// The head-up display's objectives feedback: true starts it for a completed
+// secondary objective, false moves it on for a primary one. Every call is
+// kept, in order.
+void SetObjectiveFeedbackVisible(bool subObjective);
+std::vector<bool>& GetObjectiveFeedbackCalls();
+
+// The name the load and save dialog offers for the next save.
+void SetSuggestedSaveName(const char* name);
+const std::string& GetSuggestedSaveName();
+
+// The game-ending UI state pushed on the controller (keeping its stack): it
+// counts its seconds down and, left in mode 1, returns to the front end.
+struct TGameEndingState {
+    TWorldGuiController* mController;
+    int32_t mMode;
+    float mCountdown;
+};
+void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float countdown);
+std::vector<TGameEndingState>& GetPushedGameEndingStates();
+
+// The three above back to their start.
+void ResetObjectiveDialogsPending();

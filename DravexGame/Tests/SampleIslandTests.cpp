@@ -1419,6 +1419,10 @@ TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainThe
     ASSERT_EQ(Save("Saves/Welcome"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Welcome.lay");
     EXPECT_NE(first.find("MyNumber=1\n"), std::string::npos);
+    EXPECT_NE(first.find("Objectives\nm_objectives=1\nm_id=" +
+                         std::to_string(TResource::StrToID("OBJ_SAMPLE_WELCOME")) + "\nm_parentID=0\nm_status=1\n"),
+              std::string::npos)
+        << "the rule offered its objective";
     EXPECT_NE(first.find("GameRule\nIsAgentActive=true\n"), std::string::npos);
     EXPECT_EQ(first.find("AddGameRule"), std::string::npos);
     ExpectReloadSavesTheSame("Saves/Welcome", first);
