@@ -4,6 +4,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
@@ -12,7 +13,22 @@ TWorldGuiController* g_controller = nullptr;
 int32_t g_effectTasksDestroyed = 0;
 TLibVector<uint32_t> g_openedEntries;
 
+TControl* FindControlAt(TGuiElement* element, const TVector2& position) {
+    TGuiElement::TChildren& children = *element->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        TControl* child = *it;
+        if (!child->IsVisible() || !child->GetWorldClipRegion()->IntersectI(position)) continue;
+        TControl* deeper = FindControlAt(child, position);
+        return deeper ? deeper : child;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+TControl* TWorldGuiController::GetElementAt(const TVector2& position) const {
+    return mGuiRoot ? FindControlAt(mGuiRoot, position) : nullptr;
+}
 
 void TWorldGuiController::SetInputEnabled(bool on) {
     if (!on)

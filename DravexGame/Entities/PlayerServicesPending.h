@@ -17,7 +17,9 @@
 
 class TAsciiInFilter;
 class TAsciiOutFilter;
+class TControl;
 class TEntity;
+class TGuiElement;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
@@ -61,6 +63,20 @@ public:
     bool mCursorOnWorld = false;
     TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
     TEntity* mEntityUnderCursor = nullptr;
+
+    // The mouse as the controller uses it: the cursor position in screen
+    // pixels, the button flags (5 bits a button: button 0 from bit 0,
+    // button 1 from bit 5, button 2 from bit 10) and the edge-scroll flags
+    // (8 left, 16 right, 32 top, 64 bottom). The tutorial cursor writes them
+    // while it stands in for the mouse.
+    TVector2 mCursorPosition{0.0f, 0.0f};
+    uint32_t mMouseButtons = 0;
+    uint32_t mEdgeFlags = 0;
+    // The in-game GUI's root (not owned), and the front-most, deepest
+    // visible control of it at a screen position (null for none).
+    TGuiElement* mGuiRoot = nullptr;
+    TControl* GetElementAt(const TVector2& position) const;
+
     const TCursorPickResult& GetCursorPickResult() const { return mCursorPick; }
     TCursorPickResult mCursorPick;
 

@@ -9,6 +9,7 @@ namespace {
 // Stands for the level's scene until the world layout owns one.
 const char g_scene = 0;
 const void* SceneWorld() { return &g_scene; }
+TCamera* g_sceneCamera = nullptr;
 } // namespace
 
 // The loading flag and the skin are the world layout's.
@@ -24,6 +25,11 @@ void AddToScene(TElementClump* clump) {
 void RemoveFromScene(TElementClump* clump) {
     if (clump) clump->SetWorld(nullptr);
 }
+
+bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == SceneWorld(); }
+
+TCamera* GetSceneCamera() { return g_sceneCamera; }
+void SetSceneCamera(TCamera* camera) { g_sceneCamera = camera; }
 
 bool CanSeeEntity(const TVector3&, const TEntity* entity) { return entity != nullptr; }
 bool HasLineOfSight(const TVector3&, const TVector3&) { return true; }

@@ -1,11 +1,13 @@
 #pragma once
 // The least of the world layout that the entity model calls until the grid
 // is built: its loading flag, the layout skin, the level's 3D scene that base
-// entities put their clumps into, and the sight tests.
+// entities put their clumps into and the camera it is seen through, and the
+// sight tests.
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 
+class TCamera;
 class TElementClump;
 class TEntity;
 
@@ -22,6 +24,10 @@ void SetSkin(int32_t skin);
 // The level's 3D scene.
 void AddToScene(TElementClump* clump);
 void RemoveFromScene(TElementClump* clump);
+bool IsInScene(const TElementClump* clump);
+// The camera the scene is seen through (not owned; null until one is set).
+TCamera* GetSceneCamera();
+void SetSceneCamera(TCamera* camera);
 
 // Line of sight from a position to an entity or a point (always clear here).
 bool CanSeeEntity(const TVector3& from, const TEntity* entity);

@@ -5,10 +5,18 @@
 
 #include <cstdint>
 
+class TCamera;
+
 class TScreen {
 public:
     // Back-buffer size in pixels; device positions are fractions of it.
     static TVector2 m_vScreenSize;
+
+    // The screen pixel (y downward) of a world point seen through the
+    // camera's view-projection; false, the pixel untouched, for a point
+    // behind the camera or outside the view (ScreenProjection.cpp).
+    static bool TransformFastV3ToScreenV2(const TCamera& camera, const TVector3& world, TVector2& screen);
+
     // Set while device calls may be made (the device is not lost).
     static bool D3DCallValid;
 
