@@ -6,6 +6,8 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <algorithm>
+
 namespace {
 
 TWorldGuiController* g_controller = nullptr;
@@ -70,6 +72,33 @@ int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }
 TIslandTransferPending& GetIslandTransfer() {
     static TIslandTransferPending transfer;
     return transfer;
+}
+
+int32_t TObjectiveList::GetStatus(uint32_t id) const {
+    for (const TObjective& objective : mObjectives)
+        if (objective.mID == id) return objective.mStatus;
+    return 0;
+}
+
+void TObjectiveList::SetStatus(uint32_t id, int32_t status, uint32_t parentID) {
+    if (status != 0) {
+        for (TObjective& objective : mObjectives)
+            if (objective.mID == id) {
+                objective.mStatus = status;
+                return;
+            }
+        mObjectives.push_back({id, parentID, status});
+        return;
+    }
+    // The objective goes with everything below it.
+    TLibVector<uint32_t> removed{id};
+    auto isRemoved = [&](uint32_t objectiveID) {
+        return std::find(removed.begin(), removed.end(), objectiveID) != removed.end();
+    };
+    for (size_t i = 0; i < removed.size(); ++i)
+        for (const TObjective& objective : mObjectives)
+            if (objective.mParentID == removed[i] && !isRemoved(objective.mID)) removed.push_back(objective.mID);
+    std::erase_if(mObjectives, [&](const TObjective& objective) { return isRemoved(objective.mID); });
 }
 
 bool LawAgenciesEnabled = false;

@@ -152,10 +152,24 @@ int32_t GetTotalNotoriety();
 // --- The full player's record parts ---
 
 // Each part's level-file block is empty until its system writes its own.
+// The objective list keeps the statuses it is given (0 none, 1 available,
+// 2 completed) so that their readers can see them; status 0 removes the
+// objective. Its events and its record come with the scripted rules.
 class TObjectiveList : public TBaseAllocator {
 public:
+    struct TObjective {
+        uint32_t mID;
+        uint32_t mParentID;
+        int32_t mStatus;
+    };
+    int32_t GetStatus(uint32_t id) const;
+    void SetStatus(uint32_t id, int32_t status, uint32_t parentID);
+    const TLibVector<TObjective>& GetObjectives() const { return mObjectives; }
     void Save(TAsciiOutFilter&) {}
     void Load(TAsciiInFilter&) {}
+
+private:
+    TLibVector<TObjective> mObjectives;
 };
 
 class TEmpireStats : public TBaseAllocator {

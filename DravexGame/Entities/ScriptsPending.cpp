@@ -1,5 +1,8 @@
 #include "DravexGame/Entities/ScriptsPending.h"
 
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -42,4 +45,8 @@ TGlossaryManager* GetGlossaryManager() { return g_glossary; }
 
 void SetGlossaryManager(TGlossaryManager* manager) { g_glossary = manager; }
 
-int32_t GetLocalObjectiveStatus(uint32_t) { return 0; }
+int32_t GetLocalObjectiveStatus(uint32_t objectiveID) {
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    TObjectiveList* objectives = player ? player->GetObjectives() : nullptr;
+    return objectives ? objectives->GetStatus(objectiveID) : 0;
+}

@@ -46,5 +46,5 @@ TGlossaryManager* GetGlossaryManager();
 void SetGlossaryManager(TGlossaryManager* manager);
 
 // The status of one of the local player's objectives (0 while there is no
-// objective list).
+// local player or objective list).
 int32_t GetLocalObjectiveStatus(uint32_t objectiveID);
