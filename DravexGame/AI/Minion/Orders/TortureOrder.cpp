@@ -28,6 +28,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -293,6 +294,8 @@ bool TTortureOrder::Process(TEntMinion* minion) {
         break;
     case kTorturing:
         if (victim->HasActions() || victim->IsInteracting()) break;
+        TracewellDebugPrintf("Torture order: the torture of character %u on object %u %s\n", victim->GetEntityID(),
+                             mTortureObject->GetEntityID(), victim->HasDepletedScale() ? "succeeded" : "failed");
         if (victim->HasDepletedScale()) Succeed();
         mPhase = kFinished;
         Finish();
@@ -362,6 +365,8 @@ void TTortureOrder::StartTorture() {
     victim->BeginInteraction(mTortureObject, mVictimSlot);
     victim->RemoveTagIndicator();
     PostGameEvent(TGameEvent(kEventBegin, victim, mTortureObject));
+    TracewellDebugPrintf("Torture order: character %u tortured on object %u by %d minions\n", victim->GetEntityID(),
+                         mTortureObject->GetEntityID(), GetAssignedCount());
     if (TEntDravex* avatar =
             IsSuperAgentVictim() && !mAssignedMinions.empty() ? AvatarOf(mAssignedMinions.front()) : nullptr)
         avatar->SetWitnessingTorture();
