@@ -6,8 +6,6 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
-#include <algorithm>
-
 namespace {
 
 TWorldGuiController* g_controller = nullptr;
@@ -90,15 +88,7 @@ void TObjectiveList::SetStatus(uint32_t id, int32_t status, uint32_t parentID) {
         mObjectives.push_back({id, parentID, status});
         return;
     }
-    // The objective goes with everything below it.
-    TLibVector<uint32_t> removed{id};
-    auto isRemoved = [&](uint32_t objectiveID) {
-        return std::find(removed.begin(), removed.end(), objectiveID) != removed.end();
-    };
-    for (size_t i = 0; i < removed.size(); ++i)
-        for (const TObjective& objective : mObjectives)
-            if (objective.mParentID == removed[i] && !isRemoved(objective.mID)) removed.push_back(objective.mID);
-    std::erase_if(mObjectives, [&](const TObjective& objective) { return isRemoved(objective.mID); });
+    std::erase_if(mObjectives, [id](const TObjective& objective) { return objective.mID == id; });
 }
 
 bool LawAgenciesEnabled = false;

@@ -154,7 +154,8 @@ int32_t GetTotalNotoriety();
 // Each part's level-file block is empty until its system writes its own.
 // The objective list keeps the statuses it is given (0 none, 1 available,
 // 2 completed) so that their readers can see them; status 0 removes the
-// objective. Its events and its record come with the scripted rules.
+// objective. Its events, its sub-objectives and its record come with the
+// scripted rules.
 class TObjectiveList : public TBaseAllocator {
 public:
     struct TObjective {
