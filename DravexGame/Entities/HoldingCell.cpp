@@ -27,6 +27,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -191,6 +192,7 @@ void TEntHoldingCell::ImprisonCharacter(TEntCharacter* character) {
     character->SetCaptured(true);
     character->RequestIncapacitatedOrderReset();
     PostGameEvent(TGameEvent(kEventImprisoned, character, this));
+    TracewellDebugPrintf("Holding cell %u: character %u locked in\n", GetEntityID(), character->GetEntityID());
 }
 
 void TEntHoldingCell::ReleasePrisoner(bool reset, bool escaping) {

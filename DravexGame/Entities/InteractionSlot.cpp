@@ -116,7 +116,7 @@ void TInteractionSlot::SetAgent(TATNAgent* agent) {
 void TInteractionSlot::ReleaseAgent() {
     if (mAgent) mAgent->Release();
     mAgent = nullptr;
-    mStandInNetworkEnd = TTime::Zero;
+    mStandInRunning = false;
 }
 
 bool TInteractionSlot::IsHotspotReachable() const {
@@ -182,9 +182,13 @@ const TTime kStandInSlotNetworkRun = TTime::MakeSecondsFromInt(2);
 
 void TInteractionSlot::RunStandInNetworkFor(TTime length) {
     mStandInNetworkEnd = TTime(GetGameTimer().GetFrameTime().GetValue() + length.GetValue());
+    mStandInRunning = true;
 }
 
-void TInteractionSlot::EndStandInNetwork() { mStandInNetworkEnd = GetGameTimer().GetFrameTime(); }
+void TInteractionSlot::EndStandInNetwork() {
+    mStandInNetworkEnd = GetGameTimer().GetFrameTime();
+    mStandInRunning = true;
+}
 
 void TInteractionSlot::EndInteraction() {
     int32_t reason = GetReason();
@@ -202,7 +206,7 @@ void TInteractionSlot::EndInteraction() {
 
 bool TInteractionSlot::IsAgentTerminated() const {
     if (!mAgent || mAgent->IsDeleted() || mAgent->IsTerminated()) return true;
-    return mStandInNetworkEnd > TTime::Zero && GetGameTimer().GetFrameTime() >= mStandInNetworkEnd;
+    return mStandInRunning && GetGameTimer().GetFrameTime() >= mStandInNetworkEnd;
 }
 
 void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
@@ -213,6 +217,12 @@ void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
         filter << "ContainerID=NULL\n";
         filter << "AssociatedCursor=-2\n";
         mAgent->WriteAscii(filter);
+        // The time left, not the end: the game timer of the next session
+        // starts afresh. Whole milliseconds, so that a re-save is the same.
+        if (mStandInRunning) {
+            int64_t left = mStandInNetworkEnd.GetValue() - GetGameTimer().GetFrameTime().GetValue();
+            filter.SPrintf("NetworkTimeLeft=%lld\n", (long long)(left > 0 ? left / 1000 : 0));
+        }
     }
     if (mOrder) filter << "InteractionOrderID=" << mOrder->mOrderID << "\n";
     filter << "Blocked=" << (mBlocked ? "true" : "false") << "\n";
@@ -221,8 +231,8 @@ void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
 
 TError TInteractionSlot::Load(TAsciiInFilter& filter) {
     for (;;) {
-        int key =
-            MatchKeyword(&filter, 5, "EndInteractionSlot", "Character", "AgentObject", "Blocked", "InteractionOrderID");
+        int key = MatchKeyword(&filter, 6, "EndInteractionSlot", "Character", "AgentObject", "Blocked",
+                               "InteractionOrderID", "NetworkTimeLeft");
         if (key < 0) return ReportKeywordBlockNotClosed("interaction slot") ? TError(kErrOk) : TError(kErrFail);
         switch (key) {
         case 0: return TError(kErrOk);
@@ -248,6 +258,18 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
         case 4: {
             CancelOrder();
             mOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger());
+            break;
+        }
+        case 5: {
+            // Only an agent's run has time left; a broken number is reported
+            // and the run ends at once.
+            int32_t left = 0;
+            if (!mAgent)
+                ReportKeywordError("a network's time left without an agent is ignored");
+            else if (ReadKeywordInteger(left))
+                RunStandInNetworkFor(TTime::MakeMicroSecondsFromInt64(int64_t(left > 0 ? left : 0) * 1000));
+            else
+                RunStandInNetworkFor(TTime::Zero);
             break;
         }
         }

@@ -114,9 +114,11 @@ public:
     void SetAgent(TATNAgent* agent);
     // The interaction networks' data and elements are not built yet: an
     // agent whose network is not in the loaded data stands for a network
-    // that runs for a length of game time and then ends. Not saved.
+    // that runs for a length of game time and then ends. The time it has
+    // left is saved with the slot ("NetworkTimeLeft=", milliseconds).
     void RunStandInNetworkFor(TTime length);
     void EndStandInNetwork();
+    bool IsRunningStandInNetwork() const { return mStandInRunning; }
     TEntObject* GetOwner() const { return mOwner; }
     int32_t GetIndex() const { return mIndex; }
     TPendingOrder* GetOrder() const { return mOrder; }
@@ -135,7 +137,8 @@ private:
     int32_t mIndex;
     TPendingOrder* mOrder = nullptr;
     uint32_t mLoadedCharacterID = 0;
-    TTime mStandInNetworkEnd{0}; // 0: no stand-in run
+    bool mStandInRunning = false;
+    TTime mStandInNetworkEnd{0};
 };
 
 // How long an interaction's stand-in network runs.

@@ -4,6 +4,8 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -12,6 +14,9 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -257,8 +262,16 @@ TEST_F(AreaEffectTest, SavedRecordsLoadWithoutBeingAppliedAgain) {
 
 namespace {
 
-TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimation) {
-    AddMinionDescription(100, "Basic");
+TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEightClouds) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "henchman.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
+        return true;
+    });
+    TrapServiceLog().clear();
+    AddDescription(100, "Minion",
+                   "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Basic\n");
     TEntMinion* henchman = AddMinion(100, nullptr, TVector3(5.0f, 5.0f, 0.0f));
     auto* order = new TAreaEffectAbility;
     Manager().AssignMinion(henchman, order);
@@ -268,7 +281,19 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimation) {
     EXPECT_NE(henchman->FindActionOfType(kActionMoveTo), nullptr);
     EXPECT_NE(henchman->FindActionOfType(kActionAnim), nullptr);
     EXPECT_EQ(order->GetAreaEffect(), nullptr) << "the effect waits for the animation";
+
+    // Once it plays, the poison is poured where the henchman stands.
+    for (int frame = 0; frame < 300 && !henchman->IsAnimationPlaying(TResource::StrToID("Poisonous_Parfum")); ++frame) {
+        mClock.Step(1.0 / 30.0);
+        henchman->Process();
+    }
+    EXPECT_FALSE(order->Process(henchman));
+    ASSERT_NE(order->GetAreaEffect(), nullptr);
+    EXPECT_EQ(order->GetAreaEffect()->GetSourcePosition(), henchman->GetPosition());
+    EXPECT_EQ(std::count(TrapServiceLog().begin(), TrapServiceLog().end(), "CreateSFXByType POISONOUSPARFUM"), 8);
     henchman->LeaveOrder();
+    TrapServiceLog().clear();
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) {

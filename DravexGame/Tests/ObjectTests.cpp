@@ -227,6 +227,7 @@ TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
     std::string text = SaveText(object);
     EXPECT_NE(text.find("NumInteractionSlots=2\nBlocked=false\nEndInteractionSlot\n"), std::string::npos);
     EXPECT_NE(text.find("AgentObject\nContainerID=NULL\nAssociatedCursor=-2\n"), std::string::npos);
+    EXPECT_NE(text.find("Cursor=-1\nNetworkTimeLeft=2000\n"), std::string::npos) << "the interaction's time left";
     EXPECT_NE(text.find("FreeInteractionSlots=0\nInteractionSlotsInUse=1\nBlockedInteractionSlots=1\n"),
               std::string::npos);
     EXPECT_NE(text.find("BlockingPaths=false\nDamageCheckTimer=0.000000\n---\n"), std::string::npos);
@@ -236,6 +237,26 @@ TEST_F(ObjectTest, RecordRoundTripsAndRepairsCounts) {
     EXPECT_EQ(copy->GetInteractionSlot(1)->GetCharacter(), worker);
     EXPECT_NE(copy->GetInteractionSlot(1)->GetAgent(), nullptr);
     EXPECT_EQ(SaveText(copy).substr(text.find("NumInteractionSlots")), text.substr(text.find("NumInteractionSlots")));
+    // The loaded interaction ends when its time is up, as the saved one does.
+    mClock.Step(1.5);
+    EXPECT_FALSE(copy->IsInteractionFinished(worker, 1));
+    mClock.Step(0.5);
+    EXPECT_TRUE(copy->IsInteractionFinished(worker, 1));
+    EXPECT_TRUE(object->IsInteractionFinished(worker, 1));
+
+    // A record from before the time was kept loads and saves as it was; a
+    // broken time ends the interaction at once.
+    std::string old = text;
+    old.erase(old.find("NetworkTimeLeft=2000\n"), 21);
+    TEntObject* older = Object(5000);
+    LoadText(older, old);
+    EXPECT_FALSE(older->IsInteractionFinished(worker, 1));
+    EXPECT_EQ(SaveText(older).substr(old.find("NumInteractionSlots")), old.substr(old.find("NumInteractionSlots")));
+    std::string broken = text;
+    broken.replace(broken.find("NetworkTimeLeft=2000"), 20, "NetworkTimeLeft=soon");
+    TEntObject* brokenCopy = Object(5000);
+    LoadText(brokenCopy, broken);
+    EXPECT_TRUE(brokenCopy->IsInteractionFinished(worker, 1));
 
     // An in-use count outside the slots becomes 0 and free takes up the rest.
     std::string bad = text;

@@ -398,6 +398,43 @@ TEST_F(TortureTest, ASuccessIsPostedTwiceAndTheRatingsComeBack) {
     }
 }
 
+TEST_F(TortureTest, AnAgentThatTrainsTorturersAdvancesTheFirstBasicTorturerAndItsObjectiveIsHad) {
+    constexpr uint32_t kTrainer = agenttest::kAgent + 1;
+    constexpr uint32_t kBasic = 100;
+    constexpr uint32_t kTrainedInto = 105;
+    agenttest::AddAgentDescription(kTrainer, "Health=100\nSmarts=100\n",
+                                   "TortureTrainingDescriptionID=105\nInformationEntity=Steal_The_Plans\n");
+    AddMinionDescription(kBasic, "Basic", "AdvancementRoute=105\n");
+    AddMinionDescription(kMilitary, "Military");
+    TEntAgent* trainer = agenttest::MakeAgent(At(8, 8), kTrainer);
+    trainer->SetTortureObject(mRack);
+    TEntMinion* guard = AddMinion(kMilitary, mPlayer, At(6, 8));
+    TEntMinion* basic = AddMinion(kBasic, mPlayer, At(10, 8));
+    uint32_t objective = TResource::StrToID("Steal_The_Plans");
+    mPlayer->GetObjectives()->SetStatus(objective, 1, 0);
+
+    auto* order = new TTortureOrder(trainer, mRack);
+    EXPECT_EQ(order->GetSuitability(guard), -1.0f) << "only a basic minion learns from it";
+    EXPECT_GE(order->GetSuitability(basic), 0.0f);
+    Manager().AssignMinion(guard, order);
+    Manager().AssignMinion(basic, order);
+    order->Succeed();
+    ASSERT_EQ(basic->GetAdvancementProgress().size(), 1u);
+    EXPECT_EQ(basic->GetAdvancementProgress()[0].mScheme, kTrainedInto);
+    EXPECT_FLOAT_EQ(basic->GetAdvancementProgress()[0].mProgress, 101.0f);
+    EXPECT_TRUE(guard->GetAdvancementProgress().empty()) << "the guard before it learns nothing";
+    EXPECT_FLOAT_EQ(trainer->GetScale(0), 0.0f) << "the trainer does not live through it";
+    EXPECT_EQ(mPlayer->GetObjectives()->GetStatus(objective), 2) << "the information is had";
+
+    // An agent that trains nobody takes any torturer and keeps its Health.
+    auto* plain = new TTortureOrder(mVictim, mRack);
+    EXPECT_GE(plain->GetSuitability(guard), 0.0f);
+    plain->Succeed();
+    EXPECT_FLOAT_EQ(mVictim->GetScale(0), 100.0f);
+    plain->Cancel();
+    order->Cancel();
+}
+
 TEST_F(TortureTest, TheTortureGathersCheeringOnlookersUntilItEnds) {
     auto* order = new TTortureOrder(mVictim, mRack);
     order->StartTorture();

@@ -1343,7 +1343,9 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
     EXPECT_EQ(cell->GetPrisoner(), nullptr);
     ASSERT_NE(torture->GetCheerOrder(), nullptr);
     EXPECT_FLOAT_EQ(rack->GetRating(0), 100.0f);
-    // One minion tortures; the guards near the rack may gather round to cheer.
+    // One minion tortures. The guards near the rack are in reach of the
+    // cheering, but at 60 it comes after their posts (120) and every other
+    // job on the island, so here they stay at work.
     ASSERT_EQ(torture->GetAssignedCount(), 1);
     EXPECT_TRUE(torture->GetAssignedMinions().front()->IsInteracting());
     for (uint32_t id : {601u, 721u}) {
@@ -1370,6 +1372,20 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
     EXPECT_EQ(torture->GetPhase(), TTortureOrder::kTorturing);
     EXPECT_NE(dynamic_cast<TCheerOrder*>(torture->GetCheerOrder()), nullptr);
     EXPECT_NE(torture->GetAreaEffect(), nullptr);
+
+    // Played on, the rack's interaction runs out after the load as it would
+    // have without it: the torture fails (no scale ran out), the rack's
+    // ratings are back and the agent is to be collected into a cell again.
+    rack = dynamic_cast<TEntObject*>(FindEntity(911));
+    PlayFramesWithOrders(300, [&] { return !agent->GetTortureObject(); });
+    EXPECT_EQ(agent->GetTortureObject(), nullptr) << "the torture ended";
+    EXPECT_EQ(agent->GetCharacterTag(), kTagCapture);
+    EXPECT_FLOAT_EQ(rack->GetRating(0), 5.0f);
+    bool failed = false;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        failed = failed || event.GetEvent().mID == TResource::StrToID("EVENT_TORTURE_FAILED");
+    EXPECT_TRUE(failed);
+    LetGoOfQueuedEvents();
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

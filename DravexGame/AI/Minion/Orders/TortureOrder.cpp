@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/OrderHelpers.h"
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentDescription.h"
 #include "DravexGame/Characters/CarryActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Dravex.h"
@@ -17,7 +18,9 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Game/AreaEffect.h"
@@ -25,6 +28,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -72,6 +76,13 @@ TEntDravex* AvatarOf(const TEntMinion* minion) {
     TPlayer* player = minion ? minion->GetPlayer() : nullptr;
     uint32_t id = player ? player->GetDravexEntityID() : 0;
     return id ? dynamic_cast<TEntDravex*>(FindEntity(id)) : nullptr;
+}
+
+// The minion description an agent's torture trains into, 0 for none.
+uint32_t TortureTrainingOf(const TEntCharacter* victim) {
+    auto* agent = dynamic_cast<const TEntAgent*>(victim);
+    const TEntAgentDescription* description = agent ? agent->GetAgentDescription() : nullptr;
+    return description ? description->mTortureTrainingDescriptionID : 0;
 }
 
 TGridTile* FreeTileNear(const TVector3& point, int radius) {
@@ -196,6 +207,8 @@ float TTortureOrder::GetSuitability(TEntMinion* minion) {
     if (!victim || !mTortureObject || next >= mTorturerSlots.size()) return -1.0f;
     TInteractionSlot* slot = mTortureObject->GetInteractionSlot(mTorturerSlots[next]);
     if (!slot || !slot->CanBeUsedBy(minion, false)) return -1.0f;
+    // Only a basic minion learns from an agent that trains torturers.
+    if (TortureTrainingOf(victim) && minion->GetMinionClass() != MinionClassBasic) return -1.0f;
     TGridTile* from = FindStandingTile(minion);
     TGridTile* to = FreeTileNear(ReferencePoint(), 5);
     if (!from || !to || !GetWorldGrid().AreTilesConnected(from, to, minion->GetAccessLevel())) return -1.0f;
@@ -281,6 +294,8 @@ bool TTortureOrder::Process(TEntMinion* minion) {
         break;
     case kTorturing:
         if (victim->HasActions() || victim->IsInteracting()) break;
+        TracewellDebugPrintf("Torture order: the torture of character %u on object %u %s\n", victim->GetEntityID(),
+                             mTortureObject->GetEntityID(), victim->HasDepletedScale() ? "succeeded" : "failed");
         if (victim->HasDepletedScale()) Succeed();
         mPhase = kFinished;
         Finish();
@@ -350,6 +365,8 @@ void TTortureOrder::StartTorture() {
     victim->BeginInteraction(mTortureObject, mVictimSlot);
     victim->RemoveTagIndicator();
     PostGameEvent(TGameEvent(kEventBegin, victim, mTortureObject));
+    TracewellDebugPrintf("Torture order: character %u tortured on object %u by %d minions\n", victim->GetEntityID(),
+                         mTortureObject->GetEntityID(), GetAssignedCount());
     if (TEntDravex* avatar =
             IsSuperAgentVictim() && !mAssignedMinions.empty() ? AvatarOf(mAssignedMinions.front()) : nullptr)
         avatar->SetWitnessingTorture();
@@ -357,6 +374,20 @@ void TTortureOrder::StartTorture() {
 
 void TTortureOrder::Succeed() {
     TEntCharacter* victim = GetIncapacitated();
+    // An agent that trains a torturer advances the first basic minion at
+    // work on it, and does not live through it.
+    if (uint32_t training = TortureTrainingOf(victim)) {
+        for (TEntMinion* minion : mAssignedMinions)
+            if (minion && minion->IsActive() && minion->GetMinionClass() == MinionClassBasic) {
+                minion->CompleteAdvancement(training);
+                break;
+            }
+        victim->AdjustAttribute(0, -FLT_MAX);
+    }
+    // The information the player was sent to get out of the victim is had.
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    uint32_t information = victim->GetDescription() ? victim->GetDescription()->GetInformationEntity() : 0;
+    if (information && local && local->GetObjectives()) local->GetObjectives()->SetStatus(information, 2, 0);
     if (victim->GetImmortalityType() == 2 && victim->GetScale(0) <= 0.01f) {
         victim->SetImmortalityType(0);
         victim->SetScale(0, 0.0f);
