@@ -88,25 +88,6 @@ TIslandTransferPending& GetIslandTransfer() {
     return transfer;
 }
 
-int32_t TObjectiveList::GetStatus(uint32_t id) const {
-    for (const TObjective& objective : mObjectives)
-        if (objective.mID == id) return objective.mStatus;
-    return 0;
-}
-
-void TObjectiveList::SetStatus(uint32_t id, int32_t status, uint32_t parentID) {
-    if (status != 0) {
-        for (TObjective& objective : mObjectives)
-            if (objective.mID == id) {
-                objective.mStatus = status;
-                return;
-            }
-        mObjectives.push_back({id, parentID, status});
-        return;
-    }
-    std::erase_if(mObjectives, [id](const TObjective& objective) { return objective.mID == id; });
-}
-
 bool LawAgenciesEnabled = false;
 int32_t TotalNotorietyPending = 0;
 bool WorldDominationFeature = false;

@@ -18,6 +18,7 @@
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
