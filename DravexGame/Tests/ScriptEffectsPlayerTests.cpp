@@ -216,6 +216,8 @@ TEST_F(PlayerEffectsTest, AvailabilitySuggestionsAndThePopulationLimitChangeTheL
     EXPECT_EQ(mPlayer->GetPopulationLimit(), 15);
     EXPECT_EQ(Run("ClearLimit"), kEffectDone);
     EXPECT_EQ(mPlayer->GetPopulationLimit(), -1);
+    EXPECT_EQ(Run("SetLimit", {-5}), kEffectDone);
+    EXPECT_EQ(mPlayer->GetPopulationLimit(), -1) << "a record keeps no limit below -1";
 }
 
 TEST_F(PlayerEffectsTest, WithoutALocalPlayerThePlayersEffectsReportNotDoneAndWithoutACaveTheCaveEffectsDoNothing) {

@@ -139,11 +139,13 @@ ATN_EFFECT(TATNEffectTakeAll) {
     return kEffectDone;
 }
 
+// A count below -1 means no limit, as -1 does: the player's record keeps
+// only -1 and up, so anything lower would save a line that cannot load.
 ATN_EFFECT(TATNEffectSetMinionPopulationLimit) {
     int32_t count = call.ReadParameter(0, "Count");
     TPlayer* player = LocalPlayer();
     if (!player) return kEffectNotDone;
-    player->SetPopulationLimit(count);
+    player->SetPopulationLimit(count < -1 ? -1 : count);
     return kEffectDone;
 }
 
