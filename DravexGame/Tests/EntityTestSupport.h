@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ class TEntityFixture : public testing::Test {
 protected:
     void SetUp() override {
         ResetEntityIDCounter();
-        GetEntityDescriptions();
+        GetEntityDescriptions()->ForEach([this](TEntityDescription* d) { mDescriptionsBefore.insert(d); });
         EnsurePlayers();
     }
     void TearDown() override {
@@ -126,6 +127,7 @@ protected:
             GetEntityDescriptions()->Remove(description);
             delete description;
         }
+        RemoveDescriptionsEnteredElsewhere();
         for (TPlayer* player : GetGameSession()->GetPlayers())
             if (player->GetMessageLog()) player->GetMessageLog()->Clear();
         GetEventSoundPlayer()->Clear();
@@ -190,7 +192,23 @@ protected:
 
     static void EnsurePlayers() { EnsureFullLocalPlayer(); }
 
+    // Descriptions a test entered through the world's or the characters'
+    // helpers go too: left in the set, they would be listed, made available
+    // and found by the next test's IDs.
+    void RemoveDescriptionsEnteredElsewhere() {
+        std::vector<TEntityDescription*> entered;
+        GetEntityDescriptions()->ForEach([&](TEntityDescription* d) {
+            if (!mDescriptionsBefore.count(d)) entered.push_back(d);
+        });
+        for (TEntityDescription* description : entered) {
+            GetEntityDescriptions()->Remove(description);
+            delete description;
+        }
+        mDescriptionsBefore.clear();
+    }
+
     std::vector<TEntityDescription*> mDescriptions;
+    std::set<TEntityDescription*> mDescriptionsBefore;
 };
 
 // An entity's saved record as text.

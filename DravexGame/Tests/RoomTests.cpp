@@ -11,6 +11,20 @@ using namespace roomtest;
 
 class RoomTest : public TRoomFixture {
 protected:
+    // The rooms belong to the session's player 1001, which a level's start
+    // makes: a test run alone, or after one that emptied the session, makes
+    // the session's players itself and takes them down again.
+    void SetUp() override {
+        TRoomFixture::SetUp();
+        mMadePlayers = GetGameSession()->GetPlayers().empty();
+        if (mMadePlayers) GetGameSession()->CreatePlayers();
+    }
+    void TearDown() override {
+        TRoomFixture::TearDown();
+        if (mMadePlayers) GetGameSession()->DestroyPlayers();
+    }
+    bool mMadePlayers = false;
+
     void UseTileSet(bool outdoor) {
         TPatternSet* set =
             ReadSet(std::string(outdoor ? "IsOutdoorTileSet\n" : "IsIndoorTileSet\n") + "TilePattern=1,1 for 500\n*\n",

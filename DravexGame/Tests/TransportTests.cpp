@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntVehicle.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
@@ -231,14 +232,20 @@ protected:
         mAgent = dynamic_cast<TEntSuperAgent*>(Make(kSuperAgent));
         ASSERT_NE(mAgent, nullptr);
         mAgent->AddToGame(Player(1));
+        mAlertBefore = Player(1)->GetAlertStatus();
     }
     void TearDown() override {
         DestroyAllEntities();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
+        // Base Mayhem sounds random alerts on the local player, which is the
+        // session's and outlives the test.
+        if (TPlayer* local = Player(1); local && local->GetAlertStatus() != mAlertBefore)
+            local->SetAlertStatus(mAlertBefore);
         TEntityFixture::TearDown();
     }
     TEntSuperAgent* mAgent = nullptr;
+    int32_t mAlertBefore = 0;
 };
 
 TEST_F(AbilityEffectTest, OnlyTheThreeEffectsExist) {

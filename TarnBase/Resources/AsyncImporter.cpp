@@ -27,6 +27,14 @@ TEvent& WakeEvent() {
     return event;
 }
 
+// A process that ends with the worker still running (a manager never shut
+// down) destroys the wake event the worker waits on, and the queue it reads,
+// under it. This object is built after the event on the first start, so it
+// is destroyed before the event and stops the worker while both still exist.
+struct TStopWorkerAtExit {
+    ~TStopWorkerAtExit() { TAsyncImporter::ShutDown(); }
+};
+
 class TQueueGuard {
 public:
     TQueueGuard() { TAsyncImporter::QueueLock.Lock(); }
@@ -36,6 +44,8 @@ public:
 
 void TAsyncImporter::StartUp() {
     if (ThreadHandle != 0) return;
+    WakeEvent();
+    static TStopWorkerAtExit stopAtExit;
     ThreadRunning = true;
     int handle = 0;
     uint32_t id = 0;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "TarnBase/General/Thread.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
+
+#include "Platform/Win32/windows.h"
 
 namespace {
 using mgrtest::AsNote;
@@ -96,4 +101,42 @@ TEST_F(AsyncImporterTest, ShutDownEndsTheWorker) {
     EXPECT_EQ(TAsyncImporter::GetThreadID(), 0u);
     mManager.Initialise();
     EXPECT_NE(TAsyncImporter::GetThreadID(), 0u);
+}
+
+namespace {
+// Built before main, so destroyed after everything the library builds on
+// first use. Armed in the exit test's child process: it ends that process
+// with code 3 when the importer's worker still runs at this late point,
+// where the worker's wake event and queue are gone.
+struct TWorkerEndedAtExit {
+    HANDLE mWorker = nullptr;
+    ~TWorkerEndedAtExit() {
+        if (mWorker && WaitForSingleObject(mWorker, 0) != WAIT_OBJECT_0) _exit(3);
+    }
+} gWorkerEndedAtExit;
+} // namespace
+
+TEST(AsyncImporterDeathTest, AProcessEndingWithTheWorkerRunningStopsItBeforeItsEventGoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TAsyncImporter::StartUp();
+            gWorkerEndedAtExit.mWorker = GetThreadWin32Handle(TAsyncImporter::ThreadHandle);
+            std::exit(gWorkerEndedAtExit.mWorker ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(AsyncImporterStartStop, EveryStopEndsTheWorkerThatItsStartBegan) {
+    bool wasRunning = TAsyncImporter::ThreadHandle != 0;
+    TAsyncImporter::ShutDown();
+    for (int round = 0; round < 50; ++round) {
+        TAsyncImporter::StartUp();
+        HANDLE worker = GetThreadWin32Handle(TAsyncImporter::ThreadHandle);
+        ASSERT_NE(worker, nullptr) << round;
+        TAsyncImporter::ShutDown();
+        ASSERT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << round;
+        ASSERT_EQ(TAsyncImporter::GetThreadID(), 0u) << round;
+    }
+    if (wasRunning) TAsyncImporter::StartUp();
 }

@@ -67,3 +67,20 @@ TEST_F(ResourceManagerTsanTest, ImporterAndGameThreadLoadSideBySide) {
         mManager.ReleaseResource(resource);
     }
 }
+
+// Each worker starts on what the last one left (its affinity, the wake
+// event's state) and each stop joins it: no two generations of the worker
+// may touch the importer's state unordered.
+TEST(AsyncImporterTsan, StartingAndStoppingTheWorkerRepeatedly) {
+    bool wasRunning = TAsyncImporter::ThreadHandle != 0;
+    TAsyncImporter::ShutDown();
+    for (uint32_t round = 0; round < 50; ++round) {
+        TAsyncImporter::SetAffinity(round % 2 ? 1u : 0u);
+        TAsyncImporter::StartUp();
+        ASSERT_NE(TAsyncImporter::GetThreadID(), 0u) << round;
+        TAsyncImporter::ShutDown();
+        ASSERT_EQ(TAsyncImporter::GetThreadID(), 0u) << round;
+    }
+    TAsyncImporter::SetAffinity(0);
+    if (wasRunning) TAsyncImporter::StartUp();
+}
