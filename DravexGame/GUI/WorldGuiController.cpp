@@ -4,11 +4,15 @@
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/NameHash.h"
+#include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnGUI/Framework/Control.h"
+#include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
@@ -88,6 +92,37 @@ void TWorldGuiController::Open() {
     TConsoleGuiController::Open();
     SetupTrackerCallbacks();
     mRotation = 0;
+    if (TGameConfig* config = GetGameConfig()) {
+        SetToolTipsEnabled(config->EnableToolTips);
+        SetToolTipDelayMillis(config->ToolTipDelayMillis);
+    }
+}
+
+// The modal control above the others, and the controls that stay on top
+// above everything.
+void TWorldGuiController::RenderChildren() {
+    SetupForRendering();
+    TChildren children = mChildren;
+    for (TControl* child : children)
+        if (child != mModalFocus && !child->IsFlag(FlagStaysOnTop)) child->Render(mLighting);
+    if (mModalFocus) mModalFocus->Render(mLighting);
+    for (TControl* child : children)
+        if (child != mModalFocus && child->IsFlag(FlagStaysOnTop) && child->IsVisible()) child->Render(mLighting);
+    if (mSpriteFactory) mSpriteFactory->Render();
+    TDynamicVBMgr::Get().Flush();
+}
+
+// Back to the front end, or on to the credits of a finished game.
+void TWorldGuiController::EndGame(bool showCredits) {
+    if (showCredits) {
+        InteractionPending::ShowCreditsOfFinishedGame();
+        return;
+    }
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    config->StartLevel = "";
+    config->RequestedState = 1;
+    config->StatePending = true;
 }
 
 void TWorldGuiController::Close() { TConsoleGuiController::Close(); }

@@ -59,9 +59,16 @@ public:
     bool EventHandler(TGuiMessage* message) override;
     void ProcessGuiMouse() override;
     uint32_t ProcessGuiKeyboard() override;
+    void RenderChildren() override;
     void Open() override;
     void Close() override;
     virtual void CloseInterface(bool endOfGame);
+    // Control flag of the controls drawn above every other.
+    static constexpr uint32_t FlagStaysOnTop = 0x200;
+
+    // true: the credits of a finished game; false: back to the front end at
+    // the application's next tick.
+    void EndGame(bool showCredits);
 
     // --- The UI-state stack ---
     // Truncates the stack to depth states (-1 keeps it), then pushes.

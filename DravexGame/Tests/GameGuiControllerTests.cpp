@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -380,6 +381,43 @@ TEST_F(GameGuiControllerTest, MiddleButtonDragsTheCameraByDefault) {
     mMouse.ScriptButton(2, false);
     MouseFrame(false, TVector2(0.7f, 0.5f));
     EXPECT_FALSE(mController.GetTracker(2).IsDragging());
+}
+
+// --- Drawing and ending ---
+
+class TLoggingControl : public TControl {
+public:
+    TLoggingControl(TLog* log, const char* name) : mLog(log), mName(name) {}
+    void Render(const TLightingBase*) override { mLog->push_back(mName); }
+
+private:
+    TLog* mLog;
+    const char* mName;
+};
+
+TEST_F(GameGuiControllerTest, ModalControlsDrawAboveOthersAndStayOnTopControlsAboveAll) {
+    TLoggingControl top(&mLog, "top"), modal(&mLog, "modal"), plain(&mLog, "plain"), hidden(&mLog, "hidden");
+    top.SetFlag(TWorldGuiController::FlagStaysOnTop, true);
+    hidden.SetFlag(TWorldGuiController::FlagStaysOnTop, true);
+    TControl* controls[] = {&top, &modal, &hidden, &plain};
+    for (TControl* control : controls) mController.AddControl(control);
+    hidden.SetVisible(false);
+    mController.ClaimModalFocus(&modal);
+    mController.RenderChildren();
+    EXPECT_EQ(mLog, (TLog{"plain", "modal", "top"}));
+    mController.ReleaseModalFocus(&modal);
+    for (TControl* control : controls) mController.RemoveControl(control);
+}
+
+TEST_F(GameGuiControllerTest, EndingAGameAsksForTheFrontEndAtTheNextTick) {
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
+    config->StartLevel = "Island";
+    mController.EndGame(false);
+    EXPECT_EQ(config->StartLevel, TString(""));
+    EXPECT_EQ(config->RequestedState, 1);
+    EXPECT_TRUE(config->StatePending);
+    ReleaseGameConfig();
 }
 
 // --- The frame ---
