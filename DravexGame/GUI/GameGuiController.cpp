@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -72,7 +73,12 @@ void CreateGameGuiControllers() {
     g_Array = new TGuiControllerArray;
     auto* controller = new TGameGuiController;
     g_Array->AddGuiController(controller);
-    g_Array->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    // The controller reads the game's input devices once they are started.
+    if (TGameInput* input = GetGameInput())
+        g_Array->Initialize(input->mMouse, input->mKeyboardBuffer, &input->mFollowPosition, input->mCursorWorld,
+                            input->mCursorSprite, false);
+    else
+        g_Array->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, true);
     g_Array->SetCurrentGC(0);
     SetGameGuiController(controller);
 }

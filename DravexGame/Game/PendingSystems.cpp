@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/TaskFramework.h"
@@ -57,9 +58,12 @@ void InitialiseDisplayOptions() {
 }
 bool StartInputDevices() {
     Trace(__func__);
-    return true;
-} // player interaction on TarnInput: StartInputDevices
-void StopInputDevices() { Trace(__func__); }      // player interaction: StopInputDevices
+    return StartGameInput(nullptr).GetCode() == kErrOk;
+}
+void StopInputDevices() {
+    Trace(__func__);
+    StopGameInput();
+}
 void SetMouseExclusive(bool) { Trace(__func__); } // TarnInput: TMouse::SetExclusive
 void OpenGameAudio() {
     Trace(__func__);
@@ -94,8 +98,8 @@ void ReleaseUnusedStoredAnimations() {
 }
 bool AnyInputPressed() {
     Trace(__func__);
-    return false;
-} // TarnInput: TBufferedInputDevice::AnyPressed on mouse and keyboard
+    return AnyGameInputPressed();
+}
 void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
@@ -163,7 +167,10 @@ void ProcessGui() {
     if (TGuiControllerArray* controllers = GetGuiControllerArray()) controllers->ProcessGui();
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
 }
-void UpdateInputDevices() { Trace(__func__); }       // player interaction: UpdateInputDevices
+void UpdateInputDevices() {
+    Trace(__func__);
+    PollGameInput();
+}
 void DestroyDialogTransitions() { Trace(__func__); } // game dialogs: destroy TDialogTransition tasks of the front end
 bool IsDialogTransitionRunning() {
     Trace(__func__);
