@@ -624,7 +624,7 @@ void TPlayer::RestoreGlossary() {
 
 void TPlayer::ShowNextAutoShowEntry() {
     TWorldGuiController* controller = GetGameGuiController();
-    if (mAutoShowEntries.empty() || !controller || !controller->mBaseStateOnTop) return;
+    if (mAutoShowEntries.empty() || !controller || !controller->IsDefaultStateOnTop()) return;
     uint32_t id = mAutoShowEntries.front();
     mAutoShowEntries.pop_front();
     if (!IsVideoWatched(id)) OpenGlossaryEntry(id);

@@ -4,68 +4,14 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
-#include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
 
-TWorldGuiController* g_controller = nullptr;
 int32_t g_effectTasksDestroyed = 0;
 TLibVector<uint32_t> g_openedEntries;
 
-TControl* FindControlAt(TGuiElement* element, const TVector2& position) {
-    TGuiElement::TChildren& children = *element->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        TControl* child = *it;
-        if (!child->IsVisible() || !child->GetWorldClipRegion()->IntersectI(position)) continue;
-        TControl* deeper = FindControlAt(child, position);
-        return deeper ? deeper : child;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-TControl* TWorldGuiController::GetElementAt(const TVector2& position) const {
-    return mGuiRoot ? FindControlAt(mGuiRoot, position) : nullptr;
-}
-
-void TWorldGuiController::SetInputEnabled(bool on) {
-    if (!on)
-        ++mInputLocks;
-    else if (mInputLocks > 0)
-        --mInputLocks;
-}
-
-void TWorldGuiController::ProcessImmediateMessage(TGuiMessage* message) {
-    if (auto* user = dynamic_cast<TGuiUserMessage*>(message))
-        mImmediateUserMessages.push_back({user->GetUserMessageID(), user->GetUserData()});
-}
-
-// The fit is tested with construction sites past planning fitting every
-// cell and the pattern's own index 0, as a placement by the player does.
-bool TWorldGuiController::TestPlacement(int column, int row, TPatternSet* set, bool testOnly) {
-    if (!testOnly) mPlacements.push_back({set ? set->GetOwnID() : 0u, mRotation, column, row});
-    TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
-    if (!pattern) return false;
-    const int index = pattern->mIndex;
-    PatternMatchMode = 1;
-    pattern->mIndex = 0;
-    const bool fits = pattern->FitsAt(column, row);
-    pattern->mIndex = index;
-    PatternMatchMode = 2;
-    if (fits && !testOnly) pattern->Apply(column, row);
-    return fits;
-}
-
-TWorldGuiController* GetGameGuiController() { return g_controller; }
-
-TGridTile* TCursorPickResult::GetApproachTile(const TVector3& from) const {
-    if (!mTaggedEntity || !HasWorldGrid()) return nullptr;
-    if (auto* scenery = dynamic_cast<TEntScenery*>(mTaggedEntity)) return scenery->FindApproachTile(from, 2);
-    return WorldToTile(mTaggedEntity->GetPosition());
-}
-void SetGameGuiController(TWorldGuiController* controller) { g_controller = controller; }
 
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
@@ -128,7 +74,7 @@ int32_t GetWorldDominationCount(uint32_t descriptionID) {
 void SetWorldDominationCount(uint32_t descriptionID, int32_t count) { WorldDominationCounts()[descriptionID] = count; }
 
 void ResetPlayerServicesPending() {
-    g_controller = nullptr;
+    SetGameGuiController(nullptr);
     g_effectTasksDestroyed = 0;
     g_openedEntries.clear();
     GuiFeatureInputOption = false;

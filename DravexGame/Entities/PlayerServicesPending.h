@@ -3,11 +3,12 @@
 // systems are built: the in-game GUI controller and the HUD switches, the
 // lighting manager and the special-effects tasks, the island transfer, the
 // law agencies and the world domination manager, the population table, the
-// player's record parts (empire statistics, message log), the glossary's
-// entry opening, the game clock's time of day and the minion advancement
-// tree. Each keeps what it is told so that tests can see
+// player's record parts (objectives, research, empire statistics, message
+// log), the glossary's entry opening, the game clock's time of day and the
+// minion advancement tree. Each keeps what it is told so that tests can see
 // it; each is replaced by its own system when that lands.
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Strings/StringInt.h"
@@ -17,9 +18,7 @@
 
 class TAsciiInFilter;
 class TAsciiOutFilter;
-class TControl;
 class TEntity;
-class TGuiElement;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
@@ -30,86 +29,6 @@ class TPlayer;
 
 // --- In-game GUI controller and HUD ---
 
-// What lies under the cursor when the pointer is on an entity's order tag
-// (the tag manager draws the tags): the tagged entity, the world point and
-// the tagged entity's minion order.
-struct TCursorPickResult {
-    TEntity* mTaggedEntity = nullptr;
-    TVector3 mWorldPoint{0.0f, 0.0f, 0.0f};
-    TMinionOrder* mOrder = nullptr;
-    // The tile from which a character coming from the position serves the
-    // tagged entity; null when there is none.
-    TGridTile* GetApproachTile(const TVector3& from) const;
-};
-
-class TWorldGuiController : public TBaseAllocator {
-public:
-    // A counted lock: every disable adds one, every enable takes one away.
-    void SetInputEnabled(bool on);
-    bool IsInputEnabled() const { return mInputLocks == 0; }
-
-    int32_t mInputLocks = 0;
-    bool mInputSecondFlag = false;  // follows the 0x0001 feature when the option is set
-    bool mFeatureSwitch = true;     // the 0x0010 feature
-    bool mHudFeatureSwitch = false; // the HUD's 0x0080 feature
-    uint32_t mRefreshFlags = 0;     // 0x01 cash, 0x40 alert status
-    bool mIconListStale = false;    // the description icon list rebuilds on next use
-    bool mBaseStateOnTop = true;    // the top UI state is the base in-game state
-
-    // The world point under the mouse cursor; null while the cursor is off
-    // the world.
-    const TVector3* UpdateCursorPick() const { return mCursorOnWorld ? &mCursorPoint : nullptr; }
-    TEntity* GetEntityUnderCursor() const { return mEntityUnderCursor; }
-    bool mCursorOnWorld = false;
-    TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
-    TEntity* mEntityUnderCursor = nullptr;
-
-    // The mouse as the controller uses it: the cursor position in screen
-    // pixels, the button flags (5 bits a button: button 0 from bit 0,
-    // button 1 from bit 5, button 2 from bit 10) and the edge-scroll flags
-    // (8 left, 16 right, 32 top, 64 bottom). The tutorial cursor writes them
-    // while it stands in for the mouse.
-    TVector2 mCursorPosition{0.0f, 0.0f};
-    uint32_t mMouseButtons = 0;
-    uint32_t mEdgeFlags = 0;
-    // The in-game GUI's root (not owned), and the front-most, deepest
-    // visible control of it at a screen position (null for none).
-    TGuiElement* mGuiRoot = nullptr;
-    TControl* GetElementAt(const TVector2& position) const;
-
-    const TCursorPickResult& GetCursorPickResult() const { return mCursorPick; }
-    TCursorPickResult mCursorPick;
-
-    // Pattern placement: the rotation the next placement uses, and a
-    // placement of the set's pattern of that rotation at a tile (applied
-    // unless testOnly; false when it does not fit).
-    void SetPlacementRotation(int rotation) { mRotation = rotation; }
-    int GetPlacementRotation() const { return mRotation; }
-    bool TestPlacement(int column, int row, TPatternSet* set, bool testOnly);
-    int mRotation = 0;
-    // Every placement asked for, in order (tests read them).
-    struct TPlacement {
-        uint32_t SetID; // the set's own ID (0 for none)
-        int Rotation;
-        int Column;
-        int Row;
-    };
-    TLibVector<TPlacement> mPlacements;
-
-    // A message handled at once by the controller. The user messages (type
-    // 13: a cave structure was built, with the set piece) are kept in order
-    // as their ID and data, so tests can see them.
-    void ProcessImmediateMessage(TGuiMessage* message);
-    struct TUserMessage {
-        uint32_t ID;
-        void* Data;
-    };
-    TLibVector<TUserMessage> mImmediateUserMessages;
-};
-
-// Null while there is no in-game GUI controller (the front end, tests).
-TWorldGuiController* GetGameGuiController();
-void SetGameGuiController(TWorldGuiController* controller);
 // The configuration option that lets the 0x0001 feature also set the
 // controller's second input flag.
 extern bool GuiFeatureInputOption;
@@ -155,9 +74,6 @@ struct TIslandTransferPending {
     bool mSaving = false;           // set while it saves or restores a player
     bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;
-    int32_t mDepartures = 0; // how often the confirmed avatar set off
-    // The confirmed avatar stands at the depot's service point.
-    void Depart() { ++mDepartures; }
 };
 TIslandTransferPending& GetIslandTransfer();
 
@@ -171,6 +87,12 @@ int32_t GetTotalNotoriety();
 // --- The full player's record parts ---
 
 // Each part's level-file block is empty until its system writes its own.
+class TObjectiveList : public TBaseAllocator {
+public:
+    void Save(TAsciiOutFilter&) {}
+    void Load(TAsciiInFilter&) {}
+};
+
 class TEmpireStats : public TBaseAllocator {
 public:
     // The minion count and the minions busy with orders (by order type).

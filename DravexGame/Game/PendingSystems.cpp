@@ -9,7 +9,11 @@
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameAudio.h"
@@ -21,7 +25,9 @@
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/World2D.h"
+#include "TarnBase/General/NameHash.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
 
 namespace Pending {
 
@@ -52,9 +58,12 @@ void InitialiseDisplayOptions() {
 }
 bool StartInputDevices() {
     Trace(__func__);
-    return true;
-} // player interaction on TarnInput: StartInputDevices
-void StopInputDevices() { Trace(__func__); }      // player interaction: StopInputDevices
+    return StartGameInput(nullptr).GetCode() == kErrOk;
+}
+void StopInputDevices() {
+    Trace(__func__);
+    StopGameInput();
+}
 void SetMouseExclusive(bool) { Trace(__func__); } // TarnInput: TMouse::SetExclusive
 void OpenGameAudio() {
     Trace(__func__);
@@ -89,8 +98,8 @@ void ReleaseUnusedStoredAnimations() {
 }
 bool AnyInputPressed() {
     Trace(__func__);
-    return false;
-} // TarnInput: TBufferedInputDevice::AnyPressed on mouse and keyboard
+    return AnyGameInputPressed();
+}
 void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
@@ -145,21 +154,35 @@ void ReleaseEffectMaterials() {
     DestroyAnimRenderStates();
     ReleaseCarryAnimationSets();
 }
-void CreateGuiControllers() { Trace(__func__); }  // player interaction: TGuiControllerArray and TGameGuiController
-void DestroyGuiControllers() { Trace(__func__); } // player interaction: clear and delete the controller array
+void CreateGuiControllers() {
+    Trace(__func__);
+    CreateGameGuiControllers();
+}
+void DestroyGuiControllers() {
+    Trace(__func__);
+    DestroyGameGuiControllers();
+}
 void ProcessGui() {
     Trace(__func__);
+    if (TGuiControllerArray* controllers = GetGuiControllerArray()) controllers->ProcessGui();
     UpdateLevelLoading(); // the loading screen is the one front-end dialog built so far
 }
-void UpdateInputDevices() { Trace(__func__); }       // player interaction: UpdateInputDevices
+void UpdateInputDevices() {
+    Trace(__func__);
+    PollGameInput();
+}
 void DestroyDialogTransitions() { Trace(__func__); } // game dialogs: destroy TDialogTransition tasks of the front end
 bool IsDialogTransitionRunning() {
     Trace(__func__);
     return false;
 } // game dialogs: a TDialogTransition on the front-end task
-void ShowInGameDialogs(bool) { Trace(__func__); }  // player interaction: show or hide the in-game dialogs
-void NotifyFrameworkMode(int) { Trace(__func__); } // player interaction: tell the in-game GUI controller the mode
-void ShowMainMenuDialog() { Trace(__func__); }     // game dialogs: the front end's main-menu dialog
+void ShowInGameDialogs(bool) { Trace(__func__); } // player interaction: show or hide the in-game dialogs
+void NotifyFrameworkMode(int mode) {
+    Trace(__func__);
+    if (TWorldGuiController* controller = GetGameGuiController())
+        controller->SetFrontEndMode(mode == TDVTaskFrameworkImplementation::ModeFrontEnd);
+}
+void ShowMainMenuDialog() { Trace(__func__); } // game dialogs: the front end's main-menu dialog
 
 // --- The game root task ---
 void ResetEntityIDCounter() {
@@ -203,11 +226,15 @@ void DestroyPowerSupply() {
 }
 void CreateSelectionManager() { Trace(__func__); }  // player interaction: CreateSelectionManager
 void DestroySelectionManager() { Trace(__func__); } // player interaction: destroy the selection manager
-// player interaction: start the selection manager for play; play begins in
+// player interaction: start the selection manager for play. Play begins in
 // the default interaction state, whose entry selects the in-game mixer.
 void StartSelectionForPlay() {
     Trace(__func__);
-    GetGameAudio().SetInGameDefaultMixer();
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && !controller->IsDefaultStateOnTop())
+        controller->PushUIState(&GetDefaultUIState(), -1);
+    else
+        GetGameAudio().SetInGameDefaultMixer();
 }
 void CreateEventSoundPlayer() {
     Trace(__func__);
@@ -274,8 +301,10 @@ bool IsScriptPassPending() {
 }
 bool IsMainMenuOnTop() {
     Trace(__func__);
-    return false;
-} // player interaction: the top UI state is "MainMenu"
+    TWorldGuiController* controller = GetGameGuiController();
+    TUIState* top = controller ? controller->GetUIState(-1) : nullptr;
+    return top && top->GetStateID() == StrToID("MainMenu");
+}
 void ProcessScripts() {
     Trace(__func__);
     GetATNManager()->Process();

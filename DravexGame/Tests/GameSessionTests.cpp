@@ -2,6 +2,7 @@
 // feature bytes, the players' level-file record, availability, money, alert
 // status and the money messages.
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
@@ -335,13 +336,16 @@ TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
     player->Process();
     EXPECT_EQ(glossary.mNoted, (std::vector<uint32_t>{10, 30}));
     EXPECT_TRUE(player->IsGlossaryKnown(30));
+    EXPECT_EQ(player->GetAutoShowEntries().size(), 2u) << "entries wait for play's default state";
+    controller.PushUIState(&GetDefaultUIState(), -1);
+    player->Process();
     EXPECT_TRUE(GetOpenedGlossaryEntries().empty()) << "entry 5 is a watched video";
     player->Process();
     EXPECT_EQ(GetOpenedGlossaryEntries(), (TLibVector<uint32_t>{6}));
     EXPECT_TRUE(player->GetAutoShowEntries().empty());
     player->Process();
     EXPECT_EQ(glossary.mNoted.size(), 2u) << "restored once";
-    EXPECT_EQ(player->GetEmpireStats()->mSamples, 4);
+    EXPECT_EQ(player->GetEmpireStats()->mSamples, 5);
     SetGlossaryManager(nullptr);
     SetGameGuiController(nullptr);
 }

@@ -74,6 +74,18 @@ void TKeyboard::KeyDown(TKey key) {
     mDown[key] = true;
     mTyped.push_back(key);
     mEvents.push_back({key, true});
+    mPressedSincePoll = true;
+}
+
+void TKeyboard::Poll() {
+    mAnyPressed = mPressedSincePoll;
+    mPressedSincePoll = false;
+}
+
+void TKeyboard::ResetStatus() {
+    for (TKey key = 1; key < NumKeys; ++key)
+        if (mDown[key]) KeyUp(key);
+    mAnyPressed = false;
 }
 
 void TKeyboard::KeyUp(TKey key) {

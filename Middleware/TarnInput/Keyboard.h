@@ -65,12 +65,21 @@ public:
     std::vector<TKey> TakeTypedKeys();
     std::vector<TKeyboardEvent> TakeEvents();
 
+    // The device's frame, as the input object polls it: AnyPressed tells
+    // whether a key went down between the last two polls.
+    void Poll();
+    bool AnyPressed() const { return mAnyPressed; }
+    // Releases every key held (the window went to the background).
+    void ResetStatus();
+
     static bool Valid(TKey key) { return key > 0 && key < NumKeys; }
 
 private:
     bool mDown[NumKeys] = {};
     std::vector<TKey> mTyped;
     std::vector<TKeyboardEvent> mEvents;
+    bool mPressedSincePoll = false;
+    bool mAnyPressed = false;
 };
 
 class TKeyboardBuffer {

@@ -32,3 +32,34 @@ void TMouse::ScriptMove(int32_t dx, int32_t dy, int32_t dWheel) {
     mPendingY += dy;
     mPendingWheel += dWheel;
 }
+
+bool TMouse::AnyPressed() const {
+    for (int i = 0; i < NumButtons; ++i)
+        if (mPressed[i]) return true;
+    return false;
+}
+
+void TMouse::ResetStatus() {
+    for (int i = 0; i < NumButtons; ++i) {
+        mHeld[i] = mPressed[i] = mReleased[i] = false;
+        mScriptedHeld[i] = mScriptedPressed[i] = mScriptedReleased[i] = false;
+    }
+    mDeltaX = mDeltaY = mDeltaWheel = 0;
+}
+
+namespace {
+float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+} // namespace
+
+void TMouseFollowPosition::SetVirtualRectangle(const TVector2& min, const TVector2& max) {
+    mMin = min;
+    mMax = max;
+    Set(TVector2(Clamp(Get().x, mMin.x, mMax.x), Clamp(Get().y, mMin.y, mMax.y)));
+}
+
+void TMouseFollowPosition::Update() {
+    if (!mMouse) return;
+    const TVector2 moved(Get().x + float(mMouse->GetDeltaX()) * mSensitivity,
+                         Get().y + float(mMouse->GetDeltaY()) * mSensitivity);
+    Set(TVector2(Clamp(moved.x, mMin.x, mMax.x), Clamp(moved.y, mMin.y, mMax.y)));
+}

@@ -26,6 +26,11 @@ public:
 
     // Starts a new frame from what was scripted since the last poll.
     void Poll();
+    // A button went down this frame.
+    bool AnyPressed() const;
+    // No button stays down and the frame's movement is dropped (the window
+    // went to the background); the hardware must press again.
+    void ResetStatus();
 
     // Test seams: what the hardware does before the next poll.
     void ScriptButton(int button, bool down);
@@ -62,4 +67,27 @@ public:
 private:
     TVector2 mPosition{0.0f, 0.0f};
     int mSetCount = 0;
+};
+
+// A cursor position that follows the mouse's movement, scaled by a
+// sensitivity, inside a virtual rectangle (device units; it may reach
+// beyond the screen's 0 to 1).
+class TMouseFollowPosition : public T2DPosition {
+public:
+    void AddMouse(const TMouse* mouse, float sensitivity) {
+        mMouse = mouse;
+        mSensitivity = sensitivity;
+    }
+    void SetVirtualRectangle(const TVector2& min, const TVector2& max);
+    const TVector2& GetMin() const { return mMin; }
+    const TVector2& GetMax() const { return mMax; }
+    // Moves by the mouse's movement of the frame, kept in the rectangle.
+    void Update();
+    const TVector2& GetPosition() const { return Get(); }
+
+private:
+    const TMouse* mMouse = nullptr;
+    float mSensitivity = 0.0f;
+    TVector2 mMin{0.0f, 0.0f};
+    TVector2 mMax{1.0f, 1.0f};
 };

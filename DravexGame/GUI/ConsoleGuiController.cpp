@@ -1,0 +1,25 @@
+#include "DravexGame/GUI/ConsoleGuiController.h"
+
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/System/GameConsole.h"
+#include "TarnBase/General/WindowSystem.h"
+
+// A click outside the GUI takes the key focus away from the control that
+// holds it.
+void TConsoleGuiController::ProcessGuiMouse() {
+    mMouseOverGui = PreProcessGuiMouse();
+    const bool clicked = mMouseState.ButtonClick(TMouseState::LeftButton) ||
+                         mMouseState.ButtonClick(TMouseState::RightButton) ||
+                         mMouseState.ButtonClick(TMouseState::MiddleButton);
+    if (!mMouseOverGui && mKeyFocus && clicked) SwitchKeyFocus(mKeyFocus, nullptr);
+    PostProcessGuiMouse();
+}
+
+uint32_t TConsoleGuiController::ProcessGuiKeyboard() {
+    if (InteractionPending::IsShortcutDown("ToggleConsole") && UsesConsole()) {
+        ToggleConsole();
+        GetWindowSystem().FlushKeyMessages();
+        return 1;
+    }
+    return TGuiController::ProcessGuiKeyboard();
+}

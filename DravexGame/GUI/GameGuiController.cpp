@@ -1,0 +1,94 @@
+#include "DravexGame/GUI/GameGuiController.h"
+
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
+
+TCVar<bool> df_EnableDebugCommands("df_EnableDebugCommands", "Enable debug commands", false);
+
+namespace {
+
+TGuiControllerArray* g_Array = nullptr;
+TEntityStatsRequest g_StatsRequest;
+
+} // namespace
+
+void TGameGuiController::Update() {
+    // The HUD panes that the refresh requests update come with the in-game
+    // interface; until then the requests are only taken.
+    if (IsLevelInPlay()) mRefreshFlags = 0;
+    TWorldGuiController::Update();
+    InteractionPending::SetShortcutCategoryEnabled("Debug", df_EnableDebugCommands);
+}
+
+uint32_t TGameGuiController::ProcessGuiKeyboard() {
+    if (KeyWentDown(KEY_ESCAPE)) {
+        if (HasWorldGrid() && GetWorldGrid().IsTutorialLevel())
+            InteractionPending::AskLeaveTutorial();
+        else if (AreShortcutsEnabled())
+            SendUserMessage(UserBack, nullptr);
+    }
+    if (KeyWentDown(KEY_BACK)) GetGameAudio().FadeOutSpeech();
+    if (!mKeyFocus && AreShortcutsEnabled() && IsInputEnabled() && mKeyboardBuffer) {
+        // The answers are not used; asking keeps the input library's
+        // modifier bookkeeping current.
+        mKeyboardBuffer->CheckModifier(MOD_SHIFT, false);
+        mKeyboardBuffer->CheckModifier(MOD_CTRL, false);
+        mKeyboardBuffer->CheckModifier(MOD_ALT, false);
+    }
+    RememberKeys();
+    return TWorldGuiController::ProcessGuiKeyboard();
+}
+
+void TGameGuiController::Open() {
+    TWorldGuiController::Open();
+    mRefreshFlags = 0xFFFFFFFFu;
+}
+
+void TGameGuiController::Close() {
+    PopToUIState(nullptr);
+    TWorldGuiController::Close();
+}
+
+// The minion-management and world-map scenes come with their screens; the
+// view mode is kept for them and for the dialogs that read it.
+void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
+
+void TGameGuiController::PostEntityStatsRequest(void* data, bool follow, bool showPanels) {
+    g_StatsRequest.mEntity = static_cast<TEntity*>(data);
+    g_StatsRequest.mFlags = (follow ? 1u : 0u) | (showPanels ? 2u : 0u);
+    SendUserMessage(UserEntityStats, &g_StatsRequest);
+}
+
+// --- The controller array ---
+
+void CreateGameGuiControllers() {
+    if (g_Array) return;
+    g_Array = new TGuiControllerArray;
+    auto* controller = new TGameGuiController;
+    g_Array->AddGuiController(controller);
+    // The controller reads the game's input devices once they are started.
+    if (TGameInput* input = GetGameInput())
+        g_Array->Initialize(input->mMouse, input->mKeyboardBuffer, &input->mFollowPosition, input->mCursorWorld,
+                            input->mCursorSprite, false);
+    else
+        g_Array->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    g_Array->SetCurrentGC(0);
+    SetGameGuiController(controller);
+}
+
+void DestroyGameGuiControllers() {
+    if (!g_Array) return;
+    SetGameGuiController(nullptr);
+    g_Array->Clear();
+    delete g_Array;
+    g_Array = nullptr;
+}
+
+TGuiControllerArray* GetGuiControllerArray() { return g_Array; }

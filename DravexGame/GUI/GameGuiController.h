@@ -1,0 +1,36 @@
+#pragma once
+// TGameGuiController: the game's one GUI controller. On top of the world
+// controller it answers Escape (back, or the leave-tutorial question in a
+// tutorial layout) and Backspace (skip the voice-over), keeps the HUD
+// refresh requests and switches between the world view, the
+// minion-management panel and the world map.
+#include "DravexGame/GUI/WorldGuiController.h"
+
+class TGuiControllerArray;
+
+class TGameGuiController : public TWorldGuiController {
+public:
+    enum : int { ViewNone = 0, ViewWorld = 1, ViewMinionManagement = 2, ViewWorldMap = 3 };
+
+    TGameGuiController() : TWorldGuiController(true) {}
+
+    void Update() override;
+    uint32_t ProcessGuiKeyboard() override;
+    void Open() override;
+    void Close() override;
+
+    void SetViewMode(int mode);
+    int GetViewMode() const { return mViewMode; }
+    // Asks the UI states for the statistics screen of the entity.
+    void PostEntityStatsRequest(void* data, bool follow, bool showPanels);
+
+private:
+    int mViewMode = ViewWorld;
+};
+
+// The program's GUI controller array with the game's controller as its
+// current controller. Create registers the controller and opens it; Destroy
+// closes and deletes both.
+void CreateGameGuiControllers();
+void DestroyGameGuiControllers();
+TGuiControllerArray* GetGuiControllerArray();

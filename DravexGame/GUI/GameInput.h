@@ -1,0 +1,49 @@
+#pragma once
+// The game's layer on the input library: the devices of the main window,
+// started once at start-up and polled once a frame; the keyboard buffer the
+// GUI reads keys through; the game mouse, a position that follows the mouse
+// inside a virtual rectangle larger than the screen (for edge scrolling);
+// and the cursor sprite with its 2D world, drawn after everything else.
+#include "Middleware/TarnInput/Input.h"
+#include "TarnBase/General/Error.h"
+#include "TarnBase/Maths/Vector.h"
+
+class T2DWorld;
+class TSprite;
+
+class TGameInput {
+public:
+    TGameInput() = default;
+    TGameInput(const TGameInput&) = delete;
+    TGameInput& operator=(const TGameInput&) = delete;
+    virtual ~TGameInput();
+
+    TInput* mInput = nullptr;
+    TKeyboardBuffer* mKeyboardBuffer = nullptr;
+    TMouse* mMouse = nullptr;
+    TSprite* mCursorSprite = nullptr;
+    T2DWorld* mCursorWorld = nullptr;
+    TMouseFollowPosition mFollowPosition;
+    TVector2 mMousePosition{0.5f, 0.5f};
+    int32_t mFramesToIgnore = 0;
+};
+
+// 0, or 0x10000 when the devices cannot start (the input object does not
+// initialise, or there is no keyboard).
+TError StartGameInput(void* window);
+void StopGameInput();
+// Once a frame: the devices' state, the modifier keys and the game mouse;
+// while the window is in the background nothing stays down.
+void PollGameInput();
+// Frames whose input is dropped from the next poll on.
+void IgnoreGameInputFrames(int32_t frames);
+
+// The game mouse, in device units.
+TVector2 GetMousePosition();
+void SetGameMousePosition(const TVector2& position);
+TMouseFollowPosition* GetFollowPosition();
+
+// Null while the input devices are stopped.
+TGameInput* GetGameInput();
+// The keys and buttons that went down this frame: any at all.
+bool AnyGameInputPressed();

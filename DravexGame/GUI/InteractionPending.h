@@ -1,0 +1,56 @@
+#pragma once
+// The least of the player-interaction systems that the GUI controller and
+// the UI states call until they are built: the game shortcut table with its
+// shortcut manager, the tutorial cursor of the scripted rules, and the UI
+// states of the later modes and screens (placing, statistics, context
+// menus, in-game screens, the world map). Each keeps what it is told so
+// that tests can see it and script it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TKeyboardBuffer;
+class TUIState;
+
+namespace InteractionPending {
+
+// --- Game shortcuts ---
+// A polled game shortcut ("ToggleConsole", "ShowTooltip", "ZoomIn" ...)
+// held down now / gone down this frame. Names compare without case.
+bool IsShortcutHeld(const char* name);
+bool IsShortcutDown(const char* name);
+void SetShortcutState(const char* name, bool held, bool down);
+// The shortcut manager's pass over the keyboard buffer; counted.
+void ProcessShortcutKeys(TKeyboardBuffer* buffer);
+int GetShortcutPassCount();
+void SetShortcutCategoryEnabled(const char* category, bool enabled);
+bool IsShortcutCategoryEnabled(const char* category);
+
+// --- Tutorial cursor ---
+bool IsTutorialCursorActive();
+void SetTutorialCursorActive(bool active);
+// The question whether to leave the tutorial; counted.
+void AskLeaveTutorial();
+int GetLeaveTutorialQuestions();
+
+// --- UI states of later modes ---
+// The state that a screen request (a GUI user type) toggles; null until
+// that state exists, and then the request changes nothing.
+TUIState* GetStateForUserType(uint32_t userType);
+void SetStateForUserType(uint32_t userType, TUIState* state);
+// Hands the request's data to its state before the toggle.
+void HandStateData(uint32_t userType, void* data);
+struct THandedData {
+    uint32_t UserType;
+    void* Data;
+};
+const std::vector<THandedData>& GetHandedData();
+// The credits state pushed on top, marked as the end of a finished game;
+// counted.
+void ShowCreditsOfFinishedGame();
+int GetCreditsShown();
+
+// Every stand-in above back to its start.
+void Reset();
+
+} // namespace InteractionPending

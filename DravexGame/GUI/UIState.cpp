@@ -1,0 +1,152 @@
+#include "DravexGame/GUI/UIState.h"
+
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameAudio.h"
+#include "TarnBase/General/NameHash.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+// --- The base state ---
+
+uint32_t TUIState::GetStateID() const {
+    static const uint32_t id = StrToID("UIState");
+    return id;
+}
+
+TClickActionChoice TUIState::GetClickAction(int) { return {&GetNullClickAction(), true}; }
+
+TClickActionChoice TUIState::GetDoubleClickAction(int) { return {&GetNullClickAction(), true}; }
+
+TClickActionChoice TUIState::GetDragAction(int button) {
+    if (button == 2) return {&GetCameraDragAction(), true};
+    return {&GetNullDragAction(), true};
+}
+
+bool TUIState::HandleMessage(TGuiMessage* message) { return HandleUIStateMessage(message); }
+
+namespace {
+
+struct TCameraShortcut {
+    const char* Name;
+    uint32_t Bit;
+};
+
+constexpr TCameraShortcut CameraShortcuts[] = {
+    {"ZoomIn", TWorldGuiController::InputWheelUp},
+    {"ZoomOut", TWorldGuiController::InputWheelDown},
+    {"MoveForwards", TWorldGuiController::InputMoveForwards},
+    {"MoveBackwards", TWorldGuiController::InputMoveBackwards},
+    {"MoveLeft", TWorldGuiController::InputMoveLeft},
+    {"MoveRight", TWorldGuiController::InputMoveRight},
+    {"LookUp", TWorldGuiController::InputLookUp},
+    {"LookDown", TWorldGuiController::InputLookDown},
+    {"LookLeft", TWorldGuiController::InputLookLeft},
+    {"LookRight", TWorldGuiController::InputLookRight},
+    {"MouseLook", TWorldGuiController::InputMouseLook},
+    {"SlowMovement", TWorldGuiController::InputSlowMovement},
+};
+
+} // namespace
+
+bool TUIState::ProcessKeys(TWorldGuiController* controller) {
+    if (!controller || !controller->IsInputEnabled() || controller->GetKeyboardFocus()) return true;
+    for (const TCameraShortcut& shortcut : CameraShortcuts)
+        if (InteractionPending::IsShortcutHeld(shortcut.Name)) controller->SetInputFlags(shortcut.Bit);
+    return true;
+}
+
+bool TUIState::IsTopState() const {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller && controller->GetUIState(-1) == this;
+}
+
+// --- The shared message handler ---
+
+namespace {
+
+// Pops back to "Default" when the state is on top, else puts it above
+// "Default". A state not built yet changes nothing.
+void ToggleState(TWorldGuiController* controller, TUIState* state) {
+    if (!state) return;
+    TUIState* anchor = &GetDefaultUIState();
+    if (controller->GetUIState(-1) == state)
+        controller->PopToUIState(anchor);
+    else
+        controller->PushUIStateAbove(state, anchor);
+}
+
+// Statistics are shown for characters, objects, large scenery and items.
+bool HasEntityStatistics(TEntity* entity) {
+    return entity->IsKindOf(ET_Character) || entity->IsKindOf(ET_Object) || entity->IsKindOf(ET_LargeScenery) ||
+           entity->GetEntityType() == ET_Item;
+}
+
+void RequestEntityStats(TWorldGuiController* controller, TEntityStatsRequest* request) {
+    if (!request || !request->mEntity || !HasEntityStatistics(request->mEntity)) return;
+    InteractionPending::HandStateData(UserEntityStats, request);
+    ToggleState(controller, InteractionPending::GetStateForUserType(UserEntityStats));
+}
+
+} // namespace
+
+bool HandleUIStateMessage(TGuiMessage* message) {
+    if (!message || message->GetMessageID() != TGuiUserMessage::Type) return true;
+    auto* user = static_cast<TGuiUserMessage*>(message);
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return true;
+    const uint32_t type = user->GetUserMessageID();
+    switch (type) {
+    case UserBack: controller->PopUIState(); return false;
+    case UserEntityStats:
+        RequestEntityStats(controller, static_cast<TEntityStatsRequest*>(user->GetUserData()));
+        return false;
+    case UserFollowLink: InteractionPending::HandStateData(type, user->GetUserData()); return false;
+    case UserWorldMap:
+    case UserResearch:
+    case UserEmpireStats:
+    case UserMinionManagement: ToggleState(controller, InteractionPending::GetStateForUserType(type)); return false;
+    case UserChooseRoomType:
+    case UserEditRoom:
+    case UserInfo:
+    case UserRoomContextMenu:
+    case UserObjectContextMenu:
+    case UserCharacterContextMenu:
+    case UserTagContextMenu:
+        InteractionPending::HandStateData(type, user->GetUserData());
+        ToggleState(controller, InteractionPending::GetStateForUserType(type));
+        return false;
+    default: return true;
+    }
+}
+
+void ResetMouseButtonTrackers() {
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->ResetTrackers();
+}
+
+// --- "Default" ---
+
+uint32_t TDefaultUIState::GetStateID() const {
+    static const uint32_t id = StrToID("Default");
+    return id;
+}
+
+void TDefaultUIState::Enter(int) { GetGameAudio().SetInGameDefaultMixer(); }
+
+void TDefaultUIState::Exit(int) { ResetMouseButtonTrackers(); }
+
+// Back from "Default" shows the main menu again.
+bool TDefaultUIState::HandleMessage(TGuiMessage* message) {
+    if (message && message->GetMessageID() == TGuiUserMessage::Type &&
+        static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == UserBack) {
+        if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
+        return false;
+    }
+    return HandleUIStateMessage(message);
+}
+
+TDefaultUIState& GetDefaultUIState() {
+    static TDefaultUIState state;
+    return state;
+}

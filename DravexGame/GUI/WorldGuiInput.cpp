@@ -1,0 +1,86 @@
+// The world controller's mouse and keyboard passes: the tutorial's click
+// filter, the mouse-button trackers, the wheel and the top UI state's keys.
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameAudio.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "TarnGUI/Framework/Control.h"
+
+namespace {
+
+constexpr uint32_t AnyButtonEvent = (1u << (5 * 3)) - 1; // five bits for each of three buttons
+
+} // namespace
+
+// A click on a control passes unless a voice-over plays or the tutorial's
+// filter refuses the control. The tutorial's own boxes and the options
+// button stay clickable; they are not built yet, so nothing is exempt.
+bool TWorldGuiController::PassesClickFilter() {
+    TVector2 position = mMouseState.GetPosition();
+    TControl* control = GetPointOver(position);
+    if (GetGameAudio().IsSpeechPlaying()) return false;
+    return !control || mFrontEndMode || (mAllowedControls.empty() && mBlockedControls.empty()) ||
+           IsControlAllowed(control);
+}
+
+void TWorldGuiController::ProcessGuiMouse() {
+    // Before the screen has a size there is no device position to take.
+    TVector2 device(0.0f, 0.0f);
+    if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f) {
+        device = mMouseState.GetPosition();
+        ConvertScreenPosToDevice(&device);
+    }
+    mCursorRecord.mDevicePos = device;
+
+    if ((mMouseState.GetFlags() & AnyButtonEvent) != 0 && !PassesClickFilter()) {
+        // Neither the GUI nor the world sees a refused click.
+        mMouseState.SetFlags(0);
+    }
+
+    if (PreProcessGuiMouse() || GetModalFocus()) {
+        for (TWorldButtonTracker* tracker : mTrackers)
+            if (!mMouseState.ButtonDown(tracker->GetButton())) tracker->Reset();
+        PostProcessGuiMouse();
+        return;
+    }
+
+    bool allowed = true;
+    if ((mInputLockCount > 0 || GetGameAudio().IsSpeechPlaying() || mFrontEndMode) &&
+        !InteractionPending::IsTutorialCursorActive())
+        allowed = false;
+    // A release in the world closes an open message box.
+    if (allowed && (mMouseState.ButtonUp(TMouseState::LeftButton) || mMouseState.ButtonUp(TMouseState::RightButton)))
+        SendUserMessage(UserCancel, nullptr);
+
+    mTrackers[TMouseState::LeftButton]->Update(&mMouseState, allowed);
+    mTrackers[TMouseState::MiddleButton]->Update(&mMouseState, allowed);
+    mTrackers[TMouseState::RightButton]->Update(&mMouseState, allowed);
+
+    if (IsInputEnabled() && !mFrontEndMode) {
+        if (mMouseState.GetWheelUnits() > 0) mInputFlags |= InputWheelUp;
+        if (mMouseState.GetWheelUnits() < 0) mInputFlags |= InputWheelDown;
+    }
+    PostProcessGuiMouse();
+}
+
+uint32_t TWorldGuiController::ProcessGuiKeyboard() {
+    TUIState* top = GetUIState(-1);
+    const bool shortcuts = top ? top->ProcessKeys(this) : true;
+    if (!mKeyFocus && mShortcutsEnabled && IsInputEnabled()) {
+        if (InteractionPending::IsShortcutDown("ShowTooltip")) ShowToolTip();
+        if (shortcuts) InteractionPending::ProcessShortcutKeys(mKeyboardBuffer);
+    }
+    return TConsoleGuiController::ProcessGuiKeyboard();
+}
+
+bool TWorldGuiController::KeyWentDown(int key) const {
+    const TKeyboard* keyboard = mKeyboardBuffer ? mKeyboardBuffer->GetKeyboard() : nullptr;
+    return keyboard && TKeyboard::Valid(key) && keyboard->IsKeyDown(key) && !mKeyHeld[key];
+}
+
+void TWorldGuiController::RememberKeys() {
+    const TKeyboard* keyboard = mKeyboardBuffer ? mKeyboardBuffer->GetKeyboard() : nullptr;
+    for (int key = 0; key < TKeyboard::NumKeys; ++key) mKeyHeld[key] = keyboard && keyboard->IsKeyDown(key);
+}

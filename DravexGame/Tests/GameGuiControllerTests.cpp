@@ -1,0 +1,439 @@
+// The game's GUI controller: the UI-state stack and its Enter / Exit
+// protocol, the mouse-button trackers (click, double click, drag), the
+// input lock, the tutorial's control filter, the keyboard routing and the
+// shared message handler of the UI states.
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Framework/Control.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<std::string> TLog;
+using enttest::TGameTimeStepper;
+
+// A description of a bare entity type.
+class TKindDescription : public TEntityDescription {
+public:
+    explicit TKindDescription(int32_t type) { mType = type; }
+};
+
+class TRecordingAction : public TDragAction {
+public:
+    TRecordingAction(TLog* log, const char* name) : mLog(log), mName(name) {}
+    void Execute(TWorldGuiController*) override { mLog->push_back(std::string("execute ") + mName); }
+    void BeginDrag() override { mLog->push_back(std::string("begin ") + mName); }
+
+private:
+    TLog* mLog;
+    const char* mName;
+};
+
+// Logs its Enter and Exit calls and names recording actions for the left
+// button.
+class TRecordingState : public TUIState {
+public:
+    TRecordingState(TLog* log, const char* name)
+        : mLog(log), mName(name), mClick(log, "click"), mDouble(log, "double"), mDrag(log, "drag") {}
+    void Enter(int code) override { mLog->push_back("Enter " + std::to_string(code) + " on " + mName); }
+    void Exit(int code) override { mLog->push_back("Exit " + std::to_string(code) + " on " + mName); }
+    bool AllowsSaving() const override { return false; }
+    TClickActionChoice GetClickAction(int) override { return {&mClick, true}; }
+    TClickActionChoice GetDoubleClickAction(int) override { return {&mDouble, true}; }
+    TClickActionChoice GetDragAction(int) override { return {&mDrag, mDragEnabled}; }
+    bool mDragEnabled = true;
+
+private:
+    TLog* mLog;
+    const char* mName;
+    TRecordingAction mClick, mDouble, mDrag;
+};
+
+class GameGuiControllerTest : public testing::Test {
+protected:
+    GameGuiControllerTest() : mBuffer(&mKeyboard) {
+        mScreenSize = TScreen::m_vScreenSize;
+        TScreen::m_vScreenSize = TVector2(1000.0f, 1000.0f);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        SetGameGuiController(&mController);
+    }
+    ~GameGuiControllerTest() override {
+        mController.PopToUIState(nullptr);
+        mController.Close();
+        SetGameGuiController(nullptr);
+        InteractionPending::Reset();
+        TScreen::m_vScreenSize = mScreenSize;
+    }
+
+    // One mouse pass with the left button as given and the cursor at the
+    // device position.
+    void MouseFrame(bool leftDown, TVector2 device = TVector2(0.5f, 0.5f), int32_t wheel = 0) {
+        mMouse.ScriptButton(0, leftDown);
+        if (wheel) mMouse.ScriptMove(0, 0, wheel);
+        mMouse.Poll();
+        TMouseState& state = mController.GetMouseState();
+        state.StartFrame(&mMouse);
+        TGuiController::ConvertDevicePosToScreen(&device);
+        state.SetPosition(device);
+        mController.ProcessGuiMouse();
+        state.EndFrame();
+    }
+    void Click(TVector2 device = TVector2(0.5f, 0.5f)) {
+        MouseFrame(true, device);
+        MouseFrame(false, device);
+    }
+
+    TGameTimeStepper mTime;
+    TMouse mMouse;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer;
+    TGameGuiController mController;
+    TVector2 mScreenSize;
+    TLog mLog;
+    // Members, so that they outlive the stack that the fixture empties.
+    TRecordingState a{&mLog, "A"}, b{&mLog, "B"}, c{&mLog, "C"}, d{&mLog, "D"};
+    TRecordingState state{&mLog, "S"}, stats{&mLog, "Stats"};
+};
+
+// --- The stack ---
+
+TEST_F(GameGuiControllerTest, StackTellsEachStateHowItLeavesAndComesBack) {
+    struct TCase {
+        const char* what;
+        std::function<void()> act;
+        TLog expected;
+    };
+    const TCase cases[] = {
+        {"pop to A",
+         [&] { mController.PopToUIState(&a); },
+         {"Exit 0 on C", "Enter 3 on B", "Exit 2 on B", "Enter 1 on A"}},
+        {"push D at depth 1",
+         [&] { mController.PushUIState(&d, 1); },
+         {"Exit 0 on C", "Enter 1 on B", "Exit 0 on B", "Enter 1 on A", "Exit 1 on A", "Enter 0 on D"}},
+        {"pop to the top", [&] { mController.PopToUIState(&c); }, {}},
+        {"push above B",
+         [&] { mController.PushUIStateAbove(&d, &b); },
+         {"Exit 0 on C", "Enter 1 on B", "Exit 1 on B", "Enter 0 on D"}},
+        {"pop", [&] { mController.PopUIState(); }, {"Exit 0 on C", "Enter 1 on B"}},
+    };
+    for (const TCase& test : cases) {
+        mController.PopToUIState(nullptr);
+        mController.PushUIState(&a, -1);
+        mController.PushUIState(&b, -1);
+        mController.PushUIState(&c, -1);
+        mLog.clear();
+        test.act();
+        EXPECT_EQ(mLog, test.expected) << test.what;
+    }
+}
+
+TEST_F(GameGuiControllerTest, StackLookupsAndItsLimits) {
+    EXPECT_EQ(mController.GetUIState(-1), nullptr);
+    EXPECT_EQ(mController.GetTopUIStateIndex(), -1);
+    mController.PushUIState(&a, -1);
+    mController.PushUIState(&b, -1);
+    EXPECT_EQ(mController.GetUIState(-1), &b);
+    EXPECT_EQ(mController.GetUIState(0), &a);
+    EXPECT_EQ(mController.GetUIState(2), nullptr);
+    EXPECT_TRUE(b.IsTopState());
+    // The bottom state is never popped.
+    mController.PopUIState();
+    mLog.clear();
+    mController.PopUIState();
+    EXPECT_EQ(mController.GetUIState(-1), &a);
+    EXPECT_TRUE(mLog.empty());
+    // A target not on the stack empties it; a null state pushes nothing
+    // but still covers the top.
+    mController.PushUIState(nullptr, -1);
+    EXPECT_EQ(mLog, TLog{"Exit 1 on A"});
+    mController.PopToUIState(&b);
+    EXPECT_EQ(mController.GetUIState(-1), nullptr);
+}
+
+TEST_F(GameGuiControllerTest, ToggleAboveDefaultPopsDownFirstAndClosesWhenOnTop) {
+    TRecordingState& x = a;
+    TRecordingState& y = b;
+    InteractionPending::SetStateForUserType(UserResearch, &x);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIState(&x, -1);
+    mController.PushUIState(&y, -1);
+    mLog.clear();
+    TGuiUserMessage research(nullptr, UserResearch, nullptr);
+    mController.ProcessImmediateMessage(&research);
+    EXPECT_EQ(mLog, (TLog{"Exit 0 on B", "Enter 3 on A", "Exit 2 on A", "Enter 0 on A"}))
+        << "X is popped on the way to Default, then pushed anew";
+    // Default was told it resumed and was covered; X is on top again.
+    EXPECT_EQ(mController.GetUIState(-1), &x);
+    EXPECT_EQ(mController.GetUIState(0), &GetDefaultUIState());
+    mController.ProcessImmediateMessage(&research);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+}
+
+TEST_F(GameGuiControllerTest, EntityStatisticsRequests) {
+    InteractionPending::SetStateForUserType(UserEntityStats, &stats);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TKindDescription itemKind(ET_Item), effectKind(ET_Entity);
+    auto* item = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &itemKind, NewEntityID());
+    auto* effect = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &effectKind, NewEntityID());
+
+    // Null and unknown requests are consumed and change nothing.
+    TGuiUserMessage none(nullptr, UserEntityStats, nullptr);
+    EXPECT_FALSE(HandleUIStateMessage(&none));
+    mController.PostEntityStatsRequest(effect, true, true);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+
+    mController.PostEntityStatsRequest(item, true, false);
+    EXPECT_EQ(mController.GetUIState(-1), &stats);
+    ASSERT_FALSE(InteractionPending::GetHandedData().empty());
+    auto* request = static_cast<TEntityStatsRequest*>(InteractionPending::GetHandedData().back().Data);
+    EXPECT_EQ(request->mEntity, item);
+    EXPECT_EQ(request->mFlags, 1u);
+    // A second request closes the screen, whatever entity it names.
+    auto* other = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &itemKind, NewEntityID());
+    mController.PostEntityStatsRequest(other, false, true);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    item->Release();
+    other->Release();
+    effect->Release();
+
+    TGuiUserMessage unknown(nullptr, 99, nullptr);
+    EXPECT_TRUE(HandleUIStateMessage(&unknown));
+    TGuiMessage notUser(4, nullptr);
+    EXPECT_TRUE(HandleUIStateMessage(&notUser));
+}
+
+// --- Mouse buttons ---
+
+TEST_F(GameGuiControllerTest, ClickThenDoubleClickWithinAQuarterSecondOfGameTime) {
+    mController.PushUIState(&state, -1);
+    mLog.clear();
+    Click();
+    mTime.Step(0.1);
+    Click();
+    EXPECT_EQ(mLog, (TLog{"execute click", "execute double"}));
+
+    // A later click stands alone; a paused game clock holds the window open.
+    mTime.Step(0.3);
+    mLog.clear();
+    MouseFrame(false);
+    Click();
+    EXPECT_EQ(mLog, TLog{"execute click"});
+    GetGameTimer().GamePause();
+    mTime.Step(1.0);
+    Click();
+    GetGameTimer().GameUnpause();
+    EXPECT_EQ(mLog, (TLog{"execute click", "execute double"}));
+}
+
+TEST_F(GameGuiControllerTest, AMoveBeyondTheDragDistanceIsADragNotAClick) {
+    mController.PushUIState(&state, -1);
+    mLog.clear();
+    // Within 0.025 device units: a click.
+    MouseFrame(true, TVector2(0.5f, 0.5f));
+    MouseFrame(true, TVector2(0.52f, 0.5f));
+    MouseFrame(false, TVector2(0.52f, 0.5f));
+    EXPECT_EQ(mLog, TLog{"execute click"});
+
+    mTime.Step(1.0);
+    mLog.clear();
+    MouseFrame(true, TVector2(0.5f, 0.5f));
+    MouseFrame(true, TVector2(0.53f, 0.5f));
+    EXPECT_TRUE(mController.GetTracker(0).IsDragging());
+    MouseFrame(true, TVector2(0.6f, 0.5f));
+    MouseFrame(false, TVector2(0.6f, 0.5f));
+    EXPECT_EQ(mLog, (TLog{"begin drag", "execute drag"}));
+    EXPECT_FALSE(mController.GetTracker(0).IsDragging());
+
+    // A disabled drag action is neither begun nor run.
+    state.mDragEnabled = false;
+    mTime.Step(1.0);
+    mLog.clear();
+    MouseFrame(true, TVector2(0.5f, 0.5f));
+    MouseFrame(true, TVector2(0.6f, 0.5f));
+    MouseFrame(false, TVector2(0.6f, 0.5f));
+    EXPECT_TRUE(mLog.empty());
+}
+
+TEST_F(GameGuiControllerTest, ALockedInputNeitherClicksNorTurnsTheWheel) {
+    mController.PushUIState(&state, -1);
+    mLog.clear();
+    mController.SetInputEnabled(false);
+    mController.SetInputEnabled(false);
+    mController.SetInputEnabled(true);
+    EXPECT_FALSE(mController.IsInputEnabled());
+    Click();
+    MouseFrame(false, TVector2(0.5f, 0.5f), 120);
+    EXPECT_TRUE(mLog.empty());
+    EXPECT_EQ(mController.GetInputFlags() & TWorldGuiController::InputWheelUp, 0u);
+    EXPECT_FALSE(mController.GetTracker(0).IsPressed());
+
+    mController.SetInputEnabled(true);
+    mController.SetInputEnabled(true); // no lock held: nothing changes
+    EXPECT_EQ(mController.GetInputLockCount(), 0);
+    EXPECT_TRUE(mController.IsInputEnabled());
+    MouseFrame(false, TVector2(0.5f, 0.5f), -120);
+    EXPECT_NE(mController.GetInputFlags() & TWorldGuiController::InputWheelDown, 0u);
+    Click();
+    EXPECT_EQ(mLog, TLog{"execute click"});
+    mController.SetFrontEndMode(true);
+    EXPECT_FALSE(mController.IsInputEnabled());
+}
+
+TEST_F(GameGuiControllerTest, ControlFilterWalksThroughParents) {
+    TControl panel, button, other;
+    button.SetParent(&panel);
+    struct TCase {
+        const char* what;
+        std::vector<TControl*> allowed, blocked;
+        TControl* asked;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"no filter", {}, {}, &button, true},
+        {"parent allowed", {&panel}, {}, &button, true},
+        {"another allowed", {&other}, {}, &button, false},
+        {"parent blocked", {}, {&panel}, &button, false},
+        {"allowed and blocked", {&button}, {&panel}, &button, false},
+    };
+    for (const TCase& test : cases) {
+        mController.ClearControlFilters();
+        for (TControl* control : test.allowed) mController.SetControlAllowed(control, true);
+        for (TControl* control : test.blocked) mController.SetControlBlocked(control, true);
+        EXPECT_EQ(mController.IsControlAllowed(test.asked), test.expected) << test.what;
+    }
+    // Allowing a blocked control unblocks it.
+    mController.ClearControlFilters();
+    mController.SetControlBlocked(&button, true);
+    mController.SetControlAllowed(&button, true);
+    EXPECT_TRUE(mController.IsControlAllowed(&button));
+    mController.SetFrontEndMode(true);
+    mController.SetControlAllowed(&button, false);
+    EXPECT_TRUE(mController.IsControlAllowed(&other)) << "the front end is never filtered";
+    mController.ClearControlFilters();
+}
+
+// --- Keyboard ---
+
+TEST_F(GameGuiControllerTest, EscapeGoesBackOncePerPress) {
+    mController.PushUIState(&a, -1);
+    mController.PushUIState(&b, -1);
+    mKeyboard.KeyDown(KEY_ESCAPE);
+    mController.ProcessGuiKeyboard();
+    mController.ProcessGuiKeyboard(); // still held: no second press
+    EXPECT_EQ(mController.GetUIState(-1), &a);
+    EXPECT_EQ(mController.GetTopUIStateIndex(), 0);
+
+    // With shortcuts off Escape does nothing.
+    mController.PushUIState(&b, -1);
+    mKeyboard.KeyUp(KEY_ESCAPE);
+    mController.ProcessGuiKeyboard();
+    mController.SetShortcutsEnabled(false);
+    mKeyboard.KeyDown(KEY_ESCAPE);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(mController.GetUIState(-1), &b);
+}
+
+TEST_F(GameGuiControllerTest, HeldCameraShortcutsRequestCameraMovesAndShortcutsRun) {
+    mController.PushUIState(&state, -1);
+    InteractionPending::SetShortcutState("zoomin", true, false);
+    InteractionPending::SetShortcutState("LookLeft", true, true);
+    InteractionPending::SetShortcutState("MoveRight", false, false);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(mController.GetInputFlags(),
+              uint32_t(TWorldGuiController::InputWheelUp | TWorldGuiController::InputLookLeft));
+    EXPECT_EQ(InteractionPending::GetShortcutPassCount(), 1);
+
+    // Locked input requests no camera move and runs no shortcut.
+    mController.Update();
+    mController.SetInputEnabled(false);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(mController.GetInputFlags(), 0u);
+    EXPECT_EQ(InteractionPending::GetShortcutPassCount(), 1);
+    mController.SetInputEnabled(true);
+}
+
+TEST_F(GameGuiControllerTest, MiddleButtonDragsTheCameraByDefault) {
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mMouse.ScriptButton(2, true);
+    MouseFrame(false, TVector2(0.5f, 0.5f));
+    MouseFrame(false, TVector2(0.7f, 0.5f));
+    ASSERT_TRUE(mController.GetTracker(2).IsDragging());
+    EXPECT_EQ(mController.GetTracker(2).GetDragAction(), &GetCameraDragAction());
+    mController.Update();
+    EXPECT_NE(mController.GetInputFlags() & TWorldGuiController::InputCameraDrag, 0u);
+    mMouse.ScriptButton(2, false);
+    MouseFrame(false, TVector2(0.7f, 0.5f));
+    EXPECT_FALSE(mController.GetTracker(2).IsDragging());
+}
+
+// --- Drawing and ending ---
+
+class TLoggingControl : public TControl {
+public:
+    TLoggingControl(TLog* log, const char* name) : mLog(log), mName(name) {}
+    void Render(const TLightingBase*) override { mLog->push_back(mName); }
+
+private:
+    TLog* mLog;
+    const char* mName;
+};
+
+TEST_F(GameGuiControllerTest, ModalControlsDrawAboveOthersAndStayOnTopControlsAboveAll) {
+    TLoggingControl top(&mLog, "top"), modal(&mLog, "modal"), plain(&mLog, "plain"), hidden(&mLog, "hidden");
+    top.SetFlag(TWorldGuiController::FlagStaysOnTop, true);
+    hidden.SetFlag(TWorldGuiController::FlagStaysOnTop, true);
+    TControl* controls[] = {&top, &modal, &hidden, &plain};
+    for (TControl* control : controls) mController.AddControl(control);
+    hidden.SetVisible(false);
+    mController.ClaimModalFocus(&modal);
+    mController.RenderChildren();
+    EXPECT_EQ(mLog, (TLog{"plain", "modal", "top"}));
+    mController.ReleaseModalFocus(&modal);
+    for (TControl* control : controls) mController.RemoveControl(control);
+}
+
+TEST_F(GameGuiControllerTest, EndingAGameAsksForTheFrontEndAtTheNextTick) {
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
+    config->StartLevel = "Island";
+    mController.EndGame(false);
+    EXPECT_EQ(config->StartLevel, TString(""));
+    EXPECT_EQ(config->RequestedState, 1);
+    EXPECT_TRUE(config->StatePending);
+    ReleaseGameConfig();
+}
+
+// --- The frame ---
+
+TEST(GameGuiControllerArrayTest, TheFrontEndBuildsOneGameControllerAndFeedsItEveryFrame) {
+    CreateGameGuiControllers();
+    TWorldGuiController* controller = GetGameGuiController();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(GetGuiControllerArray(), nullptr);
+    EXPECT_EQ(GetGuiControllerArray()->GetCurrentGC(), controller);
+    controller->PushUIState(&GetDefaultUIState(), -1);
+    GetGuiControllerArray()->ProcessGui();
+    EXPECT_TRUE(controller->IsDefaultStateOnTop());
+    DestroyGameGuiControllers();
+    EXPECT_EQ(GetGameGuiController(), nullptr);
+    EXPECT_EQ(GetGuiControllerArray(), nullptr);
+}
+
+} // namespace
