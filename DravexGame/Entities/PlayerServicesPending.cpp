@@ -4,6 +4,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // systems are built: the in-game GUI controller and the HUD switches, the
 // lighting manager and the special-effects tasks, the island transfer, the
 // law agencies and the world domination manager, the population table, the
-// player's record parts (objectives, research, empire statistics, message
-// log), the glossary's entry opening, the game clock's time of day and the
-// minion advancement tree. Each keeps what it is told so that tests can see
+// player's record parts (empire statistics, message log), the glossary's
+// entry opening, the game clock's time of day and the minion advancement
+// tree. Each keeps what it is told so that tests can see
 // it; each is replaced by its own system when that lands.
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -18,7 +18,9 @@
 
 class TAsciiInFilter;
 class TAsciiOutFilter;
+class TControl;
 class TEntity;
+class TGuiElement;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
@@ -74,6 +76,9 @@ struct TIslandTransferPending {
     bool mSaving = false;           // set while it saves or restores a player
     bool mFeatureFlag = false;      // feature 0x0040
     int32_t mProcessCount = 0;
+    int32_t mDepartures = 0; // how often the confirmed avatar set off
+    // The confirmed avatar stands at the depot's service point.
+    void Depart() { ++mDepartures; }
 };
 TIslandTransferPending& GetIslandTransfer();
 
@@ -87,12 +92,6 @@ int32_t GetTotalNotoriety();
 // --- The full player's record parts ---
 
 // Each part's level-file block is empty until its system writes its own.
-class TObjectiveList : public TBaseAllocator {
-public:
-    void Save(TAsciiOutFilter&) {}
-    void Load(TAsciiInFilter&) {}
-};
-
 class TEmpireStats : public TBaseAllocator {
 public:
     // The minion count and the minions busy with orders (by order type).
