@@ -212,15 +212,15 @@ TEST_F(TutorialCursorTest, SwitchingOnLocksThePlayersInputOnceAndTakesTheMouseWh
     mController.mCursorPosition = TVector2(100.0f, 200.0f);
     mCursor.SetActive(mController, true);
     mCursor.SetActive(mController, true);
-    EXPECT_EQ(mController.mInputLocks, 1);
+    EXPECT_EQ(mController.GetInputLockCount(), 1);
     EXPECT_FLOAT_EQ(mCursor.GetPosition().x, 100.0f);
     mCursor.MoveTo(new TTutorialControlTarget(&mButton));
     mCursor.SetActive(mController, false);
-    EXPECT_EQ(mController.mInputLocks, 0);
+    EXPECT_EQ(mController.GetInputLockCount(), 0);
     EXPECT_FALSE(mCursor.IsActive());
     EXPECT_FALSE(mCursor.IsBusy()) << "switching off cancels";
     mCursor.SetActive(mController, false);
-    EXPECT_EQ(mController.mInputLocks, 0);
+    EXPECT_EQ(mController.GetInputLockCount(), 0);
     // An action given while switched off still runs.
     mCursor.MoveTo(new TTutorialControlTarget(&mButton));
     EXPECT_EQ(mCursor.GetState(), TTutorialCursor::Moving);
