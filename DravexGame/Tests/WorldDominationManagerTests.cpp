@@ -52,7 +52,9 @@ TEST_F(WorldDominationManagerTest, WhileALevelFileIsReadTheRegionsComeFromTheFil
 
 TEST_F(WorldDominationManagerTest, WithoutItsDescriptionThereIsNoManagerAndNoIncome) {
     GetEntityDescriptions()->Remove(FindEntityDescription(kManager));
+    uint32_t nextID = GetNextEntityID();
     EXPECT_EQ(GetWorldDominationManager(), nullptr);
+    EXPECT_EQ(GetNextEntityID(), nextID) << "no entity ID is spent";
     EXPECT_EQ(GetWorldDominationIncome(), 0);
     EXPECT_EQ(GetWorldDominationLootingInterval(), 0.0f);
     GetEntityDescriptions()->Insert(mDescriptions.front());

@@ -104,6 +104,9 @@ TEntWorldDominationManager* FindWorldDominationManager() { return gManager; }
 
 TEntWorldDominationManager* GetWorldDominationManager() {
     if (gManager) return gManager;
+    // A level without the world map's descriptions has no manager; no entity
+    // ID is spent on trying.
+    if (!FindEntityDescription(TEntWorldDominationManager::kDescriptionID)) return nullptr;
     TEntity* entity = CreateEntityAtOrigin(TEntWorldDominationManager::kDescriptionID, NewEntityID());
     auto* manager = dynamic_cast<TEntWorldDominationManager*>(entity);
     if (!manager) {
@@ -151,6 +154,7 @@ void TEntWorldDominationManager::AddToGame(TPlayer* player) {
 
 void TEntWorldDominationManager::CreateRegions() {
     for (int32_t i = 0; i < kRegionCount; ++i) {
+        if (!FindEntityDescription(kFirstRegionID + uint32_t(i))) continue;
         TEntity* region = CreateEntityAtOrigin(kFirstRegionID + uint32_t(i), NewEntityID());
         if (!region) continue;
         region->AddToGame(GetGameSession()->GetLocalPlayer());

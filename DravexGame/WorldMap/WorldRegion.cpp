@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -234,8 +235,6 @@ void TEntWorldRegion::CollectReturning(std::vector<TEntCharacter*>& out) {
 }
 
 void TEntWorldRegion::RemoveLostMinions() {
-    TEntWorldDominationManager* manager = FindWorldDominationManager();
-    (void)manager;
     for (auto it = mMinions.begin(); it != mMinions.end();) {
         TEntCharacter* minion = *it;
         if (minion->IsActive()) {
@@ -430,11 +429,26 @@ int32_t TEntWorldRegion::GetActTimeModifier() const { return std::max(mActTimeMo
 
 int32_t TEntWorldRegion::GetActHeatModifier() const { return std::max(mActHeatModifier, -50); }
 
-TEntity* TEntWorldRegion::CreateAttritionPiece(uint32_t descriptionID, int32_t) {
-    // The piece stands at the region's place on the table; turned half a
-    // turn about z.
-    TQuaternion halfTurn(0.0f, 0.0f, 0.0f, 1.0f);
-    TEntity* piece = CreateEntity(descriptionID, GetPosition(), halfTurn, NewEntityID());
+TVector3 TEntWorldRegion::GetDummyPosition(const char* format, int32_t number) const {
+    TVector3 position = GetPosition();
+    if (!mClump) return position;
+    const char* objName = GetDescription()->GetObjectName().GetData();
+    char name[128];
+    std::snprintf(name, sizeof(name), format, objName ? objName : "", number);
+    int32_t index = mClump->GetDummyIndex(name);
+    if (index >= 0) mClump->GetDummyPos(index, position);
+    return position;
+}
+
+TVector3 TEntWorldRegion::GetMinionPosition(int32_t number) const {
+    return GetDummyPosition("Pos_Dummy_Minion_%s_%02d", number);
+}
+
+TEntity* TEntWorldRegion::CreateAttritionPiece(uint32_t descriptionID, int32_t dummyNumber) {
+    // Half a turn about z, facing out of the table.
+    const TQuaternion halfTurn(0.0f, 0.0f, 0.0f, 1.0f);
+    TVector3 position = GetDummyPosition("Pos_Dummy_Agent_%s_%02i", dummyNumber);
+    TEntity* piece = CreateEntity(descriptionID, position, halfTurn, NewEntityID());
     if (piece) piece->AddToGame(GetPlayer());
     return piece;
 }

@@ -129,7 +129,11 @@ public:
     int32_t GetActHeatModifier() const;
     int32_t GetInformationModifier() const { return mInformationModifier; }
 
+    // An attrition piece of the description at the region model's agent
+    // dummy of the number (the region's own place when the model has none).
     TEntity* CreateAttritionPiece(uint32_t descriptionID, int32_t dummyNumber);
+    // Where the table shows the region's minion figure of the number.
+    TVector3 GetMinionPosition(int32_t number) const;
 
     // The region's timers (tests and the world-map screen read them).
     TIntervalTicker& PlotTicker() { return mPlotTicker; }
@@ -141,6 +145,7 @@ public:
 
 private:
     void InitialiseTickers();
+    TVector3 GetDummyPosition(const char* format, int32_t number) const;
     void RegisterWithManager();
     void AddMinionModifiers(TEntCharacter* minion, int32_t sign);
     void ProcessPlotting(float seconds);
