@@ -278,4 +278,36 @@ TEST_F(WorldRegionTest, ABadRequestedMinionsLineIsReported) {
     copy->Destroy();
 }
 
+TEST_F(WorldRegionTest, ARegionOfNoAgencyIsReportedAndNeitherHeatsNorPlacesAttrition) {
+    TDebugCapture capture;
+    AddDescription(60499, "WorldRegion", "Region=7\nCashPotential=500\n");
+    EXPECT_TRUE(capture.Has("Region 7 names no law agency")) << capture.Text();
+    auto* region = dynamic_cast<TEntWorldRegion*>(Make(60499));
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->GetLawAgency(), nullptr);
+    region->JusticeCheckTicker().SetTimeLeft(0.01f);
+    Frame(region, 100.0);
+    EXPECT_EQ(region->GetHeat(), 0);
+    region->Destroy();
+}
+
+TEST(IntervalTickerTest, CountsWholeIntervalsAndNeverSpinsWithoutAnInterval) {
+    struct {
+        float timeLeft, interval, seconds;
+        int32_t ticks;
+        float left;
+    } cases[] = {
+        {-1.0f, 4.0f, 1.0f, 0, 3.0f},  // not started: restarts at its interval
+        {1.0f, 4.0f, 1.0f, 1, 4.0f},   // runs out exactly
+        {1.0f, 4.0f, 10.0f, 3, 3.0f},  // several in one frame
+        {1.0f, 0.0f, 10.0f, 0, 1.0f},  // no interval: never ticks
+        {1.0f, -1.0f, 10.0f, 0, 1.0f}, // nor with a negative one
+    };
+    for (const auto& c : cases) {
+        TIntervalTicker ticker(c.timeLeft, c.interval);
+        EXPECT_EQ(ticker.Tick(c.seconds), c.ticks) << c.timeLeft << " " << c.interval << " " << c.seconds;
+        EXPECT_FLOAT_EQ(ticker.GetTimeLeft(), c.left);
+    }
+}
+
 } // namespace
