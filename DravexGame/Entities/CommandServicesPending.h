@@ -24,6 +24,16 @@ public:
                             uint32_t groupDescriptionID, const TVector3& position) = 0;
     // The agency's own entity (its description names it in messages).
     TEntity* mEntity = nullptr;
+
+    // What the world map reads of the agency: its regions' heat interval
+    // and decay, the attrition piece it places and whether it is switched
+    // on; SetWorldHeat takes the sum of its regions' heat.
+    virtual void SetWorldHeat(int32_t heat) { mWorldHeat = heat; }
+    float mWorldDominationHeatInterval = 0.0f;
+    int32_t mWorldDominationHeatDecay = 0;
+    uint32_t mAttritionPieceID = 0;
+    bool mEnabled = true;
+    int32_t mWorldHeat = 0;
 };
 
 // The agency of index 0 to 4, or null. Tests install their own.

@@ -62,6 +62,8 @@ public:
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
 
 class TEntLawAgency : public TEntity {
 public:
@@ -70,14 +72,6 @@ public:
 class TEntTagManager : public TEntBaseEntity {
 public:
     using TEntBaseEntity::TEntBaseEntity;
-};
-class TEntWorldRegion : public TEntity {
-public:
-    using TEntity::TEntity;
-};
-class TEntWorldDominationManager : public TEntity {
-public:
-    using TEntity::TEntity;
 };
 class TEntWorldHelicopter : public TEntity {
 public:
@@ -100,9 +94,6 @@ public:
 
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
-class TEntWorldRegionDescription : public TEntDescriptionOfType<ET_WorldRegion, TEntityDescription> {};
-class TEntWorldDominationManagerDescription
-    : public TEntDescriptionOfType<ET_WorldDominationManager, TEntityDescription> {};
 class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
 class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};

@@ -1,4 +1,5 @@
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -127,7 +128,10 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
     if (mask & 0x0008) mFeatures[1] = on;
     if (mask & 0x0020) {
         WorldDominationFeature = on;
-        if (on && mLocalPlayer) mLocalPlayer->SetEntityAvailable(kWorldMapDescription, true, true, true);
+        if (TEntWorldDominationManager* manager = GetWorldDominationManager())
+            manager->SetEnabled(on);
+        else if (on && mLocalPlayer)
+            mLocalPlayer->SetEntityAvailable(kWorldMapDescription, true, true, true);
     }
     if (mask & 0x0040) GetIslandTransfer().mFeatureFlag = on;
     if ((mask & 0x0080) && controller) controller->mHudFeatureSwitch = on;

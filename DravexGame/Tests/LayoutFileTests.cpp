@@ -14,6 +14,8 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
@@ -356,6 +358,44 @@ TEST_F(LayoutFileTest, GameRulesAreSavedAndAddedRulesReplaceThem) {
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_STREQ(rules[0]->GetNetworkName().GetData(), "Tutorial");
     EXPECT_TRUE(rules[0]->IsActive());
+}
+
+TEST_F(LayoutFileTest, AWorldMapInTheLevelIsReadAsItIsWithoutMakingRegions) {
+    worldtest::AddDescriptionText("ObjType=WorldDominationManager\nChanceOfJusticePresence=100\n",
+                                  "50021_Manager.desc");
+    for (uint32_t id : {50000u, 50001u})
+        worldtest::AddDescriptionText("ObjType=WorldRegion\nRegion=0\n", std::to_string(id) + "_Region.desc");
+    std::string level = kSmallLevel;
+    level.replace(level.find("EndEntityList"), 0,
+                  "EntityDescriptionID=50021\nEntityID=41\n---\nMemoryTimeLeft=-1.000000\nCurrentInfoLevel=7\n"
+                  "ActualInfoLevel=7\nMemoryLength=0\nCashToReturn=0\n---\n\n"
+                  "EntityDescriptionID=50001\nEntityID=42\n---\nPlottingLevel=9\nActivity=0\nOldActivity=0\n"
+                  "PlotTicker=-1.000000\nStealTicker=-1.000000\nHeat=0\nHeatTicker=-1.000000\n"
+                  "COJPTicker=-1.000000\nCOJPModifier=0\n---\n\n");
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("World.lay", level);
+    ASSERT_EQ(Load("World"), 0) << mDebug;
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetEntityID(), 41u);
+    EXPECT_EQ(manager->GetCurrentInfoLevel(), 7);
+    EXPECT_EQ(manager->GetRegionByIndex(0), nullptr) << "no region is made while the file is read";
+    ASSERT_NE(manager->GetRegionByIndex(1), nullptr);
+    EXPECT_EQ(manager->GetRegionByIndex(1)->GetPlottingLevel(), 9);
+
+    ASSERT_EQ(Save("WorldSaved"), 0);
+    std::string saved = Saved("WorldSaved.lay");
+    EXPECT_NE(saved.find("CurrentInfoLevel=7\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("PlottingLevel=9\n"), std::string::npos) << saved;
+    ASSERT_EQ(Load("WorldSaved"), 0) << mDebug;
+    ASSERT_EQ(Save("WorldSaved2"), 0);
+    // The entity list comes back byte for byte (the player records depend
+    // on the session that earlier tests left).
+    auto entities = [](const std::string& text) {
+        size_t from = text.find("StartEntityList");
+        return text.substr(from, text.find("EndEntityList") - from);
+    };
+    EXPECT_EQ(entities(Saved("WorldSaved2.lay")), entities(saved));
 }
 
 } // namespace

@@ -7,9 +7,10 @@
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
-#include "DravexGame/Entities/WorldMapPending.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <string>
@@ -99,7 +100,6 @@ protected:
     }
     void TearDown() override {
         mRunner.Stop();
-        SetWorldDominationIncomePending(0);
         TOrderWorldFixture::TearDown();
     }
     // An entity of the description in the game for the player.
@@ -326,7 +326,14 @@ TEST_F(ScriptEntityLookupTest, NumbersReadFromTheWorldFillTheResult) {
     EXPECT_EQ(TEffectRunner::Data(agent, 0), held) << "a held number is filled";
     EXPECT_EQ(held->mValue, TEntBuildingBlock::AttributeSmarts);
 
-    SetWorldDominationIncomePending(1234);
+    // One world region steals with a minion that brings in 1234.
+    AddText(50021, "WorldDominationManager", "ChanceOfJusticePresence=100\n");
+    AddText(50000, "WorldRegion", "Region=0\nCashPotential=1234\n");
+    AddText(7007, "Minion", "CashPotentialPercentage=100\n");
+    TEntWorldRegion* region = GetWorldDominationManager()->GetRegion(50000);
+    ASSERT_NE(region, nullptr);
+    region->AddRequested(7007);
+    ASSERT_TRUE(region->MinionArrives(static_cast<TEntCharacter*>(InGame(7007))));
     EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone);
     EXPECT_EQ(held->mValue, 1234);
 

@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
-#include "DravexGame/Entities/WorldMapPending.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"

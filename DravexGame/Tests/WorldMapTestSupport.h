@@ -1,0 +1,82 @@
+#pragma once
+// A world map for tests: the manager's description, twenty region
+// descriptions (region i belongs to agency i % 5), law agencies standing in
+// for the ones not built yet, minion descriptions made on request, and the
+// game clock stepped by hand.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+
+#include <memory>
+#include <string>
+
+namespace worldmaptest {
+
+class TTestAgency : public TLawAgencyPending {
+public:
+    bool SendAgents(uint32_t, int32_t, const char*, uint32_t, const TVector3&) override { return false; }
+};
+
+class TWorldMapFixture : public enttest::TEntityFixture {
+protected:
+    static constexpr uint32_t kManager = 50021;
+    static constexpr uint32_t kFirstRegion = 50000;
+    static constexpr uint32_t kAttritionPiece = 60400;
+
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        AddDescription(kManager, "WorldDominationManager", ManagerText());
+        for (uint32_t i = 0; i < 20; ++i)
+            AddDescription(kFirstRegion + i, "WorldRegion",
+                           "Region=" + std::to_string(i % 5) + "\n" + (i == 0 ? mFirstRegionText : std::string()));
+        AddDescription(kAttritionPiece, "WorldAttrition");
+        for (int i = 0; i < 5; ++i) {
+            mAgencies[i].mWorldDominationHeatInterval = 20.0f;
+            mAgencies[i].mWorldDominationHeatDecay = 5;
+            mAgencies[i].mAttritionPieceID = kAttritionPiece;
+            SetLawAgency(i, &mAgencies[i]);
+        }
+    }
+    void TearDown() override {
+        TEntityFixture::TearDown();
+        ResetCommandServicesPending();
+        ResetWorldMapServicesPending();
+    }
+
+    virtual std::string ManagerText() const {
+        return "PlottingDecay=3\nPlottingInterval=10\nLootingInterval=5\nChanceOfJusticePresence=100\n"
+               "JusticePresenceCheckInterval=4\nHidingDuration=30\n"
+               "PlottingRatingThresholds=10,20,30,40,50\nLootingRatingThresholds=100,200,300,400,500\n"
+               "ToughnessRatingThresholds=10,20,30,40,50\nChanceOfJusticePresenceModifier=20,8\n";
+    }
+
+    // A minion description with the world-map values.
+    void AddMinion(uint32_t id, const std::string& values) { AddDescription(id, "Minion", values); }
+
+    // A minion of the description requested for and arrived in the region.
+    TEntCharacter* Arrive(TEntWorldRegion* region, uint32_t minionDescription) {
+        auto* minion = dynamic_cast<TEntCharacter*>(Make(minionDescription));
+        region->AddRequested(minionDescription);
+        EXPECT_TRUE(region->MinionArrives(minion));
+        return minion;
+    }
+
+    TEntWorldDominationManager* Manager() { return GetWorldDominationManager(); }
+    TEntWorldRegion* Region(uint32_t index = 0) { return Manager()->GetRegionByIndex(index); }
+
+    // Runs one frame of the seconds for the entity.
+    void Frame(TEntity* entity, double seconds) {
+        mClock.Step(seconds);
+        entity->Process();
+    }
+
+    std::string mFirstRegionText;
+    TTestAgency mAgencies[5];
+    enttest::TGameTimeStepper mClock;
+};
+
+} // namespace worldmaptest

@@ -1,0 +1,454 @@
+#include "DravexGame/WorldMap/WorldRegion.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "TarnBase/General/Console.h"
+
+#include <algorithm>
+#include <cstdio>
+
+TCVar<bool> DF_WorldMapAlwaysBreachSecrecy("DF_WorldMapAlwaysBreachSecrecy", "Always count as breaching security.",
+                                           false);
+TCVar<float> WorldDomFeedbackInterval("WorldDomFeedbackInterval", "", 10.0f);
+
+namespace {
+
+// The largest CashPotential and JusticePresence of every region description
+// read, the scale of their ratings.
+int32_t gLargestCashPotential = 0;
+int32_t gLargestJusticePresence = 0;
+
+const TEntMinionDescription* MinionValues(const TEntCharacter* minion) {
+    return minion ? dynamic_cast<const TEntMinionDescription*>(minion->GetDescription()) : nullptr;
+}
+
+uint32_t DescriptionIDOf(const TEntity* entity) {
+    return entity && entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+}
+
+const char* ShortNameOf(const TEntity* entity) {
+    const char* name = entity->GetDescription() ? entity->GetDescription()->GetShortName().GetData() : nullptr;
+    return name ? name : "";
+}
+
+void Print(const char* format, int a, int b = 0) {
+    char line[256];
+    std::snprintf(line, sizeof(line), format, a, b);
+    ConsolePrint(line);
+}
+
+} // namespace
+
+// --- Description ---
+
+TError TEntWorldRegionDescription::ReadAscii(TAsciiInFilter& filter) {
+    TError result = TEntityDescription::ReadAscii(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 7, "---", "Region", "JusticePresence", "CashPotential", "Secrecy",
+                               "InformationEntityThreshold", "InsetGeometry");
+        if (key < 0) break;
+        switch (key) {
+        case 1: ReadKeywordInteger(mRegion); break;
+        case 2: ReadKeywordInteger(mJusticePresence); break;
+        case 3: ReadKeywordInteger(mCashPotential); break;
+        case 4: ReadKeywordInteger(mSecrecy); break;
+        case 5: ReadKeywordInteger(mInformationEntityThreshold); break;
+        case 6: {
+            mInsetGeometry = GetKeywordLine().ReadValue();
+            mInsetGeometry.TrimLeft(" \t").TrimRight(" \t\r\n");
+            break;
+        }
+        default: break;
+        }
+    }
+    if (mRegion < 0 || mRegion > 4) ReportKeywordError("Region %d names no law agency (0 to 4)", mRegion);
+    gLargestCashPotential = std::max(gLargestCashPotential, mCashPotential);
+    gLargestJusticePresence = std::max(gLargestJusticePresence, mJusticePresence);
+    return result;
+}
+
+int32_t TEntWorldRegionDescription::GetCashRating() const {
+    return gLargestCashPotential > 0 ? mCashPotential * 9 / gLargestCashPotential : 0;
+}
+
+int32_t TEntWorldRegionDescription::GetJusticeRating() const {
+    return gLargestJusticePresence > 0 ? mJusticePresence * 9 / gLargestJusticePresence : 0;
+}
+
+TString TEntWorldRegionDescription::GetCameraDummyName() const {
+    TString name("Pos_Dummy_Camera_");
+    name.Append(GetObjectName().GetData() ? GetObjectName().GetData() : "");
+    return name;
+}
+
+// --- Life ---
+
+TEntWorldRegion::~TEntWorldRegion() { ReleaseMinions(); }
+
+const TEntWorldRegionDescription* TEntWorldRegion::GetRegionDescription() const {
+    return dynamic_cast<const TEntWorldRegionDescription*>(GetDescription());
+}
+
+TLawAgencyPending* TEntWorldRegion::GetLawAgency() const {
+    const TEntWorldRegionDescription* description = GetRegionDescription();
+    return description ? FindLawAgency(description->mRegion) : nullptr;
+}
+
+void TEntWorldRegion::RegisterWithManager() {
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    if (!manager) return;
+    manager->RegisterRegion(this);
+    mManagerDescription = manager->GetManagerDescription();
+}
+
+void TEntWorldRegion::AddToGame(TPlayer* player) {
+    TEntity::AddToGame(player);
+    if (!GetWorldGrid().IsLoading()) RegisterWithManager();
+    LinkProcessList(this);
+}
+
+void TEntWorldRegion::ReleaseMinions() {
+    for (TEntCharacter* minion : mMinions) minion->Release();
+    mMinions.clear();
+}
+
+void TEntWorldRegion::Destroy() {
+    if (!IsDestroyed()) {
+        ReleaseMinions();
+        UnlinkProcessList(this);
+    }
+    TEntity::Destroy();
+}
+
+// --- Minion states ---
+
+int32_t TEntWorldRegion::GetPresentCount(uint32_t descriptionID) const {
+    auto found = mMinionStates.find(descriptionID);
+    return found == mMinionStates.end() ? 0 : found->second.mPresent;
+}
+
+int32_t TEntWorldRegion::GetRequestedCount(uint32_t descriptionID) const {
+    auto found = mMinionStates.find(descriptionID);
+    return found == mMinionStates.end() ? 0 : found->second.mRequested;
+}
+
+void TEntWorldRegion::AddRequested(uint32_t descriptionID) {
+    bool anyone = std::any_of(mMinionStates.begin(), mMinionStates.end(), [](const auto& entry) {
+        return entry.second.mPresent > 0 || entry.second.mRequested > 0;
+    });
+    if (!anyone) SetActivity(Stealing);
+    ++mMinionStates[descriptionID].mRequested;
+}
+
+void TEntWorldRegion::RemoveRequested(uint32_t descriptionID) {
+    auto found = mMinionStates.find(descriptionID);
+    if (found != mMinionStates.end() && found->second.mRequested > 0) --found->second.mRequested;
+}
+
+bool TEntWorldRegion::FlagForReturn(uint32_t descriptionID) {
+    auto found = mMinionStates.find(descriptionID);
+    if (found == mMinionStates.end() || found->second.mReturning >= found->second.mPresent) return false;
+    ++found->second.mReturning;
+    return true;
+}
+
+bool TEntWorldRegion::TakeReturn(uint32_t descriptionID) {
+    auto found = mMinionStates.find(descriptionID);
+    if (found == mMinionStates.end() || found->second.mReturning < 1) return false;
+    --found->second.mReturning;
+    return true;
+}
+
+bool TEntWorldRegion::HasRequestsOrReturns() const {
+    return std::any_of(mMinionStates.begin(), mMinionStates.end(),
+                       [](const auto& entry) { return entry.second.mRequested > 0 || entry.second.mReturning > 0; });
+}
+
+void TEntWorldRegion::PurgeMinionState() {
+    for (auto it = mMinionStates.begin(); it != mMinionStates.end();) {
+        const TRegionMinionState& state = it->second;
+        if (state.mPresent == 0 && state.mRequested == 0 && state.mReturning == 0)
+            it = mMinionStates.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TEntWorldRegion::AddMinionModifiers(TEntCharacter* minion, int32_t sign) {
+    const TEntMinionDescription* values = MinionValues(minion);
+    if (!values) return;
+    mActTimeModifier += sign * values->mAOITimeModifier;
+    mActHeatModifier += sign * values->mAOIHeatModifier;
+    mInformationModifier += sign * values->mInfoModifier;
+}
+
+bool TEntWorldRegion::MinionArrives(TEntCharacter* minion) {
+    uint32_t id = DescriptionIDOf(minion);
+    auto found = mMinionStates.find(id);
+    if (!minion || found == mMinionStates.end() || found->second.mRequested < 1) return false;
+    int32_t before = CalculateHeat(false);
+    --found->second.mRequested;
+    ++found->second.mPresent;
+    minion->AddRef();
+    mMinions.push_back(minion);
+    mCashCache = -1;
+    mHeat += CalculateHeat(false) - before;
+    AddMinionModifiers(minion, +1);
+    return true;
+}
+
+TEntCharacter* TEntWorldRegion::TakeMinion(uint32_t descriptionID) {
+    auto it = std::find_if(mMinions.begin(), mMinions.end(),
+                           [descriptionID](TEntCharacter* minion) { return DescriptionIDOf(minion) == descriptionID; });
+    if (it == mMinions.end()) return nullptr;
+    TEntCharacter* minion = *it;
+    mMinions.erase(it);
+    --mMinionStates[descriptionID].mPresent;
+    AddMinionModifiers(minion, -1);
+    mCashCache = -1;
+    // The caller takes the minion on; the region's reference goes.
+    minion->Release();
+    return minion;
+}
+
+void TEntWorldRegion::CollectReturning(std::vector<TEntCharacter*>& out) {
+    if (mCurrentAct) return;
+    for (auto& [id, state] : mMinionStates) {
+        while (state.mReturning > 0) {
+            --state.mReturning;
+            if (TEntCharacter* minion = TakeMinion(id)) out.push_back(minion);
+        }
+    }
+    mHeat = std::max(mHeat, CalculateHeat(false));
+}
+
+void TEntWorldRegion::RemoveLostMinions() {
+    for (auto it = mMinions.begin(); it != mMinions.end();) {
+        TEntCharacter* minion = *it;
+        if (minion->IsActive()) {
+            ++it;
+            continue;
+        }
+        it = mMinions.erase(it);
+        TRegionMinionState& state = mMinionStates[DescriptionIDOf(minion)];
+        --state.mPresent;
+        if (state.mPresent < state.mReturning) --state.mReturning;
+        AddMinionModifiers(minion, -1);
+        minion->Release();
+        mCashCache = -1;
+    }
+}
+
+// --- Activity and acts ---
+
+int32_t TEntWorldRegion::GetActivity() const {
+    bool requested = std::any_of(mMinionStates.begin(), mMinionStates.end(),
+                                 [](const auto& entry) { return entry.second.mRequested > 0; });
+    return !mMinions.empty() || requested ? mActivity : int32_t(Empty);
+}
+
+float TEntWorldRegion::GetActivityProgress() const {
+    return mActsCounted > 0 ? float(mActsCompleted) / float(mActsCounted) : 1.0f;
+}
+
+static float HidingDurationOf(const TEntWorldDominationManagerDescription* description) {
+    return description ? description->mHidingDuration : 0.0f;
+}
+
+void TEntWorldRegion::AbortCurrentAct() {
+    if (mCurrentAct) AbortActOfInfamy(mCurrentAct);
+}
+
+void TEntWorldRegion::SetActivity(int32_t activity) {
+    mActivity = activity;
+    if (activity == Hiding) {
+        mHidingTimeout = HidingDurationOf(mManagerDescription);
+        AbortCurrentAct();
+    } else {
+        mOldActivity = activity;
+    }
+}
+
+void TEntWorldRegion::SetCurrentAct(TEntity* act) {
+    mCurrentAct = act;
+    if (act && mActivity == Hiding) {
+        mActivity = mOldActivity;
+        if (mActivity == Hiding) {
+            mHidingTimeout = HidingDurationOf(mManagerDescription);
+            AbortCurrentAct();
+        }
+    }
+}
+
+// --- Calculations ---
+
+int32_t TEntWorldRegion::CalculateHeat(bool print) const {
+    if (mMinions.empty()) return 0;
+    char line[256];
+    if (print) {
+        ConsolePrint(GetTextDescription().GetData() ? GetTextDescription().GetData() : "");
+        ConsolePrint("-------");
+    }
+    int32_t pooled = 0, fixed = 0;
+    for (TEntCharacter* minion : mMinions) {
+        const TEntMinionDescription* values = MinionValues(minion);
+        int32_t benefit = values ? values->mRegionalHeatBenefit : 0;
+        int32_t penalty = values ? values->mRegionalHeatPenalty : 0;
+        if (benefit > 0) {
+            pooled -= benefit;
+            fixed += penalty;
+        } else {
+            pooled += penalty;
+        }
+        if (print) {
+            std::snprintf(line, sizeof(line), "%s: UnModified: %3i Modified: %3i", ShortNameOf(minion),
+                          benefit > 0 ? penalty : 0, benefit > 0 ? -benefit : penalty);
+            ConsolePrint(line);
+        }
+    }
+    int32_t total = std::max(pooled, 0) + fixed;
+    const TEntWorldRegionDescription* description = GetRegionDescription();
+    int32_t justicePresence = description ? description->mJusticePresence : 0;
+    int32_t multiplier = (mJusticeModifier + 100) * justicePresence / 100 + 100;
+    int32_t heat = total * multiplier / 100;
+    if (print) {
+        Print("Total: %i x %i%% = ", total, multiplier);
+        Print("              %i", heat);
+        if (heat > 100) ConsolePrint("Clipped to 100");
+        ConsolePrint("");
+    }
+    return std::min(heat, 100);
+}
+
+int32_t TEntWorldRegion::GetCashPotential(bool print) const {
+    int32_t percentage = 0;
+    char line[256];
+    for (TEntCharacter* minion : mMinions) {
+        const TEntMinionDescription* values = MinionValues(minion);
+        int32_t value = values ? values->mCashPotentialPercentage : 0;
+        percentage += value;
+        if (print) {
+            std::snprintf(line, sizeof(line), "%s: %i percent", ShortNameOf(minion), value);
+            ConsolePrint(line);
+        }
+    }
+    return std::min(percentage, 100);
+}
+
+int32_t TEntWorldRegion::GetCash(bool print) {
+    if (!print && mCashCache != -1) return mCashCache;
+    if (print) {
+        ConsolePrint("Cash Calculation");
+        ConsolePrint("----");
+    }
+    int32_t percentage = GetCashPotential(print);
+    const TEntWorldRegionDescription* description = GetRegionDescription();
+    int32_t potential = description ? description->mCashPotential : 0;
+    int32_t cash = int32_t(float(potential) * float(percentage) * 0.01f);
+    if (print) {
+        char line[256];
+        std::snprintf(line, sizeof(line), "Total Cash: %i x %f%% = ", potential, double(percentage));
+        ConsolePrint(line);
+        Print("                %i", cash);
+    }
+    mCashCache = cash;
+    return cash;
+}
+
+int32_t TEntWorldRegion::CalculatePlotting(bool print) const {
+    if (print) {
+        ConsolePrint("Plotting Calculation");
+        ConsolePrint("----");
+    }
+    if (mMinions.empty()) {
+        int32_t decay = mManagerDescription ? mManagerDescription->mPlottingDecay : 0;
+        if (print) Print("No Minions Present: %i Decay", -decay);
+        return -decay;
+    }
+    if (mActivity != Plotting) {
+        if (print) ConsolePrint("No Minions Plotting: 0 Points");
+        return 0;
+    }
+    int32_t sum = 0;
+    char line[256];
+    for (TEntCharacter* minion : mMinions) {
+        const TEntMinionDescription* values = MinionValues(minion);
+        int32_t benefit = values ? values->mPlottingBenefit : 0;
+        sum += benefit;
+        if (print) {
+            std::snprintf(line, sizeof(line), "%s: %i", ShortNameOf(minion), benefit);
+            ConsolePrint(line);
+        }
+    }
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    int32_t fromBase = manager ? manager->GetWorldModifier(0) : 0;
+    if (print) {
+        Print("Plotting benefit from base: %i", fromBase);
+        Print("Total Plotting Benefit: %i", sum + fromBase);
+    }
+    return sum + fromBase;
+}
+
+// --- Information and modifiers ---
+
+int32_t TEntWorldRegion::GetInfoLevel() const {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    return manager ? (mInformationModifier + 100) * manager->GetCurrentInfoLevel() / 100 : 0;
+}
+
+int32_t TEntWorldRegion::GetActualInfoLevel() const {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    return manager ? (mInformationModifier + 100) * manager->GetActualInfoLevel() / 100 : 0;
+}
+
+bool TEntWorldRegion::IsInfoKnown() const {
+    if (DF_WorldMapAlwaysBreachSecrecy) return true;
+    const TEntWorldRegionDescription* description = GetRegionDescription();
+    return description && GetInfoLevel() >= description->mSecrecy;
+}
+
+void TEntWorldRegion::AddModifiers(int32_t justice, int32_t actTime, int32_t actRisk) {
+    mJusticeModifier += justice;
+    mActTimeModifier += actTime;
+    mActRiskModifier += actRisk;
+}
+
+int32_t TEntWorldRegion::GetActTimeModifier() const { return std::max(mActTimeModifier, -50); }
+
+int32_t TEntWorldRegion::GetActHeatModifier() const { return std::max(mActHeatModifier, -50); }
+
+TVector3 TEntWorldRegion::GetDummyPosition(const char* format, int32_t number) const {
+    TVector3 position = GetPosition();
+    if (!mClump) return position;
+    const char* objName = GetDescription()->GetObjectName().GetData();
+    char name[128];
+    std::snprintf(name, sizeof(name), format, objName ? objName : "", number);
+    int32_t index = mClump->GetDummyIndex(name);
+    if (index >= 0) mClump->GetDummyPos(index, position);
+    return position;
+}
+
+TVector3 TEntWorldRegion::GetMinionPosition(int32_t number) const {
+    return GetDummyPosition("Pos_Dummy_Minion_%s_%02d", number);
+}
+
+TEntity* TEntWorldRegion::CreateAttritionPiece(uint32_t descriptionID, int32_t dummyNumber) {
+    // Half a turn about z, facing out of the table.
+    const TQuaternion halfTurn(0.0f, 0.0f, 0.0f, 1.0f);
+    TVector3 position = GetDummyPosition("Pos_Dummy_Agent_%s_%02i", dummyNumber);
+    TEntity* piece = CreateEntity(descriptionID, position, halfTurn, NewEntityID());
+    if (piece) piece->AddToGame(GetPlayer());
+    return piece;
+}

@@ -1,0 +1,104 @@
+// The region's block of the level file and its restoring after loading.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "TarnBase/Files/AsciiFilter.h"
+
+namespace {
+
+// "<description>,<requested>,<returning>" of a RequestedMinions line.
+bool ReadRequestedMinions(uint32_t& id, int32_t& requested, int32_t& returning) {
+    TKeywordString value = GetKeywordLine().ReadValue();
+    int at = 0;
+    if (value.ReadNextNumber(&id, &at, at) && value.ReadNextNumber(&requested, &at, at) &&
+        value.ReadNextNumber(&returning, &at, at))
+        return true;
+    ReportKeywordError("RequestedMinions needs a description ID, a requested and a returning count");
+    return false;
+}
+
+void ReadTicker(TIntervalTicker& ticker) {
+    float timeLeft = ticker.GetTimeLeft();
+    if (ReadKeywordFloat(timeLeft)) ticker.SetTimeLeft(timeLeft);
+}
+
+} // namespace
+
+TError TEntWorldRegion::Save(TAsciiOutFilter& filter) {
+    TError result = TEntity::Save(filter);
+    for (TEntCharacter* minion : mMinions) filter.SPrintf("Minion=%u\n", minion->GetEntityID());
+    for (const auto& [id, state] : mMinionStates)
+        filter.SPrintf("RequestedMinions=%u,%d,%d\n", id, state.mRequested, state.mReturning);
+    filter.SPrintf("PlottingLevel=%d\nActivity=%d\nOldActivity=%d\n", mPlottingLevel, mActivity, mOldActivity);
+    if (mActivity == Hiding) filter.SPrintf("HidingTimeout=%f\n", double(mHidingTimeout));
+    filter.SPrintf("PlotTicker=%f\nStealTicker=%f\n", double(mPlotTicker.GetTimeLeft()),
+                   double(mStealTicker.GetTimeLeft()));
+    if (mCurrentAct) filter.SPrintf("CurrentAct=%u\n", mCurrentAct->GetEntityID());
+    filter.SPrintf("Heat=%d\nHeatTicker=%f\nCOJPTicker=%f\nCOJPModifier=%d\n---\n", mHeat,
+                   double(mHeatTicker.GetTimeLeft()), double(mJusticeModifierTicker.GetTimeLeft()),
+                   mJusticePresenceModifier);
+    return result;
+}
+
+TError TEntWorldRegion::Load(TAsciiInFilter& filter) {
+    TError result = TEntity::Load(filter);
+    for (;;) {
+        int key = MatchKeyword(&filter, 14, "---", "Minion", "RequestedMinions", "PlottingLevel", "Activity",
+                               "PlotTicker", "StealTicker", "CurrentAct", "Heat=", "HeatTicker", "OldActivity",
+                               "HidingTimeout", "COJPTicker", "COJPModifier");
+        if (key <= 0) break;
+        switch (key) {
+        case 1: {
+            int32_t id = 0;
+            if (ReadKeywordInteger(id)) mLoadedMinionIDs.push_back(uint32_t(id));
+            break;
+        }
+        case 2: {
+            uint32_t id = 0;
+            int32_t requested = 0, returning = 0;
+            if (!ReadRequestedMinions(id, requested, returning)) break;
+            mMinionStates[id].mRequested = requested;
+            mMinionStates[id].mReturning = returning;
+            break;
+        }
+        case 3: ReadKeywordInteger(mPlottingLevel); break;
+        case 4: ReadKeywordInteger(mActivity); break;
+        case 5: ReadTicker(mPlotTicker); break;
+        case 6: ReadTicker(mStealTicker); break;
+        case 7: {
+            int32_t id = 0;
+            if (ReadKeywordInteger(id)) mLoadedActID = uint32_t(id);
+            break;
+        }
+        case 8: ReadKeywordInteger(mHeat); break;
+        case 9: ReadTicker(mHeatTicker); break;
+        case 10: ReadKeywordInteger(mOldActivity); break;
+        case 11: ReadKeywordFloat(mHidingTimeout); break;
+        case 12: ReadTicker(mJusticeModifierTicker); break;
+        case 13: ReadKeywordInteger(mJusticePresenceModifier); break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+TError TEntWorldRegion::PostLoad() {
+    TError result = TEntity::PostLoad();
+    RegisterWithManager();
+    for (uint32_t id : mLoadedMinionIDs) {
+        auto* minion = dynamic_cast<TEntCharacter*>(FindEntity(id));
+        if (!minion) continue; // a minion lost with its record is left out
+        minion->AddRef();
+        mMinions.push_back(minion);
+        ++mMinionStates[minion->GetDescription() ? minion->GetDescription()->GetDescriptionID() : 0].mPresent;
+        AddMinionModifiers(minion, +1);
+    }
+    mLoadedMinionIDs.clear();
+    mCurrentAct = mLoadedActID ? FindEntity(mLoadedActID) : nullptr;
+    mLoadedActID = 0;
+    mCashCache = -1;
+    return result;
+}
