@@ -8,6 +8,7 @@
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,44 @@ TEST_F(ScriptPresentationTest, FinalCountdownHoldsItsStageAndTimerUntilReplaced)
     };
     for (const TCase& c : cases) EXPECT_EQ(Fails("Countdown", {}, c.mSlots), c.mMessage) << c.mMessage;
     EXPECT_EQ(GetFinalCountdownStage(), next) << "a failed call keeps the display";
+}
+
+// A video's file name is the file-name part of the path of its resource.
+class ScriptVideoFileTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        ResetPresentationPending();
+    }
+    void TearDown() override {
+        if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
+        ResetPresentationPending();
+        TManagerFixture::TearDown();
+    }
+    atntest::TScopedATNData mData{kNetworks};
+    TATNAgent* mAgent = nullptr;
+};
+
+TEST_F(ScriptVideoFileTest, TheVideoPlaysFromItsFileName) {
+    mDir.WriteFile("movies.rre", "PATHRULE \"./Movies/<*.bik>\" Tag=\"$1\" Type=\"TNote\"\n");
+    mDir.WriteFile("src/Movies/Intro.bik", "not a movie");
+    ASSERT_NE(mManager.AddBank(0, TName(Src().c_str()), TName((mDir / "movies.rre").c_str()), true, TName()), nullptr);
+    for (int32_t fullScreen : {1, 0}) {
+        TATNNetworkRef reference(TResource::StrToID("Video"));
+        reference.AddInt(int32_t(TResource::StrToID("Intro.bik")));
+        reference.AddInt(fullScreen);
+        if (mAgent) mAgent->Terminate();
+        mAgent = new TATNAgent(nullptr);
+        mAgent->StartNetwork(reference);
+        TATNCursor* cursor = mAgent->GetCursor();
+        TATNEffect* effect = cursor->GetNetworkCursor(0)->GetNetwork()->GetNode(0)->mEffects[0];
+        EXPECT_EQ(
+            effect->Execute(cursor, cursor->GetThreadCursor(0), &effect->GetResources(), &effect->GetParameters()),
+            kEffectDone);
+    }
+    EXPECT_EQ(GetCutSceneSettings().mFileName, "Intro.bik");
+    ASSERT_EQ(GetMovieWindows().size(), 1u);
+    EXPECT_EQ(GetMovieWindows()[0].mFileName, "Intro.bik");
 }
 
 class ScriptVoiceOverTest : public ScriptPresentationTest {
