@@ -56,7 +56,6 @@ struct TSelectionEntry {
 
 class TSelectionManager {
 public:
-    ~TSelectionManager() { Reset(); }
     void Select(TEntity* entity) { Add(kSelected, entity); }
     void HighlightEntity(TEntity* entity) { Add(kScriptEntityHighlight, entity); }
     void HighlightElement(T3DGuiElement* element);

@@ -9,6 +9,8 @@
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/EventSoundPlayer.h"
@@ -233,14 +235,23 @@ void LoadATNData() {
 }
 void ShutdownATN() {
     Trace(__func__);
+    // The final-countdown display lets its number and timer go before the
+    // manager deletes every data object.
+    SetFinalCountdown(nullptr, nullptr);
     GetATNManager()->Shutdown();
 }
 void ResetAppliedShadowDetail() {
     Trace(__func__);
     GetGameOptions().ResetAppliedShadowDetail();
 }
-void BuildInGameDialogs() { Trace(__func__); }    // player interaction: build the in-game dialogs
-void TearDownInGameDialogs() { Trace(__func__); } // player interaction: tear the in-game dialogs down
+void BuildInGameDialogs() { Trace(__func__); } // player interaction: build the in-game dialogs
+// player interaction: tear the in-game dialogs down; the controller's
+// highlights, displays and camera target go with them.
+void TearDownInGameDialogs() {
+    Trace(__func__);
+    ResetPresentationPending();
+    GetGameCamera().SetTargetEntity(nullptr);
+}
 void StartLoadingLevel(const char* levelName) {
     Trace(__func__);
     StartLevelLoading(levelName);
