@@ -9,8 +9,10 @@
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/TaskFramework.h"
@@ -260,14 +262,23 @@ void LoadATNData() {
 }
 void ShutdownATN() {
     Trace(__func__);
+    // The final-countdown display lets its number and timer go before the
+    // manager deletes every data object.
+    SetFinalCountdown(nullptr, nullptr);
     GetATNManager()->Shutdown();
 }
 void ResetAppliedShadowDetail() {
     Trace(__func__);
     GetGameOptions().ResetAppliedShadowDetail();
 }
-void BuildInGameDialogs() { Trace(__func__); }    // player interaction: build the in-game dialogs
-void TearDownInGameDialogs() { Trace(__func__); } // player interaction: tear the in-game dialogs down
+void BuildInGameDialogs() { Trace(__func__); } // player interaction: build the in-game dialogs
+// player interaction: tear the in-game dialogs down; the controller's
+// highlights, displays and camera target go with them.
+void TearDownInGameDialogs() {
+    Trace(__func__);
+    ResetPresentationPending();
+    GetGameCamera().SetTargetEntity(nullptr);
+}
 void StartLoadingLevel(const char* levelName) {
     Trace(__func__);
     StartLevelLoading(levelName);

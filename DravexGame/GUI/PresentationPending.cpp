@@ -1,0 +1,196 @@
+#include "DravexGame/GUI/PresentationPending.h"
+
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/Scripts/ATNResources.h"
+
+#include <algorithm>
+
+namespace {
+
+struct TPresentationState {
+    std::vector<std::string> mUIStates{"Default"};
+    std::vector<TFocusEntityMessage> mFocusMessages;
+    std::vector<std::unique_ptr<T3DGuiElement>> mElements;
+    std::vector<TRegionMarker> mMarkers;
+    std::vector<TFloatingGraphic> mGraphics;
+    int32_t mFeedbackState = 0;
+    TCutSceneSettings mCutScene;
+    std::vector<TMovieWindow> mMovieWindows;
+    TCNumberATNResource* mStage = nullptr;
+    TCTimerATNResource* mTimer = nullptr;
+};
+
+TPresentationState& State() {
+    static TPresentationState state;
+    return state;
+}
+
+TRegionMarker* FindMarker(uint32_t regionID) {
+    for (TRegionMarker& marker : State().mMarkers)
+        if (marker.mRegionID == regionID) return &marker;
+    return nullptr;
+}
+
+template <class T>
+void Replace(T*& held, T* object) {
+    if (object) object->AddRef();
+    if (held) held->Release();
+    held = object;
+}
+
+} // namespace
+
+// --- UI states ---
+
+void PushUIState(const char* name, int32_t depth) {
+    std::vector<std::string>& stack = State().mUIStates;
+    if (depth >= 0 && size_t(depth) < stack.size()) stack.resize(size_t(depth));
+    stack.push_back(name);
+}
+
+void PopToUIState(const char* name) {
+    std::vector<std::string>& stack = State().mUIStates;
+    while (stack.size() > 1 && stack.back() != name) stack.pop_back();
+}
+
+bool IsTopUIState(const char* name) { return !State().mUIStates.empty() && State().mUIStates.back() == name; }
+
+const std::vector<std::string>& GetUIStateStack() { return State().mUIStates; }
+
+void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats) {
+    uint32_t flags = (zoom ? kFocusZoom : 0u) | (showStats ? kFocusShowStats : 0u);
+    State().mFocusMessages.push_back({kFocusEntityMessage, entity ? entity->GetEntityID() : 0u, flags});
+}
+
+const std::vector<TFocusEntityMessage>& GetFocusEntityMessages() { return State().mFocusMessages; }
+
+// --- 3D GUI elements and the selection manager ---
+
+T3DGuiElement* Find3DGuiElement(uint32_t id) {
+    for (const auto& element : State().mElements)
+        if (element->mID == id) return element.get();
+    return nullptr;
+}
+
+void Add3DGuiElement(uint32_t id) { State().mElements.push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
+
+void TSelectionManager::Add(int32_t kind, TEntity* entity) {
+    entity->AddRef();
+    mEntries.push_back({kind, entity, nullptr});
+}
+
+void TSelectionManager::HighlightElement(T3DGuiElement* element) {
+    mEntries.push_back({kScriptElementHighlight, nullptr, element});
+}
+
+void TSelectionManager::ClearScriptHighlights() {
+    std::vector<TSelectionEntry> kept;
+    for (const TSelectionEntry& entry : mEntries) {
+        if (entry.mKind != kScriptEntityHighlight && entry.mKind != kScriptElementHighlight) {
+            kept.push_back(entry);
+        } else if (entry.mEntity) {
+            entry.mEntity->Release();
+        }
+    }
+    mEntries.swap(kept);
+}
+
+bool TSelectionManager::IsDescriptionHighlighted(uint32_t descriptionID) const {
+    return std::any_of(mEntries.begin(), mEntries.end(), [descriptionID](const TSelectionEntry& entry) {
+        return entry.mKind == kScriptEntityHighlight && entry.mEntity->GetDescription() &&
+               entry.mEntity->GetDescription()->GetDescriptionID() == descriptionID;
+    });
+}
+
+void TSelectionManager::FocusOnHighlights() const {
+    TVector3 sum(0.0f, 0.0f, 0.0f);
+    int count = 0;
+    for (const TSelectionEntry& entry : mEntries) {
+        if (entry.mKind != kScriptEntityHighlight) continue;
+        sum = sum + entry.mEntity->GetPosition();
+        ++count;
+    }
+    if (count > 0) GetGameCamera().FocusOnPoint(sum * (1.0f / float(count)));
+}
+
+void TSelectionManager::Reset() {
+    for (const TSelectionEntry& entry : mEntries)
+        if (entry.mEntity) entry.mEntity->Release();
+    mEntries.clear();
+}
+
+TSelectionManager& GetSelectionManager() {
+    static TSelectionManager manager;
+    return manager;
+}
+
+// --- World map ---
+
+std::vector<TRegionMarker>& GetRegionMarkers() { return State().mMarkers; }
+
+bool HighlightWorldRegion(uint32_t regionID) {
+    if (regionID == 0) {
+        for (TRegionMarker& marker : State().mMarkers)
+            if (!marker.mLockedOut && !marker.mChosen) marker.mHighlighted = false;
+        return true;
+    }
+    TRegionMarker* marker = FindMarker(regionID);
+    if (!marker) return false;
+    if (!marker->mLockedOut) marker->mHighlighted = true;
+    return true;
+}
+
+bool LimitWorldMapSelection(uint32_t regionID) {
+    if (regionID != 0 && !FindMarker(regionID)) return false;
+    for (TRegionMarker& marker : State().mMarkers) {
+        bool only = regionID != 0 && marker.mRegionID == regionID;
+        marker.mLockedOut = regionID != 0 && !only;
+        marker.mOnlyChoice = only;
+    }
+    return true;
+}
+
+// --- Floating graphic ---
+
+void ShowFloatingGraphic(uint32_t graphicID, float seconds) {
+    State().mGraphics.push_back({graphicID, seconds});
+    State().mFeedbackState = kFeedbackFloatingGraphic;
+}
+
+const std::vector<TFloatingGraphic>& GetFloatingGraphics() { return State().mGraphics; }
+
+int32_t GetObjectiveFeedbackState() { return State().mFeedbackState; }
+
+// --- Videos ---
+
+void SetCutSceneVideo(const std::string& fileName, int32_t secondSetting) {
+    State().mCutScene = TCutSceneSettings{fileName, secondSetting};
+}
+
+const TCutSceneSettings& GetCutSceneSettings() { return State().mCutScene; }
+
+void OpenMovieWindow(const std::string& fileName, int32_t flag, const char* dialogName) {
+    State().mMovieWindows.push_back({fileName, flag, dialogName, true});
+}
+
+const std::vector<TMovieWindow>& GetMovieWindows() { return State().mMovieWindows; }
+
+// --- Final countdown ---
+
+void SetFinalCountdown(TCNumberATNResource* stage, TCTimerATNResource* timer) {
+    Replace(State().mStage, stage);
+    Replace(State().mTimer, timer);
+}
+
+TCNumberATNResource* GetFinalCountdownStage() { return State().mStage; }
+
+TCTimerATNResource* GetFinalCountdownTimer() { return State().mTimer; }
+
+void ResetPresentationPending() {
+    SetFinalCountdown(nullptr, nullptr);
+    GetSelectionManager().Reset();
+    State() = TPresentationState{};
+}

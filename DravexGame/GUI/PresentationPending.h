@@ -1,0 +1,136 @@
+#pragma once
+// The least of the player interaction, the game dialogs and the world map
+// that the camera, highlight and presentation effects of the scripts call
+// until those are built: the in-game controller's UI-state stack, its
+// focus-entity message, 3D GUI elements and final-countdown display, the
+// selection manager's script highlights, the world map's region markers,
+// the objective feedback's floating graphic and the two ways a video
+// shows. Each keeps what it was asked so that tests see it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCNumberATNResource;
+class TCTimerATNResource;
+class TEntity;
+
+// --- The in-game controller's UI states ("Default" at the bottom) ---
+
+// Truncates the stack to the depth (-1 keeps it) and pushes the state.
+void PushUIState(const char* name, int32_t depth);
+// Pops until the state is on top (down to "Default" when it is not there).
+void PopToUIState(const char* name);
+bool IsTopUIState(const char* name);
+const std::vector<std::string>& GetUIStateStack();
+
+// The controller's focus-entity message: GUI user message 18 with the
+// entity and flags (bit 0 zoom, bit 1 show stats).
+constexpr int32_t kFocusEntityMessage = 18;
+constexpr uint32_t kFocusZoom = 0x1;
+constexpr uint32_t kFocusShowStats = 0x2;
+struct TFocusEntityMessage {
+    int32_t mMessage;
+    uint32_t mEntityID;
+    uint32_t mFlags;
+};
+void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats);
+const std::vector<TFocusEntityMessage>& GetFocusEntityMessages();
+
+// --- 3D GUI elements and the selection manager's script highlights ---
+
+struct T3DGuiElement {
+    uint32_t mID;
+};
+// The element of the ID among the controller's 3D GUI elements, or null.
+T3DGuiElement* Find3DGuiElement(uint32_t id);
+// Test seam: the controller gets an element of the ID.
+void Add3DGuiElement(uint32_t id);
+
+enum TSelectionKind : int32_t { kSelected = 0, kScriptEntityHighlight = 2, kScriptElementHighlight = 3 };
+struct TSelectionEntry {
+    int32_t mKind;
+    TEntity* mEntity;        // kinds 0 and 2 (a reference is held)
+    T3DGuiElement* mElement; // kind 3
+};
+
+class TSelectionManager {
+public:
+    void Select(TEntity* entity) { Add(kSelected, entity); }
+    void HighlightEntity(TEntity* entity) { Add(kScriptEntityHighlight, entity); }
+    void HighlightElement(T3DGuiElement* element);
+    // Removes every kind 2 and kind 3 entry.
+    void ClearScriptHighlights();
+    // Whether a kind 2 entry is an entity of the description.
+    bool IsDescriptionHighlighted(uint32_t descriptionID) const;
+    // The camera looks at the mean position of the kind 2 entities (when
+    // there is one).
+    void FocusOnHighlights() const;
+    const std::vector<TSelectionEntry>& GetEntries() const { return mEntries; }
+    void Reset();
+
+private:
+    void Add(int32_t kind, TEntity* entity);
+    std::vector<TSelectionEntry> mEntries;
+};
+TSelectionManager& GetSelectionManager();
+
+// --- The world map's region markers ---
+
+struct TRegionMarker {
+    uint32_t mRegionID;
+    bool mLockedOut = false;
+    bool mHighlighted = false;
+    bool mOnlyChoice = false;
+    bool mChosen = false;
+};
+// Test seam: the world map's markers (one a region).
+std::vector<TRegionMarker>& GetRegionMarkers();
+// Highlights the region's marker unless it is locked out; 0 takes the
+// highlight off every marker that is neither locked out nor chosen. False
+// for a region that no marker has.
+bool HighlightWorldRegion(uint32_t regionID);
+// Locks out every other marker and makes the region's the only choice; 0
+// releases every marker. False for a region that no marker has.
+bool LimitWorldMapSelection(uint32_t regionID);
+
+// --- The objective feedback's floating graphic ---
+
+constexpr int32_t kFeedbackFloatingGraphic = 3;
+struct TFloatingGraphic {
+    uint32_t mGraphicID; // the image name's ID in "MainInterfaceBar.is"
+    float mSeconds;
+};
+void ShowFloatingGraphic(uint32_t graphicID, float seconds);
+const std::vector<TFloatingGraphic>& GetFloatingGraphics();
+int32_t GetObjectiveFeedbackState();
+
+// --- Videos ---
+
+// The "CutSceneDialog" state's settings, given before it is pushed.
+struct TCutSceneSettings {
+    std::string mFileName;
+    int32_t mSecondSetting = -1;
+};
+void SetCutSceneVideo(const std::string& fileName, int32_t secondSetting);
+const TCutSceneSettings& GetCutSceneSettings();
+// A windowed movie dialog opened on the controller under a name and shown.
+struct TMovieWindow {
+    std::string mFileName;
+    int32_t mFlag;
+    std::string mDialogName;
+    bool mShown;
+};
+void OpenMovieWindow(const std::string& fileName, int32_t flag, const char* dialogName);
+const std::vector<TMovieWindow>& GetMovieWindows();
+
+// --- The final-countdown display ---
+
+// Releases the stage number and timer shown before and keeps a reference
+// to each of the new ones.
+void SetFinalCountdown(TCNumberATNResource* stage, TCTimerATNResource* timer);
+TCNumberATNResource* GetFinalCountdownStage();
+TCTimerATNResource* GetFinalCountdownTimer();
+
+// Everything above back to its start (references released).
+void ResetPresentationPending();

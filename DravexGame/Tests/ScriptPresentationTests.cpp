@@ -1,0 +1,399 @@
+// The camera, highlight and presentation effects: the camera looks at
+// entities, hotspots and stored views; entities, 3D GUI elements and
+// world-map regions are highlighted; a floating graphic, voice-overs and
+// videos play; the final countdown takes its stage and timer.
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/ScriptElementCallSupport.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using scripttest::ElementNetwork;
+using scripttest::ThrownMessage;
+
+const std::string kNetworks = ElementNetwork("Focus", "Effect=TATNEffectFocusCameraOnEntity $0 $1 $2 @R0") +
+                              ElementNetwork("Hotspot", "Effect=TATNEffectSetCameraToEntityHotspot $0 $1 @R0") +
+                              ElementNetwork("View", "Effect=TATNEffectSetCameraView $0") +
+                              ElementNetwork("HighlightType", "Effect=TATNEffectHighlightAllEntitiesOfType $0") +
+                              ElementNetwork("HighlightElement", "Effect=TATNEffectHighlight3DGuiElement $0") +
+                              ElementNetwork("HighlightRegion", "Effect=TATNEffectHighlightRegion $0") +
+                              ElementNetwork("LimitRegion", "Effect=TATNEffectLimitSelectionToRegion $0") +
+                              ElementNetwork("Graphic", "Effect=TATNEffectSummonFloatingGraphic $0 $1") +
+                              ElementNetwork("Voice", "Effect=TATNEffectPlayVoiceOver $0 $1") +
+                              ElementNetwork("StopVoice", "Effect=TATNEffectStopVoiceOver") +
+                              ElementNetwork("Video", "Effect=TATNEffectPlayVideo $0 $1") +
+                              ElementNetwork("Countdown", "Effect=TATNEffectBeginFinalCountdown @R0 @R1");
+
+constexpr uint32_t kTower = 31;
+constexpr uint32_t kHut = 32;
+constexpr uint32_t kEmpty = 33;
+
+// The view the tests start from: the eye 10 behind and 10 above the point
+// it looks at.
+const TVector3 kEye(0.0f, -10.0f, 10.0f);
+const TVector3 kTarget(0.0f, 0.0f, 0.0f);
+
+void ExpectNear(const TVector3& actual, const TVector3& expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
+class ScriptPresentationTest : public scripttest::TElementFixture {
+protected:
+    ScriptPresentationTest() : TElementFixture(kNetworks) {}
+    void SetUp() override {
+        TElementFixture::SetUp();
+        ResetScene();
+        // A hotspot 2 forward of the tower's origin and 3 up, turned a
+        // quarter about z (its forward is the tower's -x).
+        AddDescription(kTower, "Entity",
+                       "Hotspot\nHotspotName=Top\nHotspotPosition=0,2,3\n"
+                       "HotspotOrientation=0.70710678,0,0,0.70710678\n");
+        AddDescription(kHut, "Entity");
+        AddDescription(kEmpty, "Entity");
+    }
+    void TearDown() override {
+        ResetScene();
+        TElementFixture::TearDown();
+    }
+    static void ResetScene() {
+        ResetPresentationPending();
+        GetGameCamera().Reset();
+        SetGameCameraView(kEye, kTarget);
+        SetGameCameraBounds(TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 0.0f));
+    }
+    int32_t Run(const char* network, const std::vector<int32_t>& parameters,
+                const std::vector<TATNObject*>& slots = {}) {
+        return Execute(Start(network, slots, parameters));
+    }
+    std::string Fails(const char* network, const std::vector<int32_t>& parameters,
+                      const std::vector<TATNObject*>& slots = {}) {
+        TATNAgent* agent = Start(network, slots, parameters);
+        return ThrownMessage([agent] { Execute(agent); });
+    }
+    static TVector3 Eye() {
+        TVector3 eye, target;
+        GetGameCameraView(eye, target);
+        return eye;
+    }
+    static TVector3 Target() {
+        TVector3 eye, target;
+        GetGameCameraView(eye, target);
+        return target;
+    }
+    static int CountKind(int32_t kind) {
+        int count = 0;
+        for (const TSelectionEntry& entry : GetSelectionManager().GetEntries()) count += entry.mKind == kind;
+        return count;
+    }
+};
+
+TEST_F(ScriptPresentationTest, FocusLooksAtZoomsOrClosesTheEntityView) {
+    TEntity* hut = Make(kHut, TVector3(4.0f, 6.0f, 1.0f));
+    // Not zoomed: the camera keeps its pitch and heading over the entity,
+    // and an open entity view closes.
+    PushUIState("EntityStats", -1);
+    EXPECT_EQ(Run("Focus", {1, 0, 1}, {hut->CreateATNResource()}), kEffectDone);
+    ExpectNear(Target(), TVector3(4.0f, 6.0f, 1.0f), "looked at");
+    ExpectNear(Eye(), TVector3(4.0f, -4.0f, 11.0f), "eye");
+    ExpectNear(GetGameCameraPosition(), TVector3(4.0f, -4.0f, 11.0f), "position");
+    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
+    EXPECT_TRUE(GetFocusEntityMessages().empty());
+
+    // Zoomed and enabled: the controller gets message 18 with the flags.
+    for (int32_t stats : {0, 1}) {
+        PushUIState("Build", -1);
+        EXPECT_EQ(Run("Focus", {1, 1, stats}, {hut->CreateATNResource()}), kEffectDone);
+        EXPECT_TRUE(IsTopUIState("Default"));
+        const TFocusEntityMessage& sent = GetFocusEntityMessages().back();
+        EXPECT_EQ(sent.mMessage, 18);
+        EXPECT_EQ(sent.mEntityID, hut->GetEntityID());
+        EXPECT_EQ(sent.mFlags, stats ? kFocusZoom | kFocusShowStats : kFocusZoom);
+    }
+    ExpectNear(Target(), TVector3(4.0f, 6.0f, 1.0f), "a zoom leaves the camera to the controller");
+}
+
+TEST_F(ScriptPresentationTest, FocusWithZoomButNoFocusOnlyClosesAnOpenEntityView) {
+    TEntity* hut = Make(kHut, TVector3(4.0f, 6.0f, 1.0f));
+    PushUIState("Build", -1);
+    EXPECT_EQ(Run("Focus", {0, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
+    EXPECT_EQ(GetUIStateStack(), (std::vector<std::string>{"Default", "Build"})) << "no entity view open";
+    PushUIState("EntityStats", -1);
+    EXPECT_EQ(Run("Focus", {0, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
+    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
+    EXPECT_TRUE(GetFocusEntityMessages().empty());
+    ExpectNear(Eye(), kEye, "the camera stays");
+
+    // An entity that no longer exists: the same.
+    auto* gone = GroupOf<TCEntityATNResource>({nullptr});
+    PushUIState("EntityStats", -1);
+    EXPECT_EQ(Run("Focus", {1, 0, 0}, {gone}), kEffectDone);
+    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
+    ExpectNear(Eye(), kEye, "the camera stays");
+    EXPECT_EQ(Fails("Focus", {1, 0, 0}, {nullptr}), "resource Entity not found");
+}
+
+TEST_F(ScriptPresentationTest, FocusKeepsTheEyeWithinTheCameraBounds) {
+    SetGameCameraBounds(TVector3(-5.0f, -5.0f, 0.0f), TVector3(5.0f, 5.0f, 50.0f));
+    TEntity* hut = Make(kHut, TVector3(2.0f, 3.0f, 0.0f));
+    EXPECT_EQ(Run("Focus", {1, 0, 0}, {hut->CreateATNResource()}), kEffectDone);
+    // The eye would be at y -7: it stops at -5 and looks 2 further on.
+    ExpectNear(Eye(), TVector3(2.0f, -5.0f, 10.0f), "eye");
+    ExpectNear(Target(), TVector3(2.0f, 5.0f, 0.0f), "looked at");
+}
+
+TEST_F(ScriptPresentationTest, HotspotCutPutsTheCameraAtTheHotspotLookingAlongIt) {
+    TEntity* tower = Make(kTower, TVector3(10.0f, 20.0f, 0.0f));
+    EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID("Top")), 1}, {tower->CreateATNResource()}), kEffectDone);
+    EXPECT_EQ(GetGameCamera().GetTargetEntity(), tower);
+    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateFollowHotspot);
+    ExpectNear(Eye(), TVector3(10.0f, 22.0f, 3.0f), "at the hotspot");
+    ExpectNear(Target(), TVector3(9.0f, 22.0f, 3.0f), "along its forward");
+
+    // Without a cut the camera only starts following; an unknown hotspot
+    // with a cut does not move it either.
+    ResetScene();
+    for (const char* hotspot : {"Top", "Nowhere"}) {
+        int32_t cut = std::string(hotspot) == "Top" ? 0 : 1;
+        EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID(hotspot)), cut}, {tower->CreateATNResource()}),
+                  kEffectDone);
+        EXPECT_EQ(GetGameCamera().GetHotspotID(), TResource::StrToID(hotspot));
+        ExpectNear(Eye(), kEye, hotspot);
+    }
+}
+
+TEST_F(ScriptPresentationTest, HotspotOnAnInactiveEntityLeavesTheCamera) {
+    TEntity* tower = Make(kTower, TVector3(10.0f, 20.0f, 0.0f));
+    TCEntityATNResource* held = tower->CreateATNResource();
+    tower->Destroy();
+    EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID("Top")), 1}, {held}), kEffectDone);
+    EXPECT_EQ(GetGameCamera().GetTargetEntity(), nullptr);
+    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateFree);
+    ExpectNear(Eye(), kEye, "eye");
+}
+
+TEST_F(ScriptPresentationTest, StoredViewMovesTheCameraAndEndsAHotspotFollow) {
+    TEntity* tower = Make(kTower, TVector3(10.0f, 20.0f, 0.0f));
+    GetGameCamera().AddStoredView(7, TVector3(1.0f, 2.0f, 30.0f), TVector3(1.0f, 12.0f, 0.0f));
+    EXPECT_EQ(Run("View", {8}), kEffectDone);
+    ExpectNear(Eye(), kEye, "an unknown view does nothing");
+
+    Run("Hotspot", {int32_t(TResource::StrToID("Top")), 0}, {tower->CreateATNResource()});
+    EXPECT_EQ(Run("View", {7}), kEffectDone);
+    ExpectNear(Eye(), TVector3(1.0f, 2.0f, 30.0f), "eye");
+    ExpectNear(Target(), TVector3(1.0f, 12.0f, 0.0f), "looked at");
+    EXPECT_EQ(GetGameCamera().GetTargetEntity(), nullptr);
+    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateStoredView);
+}
+
+TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
+    TEntity* a = Make(kHut, TVector3(2.0f, 0.0f, 0.0f));
+    Make(kTower, TVector3(50.0f, 50.0f, 0.0f));
+    TEntity* b = Make(kHut, TVector3(6.0f, 4.0f, 2.0f));
+    GetSelectionManager().Select(a);
+    Add3DGuiElement(5);
+    Run("HighlightElement", {5});
+
+    EXPECT_EQ(Run("HighlightType", {int32_t(kHut)}), kEffectDone);
+    EXPECT_EQ(CountKind(kScriptEntityHighlight), 2);
+    EXPECT_EQ(a->GetRefCount(), 3) << "the selection and the highlight hold references";
+    ExpectNear(Target(), TVector3(4.0f, 2.0f, 1.0f), "the mean of the huts");
+    EXPECT_EQ(b->GetRefCount(), 2);
+
+    // The second call takes every script highlight away, the element's too;
+    // the player's selection stays.
+    EXPECT_EQ(Run("HighlightType", {int32_t(kHut)}), kEffectDone);
+    EXPECT_EQ(CountKind(kScriptEntityHighlight), 0);
+    EXPECT_EQ(CountKind(kScriptElementHighlight), 0);
+    EXPECT_EQ(CountKind(kSelected), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+}
+
+TEST_F(ScriptPresentationTest, HighlightingATypeWithoutEntitiesLeavesTheCamera) {
+    Make(kHut, TVector3(2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Run("HighlightType", {int32_t(kEmpty)}), kEffectDone);
+    EXPECT_TRUE(GetSelectionManager().GetEntries().empty());
+    ExpectNear(Eye(), kEye, "eye");
+    ExpectNear(Target(), kTarget, "looked at");
+}
+
+TEST_F(ScriptPresentationTest, ElementHighlightsAndElementZeroClearsEveryScriptHighlight) {
+    Add3DGuiElement(5);
+    Add3DGuiElement(6);
+    TEntity* hut = Make(kHut);
+    GetSelectionManager().HighlightEntity(hut);
+    EXPECT_EQ(Run("HighlightElement", {6}), kEffectDone);
+    ASSERT_EQ(CountKind(kScriptElementHighlight), 1);
+    EXPECT_EQ(GetSelectionManager().GetEntries().back().mElement, Find3DGuiElement(6));
+
+    EXPECT_EQ(Fails("HighlightElement", {7}), "Could not find specified 3d gui element.");
+    EXPECT_EQ(Run("HighlightElement", {0}), kEffectDone);
+    EXPECT_TRUE(GetSelectionManager().GetEntries().empty());
+    EXPECT_EQ(hut->GetRefCount(), 1);
+}
+
+TEST_F(ScriptPresentationTest, RegionHighlightsAndTheSelectionLimit) {
+    GetRegionMarkers() = {TRegionMarker{1}, TRegionMarker{2}, TRegionMarker{3}};
+    auto marker = [](size_t i) -> TRegionMarker& { return GetRegionMarkers()[i]; };
+
+    EXPECT_EQ(Run("LimitRegion", {2}), kEffectDone);
+    EXPECT_TRUE(marker(0).mLockedOut && !marker(0).mOnlyChoice);
+    EXPECT_TRUE(!marker(1).mLockedOut && marker(1).mOnlyChoice);
+    EXPECT_TRUE(marker(2).mLockedOut);
+
+    // A locked-out region is not highlighted; the open one is.
+    Run("HighlightRegion", {1});
+    Run("HighlightRegion", {2});
+    EXPECT_FALSE(marker(0).mHighlighted);
+    EXPECT_TRUE(marker(1).mHighlighted);
+
+    // Region 0 makes every region selectable again; highlight 0 clears all
+    // but the chosen one.
+    EXPECT_EQ(Run("LimitRegion", {0}), kEffectDone);
+    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(marker(i).mLockedOut || marker(i).mOnlyChoice) << i;
+    Run("HighlightRegion", {1});
+    marker(0).mChosen = true;
+    EXPECT_EQ(Run("HighlightRegion", {0}), kEffectDone);
+    EXPECT_TRUE(marker(0).mHighlighted);
+    EXPECT_FALSE(marker(1).mHighlighted);
+
+    for (const char* network : {"HighlightRegion", "LimitRegion"})
+        EXPECT_EQ(Fails(network, {9}), "Could not find region") << network;
+    EXPECT_FALSE(marker(2).mLockedOut) << "a failed limit changes nothing";
+}
+
+TEST_F(ScriptPresentationTest, FloatingGraphicShowsForTheDurationInSeconds) {
+    uint32_t graphic = TResource::StrToID("Skull");
+    EXPECT_EQ(Run("Graphic", {int32_t(graphic), 2500}), kEffectDone);
+    ASSERT_EQ(GetFloatingGraphics().size(), 1u);
+    EXPECT_EQ(GetFloatingGraphics()[0].mGraphicID, graphic);
+    EXPECT_FLOAT_EQ(GetFloatingGraphics()[0].mSeconds, 2.5f);
+    EXPECT_EQ(GetObjectiveFeedbackState(), kFeedbackFloatingGraphic);
+}
+
+TEST_F(ScriptPresentationTest, VideosPlayFullScreenOrInAWindow) {
+    // No resource list knows the ID: the file name is empty.
+    EXPECT_EQ(Run("Video", {int32_t(TResource::StrToID("intro.bik")), 1}), kEffectDone);
+    EXPECT_EQ(GetUIStateStack(), (std::vector<std::string>{"Default", "CutSceneDialog"}));
+    EXPECT_EQ(GetCutSceneSettings().mFileName, "");
+    EXPECT_EQ(GetCutSceneSettings().mSecondSetting, 0);
+    EXPECT_TRUE(GetMovieWindows().empty());
+
+    EXPECT_EQ(Run("Video", {int32_t(TResource::StrToID("intro.bik")), 0}), kEffectDone);
+    ASSERT_EQ(GetMovieWindows().size(), 1u);
+    EXPECT_EQ(GetMovieWindows()[0].mFlag, 1);
+    EXPECT_EQ(GetMovieWindows()[0].mDialogName, "pNewMovieWindowDialog");
+    EXPECT_TRUE(GetMovieWindows()[0].mShown);
+    EXPECT_EQ(GetUIStateStack().size(), 2u);
+}
+
+TEST_F(ScriptPresentationTest, FinalCountdownHoldsItsStageAndTimerUntilReplaced) {
+    TCNumberATNResource* stage = Number(3);
+    TCTimerATNResource* timer = Timer(1000);
+    EXPECT_EQ(Run("Countdown", {}, {stage, timer}), kEffectDone);
+    EXPECT_EQ(GetFinalCountdownStage(), stage);
+    EXPECT_EQ(GetFinalCountdownTimer(), timer);
+    EXPECT_EQ(stage->GetRefCount(), 2) << "the slot and the display";
+
+    TCNumberATNResource* next = Number(4);
+    Run("Countdown", {}, {next, timer});
+    EXPECT_EQ(GetFinalCountdownStage(), next);
+    EXPECT_EQ(stage->GetRefCount(), 1) << "the display let the old stage go";
+    EXPECT_EQ(timer->GetRefCount(), 3) << "two slots and the display";
+
+    struct TCase {
+        std::vector<TATNObject*> mSlots;
+        const char* mMessage;
+    };
+    const TCase cases[] = {
+        {{nullptr, Timer()}, "resource Stage not found"},
+        {{Number(1), nullptr}, "resource Timer not found"},
+        {{Timer(), Timer()}, "resource Stage could not be cast to type TCNumberATNResource"},
+        {{Number(1), Number(2)}, "resource Timer could not be cast to type TCTimerATNResource"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Fails("Countdown", {}, c.mSlots), c.mMessage) << c.mMessage;
+    EXPECT_EQ(GetFinalCountdownStage(), next) << "a failed call keeps the display";
+}
+
+// A video's file name is the file-name part of the path of its resource.
+class ScriptVideoFileTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        ResetPresentationPending();
+    }
+    void TearDown() override {
+        if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
+        ResetPresentationPending();
+        TManagerFixture::TearDown();
+    }
+    atntest::TScopedATNData mData{kNetworks};
+    TATNAgent* mAgent = nullptr;
+};
+
+TEST_F(ScriptVideoFileTest, TheVideoPlaysFromItsFileName) {
+    mDir.WriteFile("movies.rre", "PATHRULE \"./Movies/<*.bik>\" Tag=\"$1\" Type=\"TNote\"\n");
+    mDir.WriteFile("src/Movies/Intro.bik", "not a movie");
+    ASSERT_NE(mManager.AddBank(0, TName(Src().c_str()), TName((mDir / "movies.rre").c_str()), true, TName()), nullptr);
+    for (int32_t fullScreen : {1, 0}) {
+        TATNNetworkRef reference(TResource::StrToID("Video"));
+        reference.AddInt(int32_t(TResource::StrToID("Intro.bik")));
+        reference.AddInt(fullScreen);
+        if (mAgent) mAgent->Terminate();
+        mAgent = new TATNAgent(nullptr);
+        mAgent->StartNetwork(reference);
+        TATNCursor* cursor = mAgent->GetCursor();
+        TATNEffect* effect = cursor->GetNetworkCursor(0)->GetNetwork()->GetNode(0)->mEffects[0];
+        EXPECT_EQ(
+            effect->Execute(cursor, cursor->GetThreadCursor(0), &effect->GetResources(), &effect->GetParameters()),
+            kEffectDone);
+    }
+    EXPECT_EQ(GetCutSceneSettings().mFileName, "Intro.bik");
+    ASSERT_EQ(GetMovieWindows().size(), 1u);
+    EXPECT_EQ(GetMovieWindows()[0].mFileName, "Intro.bik");
+}
+
+class ScriptVoiceOverTest : public ScriptPresentationTest {
+protected:
+    void SetUp() override {
+        ScriptPresentationTest::SetUp();
+        SetGameAudioSound(&mSound);
+    }
+    void TearDown() override {
+        GetGameAudio().Close();
+        SetGameAudioSound(nullptr);
+        ScriptPresentationTest::TearDown();
+    }
+    TRecordingSound mSound;
+};
+
+TEST_F(ScriptVoiceOverTest, VoiceOversPlayOneAtATimeAndFadeOut) {
+    const uint32_t dialogue = TResource::StrToID("Dialogue");
+    const uint32_t category = TResource::StrToID("Tutorial"), first = TResource::StrToID("Hello");
+    EXPECT_EQ(Run("Voice", {int32_t(category), int32_t(first)}), kEffectDone);
+    ASSERT_EQ(mSound.mPlayed.size(), 1u);
+    EXPECT_EQ(mSound.mPlayed[0], dialogue ^ category ^ first);
+    EXPECT_TRUE(GetGameAudio().IsSpeechPlaying());
+
+    // A second voice-over fades the first out.
+    uint32_t firstTag = GetGameAudio().GetSpeechTag();
+    Run("Voice", {int32_t(category), int32_t(TResource::StrToID("Again"))});
+    EXPECT_FALSE(mSound.IsStillPlaying(firstTag));
+    EXPECT_TRUE(GetGameAudio().IsSpeechPlaying());
+
+    EXPECT_EQ(Run("StopVoice", {}), kEffectDone);
+    EXPECT_FALSE(GetGameAudio().IsSpeechPlaying());
+    EXPECT_EQ(mSound.mCalls.back(), "StartFadeOut");
+}
+
+} // namespace
