@@ -1,5 +1,6 @@
 // Arrival transports, vehicles, swag bags and the super agent's ability
 // effects.
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
@@ -224,6 +225,7 @@ protected:
     void SetUp() override {
         TEntityFixture::SetUp();
         CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
         AddDescription(kSuperAgent, "SuperAgent",
                        "---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\nAbilityDuration=25\n"
                        "SpecialAbilityRechargeTime=30\n");
@@ -234,6 +236,7 @@ protected:
     }
     void TearDown() override {
         DestroyAllEntities();
+        DestroySpecialEffectsGlobals();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
         TEntityFixture::TearDown();
@@ -274,12 +277,9 @@ TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
     ASSERT_NE(effect, nullptr);
     ASSERT_NE(effect->GetFade(), nullptr);
     EXPECT_NE(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
-    TGameTimeStepper steps;
-    steps.Step(0.5);
-    effect->GetFade()->Process();
+    EXPECT_TRUE(effect->GetFade()->Update(0.5f));
     EXPECT_NEAR(effect->GetFade()->GetAlpha(), 159.5f, 0.01f);
-    steps.Step(0.5);
-    effect->GetFade()->Process();
+    EXPECT_FALSE(effect->GetFade()->Update(0.5f));
     EXPECT_FLOAT_EQ(effect->GetFade()->GetAlpha(), 64.0f);
     mAgent->EndAbilityEffect();
     mAgent->Process();
