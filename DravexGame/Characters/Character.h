@@ -208,6 +208,10 @@ public:
     void SetTrapComboCount(int32_t count) { mTrapComboCount = count; }
     bool IsAvoidingTrap() const { return mAvoidingTrap; }
     void SetAvoidingTrap(bool on) { mAvoidingTrap = on; }
+    // A character with "blown_back_1", "blown_back_2"... plays the one for
+    // the tiles a blast throws it, then gets up with "collapse_to_stand".
+    bool HasDistanceBlownBackAnims() const { return mDistanceBlownBackAnims; }
+    void SetDistanceBlownBackAnims(bool on) { mDistanceBlownBackAnims = on; }
     // Whether the model is reflected and casts a shadow (traps switch both off).
     void SetReflectionOn(bool on) { mReflectionOn = on; }
     void SetShadowOn(bool on) { mShadowOn = on; }
@@ -520,6 +524,7 @@ protected:
     uint32_t mAvoidingSensorID = 0;
     bool mAvoidingTrap = false;
     int32_t mTrapComboCount = 0;
+    bool mDistanceBlownBackAnims = false;
     TEntity* mHoldingTrap = nullptr;
     bool mReflectionOn = true;
     bool mShadowOn = true;

@@ -26,6 +26,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -322,7 +323,7 @@ bool TEntHenchman::UseSpecialAbility(int32_t slotIndex) {
 }
 
 void TEntHenchman::ShowAbilityIndicator(TSpecialAbilityOrder* order) {
-    if (!GetGameTaskManager()) return;
+    if (!GetSpecialEffectsGlobals()) return;
     if (dynamic_cast<TFeralRoarAbility*>(order)) {
         new TAlertBroadcastIndicator(this);
     } else if (auto* retinue = dynamic_cast<TGatherRetinueAbility*>(order)) {

@@ -227,7 +227,7 @@ void TEntBuildingBlock::AddSpecialEffect(uint32_t id) {
 }
 
 TSpecialEffectHandle* TEntBuildingBlock::StartEffect(const char* parameters) {
-    TSpecialEffect* effect = parameters && *parameters ? CreateSFXFromString(parameters) : nullptr;
+    TPendingSFXEffect* effect = parameters && *parameters ? CreateSFXFromString(parameters) : nullptr;
     if (!effect) return nullptr;
     effect->SetOwner(this);
     effect->SetPosition(mPosition);

@@ -1,3 +1,4 @@
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"

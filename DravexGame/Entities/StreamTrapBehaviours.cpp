@@ -1,3 +1,4 @@
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
@@ -226,10 +227,13 @@ void TFireJetMachineBehaviour::Attack() {
     float reach = mStreamLength;
     if (reach <= 1.1f) return;
     TVector3 facing = mTrap->GetFacing();
-    std::vector<TEntCharacter*> hit;
-    AffectEntitiesAlongSegment(mTrap->GetPosition() + facing * 1.1f, mTrap->GetPosition() + facing * reach, hit);
+    TVector3 start = mTrap->GetPosition() + facing * 1.1f;
+    TVector3 end = mTrap->GetPosition() + facing * reach;
+    TLibVector<TEntity*> hit;
+    AffectEntitiesAlongSegment(TVector2(start.x, start.y), TVector2(end.x, end.y), &hit);
     const TEntTrapDescription* d = GetDescription();
-    for (TEntCharacter* character : hit) {
+    for (TEntity* entity : hit) {
+        auto* character = static_cast<TEntCharacter*>(entity);
         if (WasAttacked(character)) continue;
         character->QueueActionFirst(
             new TCEntityActionDamageEntity(character, d->mAttackType, mTrap->GetVictimDamage(character)), 2);

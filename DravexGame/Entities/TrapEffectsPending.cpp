@@ -46,49 +46,6 @@ void EndTrapEffect(TTrapEffect*& effect) {
     effect = nullptr;
 }
 
-void KnockBackCharacter(TEntCharacter* character, const TVector3& from, float distance, bool force) {
-    if (!character || !character->IsActive() || !character->IsInGame() || character->IsKindOf(ET_Animal)) return;
-    TrapServiceLog().push_back(Format("KnockBackCharacter", std::to_string(character->GetEntityID())));
-    character->ClearActions(0);
-    character->StopMoving();
-    if (character->HasActions() && !force) return;
-    TVector3 away = character->GetPosition() - from;
-    away.z = 0.0f;
-    float length = std::sqrt(away.x * away.x + away.y * away.y);
-    if (length < 1e-6f) {
-        float angle = float(GetGameRandom().iRand32() & 0xFFFF) * (6.2831853f / 65536.0f);
-        away = TVector3(std::sin(angle), std::cos(angle), 0.0f);
-    } else {
-        away = away * (1.0f / length);
-        length = 0.0f;
-    }
-    int steps = PickGameRandomIndex(int(distance / 2.0f) + 1);
-    TVector3 position = character->GetPosition();
-    for (int i = 0; i < steps; ++i) {
-        TVector3 next = position + away * 2.0f;
-        TGridTile* tile = WorldToTile(next);
-        if (!tile || tile->IsSolid()) break;
-        position = next;
-    }
-    character->SetPosition(position);
-    character->SetHeading(std::atan2(-away.x, -away.y));
-}
-
-void AffectEntitiesAlongSegment(const TVector3& from, const TVector3& to, std::vector<TEntCharacter*>& hit) {
-    TVector3 d = to - from;
-    d.z = 0.0f;
-    float lengthSq = d.x * d.x + d.y * d.y;
-    for (TEntCharacter* character : GetAllCharacters()) {
-        if (!character->IsActive() || !character->IsInGame()) continue;
-        TVector3 p = character->GetPosition() - from;
-        float t = lengthSq > 0.0f ? std::clamp((p.x * d.x + p.y * d.y) / lengthSq, 0.0f, 1.0f) : 0.0f;
-        float dx = p.x - d.x * t, dy = p.y - d.y * t;
-        if (dx * dx + dy * dy > 0.25f) continue;
-        character->SetOnFire(true);
-        hit.push_back(character);
-    }
-}
-
 void ShowTrapComboIndicator(TEntCharacter* character, int32_t count) {
     TrapServiceLog().push_back(
         Format("TrapComboIndicator", std::to_string(character->GetEntityID()) + " " + std::to_string(count)));

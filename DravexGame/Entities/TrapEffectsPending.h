@@ -72,13 +72,6 @@ TTrapEffect* CreateSFXByType(const char* type);
 // Flags the effect done, stops it and drops the reference; clears it.
 void EndTrapEffect(TTrapEffect*& effect);
 
-// Carries the character away from the point by a random whole number of
-// 2-unit steps up to distance, stopping before a solid tile or the grid's
-// edge, turned to face back along its flight.
-void KnockBackCharacter(TEntCharacter* character, const TVector3& from, float distance, bool force);
-// Sets on fire every character within 0.5 of the ground segment and
-// appends them to the list.
-void AffectEntitiesAlongSegment(const TVector3& from, const TVector3& to, std::vector<TEntCharacter*>& hit);
 // The floating combo count over a character caught by a second trap.
 void ShowTrapComboIndicator(TEntCharacter* character, int32_t count);
 // A positioned sound by group, bank and name; its tag (never 0).

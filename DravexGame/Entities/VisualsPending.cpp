@@ -1,14 +1,14 @@
 #include "DravexGame/Entities/VisualsPending.h"
 
 namespace {
-TSpecialEffect* (*gEffectMaker)(const char*) = nullptr;
+TPendingSFXEffect* (*gEffectMaker)(const char*) = nullptr;
 }
 
-TSpecialEffect* CreateSFXFromString(const char* parameters) {
+TPendingSFXEffect* CreateSFXFromString(const char* parameters) {
     return gEffectMaker ? gEffectMaker(parameters) : nullptr;
 }
 
-void SetSpecialEffectMaker(TSpecialEffect* (*maker)(const char* parameters)) { gEffectMaker = maker; }
+void SetSpecialEffectMaker(TPendingSFXEffect* (*maker)(const char* parameters)) { gEffectMaker = maker; }
 
 void MarkEffectHandleDone(TSpecialEffectHandle* handle) {
     if (handle) handle->MarkDone();

@@ -34,9 +34,10 @@ private:
     bool mFinished = false;
 };
 
-class TSpecialEffect : public TBaseAllocator {
+// Until the effect interface is built: an effect started from parameter text.
+class TPendingSFXEffect : public TBaseAllocator {
 public:
-    virtual ~TSpecialEffect() = default;
+    virtual ~TPendingSFXEffect() = default;
     virtual void SetOwner(TEntity* owner) = 0;
     virtual void SetPosition(const TVector3& position) = 0;
     virtual void Start() = 0;
@@ -45,9 +46,9 @@ public:
 
 // An effect of the class named before ":"; null for a class that is not a
 // registered effect type (every class, here, unless a test scripts a maker).
-TSpecialEffect* CreateSFXFromString(const char* parameters);
+TPendingSFXEffect* CreateSFXFromString(const char* parameters);
 // Tests script the effects made from text; null goes back to none.
-void SetSpecialEffectMaker(TSpecialEffect* (*maker)(const char* parameters));
+void SetSpecialEffectMaker(TPendingSFXEffect* (*maker)(const char* parameters));
 // Marks the handle done before its effect is ended.
 void MarkEffectHandleDone(TSpecialEffectHandle* handle);
 

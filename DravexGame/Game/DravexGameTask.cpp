@@ -12,6 +12,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/Granny/Granny.h"
 
 IMPLEMENT_CLASS_ID(TDravexGame)
@@ -66,6 +67,8 @@ void TDravexGame::Initialise() {
 }
 
 void TDravexGame::CreateGameSystems() {
+    // Before the level file is read: loaded entities may start effects.
+    CreateSpecialEffectsGlobals(mGameTaskList);
     CreateSessionSystems();
     Pending::LoadATNData();
     Pending::ResetAppliedShadowDetail();
@@ -111,6 +114,7 @@ void TDravexGame::Uninitialise() {
     Pending::DestroyEventSoundPlayer();
     Pending::DestroyLightingManager();
     Pending::ShutdownSpecialEffects();
+    DestroySpecialEffectsGlobals();
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
     DestroyGameTaskManager();
     if (mGameTaskList) mGameTaskList->Release();

@@ -8,6 +8,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include <cmath>
 
@@ -273,7 +274,7 @@ TEST_F(CharacterActionFamilyTest, MoveEntityLandsExactlyOnItsDestination) {
 }
 
 TEST_F(CharacterActionFamilyTest, DestroyEntityWithAFadeWaitsForTheFade) {
-    CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
     TEntCharacter* owner = Walker(TVector3(2.0f, 2.0f, 0.0f));
     TEntItem* crate = Item(kCrate, TVector3(4.0f, 4.0f, 0.0f));
     owner->QueueAction(new TCEntityActionDestroyEntity(crate, 2.0f, true), 0);
@@ -281,13 +282,13 @@ TEST_F(CharacterActionFamilyTest, DestroyEntityWithAFadeWaitsForTheFade) {
     EXPECT_FALSE(crate->IsDestroyed());
     for (int frame = 0; frame < 19; ++frame) {
         mClock.Step(0.1);
-        GetGameTaskManager()->Process();
+        GetSpecialEffectsGlobals()->Process();
     }
     EXPECT_FALSE(crate->IsDestroyed()) << "still fading at 1.9 s";
     mClock.Step(0.15);
-    GetGameTaskManager()->Process();
+    GetSpecialEffectsGlobals()->Process();
     EXPECT_TRUE(crate->IsDestroyed());
-    DestroyGameTaskManager();
+    DestroySpecialEffectsGlobals();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The indicator models over a character: how long they last, where they
 // are drawn and which way their texture scrolls.
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "TarnBase/Resources/Resource.h"
 
 namespace {
@@ -14,7 +14,7 @@ class IndicatorEffectTest : public TEntityFixture {
 protected:
     void SetUp() override {
         TEntityFixture::SetUp();
-        CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
         AddDescription(720, "Object", "---\nHealth=10\n---\n");
         mHenchman = Make(720);
         mHenchman->SetClump(new TEntityElementClump);
@@ -24,8 +24,7 @@ protected:
         mHenchman->GetClump()->SetWorldTrans(placed);
     }
     void TearDown() override {
-        GetGameTaskManager()->DestroyAll();
-        DestroyGameTaskManager();
+        DestroySpecialEffectsGlobals();
         TEntityFixture::TearDown();
     }
     TEntity* mHenchman = nullptr;

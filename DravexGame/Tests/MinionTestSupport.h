@@ -2,6 +2,7 @@
 // Shared set-up of the minion and minion-order tests: the player fixture
 // with a running game clock, a game task manager with the order manager and
 // its standing orders, and minion descriptions of the test's own.
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/Minion.h"
@@ -20,12 +21,14 @@ protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
         CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
         CreateMinionOrderManager();
         SetMinionOrderGroupCounter(0);
     }
     void TearDown() override {
         DestroyAllEntities();
         DestroyMinionOrderManager();
+        DestroySpecialEffectsGlobals();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
         ClearWeaponRacks();

@@ -225,7 +225,7 @@ TEST_F(RocketCaveTest, ASetPieceIsOfferedOnFriendTileSetsWhileTheCaveLacksItAndT
 }
 
 // A rocket blast made from its parameter text, whose handle the test ends.
-struct TScriptedBlast : TSpecialEffect {
+struct TScriptedBlast : TPendingSFXEffect {
     void SetOwner(TEntity*) override {}
     void SetPosition(const TVector3&) override {}
     void Start() override {}
@@ -244,7 +244,7 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     mCave->StartLightning(nullptr);
     EXPECT_FALSE(mCave->IsLightningActive()) << "no rocket blast yet";
     gBlast.mHandle = new TSpecialEffectHandle;
-    SetSpecialEffectMaker([](const char*) -> TSpecialEffect* { return &gBlast; });
+    SetSpecialEffectMaker([](const char*) -> TPendingSFXEffect* { return &gBlast; });
     rocket->AttachSpecialEffect(TResource::StrToID("RocketBlast0"), "TSFXRocketBlast:");
     SetSpecialEffectMaker(nullptr);
 

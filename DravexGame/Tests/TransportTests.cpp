@@ -1,5 +1,6 @@
 // Arrival transports, vehicles, swag bags and the super agent's ability
 // effects.
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
@@ -225,6 +226,7 @@ protected:
     void SetUp() override {
         TEntityFixture::SetUp();
         CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
         AddDescription(kSuperAgent, "SuperAgent",
                        "---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\nAbilityDuration=25\n"
                        "SpecialAbilityRechargeTime=30\n");
@@ -236,6 +238,7 @@ protected:
     }
     void TearDown() override {
         DestroyAllEntities();
+        DestroySpecialEffectsGlobals();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
         // Base Mayhem sounds random alerts on the local player, which is the
@@ -281,12 +284,9 @@ TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
     ASSERT_NE(effect, nullptr);
     ASSERT_NE(effect->GetFade(), nullptr);
     EXPECT_NE(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
-    TGameTimeStepper steps;
-    steps.Step(0.5);
-    effect->GetFade()->Process();
+    EXPECT_TRUE(effect->GetFade()->Update(0.5f));
     EXPECT_NEAR(effect->GetFade()->GetAlpha(), 159.5f, 0.01f);
-    steps.Step(0.5);
-    effect->GetFade()->Process();
+    EXPECT_FALSE(effect->GetFade()->Update(0.5f));
     EXPECT_FLOAT_EQ(effect->GetFade()->GetAlpha(), 64.0f);
     mAgent->EndAbilityEffect();
     mAgent->Process();

@@ -27,6 +27,20 @@ struct TPlane {
     }
 };
 
+// The camera's view volume as planes facing inwards.
+struct TPyramid {
+    static constexpr int kMaxPlanes = 6;
+    TPlane mPlanes[kMaxPlanes];
+    int mPlaneCount = 0;
+
+    // False when the sphere lies wholly behind one of the planes.
+    bool Intersects(const TVector3& centre, float radius) const {
+        for (int i = 0; i < mPlaneCount; ++i)
+            if (mPlanes[i].GetDistance(centre) < -radius) return false;
+        return true;
+    }
+};
+
 class TCamera {
 public:
     // The two flags that must both be set before a sprite factory makes the
@@ -55,6 +69,13 @@ public:
     // The near plane sprites are clipped against.
     const TPlane& GetClipPlane() const { return mClipPlane; }
     void SetClipPlane(const TPlane& plane) { mClipPlane = plane; }
+    // The directions the camera looks along and holds up: the third and
+    // second rows of its placement.
+    TVector3 GetToDir() const { return TVector3(mTransform[2][0], mTransform[2][1], mTransform[2][2]); }
+    TVector3 GetUpDir() const { return TVector3(mTransform[1][0], mTransform[1][1], mTransform[1][2]); }
+    // The view volume that draws are tested against; none set lets all pass.
+    const TPyramid& GetPyramid() const { return mPyramid; }
+    void SetPyramid(const TPyramid& pyramid) { mPyramid = pyramid; }
     uint32_t GetFlags() const { return mFlags; }
     void SetFlags(uint32_t flags) { mFlags = flags; }
 
@@ -63,5 +84,6 @@ private:
     TMatrix4 mViewProjection;
     TMatrix4 mTransform;
     TPlane mClipPlane;
+    TPyramid mPyramid;
     uint32_t mFlags = FactoryCameraFlags;
 };

@@ -45,6 +45,7 @@ public:
     static void EndFrame(bool present, bool flip);
     // Frames ended since the program started; grows by one a frame.
     static uint32_t GetFrameCounter() { return ms_FrameCounter; }
+    static uint32_t FrameNumber() { return ms_FrameCounter; }
     static bool IsInFrame() { return ms_bInFrame; }
     static uint32_t GetLastClearColour() { return ms_LastClearColour; }
     // Test seam: StartFrame fails while set, as it does on a lost device.

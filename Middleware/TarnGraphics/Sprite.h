@@ -89,6 +89,36 @@ public:
     float GetAngle() const { return mAngle; }
     void SetAngle(float radians) { mAngle = radians; }
 
+    // --- The effects' view of a sprite ---
+    void SetRotation(float radians) { mAngle = radians; }
+    // The full width and height (world units, or fractions of the screen).
+    void SetSize(const TVector2& size) { SetHalfSize(size.x * 0.5f, size.y * 0.5f); }
+    // Centred at a screen position (0 to 1); the sprite is drawn in screen space.
+    void SetScreenPosition(const TVector2& position) {
+        mFlags = uint8_t(mFlags | SPRITE_SCREEN_SPACE);
+        mPosition = TVector3(position.x, position.y, 0.0f);
+    }
+    // At a world point, facing the camera.
+    void SetWorldPosition(const TVector3& position) {
+        mFlags = uint8_t((mFlags & ~SPRITE_SCREEN_SPACE) | SPRITE_FACE_CAMERA);
+        mPosition = position;
+    }
+    // At a world point, spread along two axes: the size's width along the
+    // first, its height along the second.
+    void SetWorldPosition(const TVector3& position, const TVector3& widthAxis, const TVector3& heightAxis) {
+        mFlags = uint8_t(mFlags & ~(SPRITE_SCREEN_SPACE | SPRITE_FACE_CAMERA));
+        mPosition = position;
+        SetAxes(widthAxis, heightAxis);
+    }
+    const TVector3& GetWidthAxis() const { return mWidthAxis; }
+    const TVector3& GetHeightAxis() const { return mHeightAxis; }
+    // The two vertex colours (ARGB), white until set.
+    void SetColours(uint32_t first, uint32_t second) {
+        mColours[0] = first;
+        mColours[1] = second;
+    }
+    uint32_t GetColour(int index) const { return mColours[index & 1]; }
+
 protected:
     TRenderState* mRenderState;
     TSpriteTextureStage mStage;
@@ -102,4 +132,5 @@ protected:
     TVector3 mWidthAxis{1.0f, 0.0f, 0.0f};
     const TMatrix3* mTransform = nullptr;
     float mAngle = 0.0f;
+    uint32_t mColours[2] = {0xFFFFFFFF, 0xFFFFFFFF};
 };

@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/RecordValues.h"
@@ -93,10 +94,11 @@ void TInvisibilityEffect::Start(TEntSuperAgent* agent) {
     agent->SetShadowEnabled(false);
     agent->SetAgentFlags(kInvisibleFlag);
     agent->AddBehaviourAction(kAssassinateAction, true);
-    // Fades and particles run as game tasks: outside a game there is
-    // nothing to show.
+    // The fade is an effect of the level's effect manager and the particles
+    // are game tasks: outside a game there is nothing to show.
+    if (GetSpecialEffectsGlobals())
+        SetFade(new TInvisibilityFadeEffect(agent)); // the manager holds the creation reference
     if (!GetGameTaskManager()) return;
-    SetFade(new TInvisibilityFadeEffect(agent)); // the manager holds the creation reference
     StartSnow(agent);
 }
 

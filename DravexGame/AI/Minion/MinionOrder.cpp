@@ -76,7 +76,7 @@ void TMinionOrder::ApplyBoost() {
     TGridTile* tile = GetTargetTile();
     TEntity* entity = tile ? nullptr : GetTargetEntity();
     if (!tile && !entity) return;
-    TSpecialEffect* effect = CreateSFXFromString("TSFXFire:OrderBoost");
+    TPendingSFXEffect* effect = CreateSFXFromString("TSFXFire:OrderBoost");
     if (!effect) return;
     if (tile) {
         effect->SetPosition(tile->mCentre);

@@ -2,15 +2,14 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/System/GameTimer.h"
 #include "TarnBase/Resources/Resource.h"
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TIndicatorEffect)
-IMPLEMENT_CLASS_DERIVATION_1(TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+IMPLEMENT_CLASS_DERIVATION_1(TIndicatorEffect, TSpecialEffect, "Visuals/SpecialEffects/IndicatorEffects")
 IMPLEMENT_ABSTRACT_CLASS_ID(TAlertBroadcastIndicator)
-IMPLEMENT_CLASS_DERIVATION_2(TAlertBroadcastIndicator, TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+IMPLEMENT_CLASS_DERIVATION_1(TAlertBroadcastIndicator, TIndicatorEffect, "Visuals/SpecialEffects/IndicatorEffects")
 IMPLEMENT_ABSTRACT_CLASS_ID(TDeactivateTrapIndicator)
-IMPLEMENT_CLASS_DERIVATION_2(TDeactivateTrapIndicator, TIndicatorEffect, TGameTask, "Visuals/SpecialEffects")
+IMPLEMENT_CLASS_DERIVATION_1(TDeactivateTrapIndicator, TIndicatorEffect, "Visuals/SpecialEffects/IndicatorEffects")
 
 namespace {
 
@@ -28,11 +27,6 @@ TIndicatorEffect::TIndicatorEffect(TEntity* entity, const char* model, float lif
 
 TIndicatorEffect::~TIndicatorEffect() {
     if (mEntity) mEntity->Release();
-}
-
-void TIndicatorEffect::Process() {
-    if (IsFinished()) return;
-    if (!Update(GetGameTimer().GetFrameStepSeconds())) SetFinished();
 }
 
 bool TIndicatorEffect::Age(float dt) {

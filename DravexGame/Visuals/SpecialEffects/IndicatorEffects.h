@@ -2,26 +2,21 @@
 // Short-lived indicator models that point a character out for a moment: the
 // alert broadcast over a henchman that roars or gathers its retinue, and the
 // deactivate-trap indicator over a character that has just switched a trap
-// off. Each runs as a task updated once a frame and ends itself when its
-// update answers false; nobody keeps a pointer to one after making it.
+// off. Each is an effect of the level's effect manager and ends itself when
+// its update answers false; nobody keeps a pointer to one after making it.
 //
 // Headless nothing is drawn: an indicator keeps the model it names, the
 // world transform it would give the model and its scrolling texture
 // transform, so that a test can see them.
-#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "TarnBase/Maths/Matrix4.h"
 
 class TEntity;
 
-class TIndicatorEffect : public TGameTask {
+class TIndicatorEffect : public TSpecialEffect {
     DECLARE_CLASS_ID(TIndicatorEffect)
 
 public:
-    // Runs Update with the frame's time step; a false answer finishes it.
-    void Process() override;
-    // One frame of the indicator; false once it is over.
-    virtual bool Update(float dt) = 0;
-
     TEntity* GetEntity() const { return mEntity; }
     uint32_t GetModelID() const { return mModelID; }
     float GetLifetime() const { return mLifetime; }

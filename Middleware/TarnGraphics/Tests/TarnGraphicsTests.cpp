@@ -57,6 +57,41 @@ TEST_F(Renderer, CameraRayRunsThroughTheDevicePosition) {
     EXPECT_EQ(camera.GetRay(TVector2(0.75f, 0.25f)).mStart, TVector3(0.25f, 0.25f, 0.0f));
 }
 
+TEST_F(Renderer, CameraViewVolumePassesSpheresNotWhollyBehindAPlane) {
+    TCamera camera;
+    EXPECT_EQ(camera.GetToDir(), TVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(camera.GetUpDir(), TVector3(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(camera.GetPyramid().Intersects(TVector3(1e6f, 0.0f, 0.0f), 0.0f)) << "no planes: all pass";
+    TPyramid pyramid;
+    pyramid.mPlanes[0].mNormal = TVector3(0.0f, 0.0f, 1.0f); // in front of z = 1
+    pyramid.mPlanes[0].mDist = 1.0f;
+    pyramid.mPlaneCount = 1;
+    camera.SetPyramid(pyramid);
+    struct {
+        float z, radius;
+        bool seen;
+    } cases[] = {{2.0f, 0.0f, true}, {0.0f, 0.5f, false}, {0.0f, 1.0f, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(camera.GetPyramid().Intersects(TVector3(0.0f, 0.0f, c.z), c.radius), c.seen)
+            << c.z << " " << c.radius;
+}
+
+TEST_F(Renderer, EffectSpritesArePlacedOnScreenOrInTheWorld) {
+    TBaseSprite sprite;
+    sprite.SetSize(TVector2(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(sprite.GetHalfWidth(), 1.0f);
+    sprite.SetScreenPosition(TVector2(0.25f, 0.5f));
+    EXPECT_TRUE(sprite.IsScreenSpace());
+    sprite.SetWorldPosition(TVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(sprite.IsScreenSpace());
+    EXPECT_NE(sprite.GetFlags() & SPRITE_FACE_CAMERA, 0) << "a point alone faces the camera";
+    sprite.SetWorldPosition(TVector3(1.0f, 2.0f, 3.0f), TVector3(0.0f, 1.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(sprite.GetFlags() & SPRITE_FACE_CAMERA, 0);
+    EXPECT_EQ(sprite.GetWidthAxis(), TVector3(0.0f, 1.0f, 0.0f));
+    sprite.SetColours(0x80FF0000, 0xFF00FF00);
+    EXPECT_EQ(sprite.GetColour(1), 0xFF00FF00u);
+}
+
 TEST_F(Renderer, StateManagerRecordsRequestsAndSkipsUnchangedDepthTests) {
     TRenderStateManager& rsm = TRenderStateManager::Get();
     rsm.SetRenderState(AlphaNoZWriteRenderStateP);

@@ -1,3 +1,4 @@
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/AreaAttackAbilities.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
