@@ -6,6 +6,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/Resource.h"
 
 namespace {
 
@@ -25,6 +26,27 @@ TControl* FindControlAt(TGuiElement* element, const TVector2& position) {
 }
 
 } // namespace
+
+IMPLEMENT_CLASS_ID(TSpecialEffectsGlobals)
+IMPLEMENT_CLASS_DERIVATION_1(TSpecialEffectsGlobals, TDynamicTaskManager, "DravexGame/Entities/PlayerServicesPending.h")
+
+TUIStatePending::TUIStatePending(const char* name) : mStateID(TResource::StrToID(name)) {}
+
+const TUIStatePending* GetCutSceneUIState() {
+    static const TUIStatePending state("UIState");
+    return &state;
+}
+
+const TUIStatePending* TWorldGuiController::GetUIState(int32_t index) const {
+    int32_t size = int32_t(mUIStates.size());
+    if (index == -1) index = size - 1;
+    return index >= 0 && index < size ? mUIStates[size_t(index)] : nullptr;
+}
+
+TSpecialEffectsGlobals* GetSpecialEffectsGlobals() {
+    static TSpecialEffectsGlobals globals;
+    return &globals;
+}
 
 TControl* TWorldGuiController::GetElementAt(const TVector2& position) const {
     return mGuiRoot ? FindControlAt(mGuiRoot, position) : nullptr;
@@ -80,7 +102,10 @@ TLightingBase* TLightingManager::FindSpecialLightControl(uint32_t key) const {
     return found == mSpecialLightControls.end() ? nullptr : found->second;
 }
 
-void DestroySpecialEffectTasks() { ++g_effectTasksDestroyed; }
+void DestroySpecialEffectTasks() {
+    GetSpecialEffectsGlobals()->DestroyAll();
+    ++g_effectTasksDestroyed;
+}
 int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }
 
 TIslandTransferPending& GetIslandTransfer() {

@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -42,8 +43,29 @@ struct TCursorPickResult {
     TGridTile* GetApproachTile(const TVector3& from) const;
 };
 
+// A UI state as the scripts read it: its state ID, the resource ID of its
+// name ("UIState" for the states without a name of their own).
+class TUIStatePending {
+public:
+    explicit TUIStatePending(const char* name);
+    virtual ~TUIStatePending() = default;
+    virtual uint32_t GetStateID() const { return mStateID; }
+
+private:
+    uint32_t mStateID;
+};
+
+// The cut-scene state, which shows the "CutSceneDialog" and plays
+// full-screen videos; it has no name of its own.
+const TUIStatePending* GetCutSceneUIState();
+
 class TWorldGuiController : public TBaseAllocator {
 public:
+    // The UI-state stack (not owned), the top state last: the state at an
+    // index, -1 for the top one; null past either end.
+    const TUIStatePending* GetUIState(int32_t index) const;
+    TLibVector<const TUIStatePending*> mUIStates;
+
     // A counted lock: every disable adds one, every enable takes one away.
     void SetInputEnabled(bool on);
     bool IsInputEnabled() const { return mInputLocks == 0; }
@@ -142,6 +164,13 @@ public:
 private:
     int32_t mRefCount = 1;
 };
+
+// The special-effects globals: the task manager that owns and runs every
+// special-effect task (a windowed video dialog among them while it plays).
+class TSpecialEffectsGlobals : public TDynamicTaskManager {
+    DECLARE_CLASS_ID(TSpecialEffectsGlobals)
+};
+TSpecialEffectsGlobals* GetSpecialEffectsGlobals();
 
 // Destroys every task of the special-effects task manager.
 void DestroySpecialEffectTasks();
