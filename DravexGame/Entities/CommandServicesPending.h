@@ -1,6 +1,7 @@
 #pragma once
 // The least of the systems that the developer console commands call until
-// those systems are built: the law agencies' sending of agents (world map),
+// those systems are built: the law agencies' sending of agents and the
+// agency values that the scripts read (world map),
 // spawn points and their linked depots, the agent group of an agent
 // (characters), the selection (player interaction) and the placing of a new
 // object at a position (grid queries). Each answers as an empty game would
@@ -10,8 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TEntity;
+class TEntAgentGroup;
 
 // --- Law agencies ---
 
@@ -34,11 +37,31 @@ public:
     uint32_t mAttritionPieceID = 0;
     bool mEnabled = true;
     int32_t mWorldHeat = 0;
+
+    // What the scripts read of the agency: its heat, its notoriety and its
+    // super agent (the description's super-agent ID, 0 for none) with the
+    // agency's flags for it.
+    float mHeatLevel = 0.0f;
+    int32_t mNotorietyLevel = 0;
+    uint32_t mSuperAgentID = 0;
+    bool mSuperAgentLocked = false;
+    bool mSuperAgentDefeated = false;
+    // The groups the agency keeps for missions (not owned).
+    std::vector<TEntAgentGroup*> mMissionGroups;
+
+    // min(100, HeatLevel + the heat its world-map regions give it).
+    float GetHeat() const;
+    // The super agent may be called: neither locked nor defeated, named by
+    // the description, and not already the one member of an agent group of
+    // the agency's missions.
+    bool IsSuperAgentAvailable() const;
 };
 
 // The agency of index 0 to 4, or null. Tests install their own.
 TLawAgencyPending* FindLawAgency(int32_t index);
 void SetLawAgency(int32_t index, TLawAgencyPending* agency);
+// The heat of every law agency, summed.
+float GetLawAgenciesTotalHeat();
 // The agency that debug commands send agents from (0 to 4).
 extern int32_t DebugLawAgencyIndex;
 

@@ -13,6 +13,11 @@ public:
         if (TEventSoundPlayer* player = GetRunningEventSoundPlayer()) player->QueueEventSound(event);
     }
     const TLibVector<TEventID>& GetReceived() const { return mReceived; }
+    // A sound is queued or playing on the running player.
+    bool IsPlaying() const {
+        const TEventSoundPlayer* player = GetRunningEventSoundPlayer();
+        return player && player->IsBusy();
+    }
     void Clear() { mReceived.clear(); }
 
 private:

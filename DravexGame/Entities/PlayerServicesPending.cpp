@@ -14,6 +14,19 @@ TLibVector<uint32_t> g_openedEntries;
 
 } // namespace
 
+IMPLEMENT_CLASS_ID(TSpecialEffectsGlobals)
+IMPLEMENT_CLASS_DERIVATION_1(TSpecialEffectsGlobals, TDynamicTaskManager, "DravexGame/Entities/PlayerServicesPending.h")
+
+TCutSceneUIState& GetCutSceneUIState() {
+    static TCutSceneUIState state;
+    return state;
+}
+
+TSpecialEffectsGlobals* GetSpecialEffectsGlobals() {
+    static TSpecialEffectsGlobals globals;
+    return &globals;
+}
+
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
 bool GuiGlobalFeatureSwitch = true;
@@ -27,7 +40,10 @@ TLightingBase* TLightingManager::FindSpecialLightControl(uint32_t key) const {
     return found == mSpecialLightControls.end() ? nullptr : found->second;
 }
 
-void DestroySpecialEffectTasks() { ++g_effectTasksDestroyed; }
+void DestroySpecialEffectTasks() {
+    GetSpecialEffectsGlobals()->DestroyAll();
+    ++g_effectTasksDestroyed;
+}
 int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }
 
 TIslandTransferPending& GetIslandTransfer() {

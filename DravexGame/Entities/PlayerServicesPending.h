@@ -8,9 +8,11 @@
 // tree. Each keeps what it is told so that tests can see
 // it; each is replaced by its own system when that lands.
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -38,6 +40,14 @@ extern bool GuiFeatureInputOption;
 extern bool HudGlobals[6];
 extern bool GuiGlobalFeatureSwitch;
 
+// The cut-scene state, shown in the "CutSceneDialog" and playing full-screen
+// videos; it has no name of its own.
+class TCutSceneUIState : public TUIState {
+public:
+    bool AllowsSaving() const override { return false; }
+};
+TCutSceneUIState& GetCutSceneUIState();
+
 // --- Lighting ---
 
 class TLightingManager : public TBaseAllocator {
@@ -63,6 +73,13 @@ public:
 private:
     int32_t mRefCount = 1;
 };
+
+// The special-effects globals: the task manager that owns and runs every
+// special-effect task (a windowed video dialog among them while it plays).
+class TSpecialEffectsGlobals : public TDynamicTaskManager {
+    DECLARE_CLASS_ID(TSpecialEffectsGlobals)
+};
+TSpecialEffectsGlobals* GetSpecialEffectsGlobals();
 
 // Destroys every task of the special-effects task manager.
 void DestroySpecialEffectTasks();

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+IMPLEMENT_ABSTRACT_CLASS_ID(TMovieWindowDialog)
+IMPLEMENT_CLASS_DERIVATION_1(TMovieWindowDialog, TDynamicTask, "DravexGame/GUI/DialogsPending.h")
+
 std::vector<TMiniMapBlip>& GetMiniMapBlips() {
     static std::vector<TMiniMapBlip> blips;
     return blips;

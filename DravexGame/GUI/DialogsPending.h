@@ -4,6 +4,7 @@
 // the HUD's minion-count refresh flag, the objectives feedback, the load and
 // save dialog's suggested save name and the game-ending UI state (each kept
 // so that tests see it).
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -61,3 +62,18 @@ std::vector<TGameEndingState>& GetPushedGameEndingStates();
 
 // The three above back to their start.
 void ResetObjectiveDialogsPending();
+
+// The windowed video dialog: a task of the special-effects globals while its
+// video plays (it finishes when the video ends or is closed).
+class TMovieWindowDialog : public TDynamicTask {
+    DECLARE_CLASS_ID(TMovieWindowDialog)
+
+public:
+    TMovieWindowDialog(TDynamicTaskManager& manager, const char* fileName)
+        : TDynamicTask(manager), mFileName(fileName) {}
+    void Process() override {}
+    const std::string& GetFileName() const { return mFileName; }
+
+private:
+    std::string mFileName;
+};
