@@ -1,4 +1,5 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/World/EntScenery.h"
@@ -14,17 +15,9 @@ TLibVector<uint32_t> g_openedEntries;
 
 } // namespace
 
-IMPLEMENT_CLASS_ID(TSpecialEffectsGlobals)
-IMPLEMENT_CLASS_DERIVATION_1(TSpecialEffectsGlobals, TDynamicTaskManager, "DravexGame/Entities/PlayerServicesPending.h")
-
 TCutSceneUIState& GetCutSceneUIState() {
     static TCutSceneUIState state;
     return state;
-}
-
-TSpecialEffectsGlobals* GetSpecialEffectsGlobals() {
-    static TSpecialEffectsGlobals globals;
-    return &globals;
 }
 
 bool GuiFeatureInputOption = false;
@@ -41,7 +34,7 @@ TLightingBase* TLightingManager::FindSpecialLightControl(uint32_t key) const {
 }
 
 void DestroySpecialEffectTasks() {
-    GetSpecialEffectsGlobals()->DestroyAll();
+    if (TSpecialEffectsGlobals* globals = GetSpecialEffectsGlobals()) globals->DestroyAll();
     ++g_effectTasksDestroyed;
 }
 int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }

@@ -74,14 +74,7 @@ private:
     int32_t mRefCount = 1;
 };
 
-// The special-effects globals: the task manager that owns and runs every
-// special-effect task (a windowed video dialog among them while it plays).
-class TSpecialEffectsGlobals : public TDynamicTaskManager {
-    DECLARE_CLASS_ID(TSpecialEffectsGlobals)
-};
-TSpecialEffectsGlobals* GetSpecialEffectsGlobals();
-
-// Destroys every task of the special-effects task manager.
+// Destroys every task of the special-effects task manager (when there is one).
 void DestroySpecialEffectTasks();
 int32_t GetSpecialEffectTasksDestroyed();
 

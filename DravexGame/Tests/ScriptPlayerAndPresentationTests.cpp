@@ -17,6 +17,7 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnGUI/Framework/Control.h"
@@ -68,12 +69,13 @@ protected:
         mPlayer = new TPlayer(7, true);
         GetGameSession()->SetLocalPlayer(mPlayer);
         SetGameAudioSound(&mSound);
+        CreateSpecialEffectsGlobals(nullptr);
     }
     void TearDown() override {
         GetGameAudio().Close();
         SetGameAudioSound(nullptr);
         SetGameGuiController(nullptr);
-        GetSpecialEffectsGlobals()->DestroyAll();
+        DestroySpecialEffectsGlobals();
         ResetCommandServicesPending();
         ResetPlayerServicesPending();
         GetGameSession()->SetLocalPlayer(mSessionLocal);

@@ -14,6 +14,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Scripts/ScriptElement.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
@@ -159,5 +160,6 @@ ATN_PERCEPT(TATNPerceptIsEventSoundPlaying) { return Test(GetEventSoundPlayer()-
 ATN_PERCEPT(TATNPerceptIsVideoPlaying) {
     TWorldGuiController* controller = Controller();
     if (controller && controller->GetUIState(-1) == &GetCutSceneUIState()) return 1.0f;
-    return Test(TTaskAlgorithm::CountInstances(GetSpecialEffectsGlobals(), TMovieWindowDialog::CLASS_ID) > 0);
+    TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals();
+    return Test(effects && TTaskAlgorithm::CountInstances(effects, TMovieWindowDialog::CLASS_ID) > 0);
 }
