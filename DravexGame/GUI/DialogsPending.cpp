@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/DialogsPending.h"
 
+#include "DravexGame/Entities/GameEvent.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -168,6 +169,14 @@ void ShowScriptedMessageBox(int32_t message, int32_t yes, int32_t no, int32_t ca
 }
 
 bool IsScriptedMessageBoxOpen() { return GetScriptGui().mBoxOpen; }
+
+bool PressScriptedMessageBoxButton(int32_t button) {
+    static const char* const kEvents[3] = {"EVENT_MB_YES", "EVENT_MB_NO", "EVENT_MB_CANCEL"};
+    TScriptGui& gui = GetScriptGui();
+    if (!gui.mBoxOpen || button < 0 || button > 2 || !gui.mBox.mShown[button]) return false;
+    PostGameEvent(TGameEvent(TEventID(kEvents[button])));
+    return true;
+}
 
 void CloseScriptedMessageBox() {
     TScriptGui& gui = GetScriptGui();

@@ -147,6 +147,10 @@ void AddGuiHighlight(int32_t dialog, int32_t control, bool indicateClick);
 void ShowScriptedMessageBox(int32_t message, int32_t yes, int32_t no, int32_t cancel, int32_t dialogType,
                             int32_t title);
 bool IsScriptedMessageBoxOpen();
+// A player's press of button 0 (Yes), 1 (No) or 2 (Cancel) of the open box:
+// a shown button posts EVENT_MB_YES, EVENT_MB_NO or EVENT_MB_CANCEL for the
+// scripts. False when there is no such button to press.
+bool PressScriptedMessageBoxButton(int32_t button);
 void CloseScriptedMessageBox();
 void AddTutorialPopUp(TControl* control, int32_t message);
 void CloseAllTutorialPopUps();

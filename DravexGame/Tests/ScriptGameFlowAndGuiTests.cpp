@@ -454,6 +454,11 @@ TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlight
     EXPECT_FALSE(gui.mBox.mShown[2]);
     ASSERT_EQ(gui.mHighlights.size(), 1u);
     EXPECT_TRUE(gui.mHighlights[0].mIndicateClick);
+    // Only a shown button can be pressed; its event reaches the scripts.
+    GetATNManager()->ClearEvents();
+    EXPECT_FALSE(PressScriptedMessageBoxButton(1));
+    EXPECT_TRUE(PressScriptedMessageBoxButton(0));
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_MB_YES"});
 
     EXPECT_EQ(Run("Summon", {ID("OTHER"), ID("OK"), none, none, 0, 0}), kEffectRefused);
     EXPECT_EQ(gui.mBoxesShown, 1);
