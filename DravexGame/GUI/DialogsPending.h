@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class TControl;
 class TWorldGuiController;
 
 enum MiniMapBlipKind : int32_t {
@@ -77,3 +78,98 @@ public:
 private:
     std::string mFileName;
 };
+
+// --- The in-game GUI as scripts drive it ---
+
+// What the game GUI controller, its UI states and the tutorial dialogs do
+// for scripts, kept so that tests see it: the open dialogs' controls by
+// name ID, the controls scripts enabled and disabled, the UI state the
+// controller returned to, the highlights of controls, the scripted message
+// box, the tutorial pop-ups, the mouse-button trackers and the hint-video
+// alerts.
+struct TScriptGuiHighlight {
+    int32_t mDialog;
+    int32_t mControl;
+    bool mIndicateClick;
+    bool mFinished;
+};
+
+struct TScriptedMessageBox {
+    int32_t mMessage = 0;
+    int32_t mTitle = 0;
+    int32_t mDialogType = 0;
+    // The buttons shown (Yes, No, Cancel) with their captions.
+    bool mShown[3] = {false, false, false};
+    int32_t mCaptions[3] = {0, 0, 0};
+    bool mModal = true;
+    TVector2 mAlignment{0.5f, 0.5f};
+    TVector2 mPosition{0.0f, 0.0f};
+    // The Yes button's highlight in the highlight list, or -1.
+    int32_t mYesHighlight = -1;
+};
+
+struct TTutorialPopUp {
+    TControl* mControl;
+    int32_t mMessage;
+    const char* mSettings;
+};
+
+struct TScriptGui {
+    struct TNamedControl {
+        int32_t mDialog;
+        int32_t mControl;
+        TControl* mLive;
+    };
+    std::vector<TNamedControl> mOpenControls;
+    std::vector<TControl*> mEnabledControls;
+    std::vector<TControl*> mDisabledControls;
+    // The top UI state's name and its panel's size and position (the
+    // context menus are centred).
+    std::string mTopUIState = "Default";
+    TVector2 mTopPanelSize{0.0f, 0.0f};
+    TVector2 mTopPanelPosition{0.0f, 0.0f};
+    std::vector<std::string> mPoppedTo;
+    int32_t mInterfaceResets = 0;
+    // EndGame's argument of every call: true rolls the credits.
+    std::vector<bool> mEndGames;
+    std::vector<TScriptGuiHighlight> mHighlights;
+    bool mBoxOpen = false;
+    TScriptedMessageBox mBox;
+    // The size of the "TutorialBox.csb" box.
+    TVector2 mBoxSize{0.0f, 0.0f};
+    int32_t mBoxesShown = 0;
+    std::vector<TTutorialPopUp> mPopUps;
+    bool mMouseButtonDown[3] = {false, false, false};
+    std::vector<uint32_t> mHintVideoAlerts;
+};
+TScriptGui& GetScriptGui();
+void ResetScriptGui();
+
+// The live control of an open dialog, or null.
+void AddOpenGuiControl(int32_t dialog, int32_t control, TControl* live);
+TControl* FindOpenGuiControl(int32_t dialog, int32_t control);
+// Moves a context menu on top of the UI states to the centre of the GUI.
+void CentreContextMenu();
+void ClearControlRestrictions();
+void SetControlEnabled(TControl* control, bool enable);
+void SetControlDisabled(TControl* control, bool disable);
+void ReturnToUIState(const char* name);
+// Resets the interface state and closes every tutorial pop-up.
+void ResetInGameInterface();
+void EndGame(bool credits);
+// The highlight of the control that is still running, or null.
+TScriptGuiHighlight* FindGuiHighlight(int32_t dialog, int32_t control);
+void AddGuiHighlight(int32_t dialog, int32_t control, bool indicateClick);
+void ShowScriptedMessageBox(int32_t message, int32_t yes, int32_t no, int32_t cancel, int32_t dialogType,
+                            int32_t title);
+bool IsScriptedMessageBoxOpen();
+// A player's press of button 0 (Yes), 1 (No) or 2 (Cancel) of the open box:
+// a shown button posts EVENT_MB_YES, EVENT_MB_NO or EVENT_MB_CANCEL for the
+// scripts. False when there is no such button to press.
+bool PressScriptedMessageBoxButton(int32_t button);
+void CloseScriptedMessageBox();
+void AddTutorialPopUp(TControl* control, int32_t message);
+void CloseAllTutorialPopUps();
+// Buttons 0 to 2; others are ignored.
+void SetMouseButtonDown(int32_t button, bool down);
+void AddHintVideoAlert(uint32_t id);

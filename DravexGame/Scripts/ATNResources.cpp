@@ -1,5 +1,7 @@
 #include "DravexGame/Scripts/ATNResources.h"
 
+#include "DravexGame/GUI/DialogsPending.h"
+
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
@@ -248,6 +250,8 @@ bool TGUIControlATNResource::IsEqual(TATNObject* other) {
     auto* control = dynamic_cast<TGUIControlATNResource*>(other);
     return control && control->mDialogName == mDialogName && control->mControlName == mControlName;
 }
+
+TControl* TGUIControlATNResource::GetControl() const { return FindOpenGuiControl(mDialogName, mControlName); }
 
 void TGUIControlATNResource::Stream(TIOAdapter& io) {
     io.StreamInt(mDialogName, "m_iDialogName");

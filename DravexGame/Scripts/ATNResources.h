@@ -19,6 +19,7 @@
 #include "Middleware/TarnAI/ATNObject.h"
 #include "TarnBase/General/Time.h"
 
+class TControl;
 class TATNData;
 class TEntity;
 class TIOAdapter;
@@ -169,6 +170,9 @@ class TGUIControlATNResource : public TCATNResource {
 public:
     TATNObjectType* GetType() override { return sm_Type; }
     bool IsEqual(TATNObject* other) override;
+    // The live control of the open dialog, through the in-game GUI
+    // controller; null when that dialog or control is not there.
+    TControl* GetControl() const;
 
     int32_t mDialogName = 0;
     int32_t mControlName = 0;

@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -23,6 +24,9 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
         GetGameRandom() = TMTRand();
         // The event sounds heard so far are forgotten.
         GetEventSoundPlayer()->Clear();
+        // What scripts did to the in-game GUI (open controls, highlights,
+        // message box, pop-ups) is forgotten.
+        ResetScriptGui();
         // The session outlives a test: the events its entities announced
         // wait in the scripts' queue and the players' message logs, where the
         // next test would count them as its own.

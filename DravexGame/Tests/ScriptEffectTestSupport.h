@@ -12,6 +12,7 @@
 #include "Middleware/TarnAI/ATNCursor.h"
 #include "Middleware/TarnAI/ATNNetwork.h"
 #include "Middleware/TarnAI/ATNObject.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <gtest/gtest.h>
 

@@ -156,6 +156,8 @@ public:
     int GetLayoutSkin() const { return mSkin; }
     void SetLayoutSkin(int skin) { mSkin = skin; }
     bool IsTutorialLevel() const { return mTutorial; }
+    // The level file sets it; tests of tutorial levels set it too.
+    void SetTutorialLevel(bool on) { mTutorial = on; }
     uint32_t GetBackgroundColour() const { return mBackgroundColour; }
     const TLayoutString& GetLayoutName() const { return mLayoutName; }
     const TLayoutString& GetOriginalLayoutName() const { return mOriginalLayoutName; }

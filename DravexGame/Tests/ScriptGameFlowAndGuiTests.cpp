@@ -1,0 +1,521 @@
+// The game-flow, GUI and tutorial effects, each run on an agent's cursor the
+// way the runtime runs it: the end of the game, the pause, game rules and
+// console flags, the GUI controls scripts find, highlight, enable and click,
+// the tutorial cursor, the scripted message box, messages with hint videos
+// and tutorial pop-ups.
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/Scripts/ScriptElement.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
+#include "DravexGame/System/GameOptions.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/General/Console.h"
+#include "TarnBase/General/Runtime/RootHash.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Framework/Control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kNetworks = R"(# one effect a network, its parameters from the start integers
+Network=GameOver
+Node=A
+Effect=TATNEffectGameOver
+Network=GameOverVideo
+Node=A
+Effect=TATNEffectAddGameOverVideo
+Network=Pause
+Node=A
+Effect=TATNEffectPauseGame
+Network=RunRule
+Node=A
+Effect=TATNEffectRunGameRuleATN $0
+Network=Rule
+Node=A
+When=TATNPerceptWaitForEvent "EVENT_NEVER" -> A
+Network=DebugFlag
+Node=A
+Effect=TATNEffectSetDebugFlag $0 $1
+Network=TakeOver
+Node=A
+Effect=TATNEffectGUITakeOver $0
+Network=GetControl
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIGetControl $0 $1 @Control
+Network=Highlight
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIHighlightControl $0 @Control
+Network=MoveToControl
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIMoveCursorToControl @Control
+Network=ClickControl
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIClickControl @Control
+Network=EnableAll
+Node=A
+Effect=TATNEffectGUIEnableAllControls
+Network=Enable
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIEnableControl $0 @Control
+Network=Disable
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectGUIDisableControl $0 @Control
+Network=Feature
+Node=A
+Effect=TATNEffectGUIEnableFeature $0 $1
+Network=MoveToPosition
+Slot=Entity:Entity
+Node=A
+Effect=TATNEffectGUIMoveCursorToPosition $0 $1 @Entity
+Network=ClickPosition
+Slot=Entity:Entity
+Node=A
+Effect=TATNEffectGUIClickPosition $0 $1 $2 @Entity
+Network=Drag
+Node=A
+Effect=TATNEffectGUIDragPosition $0 $1 $2 $3 $4
+Network=MouseButton
+Node=A
+Effect=TATNEffectGUISetMouseButton $0 $1
+Network=DefaultState
+Node=A
+Effect=TATNEffectGUIReturnToDefaultState
+Network=Summon
+Node=A
+Effect=TATNEffectGUISummonDialog $0 $1 $2 $3 $4 $5
+Network=Dismiss
+Node=A
+Effect=TATNEffectGUIDismissDialog
+Network=LogMessage
+Node=A
+Effect=TATNEffectGuiLogMessageToPlayer $0 $1
+Network=PopUp
+Slot=Control:GUI Control
+Node=A
+Effect=TATNEffectAddTutorialPopUp $0 @Control
+Network=RemovePopUps
+Node=A
+Effect=TATNEffectRemoveTutorialPopUps
+)";
+
+constexpr uint32_t kDravexDescription = 160;
+
+int32_t ID(const char* name) { return int32_t(TResource::StrToID(name)); }
+
+// A console command that keeps the arguments it was run with.
+class TRecordingCommand : public TCCmd {
+public:
+    TRecordingCommand() : TCCmd("ScriptTestFlag", "kept for the game-flow tests") {}
+    void Execute(const TText& arguments) override { mArguments.push_back(arguments.GetData() ?: ""); }
+    std::vector<std::string> mArguments;
+};
+
+class GameFlowAndGuiEffectsTest : public minionstest::TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        mPlayer = MakeLocalPlayer();
+        mRulesBefore = GetWorldGrid().GetGameRuleAgents().size();
+        AddOpenGuiControl(ID("HUD"), ID("BuildButton"), &mButton);
+        AddOpenGuiControl(ID("HUD"), ID("MapButton"), &mOtherButton);
+    }
+    void TearDown() override {
+        // Switching the cursor off ends its action and deletes its targets.
+        TWorldGuiController controller;
+        GetTutorialCursor().SetActive(controller, false);
+        SetGameGuiController(nullptr);
+        mRunner.Stop();
+        // The game rules the test started stop and leave the level's list.
+        std::vector<TATNAgent*>& rules = GetWorldGrid().GetGameRuleAgents();
+        while (rules.size() > mRulesBefore) {
+            rules.back()->Terminate();
+            rules.pop_back();
+        }
+        GetWorldGrid().SetTutorialLevel(false);
+        GetGameOptions().VideoHintsEnabled = true;
+        GetGameSession()->ResetGuiFeatures();
+        ResetScriptGui();
+        TMinionFixture::TearDown();
+    }
+
+    // Runs the network's effect with the integers and slot objects (null
+    // leaves a slot empty).
+    int32_t Run(const char* network, std::initializer_list<int32_t> integers = {},
+                std::initializer_list<TATNObject*> objects = {}) {
+        mAgent = mRunner.Start(network, objects, integers);
+        return scripttest::TEffectRunner::Run(mAgent);
+    }
+    std::string RunForMessage(const char* network, std::initializer_list<int32_t> integers = {},
+                              std::initializer_list<TATNObject*> objects = {}) {
+        mAgent = mRunner.Start(network, objects, integers);
+        return scripttest::TEffectRunner::RunForMessage(mAgent);
+    }
+
+    static TGUIControlATNResource* Control(const char* dialog, const char* control) {
+        auto* resource = new TGUIControlATNResource;
+        resource->mDialogName = ID(dialog);
+        resource->mControlName = ID(control);
+        GetATNManager()->mDynamicContainer->AddObject(resource);
+        return resource;
+    }
+    static TGUIControlATNResource* Build() { return Control("HUD", "BuildButton"); }
+
+    TEntDravex* AddDravex() {
+        AddDescription(kDravexDescription, "Dravex",
+                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        return dynamic_cast<TEntDravex*>(Make(kDravexDescription));
+    }
+
+    scripttest::TEffectRunner mRunner{kNetworks};
+    TATNAgent* mAgent = nullptr;
+    size_t mRulesBefore = 0;
+    TPlayer* mPlayer = nullptr;
+    TControl mButton;
+    TControl mOtherButton;
+};
+
+TEST_F(GameFlowAndGuiEffectsTest, TheCreditsRollOnlyForAnActiveDravexOutsideTheTutorials) {
+    struct TCase {
+        bool mDravex, mDestroyed, mTutorial, mCredits;
+    };
+    const TCase cases[] = {
+        {true, false, false, true},
+        {true, false, true, false},
+        {true, true, false, false}, // no longer active
+        {false, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        ResetScriptGui();
+        mPlayer->SetDravexEntityID(0);
+        TEntDravex* dravex = c.mDravex ? AddDravex() : nullptr;
+        if (dravex) {
+            dravex->AddToGame(nullptr);
+            mPlayer->SetDravexEntityID(dravex->GetEntityID());
+            dravex->AddRef(); // kept in the table while destroyed
+            if (c.mDestroyed) dravex->Destroy();
+        }
+        GetWorldGrid().SetTutorialLevel(c.mTutorial);
+        EXPECT_EQ(Run("GameOver"), kEffectDone);
+        EXPECT_EQ(GetScriptGui().mEndGames, std::vector<bool>{c.mCredits}) << c.mDravex << c.mDestroyed << c.mTutorial;
+        if (dravex) dravex->Release();
+        DestroyAllEntities();
+    }
+    EXPECT_EQ(Run("GameOverVideo"), kEffectDone);
+    EXPECT_EQ(GetScriptGui().mEndGames.size(), 1u) << "the video effect does nothing";
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, PauseTogglesTheGamePause) {
+    EXPECT_EQ(Run("Pause"), kEffectDone);
+    EXPECT_TRUE(GetGameTimer().IsGamePaused());
+    EXPECT_EQ(Run("Pause"), kEffectDone);
+    EXPECT_FALSE(GetGameTimer().IsGamePaused());
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, AGameRuleStartsOnTheNetworkOfTheObjectIDAndNothingStartsForOtherIDs) {
+    TATNNetwork* rule = GetATNManager()->FindNetwork(TResource::StrToID("Rule"));
+    ASSERT_NE(rule, nullptr);
+    std::vector<TATNAgent*>& rules = GetWorldGrid().GetGameRuleAgents();
+    const size_t before = rules.size();
+    EXPECT_EQ(Run("RunRule", {rule->GetID()}), kEffectDone);
+    ASSERT_EQ(rules.size(), before + 1);
+    EXPECT_STREQ(rules.back()->GetNetworkName().GetData(), "Rule");
+
+    // No object, and an object that is no network.
+    const int32_t notNetworks[] = {0, -1, 987654, Build()->GetID()};
+    for (int32_t id : notNetworks) {
+        EXPECT_EQ(Run("RunRule", {id}), kEffectDone) << id;
+        EXPECT_EQ(rules.size(), before + 1) << id;
+    }
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, ADebugFlagRunsItsCommandWithOneOrZeroAndAnUnknownIDIsNotDone) {
+    TRecordingCommand command;
+    EXPECT_EQ(Run("DebugFlag", {int32_t(command.GetID()), 5}), kEffectDone);
+    EXPECT_EQ(Run("DebugFlag", {int32_t(command.GetID()), 0}), kEffectDone);
+    EXPECT_EQ(command.mArguments, (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(Run("DebugFlag", {ID("NoSuchCommandAnywhere"), 1}), kEffectNotDone);
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, TakingOverTheGuiSwitchesTheTutorialCursorAndLocksInput) {
+    EXPECT_EQ(Run("TakeOver", {1}), kEffectNotDone) << "no in-game controller";
+    TWorldGuiController controller;
+    SetGameGuiController(&controller);
+    EXPECT_EQ(Run("TakeOver", {1}), kEffectDone);
+    EXPECT_TRUE(GetTutorialCursor().IsActive());
+    EXPECT_FALSE(controller.IsInputEnabled());
+    EXPECT_EQ(Run("TakeOver", {0}), kEffectDone);
+    EXPECT_FALSE(GetTutorialCursor().IsActive());
+    EXPECT_TRUE(controller.IsInputEnabled());
+    SetGameGuiController(nullptr);
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, GetControlFillsTheSlotOnlyForAnOpenControl) {
+    TRootHash* container = GetATNManager()->mDynamicContainer;
+    mAgent = mRunner.Start("GetControl", {nullptr}, {ID("HUD"), ID("BuildButton")});
+    int objects = container->Size();
+    ASSERT_EQ(scripttest::TEffectRunner::Run(mAgent), kEffectDone);
+    auto* found = dynamic_cast<TGUIControlATNResource*>(mRunner.Data(mAgent, 0));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->mDialogName, ID("HUD"));
+    EXPECT_EQ(found->mControlName, ID("BuildButton"));
+    EXPECT_EQ(found->GetControl(), &mButton);
+    EXPECT_EQ(container->Size(), objects + 1);
+
+    for (const char* dialog : {"ClosedDialog", "HUD"}) {
+        TGUIControlATNResource* held = Build();
+        mAgent = mRunner.Start("GetControl", {held}, {ID(dialog), ID("NoSuchButton")});
+        objects = container->Size();
+        EXPECT_EQ(scripttest::TEffectRunner::Run(mAgent), kEffectNotDone) << dialog;
+        EXPECT_EQ(mRunner.Data(mAgent, 0), held) << dialog;
+        EXPECT_EQ(container->Size(), objects) << "the object made for the lookup went again";
+    }
+}
+
+// Every effect on a "Control" slot: an empty slot and a control that is not
+// open are not done and change nothing; a typed read of another class
+// throws.
+TEST_F(GameFlowAndGuiEffectsTest, ControlEffectsAreNotDoneWithoutAnOpenControl) {
+    struct TCase {
+        const char* mNetwork;
+        std::initializer_list<int32_t> mIntegers;
+        int32_t mMissing; // the code for an empty slot or a closed control
+    };
+    const TCase cases[] = {
+        {"MoveToControl", {}, kEffectNotDone}, {"ClickControl", {}, kEffectNotDone}, {"Enable", {1}, kEffectNotDone},
+        {"Disable", {1}, kEffectNotDone},      {"Highlight", {1}, kEffectDone},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Run(c.mNetwork, c.mIntegers, {nullptr}), c.mMissing) << c.mNetwork;
+        EXPECT_EQ(Run(c.mNetwork, c.mIntegers, {Control("Closed", "BuildButton")}), c.mMissing) << c.mNetwork;
+        EXPECT_EQ(RunForMessage(c.mNetwork, c.mIntegers, {MakeNumberObject()}),
+                  "resource Control could not be cast to type TGUIControlATNResource")
+            << c.mNetwork;
+    }
+    EXPECT_FALSE(GetTutorialCursor().IsBusy());
+    EXPECT_TRUE(GetScriptGui().mEnabledControls.empty());
+    EXPECT_TRUE(GetScriptGui().mDisabledControls.empty());
+    EXPECT_TRUE(GetScriptGui().mHighlights.empty());
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, TheTutorialCursorMovesToAndClicksAnOpenControl) {
+    EXPECT_EQ(Run("MoveToControl", {}, {Build()}), kEffectDone);
+    EXPECT_EQ(GetTutorialCursor().GetState(), TTutorialCursor::Moving);
+    EXPECT_EQ(Run("ClickControl", {}, {Build()}), kEffectDone);
+    EXPECT_EQ(GetTutorialCursor().GetState(), TTutorialCursor::Clicking);
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, EnableAndDisableKeepEachControlOnceOnOneListAndEnableAllClearsBoth) {
+    TScriptGui& gui = GetScriptGui();
+    using TList = std::vector<TControl*>;
+    Run("Disable", {1}, {Build()});
+    Run("Disable", {1}, {Build()});
+    EXPECT_EQ(gui.mDisabledControls, TList{&mButton});
+    Run("Enable", {1}, {Build()});
+    Run("Enable", {1}, {Build()});
+    EXPECT_EQ(gui.mEnabledControls, TList{&mButton});
+    EXPECT_TRUE(gui.mDisabledControls.empty()) << "enabling takes it off the disabled list";
+    Run("Enable", {0}, {Build()});
+    EXPECT_TRUE(gui.mEnabledControls.empty());
+
+    Run("Disable", {1}, {Control("HUD", "MapButton")});
+    Run("Enable", {1}, {Build()});
+    Run("Disable", {0}, {Build()});
+    EXPECT_EQ(gui.mDisabledControls, TList{&mOtherButton}) << "Disable 0 takes only that control off";
+    EXPECT_EQ(gui.mEnabledControls, TList{&mButton}) << "Disable 0 leaves the enabled list";
+    EXPECT_EQ(Run("EnableAll"), kEffectDone);
+    EXPECT_TRUE(gui.mEnabledControls.empty());
+    EXPECT_TRUE(gui.mDisabledControls.empty());
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, HighlightingTwiceTakesTheHighlightAwayAndCentresAContextMenu) {
+    TScriptGui& gui = GetScriptGui();
+    gui.mTopUIState = "ObjectContextMenu";
+    gui.mTopPanelSize = TVector2(200.0f, 100.0f);
+    EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
+    TScriptGuiHighlight* highlight = FindGuiHighlight(ID("HUD"), ID("BuildButton"));
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_TRUE(highlight->mIndicateClick);
+    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.x, 412.0f);
+    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.y, 334.0f);
+
+    EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
+    EXPECT_EQ(FindGuiHighlight(ID("HUD"), ID("BuildButton")), nullptr);
+    EXPECT_EQ(Run("Highlight", {0}, {Build()}), kEffectDone);
+    highlight = FindGuiHighlight(ID("HUD"), ID("BuildButton"));
+    ASSERT_NE(highlight, nullptr) << "a third call highlights again";
+    EXPECT_FALSE(highlight->mIndicateClick);
+
+    gui.mTopUIState = "Default";
+    gui.mTopPanelPosition = TVector2(1.0f, 2.0f);
+    Run("Highlight", {-3}, {Control("HUD", "MapButton")});
+    EXPECT_FALSE(FindGuiHighlight(ID("HUD"), ID("MapButton"))->mIndicateClick) << "only a value above 0 indicates";
+    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.x, 1.0f) << "only the context menus are centred";
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, CursorMovesClicksAndDragsGoToGroundPointsOrTheEntity) {
+    TTutorialCursor& cursor = GetTutorialCursor();
+    EXPECT_EQ(Run("MoveToPosition", {3, 4}, {nullptr}), kEffectDone);
+    EXPECT_EQ(cursor.GetState(), TTutorialCursor::Moving);
+
+    TEntDravex* dravex = AddDravex();
+    const int32_t references = dravex->GetRefCount();
+    auto* entity = static_cast<TCEntityATNResource*>(dravex->CreateATNResource());
+    EXPECT_EQ(Run("ClickPosition", {3, 4, 1}, {entity}), kEffectDone);
+    EXPECT_EQ(cursor.GetState(), TTutorialCursor::Clicking);
+    EXPECT_GT(dravex->GetRefCount(), references) << "the click's target holds the entity";
+
+    EXPECT_EQ(Run("Drag", {0, 0, 5, 5, 2}), kEffectDone);
+    EXPECT_EQ(cursor.GetState(), TTutorialCursor::Dragging);
+    // A button the mouse does not have starts nothing.
+    EXPECT_EQ(Run("ClickPosition", {3, 4, 7}, {nullptr}), kEffectDone);
+    EXPECT_FALSE(cursor.IsBusy());
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTheirParameters) {
+    TScriptGui& gui = GetScriptGui();
+    EXPECT_EQ(Run("MouseButton", {1, 9}), kEffectDone);
+    EXPECT_EQ(Run("MouseButton", {5, 1}), kEffectDone) << "no such button: ignored";
+    EXPECT_EQ(Run("MouseButton", {-1, 1}), kEffectDone);
+    EXPECT_FALSE(gui.mMouseButtonDown[0]);
+    EXPECT_TRUE(gui.mMouseButtonDown[1]);
+    EXPECT_FALSE(gui.mMouseButtonDown[2]);
+    Run("MouseButton", {1, 0});
+    EXPECT_FALSE(gui.mMouseButtonDown[1]);
+
+    // Bits 0x04 and 0x08 are the session's features 0 and 1.
+    EXPECT_EQ(Run("Feature", {0x0C, 0}), kEffectDone);
+    EXPECT_FALSE(GetGameSession()->GetGuiFeature(0));
+    EXPECT_FALSE(GetGameSession()->GetGuiFeature(1));
+    Run("Feature", {0x08, 7});
+    EXPECT_TRUE(GetGameSession()->GetGuiFeature(1));
+    EXPECT_FALSE(GetGameSession()->GetGuiFeature(0));
+
+    gui.mTopUIState = "CharacterContextMenu";
+    Run("PopUp", {ID("TIP")}, {Build()});
+    EXPECT_EQ(Run("DefaultState"), kEffectDone);
+    EXPECT_EQ(gui.mPoppedTo, std::vector<std::string>{"Default"});
+    EXPECT_EQ(gui.mInterfaceResets, 1);
+    EXPECT_TRUE(gui.mPopUps.empty()) << "the pop-ups close with the interface state";
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, TheDialogTypePlacesTheScriptedBoxAndDecidesItsModalFocus) {
+    TScriptGui& gui = GetScriptGui();
+    gui.mBoxSize = TVector2(300.0f, 120.0f);
+    struct TCase {
+        int32_t mType;
+        bool mModal;
+        TVector2 mAlignment, mPosition;
+    };
+    const TCase cases[] = {
+        {0, true, {0.5f, 0.5f}, {-150.0f, -60.0f}}, {1, false, {0.5f, 0.5f}, {-150.0f, -60.0f}},
+        {2, true, {1.0f, 0.0f}, {-300.0f, 0.0f}},   {4, true, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {7, false, {1.0f, 0.0f}, {-300.0f, 0.0f}}, // the top right wins over the top left
+    };
+    for (const TCase& c : cases) {
+        ASSERT_EQ(Run("Summon", {ID("MSG"), ID("YES"), ID("NO"), ID("CANCEL"), c.mType, ID("TITLE")}), kEffectDone);
+        const TScriptedMessageBox& box = gui.mBox;
+        EXPECT_EQ(box.mModal, c.mModal) << c.mType;
+        EXPECT_FLOAT_EQ(box.mAlignment.x, c.mAlignment.x) << c.mType;
+        EXPECT_FLOAT_EQ(box.mAlignment.y, c.mAlignment.y) << c.mType;
+        EXPECT_FLOAT_EQ(box.mPosition.x, c.mPosition.x) << c.mType;
+        EXPECT_FLOAT_EQ(box.mPosition.y, c.mPosition.y) << c.mType;
+        EXPECT_EQ(box.mMessage, ID("MSG"));
+        EXPECT_EQ(box.mTitle, ID("TITLE")) << "the title is parameter 5, the type 4";
+        EXPECT_EQ(Run("Dismiss"), kEffectDone);
+        EXPECT_FALSE(IsScriptedMessageBoxOpen());
+    }
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlightedUntilItCloses) {
+    TScriptGui& gui = GetScriptGui();
+    const int32_t none = ID("MB_NONE");
+    EXPECT_EQ(Run("Dismiss"), kEffectDone) << "nothing open";
+    ASSERT_EQ(Run("Summon", {ID("MSG"), ID("OK"), none, none, 0, 0}), kEffectDone);
+    EXPECT_TRUE(gui.mBox.mShown[0]);
+    EXPECT_FALSE(gui.mBox.mShown[1]);
+    EXPECT_FALSE(gui.mBox.mShown[2]);
+    ASSERT_EQ(gui.mHighlights.size(), 1u);
+    EXPECT_TRUE(gui.mHighlights[0].mIndicateClick);
+    // Only a shown button can be pressed; its event reaches the scripts.
+    GetATNManager()->ClearEvents();
+    EXPECT_FALSE(PressScriptedMessageBoxButton(1));
+    EXPECT_TRUE(PressScriptedMessageBoxButton(0));
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_MB_YES"});
+
+    EXPECT_EQ(Run("Summon", {ID("OTHER"), ID("OK"), none, none, 0, 0}), kEffectRefused);
+    EXPECT_EQ(gui.mBoxesShown, 1);
+    EXPECT_EQ(gui.mBox.mMessage, ID("MSG"));
+
+    EXPECT_EQ(Run("Dismiss"), kEffectDone);
+    EXPECT_TRUE(gui.mHighlights[0].mFinished);
+    ASSERT_EQ(Run("Summon", {ID("OTHER"), none, ID("NO"), none, 0, 0}), kEffectDone);
+    EXPECT_EQ(gui.mBoxesShown, 2);
+    EXPECT_EQ(gui.mHighlights.size(), 1u) << "no Yes button, no highlight";
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOfferedOutsideTheTutorials) {
+    struct TCase {
+        int32_t mMessage, mAutoplay;
+        bool mHints, mTutorial;
+        size_t mEvents, mAutoShow, mAlerts;
+    };
+    const TCase cases[] = {
+        {0, 1, true, false, 0, 0, 0},    // nothing at all
+        {500, 1, true, false, 1, 1, 0},  // plays by itself
+        {500, 0, true, false, 1, 0, 1},  // offered
+        {500, 0, true, true, 1, 0, 0},   // not offered in a tutorial
+        {500, 1, true, true, 1, 1, 0},   // but plays by itself there
+        {500, 1, false, false, 1, 0, 0}, // video hints off
+    };
+    for (const TCase& c : cases) {
+        GetATNManager()->ClearEvents();
+        ResetScriptGui();
+        const size_t autoShow = mPlayer->GetAutoShowEntries().size();
+        GetGameOptions().VideoHintsEnabled = c.mHints;
+        GetWorldGrid().SetTutorialLevel(c.mTutorial);
+        EXPECT_EQ(Run("LogMessage", {c.mMessage, c.mAutoplay}), kEffectDone);
+        const size_t events = GetATNManager()->GetPendingEvents().size();
+        EXPECT_EQ(events, c.mEvents) << c.mMessage << c.mAutoplay << c.mHints << c.mTutorial;
+        if (events) {
+            EXPECT_EQ(GetATNManager()->GetPendingEvents()[0].GetEvent().mID, uint32_t(c.mMessage));
+        }
+        EXPECT_EQ(mPlayer->GetAutoShowEntries().size() - autoShow, c.mAutoShow)
+            << c.mAutoplay << c.mHints << c.mTutorial;
+        EXPECT_EQ(GetScriptGui().mHintVideoAlerts.size(), c.mAlerts) << c.mAutoplay << c.mHints << c.mTutorial;
+    }
+}
+
+TEST_F(GameFlowAndGuiEffectsTest, APopUpPointsAtAnOpenControlAndAnEmptyControlThrows) {
+    TScriptGui& gui = GetScriptGui();
+    EXPECT_EQ(RunForMessage("PopUp", {ID("TIP")}, {nullptr}), "resource Control not found");
+    EXPECT_EQ(Run("PopUp", {ID("TIP")}, {Control("Closed", "BuildButton")}), kEffectDone);
+    EXPECT_TRUE(gui.mPopUps.empty());
+    EXPECT_EQ(Run("PopUp", {ID("TIP")}, {Build()}), kEffectDone);
+    EXPECT_EQ(Run("PopUp", {ID("TIP2")}, {Control("HUD", "MapButton")}), kEffectDone);
+    ASSERT_EQ(gui.mPopUps.size(), 2u);
+    EXPECT_EQ(gui.mPopUps[0].mControl, &mButton);
+    EXPECT_EQ(gui.mPopUps[0].mMessage, ID("TIP"));
+    EXPECT_STREQ(gui.mPopUps[0].mSettings, "TutorialPopUp.csb");
+    EXPECT_EQ(Run("RemovePopUps"), kEffectDone);
+    EXPECT_TRUE(gui.mPopUps.empty());
+}
+
+} // namespace
