@@ -43,6 +43,24 @@ const char* ShortNameOf(const TEntity* entity) {
     return name ? name : "";
 }
 
+// The sum of one value of the minions' descriptions (0 for a minion without
+// one), each printed as "<name>: <value><unit>" when asked.
+int32_t SumMinionValues(const std::vector<TEntCharacter*>& minions, int32_t TEntMinionDescription::*field,
+                        const char* unit, bool print) {
+    int32_t sum = 0;
+    char line[256];
+    for (TEntCharacter* minion : minions) {
+        const TEntMinionDescription* values = MinionValues(minion);
+        int32_t value = values ? values->*field : 0;
+        sum += value;
+        if (print) {
+            std::snprintf(line, sizeof(line), "%s: %i%s", ShortNameOf(minion), value, unit);
+            ConsolePrint(line);
+        }
+    }
+    return sum;
+}
+
 void Print(const char* format, int a, int b = 0) {
     char line[256];
     std::snprintf(line, sizeof(line), format, a, b);
@@ -333,17 +351,7 @@ int32_t TEntWorldRegion::CalculateHeat(bool print) const {
 }
 
 int32_t TEntWorldRegion::GetCashPotential(bool print) const {
-    int32_t percentage = 0;
-    char line[256];
-    for (TEntCharacter* minion : mMinions) {
-        const TEntMinionDescription* values = MinionValues(minion);
-        int32_t value = values ? values->mCashPotentialPercentage : 0;
-        percentage += value;
-        if (print) {
-            std::snprintf(line, sizeof(line), "%s: %i percent", ShortNameOf(minion), value);
-            ConsolePrint(line);
-        }
-    }
+    int32_t percentage = SumMinionValues(mMinions, &TEntMinionDescription::mCashPotentialPercentage, " percent", print);
     return std::min(percentage, 100);
 }
 
@@ -381,17 +389,7 @@ int32_t TEntWorldRegion::CalculatePlotting(bool print) const {
         if (print) ConsolePrint("No Minions Plotting: 0 Points");
         return 0;
     }
-    int32_t sum = 0;
-    char line[256];
-    for (TEntCharacter* minion : mMinions) {
-        const TEntMinionDescription* values = MinionValues(minion);
-        int32_t benefit = values ? values->mPlottingBenefit : 0;
-        sum += benefit;
-        if (print) {
-            std::snprintf(line, sizeof(line), "%s: %i", ShortNameOf(minion), benefit);
-            ConsolePrint(line);
-        }
-    }
+    int32_t sum = SumMinionValues(mMinions, &TEntMinionDescription::mPlottingBenefit, "", print);
     TEntWorldDominationManager* manager = FindWorldDominationManager();
     int32_t fromBase = manager ? manager->GetWorldModifier(0) : 0;
     if (print) {
