@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -40,6 +41,47 @@ TTextEdit::TTextEdit() {
 TTextEdit::~TTextEdit() {
     if (mHasFocus && mParentGC && mParentGC->GetKeyboardFocus() == this) mParentGC->SetKeyboardFocus(nullptr);
     if (mFont) mFont->ReleaseRef();
+}
+
+TTextEdit::TTextEdit(const TTextEdit& other) : TTextEdit() { *this = other; }
+
+TTextEdit& TTextEdit::operator=(const TTextEdit& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mText = other.mText;
+    mLines = other.mLines;
+    mCursor = other.mCursor;
+    mColumnValid = other.mColumnValid;
+    mColumn = other.mColumn;
+    mCharCount = other.mCharCount;
+    mScroll = other.mScroll;
+    mFirstVisibleLine = other.mFirstVisibleLine;
+    mAreaWidth = other.mAreaWidth;
+    mAreaHeight = other.mAreaHeight;
+    mAreaLeft = other.mAreaLeft;
+    mAreaTop = other.mAreaTop;
+    std::copy(std::begin(other.mMargins), std::end(other.mMargins), std::begin(mMargins));
+    HoldResource(mFont, other.mFont);
+    mSingleLine = other.mSingleLine;
+    mReadOnly = other.mReadOnly;
+    mLineLimit = other.mLineLimit;
+    mMaxLines = other.mMaxLines;
+    mMaxCharacters = other.mMaxCharacters;
+    mLinePitch = other.mLinePitch;
+    mSpaceWidth = other.mSpaceWidth;
+    mCursorWidth = other.mCursorWidth;
+    mFontHeight = other.mFontHeight;
+    mVisibleLines = other.mVisibleLines;
+    mScrollStep = other.mScrollStep;
+    mHasFocus = false;
+    mBlinkTime = other.mBlinkTime;
+    mXOffset = other.mXOffset;
+    mYOffset = other.mYOffset;
+    mBorder = other.mBorder;
+    mCursorIcon = other.mCursorIcon;
+    AdoptCopiedPart(other, other.mBorder, mBorder);
+    AdoptCopiedPart(other, other.mCursorIcon, mCursorIcon);
+    return *this;
 }
 
 void TTextEdit::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {

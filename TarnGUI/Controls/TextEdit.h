@@ -9,6 +9,12 @@
 // Typing is limited by a character count that grows by every character
 // given (SetString counts collapsed spaces and skipped carriage returns
 // too); nothing can be typed while it equals the maximum.
+//
+// Copies: the text, the layout and the settings are copied; the border and
+// the cursor icon, held by value, are copied into the copy's own parts, which
+// take the copy as their parent and replace the source's in its children; the
+// font is shared with a reference of the copy's own. A copy does not have the
+// key focus. Parent and controller links are copied as they are.
 #include <cstdint>
 #include <string>
 
@@ -49,8 +55,8 @@ public:
     };
 
     TTextEdit();
-    TTextEdit(const TTextEdit&) = delete;
-    TTextEdit& operator=(const TTextEdit&) = delete;
+    TTextEdit(const TTextEdit& other);
+    TTextEdit& operator=(const TTextEdit& other);
     ~TTextEdit() override;
 
     TElementType GetElementType() override { return eTextEdit; }
