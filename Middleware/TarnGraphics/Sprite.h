@@ -25,6 +25,10 @@ struct TSpriteTextureStage {
     TSpriteTextureStage& operator=(const TSpriteTextureStage& other);
     ~TSpriteTextureStage();
 
+    // Takes the other stage's source, texture and bank entry, with a
+    // reference of its own on a source-0 texture; the one held before is
+    // released.
+    void CopyDataFrom(const TSpriteTextureStage& other) { *this = other; }
     // Holds the texture (a reference taken, the previous one released); the
     // stage becomes source 0 without a bank entry.
     void SetTexture(TTexture* texture);

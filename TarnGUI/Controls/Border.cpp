@@ -195,3 +195,44 @@ void TBorderRegion::ApplySettings(TControlSettings* settings) {
         SetSize(region->mSize, region->mBorderWidth);
     }
 }
+
+// --- Copies ---
+
+TBorder::TBorder(const TBorder& other)
+    : TControl(other), mSize(other.mSize), mBorderWidth(other.mBorderWidth), mTiled(other.mTiled) {
+    for (int piece = 0; piece < NumPieces; ++piece) {
+        mPieces[piece] = other.mPieces[piece];
+        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
+    }
+}
+
+TBorder& TBorder::operator=(const TBorder& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    for (int piece = 0; piece < NumPieces; ++piece) {
+        mPieces[piece] = other.mPieces[piece];
+        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
+    }
+    mSize = other.mSize;
+    mBorderWidth = other.mBorderWidth;
+    mTiled = other.mTiled;
+    return *this;
+}
+
+TBorderRegion::TBorderRegion(const TBorderRegion& other) : TControl(other), mSize(other.mSize) {
+    for (int piece = 0; piece < NumPieces; ++piece) {
+        mPieces[piece] = other.mPieces[piece];
+        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
+    }
+}
+
+TBorderRegion& TBorderRegion::operator=(const TBorderRegion& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    for (int piece = 0; piece < NumPieces; ++piece) {
+        mPieces[piece] = other.mPieces[piece];
+        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
+    }
+    mSize = other.mSize;
+    return *this;
+}

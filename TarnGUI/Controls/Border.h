@@ -4,6 +4,9 @@
 // pane texture tiled in the middle and a second texture for the edges.
 // TBorderRegion: an eight-piece frame without a middle, of one width, laid
 // around a rectangle. Every piece is an icon child named by its role.
+//
+// Copies: the pieces, held by value, are copied into the copy's own, which
+// take the copy as their parent and replace the source's in its children.
 #include "TarnBase/Maths/Rectangle.h"
 #include "TarnGUI/Controls/Icon.h"
 
@@ -14,8 +17,8 @@ public:
     static constexpr float kTileSize = 512.0f;
 
     TBorder() = default;
-    TBorder(const TBorder&) = default;
-    TBorder& operator=(const TBorder&) = default;
+    TBorder(const TBorder& other);
+    TBorder& operator=(const TBorder& other);
     ~TBorder() override = default;
 
     TElementType GetElementType() override { return eBorder; }
@@ -56,8 +59,8 @@ public:
     enum TPiece { Left, Right, Top, Bottom, BottomLeft, BottomRight, TopLeft, TopRight, NumPieces };
 
     TBorderRegion() = default;
-    TBorderRegion(const TBorderRegion&) = default;
-    TBorderRegion& operator=(const TBorderRegion&) = default;
+    TBorderRegion(const TBorderRegion& other);
+    TBorderRegion& operator=(const TBorderRegion& other);
     ~TBorderRegion() override = default;
 
     TElementType GetElementType() override { return eBorderRegion; }

@@ -1,6 +1,7 @@
 #include "TarnGUI/Controls/Button.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -16,6 +17,30 @@
 const char TSimpleButton::texNameSuffices[TSimpleButton::NumStates] = {'O', 'I', 'R', 'X'};
 const char* const TSimpleButton::ms_soundEventNames[TSimpleButton::NumSounds] = {"MouseEnter", "MouseLeave", "Pressed",
                                                                                  "Released"};
+
+TSimpleButton::TSimpleButton(const TSimpleButton& other)
+    : TControl(other), mState(other.mState), mVisibleState(other.mVisibleState), mForcedSize(other.mForcedSize),
+      mToggleLook(other.mToggleLook), mIcon(other.mIcon) {
+    std::copy(std::begin(other.mSounds), std::end(other.mSounds), std::begin(mSounds));
+    std::copy(std::begin(other.mImageIndex), std::end(other.mImageIndex), std::begin(mImageIndex));
+    HoldImageSet(other.mImageSet);
+    AdoptCopiedPart(other, other.mIcon, mIcon);
+}
+
+TSimpleButton& TSimpleButton::operator=(const TSimpleButton& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    std::copy(std::begin(other.mSounds), std::end(other.mSounds), std::begin(mSounds));
+    mState = other.mState;
+    mVisibleState = other.mVisibleState;
+    mForcedSize = other.mForcedSize;
+    mToggleLook = other.mToggleLook;
+    mIcon = other.mIcon;
+    HoldImageSet(other.mImageSet);
+    std::copy(std::begin(other.mImageIndex), std::end(other.mImageIndex), std::begin(mImageIndex));
+    AdoptCopiedPart(other, other.mIcon, mIcon);
+    return *this;
+}
 
 TSimpleButton::~TSimpleButton() {
     HoldImageSet(nullptr);
@@ -176,6 +201,20 @@ void TSimpleButton::VirtualMouseUp(int) {
 }
 
 // --- TButton ---
+
+TButton::TButton(const TButton& other)
+    : TSimpleButton(other), mCaption(other.mCaption), mCaptionColour(other.mCaptionColour) {
+    AdoptCopiedPart(other, other.mCaption, mCaption);
+}
+
+TButton& TButton::operator=(const TButton& other) {
+    if (this == &other) return *this;
+    TSimpleButton::operator=(other);
+    mCaption = other.mCaption;
+    mCaptionColour = other.mCaptionColour;
+    AdoptCopiedPart(other, other.mCaption, mCaption);
+    return *this;
+}
 
 void TButton::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TSimpleButton::Initialize(parent, controller, name, addToParent);

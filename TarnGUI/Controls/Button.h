@@ -8,6 +8,13 @@
 //
 // TButton adds a caption, a static child with its own font, colour and
 // shadow, and grows to fit it.
+//
+// Copies: the parts held by value (the icon, the caption) are copied into
+// the copy's own parts, which take the copy as their parent and replace the
+// source's in its children. The image set is shared, with a reference of the
+// copy's own. The sound properties (the player's, not the button's), the
+// parent and the controller links are copied as they are. A copy is not the
+// controller's virtual-mouse control even when its source is.
 #include <cstdint>
 
 #include "TarnBase/Maths/Colour.h"
@@ -27,10 +34,8 @@ public:
     static const char* const ms_soundEventNames[NumSounds];
 
     TSimpleButton() = default;
-    // The icon is a child held by value: a copy's tree would point at the
-    // original's, so buttons are not copied.
-    TSimpleButton(const TSimpleButton&) = delete;
-    TSimpleButton& operator=(const TSimpleButton&) = delete;
+    TSimpleButton(const TSimpleButton& other);
+    TSimpleButton& operator=(const TSimpleButton& other);
     ~TSimpleButton() override;
 
     TElementType GetElementType() override { return eSimpleButton; }
@@ -84,6 +89,8 @@ protected:
 class TButton : public TSimpleButton {
 public:
     TButton() = default;
+    TButton(const TButton& other);
+    TButton& operator=(const TButton& other);
     ~TButton() override = default;
 
     TElementType GetElementType() override { return eButton; }

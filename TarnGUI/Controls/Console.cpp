@@ -9,6 +9,23 @@ TConsole::~TConsole() {
     RemoveControl(&mField);
 }
 
+TConsole::TConsole(const TConsole& other) : TConsole() { *this = other; }
+
+TConsole& TConsole::operator=(const TConsole& other) {
+    if (this == &other) return *this;
+    TDialog::operator=(other);
+    mList = other.mList;
+    mField = other.mField;
+    mSubControls.AdoptCopiedPart(other.mSubControls, other.mList, mList);
+    mSubControls.AdoptCopiedPart(other.mSubControls, other.mField, mField);
+    mEchoColour = other.mEchoColour;
+    mLineLimit = other.mLineLimit;
+    mSavedKeyFocus = nullptr;
+    mHistoryPosition = other.mHistoryPosition;
+    mHistory = other.mHistory;
+    return *this;
+}
+
 void TConsole::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
     mList.Initialize(this, controller, "MessageList", true);

@@ -5,6 +5,13 @@
 // CompleteText. Msg appends coloured text, a row a line. The library's
 // HandleInput only echoes the line and CompleteText completes nothing: a
 // program derives its console and overrides both.
+//
+// Copies: the dialog is copied as TDialog copies it; the message list and the
+// input field, held by value, are copied into the copy's own (see TListBox
+// and TTextEdit), which take the copy's sub-controls as their parent and
+// replace the source's there. The history, the colours and the limit are
+// copied; the key focus saved while the console is shown is not, since only
+// the console that took it gives it back.
 #include <deque>
 
 #include "TarnGUI/Controls/Dialog.h"
@@ -18,6 +25,8 @@ public:
     static constexpr int kLineLimit = 1024;
 
     TConsole() = default;
+    TConsole(const TConsole& other);
+    TConsole& operator=(const TConsole& other);
     ~TConsole() override;
 
     bool EventHandler(TGuiMessage* message) override;

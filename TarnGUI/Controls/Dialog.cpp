@@ -1,6 +1,7 @@
 #include "TarnGUI/Controls/Dialog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -33,6 +34,56 @@ TVector2 PreviousGuiPos(const TMouseState& mouse) {
 TDialog::TDialog() = default;
 
 TDialog::~TDialog() { SetImageSet(nullptr); }
+
+TDialog::TDialog(const TDialog& other) : TDialog() { *this = other; }
+
+TDialog& TDialog::operator=(const TDialog& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mSize = other.mSize;
+    mExtentMin = other.mExtentMin;
+    mExtentMax = other.mExtentMax;
+    mTitleBarHeight = other.mTitleBarHeight;
+    mTitleBarOffset = other.mTitleBarOffset;
+    mSuppressTitleBarFunctions = other.mSuppressTitleBarFunctions;
+    mTitle = other.mTitle;
+    mTitleBar = other.mTitleBar;
+    mCloseBox = other.mCloseBox;
+    mLowerIcon = other.mLowerIcon;
+    mResize = other.mResize;
+    mMinimizer = other.mMinimizer;
+    mBackground = other.mBackground;
+    mVertScroll = other.mVertScroll;
+    mHorizScroll = other.mHorizScroll;
+    SetImageSet(other.mImageSet);
+    mSubControls = other.mSubControls;
+    mScrollInfo = other.mScrollInfo;
+    mKeyboardFocus = other.mKeyboardFocus;
+    mScrollFocus = other.mScrollFocus;
+    mShortName = other.mShortName;
+    mManaged = other.mManaged;
+    mDialogFlags = other.mDialogFlags;
+    mCompressed = other.mCompressed;
+    mDragMove = other.mDragMove;
+    mAppearSound = other.mAppearSound;
+    mDisappearSound = other.mDisappearSound;
+    AdoptFrameParts(other);
+    return *this;
+}
+
+void TDialog::AdoptFrameParts(const TDialog& other) {
+    const TControl* const theirs[] = {&other.mTitle,       &other.mTitleBar,   &other.mCloseBox,   &other.mLowerIcon,
+                                      &other.mResize,      &other.mMinimizer,  &other.mBackground, &other.mVertScroll,
+                                      &other.mHorizScroll, &other.mSubControls};
+    TControl* const mine[] = {&mTitle,     &mTitleBar,   &mCloseBox,   &mLowerIcon,   &mResize,
+                              &mMinimizer, &mBackground, &mVertScroll, &mHorizScroll, &mSubControls};
+    for (size_t i = 0; i < std::size(mine); ++i) AdoptCopiedPart(other, *theirs[i], *mine[i]);
+    if (mScrollInfo.GetTarget() == &other.mSubControls) mScrollInfo.SetTarget(&mSubControls);
+    if (mScrollInfo.GetVertScroll() == &other.mVertScroll) mScrollInfo.SetVertScroll(&mVertScroll);
+    if (mScrollInfo.GetHorizScroll() == &other.mHorizScroll) mScrollInfo.SetHorizScroll(&mHorizScroll);
+    for (TScrollBar* bar : {static_cast<TScrollBar*>(&mVertScroll), static_cast<TScrollBar*>(&mHorizScroll)})
+        if (bar->GetScrollInfo() == &other.mScrollInfo) bar->SetScrollInfo(&mScrollInfo);
+}
 
 TImageSet* TDialog::FindImageSetOf(TGuiElement* element) {
     TGuiElement* found = element ? element->FindParent(eDialog) : nullptr;

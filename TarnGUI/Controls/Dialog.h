@@ -7,9 +7,16 @@
 // closed, minimised and hidden, and answer the messages that close,
 // minimise, hide or query a dialog by the ID of its name.
 //
-// The frame parts are held by value and are children of the dialog itself;
-// copying a dialog would leave the copy's tree pointing at the original's
-// parts, so dialogs are not copied.
+// The frame parts are held by value and are children of the dialog itself.
+//
+// Copies: the frame parts and the sub-controls container are copied into the
+// copy's own, which take the copy as their parent and replace the source's in
+// its children; the copy's scroll info moves the copy's container and talks
+// to the copy's bars. The image set is shared with a reference of the copy's
+// own. The controls added to the dialog are not the dialog's: the copy's
+// container lists the same controls (they keep their parent), as do the
+// focus pointers and the sound properties. Parent and controller links are
+// copied as they are.
 #include <cstdint>
 
 #include "TarnGUI/Controls/Icon.h"
@@ -39,8 +46,8 @@ public:
     enum LTCtrlJust { JustNone = 0, JustX = 1, JustY = 2, JustXY = 3 };
 
     TDialog();
-    TDialog(const TDialog&) = delete;
-    TDialog& operator=(const TDialog&) = delete;
+    TDialog(const TDialog& other);
+    TDialog& operator=(const TDialog& other);
     ~TDialog() override;
 
     TElementType GetElementType() override { return eDialog; }
@@ -160,4 +167,5 @@ private:
     void StartDrag(bool move, bool bringToFront);
     void PlaceFrameButtons(float width);
     void InsertFramePart(TControl& part, const char* name);
+    void AdoptFrameParts(const TDialog& other);
 };

@@ -1,5 +1,7 @@
 #include "TarnGUI/Controls/DialogManager.h"
 
+#include <algorithm>
+
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnGUI/Controls/ResourceFetch.h"
 #include "TarnGUI/Framework/Settings/DialogSettings.h"
@@ -8,10 +10,35 @@
 
 TDialogManager::~TDialogManager() {
     ShowControl(false);
+    DeleteButtons();
+}
+
+void TDialogManager::DeleteButtons() {
     for (TEntry& entry : mEntries) {
         mSubControls.RemoveControl(entry.first);
         delete entry.first;
     }
+    mEntries.clear();
+}
+
+TDialogManager::TDialogManager(const TDialogManager& other) : TDialogManager() { *this = other; }
+
+TDialogManager& TDialogManager::operator=(const TDialogManager& other) {
+    if (this == &other) return *this;
+    DeleteButtons();
+    TDialog::operator=(other);
+    mSpacing = other.mSpacing;
+    mButtonSize = other.mButtonSize;
+    mAutoSize = other.mAutoSize;
+    TChildren& children = *mSubControls.GetChildren();
+    for (const TEntry& entry : other.mEntries) {
+        auto* button = new TButton(*entry.first);
+        std::replace(children.begin(), children.end(), static_cast<TControl*>(entry.first),
+                     static_cast<TControl*>(button));
+        if (button->GetParent() == &other.mSubControls) button->SetParent(&mSubControls);
+        mEntries.push_back(TEntry(button, entry.second));
+    }
+    return *this;
 }
 
 // --- Entries ---
@@ -164,6 +191,23 @@ bool TDialogManager::EventHandler(TGuiMessage* message) {
 
 TSimpleDialog::~TSimpleDialog() {
     if (mImageSet) mImageSet->ReleaseRef();
+}
+
+TSimpleDialog::TSimpleDialog(const TSimpleDialog& other)
+    : TControl(other), mBackground(other.mBackground), mImageSet(other.mImageSet) {
+    if (mImageSet) mImageSet->AcquireRef();
+    AdoptCopiedPart(other, other.mBackground, mBackground);
+}
+
+TSimpleDialog& TSimpleDialog::operator=(const TSimpleDialog& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mBackground = other.mBackground;
+    if (other.mImageSet) other.mImageSet->AcquireRef();
+    if (mImageSet) mImageSet->ReleaseRef();
+    mImageSet = other.mImageSet;
+    AdoptCopiedPart(other, other.mBackground, mBackground);
+    return *this;
 }
 
 void TSimpleDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {

@@ -7,6 +7,13 @@
 //
 // TSimpleDialog: a light panel, one background picture from an image set,
 // without frame, focus handling or dialog messages.
+//
+// Copies: a copied manager copies the dialog (see TDialog) and gives every
+// entry a button of its own, a copy of the source's in the same place among
+// the copy's sub-controls; the managed controls are shared, as they are not
+// the manager's. A copied simple dialog has its own background icon and a
+// reference of its own on the shared image set. Parent and controller links
+// are copied as they are.
 #include <utility>
 
 #include "TarnGUI/Controls/Button.h"
@@ -22,6 +29,8 @@ public:
     typedef std::pair<TButton*, TControl*> TEntry;
 
     TDialogManager() = default;
+    TDialogManager(const TDialogManager& other);
+    TDialogManager& operator=(const TDialogManager& other);
     ~TDialogManager() override;
 
     bool EventHandler(TGuiMessage* message) override;
@@ -64,6 +73,7 @@ private:
     virtual void DoAutoSize();
 
     float Step() const { return mButtonSize.y + mSpacing.y; }
+    void DeleteButtons();
 
     TLibVector<TEntry> mEntries;
     TVector2 mSpacing{16.0f, 16.0f};
@@ -74,8 +84,8 @@ private:
 class TSimpleDialog : public TControl {
 public:
     TSimpleDialog() = default;
-    TSimpleDialog(const TSimpleDialog&) = delete;
-    TSimpleDialog& operator=(const TSimpleDialog&) = delete;
+    TSimpleDialog(const TSimpleDialog& other);
+    TSimpleDialog& operator=(const TSimpleDialog& other);
     ~TSimpleDialog() override;
 
     TElementType GetElementType() override { return eSimpleDialog; }

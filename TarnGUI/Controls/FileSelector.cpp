@@ -4,6 +4,28 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/Settings/ValueControlSettings.h"
 
+TFileSelector::TFileSelector(const TFileSelector& other)
+    : TControl(other), mField(other.mField), mBrowse(other.mBrowse), mSaver(other.mSaver), mFullPath(other.mFullPath),
+      mPattern(other.mPattern), mTitle(other.mTitle), mFullFileName(other.mFullFileName) {
+    AdoptCopiedPart(other, other.mField, mField);
+    AdoptCopiedPart(other, other.mBrowse, mBrowse);
+}
+
+TFileSelector& TFileSelector::operator=(const TFileSelector& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mField = other.mField;
+    mBrowse = other.mBrowse;
+    mSaver = other.mSaver;
+    mFullPath = other.mFullPath;
+    mPattern = other.mPattern;
+    mTitle = other.mTitle;
+    mFullFileName = other.mFullFileName;
+    AdoptCopiedPart(other, other.mField, mField);
+    AdoptCopiedPart(other, other.mBrowse, mBrowse);
+    return *this;
+}
+
 void TFileSelector::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mField.Initialize(this, controller, "FileName", true);

@@ -2,14 +2,19 @@
 // TFileSelector: a text field showing the chosen file and a browse button
 // that opens the system's open-file or save-file dialog; after each browse
 // the parent is told with a TGuiFileSelectorMessage.
+//
+// Copies: the field and the button, held by value, are copied into the copy's
+// own parts (see TTextEdit and TButton), which take the copy as their parent
+// and replace the source's in its children; the names and flags are copied;
+// parent and controller links are copied as they are.
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/TextEdit.h"
 
 class TFileSelector : public TControl {
 public:
     TFileSelector() = default;
-    TFileSelector(const TFileSelector&) = delete;
-    TFileSelector& operator=(const TFileSelector&) = delete;
+    TFileSelector(const TFileSelector& other);
+    TFileSelector& operator=(const TFileSelector& other);
     ~TFileSelector() override = default;
 
     TElementType GetElementType() override { return eFileSelector; }

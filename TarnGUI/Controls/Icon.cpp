@@ -57,14 +57,15 @@ TSimpleIcon::TSimpleIcon() {
 }
 
 TSimpleIcon::TSimpleIcon(const TSimpleIcon& other)
-    : TControl(other), mStage(other.mStage), mHitTestMap(other.mHitTestMap), mUVRect(other.mUVRect),
-      mFullSize(other.mFullSize), mRenderState(other.mRenderState), mClippedUVRect(other.mClippedUVRect),
-      mNeedsClipping(other.mNeedsClipping) {}
+    : TControl(other), mHitTestMap(other.mHitTestMap), mUVRect(other.mUVRect), mFullSize(other.mFullSize),
+      mRenderState(other.mRenderState), mClippedUVRect(other.mClippedUVRect), mNeedsClipping(other.mNeedsClipping) {
+    mStage.CopyDataFrom(other.mStage);
+}
 
 TSimpleIcon& TSimpleIcon::operator=(const TSimpleIcon& other) {
     if (this == &other) return *this;
     TControl::operator=(other);
-    mStage = other.mStage;
+    mStage.CopyDataFrom(other.mStage);
     mHitTestMap = other.mHitTestMap;
     mUVRect = other.mUVRect;
     mFullSize = other.mFullSize;

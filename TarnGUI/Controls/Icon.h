@@ -8,6 +8,11 @@
 // The hit test can follow the picture's shape: a 1-bit map of the pixels
 // whose alpha is not zero, built once per texture and shared by every icon
 // that shows it (THitTestMap, held until exit).
+//
+// Copies: a copy takes its own stage data (TSpriteTextureStage::CopyDataFrom:
+// its own reference on a texture it holds, the same bank entry); the shared
+// hit-test map, the render state and the parent and controller links are
+// copied as they are.
 #include <cstdint>
 
 #include "Middleware/TarnGraphics/Sprite.h"

@@ -36,17 +36,94 @@ TListBox::TListBox() { mScrollInfo.SetTarget(&mContainer); }
 TListBox::~TListBox() {
     UpdateSelection();
     ShowControl(false);
+    DiscardContents();
+}
+
+void TListBox::DiscardContents() {
     EndEditEntry();
-    while (!mRows.empty()) DeleteRow(GetNumRows() - 1);
+    while (!mRowOrder.empty()) DeleteRow(GetNumRows() - 1);
     ClearSelection();
     TLibVector<TControl*> owned;
     owned.swap(mOwned);
     for (TControl* control : owned) {
         if (mParentGC) mParentGC->ClearControlDependencies(control);
+        mChildren.erase(std::remove(mChildren.begin(), mChildren.end(), control), mChildren.end());
+        TChildren& rows = *mContainer.GetChildren();
+        rows.erase(std::remove(rows.begin(), rows.end(), control), rows.end());
         delete control;
     }
+    mHeaderIndex = mBorderIndex = mSelectionIndex = mScrollIndex = -1;
     HoldResource<TFont>(mFont, nullptr);
     HoldResource<TFont>(mHeaderFont, nullptr);
+}
+
+TListBox::TListBox(const TListBox& other) : TListBox() { *this = other; }
+
+TListBox& TListBox::operator=(const TListBox& other) {
+    if (this == &other) return *this;
+    DiscardContents();
+    TControl::operator=(other);
+    mColumns = other.mColumns;
+    mColumnStarts = other.mColumnStarts;
+    mFlags = other.mFlags;
+    mSize = other.mSize;
+    mFixedSize = other.mFixedSize;
+    mContainer = other.mContainer;
+    AdoptCopiedPart(other, other.mContainer, mContainer);
+    mRowOrder = other.mRowOrder;
+    mHeaderIndex = other.mHeaderIndex;
+    mBorderIndex = other.mBorderIndex;
+    mSelectionIndex = other.mSelectionIndex;
+    mScrollIndex = other.mScrollIndex;
+    HoldResource(mHeaderFont, other.mHeaderFont);
+    HoldResource(mFont, other.mFont);
+    mTextColour = other.mTextColour;
+    mMaxCharacters = other.mMaxCharacters;
+    mScrollInfo = other.mScrollInfo;
+    if (mScrollInfo.GetTarget() == &other.mContainer) mScrollInfo.SetTarget(&mContainer);
+    mSnap = other.mSnap;
+    mRowSpacing = other.mRowSpacing;
+    CopyOwned(other);
+    if (TVertScroll* bar = ScrollPart()) {
+        if (bar->GetScrollInfo() == &other.mScrollInfo) bar->SetScrollInfo(&mScrollInfo);
+        if (mScrollInfo.GetVertScroll() == other.ScrollPart()) mScrollInfo.SetVertScroll(bar);
+    }
+    const bool ownRow = other.mSelectedControl && other.mSelectedControl == other.GetRow(other.mSelectedRow);
+    mSelectedRow = ownRow ? other.mSelectedRow : -1;
+    mSelectedControl = ownRow ? GetRow(mSelectedRow) : nullptr;
+    mEditBox = nullptr;
+    mEditColumn = other.mEditColumn;
+    mEditedRow = nullptr;
+    return *this;
+}
+
+TControl* TListBox::CopyControl(TControl* control) {
+    if (auto* list = dynamic_cast<TListBox*>(control)) return new TListBox(*list);
+    if (auto* entry = dynamic_cast<TListEntry*>(control)) return new TListEntry(*entry);
+    if (auto* bar = dynamic_cast<TVertScroll*>(control)) return new TVertScroll(*bar);
+    if (auto* border = dynamic_cast<TBorder*>(control)) return new TBorder(*border);
+    if (auto* icon = dynamic_cast<TIcon*>(control)) return new TIcon(*icon);
+    if (auto* icon = dynamic_cast<TSimpleIcon*>(control)) return new TSimpleIcon(*icon);
+    if (auto* text = dynamic_cast<TStatic*>(control)) return new TStatic(*text);
+    return nullptr;
+}
+
+void TListBox::CopyOwned(const TListBox& other) {
+    TChildren& rows = *mContainer.GetChildren();
+    for (TControl* control : other.mOwned) {
+        TControl* copy = CopyControl(control);
+        if (!copy) {
+            copy = new TControl;
+            copy->SetHidden(true);
+        }
+        std::replace(mChildren.begin(), mChildren.end(), control, copy);
+        std::replace(rows.begin(), rows.end(), control, copy);
+        if (copy->GetParent() == &other)
+            copy->SetParent(this);
+        else if (copy->GetParent() == &other.mContainer)
+            copy->SetParent(&mContainer);
+        mOwned.push_back(copy);
+    }
 }
 
 void TListBox::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
@@ -125,7 +202,9 @@ void TListBox::ApplySettings(TControlSettings* settings) {
     mScrollInfo.SetExtent(lower, mSize, true);
     mTextColour = list->mTextColour;
     if (list->mListFlags & TCSListBox::eHeaders) AddHeader(mColumns, list->mHeaders.data());
-    if (!list->mColumnWidths.empty()) SetColumnWidths(list->mColumnWidths.data());
+    if (!list->mColumnWidths.empty())
+        SetSomeColumnWidths(list->mColumnWidths.data(), 0,
+                            std::min(mColumns, static_cast<int>(list->mColumnWidths.size())));
     Clear();
     for (const TCSListBox::TRow& row : list->mEntries) {
         // Each row holds the column count of texts it was read with.
@@ -134,15 +213,50 @@ void TListBox::ApplySettings(TControlSettings* settings) {
         AddRow(mColumns, texts.data());
     }
     UpdateDisplay();
-    if (list->mRowToSelectGiven && !mRows.empty()) SelectRow(list->mRowToSelect);
+    if (list->mRowToSelectGiven && !mRowOrder.empty()) SelectRow(list->mRowToSelect);
     TGuiElement::SetControlTrans(mControlTrans, mControlScale, true);
 }
 
 // --- Rows ---
 
-float TListBox::HeaderOffset() { return !(mFlags & FlagHeaderAbove) && mHeader ? mHeader->GetSize().y : 0.0f; }
+float TListBox::HeaderOffset() {
+    TControl* header = HeaderPart();
+    return !(mFlags & FlagHeaderAbove) && header ? header->GetSize().y : 0.0f;
+}
 
-float TListBox::RowHeight(int row) { return mRows[static_cast<size_t>(row)]->GetSize().y; }
+// --- Parts by position ---
+
+TControl* TListBox::ChildAt(const TChildren& children, int position) {
+    return position >= 0 && position < static_cast<int>(children.size()) ? children[static_cast<size_t>(position)]
+                                                                         : nullptr;
+}
+
+TControl* TListBox::HeaderPart() const { return ChildAt(mChildren, mHeaderIndex); }
+TBorder* TListBox::BorderPart() const { return static_cast<TBorder*>(ChildAt(mChildren, mBorderIndex)); }
+TVertScroll* TListBox::ScrollPart() const { return static_cast<TVertScroll*>(ChildAt(mChildren, mScrollIndex)); }
+TIcon* TListBox::SelectionPart() const {
+    return static_cast<TIcon*>(ChildAt(*const_cast<TControl&>(mContainer).GetChildren(), mSelectionIndex));
+}
+
+void TListBox::InsertControl(int position, TControl* control) {
+    for (int* index : {&mHeaderIndex, &mBorderIndex, &mScrollIndex})
+        if (*index >= position) ++*index;
+    mChildren.insert(mChildren.begin() + position, control);
+}
+
+void TListBox::InsertSubControl(int position, TControl* control) {
+    for (int& slot : mRowOrder)
+        if (slot >= position) ++slot;
+    if (mSelectionIndex >= position) ++mSelectionIndex;
+    TChildren& children = *mContainer.GetChildren();
+    children.insert(children.begin() + position, control);
+}
+
+void TListBox::SetSubControlChild(int position, TControl* control) {
+    (*mContainer.GetChildren())[static_cast<size_t>(position)] = control;
+}
+
+float TListBox::RowHeight(int row) { return GetRow(row)->GetSize().y; }
 
 float TListBox::GetRowCoord(int row) {
     float y = HeaderOffset();
@@ -151,24 +265,26 @@ float TListBox::GetRowCoord(int row) {
 }
 
 TControl* TListBox::GetRow(int row) const {
-    return row >= 0 && row < GetNumRows() ? mRows[static_cast<size_t>(row)] : nullptr;
+    if (row < 0 || row >= GetNumRows()) return nullptr;
+    return ChildAt(*const_cast<TControl&>(mContainer).GetChildren(), mRowOrder[static_cast<size_t>(row)]);
 }
 
 int TListBox::GetRowNumber(TControl* control) const {
-    auto found = std::find(mRows.begin(), mRows.end(), control);
-    return found == mRows.end() ? -1 : static_cast<int>(found - mRows.begin());
+    for (int i = 0; control && i < GetNumRows(); ++i)
+        if (GetRow(i) == control) return i;
+    return -1;
 }
 
 int TListBox::GetRowNumber(const TText& text) const {
     for (int i = 0; i < GetNumRows(); ++i)
-        if (auto* entry = dynamic_cast<TListEntry*>(mRows[static_cast<size_t>(i)]))
+        if (auto* entry = dynamic_cast<TListEntry*>(GetRow(i)))
             if (entry->GetString(0) == text.GetData()) return i;
     return -1;
 }
 
 bool TListBox::IsListEntry(TControl* control) const {
-    for (TControl* row : mRows)
-        if (row->Contains(control)) return true;
+    for (int i = 0; i < GetNumRows(); ++i)
+        if (GetRow(i)->Contains(control)) return true;
     return false;
 }
 
@@ -178,8 +294,10 @@ void TListBox::SetRowColour(int row, const TColour& colour) {
 
 void TListBox::AddRow(TControl* row) {
     if (!row) return;
-    mRows.push_back(row);
+    // Initialising with this list as parent appends the row to the rows
+    // container (AddControl).
     row->Initialize(this, mParentGC, TText(), true);
+    mRowOrder.push_back(static_cast<int>(mContainer.GetChildren()->size()) - 1);
     row->SetControlTrans(TVector2(0.0f, GetRowCoord(GetNumRows() - 1)), TVector2(1.0f, 1.0f), true);
     UpdateSize();
     row->ShowControl(IsVisible());
@@ -224,16 +342,10 @@ TListEntry* TListBox::AddRow(TLibVector<TAddRowData>& cells) {
 void TListBox::ReplaceRow(int row, TControl* control) {
     TControl* old = GetRow(row);
     if (!old || !control) return;
-    TChildren& children = *mContainer.GetChildren();
-    auto slot = std::find(children.begin(), children.end(), old);
     if (mSelectedControl == old) ClearSelection();
     if (mParentGC) mParentGC->ClearControlDependencies(old);
-    mRows[static_cast<size_t>(row)] = control;
     control->Initialize(&mContainer, mParentGC, TText(), false);
-    if (slot != children.end())
-        *slot = control;
-    else
-        children.push_back(control);
+    SetSubControlChild(mRowOrder[static_cast<size_t>(row)], control);
     HandleChildOverwrite(old);
     control->SetControlTrans(TVector2(0.0f, GetRowCoord(row)), TVector2(1.0f, 1.0f), true);
     control->ShowControl(IsVisible());
@@ -256,16 +368,20 @@ void TListBox::DeleteRow(int row) {
     ClearSelection();
     UpdateSelection();
     if (mParentGC) mParentGC->ClearControlDependencies(control);
+    const int position = mRowOrder[static_cast<size_t>(row)];
+    mRowOrder.erase(mRowOrder.begin() + row);
+    for (int& slot : mRowOrder)
+        if (slot > position) --slot;
+    if (mSelectionIndex > position) --mSelectionIndex;
     TChildren& children = *mContainer.GetChildren();
-    children.erase(std::remove(children.begin(), children.end(), control), children.end());
-    mRows.erase(mRows.begin() + row);
+    children.erase(children.begin() + position);
     HandleChildOverwrite(control);
     UpdateSize();
 }
 
 void TListBox::Clear() {
     EndEditEntry();
-    while (!mRows.empty()) DeleteRow(GetNumRows() - 1);
+    while (!mRowOrder.empty()) DeleteRow(GetNumRows() - 1);
     ClearSelection();
 }
 
@@ -279,9 +395,9 @@ void TListBox::UpdateSize() {
 }
 
 void TListBox::UpdateDisplay() {
-    if (auto* header = dynamic_cast<TListEntry*>(mHeader)) header->UpdateDisplay();
+    if (auto* header = dynamic_cast<TListEntry*>(HeaderPart())) header->UpdateDisplay();
     for (int i = 0; i < GetNumRows(); ++i) {
-        TControl* row = mRows[static_cast<size_t>(i)];
+        TControl* row = GetRow(i);
         row->SetControlTrans(TVector2(0.0f, GetRowCoord(i)), TVector2(1.0f, 1.0f), true);
         if (auto* list = dynamic_cast<TListBox*>(row))
             list->UpdateDisplay();
@@ -293,12 +409,32 @@ void TListBox::UpdateDisplay() {
 
 // --- Columns ---
 
-void TListBox::SetColumnStarts(const float* starts) { mColumnStarts.assign(starts, starts + std::max(mColumns, 0)); }
+void TListBox::SetColumnStarts(const float* starts) { SetSomeColumnStarts(starts, 0, mColumns); }
 
-void TListBox::SetColumnWidths(const float* widths) {
-    mColumnStarts.assign(static_cast<size_t>(std::max(mColumns, 0)), 0.0f);
-    for (int i = 1; i < mColumns; ++i)
-        mColumnStarts[static_cast<size_t>(i)] = mColumnStarts[static_cast<size_t>(i - 1)] + widths[i - 1];
+void TListBox::SetColumnWidths(const float* widths) { SetSomeColumnWidths(widths, 0, mColumns); }
+
+void TListBox::AllocateColumnStarts() {
+    if (mColumnStarts.size() == static_cast<size_t>(std::max(mColumns, 0))) return;
+    // Starts not given yet keep the equal split.
+    TLibVector<float> starts(static_cast<size_t>(std::max(mColumns, 0)));
+    for (int i = 0; i < mColumns; ++i) starts[static_cast<size_t>(i)] = GetColumnStart(i);
+    mColumnStarts.swap(starts);
+}
+
+// Columns past the list's column count are ignored.
+void TListBox::SetSomeColumnStarts(const float* values, int first, int count) {
+    AllocateColumnStarts();
+    for (int i = std::max(first, 0); i < first + count && i < mColumns; ++i)
+        mColumnStarts[static_cast<size_t>(i)] = values[i];
+}
+
+void TListBox::SetSomeColumnWidths(const float* widths, int first, int count) {
+    AllocateColumnStarts();
+    float start = 0.0f;
+    for (int i = first; i < first + count; ++i) {
+        if (i >= 0 && i < mColumns) mColumnStarts[static_cast<size_t>(i)] = start;
+        start += widths[i];
+    }
 }
 
 float TListBox::GetColumnStart(int column) const {
@@ -313,14 +449,15 @@ float TListBox::GetColumnStart(int column) const {
 void TListBox::AddHeader(TControl* header) {
     if (!header) return;
     mFlags |= FlagHeaders;
-    const bool first = !mHeader;
+    const bool first = !HasHeaderControl();
     if (first) {
         mChildren.push_back(header);
+        mHeaderIndex = static_cast<int>(mChildren.size()) - 1;
     } else {
-        std::replace(mChildren.begin(), mChildren.end(), mHeader, header);
-        HandleChildOverwrite(mHeader);
+        TControl* old = HeaderPart();
+        mChildren[static_cast<size_t>(mHeaderIndex)] = header;
+        HandleChildOverwrite(old);
     }
-    mHeader = header;
     header->Initialize(this, mParentGC, TText(), false);
     if (first) UpdateDisplay();
     const float y = (mFlags & FlagHeaderAbove) ? -header->GetSize().y - 8.0f : 0.0f;
@@ -339,7 +476,7 @@ void TListBox::AddHeader(int count, const TText* texts) {
     header->SetColour(mTextColour);
 }
 
-TControl* TListBox::GetBorder() const { return HasBorder() ? mBorder : nullptr; }
+TControl* TListBox::GetBorder() const { return HasBorder() ? BorderPart() : nullptr; }
 
 TBorder* TListBox::MakeBorder(const TText& image, const TText* borderImage, TRectangle& rect, float width) {
     auto* border = new TBorder;
@@ -364,14 +501,15 @@ void TListBox::AddBorder(const TText& image, const TText& borderImage, TRectangl
 
 void TListBox::AddBorder(TBorder* border) {
     if (!border) return;
-    if (!mBorder) {
-        mChildren.insert(mChildren.begin(), border);
+    if (!HasBorderControl()) {
+        // At the front, so that it draws behind everything.
+        InsertControl(0, border);
+        mBorderIndex = 0;
     } else {
-        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mBorder),
-                     static_cast<TControl*>(border));
-        HandleChildOverwrite(mBorder);
+        TControl* old = BorderPart();
+        mChildren[static_cast<size_t>(mBorderIndex)] = border;
+        HandleChildOverwrite(old);
     }
-    mBorder = border;
     mFlags |= FlagBorder;
     border->Initialize(this, mParentGC, TText(), false);
     const TVector2 bw = border->BorderWidth();
@@ -384,15 +522,14 @@ void TListBox::AddBorder(TBorder* border) {
 void TListBox::AddSelectionBox(const TText& image) {
     auto* box = new TIcon;
     RegisterNewedChild(box);
-    TChildren& children = *mContainer.GetChildren();
-    if (!mSelectionBox) {
-        children.insert(children.begin(), box);
+    if (!HasSelectionControl()) {
+        InsertSubControl(0, box);
+        mSelectionIndex = 0;
     } else {
-        std::replace(children.begin(), children.end(), static_cast<TControl*>(mSelectionBox),
-                     static_cast<TControl*>(box));
-        HandleChildOverwrite(mSelectionBox);
+        TControl* old = SelectionPart();
+        SetSubControlChild(mSelectionIndex, box);
+        HandleChildOverwrite(old);
     }
-    mSelectionBox = box;
     box->Initialize(this, mParentGC, TText(), false);
     box->SetParent(&mContainer);
     box->Create(image, TVector2(0, 0), TVector2(0, 0), TVector2(0, 0), TVector2(1, 1));
@@ -403,14 +540,14 @@ void TListBox::AddSelectionBox(const TText& image) {
 void TListBox::AddVertScroll(TControlSettings* settings) {
     auto* bar = new TVertScroll;
     RegisterNewedChild(bar);
-    if (!mScrollBar) {
+    if (!HasVertScrollControl()) {
         mChildren.push_back(bar);
+        mScrollIndex = static_cast<int>(mChildren.size()) - 1;
     } else {
-        std::replace(mChildren.begin(), mChildren.end(), static_cast<TControl*>(mScrollBar),
-                     static_cast<TControl*>(bar));
-        HandleChildOverwrite(mScrollBar);
+        TControl* old = ScrollPart();
+        mChildren[static_cast<size_t>(mScrollIndex)] = bar;
+        HandleChildOverwrite(old);
     }
-    mScrollBar = bar;
     bar->Initialize(this, mParentGC, "Vertscroll", false);
     bar->SetScrollInfo(&mScrollInfo);
     mScrollInfo.SetVertScroll(bar);
@@ -427,32 +564,34 @@ void TListBox::SetSize(const TVector2& size) {
     mSize = size;
     mScrollInfo.SetSize(size, true);
     TVector2 bw(0.0f, 0.0f);
-    if (mBorder) {
-        bw = mBorder->BorderWidth();
-        mBorder->SetSize(TVector2(size.x + 2 * bw.x, size.y + 2 * bw.y));
+    if (TBorder* border = BorderPart()) {
+        bw = border->BorderWidth();
+        border->SetSize(TVector2(size.x + 2 * bw.x, size.y + 2 * bw.y));
     }
-    if (HasVertScroll() && mScrollBar) {
-        const float width = mScrollBar->GetSize().x;
+    TVertScroll* bar = ScrollPart();
+    if (HasVertScroll() && bar) {
+        const float width = bar->GetSize().x;
         const float x = (mFlags & FlagCentreScrollbarOnBorderEdge) ? bw.x + size.x - width * 0.5f : bw.x + size.x;
-        mScrollBar->SetControlTrans(TVector2(x, -bw.y), TVector2(1.0f, 1.0f), true);
-        mScrollBar->SetSize(TVector2(width, size.y + 2 * bw.y));
+        bar->SetControlTrans(TVector2(x, -bw.y), TVector2(1.0f, 1.0f), true);
+        bar->SetSize(TVector2(width, size.y + 2 * bw.y));
     }
     mContainer.GetClipRegion()->SetCorners(TVector2(0.0f, 0.0f), size);
 }
 
 TVector2 TListBox::GetResizeAdjust(int bits) {
     TVector2 adjust(0.0f, 0.0f);
-    if (HasBorder() && mBorder) adjust = mBorder->GetResizeAdjust(bits);
+    if (HasBorder() && HasBorderControl()) adjust = BorderPart()->GetResizeAdjust(bits);
     const bool onLeft = mFlags & FlagScrollOnLeft;
-    if (HasVertScroll() && mScrollBar && !(bits & KeepWidth)) {
+    TVertScroll* bar = ScrollPart();
+    if (HasVertScroll() && bar && !(bits & KeepWidth)) {
         if ((bits & PlaceRight) && !onLeft)
-            adjust.x += mScrollBar->GetSize().x;
+            adjust.x += bar->GetSize().x;
         else if ((bits & PlaceLeft) && onLeft)
-            adjust.x -= mScrollBar->GetSize().x;
+            adjust.x -= bar->GetSize().x;
     }
     if ((bits & PlaceAbove) && !(bits & KeepHeight) && (mFlags & FlagHeaderAbove)) {
-        if (HasHeaders() && mHeader) {
-            adjust.y += mHeader->GetControlTrans().y;
+        if (HasHeaders() && HasHeaderControl()) {
+            adjust.y += HeaderPart()->GetControlTrans().y;
             return adjust;
         }
         adjust.y += (mFont ? static_cast<float>(mFont->GetFontHeight()) : 0.0f) - 8.0f;
@@ -463,8 +602,8 @@ TVector2 TListBox::GetResizeAdjust(int bits) {
 TVector2 TListBox::GetPositionAdjust(int bits, bool reverse) {
     const bool applies = ((bits & PlaceBelow) && !reverse) || ((bits & PlaceAbove) && reverse);
     if (!applies || !(mFlags & FlagHeaderAbove)) return TVector2(0.0f, 0.0f);
-    float y = HasHeaders() && mHeader ? mHeader->GetSize().y
-                                      : (mFont ? static_cast<float>(mFont->GetFontHeight()) : 0.0f) + 8.0f;
+    float y = HasHeaders() && HasHeaderControl() ? HeaderPart()->GetSize().y
+                                                 : (mFont ? static_cast<float>(mFont->GetFontHeight()) : 0.0f) + 8.0f;
     return TVector2(0.0f, reverse ? -y : y);
 }
 
@@ -517,7 +656,7 @@ void TListBox::ScrollToRow(int row) {
 }
 
 void TListBox::SnapScrollBar() {
-    if (mRows.empty()) return;
+    if (mRowOrder.empty()) return;
     if (mSnap < 0.0f) mSnap = 0.0f;
     const int last = GetNumRows() - 1;
     const float lastBottom = GetRowCoord(last) + RowHeight(last);
@@ -534,7 +673,7 @@ void TListBox::SnapScrollBar() {
 }
 
 void TListBox::HandleScrollBarDragged(float distance) {
-    if (mRows.empty()) return;
+    if (mRowOrder.empty()) return;
     mSnap += distance;
     SnapScrollBar();
 }
@@ -548,9 +687,9 @@ int TListBox::GetTopRowIndex() {
 bool TListBox::IsAtTop() { return ViewTop() < 0.01f; }
 
 bool TListBox::IsAtBottom() {
-    if (mRows.empty()) return true;
+    if (mRowOrder.empty()) return true;
     const int last = GetNumRows() - 1;
-    TControl* row = mRows.back();
+    TControl* row = GetRow(last);
     return (ViewTop() + mSize.y) - (row->GetControlTrans().y + RowHeight(last)) > -0.01f;
 }
 
@@ -567,12 +706,13 @@ TListBox* TListBox::GetTopList() {
 // --- Selection ---
 
 void TListBox::UpdateSelection() {
-    if (!mSelectionBox) return;
+    TIcon* box = SelectionPart();
+    if (!box) return;
     if (!mSelectedControl) {
-        mSelectionBox->SetHidden(true);
+        box->SetHidden(true);
         return;
     }
-    mSelectionBox->SetHidden(false);
+    box->SetHidden(false);
     const TMatrix4& mine = mWorldTrans;
     const TMatrix4& its = *mSelectedControl->GetWorldTrans();
     const float sx = mine.m[0] != 0.0f ? mine.m[0] : 1.0f;
@@ -588,13 +728,13 @@ void TListBox::UpdateSelection() {
     if (delta.y != 0.0f) mScrollInfo.ScrollRelative(delta);
     mSnap = ViewTop();
     SnapScrollBar();
-    mSelectionBox->SetAbsoluteSize(topLeft, bottomRight);
+    box->SetAbsoluteSize(topLeft, bottomRight);
     FollowSelectedControl();
 }
 
 int TListBox::RowOf(TControl* control) const {
     for (int i = 0; control && i < GetNumRows(); ++i) {
-        TControl* row = mRows[static_cast<size_t>(i)];
+        TControl* row = GetRow(i);
         if (row == control || row->Contains(control)) return i;
     }
     return -1;
@@ -606,7 +746,7 @@ void TListBox::FollowSelectedControl() {
 }
 
 void TListBox::SelectRow(int row) {
-    if (mRows.empty()) return;
+    if (mRowOrder.empty()) return;
     if (row != mSelectedRow) EndEditEntry();
     mSelectedRow = row;
     mSelectedControl = GetRow(row);
@@ -622,7 +762,7 @@ void TListBox::SelectControl(TControl* control) {
 
 bool TListBox::SelectItem(int column, const TText& text) {
     for (int i = 0; i < GetNumRows(); ++i)
-        if (auto* entry = dynamic_cast<TListEntry*>(mRows[static_cast<size_t>(i)]))
+        if (auto* entry = dynamic_cast<TListEntry*>(GetRow(i)))
             if (entry->GetString(column).Compare(text.GetData(), false) == 0) {
                 SelectRow(i);
                 return true;
@@ -638,9 +778,9 @@ bool TListBox::GetSelectedString(TText& out, int column) const {
 }
 
 int TListBox::StepOn(int direction, int remaining, int first, TControl** current) {
-    if (mRows.empty()) return remaining;
+    if (mRowOrder.empty()) return remaining;
     for (int i = first; i >= 0 && i < GetNumRows() && remaining != 0; i += direction) {
-        TControl* row = mRows[static_cast<size_t>(i)];
+        TControl* row = GetRow(i);
         if (auto* nested = dynamic_cast<TListBox*>(row)) {
             remaining = nested->StepOn(direction, remaining, direction > 0 ? 0 : nested->GetNumRows() - 1, current);
             continue;
@@ -652,7 +792,7 @@ int TListBox::StepOn(int direction, int remaining, int first, TControl** current
 }
 
 int TListBox::MoveSelection(int delta) {
-    if (mRows.empty()) return 0;
+    if (mRowOrder.empty()) return 0;
     const int direction = delta > 0 ? 1 : -1;
     TControl* candidate = mSelectedControl;
     if (mSelectedControl) {
@@ -702,9 +842,11 @@ bool TListBox::HandleKeypress(TGuiKeyMessage* key) {
 
 bool TListBox::HandleLeftUp(TGuiMessage* message) {
     auto* click = static_cast<TGuiMouseClickMessage*>(message);
-    if (mHeader && click->IsVia(mHeader)) return false;
-    if (!mBorder || !click->IsVia(mBorder)) return TGuiElement::EventHandler(message);
-    const TVector2 p = click->GetMouseCoord(mBorder);
+    TControl* header = HeaderPart();
+    TBorder* border = BorderPart();
+    if (header && click->IsVia(header)) return false;
+    if (!border || !click->IsVia(border)) return TGuiElement::EventHandler(message);
+    const TVector2 p = click->GetMouseCoord(border);
     float bound = HeaderOffset();
     int n = 0;
     for (; n <= GetNumRows(); ++n) {
@@ -748,7 +890,7 @@ bool TListBox::HandleListMessage(TGuiMessage* message) {
     if (HasSelectRow()) {
         if (row == mSelectedRow && row != -1 && !rowMessage->IsDoubleClick() && BeginEditEntry(rowMessage->GetColumn()))
             return false;
-        if (!mRows.empty()) {
+        if (!mRowOrder.empty()) {
             if (row != mSelectedRow) EndEditEntry();
             mSelectedRow = row;
             mSelectedControl = GetRow(row);
@@ -783,7 +925,7 @@ bool TListBox::EventHandler(TGuiMessage* message) {
             ScrollDownOneControl();
         else if (bar->GetFlags() == TScrollBar::MessageUp)
             ScrollUpOneControl();
-        else if (bar->GetFlags() == TScrollBar::MessageDrag && !mRows.empty()) {
+        else if (bar->GetFlags() == TScrollBar::MessageDrag && !mRowOrder.empty()) {
             mSnap += bar->GetDragDistance();
             SnapScrollBar();
         }
@@ -891,12 +1033,14 @@ void TListBox::SortTextEntries(TListBoxSortingFunctor* functor) {
     TLibVector<int> slots;
     TLibVector<TListEntry*> entries;
     for (int i = 0; i < GetNumRows(); ++i)
-        if (mRows[static_cast<size_t>(i)]->GetElementType() == eListEntry) {
-            slots.push_back(i);
-            entries.push_back(static_cast<TListEntry*>(mRows[static_cast<size_t>(i)]));
+        if (GetRow(i)->GetElementType() == eListEntry) {
+            slots.push_back(mRowOrder[static_cast<size_t>(i)]);
+            entries.push_back(static_cast<TListEntry*>(GetRow(i)));
         }
     std::sort(entries.begin(), entries.end(), [functor](TListEntry* a, TListEntry* b) { return (*functor)(a, b); });
-    for (size_t k = 0; k < slots.size(); ++k) mRows[static_cast<size_t>(slots[k])] = entries[k];
+    // The entries change places among the container's children; the row
+    // order stays.
+    for (size_t k = 0; k < slots.size(); ++k) SetSubControlChild(slots[k], entries[k]);
     UpdateDisplay();
 }
 

@@ -11,8 +11,24 @@
 // selected row can be edited in place; the owner accepts the new text by
 // consuming the edit message.
 //
-// The rows are kept in row order; the list holds its parts (header, border,
-// selection box, bar) by pointer and deletes the controls it made itself.
+// The list knows its parts by position: the header, border and bar among its
+// own children, the rows (through the row order) and the selection box among
+// the rows container's children; -1 marks a part that is absent. Inserting
+// into either children list moves the positions at or after the insertion
+// point up by one. The list deletes the controls it made itself.
+//
+// Copies: the settings, columns, flags, sizes, row order and part positions
+// are copied. Every control the list owns (the rows and header it made from
+// strings or row data, the border, the selection box, the scroll bar, and the
+// registered controls of those kinds) is copied into a control of the copy's
+// own, in the same place, owned by the copy; a registered control of another
+// kind is stood in for by an empty control, so that no control has two
+// owners. Rows the list does not own are shared, as they are the caller's.
+// The rows container is the copy's own, and the copy's scroll info moves it
+// and talks to the copy's bar. Both fonts are shared with references of the
+// copy's own. The selection is copied when it is one of the list's own rows
+// and cleared otherwise; an in-place edit is not. Parent and controller links
+// are copied as they are.
 #include <cstdint>
 
 #include "TarnBase/Maths/Colour.h"
@@ -52,8 +68,8 @@ public:
     enum : int { KeyReturn = 28, KeyUp = 200, KeyDown = 208 };
 
     TListBox();
-    TListBox(const TListBox&) = delete;
-    TListBox& operator=(const TListBox&) = delete;
+    TListBox(const TListBox& other);
+    TListBox& operator=(const TListBox& other);
     ~TListBox() override;
 
     TElementType GetElementType() override { return eListBox; }
@@ -80,6 +96,21 @@ public:
     bool HasHeaders() const { return mFlags & FlagHeaders; }
     bool HasBorder() const { return mFlags & FlagBorder; }
     bool HasScrollToBottomOnAdd() const { return mFlags & FlagScrollToBottomOnAdd; }
+    bool IsCollapsable() const { return mFlags & FlagCollapsable; }
+    bool IsCollapsed() const { return mFlags & FlagCollapsed; }
+    bool HasHeaderControl() const { return mHeaderIndex != -1; }
+    bool HasBorderControl() const { return mBorderIndex != -1; }
+    bool HasSelectionControl() const { return mSelectionIndex != -1; }
+    bool HasVertScrollControl() const { return mScrollIndex != -1; }
+    // Positions of the parts: the header, border and bar among the list's
+    // own children, the selection box among the rows container's; -1 when
+    // absent.
+    int GetHeaderIndex() const { return mHeaderIndex; }
+    int GetBorderIndex() const { return mBorderIndex; }
+    int GetSelectionIndex() const { return mSelectionIndex; }
+    int GetVertScrollIndex() const { return mScrollIndex; }
+    // The position of a row among the rows container's children.
+    int GetRowPosition(int row) const { return mRowOrder[static_cast<size_t>(row)]; }
 
     // Rows.
     void AddRow(TControl* row);
@@ -90,7 +121,7 @@ public:
     void DeleteRow(int row);
     void Clear();
     TControl* GetRow(int row) const;
-    int GetNumRows() const { return static_cast<int>(mRows.size()); }
+    int GetNumRows() const { return static_cast<int>(mRowOrder.size()); }
     int GetRowNumber(TControl* control) const;
     int GetRowNumber(const TText& text) const;
     float GetRowCoord(int row);
@@ -108,15 +139,15 @@ public:
     // Parts.
     void AddHeader(TControl* header);
     void AddHeader(int count, const TText* texts);
-    TControl* GetHeader() const { return HasHeaders() ? mHeader : nullptr; }
+    TControl* GetHeader() const { return HasHeaders() ? HeaderPart() : nullptr; }
     void AddBorder(TBorder* border);
     void AddBorder(const TText& image, TRectangle& rect, float width);
     void AddBorder(const TText& image, const TText& borderImage, TRectangle& rect, float width);
     TControl* GetBorder() const;
     void AddSelectionBox(const TText& image);
-    TControl* GetSelectionBox() const { return mSelectionBox; }
+    TControl* GetSelectionBox() const { return SelectionPart(); }
     void AddVertScroll(TControlSettings* settings);
-    TVertScroll* GetVertScrollBar() const { return mScrollBar; }
+    TVertScroll* GetVertScrollBar() const { return ScrollPart(); }
     TScrollInfo& GetScrollInfo() { return mScrollInfo; }
     TControl& GetRowsContainer() { return mContainer; }
 
@@ -166,6 +197,19 @@ protected:
     TVector2 GetPositionAdjust(int bits, bool reverse) override;
     void HandleChildOverwrite(TControl* control);
     void UpdateSize();
+    // Into the list's own children, moving the header, border and bar
+    // positions at or after it.
+    void InsertControl(int position, TControl* control);
+    // Into the rows container's children, moving the row order and the
+    // selection box position at or after it.
+    void InsertSubControl(int position, TControl* control);
+    // Replaces the container's child at the position; nothing moves.
+    void SetSubControlChild(int position, TControl* control);
+    // Starts first to first + count - 1 from the same entries of values.
+    void SetSomeColumnStarts(const float* values, int first, int count);
+    // Start i, for i from first to first + count - 1, becomes the sum of
+    // widths first to i - 1, so start first becomes 0.
+    void SetSomeColumnWidths(const float* widths, int first, int count);
     void UpdateSelection();
     int MoveSelection(int delta);
     int StepOn(int direction, int remaining, int first, TControl** current);
@@ -177,6 +221,13 @@ protected:
 
 private:
     float HeaderOffset();
+    static TControl* ChildAt(const TChildren& children, int position);
+    TControl* HeaderPart() const;
+    TBorder* BorderPart() const;
+    TIcon* SelectionPart() const;
+    TVertScroll* ScrollPart() const;
+    // The starts, at the equal split, before the first one is set.
+    void AllocateColumnStarts();
     // The row that is or holds the control; -1 when none does.
     int RowOf(TControl* control) const;
     // The selected row becomes the row of the selected control, when it has one.
@@ -191,6 +242,11 @@ private:
     void Attach(TControl* part, bool show = true);
     TBorder* MakeBorder(const TText& image, const TText* borderImage, TRectangle& rect, float width);
     bool IsOwned(TControl* control) const;
+    // What the destructor frees, leaving an empty list with no parts.
+    void DiscardContents();
+    // The copy's own copies of the source's owned controls, in their places.
+    void CopyOwned(const TListBox& other);
+    static TControl* CopyControl(TControl* control);
 
     int mColumns = 0;
     TLibVector<float> mColumnStarts;
@@ -198,11 +254,11 @@ private:
     TVector2 mSize{200.0f, 200.0f};
     bool mFixedSize = false;
     TControl mContainer;
-    TLibVector<TControl*> mRows;
-    TControl* mHeader = nullptr;
-    TBorder* mBorder = nullptr;
-    TIcon* mSelectionBox = nullptr;
-    TVertScroll* mScrollBar = nullptr;
+    TLibVector<int> mRowOrder;
+    int mHeaderIndex = -1;
+    int mBorderIndex = -1;
+    int mSelectionIndex = -1;
+    int mScrollIndex = -1;
     int mSelectedRow = -1;
     TControl* mSelectedControl = nullptr;
     TTextEdit* mEditBox = nullptr;

@@ -19,6 +19,38 @@ TListEntry::~TListEntry() {
     ShowControl(false);
 }
 
+TListEntry::TListEntry(const TListEntry& other) : TListEntry() { *this = other; }
+
+TListEntry& TListEntry::operator=(const TListEntry& other) {
+    if (this == &other) return *this;
+    DeleteEntries();
+    TControl::operator=(other);
+    mReadOnly = other.mReadOnly;
+    HoldResource(mFont, other.mFont);
+    mHeader = other.mHeader;
+    mRowHeight = other.mRowHeight;
+    mUserData = other.mUserData;
+    CopyCells(other);
+    return *this;
+}
+
+void TListEntry::CopyCells(const TListEntry& other) {
+    TChildren copies;
+    for (TControl* cell : mChildren) {
+        TControl* copy = nullptr;
+        if (auto* icon = dynamic_cast<TIcon*>(cell))
+            copy = new TIcon(*icon);
+        else if (auto* text = dynamic_cast<TStatic*>(cell))
+            copy = new TStatic(*text);
+        // A row makes only text and icon cells; anything else is left out
+        // rather than shared, since the row deletes its cells.
+        if (!copy) continue;
+        if (copy->GetParent() == &other) copy->SetParent(this);
+        copies.push_back(copy);
+    }
+    mChildren.swap(copies);
+}
+
 TListBox* TListEntry::GetParentList() const {
     TGuiElement* list = mHeader ? mParent : (mParent ? mParent->GetParent() : nullptr);
     return dynamic_cast<TListBox*>(list);
@@ -55,6 +87,11 @@ TVector2 TListEntry::GetXExtents(int column) const {
     if (!list) return TVector2(0.0f, 0.0f);
     const float start = mHeader && column == 0 ? 0.0f : list->GetColumnStart(column);
     return TVector2(start, list->GetColumnStart(column + 1));
+}
+
+float TListEntry::ColumnWidth(int column) const {
+    const TVector2 extent = GetXExtents(column);
+    return extent.y - extent.x;
 }
 
 void TListEntry::PlaceCell(TControl* cell, int column) {
@@ -112,7 +149,9 @@ void TListEntry::CreateEntries(int count) {
         cell->Initialize(this, mParentGC, TText(), true);
         PlaceCell(cell, i);
         cell->Create(TText(), mFont, HJ_Left, TColour(1, 1, 1), TVector2(0, 0));
-        cell->SetSize(TVector2(cell->GetClipRegion()->GetSize().x, static_cast<float>(mRowHeight)));
+        // Create sized the cell to its (empty) text; it takes its column's
+        // width back, or every caption would be laid out a letter a line.
+        cell->SetSize(TVector2(ColumnWidth(i), static_cast<float>(mRowHeight)));
         cell->ShowControl(IsVisible());
         cell->SetVerticalJustification(VJ_Centre);
         mReadOnly.push_back(true);
@@ -156,7 +195,7 @@ void TListEntry::SetEntries(TLibVector<TAddRowData>& cells) {
             text->Initialize(this, mParentGC, data.mText, true);
             PlaceCell(text, i);
             text->Create(data.mText, mFont, HJ_Left, TColour(1, 1, 1), TVector2(0, 0));
-            text->SetSize(TVector2(text->GetClipRegion()->GetSize().x, static_cast<float>(mRowHeight)));
+            text->SetSize(TVector2(ColumnWidth(i), static_cast<float>(mRowHeight)));
             text->SetCaption(data.mText);
             cell = text;
         }

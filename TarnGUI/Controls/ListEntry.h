@@ -21,9 +21,12 @@ struct TAddRowData {
 class TListEntry : public TControl {
 public:
     TListEntry() = default;
-    // The row owns its cells: not copied.
-    TListEntry(const TListEntry&) = delete;
-    TListEntry& operator=(const TListEntry&) = delete;
+    // A copy has cells of its own, copies of the source's, and a reference
+    // of its own on the shared font; the read-only flags, the header flag,
+    // the row height and the user data are copied, and so are the parent and
+    // controller links.
+    TListEntry(const TListEntry& other);
+    TListEntry& operator=(const TListEntry& other);
     ~TListEntry() override;
 
     TElementType GetElementType() override { return eListEntry; }
@@ -55,8 +58,11 @@ private:
     TListBox* GetParentList() const;
     TVector2 GetXExtents(int column) const;
     void PlaceCell(TControl* cell, int column);
+    float ColumnWidth(int column) const;
     void CreateEntries(int count);
     void DeleteEntries();
+    // Replaces the source's cells in the children with copies of them.
+    void CopyCells(const TListEntry& other);
     void UpdateClipRegion();
 
     TLibVector<bool> mReadOnly;

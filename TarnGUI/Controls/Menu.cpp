@@ -7,6 +7,22 @@
 const TColour TMenu::kDisabledColour(0.8f, 0.8f, 0.8f);
 const TColour TMenu::kActiveColour(1.0f, 0.0f, 0.0f);
 
+TMenu::TMenu(const TMenu& other) : TControl(other), mHeader(other.mHeader), mList(other.mList), mItems(other.mItems) {
+    AdoptCopiedPart(other, other.mHeader, mHeader);
+    AdoptCopiedPart(other, other.mList, mList);
+}
+
+TMenu& TMenu::operator=(const TMenu& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mHeader = other.mHeader;
+    mList = other.mList;
+    mItems = other.mItems;
+    AdoptCopiedPart(other, other.mHeader, mHeader);
+    AdoptCopiedPart(other, other.mList, mList);
+    return *this;
+}
+
 void TMenu::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mList.Initialize(this, controller, "ListBox", true);

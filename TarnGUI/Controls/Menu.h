@@ -3,6 +3,11 @@
 // items; moving onto an item and choosing one are reported to the parent
 // with the menu's ID, the hash of its control name. Disabled items are grey
 // and cannot be chosen.
+//
+// Copies: the header and the list, held by value, are copied into the copy's
+// own (see TStatic and TListBox), which take the copy as their parent and
+// replace the source's in its children; the items are copied; parent and
+// controller links are copied as they are.
 #include "TarnGUI/Controls/ListBox.h"
 #include "TarnGUI/Controls/Static.h"
 
@@ -18,8 +23,8 @@ struct TMenuItem {
 class TMenu : public TControl {
 public:
     TMenu() = default;
-    TMenu(const TMenu&) = delete;
-    TMenu& operator=(const TMenu&) = delete;
+    TMenu(const TMenu& other);
+    TMenu& operator=(const TMenu& other);
     ~TMenu() override = default;
 
     TElementType GetElementType() override { return eMenu; }

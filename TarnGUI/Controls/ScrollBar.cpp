@@ -212,3 +212,33 @@ void TScrollBar::VirtualMouseDown(int button) {
     if (!OfferToParent(MessageDrag, along)) return;
     mScrollInfo->ScrollRelative(delta);
 }
+
+// --- Copies ---
+
+TScrollBar::TScrollBar(const TScrollBar& other)
+    : TControl(other), mThumb(other.mThumb), mTrack(other.mTrack), mFirstArrow(other.mFirstArrow),
+      mSecondArrow(other.mSecondArrow), mScrollInfo(other.mScrollInfo), mVertical(other.mVertical),
+      mExplicitSize(other.mExplicitSize) {
+    AdoptParts(other);
+}
+
+TScrollBar& TScrollBar::operator=(const TScrollBar& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mThumb = other.mThumb;
+    mTrack = other.mTrack;
+    mFirstArrow = other.mFirstArrow;
+    mSecondArrow = other.mSecondArrow;
+    mScrollInfo = other.mScrollInfo;
+    mVertical = other.mVertical;
+    mExplicitSize = other.mExplicitSize;
+    AdoptParts(other);
+    return *this;
+}
+
+void TScrollBar::AdoptParts(const TScrollBar& other) {
+    AdoptCopiedPart(other, other.mThumb, mThumb);
+    AdoptCopiedPart(other, other.mTrack, mTrack);
+    AdoptCopiedPart(other, other.mFirstArrow, mFirstArrow);
+    AdoptCopiedPart(other, other.mSecondArrow, mSecondArrow);
+}

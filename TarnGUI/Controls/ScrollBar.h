@@ -73,8 +73,10 @@ public:
     enum : int { MessageDown = 1, MessageUp = 2, MessageDrag = 4 };
 
     explicit TScrollBar(bool vertical);
-    TScrollBar(const TScrollBar&) = default;
-    TScrollBar& operator=(const TScrollBar&) = default;
+    // The four parts are copied into the copy's own (which take the copy as
+    // their parent); the scroll-info pointer is shared.
+    TScrollBar(const TScrollBar& other);
+    TScrollBar& operator=(const TScrollBar& other);
     ~TScrollBar() override = default;
 
     TElementType GetElementType() override { return eScrollBar; }
@@ -128,6 +130,7 @@ protected:
 
 private:
     bool OfferToParent(int flags, float distance);
+    void AdoptParts(const TScrollBar& other);
 };
 
 class TVertScroll : public TScrollBar {

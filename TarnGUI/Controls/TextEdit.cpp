@@ -1,7 +1,9 @@
 #include "TarnGUI/Controls/TextEdit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -19,10 +21,7 @@
 
 namespace {
 
-constexpr char16_t kLineFeed = 10;
-constexpr char16_t kReturn = 13;
 constexpr char16_t kSpace = 32;
-constexpr int kEndOfLine = 2147483647;
 
 int TextInputCodePage() {
     static const int codePage = TConfigInfo::Config ? TConfigInfo::Config->m_iTextInputCodePage : 0;
@@ -40,215 +39,71 @@ TTextEdit::TTextEdit() {
 TTextEdit::~TTextEdit() {
     if (mHasFocus && mParentGC && mParentGC->GetKeyboardFocus() == this) mParentGC->SetKeyboardFocus(nullptr);
     if (mFont) mFont->ReleaseRef();
+    DeleteText();
+}
+
+TTextEdit::TTextEdit(const TTextEdit& other) : TTextEdit() { *this = other; }
+
+namespace {
+
+// Where a token of one text is in another of the same shape.
+TTextEditToken* SameToken(const TLibVector<TTextEditLine*>& from, const TLibVector<TTextEditLine*>& to,
+                          const TTextEditToken* token) {
+    for (size_t line = 0; token && line < from.size(); ++line) {
+        const int index = from[line]->IndexOf(token);
+        if (index >= 0) return to[line]->GetToken(index);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TTextEdit& TTextEdit::operator=(const TTextEdit& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    DeleteText();
+    for (const TTextEditLine* line : other.mText) mText.push_back(new TTextEditLine(*line));
+    mInsertion.mBetween = other.mInsertion.mBetween;
+    mInsertion.mLeftToken = SameToken(other.mText, mText, other.mInsertion.mLeftToken);
+    mInsertion.mRightToken = SameToken(other.mText, mText, other.mInsertion.mRightToken);
+    mInsertion.mOffset = other.mInsertion.mOffset;
+    UpdateCursorLines();
+    mColumn = other.mColumn;
+    mCharCount = other.mCharCount;
+    mScroll = other.mScroll;
+    mFirstVisibleLine = other.mFirstVisibleLine;
+    mAreaWidth = other.mAreaWidth;
+    mAreaHeight = other.mAreaHeight;
+    mAreaLeft = other.mAreaLeft;
+    mAreaTop = other.mAreaTop;
+    std::copy(std::begin(other.mMargins), std::end(other.mMargins), std::begin(mMargins));
+    HoldResource(mFont, other.mFont);
+    mSingleLine = other.mSingleLine;
+    mReadOnly = other.mReadOnly;
+    mLineLimit = other.mLineLimit;
+    mMaxLines = other.mMaxLines;
+    mMaxCharacters = other.mMaxCharacters;
+    mLinePitch = other.mLinePitch;
+    mSpaceWidth = other.mSpaceWidth;
+    mCursorWidth = other.mCursorWidth;
+    mFontHeight = other.mFontHeight;
+    mVisibleLines = other.mVisibleLines;
+    mScrollStep = other.mScrollStep;
+    mHasFocus = false;
+    mBlinkTime = other.mBlinkTime;
+    mXOffset = other.mXOffset;
+    mYOffset = other.mYOffset;
+    mBorder = other.mBorder;
+    mCursorIcon = other.mCursorIcon;
+    AdoptCopiedPart(other, other.mBorder, mBorder);
+    AdoptCopiedPart(other, other.mCursorIcon, mCursorIcon);
+    return *this;
 }
 
 void TTextEdit::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mBorder.Initialize(this, controller, "Border", true);
     mCursorIcon.Initialize(this, controller, "Cursor", true);
-}
-
-// --- Text ---
-
-void TTextEdit::ClearTextBuffer() {
-    mText.clear();
-    mCursor = 0;
-    mColumnValid = false;
-    mCharCount = 0;
-    Reflow();
-}
-
-void TTextEdit::SetString(const TText& text, bool cursorToEnd) { SetString(TUnicodeString(text), cursorToEnd); }
-
-void TTextEdit::SetString(const TUnicodeString& text, bool cursorToEnd) {
-    ClearTextBuffer();
-    AppendToTextBuffer(text.GetData(), text.GetLength(), cursorToEnd);
-}
-
-void TTextEdit::GetString(TUnicodeString& out) {
-    out = TUnicodeString(mText.substr(0, static_cast<size_t>(std::max(mCharCount, 0))).c_str());
-}
-
-void TTextEdit::GetString(TText& out) {
-    TUnicodeString text;
-    GetString(text);
-    out = text.GetLength() ? GetEncodingManager().FromUnicode(text) : TText();
-}
-
-// Carriage returns are dropped and a run of spaces becomes one space; the
-// count grows by every character given.
-void TTextEdit::AppendToTextBuffer(const char16_t* characters, int count, bool cursorToEnd) {
-    if (!characters || count <= 0) return;
-    for (int i = 0; i < count; ++i) {
-        const char16_t c = characters[i];
-        if (c == kReturn) continue;
-        if (c == kSpace && !mText.empty() && mText.back() == kSpace) continue;
-        mText.push_back(c);
-    }
-    mCharCount += count;
-    mColumnValid = false;
-    Reflow();
-    PlaceInsertionPointInLine(0, cursorToEnd ? kEndOfLine : 0);
-}
-
-void TTextEdit::EndOfLine() { PlaceInsertionPointInLine(0, kEndOfLine); }
-
-// --- Layout ---
-
-float TTextEdit::WordWidth(int start, int end) const {
-    if (!mFont || end <= start) return 0.0f;
-    return static_cast<float>(mFont->TextWidth(mText.c_str() + start, end - start));
-}
-
-// Words and the spaces before them; spaces after the last word do not count.
-float TTextEdit::LineWidth(int start, int end) const {
-    float width = 0.0f;
-    int i = start;
-    while (i < end) {
-        int spaces = 0;
-        while (i < end && mText[static_cast<size_t>(i)] == kSpace) ++spaces, ++i;
-        int word = i;
-        while (i < end && mText[static_cast<size_t>(i)] != kSpace) ++i;
-        if (i > word) width += static_cast<float>(spaces) * mSpaceWidth + WordWidth(word, i);
-    }
-    return width;
-}
-
-void TTextEdit::Reflow() {
-    mLines.clear();
-    int start = 0;
-    const int length = static_cast<int>(mText.size());
-    for (int i = 0; i <= length; ++i) {
-        if (i < length && mText[static_cast<size_t>(i)] != kLineFeed) continue;
-        WrapParagraph(start, i);
-        start = i + 1;
-    }
-}
-
-// One paragraph into lines: a word that would reach the area's width goes
-// to the next line, a word wider than the area alone is split.
-void TTextEdit::WrapParagraph(int start, int end) {
-    if (mSingleLine || mAreaWidth <= 0.0f || !mFont) {
-        mLines.push_back({start, end});
-        return;
-    }
-    int lineStart = start;
-    int i = start;
-    while (i < end) {
-        int word = i;
-        while (word < end && mText[static_cast<size_t>(word)] == kSpace) ++word;
-        int wordEnd = word;
-        while (wordEnd < end && mText[static_cast<size_t>(wordEnd)] != kSpace) ++wordEnd;
-        if (wordEnd == word) break; // spaces to the end stay on this line
-        if (LineWidth(lineStart, wordEnd) < mAreaWidth) {
-            i = wordEnd;
-            continue;
-        }
-        if (LineWidth(lineStart, word) > 0.0f) {
-            // The word goes whole to the next line; the spaces stay behind.
-            mLines.push_back({lineStart, word});
-            lineStart = i = word;
-            continue;
-        }
-        // Alone and too wide: as many characters as fit, at least one.
-        int cut = word + 1;
-        while (cut < wordEnd && WordWidth(word, cut + 1) < mAreaWidth) ++cut;
-        mLines.push_back({lineStart, cut});
-        lineStart = i = cut;
-    }
-    mLines.push_back({lineStart, end});
-}
-
-int TTextEdit::GetCursorLine() const {
-    int line = 0;
-    for (int i = 0; i < GetNumLines(); ++i)
-        if (mLines[static_cast<size_t>(i)].mStart <= mCursor) line = i;
-    return line;
-}
-
-void TTextEdit::PlaceInsertionPointInLine(int line, int position) {
-    if (mLines.empty()) return;
-    line = std::clamp(line, 0, GetNumLines() - 1);
-    const TLine& l = mLines[static_cast<size_t>(line)];
-    // Spaces that end a wrapped line are not a place for the cursor.
-    int end = l.mEnd;
-    if (line + 1 < GetNumLines() && mLines[static_cast<size_t>(line + 1)].mStart == end)
-        while (end > l.mStart && mText[static_cast<size_t>(end - 1)] == kSpace) --end;
-    mCursor = l.mStart + std::clamp(position, 0, end - l.mStart);
-}
-
-float TTextEdit::GetCurrentInsertionPointOffset() const {
-    const TLine& line = mLines[static_cast<size_t>(GetCursorLine())];
-    float offset = 0.0f;
-    int i = line.mStart;
-    while (i < mCursor) {
-        if (mText[static_cast<size_t>(i)] == kSpace) {
-            offset += mSpaceWidth;
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < line.mEnd && mText[static_cast<size_t>(end)] != kSpace) ++end;
-        const int upTo = std::min(end, mCursor);
-        offset +=
-            WordWidth(i, end) - WordWidth(upTo, end) - (upTo < end && upTo > i && mFont ? mFont->GetTracking() : 0);
-        i = upTo;
-    }
-    return offset;
-}
-
-// --- Editing ---
-
-void TTextEdit::HandleTextEditCharacter(char16_t character) {
-    if (mCharCount == mMaxCharacters) return;
-    ++mCharCount;
-    mText.insert(static_cast<size_t>(mCursor), 1, character);
-    ++mCursor;
-    mColumnValid = false;
-    Reflow();
-    if (mLineLimit && GetNumLines() > mMaxLines) HandleTextEditDelete(true, true);
-}
-
-void TTextEdit::HandleTextEditNewLine() { HandleTextEditCharacter(kLineFeed); }
-
-void TTextEdit::HandleTextEditDelete(bool backwards, bool) {
-    mColumnValid = false;
-    if (backwards) {
-        if (mCursor == 0) return;
-        --mCursor;
-    } else if (mCursor >= static_cast<int>(mText.size())) {
-        return;
-    }
-    mText.erase(static_cast<size_t>(mCursor), 1);
-    --mCharCount;
-    Reflow();
-}
-
-void TTextEdit::HandleTextEditCursorMove(TDirection direction, bool) {
-    const int line = GetCursorLine();
-    switch (direction) {
-    case Up:
-    case Down: {
-        const int target = direction == Up ? line - 1 : line + 1;
-        if (target < 0 || target >= GetNumLines()) return;
-        if (!mColumnValid) {
-            mColumn = GetCurrentPosInLine();
-            mColumnValid = true;
-        }
-        PlaceInsertionPointInLine(target, mColumn);
-        return;
-    }
-    case Left:
-        mColumnValid = false;
-        if (mCursor > 0) --mCursor;
-        return;
-    case Right:
-        mColumnValid = false;
-        if (mCursor < static_cast<int>(mText.size())) ++mCursor;
-        return;
-    case StartOfText: PlaceInsertionPointInLine(0, 0); return;
-    case EndOfText: PlaceInsertionPointInLine(GetNumLines() - 1, kEndOfLine); return;
-    }
 }
 
 // --- Size, font and colour ---
@@ -261,7 +116,7 @@ void TTextEdit::SetSize(const TVector2& requested) {
     mAreaWidth = size.x - mMargins[2] - mMargins[0];
     mAreaHeight = size.y - mMargins[3] - mMargins[1];
     mBorder.SetSize(size);
-    Reflow();
+    ReformatFromHereOnwards(mText.front(), false);
 }
 
 void TTextEdit::SetFont(TFont* font) {
@@ -428,23 +283,36 @@ void TTextEdit::PlaceCursorFromPoint(const TVector2& point) {
     if (!mClipRegion.Intersect(TVector2(local.x, local.y))) return;
     float x = local.x - mAreaLeft + (mSingleLine ? mScroll : 0.0f);
     const float y = local.y - mAreaTop;
-    if (mLinePitch <= 0.0f || y < 0.0f) return;
-    const int line = static_cast<int>(y / mLinePitch);
-    if (line >= GetNumLines()) return;
-    const TLine& l = mLines[static_cast<size_t>(line)];
-    float pen = 0.0f;
-    for (int i = l.mStart; i < l.mEnd; ++i) {
-        const char16_t c = mText[static_cast<size_t>(i)];
-        const float advance =
-            c == kSpace ? mSpaceWidth : static_cast<float>(mFont->GetLetterWidth(c) + mFont->GetTracking());
-        if (pen + advance >= x) {
-            mCursor = i;
-            mColumnValid = false;
-            return;
+    if (mLinePitch <= 0.0f || y < 0.0f || !mFont) return;
+    TTextEditLine* line = LineAt(static_cast<int>(y / mLinePitch));
+    if (!line) return;
+    mColumn.mValid = false;
+    for (TTextEditToken* token : line->mTokens) {
+        int offset = -1;
+        if (token->IsSpaces()) {
+            const float room = static_cast<float>(token->mCount) * mSpaceWidth;
+            if (x <= room) offset = mSpaceWidth > 0.0f ? static_cast<int>(x / mSpaceWidth) : 0;
+            x -= room;
+        } else if (token->IsWord()) {
+            if (x <= token->mWidth) {
+                float advance = 0.0f;
+                for (offset = 0; offset < token->Length(); ++offset) {
+                    const char16_t letter = token->GetCharacters()[offset];
+                    advance += static_cast<float>(mFont->GetLetterWidth(letter) + mFont->GetTracking());
+                    if (advance >= x) break;
+                }
+            }
+            x -= token->mWidth;
         }
-        pen += advance;
+        if (offset < 0) continue;
+        offset = std::clamp(offset, 0, std::max(token->Length() - 1, 0));
+        if (offset == 0)
+            PlaceInsertionPointLeftOfToken(token);
+        else
+            PlaceInside(token, offset);
+        return;
     }
-    PlaceInsertionPointInLine(line, kEndOfLine);
+    PlaceInsertionPointInLine(line, INT_MAX);
 }
 
 // --- Drawing ---
@@ -462,38 +330,59 @@ void TTextEdit::ScrollToCursor() {
         mFirstVisibleLine = std::min(GetNumLines() - 1, mFirstVisibleLine + mScrollStep);
 }
 
-// The glyph quads of the line's characters that lie in the window, drawn at
-// the pen through the offset matrices.
-void TTextEdit::DrawLine(const TLightingBase* lighting, int line, float penX, float penY) {
-    const TLine& l = mLines[static_cast<size_t>(line)];
-    const float windowLeft = mAreaLeft;
-    const float windowRight = mAreaLeft + mAreaWidth;
-    TGuiMeshDynamic mesh;
-    mesh.SetColour(mBlendColour);
-    TLibVector<TVertUV> quads;
-    float x = penX;
-    for (int i = l.mStart; i < l.mEnd; ++i) {
-        const char16_t c = mText[static_cast<size_t>(i)];
-        const float width = c == kSpace ? mSpaceWidth : static_cast<float>(mFont->GetLetterWidth(c));
-        const bool shown = !mSingleLine || (x >= windowLeft && x + width <= windowRight);
-        if (c != kSpace && shown) {
-            const TRectangle uv = mFont->GetLetterRect(c);
-            quads.push_back({x, mFontHeight, 0.0f, uv.XMin, uv.YMin});
-            quads.push_back({x + width, mFontHeight, 0.0f, uv.XMax, uv.YMin});
-            quads.push_back({x, 0.0f, 0.0f, uv.XMin, uv.YMax});
-            quads.push_back({x + width, 0.0f, 0.0f, uv.XMax, uv.YMax});
-        }
-        x += c == kSpace ? mSpaceWidth : width + static_cast<float>(mFont->GetTracking());
-    }
-    if (quads.empty()) return;
-    TVertUV* vertices = mesh.AddTris(static_cast<int>(quads.size() / 2));
-    std::copy(quads.begin(), quads.end(), vertices);
+// The word's mesh at the pen, through the offset matrices.
+void TTextEdit::DrawWord(const TLightingBase* lighting, TTextEditToken* word, float penX, float penY) {
+    if (!word->mMesh || word->mMesh->GetNumTri() == 0) return;
     TMatrix4 world = mWorldTrans;
-    for (int i = 0; i < 16; ++i) world.m[i] += penY * mYOffset.m[i];
+    for (int i = 0; i < 16; ++i) world.m[i] += penX * mXOffset.m[i] + penY * mYOffset.m[i];
     TRenderStateManager::Get().SetWorldTransN(1, world);
-    mesh.Render(lighting, world);
+    word->mMesh->Render(lighting, world);
 }
 
+// A single-line word that reaches past the window: a copy cut to it, never
+// past the cursor when the cursor is inside the word.
+void TTextEdit::DrawClippedWord(const TLightingBase* lighting, TTextEditToken* word, float penX, float penY) {
+    const float left = mAreaLeft;
+    const float right = mAreaLeft + mAreaWidth;
+    const bool cursorInside = !mInsertion.mBetween && mInsertion.mLeftToken == word;
+    const int keepFrom = cursorInside ? mInsertion.mOffset : word->Length();
+    TTextEditToken cut(word->GetCharacters(), word->Length());
+    int removedFront = 0;
+    float start = penX;
+    while (start < left && cut.Length() > 0 && removedFront < keepFrom) {
+        start += static_cast<float>(mFont->GetLetterWidth(cut.GetCharacters()[0]));
+        cut.DeleteCharacters(0, 1);
+        ++removedFront;
+    }
+    cut.UpdateMesh(mFont, mBlendColour);
+    while (start + cut.mWidth > right && cut.Length() > 0 && removedFront + cut.Length() > keepFrom) {
+        cut.DeleteCharacters(cut.Length() - 1, 1);
+        cut.UpdateMesh(mFont, mBlendColour);
+    }
+    if (cut.Length() > 0) DrawWord(lighting, &cut, start, penY);
+}
+
+void TTextEdit::DrawLine(const TLightingBase* lighting, int index, float penX, float penY) {
+    const float left = mAreaLeft;
+    const float right = mAreaLeft + mAreaWidth;
+    for (TTextEditToken* token : LineAt(index)->mTokens) {
+        if (token->IsSpaces()) penX += static_cast<float>(token->mCount) * mSpaceWidth;
+        if (!token->IsWord()) continue;
+        if (!mSingleLine) {
+            DrawWord(lighting, token, penX, penY);
+        } else if (penX > right) {
+            return;
+        } else if (penX + token->mWidth > left) {
+            if (penX >= left && penX + token->mWidth <= right)
+                DrawWord(lighting, token, penX, penY);
+            else
+                DrawClippedWord(lighting, token, penX, penY);
+        }
+        penX += token->mWidth;
+    }
+}
+
+// The pen is the start of the cursor's line.
 void TTextEdit::PlaceCursorIcon(float penX, float penY) {
     const TTime now = GetGlobalTime().GetTime();
     if ((now - mBlinkTime).GetIntMilliSeconds() > kBlinkMillis) {
@@ -501,7 +390,9 @@ void TTextEdit::PlaceCursorIcon(float penX, float penY) {
         mCursorIcon.SetHidden(!mCursorIcon.IsHidden());
     }
     if (mCursorIcon.IsHidden()) return;
-    const float x = penX + GetCurrentInsertionPointOffset();
+    // After a token that ends its line the cursor stands at the next line's start.
+    const bool lineStart = mInsertion.mBetween && mInsertion.mLeftLine != CursorLine();
+    const float x = penX + (lineStart ? 0.0f : GetCurrentInsertionPointOffset());
     mCursorIcon.SetAbsoluteSize(TVector2(x, penY), TVector2(x + mCursorWidth, penY + mFontHeight));
 }
 

@@ -1,14 +1,24 @@
 #pragma once
 // TTextEdit: editable text in a framed box, one line or several lines that
-// wrap at word boundaries, with a blinking cursor. The text is kept as 16-bit
-// characters with the cursor as an index into them; the lines are worked
-// out again after every change (a line break ends a line, and in a
-// multi-line control a word that does not fit moves whole to the next line;
-// a word wider than the area is split over as many lines as it needs).
+// wrap at word boundaries, with a blinking cursor. The text is held as lines
+// of tokens (TextEditToken.h): words, runs of spaces, line breaks and the
+// two end markers; the cursor is an insertion point between two tokens or
+// inside a word or a space run. Typing, deleting and the cursor keys change
+// the tokens around the cursor, and the lines from the cursor's on are
+// re-wrapped: a word that passes the right edge moves whole to the next
+// line, a word wider than the area is split over lines and joined again when
+// the text around it changes. Each word keeps its own glyph mesh.
 //
 // Typing is limited by a character count that grows by every character
 // given (SetString counts collapsed spaces and skipped carriage returns
 // too); nothing can be typed while it equals the maximum.
+//
+// Copies: the lines and tokens are copied (the cursor at the same place);
+// the border and the cursor icon, held by value, are copied into the copy's
+// own parts, which take the copy as their parent and replace the source's in
+// its children; the font is shared with a reference of the copy's own. A copy
+// does not have the key focus. Parent and controller links are copied as
+// they are.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +28,7 @@
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnGUI/Controls/Border.h"
 #include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/TextEditToken.h"
 
 class TFont;
 class TGuiTextKeyMessage;
@@ -41,16 +52,9 @@ public:
     static constexpr float kMinHeight = 20.0f;
     static constexpr int kBlinkMillis = 500;
 
-    // A line of the text: characters start to end (end not included; a line
-    // break or the spaces that end a wrapped line stay out of the next).
-    struct TLine {
-        int mStart = 0;
-        int mEnd = 0;
-    };
-
     TTextEdit();
-    TTextEdit(const TTextEdit&) = delete;
-    TTextEdit& operator=(const TTextEdit&) = delete;
+    TTextEdit(const TTextEdit& other);
+    TTextEdit& operator=(const TTextEdit& other);
     ~TTextEdit() override;
 
     TElementType GetElementType() override { return eTextEdit; }
@@ -99,12 +103,16 @@ public:
     void HandleTextEditNewLine();
     void HandleTextEditDelete(bool backwards, bool reflowToEnd);
     void HandleTextEditCursorMove(TDirection direction, bool unused = false);
-    int GetCursor() const { return mCursor; }
-    int GetNumLines() const { return static_cast<int>(mLines.size()); }
-    const TLine& GetLine(int index) const { return mLines[static_cast<size_t>(index)]; }
-    int GetCursorLine() const;
-    int GetCurrentPosInLine() const { return mCursor - mLines[static_cast<size_t>(GetCursorLine())].mStart; }
-    // The cursor's distance in pixels from the start of its line.
+    int GetNumLines() const { return static_cast<int>(mText.size()); }
+    const TTextEditLine& GetLine(int index) const { return *mText[static_cast<size_t>(index)]; }
+    // The characters of a line as the text is read back (a line break as 10).
+    TUnicodeString GetLineText(int index) const;
+    const TTextEditInsertionPoint& GetInsertionPoint() const { return mInsertion; }
+    // The index of the cursor's line: the right token's when between tokens.
+    int GetCursorLine() const { return LineIndex(CursorLine()); }
+    // Characters before the cursor in its line.
+    int GetCurrentPosInLine() const;
+    // The cursor's distance in pixels from the start of its left token's line.
     float GetCurrentInsertionPointOffset() const;
     // The cursor from a point in screen units.
     void PlaceCursorFromPoint(const TVector2& point);
@@ -117,26 +125,55 @@ public:
     TIcon& GetCursorIcon() { return mCursorIcon; }
 
 private:
+    // --- The text model (TextEditModel.cpp) ---
     void AppendToTextBuffer(const char16_t* characters, int count, bool cursorToEnd);
-    // Works the lines out again.
-    void Reflow();
-    void WrapParagraph(int start, int end);
-    float WordWidth(int start, int end) const;
-    float LineWidth(int start, int end) const;
-    void PlaceInsertionPointInLine(int line, int position);
+    int GetTextBuffer(char16_t* buffer, int count) const;
+    void DeleteText();
+    bool Wraps() const { return !mSingleLine && mAreaWidth > 0.0f; }
+    float LineWidth(const TTextEditLine* line) const;
+    void Remesh(TTextEditToken* token) { token->UpdateMesh(mFont, mBlendColour); }
+    int LineIndex(const TTextEditLine* line) const;
+    TTextEditLine* LineAt(int index) const;
+    TTextEditLine* LineOf(const TTextEditToken* token) const;
+    TTextEditLine* InsertLineAfter(TTextEditLine* line);
+    void RemoveLine(TTextEditLine* line);
+    TTextEditLine* CursorLine() const;
+    // The cursor placed directly; its lines follow from the tokens.
+    void PlaceBetween(TTextEditToken* left, TTextEditToken* right);
+    void PlaceInside(TTextEditToken* token, int offset);
+    void UpdateCursorLines();
+    void PlaceInsertionPointInLine(TTextEditLine* line, int position);
+    void PlaceInsertionPointInLine(int line, int position) { PlaceInsertionPointInLine(LineAt(line), position); }
+    void PlaceInsertionPointLeftOfToken(TTextEditToken* token);
+    void PlaceInsertionPointRightOfToken(TTextEditToken* token);
+    TTextEditToken* SplitToken(TTextEditToken* token, TTextEditLine* line, int offset);
+    bool SplitWordToFitOnLine(TTextEditToken* word, TTextEditLine* line);
+    void DeleteTextEditToken(TTextEditToken* token, TTextEditLine* line, bool reflowToEnd);
+    void ReformatFromHereOnwards(TTextEditLine* line, bool reflowToEnd);
+    // Re-wraps from the changed token's line, or the line before it when the
+    // token starts its line (it may join a word there), or the cursor's line
+    // when that comes first.
+    void RewrapAround(TTextEditToken* changed, bool reflowToEnd);
+    void RejoinSplitWord(int line);
+    void PushTokensDown(int line);
+    bool PullTokensUp(int line, bool reflowToEnd);
+    void MoveCursorLeft();
+    void MoveCursorRight();
+
+    // --- The control ---
     // The text read back and given again, in the font and colour now set.
     void Rebuild();
     // Keeps the cursor's line in the visible lines, or its offset in view.
     void ScrollToCursor();
     void DrawLine(const TLightingBase* lighting, int line, float penX, float penY);
+    void DrawWord(const TLightingBase* lighting, TTextEditToken* word, float penX, float penY);
+    void DrawClippedWord(const TLightingBase* lighting, TTextEditToken* word, float penX, float penY);
     void PlaceCursorIcon(float penX, float penY);
     bool HandleKey(TGuiTextKeyMessage* key);
 
-    std::u16string mText;
-    TLibVector<TLine> mLines;
-    int mCursor = 0;
-    bool mColumnValid = false;
-    int mColumn = 0;
+    TLibVector<TTextEditLine*> mText;
+    TTextEditInsertionPoint mInsertion;
+    TTextEditColumn mColumn;
     int mCharCount = 0;
     float mScroll = 0.0f;
     int mFirstVisibleLine = 0;

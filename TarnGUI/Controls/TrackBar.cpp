@@ -9,6 +9,32 @@
 #include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Framework/Settings/TrackBarSettings.h"
 
+TTrackBar::TTrackBar(const TTrackBar& other)
+    : TControl(other), mBackground(other.mBackground), mNeedle(other.mNeedle), mNeedleOffset(other.mNeedleOffset),
+      mValue(other.mValue), mMin(other.mMin), mMax(other.mMax), mMinPos(other.mMinPos), mMaxPos(other.mMaxPos),
+      mEditable(other.mEditable), mVertical(other.mVertical) {
+    AdoptCopiedPart(other, other.mBackground, mBackground);
+    AdoptCopiedPart(other, other.mNeedle, mNeedle);
+}
+
+TTrackBar& TTrackBar::operator=(const TTrackBar& other) {
+    if (this == &other) return *this;
+    TControl::operator=(other);
+    mBackground = other.mBackground;
+    mNeedle = other.mNeedle;
+    mNeedleOffset = other.mNeedleOffset;
+    mValue = other.mValue;
+    mMin = other.mMin;
+    mMax = other.mMax;
+    mMinPos = other.mMinPos;
+    mMaxPos = other.mMaxPos;
+    mEditable = other.mEditable;
+    mVertical = other.mVertical;
+    AdoptCopiedPart(other, other.mBackground, mBackground);
+    AdoptCopiedPart(other, other.mNeedle, mNeedle);
+    return *this;
+}
+
 void TTrackBar::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     TControl::Initialize(parent, controller, name, addToParent);
     mBackground.Initialize(this, controller, name.Plus(".Bar"), true);

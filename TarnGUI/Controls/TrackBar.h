@@ -5,14 +5,19 @@
 // stretches the needle into a bar whose length follows the value and
 // slides a window across its texture; TRevealTrackBar reveals a part of the
 // needle that grows with the value, like a gauge.
+//
+// Copies: the background and the needle, held by value, are copied into the
+// copy's own parts (the needle with its own image set reference), which take
+// the copy as their parent and replace the source's in its children; the
+// parent and controller links are copied as they are.
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 
 class TTrackBar : public TControl {
 public:
     TTrackBar() = default;
-    TTrackBar(const TTrackBar&) = delete;
-    TTrackBar& operator=(const TTrackBar&) = delete;
+    TTrackBar(const TTrackBar& other);
+    TTrackBar& operator=(const TTrackBar& other);
     ~TTrackBar() override = default;
 
     TElementType GetElementType() override { return eTrackBar; }

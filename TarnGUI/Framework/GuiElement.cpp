@@ -34,6 +34,11 @@ TGuiElement& TGuiElement::operator=(const TGuiElement& other) {
 
 TGuiElement::~TGuiElement() = default;
 
+void TGuiElement::AdoptCopiedPart(const TGuiElement& source, const TControl& sourcePart, TControl& ownPart) {
+    std::replace(mChildren.begin(), mChildren.end(), const_cast<TControl*>(&sourcePart), &ownPart);
+    if (ownPart.GetParent() == &source) ownPart.SetParent(this);
+}
+
 uint32_t TGuiElement::DoKeyboard(const TKeyboard* keyboard) {
     // Copied first: a child's handler may change the list.
     TChildren children = mChildren;

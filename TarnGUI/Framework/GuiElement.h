@@ -92,6 +92,11 @@ public:
     // Sets the parent only; the parent's children are not touched.
     void Initialize(TGuiElement* parent) { mParent = parent; }
     void SetParent(TGuiElement* parent) { mParent = parent; }
+    // For the copy of a control that holds parts by value: the copied
+    // children list still names the source's part; it names this element's
+    // own part instead, and that part, copied with the source as its parent,
+    // takes this element.
+    void AdoptCopiedPart(const TGuiElement& source, const TControl& sourcePart, TControl& ownPart);
     TGuiElement* GetParent() const { return mParent; }
     bool IsRoot() const { return mParent == this; }
     TChildren* GetChildren() { return &mChildren; }

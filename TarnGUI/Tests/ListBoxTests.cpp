@@ -6,6 +6,7 @@
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Files/Directory.h"
+#include "TarnGUI/Controls/Border.h"
 #include "TarnGUI/Controls/ComboBox.h"
 #include "TarnGUI/Controls/Console.h"
 #include "TarnGUI/Controls/ListBox.h"
@@ -101,6 +102,23 @@ TEST_F(ListBoxTest, RowsStackAndAListThatIsNotFixedGrowsButNeverShrinks) {
     EXPECT_EQ(list.GetRow(0)->GetControlTrans2D(), TVector2(0, 0));
 }
 
+TEST_F(ListBoxTest, CaptionsLongerThanALetterKeepARowOneLineHigh) {
+    list.SetNumColumns(2);
+    list.SetSize(TVector2(300, 100));
+    TText texts[2] = {TText("alpha"), TText("beta")};
+    list.AddRow(2, texts);
+    auto* row = static_cast<TListEntry*>(list.GetRow(0));
+    EXPECT_EQ(row->GetSize().y, 20.0f);
+    EXPECT_EQ(row->GetEntry(1)->GetSize(), TVector2(150, 20));
+    // Cells from row data are sized to their columns too.
+    TLibVector<TAddRowData> cells(2);
+    cells[0].mText = "gamma";
+    cells[1].mText = "delta";
+    list.AddRow(cells);
+    EXPECT_EQ(list.GetRow(1)->GetSize().y, 20.0f);
+    EXPECT_EQ(static_cast<TListEntry*>(list.GetRow(1))->GetEntry(0)->GetSize(), TVector2(150, 20));
+}
+
 TEST_F(ListBoxTest, DownArrowOfTheBarShowsTheNextRowAndUpBringsItBack) {
     Fill(8);
     TGuiScrollBarMessage down(&list, TScrollBar::MessageDown, 0.0f);
@@ -153,6 +171,132 @@ TEST_F(ListBoxTest, AnEditedCellChangesOnlyWhenTheOwnerConsumesTheEdit) {
     EXPECT_FALSE(list.HasEditEntry());
     EXPECT_STREQ(row->GetString(0).GetData(), "y");
     gc.Update();
+}
+
+// --- Parts by position ---
+
+class TOpenList : public TListBox {
+public:
+    using TListBox::InsertControl;
+    using TListBox::InsertSubControl;
+    using TListBox::SetSomeColumnStarts;
+    using TListBox::SetSomeColumnWidths;
+    using TListBox::SetSubControlChild;
+};
+
+class ListPartsTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        parts.Initialize(&owner, &gc, "Parts", true);
+        parts.SetFont(font);
+        parts.SetHeaderFont(font);
+        parts.SetNumColumns(1);
+        parts.SetSize(TVector2(300, 100));
+    }
+    void TearDown() override {
+        parts.Clear();
+        ListBoxTest::TearDown();
+    }
+    TControl* Child(int position) { return (*parts.GetChildren())[static_cast<size_t>(position)]; }
+    TControl* SubChild(int position) {
+        return (*parts.GetRowsContainer().GetChildren())[static_cast<size_t>(position)];
+    }
+    TOpenList parts;
+};
+
+TEST_F(ListPartsTest, ABorderGoesInFrontAndMovesTheOtherPartsUp) {
+    EXPECT_FALSE(parts.HasHeaderControl() || parts.HasBorderControl() || parts.HasSelectionControl() ||
+                 parts.HasVertScrollControl());
+    EXPECT_EQ(parts.GetHeaderIndex(), -1);
+    TText title("title");
+    parts.AddHeader(1, &title);
+    parts.AddVertScroll(nullptr);
+    EXPECT_EQ(parts.GetHeaderIndex(), 1); // after the rows container
+    EXPECT_EQ(parts.GetVertScrollIndex(), 2);
+    auto* border = new TBorder;
+    parts.RegisterNewedChild(border);
+    parts.AddBorder(border);
+    EXPECT_TRUE(parts.HasHeaderControl() && parts.HasBorderControl() && parts.HasVertScrollControl());
+    EXPECT_FALSE(parts.HasSelectionControl());
+    EXPECT_EQ(parts.GetBorderIndex(), 0);
+    EXPECT_EQ(parts.GetHeaderIndex(), 2);
+    EXPECT_EQ(parts.GetVertScrollIndex(), 3);
+    EXPECT_EQ(Child(0), parts.GetBorder());
+    EXPECT_EQ(Child(2), parts.GetHeader());
+    EXPECT_EQ(Child(3), parts.GetVertScrollBar());
+    // A second border takes the first one's slot.
+    auto* second = new TBorder;
+    parts.RegisterNewedChild(second);
+    parts.AddBorder(second);
+    EXPECT_EQ(parts.GetBorderIndex(), 0);
+    EXPECT_EQ(parts.GetHeaderIndex(), 2);
+    EXPECT_EQ(parts.GetBorder(), second);
+    auto* front = new TControl;
+    parts.RegisterNewedChild(front);
+    parts.InsertControl(1, front);
+    EXPECT_EQ(parts.GetBorderIndex(), 0);
+    EXPECT_EQ(parts.GetHeaderIndex(), 3);
+    EXPECT_EQ(parts.GetVertScrollIndex(), 4);
+}
+
+TEST_F(ListPartsTest, SubControlsShiftTheRowOrderAndTheSelectionBox) {
+    AddTexture("box.tga", 8, 8);
+    for (const char* text : {"a", "b"}) {
+        TText t(text);
+        parts.AddRow(1, &t);
+    }
+    TControl* a = parts.GetRow(0);
+    TControl* b = parts.GetRow(1);
+    parts.AddSelectionBox("box.tga");
+    EXPECT_EQ(parts.GetSelectionIndex(), 0);
+    EXPECT_EQ(parts.GetRowPosition(0), 1);
+    EXPECT_EQ(parts.GetRowPosition(1), 2);
+    auto* first = new TControl;
+    auto* other = new TControl;
+    parts.RegisterNewedChild(first);
+    parts.RegisterNewedChild(other);
+    parts.InsertSubControl(0, first);
+    EXPECT_EQ(parts.GetSelectionIndex(), 1);
+    EXPECT_EQ(parts.GetRowPosition(0), 2);
+    EXPECT_EQ(parts.GetRow(0), a);
+    EXPECT_EQ(parts.GetRow(1), b);
+    EXPECT_EQ(SubChild(parts.GetSelectionIndex()), parts.GetSelectionBox());
+    parts.SetSubControlChild(0, other);
+    EXPECT_EQ(SubChild(0), other);
+    EXPECT_EQ(parts.GetSelectionIndex(), 1);
+    EXPECT_EQ(parts.GetRow(0), a);
+    // Deleting a row moves the later positions back down.
+    parts.DeleteRow(0);
+    EXPECT_EQ(parts.GetRow(0), b);
+    EXPECT_EQ(parts.GetRowPosition(0), 2);
+    EXPECT_EQ(parts.GetSelectionIndex(), 1);
+}
+
+TEST_F(ListPartsTest, FlagsAndSomeColumns) {
+    struct TCase {
+        uint32_t flags;
+        bool collapsable, collapsed;
+    };
+    for (const TCase& c :
+         {TCase{0, false, false}, TCase{0x080, true, false}, TCase{0x100, false, true}, TCase{0x180, true, true}}) {
+        parts.SetFlags(0x180, c.flags);
+        EXPECT_EQ(parts.IsCollapsable(), c.collapsable) << c.flags;
+        EXPECT_EQ(parts.IsCollapsed(), c.collapsed) << c.flags;
+    }
+    parts.SetNumColumns(4);
+    const float widths[4] = {10, 20, 30, 40};
+    parts.SetSomeColumnWidths(widths, 1, 2);  // starts 1 and 2: 0 and 20
+    EXPECT_EQ(parts.GetColumnStart(0), 0.0f); // the equal split until set
+    EXPECT_EQ(parts.GetColumnStart(1), 0.0f);
+    EXPECT_EQ(parts.GetColumnStart(2), 20.0f);
+    EXPECT_EQ(parts.GetColumnStart(3), 225.0f);
+    const float starts[4] = {5, 6, 7, 8};
+    parts.SetSomeColumnStarts(starts, 2, 2);
+    EXPECT_EQ(parts.GetColumnStart(1), 0.0f);
+    EXPECT_EQ(parts.GetColumnStart(2), 7.0f);
+    EXPECT_EQ(parts.GetColumnStart(3), 8.0f);
+    EXPECT_EQ(parts.GetColumnStart(4), 300.0f);
 }
 
 struct TDescending : public TListBoxSortingFunctor {
@@ -223,6 +367,12 @@ TEST_F(ComboTest, OpeningSelectsTheRowOfTheFieldIgnoringCaseElseTheFirst) {
     combo.GetTextEdit()->SetString("none", false);
     combo.ShowList(true);
     EXPECT_EQ(combo.GetList().GetSelectedRow(), 0);
+}
+
+TEST_F(ComboTest, RowsOfWordsAreOneLineHigh) {
+    combo.ShowList(true);
+    for (int i = 0; i < combo.GetList().GetNumRows(); ++i) EXPECT_EQ(combo.GetList().GetRow(i)->GetSize().y, 20.0f);
+    EXPECT_EQ(combo.GetList().GetRow(3)->GetControlTrans2D().y, 60.0f);
 }
 
 TEST_F(ComboTest, ClickingARowCopiesItAndReportsTheChoice) {

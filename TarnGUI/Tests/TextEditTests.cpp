@@ -7,6 +7,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnGUI/Controls/FileSelector.h"
 #include "TarnGUI/Controls/TextEdit.h"
+#include "TarnGUI/Framework/GuiMesh.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
@@ -63,19 +64,137 @@ protected:
     TTextEdit edit;
 };
 
-TEST_F(TextEditTest, SetStringKeepsOneSpaceOfARunAndDropsCarriageReturns) {
-    edit.SetString("a  b\r\nc", false);
-    EXPECT_EQ(Text(), "a b\nc");
-    EXPECT_EQ(edit.GetNumLines(), 2);
-    EXPECT_EQ(edit.GetCursor(), 0);
-    EXPECT_EQ(edit.GetTextBufferLength(), 7); // every character given counts
+// The text model's cases: each builds a text, acts, and checks the lines
+// read back (a line break as \n) and where the cursor is.
+struct TModelCase {
+    const char* name;
+    void (*act)(TTextEdit& edit);
+    std::vector<std::string> lines;
+    int cursorLine;
+    int cursorPosition;
+};
+
+std::string Narrow(const TUnicodeString& text) {
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i) out.push_back(static_cast<char>(text.GetCharacter(i)));
+    return out;
 }
 
-TEST_F(TextEditTest, CursorToEndGoesToTheEndOfTheFirstLine) {
-    edit.SetString("abc", true);
-    EXPECT_EQ(edit.GetCursor(), 3);
-    edit.SetString("ab\ncd", true);
-    EXPECT_EQ(edit.GetCursor(), 2);
+void TypeInto(TTextEdit& edit, const char* text) {
+    for (; *text; ++text) edit.HandleTextEditCharacter(static_cast<char16_t>(*text));
+}
+
+const TModelCase kModelCases[] = {
+    {"two spaces between words store one", [](TTextEdit& e) { e.SetString("a  b\r\nc", false); }, {"a b\n", "c"}, 0, 0},
+    {"cursor to end on one line", [](TTextEdit& e) { e.SetString("abc", true); }, {"abc"}, 0, 3},
+    {"cursor to end on two lines", [](TTextEdit& e) { e.SetString("ab\ncd", true); }, {"ab\n", "cd"}, 0, 2},
+    {"one line feed per break, no carriage return",
+     [](TTextEdit& e) { e.SetString("a\r\n\r\nb\n", false); },
+     {"a\n", "\n", "b\n", ""},
+     0,
+     0},
+    {"a word passing the right edge moves whole",
+     [](TTextEdit& e) {
+         e.SetString("abcd efgh", false); // 40 + 5 + 40 fits in 100
+         e.HandleTextEditCursorMove(TTextEdit::EndOfText);
+         TypeInto(e, "ij"); // 105 wide
+     },
+     {"abcd ", "efghij"},
+     1,
+     6},
+    {"a word wider than the area is split over lines",
+     [](TTextEdit& e) { e.SetString("abcdefghijklmnopqrstuvwxy", false); },
+     {"abcdefghi", "jklmnopqr", "stuvwxy"},
+     0,
+     0},
+    {"a split word is joined again and split anew when it changes",
+     [](TTextEdit& e) {
+         e.SetString("abcdefghijklmnopqrstuvwxy", false);
+         e.HandleTextEditCharacter(u'z');
+     },
+     {"zabcdefgh", "ijklmnopq", "rstuvwxy"},
+     0,
+     1},
+    {"deleting in a split word joins it across lines",
+     [](TTextEdit& e) {
+         e.SetString("abcdefghijklmnopqrstuvwxy", false);
+         for (int i = 0; i < 10; ++i) e.HandleTextEditDelete(false, false);
+     },
+     {"klmnopqrs", "tuvwxy"},
+     0,
+     0},
+    {"a typed space stays in the word to its left",
+     [](TTextEdit& e) {
+         e.SetString("ab", true);
+         TypeInto(e, " c");
+     },
+     {"ab c"},
+     0,
+     4},
+    {"the end of the last line stops before its space run",
+     [](TTextEdit& e) {
+         e.SetString("ab  ", false);
+         e.HandleTextEditCursorMove(TTextEdit::EndOfText);
+     },
+     {"ab "},
+     0,
+     2},
+    {"the end of a wrapped line stops before its space run",
+     [](TTextEdit& e) {
+         e.SetString("abcdefgh ijk", false);
+         e.EndOfLine();
+     },
+     {"abcdefgh ", "ijk"},
+     0,
+     8},
+    {"left and right step through words and space runs",
+     [](TTextEdit& e) {
+         e.SetString("ab cd", false);
+         for (int i = 0; i < 4; ++i) e.HandleTextEditCursorMove(TTextEdit::Right);
+         e.HandleTextEditCursorMove(TTextEdit::Left);
+     },
+     {"ab cd"},
+     0,
+     3},
+    {"a new line inside a word splits it",
+     [](TTextEdit& e) {
+         e.SetString("abcd", false);
+         e.HandleTextEditCursorMove(TTextEdit::Right);
+         e.HandleTextEditCursorMove(TTextEdit::Right);
+         e.HandleTextEditNewLine();
+     },
+     {"ab\n", "cd"},
+     1,
+     0},
+    {"backspace over a line break joins the lines",
+     [](TTextEdit& e) {
+         e.SetString("ab\ncd", false);
+         e.HandleTextEditCursorMove(TTextEdit::Down);
+         e.HandleTextEditDelete(true, false);
+     },
+     {"abcd"},
+     0,
+     2},
+};
+
+TEST_F(TextEditTest, TheTextModelFollowsItsTokens) {
+    for (const TModelCase& c : kModelCases) {
+        edit.ClearTextBuffer();
+        c.act(edit);
+        std::vector<std::string> lines;
+        for (int i = 0; i < edit.GetNumLines(); ++i) lines.push_back(Narrow(edit.GetLineText(i)));
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(edit.GetCursorLine(), c.cursorLine) << c.name;
+        EXPECT_EQ(edit.GetCurrentPosInLine(), c.cursorPosition) << c.name;
+        std::string whole;
+        for (const std::string& line : c.lines) whole += line;
+        EXPECT_EQ(Text(), whole) << c.name;
+    }
+}
+
+TEST_F(TextEditTest, SetStringCountsEveryCharacterGiven) {
+    edit.SetString("a  b\r\nc", false);
+    EXPECT_EQ(edit.GetTextBufferLength(), 7);
 }
 
 TEST_F(TextEditTest, TheEleventhCharacterOverTheMaximumIsIgnored) {
@@ -89,6 +208,66 @@ TEST_F(TextEditTest, TheEleventhCharacterOverTheMaximumIsIgnored) {
     fresh.SetFont(font);
     fresh.HandleTextEditCharacter(u'a');
     EXPECT_EQ(fresh.GetTextBufferLength(), 0);
+}
+
+TEST_F(TextEditTest, BackspaceReflowsLaterParagraphsOnlyWhenAsked) {
+    edit.SetString("ab\ncdefgh ijklmn", false); // the second paragraph wraps at 100
+    ASSERT_EQ(edit.GetNumLines(), 3);
+    edit.SetSize(TVector2(200, 60)); // re-wraps the first paragraph only
+    EXPECT_EQ(edit.GetNumLines(), 3);
+    edit.EndOfLine();
+    edit.HandleTextEditDelete(true, false);
+    EXPECT_EQ(edit.GetNumLines(), 3);
+    edit.HandleTextEditDelete(true, true);
+    EXPECT_EQ(edit.GetNumLines(), 2);
+    EXPECT_EQ(Text(), "\ncdefgh ijklmn");
+}
+
+TEST_F(TextEditTest, EachWordKeepsItsOwnMesh) {
+    edit.SetString("ab cde", false);
+    const TTextEditLine& line = edit.GetLine(0);
+    ASSERT_EQ(line.GetCount(), 5); // start marker, word, spaces, word, end marker
+    EXPECT_FLOAT_EQ(line.GetToken(3)->mWidth, 30.0f);
+    ASSERT_NE(line.GetToken(3)->mMesh, nullptr);
+    EXPECT_EQ(line.GetToken(3)->mMesh->GetNumTri(), 6);
+    TColour red(1, 0, 0);
+    edit.SetTextColour(red);
+    EXPECT_EQ(edit.GetLine(0).GetToken(1)->mMesh->GetColour().GetWord(), 0xFFFF0000u);
+}
+
+TEST_F(TextEditTest, TheLineLimitTakesBackWhatWouldMakeAnotherLine) {
+    edit.SetMaxLines(2);
+    edit.SetString("ab", true);
+    edit.HandleTextEditNewLine();
+    TypeText("cd");
+    edit.HandleTextEditNewLine();
+    EXPECT_EQ(edit.GetNumLines(), 2);
+    EXPECT_EQ(Text(), "ab\ncd");
+    EXPECT_EQ(edit.GetTextBufferLength(), 5);
+}
+
+TEST_F(TextEditTest, ASingleLineFieldScrollsToTheCursorAndACopyKeepsIt) {
+    edit.SetSingleLine(true);
+    edit.SetString("abcdefghij klmnopqrst", true); // 205 wide in a 100 wide area
+    EXPECT_EQ(edit.GetNumLines(), 1);
+    TGuiGainKeyFocusMessage gain(&edit);
+    edit.EventHandler(&gain);
+    gc.Open();
+    gc.UpdateControlTrans(true);
+    edit.Render(nullptr); // the words cut at the window's edges are drawn from copies
+    EXPECT_FLOAT_EQ(edit.GetScroll(), 106.0f);
+    edit.HandleTextEditCursorMove(TTextEdit::StartOfText);
+    edit.Render(nullptr);
+    EXPECT_FLOAT_EQ(edit.GetScroll(), -1.0f);
+    gc.Close();
+    edit.HandleTextEditCursorMove(TTextEdit::Right);
+    TTextEdit copy(edit);
+    EXPECT_EQ(copy.GetCurrentPosInLine(), 1);
+    copy.HandleTextEditCharacter(u'z');
+    TText text;
+    copy.GetString(text);
+    EXPECT_STREQ(text.GetData(), "azbcdefghij klmnopqrst");
+    EXPECT_EQ(Text(), "abcdefghij klmnopqrst");
 }
 
 TEST_F(TextEditTest, SingleLineHandsEnterUpAndDownToTheParent) {
@@ -115,20 +294,8 @@ TEST_F(TextEditTest, ReadOnlyPassesCharactersOnAndStillMovesTheCursor) {
     Type(TTextEdit::VKBack, true);
     Type(TTextEdit::VKEnd, true);
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(edit.GetCursor(), 3);
+    EXPECT_EQ(edit.GetCurrentPosInLine(), 3);
     EXPECT_EQ(parent.mKeys.front(), 'x');
-}
-
-TEST_F(TextEditTest, AWordPassingTheEdgeMovesWholeAndAWideWordIsSplit) {
-    edit.SetString("abcd efgh", false); // 40 + 5 + 40 fits in 100
-    EXPECT_EQ(edit.GetNumLines(), 1);
-    edit.HandleTextEditCursorMove(TTextEdit::EndOfText);
-    TypeText("ij"); // 105 wide: the word moves whole
-    ASSERT_EQ(edit.GetNumLines(), 2);
-    EXPECT_EQ(edit.GetLine(1).mStart, 5);
-    edit.SetString("abcdefghijklmnopqrstuvwxy", false); // 250 wide alone
-    EXPECT_EQ(edit.GetNumLines(), 3);
-    EXPECT_EQ(Text(), "abcdefghijklmnopqrstuvwxy"); // split over lines, read back whole
 }
 
 TEST_F(TextEditTest, UpAndDownKeepTheColumn) {
@@ -165,11 +332,14 @@ TEST_F(TextEditTest, FocusShowsTheCursorAndAClickPlacesIt) {
     mouse.SetFlags(TMouseState::BitDown);
     TGuiMouseClickMessage onSecondWord(&edit, TVector2(100 + 35 + 2, 100 + 3));
     EXPECT_FALSE(edit.EventHandler(&onSecondWord));
-    EXPECT_EQ(edit.GetCursor(), 4); // just before "de"
+    EXPECT_EQ(edit.GetCursorLine(), 0);
+    EXPECT_EQ(edit.GetCurrentPosInLine(), 4); // just before "de"
+    EXPECT_TRUE(edit.GetInsertionPoint().mBetween);
     EXPECT_EQ(mouse.mKeyFocusRequest, &edit);
     TGuiMouseClickMessage pastSecondLine(&edit, TVector2(100 + 90, 100 + 14));
     edit.EventHandler(&pastSecondLine);
-    EXPECT_EQ(edit.GetCursor(), 10); // the end of the second line
+    EXPECT_EQ(edit.GetCursorLine(), 1);
+    EXPECT_EQ(edit.GetCurrentPosInLine(), 3); // the end of the second line
     TGuiLoseKeyFocusMessage lose(&edit, nullptr);
     EXPECT_FALSE(edit.EventHandler(&lose));
     EXPECT_FALSE(edit.HasFocus());

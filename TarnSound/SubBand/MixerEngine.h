@@ -31,6 +31,7 @@ class TFXFilterSynth;
 class TFXReverb;
 class TAnalogueOutput;
 class TIniFile;
+class TFileObj;
 class TSubBandManagerOutputDevice;
 class TDiskStream;
 struct IDirectSound;
@@ -187,6 +188,13 @@ public:
     // Appends the report of the whole engine to text; nothing while the
     // engine is not running, which mixes nothing for as long as it reads.
     void DumpPerformanceData(TString* text);
+    // Decodes and synthesises every frame of a wave, adding to the
+    // verification counters as it goes. The name is a file's when
+    // fileNameGiven, else a resource's that the resource manager locates.
+    // False when the wave cannot be found or opened, its block table does not
+    // fit the file, or a frame does not decode; the decoded sound itself is
+    // not judged.
+    bool TestFileIntegrity(bool fileNameGiven, const TString& name);
 
     int GetIntermediateBufferSize() const { return mIntermediateSize; }
     const unsigned char* GetIntermediateBuffer() const { return mIntermediate; }
@@ -208,6 +216,8 @@ private:
     uint32_t LowestBits(int count) const;
     void ApplyAutomaticGain();
     void CountFillTime(int64_t spent);
+    // The integrity check of the wave body at that position of the file.
+    bool VerifyOpenFile(TFileObj& file, uint64_t body);
     template <class TStore>
     void ConvertPeriod(unsigned char* destination, int bytesPerSample, float scale, uint32_t& position, TStore store);
 

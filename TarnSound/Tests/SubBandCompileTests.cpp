@@ -196,4 +196,57 @@ TEST_F(SubBandCompileTest, AnUnreadableSourceLeavesTheEarlierCompiledFile) {
     EXPECT_EQ(ReadAll(compiled), before);
 }
 
+// --- The integrity check ---
+
+TEST_F(SubBandCompileTest, TheIntegrityCheckDecodesEveryFrameOfACompiledWave) {
+    WriteSource("pair.wav",
+                wavgen::WavBytes(wavgen::Interleave({wavgen::NoiseBurst(2.0, 0.4, 3), wavgen::Tone(700.0, 2.0, 0.4)})));
+    ASSERT_NE(MountWaves(), nullptr);
+    TSubBandResource* wave = Wave("pair");
+    ASSERT_NE(wave, nullptr);
+    ASSERT_EQ(wave->GetChannelCount(), 2u);
+    ASSERT_EQ(wave->GetBlockCount(), 3u);
+    int64_t bytes = 0;
+    for (const TSubBandBlock& block : wave->GetBlocks()) bytes += block.mByteSize;
+    const int64_t frames = wave->GetFrameCount();
+    wave->ReleaseRef();
+
+    TSubBandManager engine;
+    EXPECT_TRUE(engine.TestFileIntegrity(false, "pair"));
+    EXPECT_EQ(engine.GetVerifyFrames(), frames);
+    EXPECT_EQ(engine.GetVerifyFrames_CH(), 2 * frames);
+    EXPECT_EQ(engine.GetVerifyFrames_Data(), bytes);
+    // By file name the same wave counts again.
+    const std::string compiled = CompiledPath("pair");
+    EXPECT_TRUE(engine.TestFileIntegrity(true, compiled.c_str()));
+    EXPECT_EQ(engine.GetVerifyFrames(), 2 * frames);
+
+    engine.ResetVerifyFrames();
+    EXPECT_FALSE(engine.TestFileIntegrity(false, "nothing"));
+    EXPECT_FALSE(engine.TestFileIntegrity(true, (mDir + "/bin/none.bin").c_str()));
+    EXPECT_EQ(engine.GetVerifyFrames(), 0);
+
+    // Cut short, the file fails at the block that is missing bytes, without
+    // reading past its end; a frame that does not decode fails too.
+    const std::string whole = ReadAll(compiled);
+    const std::string cut = mDir + "/bin/cut.bin";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 10);
+    EXPECT_FALSE(engine.TestFileIntegrity(true, cut.c_str()));
+    EXPECT_LT(engine.GetVerifyFrames(), frames);
+    std::string broken = whole;
+    const size_t firstFrame = TSubBandStream::kRecordBytes + kSubBandHeaderBytes + 3 * kBlockEntryBytes;
+    // Bits 21 to 31 of the frame: no user data and an allocation-width code
+    // of 1023, which names a width the format does not have.
+    broken[firstFrame + 2] = char((broken[firstFrame + 2] & 0x1F) | 0xC0);
+    broken[firstFrame + 3] = char(0xFF);
+    std::ofstream(cut, std::ios::binary) << broken;
+    engine.ResetVerifyFrames();
+    EXPECT_FALSE(engine.TestFileIntegrity(true, cut.c_str()));
+    EXPECT_EQ(engine.GetVerifyFrames(), 0);
+    // A table that claims more blocks than the file holds is not read.
+    std::string header = whole.substr(0, TSubBandStream::kRecordBytes + kSubBandHeaderBytes);
+    std::ofstream(cut, std::ios::binary) << header;
+    EXPECT_FALSE(engine.TestFileIntegrity(true, cut.c_str()));
+}
+
 } // namespace
