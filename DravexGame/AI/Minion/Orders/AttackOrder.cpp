@@ -22,8 +22,10 @@ TString TAttackOrder::GetStatusText(TEntMinion*) const {
 }
 
 int32_t TAttackOrder::GetAssignedPriority() {
-    TEntCharacter* target = GetTargetCharacter();
-    if (!target || !target->IsActive() || !target->IsConscious()) return kPriorityNone;
+    TEntity* target = GetTarget();
+    if (!target || !target->IsActive()) return kPriorityNone;
+    TEntCharacter* character = GetTargetCharacter();
+    if (character && !character->IsConscious()) return kPriorityNone;
     return 1400;
 }
 
@@ -61,7 +63,10 @@ bool TAttackOrder::Process(TEntMinion* minion) {
     TEntCharacter* target = GetTargetCharacter();
     if (!mAlreadySetTarget) {
         mAlreadySetTarget = true;
-        if (target) minion->SetTarget(target);
+        if (target)
+            minion->SetTarget(target);
+        else if (GetTarget())
+            minion->SetStaticTarget(GetTarget());
     }
     if (minion->GetTarget()) {
         bool fighting = target && target->IsInGame() && target->IsConscious() &&
