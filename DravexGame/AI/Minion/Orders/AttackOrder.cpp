@@ -2,7 +2,6 @@
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/Player.h"
@@ -38,7 +37,7 @@ int32_t TAttackOrder::RateTarget(TEntCharacter* minion, TEntCharacter* target) {
     if (tile && tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
     if (!tile) return kPriorityNone;
     bool inRange = false;
-    if (auto* weapon = dynamic_cast<TEntWeapon*>(FindLongRangeWeapon(minion))) {
+    if (TEntWeapon* weapon = minion->FindLongRangeWeapon()) {
         float range = weapon->GetRange();
         inRange = TVector3::GetDistSq2d(minion->GetPosition(), position) < range * range;
     }
