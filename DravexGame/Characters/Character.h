@@ -14,6 +14,7 @@
 class TCharacterAnimation;
 class TCharacterAttachment;
 class TEntObject;
+class TEntWeapon;
 class TGridTile;
 class TMinionOrder;
 class TEntHoldingCell;
@@ -339,6 +340,8 @@ public:
     int32_t GetCurrentWeaponAttackType() const;
     // 1 for a long-range current weapon, 0 otherwise.
     int32_t IsCurrentWeaponLongRange() const;
+    // The first carried weapon that is long range, or null.
+    TEntWeapon* FindLongRangeWeapon() const;
     // Agents answer for their group; a plain character has none.
     virtual bool HasTargets() const { return false; }
     TEntItem* ChooseWeaponForRange(float distance, const TEntCharacter* target) const;

@@ -143,6 +143,12 @@ int32_t TEntCharacter::IsCurrentWeaponLongRange() const {
     return weapon && weapon->IsLongRange() ? 1 : 0;
 }
 
+TEntWeapon* TEntCharacter::FindLongRangeWeapon() const {
+    for (TEntItem* item : mInventory)
+        if (TEntWeapon* weapon = AsWeapon(item); weapon && weapon->IsLongRange()) return weapon;
+    return nullptr;
+}
+
 TEntItem* TEntCharacter::ChooseWeaponForRange(float distance, const TEntCharacter* target) const {
     // Captives are not shot: only Ignore and Kill allow long-range weapons.
     bool longRangeAllowed = !target || target->GetCharacterTag() == kTagIgnore || target->GetCharacterTag() == kTagKill;

@@ -197,7 +197,7 @@ bool TEntMinion::CanEngage(TEntity* target) {
     if (!tile) return false;
     if (tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
     if (!tile) return false;
-    if (auto* weapon = dynamic_cast<TEntWeapon*>(FindLongRangeWeapon(this))) {
+    if (TEntWeapon* weapon = FindLongRangeWeapon()) {
         float dx = position.x - GetPosition().x, dy = position.y - GetPosition().y;
         if (dx * dx + dy * dy < weapon->GetRange() * weapon->GetRange()) return true;
     }

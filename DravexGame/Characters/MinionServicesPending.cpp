@@ -31,12 +31,6 @@ bool IsLongRangeWeapon(const TEntItem* item) {
     return weapon && weapon->IsLongRange();
 }
 
-TEntItem* FindLongRangeWeapon(const TEntCharacter* character) {
-    for (TEntItem* item : character->GetInventory())
-        if (IsLongRangeWeapon(item)) return item;
-    return nullptr;
-}
-
 TEntItem* FindListedWeapon(const TEntCharacter* character) {
     const TEntCharacterDescription* description = character->GetCharacterDescription();
     if (!description) return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The least of the character and object services that the minion orders
 // call until their own systems are built: weapon queries of a character
-// (the first carried long-range or listed weapon), the weapon racks of the equipment storage
+// (the first carried listed weapon), the weapon racks of the equipment storage
 // (a rack hands out the weapon description it is told), the sighting check
 // and the state indicator. Each is replaced by its system when it lands.
 #include <cstdint>
@@ -15,8 +15,6 @@ constexpr int32_t kItemTypeWeapon = 6;
 bool IsWeaponItem(const TEntItem* item);
 // A weapon whose "Range" is above 5.
 bool IsLongRangeWeapon(const TEntItem* item);
-// The first carried long-range weapon, or null.
-TEntItem* FindLongRangeWeapon(const TEntCharacter* character);
 // The first carried weapon whose description is in the character
 // description's weapon list, or null.
 TEntItem* FindListedWeapon(const TEntCharacter* character);

@@ -57,6 +57,7 @@ public:
         SfxManager.StartFadeOut(tag, seconds, target, stop);
     }
     void Stop(uint32_t tag) override { SfxManager.Stop(tag); }
+    void UpdatePos(uint32_t tag, const TVector3& position) override { SfxManager.UpdatePos(tag, position); }
     void SetPan(uint32_t tag, float pan) override { SfxManager.SetPan(tag, pan); }
     void ChangeStartTime(uint32_t tag, float seconds) override { SfxManager.ChangeStartTime(int(tag), seconds); }
     double GetTimeBase() const override { return SfxManager.GetTimeBase().GetDoubleSeconds(); }

@@ -43,6 +43,8 @@ public:
     virtual float GetPlayTime(uint32_t tag) = 0;
     virtual void StartFadeOut(uint32_t tag, float seconds, float target, bool stop) = 0;
     virtual void Stop(uint32_t tag) = 0;
+    // Moves a playing positioned sound.
+    virtual void UpdatePos(uint32_t tag, const TVector3& position) = 0;
     virtual void SetPan(uint32_t tag, float pan) = 0;
     virtual void ChangeStartTime(uint32_t tag, float seconds) = 0;
     // The sound manager's time base, in seconds.

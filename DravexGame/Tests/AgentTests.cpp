@@ -2,8 +2,11 @@
 // attempts, the record, freaks and the agents' entity actions.
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Freak.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "Platform/Win32/windows.h"
@@ -155,6 +158,75 @@ TEST_F(AgentTest, TheBestActionWinsAndTiesKeepTheEarlierOne) {
     near->mEvaluation = tie->mEvaluation = 0.5f;
     behaviour.Update(agent);
     EXPECT_EQ(behaviour.GetCurrentAction(), near) << "equal scores: the earlier action";
+}
+
+TEST_F(AgentTest, ANewActionDrawsTheLongRangeWeaponByTheGroupsState) {
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\n"
+                                  "Range=20\nMinRange=2\n",
+                                  "17001_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n",
+                                  "17002_Knife.desc");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Body\n---\nHealth=10\n---\nItemType=Character\n",
+                                  "17003_Body.desc");
+    enum Held { kNothing, kRifle, kKnife };
+    struct Row {
+        const char* mCase;
+        bool mLongRange;
+        bool mBody;
+        Held mHeld;
+        int32_t mGroupState;
+        int32_t mCombatState;
+        const char* mQueued;
+    };
+    const Row rows[] = {
+        {"relaxed and passive", true, false, kRifle, kGroupRelaxed, kCombatPassive, ""},
+        {"relaxed and attacking", true, false, kRifle, kGroupRelaxed, kCombatAttacking, "S0"},
+        {"alert and passive", true, false, kRifle, kGroupAlert, kCombatPassive, "Wrifle S1"},
+        {"alert and attacking", true, false, kRifle, kGroupAlert, kCombatAttacking, "S1"},
+        {"angry and passive, the knife in hand", true, false, kKnife, kGroupAngry, kCombatPassive,
+         "S0 Wrifle Wrifle S1"},
+        {"angry and attacking", true, false, kRifle, kGroupAngry, kCombatAttacking, ""},
+        {"a carried body", true, true, kRifle, kGroupAngry, kCombatAttacking, "S2"},
+        {"no long-range weapon", false, false, kKnife, kGroupAlert, kCombatAttacking, "S1"},
+        {"no long-range weapon and nothing in hand", false, false, kNothing, kGroupAlert, kCombatAttacking, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mCase);
+        TEntAgent* agent = MakeAgent(TVector3(0.0f, 0.0f, 0.0f));
+        TEntAgentGroup* group = MakeGroup();
+        group->AddMember(agent);
+        group->SetGroupState(row.mGroupState);
+        auto item = [&](uint32_t description, int32_t state) {
+            auto* made = dynamic_cast<TEntItem*>(CreateEntityAtOrigin(description, NewEntityID()));
+            agent->AddInventoryItem(made, 0, state);
+            return made;
+        };
+        TEntItem* rifle = row.mLongRange ? item(17001, TEntItem::CarriedInPocket) : nullptr;
+        TEntItem* knife = item(17002, row.mHeld == kKnife ? TEntItem::CarriedInHand : TEntItem::CarriedInPocket);
+        if (row.mBody) item(17003, TEntItem::CarriedInPocket);
+        if (row.mHeld != kNothing) agent->SetCurrentWeapon(row.mHeld == kRifle ? rifle : knife);
+        agent->SetCombatState(row.mCombatState);
+        agent->ClearActions(2);
+        // A long wait at the head keeps the queued steps from starting.
+        agent->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(60)), 1);
+
+        TAgentBehaviour behaviour;
+        behaviour.AddAction(new TTestAction(1, 0.5f), 0.0f, 1.0f);
+        behaviour.Update(agent);
+        std::string queued;
+        for (TCEntityAction* action : agent->GetActionQueue().GetActions()) {
+            if (dynamic_cast<TCEntityActionWait*>(action)) continue;
+            if (!queued.empty()) queued += " ";
+            if (auto* state = dynamic_cast<TCEntityActionSetCombatState*>(action))
+                queued += "S" + std::to_string(state->GetCombatState());
+            else if (auto* weapon = dynamic_cast<TCEntityActionSetWeapon*>(action))
+                queued += weapon->GetWeapon() == rifle ? "Wrifle" : "Wother";
+            else
+                queued += "?";
+        }
+        EXPECT_EQ(queued, row.mQueued);
+        agent->ClearActions(2);
+    }
 }
 
 TEST_F(AgentTest, EscapeAttemptsFollowSmartsAndTheGroup) {

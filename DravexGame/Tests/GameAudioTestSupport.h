@@ -18,8 +18,9 @@ public:
     std::vector<std::pair<int, float>> mGroupLevels;
     std::vector<uint32_t> mMixers;
     std::vector<uint32_t> mPlayed;
-    std::vector<uint32_t> mPlaying; // tags still playing
-    std::vector<uint32_t> mReverbs; // reverbs the bank holds
+    std::vector<uint32_t> mPlaying;                    // tags still playing
+    std::vector<std::pair<uint32_t, TVector3>> mMoves; // UpdatePos calls
+    std::vector<uint32_t> mReverbs;                    // reverbs the bank holds
     struct TBlend {
         uint32_t a, b, c;
         float t1, t2;
@@ -86,6 +87,7 @@ public:
         End(tag);
     }
     void Stop(uint32_t tag) override { End(tag); }
+    void UpdatePos(uint32_t tag, const TVector3& position) override { mMoves.push_back({tag, position}); }
     void SetPan(uint32_t, float) override {}
     void ChangeStartTime(uint32_t, float) override {}
     double GetTimeBase() const override { return mTime; }

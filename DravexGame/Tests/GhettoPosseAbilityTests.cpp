@@ -1,4 +1,5 @@
-// Ghetto Posse: the tune, the groups that follow and the saved end time.
+// Ghetto Posse: the tune and where it plays, the groups that follow and the
+// saved end time.
 #include "DravexGame/AI/Minion/SpecialAbilities/GhettoPosseAbility.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
@@ -62,6 +63,27 @@ TEST_F(GhettoPosseAbilityTest, AGroupWithinEarshotFollowsForAMinuteOnce) {
     EXPECT_TRUE(order->Process(mHenchman));
     mHenchman->LeaveOrder();
     for (TEntAgent* member : group->GetMembers()) EXPECT_FALSE(member->IsOverrideForced());
+}
+
+TEST_F(GhettoPosseAbilityTest, TheTuneFollowsTheHenchmanAtEachManagerTick) {
+    auto* order = new TGhettoPosseAbility;
+    Manager().AssignMinion(mHenchman, order);
+    EXPECT_FALSE(order->Process(mHenchman));
+    uint32_t tag = order->GetMusicTag();
+    ASSERT_NE(tag, 0u);
+    const TVector3 walkedTo(16.0f, 12.0f, 0.0f);
+    mHenchman->SetPosition(walkedTo);
+    mSound.mMoves.clear();
+    Manager().Process();
+    ASSERT_FALSE(mSound.mMoves.empty());
+    EXPECT_EQ(mSound.mMoves.back().first, tag);
+    EXPECT_EQ(mSound.mMoves.back().second, walkedTo);
+
+    // Once the tune is stopped it is not moved any more.
+    mHenchman->LeaveOrder();
+    mSound.mMoves.clear();
+    Manager().Process();
+    EXPECT_TRUE(mSound.mMoves.empty());
 }
 
 } // namespace

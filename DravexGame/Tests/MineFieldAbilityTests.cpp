@@ -1,5 +1,5 @@
-// The mine layer of Mine Field and ManTraps: the tiles it takes, the old
-// mines it clears and its saved tile list.
+// The mine layer of Mine Field and ManTraps: the tiles it takes (and the
+// ground its mines accept), the old mines it clears and its saved tile list.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/MineFieldAbility.h"
 #include "DravexGame/Characters/Henchman.h"
@@ -10,6 +10,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <string>
@@ -69,6 +70,34 @@ TEST_F(MineFieldAbilityTest, ANewFieldClearsOldMinesOfItsKindAndListsTheWalkable
     EXPECT_TRUE(loaded->IsMineTargetSet());
     loaded->Cancel();
     mHenchman->LeaveOrder();
+}
+
+TEST_F(MineFieldAbilityTest, AMineLiesOnlyOnGroundItsPatternSetAcceptsUnlessItAcceptsAny) {
+    TPatternSet* grass = worldtest::ReadPatternSet("", "Grass.pat");
+    TEntSceneryDescription* floor = FindSceneryDescription(kFloor);
+    TEntSceneryDescription* mine = FindSceneryDescription(kMine);
+    ASSERT_NE(mine, nullptr);
+    floor->SetPatternSet(grass);
+    auto* order = new TMineFieldAbility(kMine, 10068);
+    const TVector3 free = GetWorldGrid().GetTile(5, 5)->mCentre;
+    EXPECT_TRUE(order->CanTargetPosition(free)) << "a mine without a pattern set lies anywhere";
+
+    struct Case {
+        const char* mText;
+        bool mAccepted;
+    };
+    for (const Case& c : {Case{"FriendTileSet=Sand\n", false}, Case{"FriendTileSet=Grass\n", true},
+                          Case{"FriendTileSet=Sand\nIsTileSetIndifferent\n", true}}) {
+        SCOPED_TRACE(c.mText);
+        TPatternSet* mines = worldtest::ReadPatternSet(c.mText, "Mines.pat");
+        mine->SetPatternSet(mines);
+        EXPECT_EQ(order->CanTargetPosition(free), c.mAccepted);
+        mine->SetPatternSet(nullptr);
+        mines->ReleaseRef();
+    }
+    order->Cancel();
+    floor->SetPatternSet(nullptr);
+    grass->ReleaseRef();
 }
 
 TEST_F(MineFieldAbilityTest, ATileOffTheGridFailsTheLoad) {

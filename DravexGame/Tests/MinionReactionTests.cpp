@@ -1,6 +1,7 @@
 // What minions do by themselves: state actions on a minion, the weaken data
 // and the Show Briefcase strike, the wander share and the conversation's
-// fights.
+// fights and the cheer orders they draw.
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/AI/Minion/Orders/ConversationOrder.h"
 #include "DravexGame/AI/Minion/Orders/IdleOrders.h"
 #include "DravexGame/AI/Minion/Orders/ShowBriefcaseOrder.h"
@@ -8,6 +9,7 @@
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "TarnBase/General/NameHash.h"
@@ -53,6 +55,41 @@ protected:
         visitor->AddToGame(nullptr);
         visitor->SetTag(kTagWeaken, true);
         return visitor;
+    }
+
+    // Two soldiers of the conversation order fighting; the first has drawn a
+    // cheer order and a third soldier cheers at it.
+    struct TFight {
+        TConversationOrder* mOrder;
+        TEntMinion* mFirst;
+        TEntMinion* mSecond;
+        TEntMinion* mOnlooker;
+        TMinionOrder* mCheer;
+    };
+    TFight StartFight() {
+        if (!FindEntityDescription(kGuard)) AddMinionDescription(kGuard, "Military");
+        TFight fight{dynamic_cast<TConversationOrder*>(Manager().FindOrderByType(kOrderConversation)),
+                     AddMinion(kGuard, Player(1)), AddMinion(kGuard, Player(1)),
+                     AddMinion(kGuard, Player(1), TVector3(3.0f, 0.0f, 0.0f)), nullptr};
+        Manager().AssignMinion(fight.mFirst, fight.mOrder);
+        Manager().AssignMinion(fight.mSecond, fight.mOrder);
+        TConversationRecord* first = fight.mOrder->FindRecord(fight.mFirst);
+        TConversationRecord* second = fight.mOrder->FindRecord(fight.mSecond);
+        first->mChattyPartner = fight.mSecond;
+        second->mChattyPartner = fight.mFirst;
+        first->mConversationState = second->mConversationState = TConversationOrder::kFighting;
+        fight.mFirst->SetCombatState(kCombatAttacking);
+        fight.mOrder->Process(fight.mFirst);
+        fight.mCheer = first->mCheerOrder;
+        EXPECT_NE(dynamic_cast<TCheerOrder*>(fight.mCheer), nullptr);
+        if (fight.mCheer) Manager().AssignMinion(fight.mOnlooker, fight.mCheer);
+        return fight;
+    }
+    std::vector<TMinionOrder*> CheerOrders() {
+        std::vector<TMinionOrder*> cheers;
+        for (TMinionOrder* order : Manager().GetOrders())
+            if (order->GetOrderType() == 34) cheers.push_back(order);
+        return cheers;
     }
 };
 
@@ -188,6 +225,74 @@ TEST_F(MinionReactionTest, AMilitarySpeakerOfLowLoyaltyStartsAFightFourTimesInFi
     EXPECT_EQ(listening->mConversationState, TConversationOrder::kWaiting);
     EXPECT_EQ(listening->mChattyPartner, nullptr);
     listener->LeaveOrder();
+}
+
+TEST_F(MinionReactionTest, AFightsCheerOrderLivesUntilItIsCancelledWhoeverLeaves) {
+    enum Ending { kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds };
+    for (Ending ending : {kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds}) {
+        SCOPED_TRACE(int(ending));
+        TFight fight = StartFight();
+        ASSERT_NE(fight.mCheer, nullptr);
+        int32_t cheerID = fight.mCheer->GetOrderID();
+        ASSERT_EQ(fight.mOnlooker->GetOrder(), fight.mCheer);
+        switch (ending) {
+        case kOneFighterLeaves: fight.mFirst->LeaveOrder(); break;
+        case kBothLeave:
+            fight.mFirst->LeaveOrder();
+            fight.mSecond->LeaveOrder();
+            break;
+        case kConversationCancelled: fight.mOrder->Cancel(); break;
+        case kLevelEnds: Manager().CancelLevelOrders(); break;
+        }
+        if (ending == kLevelEnds) {
+            EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr) << "left through Cancel";
+            EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
+        } else {
+            // The onlooker's order is the live, registered cheer order.
+            EXPECT_EQ(Manager().FindOrder(cheerID), fight.mCheer);
+            ASSERT_EQ(fight.mOnlooker->GetOrder(), fight.mCheer);
+            EXPECT_FALSE(fight.mCheer->IsDeleted());
+            EXPECT_EQ(fight.mOnlooker->GetCurrentOrderPriority(), 100);
+            EXPECT_EQ(fight.mCheer->GetAssignedMinions(), std::vector<TEntMinion*>{fight.mOnlooker});
+            Manager().CancelLevelOrders();
+            EXPECT_EQ(fight.mOnlooker->GetOrder(), nullptr);
+            EXPECT_EQ(Manager().FindOrder(cheerID), nullptr);
+        }
+        EXPECT_FALSE(fight.mFirst->IsOrderLocked());
+        DestroyAllEntities();
+        CreateMinionOrderManager();
+    }
+}
+
+TEST_F(MinionReactionTest, ASaveInTheMiddleOfAFightLoadsOneCheerOrderOfTheSameID) {
+    TFight fight = StartFight();
+    ASSERT_NE(fight.mCheer, nullptr);
+    int32_t cheerID = fight.mCheer->GetOrderID();
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { Manager().Save(out); });
+    EXPECT_NE(text.find("CheerOrder=" + std::to_string(cheerID) + "\n"), std::string::npos) << text;
+
+    chartest::ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
+    Manager().PostLoad();
+    std::vector<TMinionOrder*> cheers = CheerOrders();
+    ASSERT_EQ(cheers.size(), 1u);
+    EXPECT_EQ(cheers[0]->GetOrderID(), cheerID);
+    auto* order = dynamic_cast<TConversationOrder*>(Manager().FindOrderByType(kOrderConversation));
+    ASSERT_NE(order, nullptr);
+    TConversationRecord* first = order->FindRecord(fight.mFirst);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mCheerOrder, cheers[0]);
+    EXPECT_EQ(first->mConversationState, TConversationOrder::kFighting);
+    // The minions' own records name their orders again.
+    fight.mFirst->SetOrder(order);
+    fight.mSecond->SetOrder(order);
+    fight.mOnlooker->SetOrder(cheers[0]);
+
+    // The loaded fight goes on with the loaded cheer order: no second one.
+    order->Process(fight.mFirst);
+    EXPECT_EQ(CheerOrders().size(), 1u);
+    fight.mFirst->LeaveOrder();
+    EXPECT_EQ(fight.mOnlooker->GetOrder(), cheers[0]);
+    EXPECT_EQ(Manager().FindOrder(cheerID), cheers[0]);
 }
 
 } // namespace

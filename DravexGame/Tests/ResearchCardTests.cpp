@@ -1,5 +1,5 @@
 // Research cards and the research order that carries them: the furniture
-// table and its times, the record, the script-driven steps with critical
+// table and its times, the furniture a card is taken to, the record, the script-driven steps with critical
 // failures, and the order's steps by card status.
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
@@ -26,6 +26,7 @@ constexpr uint32_t kScope = 14203;
 constexpr uint32_t kVat = 14204;
 constexpr uint32_t kSubject = 14205;
 constexpr uint32_t kScienceMinion = 14206;
+constexpr uint32_t kDesk = 14207;
 
 class ResearchCardTest : public TOrderWorldFixture {
 protected:
@@ -174,6 +175,26 @@ TEST_F(ResearchCardTest, TheRecordKeepsTheTimeSpentAndAnOlderStartTimeMeansNow) 
     wrong->Load(mismatched.Filter());
     EXPECT_EQ(wrong->GetResearchOrder(), nullptr);
     other->Cancel();
+}
+
+TEST_F(ResearchCardTest, FurnitureOutOfOrderAtTheHeadOfTheListEndsTheSearch) {
+    // A master piece stays usable at Status 1.
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\n---\n---\n---\n---\nHealth=100\nIsMaster\n"
+                                  "ResearchTimeRequired=20\nNumInteractionSlots=1\nInteractionReason=Researching\n"
+                                  "HotspotName=Hotspot01\n",
+                                  "14207_Desk.desc");
+    TEntResearchCard* card = Card();
+    card->AddResearchFurniture(kDesk);
+    TResearchManager* research = mOwner->GetResearch();
+    TEntObject* desk = Object(kDesk, 8, 8);
+    desk->SetStatus(0);
+    research->UpdateResearchFurniture(desk);
+    ASSERT_EQ(research->GetResearchFurniture().size(), 1u);
+    EXPECT_EQ(research->FindFurnitureForCard(card, nullptr, 0), desk);
+    desk->SetStatus(1);
+    ASSERT_TRUE(desk->CanBeUsed());
+    ASSERT_EQ(research->GetResearchFurniture().front(), desk);
+    EXPECT_EQ(research->FindFurnitureForCard(card, nullptr, 0), nullptr);
 }
 
 TEST_F(ResearchCardTest, TheFirstFrameOrdersTheResearchAndTheCardLivesOnlyAsItsOrder) {

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntSecurityTannoy.h"
@@ -13,6 +14,7 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -200,6 +202,45 @@ TEST_F(SecurityTest, LeavingAnAttackClearsTheTargetsAndSaysSo) {
     minion->LeaveOrder();
     EXPECT_EQ(minion->GetTarget(), nullptr);
     EXPECT_EQ(Count(TakeEvents(), "EVENT_CHARACTER_LEAVING_COMBAT"), 1u);
+}
+
+TEST_F(SecurityTest, AnAttackOnAnObjectHandsItOverOnceAsStaticTargetAndEndsWhenItIsDestroyed) {
+    worldtest::AddDescriptionText(ObjectText("Object", ""), "04003_Desk.desc");
+    auto* desk = Object<TEntObject>(kDesk, At(4, 2));
+    TEntMinion* minion = AddMinion(kMilitary, mPlayer, At(2, 2));
+    auto* order = new TAttackOrder(desk);
+    EXPECT_EQ(order->GetTargetCharacter(), nullptr);
+    Manager().AssignMinion(minion, order);
+    EXPECT_EQ(order->GetAssignedPriority(), 1400);
+    EXPECT_FALSE(order->Process(minion));
+    EXPECT_EQ(minion->GetStaticTarget(), desk);
+    EXPECT_EQ(minion->GetTarget(), nullptr);
+
+    // The record keeps the object under the order's one target key.
+    std::string key = "TargetCharacter=" + std::to_string(desk->GetEntityID()) + "\nAlreadySetTarget=true\n";
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { order->Save(out); });
+    EXPECT_NE(text.find(key), std::string::npos) << text;
+    TAttackOrder loaded(nullptr);
+    chartest::ReadText(key, [&](TAsciiInFilter& in) { loaded.Load(in); });
+    loaded.PostLoad();
+    EXPECT_EQ(loaded.GetTarget(), desk);
+
+    // Handed over once only: a static target the combat dropped is not set
+    // again, and the order ends.
+    minion->SetStaticTarget(nullptr);
+    minion->ClearActions(2);
+    EXPECT_TRUE(order->Process(minion));
+    EXPECT_EQ(minion->GetStaticTarget(), nullptr);
+
+    minion->SetStaticTarget(desk);
+    minion->ClearActions(2);
+    EXPECT_FALSE(order->Process(minion)) << "the desk still stands";
+    desk->Destroy();
+    EXPECT_EQ(order->GetAssignedPriority(), INT_MIN);
+    minion->ClearActions(2);
+    EXPECT_TRUE(order->Process(minion));
+    minion->LeaveOrder();
+    EXPECT_EQ(minion->GetStaticTarget(), nullptr);
 }
 
 TEST_F(SecurityTest, ARunAwayOrderFleesOnceAndSavesThatItDid) {

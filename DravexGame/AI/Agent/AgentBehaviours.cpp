@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -119,6 +120,8 @@ void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
     constexpr int32_t kPassive = 0;
     constexpr int32_t kAlert = 1;
     constexpr int32_t kAttacking = 2;
+    // The weapon of choice for a long-range weapon: whatever reaches farthest.
+    constexpr float kLongestRange = 9999.9f;
     int32_t mode = action->GetWeaponStance();
     if (mode == 1) {
         if (agent->GetCombatState() != kPassive)
@@ -128,13 +131,28 @@ void TAgentBehaviour::ArmForAction(TEntAgent* agent, TAgentAction* action) {
         return;
     }
     if (mode != 2) return;
-    // Agents carry no long-range weapons of their own yet: the weapon in hand
-    // follows the group's state only when the agent is attacking.
     TEntAgentGroup* group = agent->GetGroup();
     int32_t groupState = group ? group->GetGroupState() : 0;
-    if (agent->GetCurrentWeapon() && agent->GetCombatState() == kAttacking)
-        agent->QueueAction(new TCEntityActionSetCombatState(groupState), 0);
-    (void)kAlert;
+    int32_t combatState = agent->GetCombatState();
+    TEntItem* held = agent->GetCurrentWeapon();
+    if (!agent->FindLongRangeWeapon() || agent->FindInventoryItem(ItemCharacter)) {
+        // Nothing to draw, or the hands are full with a carried body.
+        if (held && combatState == kAttacking) agent->QueueAction(new TCEntityActionSetCombatState(groupState), 0);
+        return;
+    }
+    TEntItem* chosen = agent->ChooseWeaponForRange(kLongestRange, nullptr);
+    if (held && held != chosen) {
+        agent->QueueAction(new TCEntityActionSetCombatState(kPassive), 0);
+        agent->QueueAction(new TCEntityActionSetWeapon(chosen), 0);
+    }
+    if (groupState > 0 && combatState == kPassive) {
+        agent->QueueAction(new TCEntityActionSetWeapon(chosen), 0);
+        agent->QueueAction(new TCEntityActionSetCombatState(kAlert), 0);
+    } else if (groupState == 0 && combatState != kPassive) {
+        agent->QueueAction(new TCEntityActionSetCombatState(kPassive), 0);
+    } else if (groupState == 1 && combatState == kAttacking) {
+        agent->QueueAction(new TCEntityActionSetCombatState(kAlert), 0);
+    }
 }
 
 TError TAgentBehaviour::Save(TAsciiOutFilter& out) {

@@ -322,7 +322,13 @@ void TMinionOrderManager::CancelLevelOrders() {
         int32_t type = order->GetOrderType();
         if (type == 32 || type == 34 || type == 59) cancel.push_back(order);
     }
-    for (TMinionOrder* order : cancel) order->Cancel();
+    // Cancelling one order may let another of the list go (a conversation
+    // drops its fights' cheer orders): each is held until its turn is over.
+    for (TMinionOrder* order : cancel) order->AddRef();
+    for (TMinionOrder* order : cancel) {
+        order->Cancel();
+        order->Release();
+    }
 }
 
 // --- The "MinionOrders" section ---

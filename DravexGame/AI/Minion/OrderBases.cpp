@@ -22,12 +22,12 @@
 
 namespace {
 
-// Turns a saved ID into the character, taking a reference.
-TEntCharacter* ResolveCharacter(uint32_t& id) {
-    auto* character = id ? dynamic_cast<TEntCharacter*>(FindEntity(id)) : nullptr;
+// Turns a saved ID into the entity, taking a reference.
+TEntity* ResolveEntity(uint32_t& id) {
+    TEntity* entity = id ? FindEntity(id) : nullptr;
     id = 0;
-    if (character) character->AddRef();
-    return character;
+    if (entity) entity->AddRef();
+    return entity;
 }
 
 void WriteEntityKey(TAsciiOutFilter& out, const char* key, const TEntity* entity, uint32_t pendingID) {
@@ -41,29 +41,31 @@ void ReadOwnKeys(TAsciiInFilter& filter, const char* key, uint32_t& id) {
 
 } // namespace
 
-// --- Character references ---
+// --- Entity references ---
 
-TOrderCharacterRef::TOrderCharacterRef(const char* key, TEntCharacter* character) : mKey(key), mCharacter(character) {
-    if (mCharacter) mCharacter->AddRef();
+TOrderEntityRef::TOrderEntityRef(const char* key, TEntity* entity) : mKey(key), mEntity(entity) {
+    if (mEntity) mEntity->AddRef();
 }
 
-TOrderCharacterRef::~TOrderCharacterRef() {
-    if (mCharacter) mCharacter->Release();
+TOrderEntityRef::~TOrderEntityRef() {
+    if (mEntity) mEntity->Release();
 }
 
-void TOrderCharacterRef::Read(TAsciiInFilter& filter) { ReadOwnKeys(filter, mKey, mID); }
+void TOrderEntityRef::Read(TAsciiInFilter& filter) { ReadOwnKeys(filter, mKey, mID); }
 
-void TOrderCharacterRef::Write(TAsciiOutFilter& out) const { WriteEntityKey(out, mKey, mCharacter, mID); }
+void TOrderEntityRef::Write(TAsciiOutFilter& out) const { WriteEntityKey(out, mKey, mEntity, mID); }
 
-void TOrderCharacterRef::Resolve() {
+void TOrderEntityRef::Resolve() {
     if (!mID) return;
-    if (mCharacter) mCharacter->Release();
-    mCharacter = ResolveCharacter(mID);
+    if (mEntity) mEntity->Release();
+    mEntity = ResolveEntity(mID);
 }
+
+TEntCharacter* TOrderEntityRef::GetCharacter() const { return dynamic_cast<TEntCharacter*>(mEntity); }
 
 // --- Target character ---
 
-TTargetCharacterOrder::TTargetCharacterOrder(TEntCharacter* target) : mTargetCharacter("TargetCharacter", target) {
+TTargetCharacterOrder::TTargetCharacterOrder(TEntity* target) : mTargetCharacter("TargetCharacter", target) {
     mStartDelay = TTime::Zero;
 }
 

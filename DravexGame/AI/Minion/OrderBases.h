@@ -41,42 +41,48 @@ const char* GetOrderTypeName(int32_t type);
 // The first STATUS_ name of the type ("" for none).
 const char* GetOrderTypeStatusName(int32_t type);
 
-// A counted reference to a character, written under its key as the entity ID
-// and read back as the ID until PostLoad resolves it.
-class TOrderCharacterRef {
+// A counted reference to an entity (usually a character), written under its
+// key as the entity ID and read back as the ID until PostLoad resolves it.
+class TOrderEntityRef {
 public:
-    TOrderCharacterRef(const char* key, TEntCharacter* character);
-    ~TOrderCharacterRef();
-    TOrderCharacterRef(const TOrderCharacterRef&) = delete;
-    TOrderCharacterRef& operator=(const TOrderCharacterRef&) = delete;
+    TOrderEntityRef(const char* key, TEntity* entity);
+    ~TOrderEntityRef();
+    TOrderEntityRef(const TOrderEntityRef&) = delete;
+    TOrderEntityRef& operator=(const TOrderEntityRef&) = delete;
     void Read(TAsciiInFilter& filter);
     void Write(TAsciiOutFilter& out) const;
     void Resolve();
-    TEntCharacter* Get() const { return mCharacter; }
+    TEntity* GetEntity() const { return mEntity; }
+    // The entity when it is a character, else null.
+    TEntCharacter* GetCharacter() const;
 
 private:
     const char* mKey;
-    TEntCharacter* mCharacter; // counted
+    TEntity* mEntity; // counted
     uint32_t mID = 0;
 };
 
+// An order about one entity, the "TargetCharacter": a character for most of
+// them, any entity for an attack.
 class TTargetCharacterOrder : public TMinionOrder {
 public:
-    explicit TTargetCharacterOrder(TEntCharacter* target);
+    explicit TTargetCharacterOrder(TEntity* target);
     float GetSuitability(TEntMinion*) override { return -1.0f; }
     int32_t GetRequiredMinions() override { return 0; }
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     void OnMinionUnassigned(TEntMinion* minion) override;
-    TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.Get(); }
+    TEntity* GetTarget() const { return mTargetCharacter.GetEntity(); }
+    // The target when it is a character, else null.
+    TEntCharacter* GetTargetCharacter() const { return mTargetCharacter.GetCharacter(); }
 
 protected:
     // The order's own flag after the base keys: "<key>=true" or "=false".
     static void LoadFlag(TAsciiInFilter& filter, const char* key, bool& flag);
     static void SaveFlag(TAsciiOutFilter& out, const char* key, bool flag);
 
-    TOrderCharacterRef mTargetCharacter;
+    TOrderEntityRef mTargetCharacter;
 };
 
 class TIncapacitatedCharacterOrder : public TMinionOrder {
@@ -86,10 +92,10 @@ public:
     TError Save(TAsciiOutFilter& out) override;
     TError PostLoad() override;
     virtual bool CanBeReplaced(TEntCharacter* character) = 0;
-    TEntCharacter* GetIncapacitated() const { return mIncapacitated.Get(); }
+    TEntCharacter* GetIncapacitated() const { return mIncapacitated.GetCharacter(); }
 
 protected:
-    TOrderCharacterRef mIncapacitated;
+    TOrderEntityRef mIncapacitated;
 };
 
 class TSpecialAbilityOrder : public TMinionOrder {
@@ -197,7 +203,7 @@ private:
 // work.
 class TPlaceholderTargetOrder : public TTargetCharacterOrder {
 public:
-    TPlaceholderTargetOrder(int32_t type, TEntCharacter* target) : TTargetCharacterOrder(target), mType(type) {}
+    TPlaceholderTargetOrder(int32_t type, TEntity* target) : TTargetCharacterOrder(target), mType(type) {}
     int32_t GetOrderType() const override { return mType; }
     TString GetName() const override { return GetOrderTypeName(mType); }
     TString GetStatusText(TEntMinion*) const override;

@@ -431,6 +431,8 @@ TEntObject* TResearchManager::FindFurnitureForCard(const TEntResearchCard* card,
                                                    int accessLevel) const {
     constexpr int32_t kResearchingReason = 5;
     for (TEntObject* furniture : mFurniture) {
+        // The list is walked only up to the first piece out of order.
+        if (furniture->GetStatus() != 0) return nullptr;
         uint32_t id = furniture->GetDescription()->GetDescriptionID();
         if (card->GetFurnitureProgress(id) <= 0.0f || !furniture->CanBeUsed()) continue;
         for (int32_t i = 0; i < furniture->GetSlotCount(); ++i) {

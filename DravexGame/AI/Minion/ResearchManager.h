@@ -98,7 +98,8 @@ public:
     TEntObject* FindUsableResearchMachine(int32_t slot, const TVector3* position, int accessLevel) const;
     // Research furniture the card still needs time at, usable, with a free
     // Researching slot whose hotspot is reachable from the position; null
-    // when there is none.
+    // when there is none. The walk ends at the first piece whose Status is
+    // not 0.
     TEntObject* FindFurnitureForCard(const TEntResearchCard* card, const TVector3* position, int accessLevel) const;
 
     // --- Cards ---

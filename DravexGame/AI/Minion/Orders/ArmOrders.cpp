@@ -21,7 +21,7 @@ int32_t TArmOrder::GetPriority() {
 }
 
 float TArmOrder::GetSuitability(TEntMinion* minion) {
-    if (FindLongRangeWeapon(minion)) return -1.0f;
+    if (minion->FindLongRangeWeapon()) return -1.0f;
     int32_t minionClass = minion->GetMinionClass();
     if (minionClass != MinionClassBasic && minionClass != MinionClassHenchman && minionClass != MinionClassMilitary)
         return -1.0f;
@@ -32,7 +32,7 @@ float TArmOrder::GetSuitability(TEntMinion* minion) {
 }
 
 bool TArmOrder::Process(TEntMinion* minion) {
-    if (FindLongRangeWeapon(minion)) return true;
+    if (minion->FindLongRangeWeapon()) return true;
     const TEntMinionDescription* description = minion->GetMinionDescription();
     if (!description) return true;
     for (uint32_t weapon : description->mDefaultArmamentIDs) {

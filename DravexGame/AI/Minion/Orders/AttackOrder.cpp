@@ -2,7 +2,6 @@
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/Player.h"
@@ -22,8 +21,10 @@ TString TAttackOrder::GetStatusText(TEntMinion*) const {
 }
 
 int32_t TAttackOrder::GetAssignedPriority() {
-    TEntCharacter* target = GetTargetCharacter();
-    if (!target || !target->IsActive() || !target->IsConscious()) return kPriorityNone;
+    TEntity* target = GetTarget();
+    if (!target || !target->IsActive()) return kPriorityNone;
+    TEntCharacter* character = GetTargetCharacter();
+    if (character && !character->IsConscious()) return kPriorityNone;
     return 1400;
 }
 
@@ -36,7 +37,7 @@ int32_t TAttackOrder::RateTarget(TEntCharacter* minion, TEntCharacter* target) {
     if (tile && tile->IsSolid()) tile = grid.FindNearestFreeTile(position, position, 2);
     if (!tile) return kPriorityNone;
     bool inRange = false;
-    if (auto* weapon = dynamic_cast<TEntWeapon*>(FindLongRangeWeapon(minion))) {
+    if (TEntWeapon* weapon = minion->FindLongRangeWeapon()) {
         float range = weapon->GetRange();
         inRange = TVector3::GetDistSq2d(minion->GetPosition(), position) < range * range;
     }
@@ -61,7 +62,10 @@ bool TAttackOrder::Process(TEntMinion* minion) {
     TEntCharacter* target = GetTargetCharacter();
     if (!mAlreadySetTarget) {
         mAlreadySetTarget = true;
-        if (target) minion->SetTarget(target);
+        if (target)
+            minion->SetTarget(target);
+        else if (GetTarget())
+            minion->SetStaticTarget(GetTarget());
     }
     if (minion->GetTarget()) {
         bool fighting = target && target->IsInGame() && target->IsConscious() &&

@@ -1,8 +1,10 @@
 #pragma once
-// TAttackOrder (type 19): one minion fights one enemy. The creator builds the
+// TAttackOrder (type 19): one minion fights one enemy, a character to kill or
+// capture or any other entity (an object) to destroy. The creator builds the
 // order for the target and assigns the minion at once; the order hands the
-// target to the character's combat once and watches for the end of the
-// fight. Leaving the order clears the minion's combat targets and posts
+// target to the character's combat once (a character as its combat target,
+// anything else as its static target) and watches for the end of the fight.
+// Leaving the order clears the minion's combat targets and posts
 // EVENT_CHARACTER_LEAVING_COMBAT.
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -11,13 +13,14 @@ class TAttackOrder : public TTargetCharacterOrder {
 public:
     static const TEventID EVENT_CHARACTER_LEAVING_COMBAT;
 
-    explicit TAttackOrder(TEntCharacter* target) : TTargetCharacterOrder(target) {}
+    explicit TAttackOrder(TEntity* target) : TTargetCharacterOrder(target) {}
 
     int32_t GetOrderType() const override { return kOrderAttack; }
     TString GetName() const override { return "Attack"; }
     TString GetStatusText(TEntMinion* minion) const override;
     int32_t GetPriority() override { return 1300; }
-    // 1400 while the target lives and is conscious, else none.
+    // 1400 while the target is active and, when a character, conscious;
+    // else none.
     int32_t GetAssignedPriority() override;
     uint32_t GetPreparationFlags() const override { return kPrepareDropItems | kPrepareRun; }
     bool Process(TEntMinion* minion) override;

@@ -236,11 +236,12 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
             minion->SetOrderLocked(true);
             if (record.mChattyPartner) record.mChattyPartner->SetOrderLocked(true);
             if (!record.mCheerOrder) {
-                // Onlookers gather round the fight to applaud and whoop.
-                TMinionOrder* cheer = new TCheerOrder(minion->GetPosition(), TCheerOrder::kUnlimited, 20.0f,
-                                                      TCheerOrder::kApplaud | TCheerOrder::kWhoop, true);
-                record.SetCheerOrder(cheer);
-                if (cheer) cheer->Release();
+                // Onlookers gather round the fight to applaud and whoop. The
+                // order keeps the reference it is born with until it is
+                // cancelled (with the level's cheer orders): the cheering
+                // minions point at it, so the record only adds its own.
+                record.SetCheerOrder(new TCheerOrder(minion->GetPosition(), TCheerOrder::kUnlimited, 20.0f,
+                                                     TCheerOrder::kApplaud | TCheerOrder::kWhoop, true));
             }
         }
         auto* weapon = dynamic_cast<TEntWeapon*>(minion->GetCurrentWeapon());

@@ -74,7 +74,7 @@ bool TKillPrisonerOrder::ProcessBeforeShot(TEntMinion* minion) {
         prisoner->RequestIncapacitatedOrderReset();
         return false;
     }
-    if (!FindLongRangeWeapon(minion)) {
+    if (!minion->FindLongRangeWeapon()) {
         const TEntCharacterDescription* d = minion->GetCharacterDescription();
         if (d)
             for (uint32_t weapon : d->mWeaponIDs)

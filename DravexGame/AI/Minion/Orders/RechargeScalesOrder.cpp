@@ -1,13 +1,15 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
-#include "DravexGame/Characters/EntityActionAnim.h"
 
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
-#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/NameHash.h"
 
@@ -23,7 +25,26 @@ const uint32_t kOutOfRejuvenate = StrToID("out_of_rejuvenate");
 // The seconds of rejuvenation that refill a scale from empty.
 constexpr float kRejuvenateSeconds = 30.0f;
 
-bool IsHenchman(const TEntMinion* minion) { return minion->IsKindOf(ET_Henchman); }
+TEntHenchman* AsHenchman(TEntMinion* minion) {
+    return minion->IsKindOf(ET_Henchman) ? dynamic_cast<TEntHenchman*>(minion) : nullptr;
+}
+
+// The henchman walks to a free quad of his area, turns to the exit point
+// beside it and holds that quad too, so that nobody stands in front of him
+// while he rejuvenates. Nothing without an area or a free tile in it.
+void SettleForRejuvenation(TEntHenchman* henchman) {
+    TGridTile* own = WorldToTile(henchman->GetPosition());
+    TGridTile* tile = own && own->mArea ? own->mArea->PickFreeTile(2) : nullptr;
+    int quad = tile ? tile->PickFreeQuad(8) : -1;
+    if (quad < 0) return;
+    TVector3 centre = tile->GetQuadCentre(quad);
+    henchman->QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
+    henchman->ReserveQuadAt(centre);
+    TVector3 exit;
+    if (!GetWorldGrid().FindExitPointFromTile(centre, exit, false)) return;
+    henchman->SetRechargeQuad(exit);
+    henchman->QueueAction(new TCEntityActionTurnToFace(exit), 0);
+}
 
 // The walk to the slot and its use; false when it cannot be queued.
 bool QueueUseOfSlot(TEntMinion* minion, TInteractionSlot* slot) {
@@ -52,11 +73,20 @@ TError TRechargeScalesOrder::Load(TAsciiInFilter& filter) {
 
 void TRechargeScalesOrder::OnMinionAssigned(TEntMinion* minion) {
     TMinionOrder::OnMinionAssigned(minion);
-    if (IsHenchman(minion)) mLastRecharge[minion->GetEntityID()] = GetGameTimer().GetFrameTime();
+    if (TEntHenchman* henchman = AsHenchman(minion)) {
+        henchman->ResetDamageCounters();
+        mLastRecharge[henchman->GetEntityID()] = GetGameTimer().GetFrameTime();
+    }
+}
+
+void TRechargeScalesOrder::OnMinionUnassigned(TEntMinion* minion) {
+    TMinionOrder::OnMinionUnassigned(minion);
+    if (TEntHenchman* henchman = AsHenchman(minion)) henchman->ReleaseRechargeQuad();
 }
 
 bool TRechargeScalesOrder::Process(TEntMinion* minion) {
-    return IsHenchman(minion) ? ProcessHenchman(minion) : ProcessMinion(minion);
+    TEntHenchman* henchman = AsHenchman(minion);
+    return henchman ? ProcessHenchman(henchman) : ProcessMinion(minion);
 }
 
 bool TRechargeScalesOrder::ProcessMinion(TEntMinion* minion) {
@@ -91,14 +121,17 @@ bool TRechargeScalesOrder::ProcessMinion(TEntMinion* minion) {
     return false;
 }
 
-bool TRechargeScalesOrder::ProcessHenchman(TEntMinion* henchman) {
+bool TRechargeScalesOrder::ProcessHenchman(TEntHenchman* henchman) {
     bool rejuvenating = henchman->IsAnimationPlaying(kRejuvenate);
     if (henchman->AreScalesRecovered()) {
         if (!rejuvenating) return true;
         henchman->QueueAction(new TCEntityActionAnim(kOutOfRejuvenate, 0), 0);
         return false;
     }
-    if (!rejuvenating) henchman->QueueAction(new TCEntityActionAnim(kIntoRejuvenate, 2), 0);
+    if (!rejuvenating) {
+        SettleForRejuvenation(henchman);
+        henchman->QueueAction(new TCEntityActionAnim(kIntoRejuvenate, 2), 0);
+    }
     henchman->QueueAction(new TCEntityActionAnim(kRejuvenate, 2), 0);
     TTime now = GetGameTimer().GetFrameTime();
     auto found = mLastRecharge.find(henchman->GetEntityID());

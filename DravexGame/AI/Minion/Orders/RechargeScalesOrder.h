@@ -6,6 +6,8 @@
 
 #include <map>
 
+class TEntHenchman;
+
 class TRechargeScalesOrder : public TMinionOrder {
 public:
     // Not urgent: threshold 0.6, priority 100; urgent: 0.33 and 1000.
@@ -20,13 +22,16 @@ public:
     bool Process(TEntMinion* minion) override;
     // Then the legacy "ReservedQuad" lines, read and ignored.
     TError Load(TAsciiInFilter& filter) override;
+    // A henchman also starts with clean damage counters.
     void OnMinionAssigned(TEntMinion* minion) override;
+    // A henchman also gives back the quad he held at his exit point.
+    void OnMinionUnassigned(TEntMinion* minion) override;
 
     float GetThreshold() const { return mThreshold; }
 
 private:
     bool ProcessMinion(TEntMinion* minion);
-    bool ProcessHenchman(TEntMinion* henchman);
+    bool ProcessHenchman(TEntHenchman* henchman);
 
     float mThreshold;
     int32_t mPriority;

@@ -27,6 +27,8 @@ TGridTile* PickFleeTile(TEntCharacter* character, const TVector3& threat, float 
     return tile;
 }
 
+TRunAwayOrder::TRunAwayOrder(TEntCharacter* threat) : TTargetCharacterOrder(threat) {}
+
 bool TRunAwayOrder::Process(TEntMinion* minion) {
     if (mAlreadyRunAway) return true;
     mAlreadyRunAway = true;

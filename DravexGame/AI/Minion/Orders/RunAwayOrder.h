@@ -7,7 +7,7 @@ class TRunAwayOrder : public TTargetCharacterOrder {
 public:
     static constexpr float kFleeDistance = 25.0f;
 
-    explicit TRunAwayOrder(TEntCharacter* threat) : TTargetCharacterOrder(threat) {}
+    explicit TRunAwayOrder(TEntCharacter* threat);
 
     int32_t GetOrderType() const override { return kOrderRunAway; }
     TString GetName() const override { return "Run Away"; }

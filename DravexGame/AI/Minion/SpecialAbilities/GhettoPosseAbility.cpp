@@ -37,6 +37,11 @@ TGhettoPosseAbility::~TGhettoPosseAbility() {
     }
 }
 
+int32_t TGhettoPosseAbility::GetPriority() {
+    if (mMusicTag && mOwner) GetGameAudioSound().UpdatePos(mMusicTag, mOwner->GetPosition());
+    return 0;
+}
+
 void TGhettoPosseAbility::StartMusic(TEntMinion* henchman) {
     // A tune still playing (a load in state 0) stops before the next starts.
     if (mMusicTag) GetGameAudioSound().Stop(mMusicTag);

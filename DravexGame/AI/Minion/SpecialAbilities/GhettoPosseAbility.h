@@ -26,7 +26,8 @@ public:
     int32_t GetOrderType() const override { return 49; }
     TString GetName() const override { return "GhettoPosse"; }
     TString GetStatusText(TEntMinion*) const override { return LookupStatusText("STATUS_GHETTOPOSSEABILITY"); }
-    int32_t GetPriority() override { return 0; }
+    // Called once per manager tick: the tune follows its henchman. 0.
+    int32_t GetPriority() override;
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;

@@ -12,7 +12,9 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -30,11 +32,22 @@ TGridTile* TileAt(const TVector3& position) {
     return GetWorldGrid().GetTile(int(std::lround(position.x * 0.5f)), int(std::lround(position.y * 0.5f)));
 }
 
+// Whether a mine of the description may lie on the tile's ground: anywhere
+// when the mine's pattern set accepts any tile set (or it has none), else
+// only on a tile set that pattern set lists.
+bool MineFitsGround(uint32_t mineDescriptionID, const TGridTile* tile) {
+    const TEntSceneryDescription* mine = FindSceneryDescription(mineDescriptionID);
+    const TPatternSet* mines = mine ? mine->GetPatternSet() : nullptr;
+    if (!mines || mines->IsTileSetIndifferent()) return true;
+    const TPatternSet* ground = tile->GetPatternSet();
+    return ground && mines->IsFriend(ground->GetOwnID());
+}
+
 } // namespace
 
 bool TMineFieldAbility::CanTargetPosition(const TVector3& position) {
     TGridTile* tile = TileAt(position);
-    return tile && tile->IsWalkable() && !tile->mOccupant;
+    return tile && tile->IsWalkable() && !tile->mOccupant && MineFitsGround(mMineDescriptionID, tile);
 }
 
 void TMineFieldAbility::RemoveOldMines() {
