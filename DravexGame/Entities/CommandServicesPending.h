@@ -1,16 +1,13 @@
 #pragma once
 // The least of the systems that the developer console commands call until
 // those systems are built: the law agencies' sending of agents and the
-// agency values that the scripts read (world map),
-// spawn points and their linked depots, the agent group of an agent
-// (characters), the selection (player interaction) and the placing of a new
-// object at a position (grid queries). Each answers as an empty game would
+// agency values that the scripts read (world map) and the selection (player
+// interaction). Each answers as an empty game would
 // and lets tests script its answer; each is replaced by its own system when
 // that lands.
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class TEntity;
@@ -65,33 +62,11 @@ float GetLawAgenciesTotalHeat();
 // The agency that debug commands send agents from (0 to 4).
 extern int32_t DebugLawAgencyIndex;
 
-// --- Spawn points ---
-
-// The first active spawn point whose handler accepts a character (or none)
-// for the purpose; null when none does.
-TEntity* FindSpawnPointAccepting(TEntity* character, int32_t purpose);
-// The arrival point of the depot linked to the spawn point; false when it
-// has no linked depot.
-bool GetLinkedDepotPoint(TEntity* spawn, TVector3& point);
-// Test seam: the spawn point that accepts, and its depot point (none when
-// hasDepot is false).
-void SetAcceptingSpawnPoint(TEntity* spawn, bool hasDepot, const TVector3& depotPoint);
-
 // --- Agents and selection ---
 
-// The agent group of an agent, or null.
-TEntity* GetAgentGroup(TEntity* agent);
-void SetAgentGroup(TEntity* agent, TEntity* group);
 // The first selected entity, or null.
 TEntity* GetFirstSelectedEntity();
 void SetFirstSelectedEntity(TEntity* entity);
-
-// --- Grid queries ---
-
-// Places one new object of the description at the position; false when it
-// cannot be placed. Tests script the answer.
-bool PlaceNewObjectAt(uint32_t descriptionID, const TVector3& position);
-void SetObjectPlacer(std::function<bool(uint32_t, const TVector3&)> placer);
 
 // Back to an empty game (tests).
 void ResetCommandServicesPending();

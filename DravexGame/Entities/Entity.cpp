@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -88,6 +89,9 @@ TError TEntity::Save(TAsciiOutFilter& filter) {
     if (IsDestroyed()) filter << "Destroyed\n";
     if (!IsInGame()) filter << "NotInGame\n";
     if (mClump && !mClump->IsInWorld()) filter << "NotInWorld\n";
+    if (IsKindOf(ET_BuildingBlock))
+        if (auto* render = dynamic_cast<TEntityRenderClump*>(mClump); render && render->AreReflectionsSwitchedOff())
+            filter << "DisabledReflections\n";
     filter << "---\n";
     return TError(kErrOk);
 }
@@ -148,8 +152,8 @@ TError TEntity::PostLoad() {
         mFlags &= uint8_t(~FlagDestroyed);
         Destroy();
     }
-    // Reflections belong to the render clump, which has none to switch here.
-    TakeFrom(sets.disabledReflections, mEntityID);
+    if (TakeFrom(sets.disabledReflections, mEntityID))
+        if (auto* render = dynamic_cast<TEntityRenderClump*>(mClump)) render->SetReflections(false);
     return TError(kErrOk);
 }
 

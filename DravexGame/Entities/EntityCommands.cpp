@@ -4,6 +4,7 @@
 // message and changes nothing.
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -15,6 +16,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <limits>
@@ -149,16 +151,16 @@ void AddObject(const TArgs& text) {
         ConsoleMsg(TArgs().SPrintf("%s is not an object", description->GetShortName().GetData()));
         return;
     }
-    // A spawn point without a linked depot has no place to put objects: it
-    // counts as no spawn point rather than a place at the origin.
-    TEntity* spawn = FindSpawnPointAccepting(nullptr, kAddObjectSpawnPurpose);
-    TVector3 target(0.0f, 0.0f, 0.0f);
-    if (!spawn || !GetLinkedDepotPoint(spawn, target)) {
+    // Only spawn points with a linked depot accept: the depot's point is
+    // where the crates are delivered.
+    TEntSpawn* spawn = FindSpawnPointAccepting(nullptr, kAddObjectSpawnPurpose);
+    if (!spawn) {
         Print("Couldn't find valid spawn");
         return;
     }
+    const TVector3 target = spawn->GetLinkedDepotPoint();
     int placed = 0;
-    while (placed < count && PlaceNewObjectAt(id, target)) ++placed;
+    while (placed < count && HasWorldGrid() && PlaceNewObjectAt(id, target)) ++placed;
     ConsoleMsg(TArgs().SPrintf("%d of %s placed. %d could not be placed", placed, description->GetShortName().GetData(),
                                count - placed));
 }

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/PlayingAnimations.h"
 
 TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false);
 
@@ -128,4 +129,7 @@ void PostLoadAllEntities() {
     for (TEntity* entity : all) entity->PostLoad();
     for (TEntity* entity : all) entity->Release();
     TEntity::ClearLoadSets();
+    // Records of entities that took none up (gone, or never animated) would
+    // otherwise wait into the next load.
+    ClearPendingPlayingAnimations();
 }

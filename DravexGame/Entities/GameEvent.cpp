@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -179,7 +179,8 @@ void TGameEventSink::PostGameEvent(const TGameEvent& event) {
         TPlayer* player = GetGameSession()->GetLocalPlayer();
         if (player && player->HasMessageLog()) player->AddToMessageLog(event);
     }
-    GetEventSoundPlayer()->HandleEvent(event);
+    // Without the game systems there is no player, and the sound is dropped.
+    if (TEventSoundPlayer* sounds = GetRunningEventSoundPlayer()) sounds->QueueEventSound(event);
     GetATNManager()->PostEvent(event);
 }
 

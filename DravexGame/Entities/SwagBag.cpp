@@ -5,7 +5,6 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Briefcase.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -13,6 +12,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 TError TEntSwagBagDescription::ReadAscii(TAsciiInFilter& filter) {
@@ -95,7 +95,7 @@ void TEntSwagBag::Spill() {
         if (!description) continue;
         if (description->IsOfType(ET_Object)) {
             // Minions move it back to where it was taken from.
-            PlaceNewObjectAt(item.mSwagID, item.mSwagPos);
+            PlaceNewObjectAt(item.mSwagID, GetPosition(), &item.mSwagPos, item.mSwagOrientation);
         } else if (TEntity* entity = CreateEntity(item.mSwagID, GetPosition(), GetOrientation(), NewEntityID())) {
             entity->AddToGame(GetPlayer());
         }

@@ -3,6 +3,8 @@
 // or an agent group, a stopwatch, and classes of the class-ID registry made
 // or listed from the console.
 #include "DravexGame/Game/DeveloperCommandSets.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -226,7 +228,8 @@ bool SelectedGroup(const char* noSelection, TEntity*& group) {
         ConsolePrint(noSelection);
         return false;
     }
-    group = selected->IsKindOf(ET_Agent) ? GetAgentGroup(selected) : nullptr;
+    auto* agent = selected->IsKindOf(ET_Agent) ? dynamic_cast<TEntAgent*>(selected) : nullptr;
+    group = agent ? agent->GetGroup() : nullptr;
     return true;
 }
 

@@ -1,6 +1,3 @@
-#include "DravexGame/Game/SampleIslandPrisoner.h"
-#include "DravexGame/Game/SampleIslandResearch.h"
-#include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Game/DravexGameTask.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -13,6 +10,8 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/World/MoveRoute.h"
+#include "TarnBase/General/SystemInfo.h"
 #include "Middleware/Granny/Granny.h"
 
 IMPLEMENT_CLASS_ID(TDravexGame)
@@ -30,6 +29,16 @@ void Timed(float& seconds, TStep step) {
     step();
     GrannyGetSystemSeconds(&end);
     seconds = GrannyGetSecondsElapsed(&start, &end);
+}
+
+// How many characters plan a route a frame follows the processor clock the
+// configuration's system information measured.
+void DetermineMachineSpeedTier() {
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    TSystemInfo& info = config->GetSystemInfo();
+    info.Init();
+    GetMachineSpeedTier(info.GetProcessorClockMHz(false));
 }
 
 void SetPerformanceInfoActive(bool active) {
@@ -77,7 +86,7 @@ void TDravexGame::CreateGameSystems() {
 // What the front end and a level both need, in this order.
 void TDravexGame::CreateSessionSystems() {
     Pending::ResetEntityIDCounter();
-    Pending::DetermineMachineSpeedTier();
+    DetermineMachineSpeedTier();
     Pending::CreatePlayers();
     Pending::CreateEffectResources();
     Pending::LoadAgentData();
@@ -92,8 +101,6 @@ void TDravexGame::StartLevelPlay() {
     SetLevelInPlay(true);
     Pending::PrepareEffectDescriptions();
     Pending::BuildInGameDialogs();
-    QueueSampleIslandWork();
-    OrderSampleIslandResearch();
 }
 
 void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }
@@ -143,7 +150,6 @@ void TDravexGame::Process() {
     if (Pending::IsScriptPassPending()) return;
     Pending::ProcessLocalPlayer();
     Timed(mTimes.Entities, [] { Pending::ProcessEntities(); });
-    if (IsLevelInPlay()) SendSampleIslandPrisonerToTorture();
     if (IsLevelInPlay()) Timed(mTimes.Paths, [] { Pending::AdvancePlanningQueue(); });
     Timed(mTimes.DynamicTasks, [this] {
         if (mGameTaskList) mGameTaskList->Process();

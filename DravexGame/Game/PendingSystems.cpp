@@ -191,7 +191,6 @@ void ResetEntityIDCounter() {
     Trace(__func__);
     ::ResetEntityIDCounter();
 }
-void DetermineMachineSpeedTier() { Trace(__func__); } // world grid: GetMachineSpeedTier
 void CreatePlayers() {
     Trace(__func__);
     GetGameSession()->CreatePlayers();

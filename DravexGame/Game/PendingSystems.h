@@ -72,7 +72,6 @@ void ShowMainMenuDialog();
 
 // --- The game root task ---
 void ResetEntityIDCounter();
-void DetermineMachineSpeedTier();
 void CreatePlayers();
 void DestroyPlayers();
 void MakeNeutralPlayerLocal();

@@ -9,6 +9,8 @@
 #include "DravexGame/System/GameAudioPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/SubtitleTrack.h"
@@ -103,6 +105,9 @@ void TGameAudio::Open() {
     TGameConfig* config = GetGameConfig();
     mOutput.mOutputEnabled = config ? config->SoundOn : true;
     GetGameAudioSound().Init(mOutput);
+    // The player's pause, unpause and single step pause the sound with the
+    // game timer.
+    TGameTimer::SetSoundPauseFunction([](bool paused) { GetGameAudioSound().SetPause(paused); });
     mMusic.SetEnabled(config && config->IMusicOn);
     if (!mSoundscape) mSoundscape = std::make_unique<TAmbientSoundscape>();
     if (config && config->Subtitles) ReloadVoiceoverSubtitles();
@@ -116,6 +121,7 @@ void TGameAudio::Close() {
     mCurrentTrack = nullptr;
     ClearSubtitleTable();
     mMusic.Close();
+    TGameTimer::SetSoundPauseFunction(nullptr);
     GetGameAudioSound().Close();
 }
 
@@ -416,3 +422,12 @@ void TGameAudio::BuildSubtitleTable(const std::vector<std::string>& lines) {
     std::stable_sort(mSubtitles.begin(), mSubtitles.end(),
                      [](const TSubtitleEntry& x, const TSubtitleEntry& y) { return x.mKey < y.mKey; });
 }
+
+namespace {
+
+void ReloadSubtitles(const TCCmd::TText&) { GetGameAudio().ReloadVoiceoverSubtitles(); }
+
+TGameCommand ReloadVoiceoverSubtitlesCommand("ReloadVoiceoverSubtitles",
+                                             "Reloads all the subtitles that go with the voiceovers.", ReloadSubtitles);
+
+} // namespace

@@ -17,6 +17,7 @@ public:
     void Close() override { SfxManager.Close(); }
     void Poll() override { SfxManager.Poll(); }
     void AlterPlaybackSpeed(float rate) override { SfxManager.AlterPlaybackSpeed(rate); }
+    void SetPause(bool paused) override { SfxManager.SetPause(paused); }
     void SetGroupLevel(int group, float level) override {
         SfxManager.GetMixer().GetVirtualChannels().SetGroupLevel(group, level);
     }

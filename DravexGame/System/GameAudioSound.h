@@ -18,6 +18,8 @@ public:
     virtual void Close() = 0;
     virtual void Poll() = 0;
     virtual void AlterPlaybackSpeed(float rate) = 0;
+    // Pauses or resumes every game sound (the player's pause).
+    virtual void SetPause(bool paused) = 0;
     virtual void SetGroupLevel(int group, float level) = 0;
 
     // Selects a mixer snapshot and records it as the last requested one;

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -108,3 +110,17 @@ std::string BuildHardwareDefaults(int adapter) {
     }
     return SelectHardwareDefaults(text, GetHardwareFacts(adapter));
 }
+
+namespace {
+
+// The identifiers device conditions of "defaultconfig.ini" are written with.
+void ShowDeviceInfo(const TCCmd::TText&) {
+    const THardwareFacts facts = GetHardwareFacts(GetGameOptions().Adapter);
+    ConsoleMsg(TConsoleText().SPrintf("VendorID: %X    DeviceID: %X", facts.mVendorID, facts.mDeviceID));
+}
+
+TGameCommand ShowDeviceInfoCommand("ShowDeviceInfo",
+                                   "Show the vendor and device IDs for the current D3D device. Syntax: ShowDeviceInfo",
+                                   ShowDeviceInfo);
+
+} // namespace

@@ -5,7 +5,6 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
@@ -48,7 +47,6 @@ inline TEntAgentGroupDescription* AddGroupDescription(uint32_t id, const char* t
 inline void DestroyAllEntitiesAndEvents() {
     DestroyAllEntities();
     GetATNManager()->ClearEvents();
-    GetEventSoundPlayer()->Clear();
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     DestroyAllEntities();

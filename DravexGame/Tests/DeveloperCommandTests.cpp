@@ -1,5 +1,7 @@
 // The developer console commands: a new island from pattern pieces, the
 // stopwatch, watching entities and groups, and the class-ID registry.
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
@@ -202,7 +204,10 @@ TEST_F(WatchCommandTest, GroupsComeFromTheSelectedAgent) {
     EXPECT_EQ(mConsole.Type("DumpGroup"), TLines{"No Entity Selected!"});
 
     SetFirstSelectedEntity(agent);
-    SetAgentGroup(agent, group);
+    auto* member = dynamic_cast<TEntAgent*>(agent);
+    auto* agentGroup = dynamic_cast<TEntAgentGroup*>(group);
+    ASSERT_TRUE(member && agentGroup);
+    member->SetGroup(agentGroup);
     EXPECT_EQ(mConsole.Type("DumpGroup"), TLines{Tracking(group)});
     EXPECT_EQ(GetWatchedEntity(), nullptr);
     EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{Tracking(group)});
@@ -211,6 +216,7 @@ TEST_F(WatchCommandTest, GroupsComeFromTheSelectedAgent) {
     SetFirstSelectedEntity(Make(61012));
     EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{kStopping}) << "not an agent";
     EXPECT_EQ(GetWatchedEntity(), nullptr);
+    member->SetGroup(nullptr);
 }
 
 // --- Classes and textures ---

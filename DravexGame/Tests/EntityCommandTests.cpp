@@ -1,4 +1,5 @@
 // The entity and player console commands, typed as a developer types them.
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
@@ -176,10 +177,12 @@ TEST_F(EntityCommandTest, AddSendsAgentsThroughTheDebugAgencyToAGivenTile) {
 
 // --- AddObject ---
 
-TEST_F(EntityCommandTest, AddObjectPlacesAtTheSpawnsDepotUntilOneFails) {
+TEST_F(EntityCommandTest, AddObjectNeedsASpawnThatAcceptsAndHasADepot) {
     TEntityDescription* object = AddDescription(60050, "Object");
     AddDescription(60051, "Item");
-    AddDescription(60052, "Spawn");
+    AddDescription(60053, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+    AddDescription(60052, "Spawn", "---\n---\nVehicleDescriptionID=60053\nAcceptsEscapees=true\n");
+    AddDescription(60054, "Object");
     const std::string name = object->GetShortName().GetData();
     EXPECT_EQ(mConsole.Type("AddObject"), TLines{"No Amount Error!"});
     EXPECT_EQ(mConsole.Type("AddObject 2"), TLines{"Invalid ID Error!"});
@@ -187,19 +190,15 @@ TEST_F(EntityCommandTest, AddObjectPlacesAtTheSpawnsDepotUntilOneFails) {
     EXPECT_EQ(mConsole.Type("AddObject 2 60051"),
               TLines{std::string(FindEntityDescription(60051)->GetShortName().GetData()) + " is not an object"});
     EXPECT_EQ(mConsole.Type("AddObject 2 60050"), TLines{"Couldn't find valid spawn"});
-    TEntity* spawn = Make(60052);
-    SetAcceptingSpawnPoint(spawn, false, TVector3(0.0f, 0.0f, 0.0f));
+    auto* spawn = dynamic_cast<TEntSpawn*>(Make(60052));
+    ASSERT_NE(spawn, nullptr);
+    spawn->AddToGame(Player(0));
+    ASSERT_TRUE(spawn->AcceptsEscapee(nullptr, 100));
     EXPECT_EQ(mConsole.Type("AddObject 2 60050"), TLines{"Couldn't find valid spawn"}) << "no linked depot";
 
-    SetAcceptingSpawnPoint(spawn, true, TVector3(6.0f, 8.0f, 0.0f));
-    std::vector<TVector3> places;
-    SetObjectPlacer([&](uint32_t id, const TVector3& at) {
-        places.push_back(at);
-        return id == 60050 && places.size() <= 2;
-    });
-    EXPECT_EQ(mConsole.Type("AddObject 4 60050"), TLines{"2 of " + name + " placed. 2 could not be placed"});
-    EXPECT_EQ(places.size(), 3u) << "the first failure stops";
-    EXPECT_EQ(places[0], TVector3(6.0f, 8.0f, 0.0f));
+    // An object without a pattern set fits nowhere: the first try fails.
+    spawn->SetLinkedDepot(Make(60054, TVector3(6.0f, 8.0f, 0.0f)));
+    EXPECT_EQ(mConsole.Type("AddObject 4 60050"), TLines{"0 of " + name + " placed. 4 could not be placed"});
 }
 
 TEST_F(EntityCommandTest, LoadEntDescsKeepsToTheDataTree) {

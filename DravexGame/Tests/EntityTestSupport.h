@@ -10,7 +10,6 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
@@ -130,7 +129,6 @@ protected:
         RemoveDescriptionsEnteredElsewhere();
         for (TPlayer* player : GetGameSession()->GetPlayers())
             if (player->GetMessageLog()) player->GetMessageLog()->Clear();
-        GetEventSoundPlayer()->Clear();
         ResetEntityIDCounter();
         ResetKeywordLine();
     }

@@ -7,7 +7,6 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -22,8 +21,6 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         // The generator as its first use builds it.
         GetGameRandom() = TMTRand();
-        // The event sounds heard so far are forgotten.
-        GetEventSoundPlayer()->Clear();
         // What scripts did to the in-game GUI (open controls, highlights,
         // message box, pop-ups) is forgotten.
         ResetScriptGui();

@@ -39,6 +39,7 @@ public:
     void Close() override { mCalls.push_back("Close"); }
     void Poll() override {}
     void AlterPlaybackSpeed(float) override {}
+    void SetPause(bool paused) override { mCalls.push_back(paused ? "Pause" : "Resume"); }
     void SetGroupLevel(int group, float level) override { mGroupLevels.push_back({group, level}); }
     uint32_t SetMixer(uint32_t id) override {
         uint32_t previous = mLastSetMixer;

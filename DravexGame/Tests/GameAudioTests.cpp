@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/SubtitleTrack.h"
 
 namespace {
@@ -128,6 +129,28 @@ TEST_F(GameAudioTest, MainMenuPlaysTheThemeOnceThenTheJukebox) {
 
 // The library frees its streams when it closes; the music sections that
 // played on them go first, so none is left to touch a freed stream at exit.
+TEST_F(GameAudioTest, ThePlayersPauseAndStepPauseTheSoundButTheGamesPauseDoesNot) {
+    TGameTimer& timer = GetGameTimer();
+    mAudio->Open();
+    auto last = [&] { return mSound.mCalls.back(); };
+    timer.PlayerPause();
+    EXPECT_EQ(last(), "Pause");
+    timer.PlayerUnpause();
+    EXPECT_EQ(last(), "Resume");
+    timer.GamePause();
+    timer.GameUnpause();
+    EXPECT_EQ(last(), "Resume") << "the game's own pause leaves the sound alone";
+    timer.Step();
+    timer.Update();
+    EXPECT_EQ(last(), "Pause") << "a single step pauses again after its frame";
+    timer.PlayerUnpause();
+    mAudio->Close();
+    const size_t calls = mSound.mCalls.size();
+    timer.PlayerPause();
+    timer.PlayerUnpause();
+    EXPECT_EQ(mSound.mCalls.size(), calls) << "a closed audio hears no pause";
+}
+
 TEST_F(GameAudioTest, ClosingDropsTheMusicSectionsBeforeTheLibraryCloses) {
     TMusicDirector& music = mAudio->GetMusicDirector();
     music.SetEnabled(true);

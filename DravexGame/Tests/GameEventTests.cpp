@@ -2,7 +2,9 @@
 
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTask.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -36,11 +38,26 @@ protected:
         AddDescription(11, "BuildingBlock");
     }
     void TearDown() override {
+        DestroyEventSoundPlayer();
+        if (mMadeTaskManager) {
+            GetGameTaskManager()->DestroyAll();
+            DestroyGameTaskManager();
+        }
         SetGlossaryManager(nullptr);
         WorldLayoutPending::SetLoading(false);
         DF_LogAllMessages = false;
         TEntityFixture::TearDown();
     }
+    // The running event-sound player, which announces the two events.
+    TEventSoundPlayer* RunEventSounds() {
+        mMadeTaskManager = !GetGameTaskManager();
+        if (mMadeTaskManager) CreateGameTaskManager();
+        TEventSoundPlayer* sounds = CreateEventSoundPlayer();
+        sounds->AddTableLine("EVENT_ATTACK, attack");
+        sounds->AddTableLine("EVENT_ALERT_RED, alert");
+        return sounds;
+    }
+    bool mMadeTaskManager = false;
     std::string Write(TGameEvent& event) {
         TTextSink sink;
         TIOAdapter adapter(&sink.Filter());
@@ -139,17 +156,18 @@ TEST_F(GameEventTest, SavedRecordsRoundTrip) {
 TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
     TFakeGlossary glossary;
     SetGlossaryManager(&glossary);
+    TEventSoundPlayer* sounds = RunEventSounds();
     PostGameEvent(TGameEvent(EVENT_ATTACK));
     EXPECT_EQ(glossary.mNotes, 1);
     EXPECT_EQ(Logged(), 1u);
-    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
 
     WorldLayoutPending::SetLoading(true);
     PostGameEvent(TGameEvent(EVENT_ATTACK));
     EXPECT_EQ(glossary.mNotes, 2) << "only the glossary note is taken";
     EXPECT_EQ(Logged(), 1u);
-    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
     WorldLayoutPending::SetLoading(false);
 
@@ -168,9 +186,11 @@ TEST_F(GameEventTest, KnownGlossaryEntriesAreNotLoggedUnlessAllMessagesAre) {
     TFakeGlossary glossary;
     glossary.mStates[EVENT_ALERT_RED.mID] = 2;
     SetGlossaryManager(&glossary);
+    TEventSoundPlayer* sounds = RunEventSounds();
     PostGameEvent(TGameEvent(EVENT_ALERT_RED));
     EXPECT_EQ(Logged(), 0u);
-    EXPECT_EQ(GetEventSoundPlayer()->GetReceived().size(), 1u);
+    ASSERT_EQ(sounds->GetQueue().size(), 1u) << "the running player hears every delivered event";
+    EXPECT_EQ(sounds->GetQueue().front().mEvent, EVENT_ALERT_RED.mID);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
     DF_LogAllMessages = true;
     PostGameEvent(TGameEvent(EVENT_ALERT_RED));

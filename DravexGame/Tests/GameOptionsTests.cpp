@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "TestSupport/ScratchDir.h"
 
@@ -86,6 +88,14 @@ TEST(HardwareDefaultsTest, ConditionsOnMemoryAndDevice) {
     facts.mDeviceID = 0x30;
     EXPECT_FALSE(HardwareConditionHolds("SystemRAMLessThan 256", facts));
     EXPECT_FALSE(HardwareConditionHolds("Device 1234 20 2F", facts));
+}
+
+TEST(HardwareDefaultsTest, ShowDeviceInfoPrintsTheAdaptersIdentifiersInHex) {
+    consoletest::TConsoleTyping console;
+    const THardwareFacts facts = GetHardwareFacts(GetGameOptions().Adapter);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "VendorID: %X    DeviceID: %X", facts.mVendorID, facts.mDeviceID);
+    EXPECT_EQ(console.TypeOne("ShowDeviceInfo"), expected);
 }
 
 TEST(HardwareDefaultsTest, TrueBlocksAreCopiedInFileOrder) {

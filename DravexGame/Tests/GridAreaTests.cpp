@@ -1,5 +1,6 @@
 // Grid areas and access sets: how rooms cut their tiles into areas, doors
 // apart, and how areas group into sets per access level.
+#include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 
 namespace {
@@ -97,6 +98,25 @@ TEST_F(GridAreaTest, FreeTilesNeedFreeQuads) {
               nullptr);
     Tile(1, 0)->mQuads = 0;
     EXPECT_EQ(area->PickFreeTile(1), Tile(1, 0));
+}
+
+TEST_F(GridAreaTest, SetAccessRefusesLevelsAboveTwoAndTestAccessChecksTheSets) {
+    consoletest::TConsoleTyping console;
+    EXPECT_EQ(console.TypeOne("SetAccess 1"), "Access level 1 now active");
+    for (const char* bad : {"SetAccess 3", "SetAccess -1", "SetAccess", "TestAccess 3"})
+        EXPECT_EQ(console.TypeOne(bad), "Invalid Access Level") << bad;
+    EXPECT_EQ(GetActiveAccessLevel(), 1) << "the old level stays";
+    SetActiveAccessLevel(0);
+
+    MakeGrid(16, 8);
+    MakeRoom(0, 15, 0, 7);
+    std::vector<std::string> lines = console.Type("TestAccess 0");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Checking that no subrooms overlap");
+    EXPECT_EQ(lines[1], "Success! No Subrooms overlapped");
+    EXPECT_EQ(lines[2], "This access level has 1 sets. Total subroom count for world = 2");
+    EXPECT_EQ(lines[3].rfind("Testing Access Set with 2 subrooms - coords ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "Success! No Subrooms existed in duplicate sets");
 }
 
 } // namespace

@@ -103,6 +103,16 @@ TEST_F(PlayingAnimationTest, ALoadedBlockRestartsTheAnimationWhereItWas) {
     EXPECT_EQ(GetPendingPlayingAnimations().size(), 1u);
 }
 
+TEST_F(PlayingAnimationTest, RecordsNoEntityTookUpAreDroppedAfterTheLoad) {
+    TEntity* gone = Dancer();
+    TTextSource source("PlayingAnimation=" + std::to_string(mWave) + "\nLoopCount=0\n-----\n");
+    LoadPlayingAnimation(gone, source.Filter());
+    gone->Destroy();
+    ASSERT_EQ(GetPendingPlayingAnimations().size(), 1u);
+    PostLoadAllEntities();
+    EXPECT_TRUE(GetPendingPlayingAnimations().empty()) << "no record waits into the next load";
+}
+
 TEST_F(PlayingAnimationTest, TheBuildingBlockRecordCarriesThem) {
     TEntity* dancer = Dancer();
     dancer->PlayAnimation(uint32_t(mSpin), AnimationLoop);

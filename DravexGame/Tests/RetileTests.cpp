@@ -1,6 +1,7 @@
 // Retiling without pattern sets near the change: the walking links and the
 // rooms are rebuilt over the change and its ring of neighbours only.
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
 
 namespace {
 
@@ -76,6 +77,30 @@ TEST_F(RetileTest, AnOccupantThatLostItsFootingIsHeldOrDestroyed) {
     grid.RetileArea(6, 6, 6, 6, false);
     EXPECT_TRUE(lost->IsDestroyed());
     lost->Release();
+
+    // Handed to a construction site, the held piece stays while the site
+    // lists it, even through a retiling that does not hold; a piece that
+    // takes a listed piece's place is listed with it.
+    worldtest::AddDescription(1100, "BuildOrder", "Site");
+    auto* site = dynamic_cast<TEntBuildOrder*>(
+        CreateEntity(1100, Tile(8, 8)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(site, nullptr);
+    site->AddToGame(GetGameSession()->GetNeutralPlayer());
+    TEntity* kept = place(3, 7);
+    grid.RetileArea(3, 3, 7, 7, true);
+    ASSERT_TRUE(grid.IsHeld(kept));
+    TEntity* successor = place(4, 7);
+    grid.HoldWith(kept, successor);
+    EXPECT_TRUE(grid.IsHeld(successor)) << "held with the held piece";
+    grid.ReleaseHeldEntities(site);
+    EXPECT_TRUE(grid.GetHeldEntities().empty());
+    EXPECT_TRUE(site->IsInvalidatedEntity(kept));
+    EXPECT_TRUE(site->IsInvalidatedEntity(successor));
+    TEntity* later = place(5, 7);
+    grid.HoldWith(kept, later);
+    EXPECT_TRUE(site->IsInvalidatedEntity(later)) << "the site listing the piece takes its successor";
+    grid.RetileArea(3, 3, 7, 7, false);
+    EXPECT_FALSE(kept->IsDestroyed()) << "the site clears it in its own time";
 }
 
 } // namespace

@@ -77,7 +77,6 @@ protected:
         for (TPatternSet* set : mSets) set->ReleaseRef();
         worldtest::ClearDescriptions();
         ResetKeywordLine();
-        ResetPlayerMoney();
         ClearPlanningQueue();
         SetPlansPerFrame(1);
         GetGameSession()->SetLocalPlayer(GetGameSession()->GetNeutralPlayer());

@@ -1,5 +1,6 @@
 // Rooms: outdoor land in blocks of 8 x 8, indoor rooms merging, splitting a
 // cut room, demolition and its refund, the room record, room types.
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
@@ -24,6 +25,28 @@ protected:
         if (mMadePlayers) GetGameSession()->DestroyPlayers();
     }
     bool mMadePlayers = false;
+
+    // The local player's strong room on a row of its own, its first tile
+    // holding the pickup the money passes through.
+    TEntStrongRoom* MakeVault(int row) {
+        worldtest::AddDescription(60700, "StrongRoom", "Vault");
+        worldtest::AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack");
+        worldtest::AddDescription(TEntStrongRoom::kPickupDescription, "Object");
+        auto* vault = dynamic_cast<TEntStrongRoom*>(
+            CreateEntity(60700, Tile(0, row)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+        vault->AddToGame(Player());
+        for (int column = 0; column < GetWorldGrid().GetWidth(); ++column) {
+            TGridTile* tile = Tile(column, row);
+            vault->AddTile(tile);
+            if (column > 0) continue;
+            TEntity* pickup = CreateEntity(TEntStrongRoom::kPickupDescription, tile->mCentre,
+                                           TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+            pickup->AddToGame(Player());
+            tile->mOccupant = pickup;
+        }
+        vault->UpdateContents();
+        return vault;
+    }
 
     void UseTileSet(bool outdoor) {
         TPatternSet* set =
@@ -119,16 +142,17 @@ TEST_F(RoomTest, ACutRoomKeepsItsLastPartAndTheOtherBecomesARoom) {
 }
 
 TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
-    MakeGrid(5, 1);
+    MakeGrid(5, 2);
     GetGameSession()->SetLocalPlayer(Player());
+    TEntStrongRoom* vault = MakeVault(1);
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     EXPECT_TRUE(room->IsSafeToDelete());
     room->SetDeletionPending(true);
     EXPECT_EQ(room->GetDeletionCost(), 50);
     room->Demolish();
-    EXPECT_EQ(GetPlayerMoney(Player()), 450);
-    EXPECT_EQ(CountRooms(), 0);
+    EXPECT_EQ(vault->GetMoney(), 450) << "90 % of 5 tiles at 100, paid into the strong room";
+    EXPECT_EQ(CountRooms(), 1) << "the strong room is left";
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(Tile(x, 0)->mDescription, mRock);
         EXPECT_TRUE(Tile(x, 0)->IsSolid());
@@ -137,14 +161,15 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
 }
 
 TEST_F(RoomTest, ANegativeCashBackRatePaysNothing) {
-    MakeGrid(5, 1);
+    MakeGrid(5, 2);
     GetGameSession()->SetLocalPlayer(Player());
+    TEntStrongRoom* vault = MakeVault(1);
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     DeletedRoomCashBackRate = -10;
     room->Demolish();
     DeletedRoomCashBackRate = 90;
-    EXPECT_EQ(GetPlayerMoney(Player()), 0);
+    EXPECT_EQ(vault->GetMoney(), 0);
 }
 
 TEST_F(RoomTest, ACatwalkIsNeverSafeToDelete) {

@@ -24,16 +24,12 @@
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BankFiles.h"
-#include "DravexGame/Game/SampleIslandResearch.h"
-#include "DravexGame/Game/SampleIslandPrisoner.h"
-#include "DravexGame/Game/SampleIslandWork.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/RocketCave.h"
@@ -164,6 +160,8 @@ protected:
         GetWorldGrid().Reset();
         ReleaseWorldGrid();
         DestroySessionSystems();
+        // A test that read the scripts leaves none for the next.
+        if (GetATNManager()->GetData()) GetATNManager()->Shutdown();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
         ReleaseAllPatternSets();
@@ -196,12 +194,22 @@ protected:
     }
     fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
     // Each load starts from fresh session systems, as a level load in the game does.
-    static int Load(const char* name) {
+    int Load(const char* name) {
         GetWorldGrid().Reset();
         DestroySessionSystems();
         CreateSessionSystems();
-        return worldtest::LoadLayout(name);
+        int result = worldtest::LoadLayout(name);
+        if (!mKeepTheCard) WithdrawTheResearchCard();
+        return result;
     }
+    // The level orders a research card: the scientist takes it up in a
+    // test of its own; the other runs keep the scientist, and the order
+    // IDs, to their own jobs.
+    static constexpr uint32_t kCardID = 742;
+    static void WithdrawTheResearchCard() {
+        if (TEntity* card = FindEntity(kCardID)) card->Destroy();
+    }
+    bool mKeepTheCard = false;
     static int Save(const char* name) { return worldtest::SaveLayout(name); }
     // The depot's unused money is carried home in a test of its own; the
     // other runs keep the workers on their own jobs.
@@ -235,6 +243,18 @@ protected:
     static void UntagTheAgents() {
         for (uint32_t id : {511u, 512u, 516u})
             if (auto* agent = dynamic_cast<TEntCharacter*>(FindEntity(id))) agent->SetTag(0, true);
+    }
+    // The level's story is its second game rule: with the scripts' data
+    // read before the load, the rule starts with the level and runs in each
+    // frame of PlayStory.
+    static void ReadTheScripts() { GetATNManager()->LoadATNData(); }
+    static void PlayStory(int frames, const std::function<bool()>& done = {}) {
+        PlayFramesWithOrders(frames, done, 30.0f, [] { GetATNManager()->Process(); });
+    }
+    static TATNAgent* StoryRule() {
+        for (TATNAgent* rule : GetWorldGrid().GetGameRuleAgents())
+            if (std::strcmp(rule->GetNetworkName().GetData(), "IslandStory") == 0) return rule;
+        return nullptr;
     }
     // Frames at perSecond, each running the world grid, the planning queue,
     // the minion orders (when the test made their manager), every entity and
@@ -618,26 +638,27 @@ TEST_F(SampleIslandTest, AMinionMansTheDeskAndSomeoneHoldsOrderType20) {
 }
 
 TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
+    ReadTheScripts();
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntCharacter*>(FindEntity(501));
     auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
     auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
     ASSERT_TRUE(worker && bench && crate);
-    // What the program's start of play gives the worker: the walk to the
-    // slot and its use, then, once the slot's network has ended, the crate
-    // is taken elsewhere.
-    ASSERT_TRUE(QueueSampleIslandWork());
-    EXPECT_FALSE(QueueSampleIslandWork()) << "the worker is busy";
+    ASSERT_NE(StoryRule(), nullptr) << "the level starts its story rule";
+    // The level's rule gives the worker the walk to the slot and its use,
+    // then, once the slot's network has ended, the crate is taken elsewhere.
     bool usedBench = false, carriedCrate = false;
     // Unkept objects wear out after about ten seconds: the work is done before.
-    PlayFramesWithOrders(600, [&] {
+    bool started = false;
+    PlayStory(600, [&] {
+        started = started || worker->HasActions();
         usedBench = usedBench || bench->GetInteractionSlot(0)->GetCharacter() == worker;
         carriedCrate = carriedCrate || worker->IsCarrying(crate);
         if (worker->IsInteracting()) {
             EXPECT_TRUE(worker->IsWithinRadius2D(TVector3(11.0f, 9.8f, 0.0f), 0.01f)) << "stays at the slot";
             EXPECT_FALSE(carriedCrate) << "the crate waits for the end of the work";
         }
-        return !worker->HasActions();
+        return started && !worker->HasActions() && !crate->IsCarried() && carriedCrate;
     });
     EXPECT_FALSE(worker->HasActions());
     EXPECT_TRUE(usedBench);
@@ -651,7 +672,6 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     // interaction's events (which hold the worker and the bench) each frame;
     // here nothing runs them.
     GetATNManager()->ClearEvents();
-    GetEventSoundPlayer()->Clear();
     for (TPlayer* player : GetGameSession()->GetPlayers())
         if (player->GetMessageLog()) player->GetMessageLog()->Clear();
     ASSERT_EQ(Save("Saves/Worked"), 0);
@@ -958,11 +978,15 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
 
 TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndTheSaveSavesAgain) {
     CreateMinionOrderManager();
+    mKeepTheCard = true;
     ASSERT_EQ(Load("Island"), 0);
     TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
     ASSERT_NE(research, nullptr);
-    TEntResearchCard* card = OrderSampleIslandResearch();
+    // The level orders the card: the workbench (13000) at the research machine.
+    auto* card = dynamic_cast<TEntResearchCard*>(FindEntity(kCardID));
     ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetResearchSubject(), 13000u);
+    EXPECT_EQ(card->GetResearchFurniture(0), 13045u);
     card->AddRef();
     auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
     ASSERT_NE(scientist, nullptr);
@@ -1306,6 +1330,31 @@ TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) 
     DestroyMinionOrderManager();
 }
 
+// The level's story rule: once a minion has locked the knocked-out agent in
+// the cell, the rule tags it for the torture rack the level names for it.
+TEST_F(SampleIslandTest, TheStoryRuleSendsTheLockedInAgentToItsRack) {
+    CreateMinionOrderManager();
+    ReadTheScripts();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    auto* agent = dynamic_cast<TEntAgent*>(FindEntity(912));
+    auto* cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
+    ASSERT_TRUE(agent && cell);
+    ASSERT_NE(StoryRule(), nullptr);
+    PlayStory(60);
+    EXPECT_EQ(agent->GetCharacterTag(), kTagCapture) << "not while it lies outside";
+    PlayFramesWithOrders(3000, [&] { return cell->GetPrisoner() == agent; });
+    ASSERT_EQ(cell->GetPrisoner(), agent);
+    PlayStory(30, [&] { return agent->GetCharacterTag() == kTagSendTo; });
+    EXPECT_EQ(agent->GetCharacterTag(), kTagSendTo);
+    EXPECT_EQ(agent->GetTortureObject(), FindEntity(911)) << "the rack stays named";
+    LetGoOfQueuedEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDrawsACheeringCrowd) {
     CreateMinionOrderManager();
     ASSERT_EQ(Load("Island"), 0);
@@ -1326,18 +1375,18 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
     ASSERT_EQ(cell->GetPrisoner(), agent);
     EXPECT_TRUE(agent->IsCaptured());
 
-    // Awake in its cell, it is sent to the rack (the player's tag, as the
-    // program gives it in a run): a minion fetches it out and the torture
-    // starts, and idle minions gather round to cheer.
+    // Awake in its cell, it is sent to the rack (the player's tag, which the
+    // level's story rule gives in a run): a minion fetches it out and the
+    // torture starts, and idle minions gather round to cheer.
     TTortureOrder* torture = nullptr;
-    bool sent = false;
     PlayFramesWithOrders(3000, [&] {
-        sent = SendSampleIslandPrisonerToTorture() || sent;
+        if (agent->GetCharacterTag() == kTagCapture && agent->GetTortureObject() && agent->IsConscious() &&
+            GetImprisoningHoldingCell(agent) && !agent->FindActionOfType(kActionRecoverCapacity))
+            agent->SetTag(kTagSendTo);
         torture =
             dynamic_cast<TTortureOrder*>(GetMinionOrderManager()->FindOrder(int32_t(agent->GetIncapacitatedOrderID())));
         return torture && torture->GetPhase() == TTortureOrder::kTorturing;
     });
-    EXPECT_TRUE(sent);
     ASSERT_NE(torture, nullptr);
     EXPECT_EQ(torture->GetPhase(), TTortureOrder::kTorturing);
     EXPECT_EQ(cell->GetPrisoner(), nullptr);
@@ -1420,7 +1469,7 @@ TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainThe
     GetATNManager()->LoadATNData();
     ASSERT_NE(GetATNManager()->FindNetwork(TResource::StrToID("IslandWelcome")), nullptr);
     ASSERT_EQ(Load("Island"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 1u);
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u) << "the welcome and the story";
     TATNAgent* rule = GetWorldGrid().GetGameRuleAgents()[0];
     GetATNManager()->Process();
     EXPECT_EQ(rule->GetFilingState(), ATNEventWaiter);

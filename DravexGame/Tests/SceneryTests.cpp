@@ -378,6 +378,28 @@ TEST_F(RenderClumpTest, BlueprintTexturesAreSavedAndRestored) {
     EXPECT_FALSE(clump.HasSavedRenderStates());
 }
 
+TEST_F(RenderClumpTest, SwitchedOffReflectionsSurviveASave) {
+    TEntScenery* piece = Piece(1, 1);
+    piece->SetClump(new TEntityRenderClump(piece));
+    static_cast<TEntityRenderClump*>(piece->GetClump())->SetReflections(false);
+    enttest::TTextSink sink;
+    piece->TEntity::Save(sink.Filter());
+    const std::string text = sink.Text();
+    EXPECT_NE(text.find("DisabledReflections\n---\n"), std::string::npos) << text;
+
+    TEntScenery* copy = Piece(2, 1);
+    copy->SetClump(new TEntityRenderClump(copy));
+    enttest::TTextSource source(text);
+    copy->TEntity::Load(source.Filter());
+    EXPECT_FALSE(static_cast<TEntityRenderClump*>(copy->GetClump())->AreReflectionsSwitchedOff()) << "until PostLoad";
+    copy->TEntity::PostLoad();
+    EXPECT_TRUE(static_cast<TEntityRenderClump*>(copy->GetClump())->AreReflectionsSwitchedOff());
+
+    enttest::TTextSink plain;
+    Piece(3, 1)->TEntity::Save(plain.Filter());
+    EXPECT_EQ(plain.Text().find("DisabledReflections"), std::string::npos) << "reflections on, or no clump";
+}
+
 TEST_F(RenderClumpTest, ReflectionsFollowTheDescription) {
     TEntScenery* piece = Piece(1, 1);
     TEntityRenderClump clump(piece);

@@ -2,7 +2,6 @@
 // the world map, and the presentation: the GUI's top state, the tutorial
 // cursor, voice-overs, event sounds and videos.
 #include "DravexGame/Entities/CommandServicesPending.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"

@@ -2,7 +2,9 @@
 // region lookup by ID and index, the information level and its memory,
 // cash delivery with the loot bonus, agency heat, ratings, the console
 // commands and the level record.
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
@@ -89,7 +91,12 @@ TEST_F(WorldDominationManagerTest, TheCurrentInfoLevelFollowsRisesAtOnceAndDrops
 
 TEST_F(WorldDominationManagerTest, CashIsDeliveredAsOneBriefcaseWithTheLootBonusAtTheNextSecond) {
     AddDescription(60401, "Briefcase", "---\n---\nItemType=Briefcase\n");
-    TEntity* spawn = Make(AddDescription(60402, "Spawn")->GetDescriptionID());
+    AddDescription(60403, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+    auto* spawn = dynamic_cast<TEntSpawn*>(
+        Make(AddDescription(60402, "Spawn", "---\n---\nVehicleDescriptionID=60403\nAcceptsEscapees=true\n")
+                 ->GetDescriptionID()));
+    ASSERT_NE(spawn, nullptr);
+    spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
     TEntWorldDominationManager* manager = Manager();
     manager->AddWorldModifier(4, 50);
     manager->AddCashToReturn(1000);
@@ -97,7 +104,8 @@ TEST_F(WorldDominationManagerTest, CashIsDeliveredAsOneBriefcaseWithTheLootBonus
     Frame(manager, 1.5);
     EXPECT_EQ(manager->GetCashToReturn(), 1000) << "no spawn point takes characters in: the money waits";
 
-    SetAcceptingSpawnPoint(spawn, true, TVector3(6.0f, 8.0f, 0.0f));
+    AddDescription(60404, "Object");
+    spawn->SetLinkedDepot(Make(60404, TVector3(6.0f, 8.0f, 0.0f)));
     Frame(manager, 0.25);
     EXPECT_EQ(manager->GetCashToReturn(), 1000) << "between ticks";
     Frame(manager, 0.5);

@@ -1,6 +1,9 @@
 #include "DravexGame/World/AccessSets.h"
 
+#include "DravexGame/System/GameConsole.h"
 #include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
 
@@ -96,3 +99,89 @@ void TAccessSetTable::RemoveAreas(const std::vector<TGridArea*>& areas) {
             DeleteSet(set, mSets[level]);
         }
 }
+
+// --- Console ---
+
+namespace {
+
+// The access level a command names, 0 to 2; -1, reported, for anything else.
+int ReadAccessLevel(const TCCmd::TText& arguments) {
+    int level = -1;
+    if (!arguments.ReadNextNumber(&level, nullptr, 0) || level < 0 || level >= TAccessSetTable::kLevels) {
+        ConsolePrint("Invalid Access Level");
+        return -1;
+    }
+    return level;
+}
+
+void SetAccess(const TCCmd::TText& arguments) {
+    const int level = ReadAccessLevel(arguments);
+    if (level < 0) return;
+    SetActiveAccessLevel(level);
+    ConsolePrint(TCCmd::TText().SPrintf("Access level %d now active", level).GetData());
+}
+
+// Every tile listed by two areas of one room; the area total.
+int ReportOverlappingAreas() {
+    ConsolePrint("Checking that no subrooms overlap");
+    int total = 0;
+    bool overlap = false;
+    for (TEntRoom* room : GetAllRooms()) {
+        const std::vector<TGridArea*>& areas = room->GetSubRooms();
+        total += int(areas.size());
+        for (TGridArea* first : areas)
+            for (TGridArea* second : areas) {
+                if (first == second) continue;
+                for (TGridTile* tile : first->mTiles) {
+                    if (std::find(second->mTiles.begin(), second->mTiles.end(), tile) == second->mTiles.end()) continue;
+                    overlap = true;
+                    ConsolePrint(TCCmd::TText()
+                                     .SPrintf("Error, tile %.0f %.0f exists in sub %.0f %.0f and %.0f %.0f",
+                                              double(tile->mCentre.x), double(tile->mCentre.y),
+                                              double(first->mCentre.x), double(first->mCentre.y),
+                                              double(second->mCentre.x), double(second->mCentre.y))
+                                     .GetData());
+                }
+            }
+    }
+    if (!overlap) ConsolePrint("Success! No Subrooms overlapped");
+    return total;
+}
+
+void TestAccess(const TCCmd::TText& arguments) {
+    const int level = ReadAccessLevel(arguments);
+    if (level < 0) return;
+    const int total = ReportOverlappingAreas();
+    const std::vector<TAccessSet*>& sets = GetWorldGrid().GetAccessSetTable().GetSetList(level);
+    ConsolePrint(
+        TCCmd::TText()
+            .SPrintf("This access level has %d sets. Total subroom count for world = %d", int(sets.size()), total)
+            .GetData());
+    bool duplicate = false;
+    for (TAccessSet* set : sets) {
+        if (set->mAreas.empty()) {
+            ConsolePrint("Error - Access Set with 0 subrooms!!!!");
+            continue;
+        }
+        const TVector3& first = (*set->mAreas.begin())->mCentre;
+        ConsolePrint(TCCmd::TText()
+                         .SPrintf("Testing Access Set with %d subrooms - coords %.0f %.0f", int(set->mAreas.size()),
+                                  double(first.x), double(first.y))
+                         .GetData());
+        for (TGridArea* area : set->mAreas)
+            for (TAccessSet* other : sets) {
+                if (other == set || !other->mAreas.count(area)) continue;
+                duplicate = true;
+                ConsolePrint(TCCmd::TText()
+                                 .SPrintf("SubRoom with coords %d %d is in at least two sets", int(area->mCentre.x),
+                                          int(area->mCentre.y))
+                                 .GetData());
+            }
+    }
+    if (!duplicate) ConsolePrint("Success! No Subrooms existed in duplicate sets");
+}
+
+TGameCommand SetAccessCommand("SetAccess", "Sets the debug access level. Syntax: SetAccess <AccessLevel>", SetAccess);
+TGameCommand TestAccessCommand("TestAccess", "Tests the access level. Syntax: TestAccess <AccessLevel>", TestAccess);
+
+} // namespace

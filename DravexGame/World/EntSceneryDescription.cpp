@@ -1,7 +1,9 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomsPending.h"
@@ -114,6 +116,28 @@ uint32_t TEntSceneryDescription::GetDescriptionTileBits() const {
     if (mIsSpecial) bits |= 0x400u;
     return bits;
 }
+
+namespace {
+
+// Whether an active line sensor is triggered across the square of side 2
+// around a tile centre: nothing is built across a line sensor's beam.
+bool IsLineSensorTriggeredAround(const TVector3& centre) {
+    const TVector3 low(centre.x - 1.0f, centre.y - 1.0f, 0.0f), high(centre.x + 1.0f, centre.y + 1.0f, 0.0f);
+    std::vector<TEntity*> sensors;
+    FindSensorsInRectangle(low, high, sensors);
+    const TVector2 corners[4] = {{low.x, low.y}, {high.x, low.y}, {high.x, high.y}, {low.x, high.y}};
+    for (TEntity* entity : sensors) {
+        auto* sensor = dynamic_cast<TEntSensor*>(entity);
+        const TEntSensorDescription* description = sensor ? sensor->GetSensorDescription() : nullptr;
+        if (!description || !sensor->IsActive() || description->mSensorType != SensorLine) continue;
+        for (int side = 0; side < 4; ++side)
+            if (sensor->TestTriggerShape(T2DLineSegment(corners[side], corners[(side + 1) % 4]))) return true;
+        if (sensor->TestTriggerShape(T2DLineSegment(corners[0], corners[2]))) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool TEntSceneryDescription::CanBePlacedOnTile(int column, int row) const {
     TGridTile* tile = GetWorldGrid().GetTile(column, row);

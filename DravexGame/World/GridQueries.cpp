@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
@@ -86,6 +87,24 @@ void TWorldLayout::FindEntitiesInRadius(const TVector3& position, float radius, 
             }
 }
 
+void FindCharactersInBucketAt(const TVector3& position, std::vector<TEntity*>& list) {
+    GetWorldGrid().FindEntitiesInBucketAt(position, ET_Character, list);
+}
+
+void FindSensorsInRectangle(const TVector3& corner, const TVector3& opposite, std::vector<TEntity*>& list) {
+    const TBucketGrid& b = GetWorldGrid().GetSensorBuckets();
+    if (b.mCells.empty()) return;
+    const float minX = std::min(corner.x, opposite.x), maxX = std::max(corner.x, opposite.x);
+    const float minY = std::min(corner.y, opposite.y), maxY = std::max(corner.y, opposite.y);
+    for (int row = TBucketGrid::CellIndex(minY, b.mRows); row <= TBucketGrid::CellIndex(maxY, b.mRows); ++row)
+        for (int column = TBucketGrid::CellIndex(minX, b.mColumns); column <= TBucketGrid::CellIndex(maxX, b.mColumns);
+             ++column)
+            for (void* item : b.Cell(column, row)) {
+                TEntity* sensor = static_cast<TEntity*>(item);
+                if (std::find(list.begin(), list.end(), sensor) == list.end()) list.push_back(sensor);
+            }
+}
+
 TEntity* TWorldLayout::FindCharacterOnTile(const TVector3& position, const TEntity* excluded) {
     std::vector<TEntity*> found;
     FindEntitiesInBucketAt(position, ET_Character, found);
@@ -106,7 +125,10 @@ TGridTile* TWorldLayout::FindNearestFreeTileEx(const TVector3& position, const T
     if (radius <= 1) return nullptr;
     const int i = WorldToCell(centre.x), j = WorldToCell(centre.y);
     const float limit = 2.0f * float(radius);
-    for (int k = 1; k < radius; ++k) {
+    // Squares beyond the one that covers the grid hold no more tiles: a
+    // search over the whole grid (a huge radius) ends there.
+    const int last = std::min(radius - 1, std::max(mWidth, mHeight) + std::max(std::abs(i), std::abs(j)));
+    for (int k = 1; k <= last; ++k) {
         TGridTile* best = nullptr;
         float bestDistance = 0.0f;
         for (int row = std::max(j - k, 0); row <= std::min(j + k, mHeight - 1); ++row)

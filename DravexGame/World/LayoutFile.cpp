@@ -24,6 +24,7 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"

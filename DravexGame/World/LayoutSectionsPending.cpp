@@ -87,7 +87,6 @@ void SetWeatherRaining(bool raining) { State().mRaining = raining; }
 TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 
 void CreateLawAgenciesIfNone() {}
-void PlaceAvatar() {}
 void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
 
 void ResetLayoutSectionsPending() { State() = TPendingState(); }

@@ -2,8 +2,8 @@
 // The least implementation of the level-file sections whose owners are not
 // built yet: the game camera and start-camera views, the lighting manager's
 // day and night values, the game clock, the island-transfer state, the
-// dynamic tasks, the GUI state, the weather, the forests' tree caches, the
-// avatar and the coast sounds. Each keeps
+// dynamic tasks, the GUI state, the weather, the forests' tree caches and
+// the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
 // reader consumes exactly its own lines. Replaced by their owners.
 #include "TarnBase/Maths/Vector.h"
@@ -48,7 +48,6 @@ TDifficultySettings& GetSessionDifficulty();
 
 // After a level is read.
 void CreateLawAgenciesIfNone();
-void PlaceAvatar();
 void PlaceCoastEmitters();
 
 // Everything above back to its start (a new level).

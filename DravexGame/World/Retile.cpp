@@ -6,6 +6,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/AccessSets.h"
+#include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
@@ -19,6 +20,14 @@
 #include <set>
 
 namespace {
+
+// Whether an active construction site lists the entity among those it will
+// clear.
+bool IsListedBySite(const TEntity* entity) {
+    for (TEntBuildOrder* site : TEntBuildOrder::GetSites())
+        if (site->IsActive() && site->IsInvalidatedEntity(entity)) return true;
+    return false;
+}
 
 constexpr uint32_t kRetileBlockMark = 0x4;
 constexpr uint32_t kRetileOccupantMark = 0x8;
@@ -76,7 +85,8 @@ void TGridTile::HandleOccupantOnRetile() {
     if (IsNotPlayerBuildable(mOccupant) && !DF_LevelDesign) return;
     if (PatternStillFits(mOccupant)) return;
     TWorldLayout& grid = GetWorldGrid();
-    if (grid.IsHeld(mOccupant)) return;
+    // A site that will clear it keeps it until then.
+    if (grid.IsHeld(mOccupant) || IsListedBySite(mOccupant)) return;
     if (grid.IsRetiling()) {
         grid.Hold(mOccupant);
         return;
@@ -112,14 +122,18 @@ void TWorldLayout::Hold(TEntity* entity) {
 
 void TWorldLayout::HoldWith(TEntity* entity, TEntity* other) {
     if (IsHeld(entity)) Hold(other);
-    HandToSitesRemoving(entity, other);
+    for (TEntBuildOrder* site : TEntBuildOrder::GetSites())
+        if (site->IsActive() && site->IsInvalidatedEntity(entity) && !site->IsInvalidatedEntity(other))
+            site->AddInvalidatedEntity(other);
 }
 
 void TWorldLayout::ReleaseHeldEntities(TEntity* site) {
     while (!mHeldEntities.empty()) {
         TEntity* held = mHeldEntities.back();
         mHeldEntities.pop_back();
-        if (site && !held->IsDestroyed() && !PatternStillFits(held)) HandEntityToSite(site, held);
+        auto* buildOrder = dynamic_cast<TEntBuildOrder*>(site);
+        if (buildOrder && held->IsActive() && !PatternStillFits(held) && !buildOrder->IsInvalidatedEntity(held))
+            buildOrder->AddInvalidatedEntity(held);
         held->Release();
     }
 }

@@ -1,6 +1,8 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/Room.h"
 
+#include "DravexGame/Entities/Player.h"
+
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
 
@@ -568,7 +570,7 @@ void TEntRoom::Demolish() {
     int64_t refund =
         int64_t(mTiles.size()) * DeletedRoomCashBackRate * (description ? description->mUnitCost : 0) / 100;
     if (refund > 0 && GetGameSession()->GetLocalPlayer())
-        AddPlayerMoney(GetGameSession()->GetLocalPlayer(), 1, int32_t(std::min<int64_t>(refund, INT32_MAX)));
+        GetGameSession()->GetLocalPlayer()->AddMoney(1, int32_t(std::min<int64_t>(refund, INT32_MAX)));
     mAccessLevel = 0;
     int x0 = grid.GetWidth(), x1 = -1, y0 = grid.GetHeight(), y1 = -1;
     std::vector<TGridTile*> tiles = mTiles;

@@ -7,5 +7,3 @@ uint32_t GetRoomTileSetID(const TEntity* roomOrSite) {
     const TEntRoom* room = dynamic_cast<const TEntRoom*>(roomOrSite);
     return room && room->GetTileSet() ? room->GetTileSet()->GetOwnID() : 0;
 }
-
-bool IsLineSensorTriggeredAround(const TVector3&) { return false; }

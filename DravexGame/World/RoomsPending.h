@@ -1,7 +1,6 @@
 #pragma once
-// The least of construction sites and sensors that the grid and the level
-// file call until those are built: no tile has a construction site and no
-// line sensor exists. Rooms and retiling themselves are in Room.h and
+// The least of construction sites that the grid and the level file call
+// until those are built. Rooms and retiling themselves are in Room.h and
 // Retile.cpp.
 #include "DravexGame/World/Room.h"
 #include "TarnBase/Maths/Vector.h"
@@ -15,6 +14,3 @@ class TGridTile;
 uint32_t GetRoomTileSetID(const TEntity* roomOrSite);
 // The construction site holding a tile, or null (BuildOrder.cpp).
 TEntity* FindBuildOrderForTile(const TGridTile* tile);
-// Whether an active line sensor is triggered by the square of side 2 around
-// a tile centre.
-bool IsLineSensorTriggeredAround(const TVector3& centre);

@@ -6,16 +6,6 @@
 #include "DravexGame/World/EntScenery.h"
 
 #include <algorithm>
-#include <map>
-
-namespace {
-
-std::map<const TPlayer*, int64_t>& Money() {
-    static std::map<const TPlayer*, int64_t> money;
-    return money;
-}
-
-} // namespace
 
 std::vector<TDepotPoint>& GetDepotPoints() {
     static std::vector<TDepotPoint> depots;
@@ -52,19 +42,6 @@ bool CanPlayerDestroy(TEntity* entity) {
     return !description || !description->IsOfType(4) ||
            static_cast<TEntSceneryDescription*>(description)->mPlayerDestructible;
 }
-
-void AddPlayerMoney(TPlayer* player, int, int32_t amount) { Money()[player] += amount; }
-
-int64_t GetPlayerMoney(const TPlayer* player) {
-    auto found = Money().find(player);
-    return found == Money().end() ? 0 : found->second;
-}
-
-void ResetPlayerMoney() { Money().clear(); }
-
-void HandEntityToSite(TEntity*, TEntity*) {}
-
-void HandToSitesRemoving(TEntity*, TEntity*) {}
 
 bool ObjectBlocksPathsFrom(TEntity*, const TGridTile*) { return false; }
 

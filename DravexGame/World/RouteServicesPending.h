@@ -8,7 +8,6 @@
 #include <vector>
 
 class TGridTile;
-class TPlayer;
 // Every character, in creation order.
 const std::vector<TEntCharacter*>& GetAllCharacters();
 
@@ -33,16 +32,7 @@ bool EntityCanBeSeen(TEntity* entity);
 // Whether the player may destroy a piece standing in a room.
 bool CanPlayerDestroy(TEntity* entity);
 
-// Construction sites: hands an entity to a site to clear; hands other to
-// every active site that lists entity for removal.
-void HandEntityToSite(TEntity* site, TEntity* entity);
-void HandToSitesRemoving(TEntity* entity, TEntity* other);
 // Whether an object blocks paths and its blocked tiles start with tile.
 bool ObjectBlocksPathsFrom(TEntity* object, const TGridTile* tile);
 // A construction site's own test of a floor plan.
 bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>& tiles);
-
-// Players' money: the amount paid and the sum each player holds.
-void AddPlayerMoney(TPlayer* player, int kind, int32_t amount);
-int64_t GetPlayerMoney(const TPlayer* player);
-void ResetPlayerMoney();

@@ -1,6 +1,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -251,9 +252,9 @@ void TEntWorldDominationManager::DeliverCash(float seconds) {
     if (mCashTicker.Tick(seconds) < 1 || mCashToReturn <= 0) return;
     // The money waits, growing no further, until the base has a spawn
     // point that takes characters in and a depot linked to it.
-    TEntity* spawn = FindSpawnPointAccepting(nullptr, 100);
-    TVector3 position(0.0f, 0.0f, 0.0f);
-    if (!spawn || !GetLinkedDepotPoint(spawn, position)) return;
+    TEntSpawn* spawn = FindSpawnPointAccepting(nullptr, 100);
+    if (!spawn) return;
+    const TVector3 position = spawn->GetLinkedDepotPoint();
     uint32_t briefcaseID = GetDefaultItemDescription(0);
     auto* briefcase =
         dynamic_cast<TEntBriefcase*>(CreateEntity(briefcaseID, position, kIdentityOrientation, NewEntityID()));

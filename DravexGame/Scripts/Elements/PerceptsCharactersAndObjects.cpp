@@ -9,6 +9,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Characters/CharacterDescription.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -194,9 +195,13 @@ ATN_PERCEPT(TATNPerceptIsBipedType) {
     return Test(character && character->GetItemDescription() && GetCharacterBodyType(character) == bipedType);
 }
 
+// Held by a holding cell: standing on one, or locked in one (the cell's
+// imprisonment in its queue), where the prisoner may stand off the cell's
+// tiles.
 ATN_PERCEPT(TATNPerceptIsInPrison) {
     TEntCharacter* character = ReadCharacter(call, 0, "Character", kCharacter);
-    return Test(character && character->IsImprisonedCaptive());
+    return Test(character && character->IsCaptured() &&
+                (character->IsImprisonedCaptive() || GetImprisoningHoldingCell(character)));
 }
 
 ATN_PERCEPT(TATNPerceptIsCaptured) {

@@ -5,7 +5,7 @@
 // videos). They take no resources: every input is a parameter.
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
-#include "DravexGame/Entities/EventSoundsPending.h"
+#include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -153,7 +153,10 @@ ATN_PERCEPT(TATNPerceptGuiIsIdle) { return Test(!GetTutorialCursor().IsBusy()); 
 
 ATN_PERCEPT(TATNPerceptIsVoiceOverPlaying) { return Test(GetGameAudio().IsSpeechPlaying()); }
 
-ATN_PERCEPT(TATNPerceptIsEventSoundPlaying) { return Test(GetEventSoundPlayer()->IsPlaying()); }
+ATN_PERCEPT(TATNPerceptIsEventSoundPlaying) {
+    const TEventSoundPlayer* sounds = GetRunningEventSoundPlayer();
+    return Test(sounds && sounds->IsBusy());
+}
 
 // Full-screen videos play in the cut-scene state; windowed ones are tasks of
 // the special-effects globals while they play.

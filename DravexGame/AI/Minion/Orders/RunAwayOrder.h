@@ -1,6 +1,7 @@
 #pragma once
-// TRunAwayOrder (type 21): a minion flees once from a threat, to a tile about
-// 25 units away from it, and is then given back to the manager.
+// TRunAwayOrder (type 21): a minion flees once from a threat, to a tile of
+// the reachable area nearest the threat beyond 25 units (the farthest when
+// none is), and is then given back to the manager.
 #include "DravexGame/AI/Minion/OrderBases.h"
 
 class TRunAwayOrder : public TTargetCharacterOrder {
@@ -25,9 +26,3 @@ public:
 private:
     bool mAlreadyRunAway = false;
 };
-
-class TGridTile;
-class TEntCharacter;
-// A tile about distance units from the character, away from the threat,
-// that the character can reach; null when there is none.
-TGridTile* PickFleeTile(TEntCharacter* character, const TVector3& threat, float distance);

@@ -1,6 +1,0 @@
-#include "DravexGame/Entities/EventSoundsPending.h"
-
-TEventSoundDelivery* GetEventSoundPlayer() {
-    static TEventSoundDelivery delivery;
-    return &delivery;
-}

@@ -1,0 +1,147 @@
+// Placing newly bought objects: the blueprint goes where its pattern fits in
+// a room that suits it, and a delivery crate naming it waits at the
+// delivery point; the console's AddObject and a spilled swag bag use it.
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/World/PatternSet.h"
+
+namespace {
+
+using namespace roomtest;
+
+constexpr uint32_t kBench = 60600;
+constexpr uint32_t kCrate = 10003;
+
+class ObjectPlacementTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        SetGameGuiController(&mController);
+        GetGameSession()->SetLocalPlayer(Player());
+    }
+    void TearDown() override {
+        SetGameGuiController(nullptr);
+        TRoomFixture::TearDown();
+    }
+    // An 8 x 8 island of corridor floor; the rooms' tile set is indoor, as
+    // is the bench's one-tile pattern (the default of a set), which stands
+    // on the corridor's tiles.
+    void MakeIsland() {
+        MakeGrid(8, 8);
+        TPatternSet* corridor = ReadSet("IsIndoorTileSet\n", "Corridor.pat");
+        for (uint32_t id : {kRoomDescription, kDefaultRoom}) {
+            auto* description = static_cast<TEntRoomDescription*>(FindEntityDescription(id));
+            corridor->AcquireRef();
+            description->mPatternSet = corridor;
+        }
+        mFloor->SetPatternSet(corridor);
+        worldtest::AddDescription(kBench, "Object", "Bench");
+        worldtest::AddDescription(kCrate, "Item", "PackedCrate");
+        ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 60600\n*\n", "Bench.pat");
+    }
+    static std::vector<TEntObject*> Benches() {
+        std::vector<TEntObject*> found;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            if (!entity->IsDestroyed() && entity->GetDescription() &&
+                entity->GetDescription()->GetDescriptionID() == kBench)
+                if (auto* object = dynamic_cast<TEntObject*>(entity)) found.push_back(object);
+        });
+        return found;
+    }
+    static TEntItem* CrateFor(const TEntity* object) {
+        TEntItem* crate = nullptr;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            auto* item = dynamic_cast<TEntItem*>(entity);
+            if (item && item->GetItemData() == int32_t(object->GetEntityID())) crate = item;
+        });
+        return crate;
+    }
+    TWorldGuiController mController{true};
+};
+
+TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtTheDeliveryPoint) {
+    MakeIsland();
+    TEntRoom* corridor = MakeRoom(0, 3, 0, 7);
+    const TVector3 delivery(14.0f, 2.0f, 0.0f);
+    ASSERT_TRUE(PlaceNewObjectInBase(kBench, delivery));
+    std::vector<TEntObject*> benches = Benches();
+    ASSERT_EQ(benches.size(), 1u);
+    TEntObject* bench = benches[0];
+    TGridTile* tile = WorldToTile(bench->GetPosition());
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->mRoom, corridor);
+    EXPECT_EQ(bench->GetPlayer(), Player()) << "the local player's";
+    EXPECT_EQ(bench->GetStatus(), 7) << "waiting for its delivery";
+    TEntItem* crate = CrateFor(bench);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetPosition(), delivery);
+    EXPECT_EQ(crate->GetPlayer(), GetGameSession()->GetNeutralPlayer());
+    EXPECT_EQ(crate->GetDescription()->GetDescriptionID(), kCrate);
+}
+
+TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare) {
+    MakeIsland();
+    worldtest::AddDescription(60601, "Object", "Patternless");
+    const TVector3 delivery(2.0f, 2.0f, 0.0f);
+    EXPECT_FALSE(PlaceNewObjectAt(60601, delivery)) << "no pattern set";
+    EXPECT_FALSE(PlaceNewObjectAt(kBench, delivery)) << "no room";
+    TEntRoom* room = MakeRoom(0, 0, 0, 0);
+    EXPECT_TRUE(PlaceNewObjectInRoom(room, kBench, FindSceneryDescription(kBench)->GetPatternSet(), delivery));
+    EXPECT_FALSE(PlaceNewObjectAt(kBench, delivery)) << "its one tile is taken";
+    EXPECT_EQ(Benches().size(), 1u);
+}
+
+TEST_F(ObjectPlacementTest, AddObjectPlacesAtTheDepotOfTheAcceptingSpawnPoint) {
+    MakeIsland();
+    MakeRoom(0, 7, 0, 7);
+    worldtest::AddDescriptionText("ObjType=Vehicle\nObjName=Boat\n---\n---\nVehicleMovementSpeed=10\n---\n",
+                                  "60610_Boat.desc");
+    worldtest::AddDescriptionText("ObjType=Spawn\nObjName=Jetty\n---\n---\nVehicleDescriptionID=60610\n"
+                                  "AcceptsEscapees=true\n",
+                                  "60611_Jetty.desc");
+    worldtest::AddDescription(60612, "Object", "Depot");
+    auto* spawn = dynamic_cast<TEntSpawn*>(
+        CreateEntity(60611, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(spawn, nullptr);
+    spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+    TEntity* depot =
+        CreateEntity(60612, TVector3(6.0f, 8.0f, 0.0f), TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    spawn->SetLinkedDepot(depot);
+    consoletest::TConsoleTyping console;
+    const std::string name = FindEntityDescription(kBench)->GetShortName().GetData();
+    EXPECT_EQ(console.TypeOne("AddObject 2 60600"), "2 of " + name + " placed. 0 could not be placed");
+    std::vector<TEntObject*> benches = Benches();
+    ASSERT_EQ(benches.size(), 2u);
+    for (TEntObject* bench : benches) {
+        ASSERT_NE(CrateFor(bench), nullptr);
+        EXPECT_EQ(CrateFor(bench)->GetPosition(), TVector3(6.0f, 8.0f, 0.0f));
+    }
+    spawn->SetLinkedDepot(nullptr);
+}
+
+TEST_F(ObjectPlacementTest, ASpilledSwagBagPutsTheObjectBackWhereItStood) {
+    MakeIsland();
+    MakeRoom(0, 7, 0, 7);
+    worldtest::AddDescriptionText("ObjType=SwagBag\nObjName=Bag\n---\nHealth=10\n---\nItemType=SwagBag\n",
+                                  "60620_Bag.desc");
+    TEntity* stolen = CreateEntity(kBench, Tile(5, 6)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    auto* bag = dynamic_cast<TEntSwagBag*>(
+        CreateEntity(60620, Tile(1, 1)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID()));
+    ASSERT_NE(bag, nullptr);
+    bag->AddToGame(GetGameSession()->GetNeutralPlayer());
+    bag->AddContent(stolen);
+    stolen->Destroy(); // taken away in the bag
+    bag->Spill();
+    std::vector<TEntObject*> benches = Benches();
+    ASSERT_EQ(benches.size(), 1u);
+    EXPECT_EQ(WorldToTile(benches[0]->GetPosition()), Tile(5, 6)) << "back where it stood";
+    ASSERT_NE(CrateFor(benches[0]), nullptr);
+    EXPECT_EQ(CrateFor(benches[0])->GetPosition(), bag->GetPosition()) << "the crate lies where the bag spilled";
+}
+
+} // namespace
