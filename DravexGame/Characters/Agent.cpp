@@ -7,11 +7,14 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AgentServicesPending.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/GridTile.h"
@@ -133,7 +136,13 @@ void TEntAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker,
     }
     RaiseInteractionTermReq(2);
     if (scale >= 0 && scale < kScaleCount) PostGameEvent(TGameEvent(*kDamageEvents[scale], this, nullptr));
+    bool wasUp = GetScale(kScaleHealth) > 0.0f && GetScale(kScaleEndurance) > 0.0f;
     TEntCharacter::TakeDamage(amount, scale, attacker, ignite);
+    // The henchman who brings the agent down earns its evil points, once.
+    auto* henchman = dynamic_cast<TEntHenchman*>(attacker);
+    bool down = GetScale(kScaleHealth) <= 0.0f || (GetScale(kScaleEndurance) <= 0.0f && IsKindOf(ET_SuperAgent));
+    const TEntAgentDescription* description = GetAgentDescription();
+    if (henchman && wasUp && down && description) henchman->AddEvilPoints(description->mEPGainedFromDeath);
 }
 
 void TEntAgent::Incapacitate(int32_t reason) {
@@ -172,7 +181,12 @@ bool TEntAgent::CanNoticeSensor(TEntity* sensor) {
     return false;
 }
 
-bool TEntAgent::CanDetectTrap(TEntity*) { return RollPercent() < int32_t(GetScale(kScaleAttention)); }
+bool TEntAgent::CanDetectTrap(TEntity* trap) {
+    auto* asTrap = dynamic_cast<TEntTrap*>(trap);
+    const TEntTrapDescription* description = asTrap ? asTrap->GetTrapDescription() : nullptr;
+    int32_t scale = description ? description->mCheckScale : kScaleSmarts;
+    return RollPercent() < int32_t(GetScale(scale));
+}
 
 bool TEntAgent::GetDebugText(TString& out) {
     bool shown = TEntCharacter::GetDebugText(out);
@@ -397,8 +411,10 @@ void TEntAgent::UpdateEscape(float seconds) {
             if (mNumEscapeAttemptsRemaining > 0) {
                 mTimeUntilNextEscapeAttempt = mTimeBetweenEscapeAttempts;
                 --mNumEscapeAttemptsRemaining;
-                // Holding cells come with their own class; until then only the roll frees.
-                if (RollPercent() < GetEscapeChance()) {
+                // A cell whose way out this agent cannot walk frees it at once.
+                TEntHoldingCell* cell = GetImprisoningHoldingCell(this);
+                bool blocked = cell && cell->IsDoorBlockedForAccessLevel(GetAccessLevel());
+                if (blocked || RollPercent() < GetEscapeChance()) {
                     mAgentFlags |= kAgentEscapeSucceeded;
                     mNumEscapeAttemptsRemaining = 0;
                     mTimeUntilNextEscapeAttempt = 0.0f;
@@ -409,8 +425,13 @@ void TEntAgent::UpdateEscape(float seconds) {
         }
     }
     if ((mAgentFlags & kAgentEscapeSucceeded) && !IsInteracting()) {
-        StopMoving();
-        ClearActions(0);
+        if (TEntHoldingCell* cell = GetImprisoningHoldingCell(this)) {
+            cell->ReleasePrisoner(true, true);
+        } else {
+            StopMoving();
+            ClearActions(0);
+            MarkAddedToGame();
+        }
         WakeUp();
         SetCapturedState(false);
         mAgentFlags &= ~(kAgentEscapeSucceeded | kAgentEscapeRunning);

@@ -102,7 +102,7 @@ public:
     // The description IDs of the swag bag and the body bag of the law agency
     // that sent the agent's group: 0 without group or agency.
     uint32_t GetSwagBagID() const;
-    uint32_t GetDeathDropDescriptionID() const;
+    uint32_t GetDeathDropDescriptionID() const override;
     // Exploration for the agent actions, on the group's explored tiles.
     bool IsPositionExploredByGroup(const TVector3& position) const;
     void ExplorePosition(const TVector3& position);

@@ -5,19 +5,21 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/AgentServicesPending.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Resources/Resource.h"
 
 namespace {
 
-constexpr float kSensorDisarmSeconds = 5.0f;
 constexpr float kIdleSceneSpacing = 30.0f;
 
 } // namespace
 
+// The sensor keeps its own timer: it does not detect until it runs out, and
+// each disarm starts it again.
 void TCEntityActionDisarmSensor::Start() {
-    if (TEntity* sensor = mItem.Get()) DisarmSensorFor(sensor, kSensorDisarmSeconds);
+    if (auto* sensor = dynamic_cast<TEntSensor*>(mItem.Get())) sensor->Suppress();
 }
 
 void TCEntityActionResetAvoidTrapAndSensor::Start() {

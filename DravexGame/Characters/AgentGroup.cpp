@@ -392,14 +392,19 @@ int32_t TEntAgentGroup::ParsePurposeLetter(const char* text) {
 
 // --- Heat and time ---
 
+// A member steals the object: a blip on the minimap, and the theft posted.
 void TEntAgentGroup::CollectHeat(TEntAgent* agent, TEntity* object) {
     MiniMapAddBlip(9, agent->GetPosition());
-    OnObjectInvestigated(agent, object);
+    AddObjectHeat(agent, object, EVENT_OBJECT_BEING_STOLEN);
 }
 
 void TEntAgentGroup::OnObjectInvestigated(TEntAgent* agent, TEntity* object) {
+    AddObjectHeat(agent, object, EVENT_OBJECT_BEING_INVESTIGATED);
+}
+
+void TEntAgentGroup::AddObjectHeat(TEntAgent* agent, TEntity* object, const TEventID& event) {
     if (auto* block = dynamic_cast<TEntBuildingBlock*>(object)) mCollectedHeat += block->GetHeatGenerated();
-    PostGameEvent(TGameEvent(EVENT_OBJECT_BEING_INVESTIGATED, object->GetDescription(), agent->GetDescription()));
+    PostGameEvent(TGameEvent(event, object->GetDescription(), agent->GetDescription()));
 }
 
 void TEntAgentGroup::ReduceCollectedHeat(float amount) { mCollectedHeat = std::max(0.0f, mCollectedHeat - amount); }

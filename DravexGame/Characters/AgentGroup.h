@@ -223,6 +223,8 @@ private:
     void UnlinkMember(TEntAgent* agent);
     void CancelEscapeSpawn();
     void RoomOfTileToMemory(TGridTile* tile);
+    // The object's heat joins the collected heat and the event is posted.
+    void AddObjectHeat(TEntAgent* agent, TEntity* object, const TEventID& event);
     float WeightedRatingOf(TEntity* entity, float evidence, float value, float threat) const;
     void EnsureExploredTiles();
     // The attribute fractions of the active members over all members (0

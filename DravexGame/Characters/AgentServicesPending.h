@@ -29,7 +29,3 @@ struct TGameDate {
     }
 };
 TGameDate GetGameClockDate();
-
-// Sensors: a disarmed sensor does not detect until its timer runs out.
-void DisarmSensorFor(TEntity* sensor, float seconds);
-float GetSensorDisarmTimer(const TEntity* sensor);

@@ -8,8 +8,12 @@
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntProjectile.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -171,10 +175,29 @@ void TContactPointCallback::AddParameters(THash& hash) const {
     hash.AddCrc(mShellDummy.data(), int(mShellDummy.size()));
 }
 
+namespace {
+
+// A flamethrower in the hand sets on fire what lies along its flame: from
+// its "Pos_Dummy_Flame" dummy along the dummy's normal for the weapon's range.
+void BurnAlongFlames(TEntCharacter* character) {
+    for (TEntItem* item : character->GetInventory()) {
+        auto* weapon = dynamic_cast<TEntWeapon*>(item);
+        if (!weapon || weapon->GetCarryState() != kCarriedHand || weapon->GetWeaponType() != WeaponFlamethrower)
+            continue;
+        TVector3 from, normal;
+        if (!FindDummyWorldPosition(*weapon, "Pos_Dummy_Flame", from, &normal)) continue;
+        TVector3 to = from + normal * weapon->GetRange();
+        AffectEntitiesAlongSegment(TVector2(from.x, from.y), TVector2(to.x, to.y), nullptr);
+    }
+}
+
+} // namespace
+
 void TContactPointCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
-    // Muzzle flashes, shells and flames are visual effects, not built here.
+    // Muzzle flashes and shells are left to the effects.
     TEntCharacter* character = FindAnimationModelOwner(model);
     if (!character) return;
+    BurnAlongFlames(character);
     float damage = character->GetCurrentWeaponDamage();
     int32_t scale = character->GetCurrentWeaponAttackType();
     if (TEntCharacter* target = character->GetTarget(); target && target->IsActive())
@@ -203,9 +226,12 @@ void TCreateItemPointCallback::CloneInternal(const TAnimationCB_I& other) {
 }
 
 void TCreateItemPointCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
-    // Projectiles are not built here: only the ability trigger remains.
     TEntCharacter* character = FindAnimationModelOwner(model);
-    if (!character || (!character->GetTarget() && !character->GetStaticTarget())) return;
+    if (!character) return;
+    TEntity* aim = character->GetTarget();
+    if (!aim) aim = character->GetStaticTarget();
+    if (!aim) return;
+    LaunchProjectile(character, mDescriptionID, aim->GetPosition());
     TriggerHenchmanAbility(character);
 }
 

@@ -114,7 +114,9 @@ bool TCEntityActionEscortCharacter::Update() {
     }
     float apart = Distance3D(mOwner->GetPosition(), at);
     bool idle = !escorted->IsMovingDirectly() && !escorted->HasActions();
-    if (idle && Distance3D(at, mDestination) <= kArrivedRadius && apart <= kEscortDriftDistance) {
+    // Arrival is judged in the ground plane: a destination given at another
+    // height is still reached.
+    if (idle && escorted->IsWithinRadius2D(mDestination, kArrivedRadius) && apart <= kEscortDriftDistance) {
         mOwner->StopMoving();
         Stop();
         return true;

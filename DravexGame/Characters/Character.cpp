@@ -15,6 +15,8 @@
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -33,7 +35,6 @@ const TTime kSensorForgetWait = TTime::MakeMilliSecondsFromInt(4500);
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr uint32_t kHatItemType = 8;
 constexpr int32_t kNoKeptItemType = 23;
 
 std::vector<TEntCharacter*>& Characters() {
@@ -95,6 +96,7 @@ TEntCharacter::~TEntCharacter() {
     if (mHoldingTrap) mHoldingTrap->Release();
     if (mTortureObject) mTortureObject->Release();
     RemoveTagIndicator();
+    ReleaseFireEffects();
     Remove(Characters(), this);
     Remove(Buckets()[GetEntityID() & 63], this);
     if (mInBuckets && HasWorldGrid()) GetWorldGrid().RemoveEntityFromBucketsAt(this, mBucketPosition);
@@ -157,6 +159,7 @@ void TEntCharacter::Process() {
         if (!IsInteracting()) CheckScales();
         if (IsActive() && mIsIncapacitated) Recover(dt);
         if (IsActive()) mActionQueue->Process();
+        if (IsActive()) UpdateFire();
     }
     if (IsInteracting()) EndFinishedInteraction();
     UpdateTransform();
@@ -171,7 +174,7 @@ void TEntCharacter::UpdateIncapacitatedOrderIfNeeded() {
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!manager) return;
     TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr;
-    auto* held = dynamic_cast<TIncapacitatedCharacterOrder*>(order);
+    auto* held = FindIncapacitatedOrder();
     if (mIsCaptured && held && IsInGame() && !IsInteracting() && held->CanBeReplaced(this) &&
         !FindActionOfType(kActionImprisoned)) {
         SetCaptured(false);
@@ -194,6 +197,8 @@ void TEntCharacter::UpdateGridBuckets() {
 
 void TEntCharacter::Destroy() {
     if (IsDestroyed()) return;
+    if (IsBurning()) SetOnFire(false);
+    ReleaseFireEffects();
     if (TMinionOrderManager* manager = GetMinionOrderManager())
         if (TMinionOrder* order = mIncapacitatedOrderID ? manager->FindOrder(int32_t(mIncapacitatedOrderID)) : nullptr)
             order->Cancel();
@@ -225,150 +230,32 @@ void TEntCharacter::SetPosition(const TVector3& position) {
     mLastPosition = position;
 }
 
-// --- Scales, damage and incapacitation ---
+// The announcements of entering and leaving the game and of becoming valid
+// wait for a message log that lets its events go: the log keeps every event,
+// and each would hold its character for ever (a destroyed one is then saved
+// and dropped by the reload).
+void TEntCharacter::MarkAddedToGame() { TEntItem::MarkAddedToGame(); }
 
-float TEntCharacter::GetMaxScale(int32_t scale) const {
-    return scale >= 0 && scale < kScaleCount ? ScaledMaximum(scale) + mMaxScaleMod[scale] : 0.0f;
-}
-
-void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
-    (void)attacker;
-    if (!IsActive() || scale < 0 || scale >= kScaleCount || mScales[scale] <= 0.0f) return;
-    const TEntCharacterDescription* description = GetCharacterDescription();
-    float armour = description ? description->GetArmour(scale) : 0.0f;
-    float damage =
-        ComputeScaleDamage(amount, GetArmourDifficultyFactor(), armour, GetAttributeFraction(GetSofteningScale(scale)));
-    if (IsCarried()) return;
-    AdjustAttribute(scale, -damage);
-    if (ignite) SetOnFire(true);
-}
-
-bool TEntCharacter::HasDepletedScale() const {
-    return mScales[kScaleHealth] <= 0.0f || mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f ||
-           mScales[kScaleEndurance] <= 0.0f;
-}
-
-bool TEntCharacter::IsDefeated() const { return HasDepletedScale() || mInteractionTermReq == 2; }
-
-void TEntCharacter::CheckScales() {
-    if (mScales[kScaleHealth] <= 0.0f) {
-        Die();
-        return;
-    }
-    if (!IsInGame() || !IsActive()) return;
-    if (mScales[kScaleEndurance] <= 0.0f && mConscious) {
-        Incapacitate(kScaleEndurance);
-    } else if (!mIsIncapacitated && (mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f)) {
-        TGridTile* tile = WorldToTile(mPosition);
-        if (tile && !tile->IsSolid()) Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
-    }
-}
-
-void TEntCharacter::Incapacitate(int32_t reason) {
-    StopMoving();
+void TEntCharacter::MarkRemovedFromGame() {
+    TEntItem::MarkRemovedFromGame();
     ReleaseQuadReservation();
-    ClearActions(reason == kIncapacitatedForced ? 2 : 0);
-    PutAwayHeldItems(true, false, kNoKeptItemType);
-    DropTarget();
-    if (mStaticTarget) mStaticTarget->Release();
-    mStaticTarget = nullptr;
-    if (mCharacterTag == 4) mCharacterTag = 2;
-    mCombatState = 0;
-    mCombatPhase = 0;
-    if (reason == kScaleHealth || reason == kIncapacitatedForced || (reason == kScaleEndurance && mConscious)) {
-        mConscious = false;
-        mIsIncapacitated = false;
+}
+
+void TEntCharacter::SetCounted(bool counted) { TEntItem::SetCounted(counted); }
+
+void TEntCharacter::PostValidityEvent() {
+    PostGameEvent(
+        TGameEvent(IsCounted() ? EVENT_CHARACTER_BECOMING_VALID : EVENT_CHARACTER_BECOMING_INVALID, this, nullptr));
+}
+
+float TEntCharacter::WeightedRating(const float* weights) {
+    float rating = TEntItem::WeightedRating(weights);
+    if (rating <= 0.0f) return rating;
+    for (TEntItem* item : mInventory) {
+        int32_t state = item->GetCarryState();
+        if (state == kCarriedHand || state == kCarriedVisible) rating += item->WeightedRating(weights);
     }
-    if (mIsIncapacitated) return;
-    mIsIncapacitated = true;
-    mIncapacitatingScale = reason;
-    if (IsInGame()) {
-        if (reason == kScaleEndurance) {
-            StepOffBlockedTile();
-            QueueAction(new TCEntityActionAnim(GetActionAnimIDs().StandToCollapse, 0), 2);
-        }
-    }
-    mResetIncapacitatedOrder = true;
-}
-
-bool TEntCharacter::CanRecover() const {
-    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return false;
-    float value = mScales[mIncapacitatingScale];
-    return value >= 10.0f || value >= GetMaxScale(mIncapacitatingScale);
-}
-
-void TEntCharacter::StartRecovery() {
-    if (!mIsIncapacitated) return;
-    ClearActions(0);
-    if (!HasActions()) QueueAction(new TCEntityActionRecoverCapacity, 0);
-}
-
-void TEntCharacter::Recover(float frameSeconds) {
-    // Recovery waits on the order that deals with the incapacitated
-    // character; without the minion orders nobody holds one, so a character
-    // recovers only when nothing keeps it.
-    if (!IsInGame() || mIncapacitatingScale == kIncapacitatedCaptured || mCannotRecoverCapacity) return;
-    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return;
-    AdjustAttribute(mIncapacitatingScale, 0.1f * frameSeconds);
-    if (CanRecover()) StartRecovery();
-}
-
-void TEntCharacter::WakeUp() {
-    mResetIncapacitatedOrder = true;
-    mConscious = true;
-    mIsIncapacitated = false;
-}
-
-void TEntCharacter::Die() {
-    if (!IsMortal()) {
-        // Immortals are knocked out instead: the next update incapacitates
-        // them by Endurance.
-        mScales[kScaleEndurance] = 0.0f;
-        mScales[kScaleHealth] = 0.001f;
-        return;
-    }
-    Incapacitate(kScaleHealth);
-    mCharacterTag = 0;
-    ClearActions(2);
-    for (size_t index = mInventory.size(); index-- > 0;)
-        if (index < mInventory.size() && mInventory[index]->GetItemType() != int32_t(kHatItemType))
-            DropInventoryItem(mInventory[index]);
-    // The fall and the fading body are not played yet: the body goes at
-    // once. An agent that fell on the grid leaves a short boast behind.
-    SetActive(false);
-    if (IsKindOf(ET_Agent) && GetAnimation() && GetAnimation()->GetModel() && HasWorldGrid() && WorldToTile(mPosition))
-        new TCheerOrder(mPosition, 2.0f, 2.0f, TCheerOrder::kBoast, false);
-    Destroy();
-}
-
-void TEntCharacter::SetOnFire(bool burning) {
-    TEntItem::SetOnFire(burning);
-    if (!burning || IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
-    PutAwayHeldItems(true, false, kNoKeptItemType);
-}
-
-void TEntCharacter::ScheduleScaleCheck(float fraction, bool immediately) {
-    mScaleCheckFraction = fraction;
-    if (immediately) {
-        mNextScaleCheck = Now() + TTime::MakeSecondsFromInt(60);
-    } else {
-        float seconds = GetScaleCheckDelay(mScales[kScaleSmarts]);
-        mNextScaleCheck = Now() + TTime::MakeSecondsFromFloat(seconds);
-    }
-}
-
-bool TEntCharacter::IsAnyScaleBelowFraction(float fraction) {
-    if (Now() < mNextScaleCheck && fraction <= mScaleCheckFraction) return false;
-    for (int scale = 0; scale < kScaleCount; ++scale)
-        if (GetMaxScale(scale) * fraction >= mScales[scale]) return true;
-    ScheduleScaleCheck(fraction, false);
-    return false;
-}
-
-bool TEntCharacter::AreScalesRecovered() const {
-    for (int scale = 0; scale < kScaleCount; ++scale)
-        if (mScales[scale] < 0.9f * GetMaxScale(scale)) return false;
-    return true;
+    return rating;
 }
 
 // --- Movement ---
@@ -622,21 +509,28 @@ void TEntCharacter::AddInventoryItem(TEntItem* item, uint32_t animationID, int32
     AttachItem(item, animationID);
 }
 
+// The item moves from its not-in-use bone (or the pocket) to the hand: its
+// attachment is made again for the hand.
 void TEntCharacter::TakeItemInHand(TEntItem* item) {
     if (!IsCarrying(item) || item->GetCarryState() == kCarriedHand) return;
+    DetachItem(item);
     item->SetHolder(this, kCarriedHand);
     SetItemForcesWalk(item, true);
+    AttachItem(item, 0);
 }
 
 void TEntCharacter::StowHeldItem(TEntItem* item) {
     if (!IsCarrying(item) || item->GetCarryState() != kCarriedHand) return;
+    DetachItem(item);
     SetItemForcesWalk(item, false);
-    if (item->IsVisiblyCarried())
+    if (item->IsVisiblyCarried()) {
         item->SetHolder(this, kCarriedVisible);
-    else if (item->FitsInPocket())
+        AttachItem(item, 0);
+    } else if (item->FitsInPocket()) {
         item->SetHolder(this, kCarriedPocket);
-    else
+    } else {
         DropInventoryItem(item);
+    }
 }
 
 void TEntCharacter::DropInventoryItem(TEntItem* item) {
@@ -645,6 +539,16 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
     if (item->GetCarryState() == kCarriedHand) SetItemForcesWalk(item, false);
     item->SetHolder(nullptr, 0);
     TVector3 drop = mPosition;
+    TQuaternion turn = mOrientation;
+    // An item with a pick-up dummy is put down so that the dummy lies where
+    // the character stands.
+    THotspot* hotspot =
+        item->GetDescription() ? item->GetDescription()->FindHotspot(GetActionAnimIDs().PosDummyPickUpItem) : nullptr;
+    if (hotspot) {
+        const TQuaternion& rotation = hotspot->mOrientation;
+        turn = mOrientation * TQuaternion(rotation.w, -rotation.x, -rotation.y, -rotation.z);
+        drop = drop - turn * hotspot->mPosition;
+    }
     TGridTile* tile = WorldToTile(drop);
     if (tile && tile->IsSolid()) {
         // The nearest free tile centre of the 3 x 3 around the wall.
@@ -661,10 +565,12 @@ void TEntCharacter::DropInventoryItem(TEntItem* item) {
             }
         }
     }
-    item->SetPosition(drop);
+    if (!item->IsKindOf(ET_Projectile)) item->SetPosOrient(drop, turn);
     mInventory.erase(found);
     DetachItem(item);
     if (item == mCurrentWeapon) SetCurrentWeapon(nullptr);
+    const TEntItemDescription* description = item->GetItemDescription();
+    if (description && !description->mItemCanBeDropped) item->Destroy();
     item->Release();
 }
 

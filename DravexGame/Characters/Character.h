@@ -17,8 +17,10 @@ class TEntObject;
 class TEntWeapon;
 class TGridTile;
 class TMinionOrder;
+class TIncapacitatedCharacterOrder;
 class TEntHoldingCell;
 class TRouteStep;
+class TSpecialEffect;
 class TSteeringCombiner;
 class TTagIcon;
 
@@ -90,6 +92,14 @@ public:
     void Process() override;
     void Destroy() override;
     void SetPosition(const TVector3& position) override;
+    // Entering and leaving the game and being counted are announced.
+    void MarkAddedToGame() override;
+    void MarkRemovedFromGame() override;
+    void SetCounted(bool counted) override;
+    // EVENT_CHARACTER_BECOMING_VALID while counted, else _INVALID.
+    void PostValidityEvent();
+    // A rating above 0 adds the ratings of the items held or visibly carried.
+    float WeightedRating(const float* weights) override;
     // The grid's bucket searches find an active character that is not
     // carried where it stood at the end of its last update.
     void UpdateGridBuckets();
@@ -122,15 +132,22 @@ public:
     void AddMaxScaleMod(int32_t scale, float delta) { mMaxScaleMod[scale] += delta; }
     virtual void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite);
     // The difficulty's armour factor for this kind of character.
-    virtual float GetArmourDifficultyFactor() const { return 1.0f; }
+    float GetArmourDifficultyFactor() const;
     bool HasDepletedScale() const;
     bool IsDefeated() const;
     virtual bool IsMortal() const { return mImmortalityType == kMortal; }
     virtual void Die();
+    // The description of what the body leaves behind; 0 for nothing.
+    virtual uint32_t GetDeathDropDescriptionID() const { return 0; }
     virtual void Incapacitate(int32_t reason);
     virtual void WakeUp();
     virtual bool CanRecover() const;
     virtual void StartRecovery();
+    // A minion in a room with a free recovery slot for its scale.
+    bool IsInRecoveryRoom() const;
+    // With nothing queued: moves off a tile that another route reserves
+    // within the next 5 seconds.
+    void GetOutOfTheWay();
     bool IsAbleToWork() const { return IsActive() && IsInGame() && !IsInteracting() && !mIsIncapacitated; }
     void SetActive(bool active) { mFlags = active ? uint8_t(mFlags | FlagActive) : uint8_t(mFlags & ~FlagActive); }
     virtual bool CanAct() const { return IsActive() && !mIsIncapacitated && mBehaviourDisabledCount <= 0; }
@@ -452,6 +469,21 @@ protected:
     void ChooseName();
     void CheckScales();
     void Recover(float frameSeconds);
+    // The death's fall: backwards when the way ahead is blocked and the
+    // animator has "die_backwards".
+    bool ChoosesBackwardsFall(bool inPrison) const;
+    // The entity of GetDeathDropDescriptionID beside the body, fading in
+    // after fallSeconds.
+    void LeaveDeathDrop(bool backwards, float fallSeconds);
+    // Puts the fire out once both fire effects are gone or finished.
+    void UpdateFire();
+    void ReleaseFireEffects();
+    // The scale a blow of the local player's attacker goes to.
+    int32_t ScaleChosenByLocalAttacker(TEntCharacter* attacker, int32_t scale) const;
+    // The first carried swag bag gives up its contents and goes.
+    void SpillSwagBag();
+    // Up in a recovery room: the order goes, and the minion recharges.
+    void RecoverInRoom(TMinionOrder* order);
     void SetItemForcesWalk(TEntItem* item, bool set);
 
     TVector3 mLastPosition;
@@ -505,6 +537,8 @@ protected:
     TVector3 mQuadReservation{0.0f, 0.0f, 0.0f};
     bool mHasQuadReservation = false;
     TMinionOrder* NewIncapacitatedOrder();
+    // The incapacitated order that deals with this character, or null.
+    TIncapacitatedCharacterOrder* FindIncapacitatedOrder() const;
     // A killed captive of the cell that kills by itself walks to its door
     // and dies there; an immortal agent breaks out instead.
     void EnterManglingCell(TEntHoldingCell* cell);
@@ -539,6 +573,8 @@ protected:
     std::vector<TCharacterAttachment*> mItemAnimations;
     float mMaxScaleMod[kScaleCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t mFeedbackSoundTag = 0;
+    // The burning effects (counted); the fire lasts while one runs.
+    TSpecialEffect* mFireEffects[2] = {nullptr, nullptr};
 };
 
 // The character switches of the developer overlay and the trap and sensor

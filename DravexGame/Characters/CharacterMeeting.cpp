@@ -1,5 +1,6 @@
-// Quad reservations, fleeing with a movement flag, meeting another character
-// face to face, and hiding a character's shadow and reflection.
+// Quad reservations, fleeing with a movement flag, stepping out of the way,
+// meeting another character face to face, and hiding a character's shadow
+// and reflection.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
@@ -74,6 +75,32 @@ TCEntityAction* TEntCharacter::QueueMoveWithFlag(const TVector3& threat, uint32_
     QueueAction(move, 0);
     if (!wasSet) QueueAction(new TCEntityActionSetMoveFlag(int32_t(flag), false), 2);
     return move;
+}
+
+void TEntCharacter::GetOutOfTheWay() {
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* own = WorldToTile(GetPosition());
+    if (HasActions() || !own || !grid.IsTimeSlotReserved(GetPosition(), 5.0f)) return;
+    int column = 0, row = 0;
+    own->GetCoords(column, row);
+    TGridTile* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int dy = -5; dy <= 5; ++dy) {
+        for (int dx = -5; dx <= 5; ++dx) {
+            TGridTile* tile = grid.GetTile(column + dx, row + dy);
+            if (!tile || tile == own || tile->IsSolid() || tile->PickFreeQuad(8) < 0) continue;
+            float distance = float(dx * dx + dy * dy);
+            if (best && distance >= bestDistance) continue;
+            if (!grid.ArePositionsConnected(GetPosition(), tile->mCentre, GetAccessLevel())) continue;
+            best = tile;
+            bestDistance = distance;
+        }
+    }
+    TVector3 centre;
+    if (!best) return;
+    ClearActions(0);
+    if (!ReserveQuadInTile(best, centre)) return;
+    QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
 }
 
 bool TEntCharacter::CanMeetCharacter(TEntCharacter* other, float) {

@@ -193,7 +193,7 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
             mPendingInventory.push_back(record);
             break;
         }
-        case kKeyCharacterTag: SetTag(ReadInteger(), true); break;
+        case kKeyCharacterTag: SetTag(ReadInteger()); break;
         case kKeyActionQueue: result = mActionQueue->Load(filter); break;
         case kKeyInteractionObject: mInteractionObjectID = ReadRecordUnsigned(); break;
         case kKeyInteractionSlotIndex: mInteractionSlotIndex = ReadInteger(); break;
@@ -271,6 +271,9 @@ TError TEntCharacter::ResolveAfterLoad() {
     ResolveID(mInteractionObject, mInteractionObjectID, false);
     ResolveID(mTortureObject, mTortureObjectID, true);
     ResolveID(mTarget, mTargetID, true);
+    // The attackers are not saved: each attacker enters its target's list again.
+    if (mTarget) mTarget->mAttackers.push_back(this);
+    if (IsActive()) SetCombatState(mCombatState);
     UpdateMoveMode();
     if (mIsIncapacitated && mIncapacitatingScale == kScaleHealth) mFlags &= uint8_t(~FlagActive);
     if (mHasQuadReservation) ReserveQuadAt(mQuadReservation);

@@ -3,6 +3,9 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/HoldingCell.h"
+
+#include <algorithm>
 
 void TCEntityActionDepot::VisitFields(TActionFieldVisitor& v) {
     v.Entity("DepotEntity", mDepot);
@@ -47,11 +50,22 @@ bool TCEntityActionDepot::Update() {
     }
 }
 
-// Holding cells have no door of their own yet: the door counts as open once
-// the cell plays no animation.
-void TCEntityActionOpenDoor::Start() {}
+namespace {
+// A cell's door opens in six steps, each with its own opening animation.
+constexpr int kCellDoorStates = 6;
+} // namespace
 
+void TCEntityActionOpenDoor::Start() {
+    if (auto* cell = dynamic_cast<TEntHoldingCell*>(mCell.Get())) cell->OpenDoor();
+}
+
+// The door is open once one of the opening animations has reached its end.
+// A cell that plays none of them (no model, or a model without them) would
+// keep the owner waiting for ever: its door counts as open.
 bool TCEntityActionOpenDoor::Update() {
-    TEntity* cell = mCell.Get();
-    return !cell || cell->AreAllAnimationsFinished();
+    auto* cell = dynamic_cast<TEntHoldingCell*>(mCell.Get());
+    if (!cell || cell->IsDoorOpen()) return true;
+    const uint32_t* opening = TEntHoldingCell::OpenDoorAnimations();
+    return std::none_of(opening, opening + kCellDoorStates,
+                        [cell](uint32_t id) { return cell->IsAnimationPlaying(id); });
 }

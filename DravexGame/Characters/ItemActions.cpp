@@ -128,7 +128,13 @@ void TCEntityActionDropItem::PreUpdate() {
     }
     if (mOwner->IsMovingDirectly()) return;
     TGridTile* tile = WorldToTile(mOwner->GetPosition());
-    if (!tile) return;
+    if (!tile) {
+        // Off the grid there is no tile centre to walk to: the item is
+        // dropped where the owner stands.
+        mOwner->DropInventoryItem(item);
+        mFinished = true;
+        return;
+    }
     if (tile->IsSolid()) {
         bool intoCell = item->IsKindOf(ET_Character) && tile->GetOccupantOfType(ET_HoldingCell);
         if (!intoCell && !tile->GetOccupantOfType(ET_Depot)) {

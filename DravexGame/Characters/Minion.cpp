@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Characters/SavedGamePending.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -266,6 +267,9 @@ void TEntMinion::Incapacitate(int32_t reason) {
 
 void TEntMinion::AdjustAttribute(int index, float amount) {
     if (index < 0 || index >= kAttributeCount) return;
+    // An avatar of loyal workers makes loyalty grow faster and fall slower.
+    if (index == kScaleLoyalty && GetPlayer())
+        amount *= amount > 0.0f ? GetPlayer()->GetLoyalWorkersIncrease() : GetPlayer()->GetLoyalWorkersReduction();
     if (amount <= 0.0f && mTerrorTacticsProtection) return;
     TEntCharacter::AdjustAttribute(index, amount);
 }
@@ -298,7 +302,9 @@ bool TEntMinion::ShouldEndInteraction() {
 }
 
 bool TEntMinion::CanNoticeSensor(TEntity* sensor) {
-    int32_t scale = GetSensorCheckScale(sensor);
+    auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
+    TEntSensorDescription* description = asSensor ? asSensor->GetSensorDescription() : nullptr;
+    int32_t scale = description ? description->mCheckScale : -1;
     float maximum = scale >= 0 ? GetAttributeMax(scale) : 0.0f;
     float fraction = maximum > 0.0f ? std::fmin(GetScale(scale) / maximum, 1.0f) : 0.0f;
     float p = fraction + 0.5f;

@@ -64,6 +64,4 @@ TEntity* FindEquipmentStorageForReturn(TEntCharacter*, uint32_t weaponDescriptio
     return nullptr;
 }
 
-int32_t GetSensorCheckScale(const TEntity*) { return -1; }
-
 int32_t GetLargeSceneryPieceCount(const TEntity*) { return 1; }

@@ -27,9 +27,5 @@ bool HasEquipmentStorageWithWeapon(TEntCharacter* minion, uint32_t weaponDescrip
 TEntity* FindEquipmentStorageWithWeapon(TEntCharacter* minion, uint32_t weaponDescriptionID);
 TEntity* FindEquipmentStorageForReturn(TEntCharacter* minion, uint32_t weaponDescriptionID);
 
-// The attribute a sensor's description names as its "CheckScale"; -1 while
-// sensors carry none.
-int32_t GetSensorCheckScale(const TEntity* sensor);
-
 // The pieces of a large scenery object (1 here).
 int32_t GetLargeSceneryPieceCount(const TEntity* object);

@@ -29,10 +29,6 @@ struct TEntityTraits {
     int32_t mMinionClass = 0;
     int32_t mAdvancingTo = -1;
     float mProgress[13] = {};
-    // The avatar: bonus type (0 CashIncentive, 1 LoyalWorkers,
-    // 2 ShortStayAgents, -1 none) and its modifier as a fraction.
-    int32_t mBonusAbilityType = -1;
-    float mBonusAbilityModifier = 0.0f;
 
     // Objects.
     int32_t mBuildState = 0; // 0 fully built

@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/Player.h"
 
+#include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -570,11 +571,12 @@ bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t slot) {
 // --- Avatar bonus factors ---
 
 TEntity* TPlayer::GetAvatar(int32_t bonusType, float& modifier) const {
-    TEntity* avatar = mDravexEntityID ? FindEntity(mDravexEntityID) : nullptr;
+    // The bonus is the avatar description's own, while the avatar lives.
+    auto* avatar = dynamic_cast<TEntDravex*>(mDravexEntityID ? FindEntity(mDravexEntityID) : nullptr);
     if (!avatar || !avatar->IsActive()) return nullptr;
-    const TEntityTraits& traits = GetEntityTraits(avatar);
-    if (traits.mBonusAbilityType != bonusType) return nullptr;
-    modifier = traits.mBonusAbilityModifier;
+    auto* description = dynamic_cast<const TEntDravexDescription*>(avatar->GetDescription());
+    if (!description || description->mBonusAbilityType != bonusType) return nullptr;
+    modifier = description->mBonusAbilityModifier;
     return avatar;
 }
 

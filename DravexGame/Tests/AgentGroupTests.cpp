@@ -3,6 +3,8 @@
 // points.
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/System/GameConsole.h"
@@ -313,6 +315,24 @@ TEST_F(AgentGroupTest, AGroupEndsWithMembersThatDieAsItDestroysThem) {
     EXPECT_TRUE(group->GetMembers().empty());
     EXPECT_EQ(group->PeekLeader(), nullptr);
     group->Release();
+}
+
+TEST_F(AgentGroupTest, AStolenObjectPostsItsTheftAndAnInvestigatedOneItsInvestigation) {
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    TEntAgent* agent = group->GetMembers()[0];
+    TEntAgent* object = MakeAgent(At(2, 2));
+    auto count = [](const TEventID& event) {
+        size_t n = 0;
+        for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) n += queued.GetEvent() == event;
+        return n;
+    };
+    size_t stolen = count(EVENT_OBJECT_BEING_STOLEN), investigated = count(EVENT_OBJECT_BEING_INVESTIGATED);
+    group->CollectHeat(agent, object);
+    EXPECT_EQ(count(EVENT_OBJECT_BEING_STOLEN), stolen + 1);
+    EXPECT_EQ(count(EVENT_OBJECT_BEING_INVESTIGATED), investigated);
+    group->OnObjectInvestigated(agent, object);
+    EXPECT_EQ(count(EVENT_OBJECT_BEING_STOLEN), stolen + 1);
+    EXPECT_EQ(count(EVENT_OBJECT_BEING_INVESTIGATED), investigated + 1);
 }
 
 } // namespace

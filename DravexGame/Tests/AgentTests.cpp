@@ -353,17 +353,4 @@ TEST_F(AgentTest, ALoadedCaptivePicksAnIdleSceneAtItsFirstUpdate) {
     EXPECT_EQ(queued.GetTimer(), 30.0f);
 }
 
-TEST_F(AgentTest, ADisarmedSensorStaysOffForFiveSecondsFromTheLastDisarm) {
-    TEntAgent* sensor = MakeAgent(TVector3(0.0f, 0.0f, 0.0f)); // any entity serves
-    TCEntityActionDisarmSensor first(sensor);
-    first.Start();
-    EXPECT_FLOAT_EQ(GetSensorDisarmTimer(sensor), 5.0f);
-    DisarmSensorFor(sensor, 2.0f); // the timer has run down
-    TCEntityActionDisarmSensor second(sensor);
-    second.Start();
-    EXPECT_FLOAT_EQ(GetSensorDisarmTimer(sensor), 5.0f);
-    TCEntityActionDisarmSensor empty;
-    empty.Start(); // nothing to disarm
-}
-
 } // namespace

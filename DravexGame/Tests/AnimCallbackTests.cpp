@@ -1,7 +1,10 @@
 // The game's animation event types: their parameter lines, the ground
 // they choose sounds by, and the crate effect.
 #include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "RoomTestSupport.h"
@@ -180,6 +183,26 @@ TEST_F(GroundSoundTest, IndoorAndOutdoorSoundsFollowTheOutdoorFlagOfTheTileUnder
             << c.type << " outdoor " << c.outdoorTile << " on grid " << c.onGrid;
     }
     RegisterAnimCallbacks(); // the game's sound player again
+}
+
+class CreateItemPointTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(CreateItemPointTest, WithATargetOneProjectileIsLaunchedAndWithoutOneNone) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(8, 8);
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n",
+                                  "03500_Shell.desc");
+    TEntCharacter* thrower = Added(TVector3(2.0f, 2.0f, 0.0f));
+    TEntCharacter* target = Added(TVector3(8.0f, 2.0f, 0.0f));
+    std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create("Create Item Point"));
+    chartest::ReadText("3500\n", [&](TAsciiInFilter& in) { callback->LoadSubAscii(in, 0); });
+    callback->TimeReached(nullptr, 0, animtest::ModelOf(thrower));
+    EXPECT_EQ(FindEntityByDescriptionID(3500), nullptr) << "nothing to aim at";
+    thrower->SetTarget(target);
+    callback->TimeReached(nullptr, 0, animtest::ModelOf(thrower));
+    TEntity* shell = FindEntityByDescriptionID(3500);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->GetEntityType(), int32_t(ET_Projectile));
 }
 
 } // namespace

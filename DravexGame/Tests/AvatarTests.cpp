@@ -64,6 +64,24 @@ TEST_F(AvatarTest, OnlyHealthTakesHarm) {
     EXPECT_FLOAT_EQ(avatar->GetScale(kScaleHealth), 100.0f - lost);
 }
 
+TEST_F(AvatarTest, AnAvatarOfLoyalWorkersScalesItsMinionsLoyaltyChanges) {
+    AddDescription(kAvatarDescription, "Dravex",
+                   std::string(kFullScales) + "BonusAbilityType=LoyalWorkers\nBonusAbilityModifier=25\n");
+    TPlayer* player = MakeLocalPlayer();
+    auto* avatar = dynamic_cast<TEntDravex*>(Make(kAvatarDescription));
+    avatar->AddToGame(player);
+    player->SetDravexEntityID(avatar->GetEntityID());
+    AddMinionDescription(100, "Basic");
+    TEntMinion* minion = AddMinion(100, player);
+    minion->SetScale(kScaleLoyalty, 50.0f);
+    minion->AdjustAttribute(kScaleLoyalty, -10.0f);
+    EXPECT_FLOAT_EQ(minion->GetScale(kScaleLoyalty), 42.5f);
+    minion->AdjustAttribute(kScaleLoyalty, 10.0f);
+    EXPECT_FLOAT_EQ(minion->GetScale(kScaleLoyalty), 55.0f);
+    minion->AdjustAttribute(kScaleSmarts, -10.0f);
+    EXPECT_FLOAT_EQ(minion->GetScale(kScaleSmarts), 90.0f) << "only loyalty";
+}
+
 TEST_F(AvatarTest, EveryIncapacitationButRemovalIsDeath) {
     TEntDravex* avatar = AddAvatar();
     TakeEvents();

@@ -115,10 +115,11 @@ TEST_F(BuildingBlockTest, ABurningNonCharacterIsDestroyedWhenItsHealthIsGone) {
         ProcessEntities();
         EXPECT_EQ(block->IsDestroyed(), frame == 2) << frame;
     }
-    // The burning rule leaves characters to their own update, where a
-    // character without a model dies at once.
-    EXPECT_FLOAT_EQ(minion->GetHealth(), 0.0f);
-    EXPECT_FALSE(minion->IsActive());
+    // The burning rule leaves characters to their own update, which puts out
+    // a fire that no fire effect keeps burning after its first frame.
+    EXPECT_FALSE(minion->IsBurning());
+    EXPECT_FLOAT_EQ(minion->GetHealth(), 1.5f);
+    EXPECT_TRUE(minion->IsActive());
     block->Release();
     minion->Release();
 }

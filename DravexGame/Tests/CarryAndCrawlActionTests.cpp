@@ -74,12 +74,14 @@ TEST_F(CarryAndCrawlTest, TheEscortClosesUpWhenThePairDriftsAndRestoresTheLevelA
     EXPECT_FLOAT_EQ(closeUp->GetTarget().y, from.y);
     ASSERT_EQ(Types(escorter), (std::vector<int32_t>{kActionMoveTo, kActionEscortCharacter}));
 
-    // At the destination, idle, with the escorter within 2.0: it ends.
+    // At the destination, idle, with the escorter within 2.0: it ends. The
+    // destination lies 1.0 higher: arrival is in the ground plane.
     escorter->ClearActions(2);
     escorter->SetAccessLevel(2);
     escorted->SetPosition(destination);
     escorter->SetPosition(TVector3(destination.x - 1.0f, destination.y, destination.z));
-    escorter->QueueAction(new TCEntityActionEscortCharacter(destination, escorted), 0);
+    TVector3 raised(destination.x, destination.y, destination.z + 1.0f);
+    escorter->QueueAction(new TCEntityActionEscortCharacter(raised, escorted), 0);
     escorter->GetActionQueue().Process();
     EXPECT_FALSE(escorter->HasActions());
     EXPECT_FALSE(escorter->GetMovementFlags() & 4);

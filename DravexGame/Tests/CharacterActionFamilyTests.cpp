@@ -175,6 +175,37 @@ TEST_F(CharacterActionFamilyTest, PutAwayStowsOrDropsWithTheSameProtection) {
     EXPECT_FLOAT_EQ(crate->GetPosition().y, 4.0f);
 }
 
+TEST_F(CharacterActionFamilyTest, ADropPutsThePickUpDummyUnderTheCharacterAndAnUndroppableItemGoes) {
+    AddDescription(5210, "Item",
+                   "Hotspot\nHotspotName=Pos_Dummy_PickUpItem\nHotspotPosition=0,-0.5,0\n---\nHealth=10\n---\n"
+                   "ItemType=PackedCrate\n");
+    AddDescription(5211, "Item", "---\nHealth=10\n---\nItemType=PackedCrate\nItemCanBeDropped=false\n");
+    TEntCharacter* walker = Walker(TVector3(3.0f, 3.0f, 0.0f));
+    TEntItem* box = Item(5210, TVector3(3.0f, 3.0f, 0.0f));
+    TEntItem* kept = Item(5211, TVector3(3.0f, 3.0f, 0.0f));
+    walker->AddInventoryItem(box, 0, kCarriedHand);
+    walker->AddInventoryItem(kept, 0, kCarriedPocket);
+    walker->DropInventoryItem(box);
+    EXPECT_FLOAT_EQ(box->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(box->GetPosition().y, 3.5f) << "the dummy half a unit behind the box is under the walker";
+    EXPECT_FALSE(box->IsDestroyed());
+    kept->AddRef();
+    walker->DropInventoryItem(kept);
+    EXPECT_TRUE(kept->IsDestroyed());
+    EXPECT_FALSE(walker->IsCarrying(kept));
+    kept->Release();
+}
+
+TEST_F(CharacterActionFamilyTest, AnOwnerOffTheGridDropsWhereItStandsAndFinishes) {
+    TEntCharacter* walker = Walker(TVector3(-5.0f, -5.0f, 0.0f));
+    TEntItem* crate = Item(kCrate, TVector3(-5.0f, -5.0f, 0.0f));
+    walker->AddInventoryItem(crate, 0, kCarriedHand);
+    walker->QueueAction(new TCEntityActionDropItem(crate), 0);
+    RunQueue(walker, 3);
+    EXPECT_FALSE(walker->HasActions());
+    EXPECT_FALSE(walker->IsCarrying(crate));
+}
+
 // --- Weapon racks ---
 
 TEST_F(CharacterActionFamilyTest, ARackActionHoldsOneReservationUntilItIsGone) {

@@ -346,6 +346,9 @@ TEST_F(CharacterRecordTest, ReferencesAndItemsResolveAfterTheLoad) {
     EXPECT_EQ(character->GetInventory().size(), 1u) << "an item that is gone is skipped";
     EXPECT_EQ(character->GetCurrentWeapon(), item);
     EXPECT_EQ(character->GetMoveMode(), kMoveModePanicking);
+    EXPECT_EQ(target->CountAttackers(false), 1) << "the loaded attacker is among its target's attackers";
+    character->Destroy();
+    EXPECT_EQ(target->CountAttackers(false), 0);
 }
 
 TEST_F(CharacterTest, ANameIsChosenFromTheDescription) {

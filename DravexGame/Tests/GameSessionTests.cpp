@@ -353,17 +353,20 @@ TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
 TEST_F(PlayerRecordTest, AvatarBonusesFollowItsAbility) {
     TPlayer* player = MakeFullPlayer(4);
     EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
-    TEntity* avatar = Make(600);
+    AddDescription(601, "Dravex", "BonusAbilityType=LoyalWorkers\nBonusAbilityModifier=25\n");
+    AddDescription(602, "Dravex", "BonusAbilityType=ShortStayAgents\nBonusAbilityModifier=25\n");
+    TEntity* avatar = Make(601);
     player->SetDravexEntityID(avatar->GetEntityID());
-    GetEntityTraits(avatar).mBonusAbilityType = 1;
-    GetEntityTraits(avatar).mBonusAbilityModifier = 0.25f;
     EXPECT_EQ(player->GetLoyalWorkersReduction(), 0.75f);
     EXPECT_EQ(player->GetLoyalWorkersIncrease(), 1.25f);
     EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
-    GetEntityTraits(avatar).mBonusAbilityType = 2;
+    TEntity* other = Make(602);
+    player->SetDravexEntityID(other->GetEntityID());
     EXPECT_EQ(player->GetShortStayAgentsFactor(), 0.75f);
-    avatar->Destroy();
+    other->Destroy();
     EXPECT_EQ(player->GetShortStayAgentsFactor(), 1.0f);
+    player->SetDravexEntityID(Make(600)->GetEntityID());
+    EXPECT_EQ(player->GetLoyalWorkersIncrease(), 1.0f) << "a character that is no avatar gives no bonus";
 }
 
 TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {

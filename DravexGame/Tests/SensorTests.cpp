@@ -1,8 +1,10 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 
 #include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Minion.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <set>
@@ -120,4 +122,55 @@ TEST_F(SensorTest, CamouflageHidesASensorFromAnAgentsRolls) {
     // Half of Attention 100 less 100, plus 5 for each failed roll: below 0
     // for the first ten rolls.
     for (int roll = 0; roll < 10; ++roll) EXPECT_FALSE(agent->CanNoticeSensor(hidden)) << roll;
+}
+
+TEST_F(SensorTest, AMinionNoticesBySensorsCheckScaleFullAlwaysAndEmptyHalfTheTime) {
+    AddDescription(17320, "Minion", "ObjName=Minion\n---\nSmarts=100\nAttention=100\n---\n---\n---\n");
+    SensorDescription(17321, "SensorType=Circle\nCheckScale=Smarts\n");
+    auto* minion = MakeInGame<TEntMinion>(17320, TVector3(4.0f, 8.0f, 0.0f));
+    auto* pad = MakeInGame<TEntSensor>(17321, TVector3(8.0f, 8.0f, 0.0f));
+    ASSERT_NE(minion, nullptr);
+    for (int roll = 0; roll < 50; ++roll) EXPECT_TRUE(minion->CanNoticeSensor(pad)) << roll;
+    minion->SetScale(kScaleAttention, 0.0f);
+    EXPECT_TRUE(minion->CanNoticeSensor(pad)) << "the sensor checks Smarts, not Attention";
+    minion->SetScale(kScaleSmarts, 0.0f);
+    int noticed = 0;
+    for (int roll = 0; roll < 400; ++roll) noticed += minion->CanNoticeSensor(pad);
+    EXPECT_GT(noticed, 150);
+    EXPECT_LT(noticed, 250);
+}
+
+TEST_F(SensorTest, ADisarmedPadIgnoresWalkersForFiveSecondsFromItsLastDisarm) {
+    TEntSensor* pad = Pad();
+    auto run = [&](int tenths) {
+        for (int frame = 0; frame < tenths; ++frame) Frame({pad}, 0.1);
+    };
+    TCEntityActionDisarmSensor disarm(pad);
+    disarm.Start();
+    EXPECT_FALSE(pad->CanTrigger());
+    run(40);
+    EXPECT_FALSE(pad->CanTrigger());
+    TCEntityActionDisarmSensor again(pad);
+    again.Start();
+    run(48);
+    EXPECT_FALSE(pad->CanTrigger()) << "the second disarm started the five seconds again";
+    size_t logged = TrapServiceLog().size();
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    CheckSensorsAlongMove(walker, TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    EXPECT_EQ(TrapServiceLog().size(), logged) << "the walker is ignored";
+    run(3);
+    EXPECT_TRUE(pad->CanTrigger());
+}
+
+TEST_F(SensorTest, AnAgentDetectsATrapByTheTrapsCheckScale) {
+    AddDescription(17330, "Agent", "ObjName=Agent\n---\nHealth=100\nSmarts=0\nAttention=0\n---\n---\n---\n");
+    TrapDescription(17331, "TrapType=GasCage\nGasEffect=HealthDrain\nCheckScale=Health\n");
+    TrapDescription(17332, "TrapType=GasCage\nGasEffect=HealthDrain\n");
+    auto* agent = MakeInGame<TEntAgent>(17330, TVector3(4.0f, 8.0f, 0.0f));
+    auto* byHealth = MakeInGame<TEntTrap>(17331, TVector3(8.0f, 8.0f, 0.0f));
+    auto* bySmarts = MakeInGame<TEntTrap>(17332, TVector3(12.0f, 8.0f, 0.0f));
+    for (int roll = 0; roll < 20; ++roll) {
+        EXPECT_TRUE(agent->CanDetectTrap(byHealth)) << roll;
+        EXPECT_FALSE(agent->CanDetectTrap(bySmarts)) << roll;
+    }
 }

@@ -1,0 +1,303 @@
+// The scales of a character: damage through armour and difficulty,
+// incapacitation and recovery, the scale checks of the minion orders, and
+// burning.
+#include "DravexGame/Characters/Character.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/ScaleCheckCurve.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/System/DifficultySettings.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kNoKeptItemType = 23;
+// Minion order types the scales care about.
+constexpr int32_t kRechargeScalesOrderType = 14;
+constexpr int32_t kKnockOutOrderType = 26;
+constexpr int32_t kRejuvenateOrderType = 65;
+
+const TEventID* const kIncapacitatedEvents[kScaleCount] = {&EVENT_INCAPACITATED_HEALTH, &EVENT_INCAPACITATED_LOYALTY,
+                                                           &EVENT_INCAPACITATED_SMARTS, &EVENT_INCAPACITATED_ATTENTION,
+                                                           &EVENT_INCAPACITATED_ENDURANCE};
+
+TTime Now() { return GetGameTimer().GetFrameTime(); }
+
+uint32_t ConfusedAnimID() {
+    static const uint32_t id = TResource::StrToID("confused");
+    return id;
+}
+
+uint32_t BeesAnimID() {
+    static const uint32_t id = TResource::StrToID("Attacked_By_Bees");
+    return id;
+}
+
+} // namespace
+
+float TEntCharacter::GetMaxScale(int32_t scale) const {
+    return scale >= 0 && scale < kScaleCount ? ScaledMaximum(scale) + mMaxScaleMod[scale] : 0.0f;
+}
+
+float TEntCharacter::GetArmourDifficultyFactor() const {
+    const TDifficultySettings& settings = GetGameSession()->GetDifficultySettings();
+    if (IsKindOf(ET_Dravex)) return settings.GetDravexArmourScale();
+    if (IsKindOf(ET_Agent)) return settings.GetAgentArmourScale();
+    if (IsKindOf(ET_Minion)) return settings.GetMinionArmourScale();
+    return 1.0f;
+}
+
+void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    if (!IsActive() || scale < 0 || scale >= kScaleCount || mScales[scale] <= 0.0f) return;
+    if (attacker) {
+        // Out of the attacker's sight behind cover, a blow is softened.
+        if (IsInCoverPhase() && HasWorldGrid() && !GetWorldGrid().HasLineOfSight(attacker->GetPosition(), mPosition))
+            amount *= GetGameSession()->GetDifficultySettings().GetCoverDamageMod();
+        scale = ScaleChosenByLocalAttacker(attacker, scale);
+    }
+    const TEntCharacterDescription* description = GetCharacterDescription();
+    float armour = description ? description->GetArmour(scale) : 0.0f;
+    float damage =
+        ComputeScaleDamage(amount, GetArmourDifficultyFactor(), armour, GetAttributeFraction(GetSofteningScale(scale)));
+    if (IsCarried()) return;
+    float healthBefore = mScales[kScaleHealth];
+    AdjustAttribute(scale, -damage);
+    if (ignite && GetBlockDescription()->mDestructible) SetOnFire(true);
+    // Only the blow that takes the last Health is the kill.
+    if (scale == kScaleHealth && attacker && healthBefore > 0.0f && mScales[kScaleHealth] <= 0.0f)
+        PostGameEvent(TGameEvent(EVENT_CHARACTER_KILLED, this, attacker));
+}
+
+// The local player's minions damage what its tags ask for: Health of a
+// character to kill, Endurance of one to capture (and of anybody a minion
+// knocks out on its order of type 26).
+int32_t TEntCharacter::ScaleChosenByLocalAttacker(TEntCharacter* attacker, int32_t scale) const {
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    if (!local || attacker->GetPlayer() != local) return scale;
+    auto* minion = dynamic_cast<TEntMinion*>(attacker);
+    if (minion && minion->GetOrder() && minion->GetOrder()->GetOrderType() == kKnockOutOrderType)
+        scale = kScaleEndurance;
+    if (mCharacterTag == kTagKill) return kScaleHealth;
+    if (mCharacterTag == kTagCapture) return kScaleEndurance;
+    return scale;
+}
+
+bool TEntCharacter::HasDepletedScale() const {
+    return mScales[kScaleHealth] <= 0.0f || mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f ||
+           mScales[kScaleEndurance] <= 0.0f;
+}
+
+bool TEntCharacter::IsDefeated() const { return HasDepletedScale() || mInteractionTermReq == 2; }
+
+void TEntCharacter::CheckScales() {
+    if (mScales[kScaleHealth] <= 0.0f) {
+        Die();
+        return;
+    }
+    if (!IsInGame() || !IsActive()) return;
+    if (mScales[kScaleEndurance] <= 0.0f && mConscious) {
+        Incapacitate(kScaleEndurance);
+    } else if (!mIsIncapacitated && (mScales[kScaleSmarts] <= 0.0f || mScales[kScaleAttention] <= 0.0f)) {
+        TGridTile* tile = WorldToTile(mPosition);
+        if (tile && !tile->IsSolid()) Incapacitate(mScales[kScaleSmarts] <= 0.0f ? kScaleSmarts : kScaleAttention);
+    }
+}
+
+void TEntCharacter::Incapacitate(int32_t reason) {
+    StopMoving();
+    ReleaseQuadReservation();
+    ClearActions(reason == kIncapacitatedForced ? 2 : 0);
+    PutAwayHeldItems(true, false, kNoKeptItemType);
+    if (reason != kIncapacitatedForced) SpillSwagBag();
+    DropTarget();
+    if (mStaticTarget) mStaticTarget->Release();
+    mStaticTarget = nullptr;
+    if (mTortureObject) {
+        mTortureObject->Release();
+        mTortureObject = nullptr;
+        mResetIncapacitatedOrder = true;
+    }
+    if (mCharacterTag == kTagSendTo) mCharacterTag = kTagCapture;
+    mCombatState = 0;
+    mCombatPhase = 0;
+    ClearIdleOverride();
+    if (reason == kScaleHealth || reason == kIncapacitatedForced || (reason == kScaleEndurance && mConscious)) {
+        mConscious = false;
+        mIsIncapacitated = false;
+    }
+    if (mIsIncapacitated) return;
+    // Death is not announced this way: the message log would hold the body.
+    if (reason > kScaleHealth && reason < kScaleCount)
+        PostGameEvent(TGameEvent(*kIncapacitatedEvents[reason], this, nullptr));
+    mIsIncapacitated = true;
+    mIncapacitatingScale = reason;
+    if (IsInGame()) {
+        if (reason == kScaleEndurance) {
+            StepOffBlockedTile();
+            QueueAction(new TCEntityActionAnim(GetActionAnimIDs().StandToCollapse, 0), 2);
+        }
+    }
+    mResetIncapacitatedOrder = true;
+}
+
+bool TEntCharacter::CanRecover() const {
+    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return false;
+    float value = mScales[mIncapacitatingScale];
+    return value >= 10.0f || value >= GetMaxScale(mIncapacitatingScale);
+}
+
+void TEntCharacter::StartRecovery() {
+    if (!mIsIncapacitated) return;
+    ClearActions(0);
+    if (!HasActions()) QueueAction(new TCEntityActionRecoverCapacity, 0);
+}
+
+TIncapacitatedCharacterOrder* TEntCharacter::FindIncapacitatedOrder() const {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager || !mIncapacitatedOrderID) return nullptr;
+    return dynamic_cast<TIncapacitatedCharacterOrder*>(manager->FindOrder(int32_t(mIncapacitatedOrderID)));
+}
+
+void TEntCharacter::Recover(float frameSeconds) {
+    // Recovery waits on the order that deals with the incapacitated
+    // character: while it holds the character (carries it, tortures it)
+    // nothing recovers.
+    TIncapacitatedCharacterOrder* order = FindIncapacitatedOrder();
+    if (!order || !order->CanBeReplaced(this)) return;
+    if (!IsInGame() || mIncapacitatingScale == kIncapacitatedCaptured || mCannotRecoverCapacity) return;
+    if (mIncapacitatingScale < 0 || mIncapacitatingScale >= kScaleCount) return;
+    AdjustAttribute(mIncapacitatingScale, 0.1f * frameSeconds);
+    if (CanRecover()) {
+        StartRecovery();
+    } else if (IsInRecoveryRoom()) {
+        StartRecovery();
+        if (FindActionOfType(kActionRecoverCapacity)) RecoverInRoom(order);
+    } else if (mConscious && IsInGame() && IsBehaviourEnabled()) {
+        GetOutOfTheWay();
+        bool confusedBy = mIncapacitatingScale == kScaleSmarts || mIncapacitatingScale == kScaleAttention;
+        if (confusedBy && !HasActions() && AreAllAnimationsFinished() && HasAnimation(ConfusedAnimID()))
+            QueueAction(new TCEntityActionAnim(ConfusedAnimID(), 0), 0);
+    }
+}
+
+// A minion in a room that recharges its scale gets up there and then and
+// goes to recharge.
+void TEntCharacter::RecoverInRoom(TMinionOrder* order) {
+    order->Cancel();
+    mIncapacitatedOrderID = 0;
+    WakeUp();
+    for (int scale = 0; scale < kScaleCount; ++scale) mScales[scale] = std::max(mScales[scale], 2.0f);
+    auto* minion = dynamic_cast<TEntMinion*>(this);
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    TMinionOrder* recharge = manager ? manager->FindOrderByType(kRechargeScalesOrderType) : nullptr;
+    if (!minion || !recharge) return;
+    manager->AssignMinion(minion, recharge);
+    minion->SetOrderLocked(true);
+}
+
+bool TEntCharacter::IsInRecoveryRoom() const {
+    if (IsCarried() || !IsKindOf(ET_Minion)) return false;
+    if (mCharacterTag == kTagCapture || mCharacterTag == kTagSendTo || mCharacterTag == kTagKillCaptive) return false;
+    TGridTile* tile = WorldToTile(mPosition);
+    TEntRoom* room = tile ? tile->GetRoom() : nullptr;
+    if (!room) return false;
+    bool found = false;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        if (found || !object->IsActive() || !object->GetClump()) return;
+        TGridTile* under = WorldToTile(object->GetPosition());
+        if (!under || under->GetRoom() != room) return;
+        for (int32_t i = 0; i < object->GetSlotCount() && !found; ++i) {
+            TInteractionSlot* slot = object->GetInteractionSlot(i);
+            found = slot->GetReason() == ScaleRecharging && !slot->IsInUse() && !slot->mBlocked &&
+                    slot->GetDescription()->mScaleAffected == mIncapacitatingScale;
+        }
+    });
+    return found;
+}
+
+void TEntCharacter::WakeUp() {
+    mResetIncapacitatedOrder = true;
+    mConscious = true;
+    mIsIncapacitated = false;
+}
+
+void TEntCharacter::SpillSwagBag() {
+    auto* bag = dynamic_cast<TEntSwagBag*>(FindInventoryItem(ItemSwagBag));
+    if (!bag) return;
+    bag->Spill();
+    DropInventoryItem(bag);
+    bag->Destroy();
+}
+
+void TEntCharacter::SetOnFire(bool burning) {
+    TEntItem::SetOnFire(burning);
+    if (!burning || IsInteracting() || !IsInGame() || !IsBehaviourEnabled() || mIsIncapacitated) return;
+    PutAwayHeldItems(true, false, kNoKeptItemType);
+    if (!FindActionOfType(kActionAnim)) QueueAction(new TCEntityActionAnim(BeesAnimID(), 0), 0);
+    QueueMoveWithFlag(mPosition, kMoveOnFire, 10.0f);
+}
+
+void TEntCharacter::UpdateFire() {
+    if (!IsBurning()) return;
+    for (TSpecialEffect* effect : mFireEffects)
+        if (effect && !effect->IsFinished()) return;
+    SetOnFire(false);
+}
+
+void TEntCharacter::ReleaseFireEffects() {
+    for (TSpecialEffect*& effect : mFireEffects) {
+        if (!effect) continue;
+        effect->SetFinished();
+        effect->Release();
+        effect = nullptr;
+    }
+}
+
+void TEntCharacter::ScheduleScaleCheck(float fraction, bool immediately) {
+    mScaleCheckFraction = fraction;
+    if (immediately) {
+        mNextScaleCheck = Now() + TTime::MakeSecondsFromInt(60);
+    } else {
+        float seconds = GetScaleCheckDelay(mScales[kScaleSmarts]);
+        mNextScaleCheck = Now() + TTime::MakeSecondsFromFloat(seconds);
+    }
+}
+
+bool TEntCharacter::IsAnyScaleBelowFraction(float fraction) {
+    if (Now() < mNextScaleCheck && fraction <= mScaleCheckFraction) return false;
+    // A minion that is already recharging is not sent again.
+    auto* minion = dynamic_cast<TEntMinion*>(this);
+    int32_t orderType = minion && minion->GetOrder() ? minion->GetOrder()->GetOrderType() : -1;
+    if (orderType == kRechargeScalesOrderType || orderType == kRejuvenateOrderType) return false;
+    for (int scale = 0; scale < kScaleCount; ++scale)
+        if (GetMaxScale(scale) * fraction >= mScales[scale]) return true;
+    ScheduleScaleCheck(fraction, false);
+    return false;
+}
+
+bool TEntCharacter::AreScalesRecovered() const {
+    // While interacting, only the scale that the slot recharges counts.
+    auto* object = dynamic_cast<TEntObject*>(mInteractionObject);
+    TInteractionSlot* slot = object ? object->GetInteractionSlot(mInteractionSlotIndex) : nullptr;
+    if (IsInteracting()) {
+        int32_t scale = slot ? slot->GetDescription()->mScaleAffected : -1;
+        return scale < 0 || scale >= kScaleCount || mScales[scale] >= 0.9f * GetMaxScale(scale);
+    }
+    for (int scale = 0; scale < kScaleCount; ++scale)
+        if (mScales[scale] < 0.9f * GetMaxScale(scale)) return false;
+    return true;
+}

@@ -1,0 +1,193 @@
+// A character's death (the fall, the fade, the body bag), damage by the
+// local player's tags, recovery held back by the order that holds the
+// character, and a fire without an effect going out.
+#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace animtest;
+
+constexpr uint32_t kAgentWithModel = 3300;
+constexpr uint32_t kGroup = 3301;
+constexpr uint32_t kAgency = 3302;
+constexpr uint32_t kBodyBag = 3303;
+
+class CharacterDeathTest : public CharacterAnimFixture {
+protected:
+    void SetUp() override {
+        CharacterAnimFixture::SetUp();
+        mModels["walker.gr2"] = std::string(kWalkerModel) + "Animation=die,1\nAnimation=die_backwards,1.5\n";
+        GetWorldGrid().Reset();
+        GetWorldGrid().CreateGrid(16, 16);
+        CreateSpecialEffectsGlobals(nullptr);
+    }
+    void TearDown() override {
+        DestroySpecialEffectsGlobals();
+        agenttest::DestroyAllEntitiesAndEvents();
+        ResetLawAgencyValuesPending();
+        CharacterAnimFixture::TearDown();
+    }
+    // The effects run for the seconds, in frames of 0.1 s.
+    static void RunEffects(int tenths) {
+        for (int frame = 0; frame < tenths; ++frame) {
+            Frame(0.1);
+            GetSpecialEffectsGlobals()->Process();
+        }
+    }
+    static TGridTile* Tile(int column, int row) { return GetWorldGrid().GetTile(column, row); }
+    static void BlockAhead(TEntCharacter* character) {
+        TGridTile* tile = WorldToTile(character->GetPosition());
+        GetWorldGrid().GetNeighbourTile(tile, character->GetFacingOctant())->mFlags |= TileFlagSolid;
+    }
+};
+
+TEST_F(CharacterDeathTest, AMortalFacingAWallFallsBackwardsAndIsGoneThreeSecondsAfterTheFall) {
+    TEntCharacter* character = Added(Tile(8, 8)->mCentre);
+    BlockAhead(character);
+    character->AddRef(); // kept past its end for the checks
+    character->Die();
+    EXPECT_FALSE(character->IsActive());
+    EXPECT_FALSE(character->IsDestroyed()) << "the body stays to fall and fade";
+    EXPECT_TRUE(ModelOf(character)->IsPlaying(ID("die_backwards")));
+    RunEffects(44); // the 1.5 s fall and 2.9 s of the fade
+    EXPECT_FALSE(character->IsDestroyed());
+    RunEffects(2);
+    EXPECT_TRUE(character->IsDestroyed());
+    character->Release();
+}
+
+TEST_F(CharacterDeathTest, WithRoomAheadTheFallIsForwardAndOffTheGridTheBodyGoesAtOnce) {
+    TEntCharacter* open = Added(Tile(4, 4)->mCentre);
+    open->Die();
+    EXPECT_TRUE(ModelOf(open)->IsPlaying(ID("die")));
+    EXPECT_FALSE(ModelOf(open)->IsPlaying(ID("die_backwards")));
+
+    mModels["walker.gr2"] = std::string(kWalkerModel) + "Animation=die,1\n";
+    AddCharacterDescription("Filename=walker.gr2\nHealth=100\n", 3010);
+    auto* plain = new TEntCharacter(Tile(8, 8)->mCentre, FindEntityDescription(3010), NewEntityID());
+    plain->AddToGame(nullptr);
+    BlockAhead(plain);
+    plain->Die();
+    EXPECT_TRUE(ModelOf(plain)->IsPlaying(ID("die"))) << "without die_backwards it falls forwards";
+
+    TEntCharacter* off = Added(TVector3(-10.0f, -10.0f, 0.0f));
+    off->AddRef();
+    off->Die();
+    EXPECT_TRUE(off->IsDestroyed());
+    off->Release();
+}
+
+TEST_F(CharacterDeathTest, AnAgentWhoseAgencyHasABodyBagLeavesOne) {
+    worldtest::AddDescriptionText("ObjType=Agent\nObjName=Agent\nFilename=walker.gr2\n---\nHealth=100\n---\n---\n---\n",
+                                  "03300_Agent.desc");
+    agenttest::AddGroupDescription(kGroup, "Agent");
+    worldtest::AddDescription(kAgency, "LawAgency", "Agency");
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
+                                  "03303_BodyBag.desc");
+    TEntity* agency = CreateEntity(kAgency, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    SetLawAgencyValuesPending(agency, {0.0f, 0, kBodyBag});
+    TEntAgentGroup* group = agenttest::MakeGroup(kGroup);
+    group->SetAgency(agency);
+    TEntAgent* agent = agenttest::MakeAgent(Tile(8, 8)->mCentre, kAgentWithModel);
+    group->AddMember(agent);
+    ASSERT_EQ(FindEntityByDescriptionID(kBodyBag), nullptr);
+    agent->Die();
+    TEntity* bag = FindEntityByDescriptionID(kBodyBag);
+    ASSERT_NE(bag, nullptr);
+    EXPECT_TRUE(agent->IsWithinRadius2D(bag->GetPosition(), 1.0f)) << "beside the body";
+}
+
+class CharacterDamageTest : public minionstest::TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        mPlayer = MakeLocalPlayer();
+        GetWorldGrid().Reset();
+        GetWorldGrid().CreateGrid(16, 16);
+        AddMinionDescription(kMinion, "Basic");
+        AddDescription(kVictim, "Character", "ObjName=Victim\n---\nHealth=100\nEndurance=100\nSmarts=100\n");
+        TakeEvents();
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        GetWorldGrid().Reset();
+        TMinionFixture::TearDown();
+    }
+    TEntCharacter* Victim(const TVector3& at = TVector3(8.0f, 8.0f, 0.0f)) {
+        auto* victim = static_cast<TEntCharacter*>(CreateEntity(kVictim, at, kIdentityOrientation, NewEntityID()));
+        victim->AddToGame(nullptr);
+        return victim;
+    }
+    static constexpr uint32_t kMinion = 3400;
+    static constexpr uint32_t kVictim = 3401;
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(CharacterDamageTest, ALocalMinionDamagesWhatTheTagAsksForAndTheKillIsPostedOnce) {
+    TEntMinion* minion = AddMinion(kMinion, mPlayer, TVector3(6.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Victim();
+    victim->SetTag(kTagCapture, true);
+    victim->TakeDamage(10.0f, kScaleHealth, minion, false);
+    EXPECT_FLOAT_EQ(victim->GetScale(kScaleHealth), 100.0f);
+    EXPECT_FLOAT_EQ(victim->GetScale(kScaleEndurance), 90.0f) << "a captive is knocked out, not killed";
+    victim->SetTag(kTagKill, true);
+    victim->TakeDamage(10.0f, kScaleSmarts, minion, false);
+    EXPECT_FLOAT_EQ(victim->GetScale(kScaleSmarts), 100.0f);
+    EXPECT_FLOAT_EQ(victim->GetScale(kScaleHealth), 90.0f);
+    TakeEvents();
+    victim->TakeDamage(200.0f, kScaleSmarts, minion, false);
+    victim->TakeDamage(200.0f, kScaleSmarts, minion, false);
+    std::vector<std::string> events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EVENT_CHARACTER_KILLED"), 1);
+
+    TEntCharacter* other = Victim(TVector3(10.0f, 8.0f, 0.0f));
+    other->SetTag(kTagKill, true);
+    other->TakeDamage(10.0f, kScaleSmarts, nullptr, false);
+    EXPECT_FLOAT_EQ(other->GetScale(kScaleSmarts), 90.0f) << "no attacker: the tag does not steer";
+}
+
+TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecover) {
+    TEntMinion* down = AddMinion(kMinion, mPlayer, TVector3(8.0f, 8.0f, 0.0f));
+    TEntMinion* helper = AddMinion(kMinion, mPlayer, TVector3(8.5f, 8.0f, 0.0f));
+    down->SetScale(kScaleSmarts, 0.0f);
+    down->Incapacitate(kScaleSmarts);
+    mClock.Step(0.1);
+    down->Process();
+    TMinionOrder* order = Manager().FindOrder(int32_t(down->GetIncapacitatedOrderID()));
+    ASSERT_NE(order, nullptr);
+    Manager().AssignMinion(helper, order); // the helper stands right beside it
+    float held = down->GetScale(kScaleSmarts);
+    for (int frame = 0; frame < 20; ++frame) {
+        mClock.Step(0.5);
+        down->Process();
+    }
+    EXPECT_EQ(down->GetScale(kScaleSmarts), held);
+    EXPECT_TRUE(down->IsIncapacitated());
+
+    helper->SetPosition(TVector3(30.0f, 30.0f, 0.0f)); // far off: the order no longer holds it
+    mClock.Step(0.5);
+    down->Process();
+    EXPECT_GT(down->GetScale(kScaleSmarts), held) << "with nobody near, it recovers";
+}
+
+TEST_F(CharacterDamageTest, ABurningCharacterWithoutAFireEffectIsPutOutAtItsNextUpdate) {
+    TEntCharacter* victim = Victim();
+    victim->TakeDamage(1.0f, kScaleHealth, nullptr, true);
+    ASSERT_TRUE(victim->IsBurning());
+    mClock.Step(0.1);
+    victim->Process();
+    EXPECT_FALSE(victim->IsBurning());
+}
+
+} // namespace
