@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
@@ -28,7 +29,8 @@ void RemoveFromScene(TElementClump* clump) {
 
 bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == SceneWorld(); }
 
-TCamera* GetSceneCamera() { return g_sceneCamera; }
+// The game camera, unless another was put in its place.
+TCamera* GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }
 void SetSceneCamera(TCamera* camera) { g_sceneCamera = camera; }
 
 bool CanSeeEntity(const TVector3&, const TEntity* entity) { return entity != nullptr; }

@@ -25,7 +25,8 @@ void SetSkin(int32_t skin);
 void AddToScene(TElementClump* clump);
 void RemoveFromScene(TElementClump* clump);
 bool IsInScene(const TElementClump* clump);
-// The camera the scene is seen through (not owned; null until one is set).
+// The camera the scene is seen through: the game camera, or the one set
+// in its place (not owned; null puts the game camera back).
 TCamera* GetSceneCamera();
 void SetSceneCamera(TCamera* camera);
 

@@ -67,16 +67,6 @@ TScriptGui& GetScriptGui() {
 
 void ResetScriptGui() { GetScriptGui() = TScriptGui(); }
 
-void AddOpenGuiControl(int32_t dialog, int32_t control, TControl* live) {
-    GetScriptGui().mOpenControls.push_back({dialog, control, live});
-}
-
-TControl* FindOpenGuiControl(int32_t dialog, int32_t control) {
-    for (const TScriptGui::TNamedControl& open : GetScriptGui().mOpenControls)
-        if (open.mDialog == dialog && open.mControl == control) return open.mLive;
-    return nullptr;
-}
-
 void CentreContextMenu() {
     TScriptGui& gui = GetScriptGui();
     if (gui.mTopUIState != "BlueprintContextMenu" && gui.mTopUIState != "ObjectContextMenu" &&
@@ -85,47 +75,10 @@ void CentreContextMenu() {
     gui.mTopPanelPosition = TVector2(512.0f - gui.mTopPanelSize.x / 2.0f, 384.0f - gui.mTopPanelSize.y / 2.0f);
 }
 
-namespace {
-void Remove(std::vector<TControl*>& list, TControl* control) {
-    list.erase(std::remove(list.begin(), list.end(), control), list.end());
-}
-void AddOnce(std::vector<TControl*>& list, TControl* control) {
-    if (std::find(list.begin(), list.end(), control) == list.end()) list.push_back(control);
-}
-} // namespace
-
-void ClearControlRestrictions() {
-    GetScriptGui().mEnabledControls.clear();
-    GetScriptGui().mDisabledControls.clear();
-}
-
-void SetControlEnabled(TControl* control, bool enable) {
-    TScriptGui& gui = GetScriptGui();
-    if (!enable) return Remove(gui.mEnabledControls, control);
-    Remove(gui.mDisabledControls, control);
-    AddOnce(gui.mEnabledControls, control);
-}
-
-void SetControlDisabled(TControl* control, bool disable) {
-    TScriptGui& gui = GetScriptGui();
-    if (disable)
-        AddOnce(gui.mDisabledControls, control);
-    else
-        Remove(gui.mDisabledControls, control);
-}
-
-void ReturnToUIState(const char* name) {
-    PopToUIState(name);
-    GetScriptGui().mPoppedTo.push_back(name);
-    GetScriptGui().mTopUIState = name;
-}
-
 void ResetInGameInterface() {
     ++GetScriptGui().mInterfaceResets;
     CloseAllTutorialPopUps();
 }
-
-void EndGame(bool credits) { GetScriptGui().mEndGames.push_back(credits); }
 
 TScriptGuiHighlight* FindGuiHighlight(int32_t dialog, int32_t control) {
     for (TScriptGuiHighlight& highlight : GetScriptGui().mHighlights)
@@ -195,9 +148,5 @@ void AddTutorialPopUp(TControl* control, int32_t message) {
 }
 
 void CloseAllTutorialPopUps() { GetScriptGui().mPopUps.clear(); }
-
-void SetMouseButtonDown(int32_t button, bool down) {
-    if (button >= 0 && button < 3) GetScriptGui().mMouseButtonDown[button] = down;
-}
 
 void AddHintVideoAlert(uint32_t id) { GetScriptGui().mHintVideoAlerts.push_back(id); }

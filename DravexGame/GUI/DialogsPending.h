@@ -81,12 +81,10 @@ private:
 
 // --- The in-game GUI as scripts drive it ---
 
-// What the game GUI controller, its UI states and the tutorial dialogs do
-// for scripts, kept so that tests see it: the open dialogs' controls by
-// name ID, the controls scripts enabled and disabled, the UI state the
-// controller returned to, the highlights of controls, the scripted message
-// box, the tutorial pop-ups, the mouse-button trackers and the hint-video
-// alerts.
+// What the game dialogs and the tutorial dialogs do for scripts, kept so
+// that tests see it: the top context menu's placement, the interface
+// resets, the highlights of controls, the scripted message box, the
+// tutorial pop-ups and the hint-video alerts.
 struct TScriptGuiHighlight {
     int32_t mDialog;
     int32_t mControl;
@@ -115,23 +113,12 @@ struct TTutorialPopUp {
 };
 
 struct TScriptGui {
-    struct TNamedControl {
-        int32_t mDialog;
-        int32_t mControl;
-        TControl* mLive;
-    };
-    std::vector<TNamedControl> mOpenControls;
-    std::vector<TControl*> mEnabledControls;
-    std::vector<TControl*> mDisabledControls;
     // The top UI state's name and its panel's size and position (the
     // context menus are centred).
     std::string mTopUIState = "Default";
     TVector2 mTopPanelSize{0.0f, 0.0f};
     TVector2 mTopPanelPosition{0.0f, 0.0f};
-    std::vector<std::string> mPoppedTo;
     int32_t mInterfaceResets = 0;
-    // EndGame's argument of every call: true rolls the credits.
-    std::vector<bool> mEndGames;
     std::vector<TScriptGuiHighlight> mHighlights;
     bool mBoxOpen = false;
     TScriptedMessageBox mBox;
@@ -139,24 +126,15 @@ struct TScriptGui {
     TVector2 mBoxSize{0.0f, 0.0f};
     int32_t mBoxesShown = 0;
     std::vector<TTutorialPopUp> mPopUps;
-    bool mMouseButtonDown[3] = {false, false, false};
     std::vector<uint32_t> mHintVideoAlerts;
 };
 TScriptGui& GetScriptGui();
 void ResetScriptGui();
 
-// The live control of an open dialog, or null.
-void AddOpenGuiControl(int32_t dialog, int32_t control, TControl* live);
-TControl* FindOpenGuiControl(int32_t dialog, int32_t control);
 // Moves a context menu on top of the UI states to the centre of the GUI.
 void CentreContextMenu();
-void ClearControlRestrictions();
-void SetControlEnabled(TControl* control, bool enable);
-void SetControlDisabled(TControl* control, bool disable);
-void ReturnToUIState(const char* name);
 // Resets the interface state and closes every tutorial pop-up.
 void ResetInGameInterface();
-void EndGame(bool credits);
 // The highlight of the control that is still running, or null.
 TScriptGuiHighlight* FindGuiHighlight(int32_t dialog, int32_t control);
 void AddGuiHighlight(int32_t dialog, int32_t control, bool indicateClick);
@@ -170,6 +148,4 @@ bool PressScriptedMessageBoxButton(int32_t button);
 void CloseScriptedMessageBox();
 void AddTutorialPopUp(TControl* control, int32_t message);
 void CloseAllTutorialPopUps();
-// Buttons 0 to 2; others are ignored.
-void SetMouseButtonDown(int32_t button, bool down);
 void AddHintVideoAlert(uint32_t id);

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
@@ -59,6 +60,15 @@ void TGameGuiController::Close() {
 // The minion-management and world-map scenes come with their screens; the
 // view mode is kept for them and for the dialogs that read it.
 void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
+
+void TGameGuiController::CloseInterface(bool endOfGame) {
+    ResetInGameInterface();
+    TWorldGuiController::CloseInterface(endOfGame);
+}
+
+bool TGameGuiController::IsMainWorldVisible() const {
+    return mViewMode == ViewWorld && TWorldGuiController::IsMainWorldVisible();
+}
 
 void TGameGuiController::PostEntityStatsRequest(void* data, bool follow, bool showPanels) {
     g_StatsRequest.mEntity = static_cast<TEntity*>(data);

@@ -19,6 +19,10 @@ public:
     void Open() override;
     void Close() override;
 
+    bool IsMainWorldVisible() const override;
+    // The interface state is reset and the tutorial pop-ups close; then the
+    // world part.
+    void CloseInterface(bool endOfGame) override;
     void SetViewMode(int mode);
     int GetViewMode() const { return mViewMode; }
     // Asks the UI states for the statistics screen of the entity.

@@ -2,6 +2,10 @@
 
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Files/AsciiFilter.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
 
@@ -40,12 +44,42 @@ void SetupGameMouse(TGameInput& input) {
     input.mFollowPosition.Set(TVector2(0.5f, 0.5f));
     input.mMousePosition = input.mFollowPosition.GetPosition();
     input.mCursorSprite = new TSprite;
+    input.mDirection = new TMouseDirection(input.mMouse, settings.Sensitivity, 0.01f);
+}
+
+// The scripted input named by the configuration ("ScriptedInput" of
+// section "Debug", a resource; none when empty) is handed to the input
+// object line by line; a bad line is reported with its file and line and
+// left out.
+void LoadInputScript(TInput& input) {
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    config->BeginSectionRead("Debug");
+    const TString name = config->ReadString("ScriptedInput", "");
+    if (name.IsEmpty()) return;
+    TAsciiInFilter filter;
+    TResourceStorage_I* source = nullptr;
+    TFileObj* file = nullptr;
+    if (!OpenResourceFile(name.GetData(), source, file, &filter)) {
+        TracewellDebugPrintf("Scripted input %s could not be opened\n", name.GetData());
+        return;
+    }
+    ResetKeywordLine();
+    std::string error;
+    while (ReadKeywordLine(&filter)) {
+        const TKeywordString& line = GetKeywordLine();
+        if (!input.AddScriptLine(line.GetData() ? line.GetData() : "", error))
+            TracewellDebugPrintf("Error in %s at line %d: %s\n", name.GetData(), GetKeywordLineNumber(), error.c_str());
+    }
+    CloseResourceFile(source, file, &filter);
+    ResetKeywordLine();
 }
 
 } // namespace
 
 TGameInput::~TGameInput() {
     delete mCursorSprite;
+    delete mDirection;
     if (mCursorWorld) RemoveRenderWorld(mCursorWorld);
     delete mCursorWorld;
     delete mKeyboardBuffer;
@@ -60,6 +94,7 @@ TError StartGameInput(void* window) {
         delete input;
         return InputFailed;
     }
+    LoadInputScript(*input->mInput);
     input->mMouse = input->mInput->GetMouse();
     SetupGameMouse(*input);
     TKeyboard* keyboard = input->mInput->GetKeyboard();
@@ -67,7 +102,7 @@ TError StartGameInput(void* window) {
         delete input;
         return InputFailed;
     }
-    input->mKeyboardBuffer = new TKeyboardBuffer(keyboard);
+    input->mKeyboardBuffer = new TKeyboardBuffer(keyboard, 100, 300);
     input->mCursorWorld = new T2DWorld;
     AddRenderWorld(input->mCursorWorld, CursorWorldOrder);
     g_GameInput = input;
@@ -88,13 +123,23 @@ void PollGameInput() {
         active = false;
     }
     input->mInput->Poll();
+    for (const std::string& line : input->mInput->TakeTypedLines()) ExecuteConsoleLine(line.c_str());
     if (active) {
         input->mKeyboardBuffer->SetModifierState();
         input->mFollowPosition.Update();
+        if (input->mDirection) input->mDirection->Update();
         input->mMousePosition = input->mFollowPosition.GetPosition();
     } else {
         input->mInput->ResetStatus();
     }
+}
+
+void SetMouseExclusive(bool exclusive) {
+    if (g_GameInput && g_GameInput->mMouse) g_GameInput->mMouse->SetExclusive(exclusive);
+}
+
+TVector2 GetMouseMovement() {
+    return g_GameInput && g_GameInput->mDirection ? g_GameInput->mDirection->GetDirection() : TVector2(0.0f, 0.0f);
 }
 
 void IgnoreGameInputFrames(int32_t frames) {

@@ -23,6 +23,7 @@ public:
     TMouse* mMouse = nullptr;
     TSprite* mCursorSprite = nullptr;
     T2DWorld* mCursorWorld = nullptr;
+    TMouseDirection* mDirection = nullptr;
     TMouseFollowPosition mFollowPosition;
     TVector2 mMousePosition{0.5f, 0.5f};
     int32_t mFramesToIgnore = 0;
@@ -38,8 +39,13 @@ void PollGameInput();
 // Frames whose input is dropped from the next poll on.
 void IgnoreGameInputFrames(int32_t frames);
 
-// The game mouse, in device units.
+// The window takes the mouse for itself (or gives it back).
+void SetMouseExclusive(bool exclusive);
+
+// The game mouse, in device units, and its movement of the frame (scaled by
+// "MouseSensitivity", below 0.01 a component counts as none).
 TVector2 GetMousePosition();
+TVector2 GetMouseMovement();
 void SetGameMousePosition(const TVector2& position);
 TMouseFollowPosition* GetFollowPosition();
 

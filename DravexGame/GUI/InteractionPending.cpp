@@ -17,7 +17,6 @@ struct TPendingState {
     std::map<uint32_t, TShortcutState> Shortcuts;
     std::map<uint32_t, bool> DisabledCategories;
     int ShortcutPasses = 0;
-    bool TutorialCursor = false;
     int LeaveTutorialQuestions = 0;
     std::map<uint32_t, TUIState*> States;
     std::vector<THandedData> Handed;
@@ -52,8 +51,6 @@ bool IsShortcutCategoryEnabled(const char* category) {
     return found == State().DisabledCategories.end() || !found->second;
 }
 
-bool IsTutorialCursorActive() { return State().TutorialCursor; }
-void SetTutorialCursorActive(bool active) { State().TutorialCursor = active; }
 void AskLeaveTutorial() { ++State().LeaveTutorialQuestions; }
 int GetLeaveTutorialQuestions() { return State().LeaveTutorialQuestions; }
 

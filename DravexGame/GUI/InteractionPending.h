@@ -1,7 +1,7 @@
 #pragma once
 // The least of the player-interaction systems that the GUI controller and
 // the UI states call until they are built: the game shortcut table with its
-// shortcut manager, the tutorial cursor of the scripted rules, and the UI
+// shortcut manager, the tutorial's leave question, and the UI
 // states of the later modes and screens (placing, statistics, context
 // menus, in-game screens, the world map). Each keeps what it is told so
 // that tests can see it and script it.
@@ -26,9 +26,7 @@ int GetShortcutPassCount();
 void SetShortcutCategoryEnabled(const char* category, bool enabled);
 bool IsShortcutCategoryEnabled(const char* category);
 
-// --- Tutorial cursor ---
-bool IsTutorialCursorActive();
-void SetTutorialCursorActive(bool active);
+// --- Tutorial ---
 // The question whether to leave the tutorial; counted.
 void AskLeaveTutorial();
 int GetLeaveTutorialQuestions();

@@ -4,44 +4,64 @@
 // back (resumed, or exposed in passing on the way down).
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "Platform/Tracewell/Tracewell.h"
+
+namespace {
+
+// Every Enter and Exit of the protocol is written to the debug log.
+void TellEnter(TUIState* state, int code) {
+    TracewellDebugPrintf("UI state %08X Enter %d\n", unsigned(state->GetStateID()), code);
+    state->Enter(code);
+}
+
+void TellExit(TUIState* state, int code) {
+    TracewellDebugPrintf("UI state %08X Exit %d\n", unsigned(state->GetStateID()), code);
+    state->Exit(code);
+}
+
+} // namespace
 
 void TWorldGuiController::PushUIState(TUIState* state, int depth) {
     if (depth == -1) depth = static_cast<int>(mUIStates.size());
     while (static_cast<int>(mUIStates.size()) > depth) {
-        mUIStates.back()->Exit(TUIState::ExitPopped);
+        TellExit(mUIStates.back(), TUIState::ExitPopped);
         mUIStates.pop_back();
-        if (!mUIStates.empty()) mUIStates.back()->Enter(TUIState::EnterResumed);
+        if (!mUIStates.empty()) TellEnter(mUIStates.back(), TUIState::EnterResumed);
     }
-    if (!mUIStates.empty()) mUIStates.back()->Exit(TUIState::ExitCovered);
+    if (!mUIStates.empty()) TellExit(mUIStates.back(), TUIState::ExitCovered);
     if (!state) return;
     mUIStates.push_back(state);
-    state->Enter(TUIState::EnterPushed);
+    TellEnter(state, TUIState::EnterPushed);
 }
 
 void TWorldGuiController::PushUIStateAbove(TUIState* state, TUIState* anchor) {
     if (anchor) PopToUIState(anchor);
-    if (!mUIStates.empty()) mUIStates.back()->Exit(TUIState::ExitCovered);
+    if (!mUIStates.empty()) TellExit(mUIStates.back(), TUIState::ExitCovered);
     if (!state) return;
     mUIStates.push_back(state);
-    state->Enter(TUIState::EnterPushed);
+    TellEnter(state, TUIState::EnterPushed);
 }
 
 // The bottom state stays: popping it would leave no state to take input.
 void TWorldGuiController::PopUIState() {
-    if (mUIStates.size() < 2) return;
-    mUIStates.back()->Exit(TUIState::ExitPopped);
+    if (mUIStates.size() < 2) {
+        TracewellDebugPrintf("PopUIState: the bottom UI state stays\n");
+        return;
+    }
+    TellExit(mUIStates.back(), TUIState::ExitPopped);
     mUIStates.pop_back();
-    mUIStates.back()->Enter(TUIState::EnterResumed);
+    TellEnter(mUIStates.back(), TUIState::EnterResumed);
 }
 
 void TWorldGuiController::PopToUIState(TUIState* target) {
     if (mUIStates.empty()) return;
     TUIState* first = mUIStates.back();
     while (mUIStates.back() != target) {
-        mUIStates.back()->Exit(mUIStates.back() == first ? TUIState::ExitPopped : TUIState::ExitPoppedAfterExposed);
+        TellExit(mUIStates.back(), mUIStates.back() == first ? TUIState::ExitPopped : TUIState::ExitPoppedAfterExposed);
         mUIStates.pop_back();
         if (mUIStates.empty()) return;
-        mUIStates.back()->Enter(mUIStates.back() == target ? TUIState::EnterResumed : TUIState::EnterExposedInPassing);
+        TellEnter(mUIStates.back(),
+                  mUIStates.back() == target ? TUIState::EnterResumed : TUIState::EnterExposedInPassing);
     }
 }
 

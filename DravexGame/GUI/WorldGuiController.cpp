@@ -1,16 +1,26 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/NameHash.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World3D.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 #include "Middleware/TarnGraphics/VertexBuffer.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -20,6 +30,16 @@
 namespace {
 
 TWorldGuiController* g_GameController = nullptr;
+
+// The font imported by name, else loaded through the resource manager; one
+// reference is the caller's.
+TFont* LoadFont(const char* name) {
+    if (TFont* font = TFont::ImportFont(name)) return font;
+    TResource* resource = GetResourceManager().GetResource(name, 0);
+    auto* font = dynamic_cast<TFont*>(resource);
+    if (!font && resource) resource->ReleaseRef();
+    return font;
+}
 
 bool Holds(const TLibVector<TControl*>& list, const TControl* control) {
     return std::find(list.begin(), list.end(), control) != list.end();
@@ -36,22 +56,67 @@ void SetGameGuiController(TWorldGuiController* controller) { g_GameController = 
 
 TWorldGuiController::TWorldGuiController(bool isGameController) : mIsGameController(isGameController) {
     for (int button = 0; button < NumTrackers; ++button) mTrackers[button] = new TWorldButtonTracker(button, this);
+    const TGameConfig* config = GetGameConfig();
+    mCamera = new TGameCamera(config ? config->GameCamera : TGameCamera::DefaultSettings());
 }
 
 TWorldGuiController::~TWorldGuiController() {
     if (g_GameController == this) g_GameController = nullptr;
+    delete mCamera;
+    delete mOverlayWorld;
+    if (mCursorImageSet) mCursorImageSet->ReleaseRef();
+    if (mFont) mFont->ReleaseRef();
     for (TWorldButtonTracker* tracker : mTrackers) delete tracker;
 }
 
 // --- The frame ---
 
 void TWorldGuiController::Update() {
-    // The camera reads and clears the world-input requests (and does not
-    // move while world input is not allowed); it is the first to look.
-    mInputFlags = 0;
+    UpdateCamera();
     TGuiController::Update();
     UpdateActions();
     if (TUIState* top = GetUIState(-1)) top->Update();
+}
+
+// The camera reads the world-input requests of the frame; they are cleared
+// once it has (while the world is shown), and the listener moves with it.
+void TWorldGuiController::UpdateCamera() {
+    const bool visible = IsMainWorldVisible();
+    const bool allowed = visible && ((IsInputEnabled() && !GetModalFocus()) || GetTutorialCursor().IsActive());
+    // The scripted cursor held at a screen edge scrolls the view as a
+    // pointer beyond that edge would.
+    TVector2 mouse = GetMousePosition();
+    if (GetTutorialCursor().IsActive() && mEdgeFlags != 0) {
+        using TC = TTutorialCursor;
+        mouse.x = (mEdgeFlags & TC::EdgeLeft) ? -0.05f : (mEdgeFlags & TC::EdgeRight) ? 1.05f : 0.5f;
+        mouse.y = (mEdgeFlags & TC::EdgeTop) ? -0.05f : (mEdgeFlags & TC::EdgeBottom) ? 1.05f : 0.5f;
+    }
+    const TVector2 movement = GetMouseMovement();
+    mCamera->Update(mouse, movement, mInputFlags, allowed);
+    if (!visible) return;
+    mInputFlags = 0;
+    const TGameConfig* config = GetGameConfig();
+    const float boom = mCamera->GetFrom().z * (config ? config->ListenerBoomAltitudeScale : 0.0f);
+    const TVector3 ahead = mCamera->GetToDir();
+    const TVector3 eye(mCamera->GetFrom().x + ahead.x * boom, mCamera->GetFrom().y + ahead.y * boom,
+                       mCamera->GetFrom().z + ahead.z * boom);
+    const TVector3 look(mCamera->GetTo().x + ahead.x * boom, mCamera->GetTo().y + ahead.y * boom,
+                        mCamera->GetTo().z + ahead.z * boom);
+    GetGameAudio().UpdateListener(eye, look, mCamera->GetUp());
+}
+
+bool TWorldGuiController::IsMainWorldVisible() const { return !mFrontEndMode && HasWorldGrid(); }
+
+void TWorldGuiController::SetMousePosition(const TVector2& devicePos) {
+    TVector2 screen = devicePos;
+    if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f) ConvertDevicePosToScreen(&screen);
+    mMouseState.SetPosition(screen);
+    SetGameMousePosition(devicePos);
+}
+
+void TWorldGuiController::ResetCamera() {
+    mCamera->SetView(TVector3(0.0f, -12.0f, 12.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    mCamera->FocusOnAvatar();
 }
 
 // Every frame the action that applies to each button runs its Update: the
@@ -67,7 +132,7 @@ void TWorldGuiController::UpdateActions() {
 }
 
 bool TWorldGuiController::WorldInputAllowed() const {
-    return (IsInputEnabled() && !GetModalFocus()) || InteractionPending::IsTutorialCursorActive();
+    return (IsInputEnabled() && !GetModalFocus()) || GetTutorialCursor().IsActive();
 }
 
 bool TWorldGuiController::EventHandler(TGuiMessage* message) {
@@ -89,9 +154,18 @@ void TWorldGuiController::SendUserMessage(uint32_t userType, void* data) {
 // --- Opening and closing ---
 
 void TWorldGuiController::Open() {
+    mCursorOnWorld = false;
     TConsoleGuiController::Open();
+    delete mOverlayWorld;
+    mOverlayWorld = new TOctWorld;
+    if (!mFont) mFont = LoadFont("Book20.fnt");
     SetupTrackerCallbacks();
     mRotation = 0;
+    if (!mCursorImageSet) {
+        TResource* resource = GetResourceManager().GetResource("MousePointerIcons.is", 0);
+        mCursorImageSet = dynamic_cast<TImageSet*>(resource);
+        if (resource && !mCursorImageSet) resource->ReleaseRef();
+    }
     if (TGameConfig* config = GetGameConfig()) {
         SetToolTipsEnabled(config->EnableToolTips);
         SetToolTipDelayMillis(config->ToolTipDelayMillis);
@@ -125,10 +199,19 @@ void TWorldGuiController::EndGame(bool showCredits) {
     config->StatePending = true;
 }
 
-void TWorldGuiController::Close() { TConsoleGuiController::Close(); }
+void TWorldGuiController::Close() {
+    if (mCursorImageSet) mCursorImageSet->ReleaseRef();
+    mCursorImageSet = nullptr;
+    delete mOverlayWorld;
+    mOverlayWorld = nullptr;
+    TConsoleGuiController::Close();
+    if (mFont) mFont->ReleaseRef();
+    mFont = nullptr;
+}
 
 void TWorldGuiController::CloseInterface(bool endOfGame) {
-    if (endOfGame) InteractionPending::SetTutorialCursorActive(false);
+    if (endOfGame) GetTutorialCursor().SetActive(*this, false);
+    mCamera->Stop();
     mCursorOnWorld = false;
     mEntityUnderCursor = nullptr;
     mCursorPick = TCursorPickResult();
@@ -136,6 +219,7 @@ void TWorldGuiController::CloseInterface(bool endOfGame) {
     ClearControlFilters();
     mInputLockCount = 0;
     GetGameAudio().FadeOutSpeech();
+    mCamera->ClearUserViews();
 }
 
 // A click runs the top state's click (or double-click) action for the
@@ -188,7 +272,8 @@ bool TWorldGuiController::IsInputEnabled() const {
     return mInputLockCount == 0 && !GetGameAudio().IsSpeechPlaying() && !mFrontEndMode;
 }
 
-void TWorldGuiController::FollowEntity(TEntity*) {
+void TWorldGuiController::FollowEntity(TEntity* entity) {
+    mCamera->FollowEntity(entity);
     mInputFlags = (mInputFlags | InputFollowEntity) & ~InputStopFollowing;
 }
 
@@ -231,6 +316,15 @@ bool TWorldGuiController::IsControlAllowed(TControl* control) const {
         element = parent == element ? nullptr : parent;
     }
     return allowed && !blocked;
+}
+
+TControl* TWorldGuiController::FindControl(uint32_t dialogID, uint32_t controlID) const {
+    for (TControl* child : mChildren) {
+        if (child->IsMarkedForDeletion() || TResource::StrToID(child->GetControlName().GetData()) != dialogID) continue;
+        auto* dialog = dynamic_cast<TDialog*>(child);
+        return dialog ? dialog->GetControlByHashedName(controlID) : nullptr;
+    }
+    return nullptr;
 }
 
 // --- Cursor pick and placement ---

@@ -12,6 +12,10 @@
 
 class TControl;
 class TEntity;
+class TFont;
+class TGameCamera;
+class TImageSet;
+class TOctWorld;
 class TGridTile;
 class TGuiElement;
 class TGuiMessage;
@@ -100,11 +104,34 @@ public:
     void FollowEntity(TEntity* entity);
     void StopFollowing();
 
+    // --- Camera and mouse ---
+    TGameCamera& GetCamera() const { return *mCamera; }
+    // The controller's mouse position from a device position (fractions of
+    // the screen), and the game mouse moved there.
+    void SetMousePosition(const TVector2& devicePos);
+    // After a layout is read: the default view, then a flight to the avatar.
+    void ResetCamera();
+    void SetMouseStateFlag(uint32_t flag) { mMouseState.SetFlags(mMouseState.GetFlags() | flag); }
+    void ClearMouseStateFlag(uint32_t flag) { mMouseState.SetFlags(mMouseState.GetFlags() & ~flag); }
+    // The level's 3D world is shown (a level is loaded and the game, not
+    // the front end, is on screen); world input and the camera need it.
+    virtual bool IsMainWorldVisible() const;
+    TFont* GetFont() const { return mFont; }
+    TImageSet* GetCursorImageSet() const { return mCursorImageSet; }
+    TOctWorld* GetOverlayWorld() const { return mOverlayWorld; }
+
     // --- The tutorial's control filter ---
     void ClearControlFilters();
     void SetControlAllowed(TControl* control, bool allow);
     void SetControlBlocked(TControl* control, bool block);
     bool IsControlAllowed(TControl* control) const;
+    const TLibVector<TControl*>& GetAllowedControls() const { return mAllowedControls; }
+    const TLibVector<TControl*>& GetBlockedControls() const { return mBlockedControls; }
+
+    // The child of an open dialog by the hashes of the dialog's and the
+    // control's names: the first top-level control of that name not being
+    // deleted is asked; null when none matches.
+    TControl* FindControl(uint32_t dialogID, uint32_t controlID) const;
 
     TWorldButtonTracker& GetTracker(int button) { return *mTrackers[button]; }
     TCursorRecord& GetCursorRecord() { return mCursorRecord; }
@@ -179,6 +206,7 @@ private:
     void SetupTrackerCallbacks();
     bool PassesClickFilter();
     void UpdateActions();
+    void UpdateCamera();
 
     uint32_t mInputFlags = 0;
     TWorldButtonTracker* mTrackers[NumTrackers];
@@ -191,6 +219,10 @@ private:
     TLibVector<TUIState*> mUIStates;
     bool mIsGameController;
     bool mKeyHeld[256] = {}; // the keys held at the last keyboard pass
+    TGameCamera* mCamera;
+    TFont* mFont = nullptr;
+    TImageSet* mCursorImageSet = nullptr;
+    TOctWorld* mOverlayWorld = nullptr;
 };
 
 // Null while there is no in-game GUI controller (before the front end

@@ -3,6 +3,8 @@
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -26,6 +28,19 @@ bool TWorldGuiController::PassesClickFilter() {
 }
 
 void TWorldGuiController::ProcessGuiMouse() {
+    TTutorialCursor& cursor = GetTutorialCursor();
+    if (cursor.IsActive()) {
+        // The scripted cursor stands in for the player's mouse: its position
+        // and its button flags, and the game mouse follows it.
+        cursor.Update(*this);
+        mMouseState.SetPosition(mCursorPosition);
+        mMouseState.SetFlags(mMouseButtons);
+        TVector2 device = mCursorPosition;
+        if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f) ConvertScreenPosToDevice(&device);
+        SetGameMousePosition(device);
+    } else {
+        mCursorPosition = mMouseState.GetPosition();
+    }
     // Before the screen has a size there is no device position to take.
     TVector2 device(0.0f, 0.0f);
     if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f) {
@@ -47,8 +62,7 @@ void TWorldGuiController::ProcessGuiMouse() {
     }
 
     bool allowed = true;
-    if ((mInputLockCount > 0 || GetGameAudio().IsSpeechPlaying() || mFrontEndMode) &&
-        !InteractionPending::IsTutorialCursorActive())
+    if ((mInputLockCount > 0 || GetGameAudio().IsSpeechPlaying() || mFrontEndMode) && !GetTutorialCursor().IsActive())
         allowed = false;
     // A release in the world closes an open message box.
     if (allowed && (mMouseState.ButtonUp(TMouseState::LeftButton) || mMouseState.ButtonUp(TMouseState::RightButton)))

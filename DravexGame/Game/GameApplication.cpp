@@ -1,4 +1,5 @@
 #include "DravexGame/Game/GameVersion.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/GameApplication.h"
 
 #include "DravexGame/Entities/EntitySystem.h"
@@ -203,7 +204,7 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
     config->RequestedState = config->StartupState;
     SetApplicationState(GetAppStateForID(config->StartupState));
     PeekOnce();
-    if (config->m_bMouseExclusive) Pending::SetMouseExclusive(true);
+    if (config->m_bMouseExclusive) SetMouseExclusive(true);
     return true;
 }
 
@@ -216,7 +217,7 @@ bool TGameApplication::StartServices(TGameConfig& config, TProgressBar& bar) {
         RunReport("The input devices could not start");
         return false;
     }
-    Pending::SetMouseExclusive(false);
+    SetMouseExclusive(false);
 
     CheckPoint(bar, "Starting Sound");
     Pending::OpenGameAudio();

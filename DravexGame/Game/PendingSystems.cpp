@@ -66,7 +66,6 @@ void StopInputDevices() {
     Trace(__func__);
     StopGameInput();
 }
-void SetMouseExclusive(bool) { Trace(__func__); } // TarnInput: TMouse::SetExclusive
 void OpenGameAudio() {
     Trace(__func__);
     InstallGameUISoundPlayer();
@@ -276,7 +275,7 @@ void BuildInGameDialogs() { Trace(__func__); } // player interaction: build the 
 void TearDownInGameDialogs() {
     Trace(__func__);
     ResetPresentationPending();
-    GetGameCamera().SetTargetEntity(nullptr);
+    GetGameCamera().Stop();
 }
 void StartLoadingLevel(const char* levelName) {
     Trace(__func__);

@@ -34,7 +34,6 @@ void RegisterCommandShortcuts();
 void InitialiseDisplayOptions();
 bool StartInputDevices();
 void StopInputDevices();
-void SetMouseExclusive(bool exclusive);
 void OpenGameAudio();
 void CloseGameAudio();
 void LoadEntityDescriptionSet();

@@ -1,6 +1,6 @@
 #include "DravexGame/Scripts/ATNResources.h"
 
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -251,7 +251,10 @@ bool TGUIControlATNResource::IsEqual(TATNObject* other) {
     return control && control->mDialogName == mDialogName && control->mControlName == mControlName;
 }
 
-TControl* TGUIControlATNResource::GetControl() const { return FindOpenGuiControl(mDialogName, mControlName); }
+TControl* TGUIControlATNResource::GetControl() const {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller ? controller->FindControl(uint32_t(mDialogName), uint32_t(mControlName)) : nullptr;
+}
 
 void TGUIControlATNResource::Stream(TIOAdapter& io) {
     io.StreamInt(mDialogName, "m_iDialogName");

@@ -515,7 +515,8 @@ TEST_F(AvatarTest, TheComboIndicatorFloatsDuringTheComboWindowOnly) {
 TEST(GloatComboIndicatorTest, DigitsComeFromTheImageSetLowestFirstAndLieAlongTheCamerasRight) {
     auto* images = new TImageSet;
     images->AddImage("Indicator_TrapCombo_Numbers_A_01", TRectangle(0.1f, 0.2f, 0.3f, 0.4f), 77, 16, 16);
-    SetGameCameraAxes(TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    // Looking along +y: right is +x, up is +z.
+    GetGameCamera().SetView(TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
     {
         TGloatComboIndicator indicator(5, 12, images);
         ASSERT_EQ(indicator.GetDigits().size(), 2u);
@@ -539,7 +540,7 @@ TEST(GloatComboIndicatorTest, DigitsComeFromTheImageSetLowestFirstAndLieAlongThe
         TGloatComboIndicator single(5, 7, nullptr);
         EXPECT_EQ(single.GetDigits().size(), 1u);
     }
-    SetGameCameraAxes(TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 0.70710678f, 0.70710678f));
+    GetGameCamera().SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
 }
 
 TEST_F(AvatarClickTest, CutOffFromEveryDepotTheIdleAvatarLooksForACrawlSpace) {

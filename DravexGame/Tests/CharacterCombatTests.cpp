@@ -257,7 +257,7 @@ TEST_F(CharacterCombatTest, SetWeaponOfAWeaponDestroyedMeanwhileLeavesTheCurrent
 }
 
 TEST_F(CharacterCombatTest, SaluteWaitsMoreThanASecondThenTurnsSalutesAndTurnsBack) {
-    SetGameCameraPosition(TVector3(0.0f, -20.0f, 20.0f));
+    GetGameCamera().SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
     TEntCharacter* guard = Added();
     guard->QueueAction(new TCEntityActionSaluteCamera, 0);
     Run(guard, 1.1);

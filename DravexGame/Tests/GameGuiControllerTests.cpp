@@ -5,11 +5,16 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/GUI/CameraView.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
@@ -360,8 +365,11 @@ TEST_F(GameGuiControllerTest, HeldCameraShortcutsRequestCameraMovesAndShortcutsR
               uint32_t(TWorldGuiController::InputWheelUp | TWorldGuiController::InputLookLeft));
     EXPECT_EQ(InteractionPending::GetShortcutPassCount(), 1);
 
-    // Locked input requests no camera move and runs no shortcut.
+    // Locked input requests no camera move and runs no shortcut; the
+    // camera of a shown world took the last requests.
+    GetWorldGrid().CreateGrid(4, 4);
     mController.Update();
+    GetWorldGrid().Reset();
     mController.SetInputEnabled(false);
     mController.ProcessGuiKeyboard();
     EXPECT_EQ(mController.GetInputFlags(), 0u);
@@ -434,6 +442,108 @@ TEST(GameGuiControllerArrayTest, TheFrontEndBuildsOneGameControllerAndFeedsItEve
     DestroyGameGuiControllers();
     EXPECT_EQ(GetGameGuiController(), nullptr);
     EXPECT_EQ(GetGuiControllerArray(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameGuiControllerTest, AWheelTurnReachesTheCameraOfAShownWorldOnce) {
+    ReleaseWorldGrid();
+    TGameCamera& camera = mController.GetCamera();
+    EXPECT_EQ(&GetGameCamera(), &camera) << "the controller owns the game camera";
+    camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
+    camera.SetView(TVector3(0.0f, -20.0f, 20.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    auto frame = [this] {
+        mTime.Step(0.1);
+        GetRealTimeTimer().Update();
+        mController.Update();
+    };
+    frame();
+
+    // No world shown: the request waits.
+    MouseFrame(false, TVector2(0.5f, 0.5f), 120);
+    frame();
+    EXPECT_EQ(mController.GetInputFlags(), uint32_t(TWorldGuiController::InputWheelUp));
+    EXPECT_FLOAT_EQ(camera.GetFrom().z, 20.0f);
+
+    GetWorldGrid().CreateGrid(4, 4);
+    frame();
+    EXPECT_EQ(mController.GetInputFlags(), 0u) << "read and cleared";
+    const float zoomed = camera.GetFrom().z;
+    EXPECT_LT(zoomed, 20.0f);
+    frame();
+    EXPECT_FLOAT_EQ(camera.GetFrom().z, zoomed) << "one turn, one step";
+
+    // A closed interface stops the camera; the end of a game clears the views.
+    camera.StoreUserView(2);
+    camera.FocusOnPoint(TVector3(10.0f, 10.0f, 0.0f));
+    mController.CloseInterface(false);
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFree);
+    EXPECT_EQ(camera.GetUserView(2)->mKind, TCameraView::View);
+    mController.CloseInterface(true);
+    EXPECT_EQ(camera.GetUserView(2)->mKind, TCameraView::Empty);
+    ReleaseWorldGrid();
+}
+
+TEST_F(GameGuiControllerTest, TheLevelDefaultViewFliesToTheOriginWithoutAnAvatar) {
+    TGameCamera& camera = mController.GetCamera();
+    camera.SetBounds(TVector3(-50.0f, -50.0f, 7.0f), TVector3(50.0f, 50.0f, 25.0f));
+    mController.ResetCamera();
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFly);
+    EXPECT_FLOAT_EQ(camera.GetFrom().y, -12.0f);
+    TVector3 from, to;
+    camera.GetFlyDestination(from, to);
+    const float t = -from.z / (to.z - from.z);
+    EXPECT_NEAR(from.x + (to.x - from.x) * t, 0.0f, 1e-4f);
+    EXPECT_NEAR(from.y + (to.y - from.y) * t, 0.0f, 1e-4f);
+    camera.Stop();
+}
+
+TEST_F(GameGuiControllerTest, MousePositionAndMouseStateFlags) {
+    mController.SetMousePosition(TVector2(0.25f, 0.75f));
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().x, 250.0f);
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().y, 750.0f);
+    mController.GetMouseState().SetFlags(0x1);
+    mController.SetMouseStateFlag(0x40);
+    EXPECT_EQ(mController.GetMouseState().GetFlags(), 0x41u);
+    mController.ClearMouseStateFlag(0x1);
+    EXPECT_EQ(mController.GetMouseState().GetFlags(), 0x40u);
+}
+
+TEST_F(GameGuiControllerTest, TheScriptedCursorIsTheMouseWhileActiveAndTakingOverLocksInput) {
+    TGuiElement root;
+    root.Initialize(&root);
+    root.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(1000, 1000));
+    TControl button;
+    button.Initialize(&root);
+    root.AddControl(&button);
+    button.GetClipRegion()->SetCorners(TVector2(0, 0), TVector2(40, 20));
+    button.SetControlTrans(TVector2(680, 290), false); // centre (700, 300)
+    button.SetFlag(TGuiElement::FlagEnabled, true);
+    root.UpdateControlTrans(true);
+    mController.mGuiRoot = &root;
+
+    MouseFrame(false, TVector2(0.5f, 0.5f));
+    TTutorialCursor& cursor = GetTutorialCursor();
+    cursor.SetActive(mController, true);
+    EXPECT_FALSE(mController.IsInputEnabled()) << "taking over locks the player's input";
+    cursor.MoveTo(new TTutorialControlTarget(&button));
+    int frames = 0;
+    for (; frames < 60 && cursor.IsBusy(); ++frames) {
+        MouseFrame(false, TVector2(0.1f, 0.9f)); // the player's mouse is ignored
+        EXPECT_EQ(mController.GetMouseState().GetPosition().x, mController.mCursorPosition.x);
+    }
+    EXPECT_GT(frames, 2) << "the cursor travels over several frames (the GUI is not idle)";
+    EXPECT_FALSE(cursor.IsBusy()) << "arrived: idle";
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().x, 700.0f);
+    EXPECT_FLOAT_EQ(mController.GetMouseState().GetPosition().y, 300.0f);
+
+    // The end of a game resets it and frees the input.
+    mController.CloseInterface(true);
+    EXPECT_FALSE(cursor.IsActive());
+    EXPECT_TRUE(mController.IsInputEnabled());
+    mController.mGuiRoot = nullptr;
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameConfig.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/ScriptElement.h"
@@ -120,6 +125,19 @@ constexpr uint32_t kDravexDescription = 160;
 
 int32_t ID(const char* name) { return int32_t(TResource::StrToID(name)); }
 
+typedef std::vector<std::string> TLog;
+
+// A UI state that logs how it leaves.
+class TLoggingState : public TUIState {
+public:
+    explicit TLoggingState(TLog* log) : mLog(log) {}
+    void Exit(int code) override { mLog->push_back("Exit " + std::to_string(code)); }
+    bool AllowsSaving() const override { return false; }
+
+private:
+    TLog* mLog;
+};
+
 // A console command that keeps the arguments it was run with.
 class TRecordingCommand : public TCCmd {
 public:
@@ -134,13 +152,16 @@ protected:
         TMinionFixture::SetUp();
         mPlayer = MakeLocalPlayer();
         mRulesBefore = GetWorldGrid().GetGameRuleAgents().size();
-        AddOpenGuiControl(ID("HUD"), ID("BuildButton"), &mButton);
-        AddOpenGuiControl(ID("HUD"), ID("MapButton"), &mOtherButton);
+        // The open "HUD" dialog holds the two buttons.
+        mHud.Initialize(&mController, &mController, "HUD", true);
+        mButton.Initialize(&mHud, &mController, "BuildButton", true);
+        mOtherButton.Initialize(&mHud, &mController, "MapButton", true);
+        SetGameGuiController(&mController);
     }
     void TearDown() override {
         // Switching the cursor off ends its action and deletes its targets.
-        TWorldGuiController controller;
-        GetTutorialCursor().SetActive(controller, false);
+        GetTutorialCursor().SetActive(mController, false);
+        mController.PopToUIState(nullptr);
         SetGameGuiController(nullptr);
         mRunner.Stop();
         // The game rules the test started stop and leave the level's list.
@@ -188,6 +209,8 @@ protected:
     TATNAgent* mAgent = nullptr;
     size_t mRulesBefore = 0;
     TPlayer* mPlayer = nullptr;
+    TGameGuiController mController;
+    TDialog mHud;
     TControl mButton;
     TControl mOtherButton;
 };
@@ -202,8 +225,11 @@ TEST_F(GameFlowAndGuiEffectsTest, TheCreditsRollOnlyForAnActiveDravexOutsideTheT
         {true, true, false, false}, // no longer active
         {false, false, false, false},
     };
+    TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
+    SetGameConfig(config);
     for (const TCase& c : cases) {
-        ResetScriptGui();
+        InteractionPending::Reset();
+        config->StatePending = false;
         mPlayer->SetDravexEntityID(0);
         TEntDravex* dravex = c.mDravex ? AddDravex() : nullptr;
         if (dravex) {
@@ -214,12 +240,17 @@ TEST_F(GameFlowAndGuiEffectsTest, TheCreditsRollOnlyForAnActiveDravexOutsideTheT
         }
         GetWorldGrid().SetTutorialLevel(c.mTutorial);
         EXPECT_EQ(Run("GameOver"), kEffectDone);
-        EXPECT_EQ(GetScriptGui().mEndGames, std::vector<bool>{c.mCredits}) << c.mDravex << c.mDestroyed << c.mTutorial;
+        // The credits of a finished game, or the front end at the next tick.
+        EXPECT_EQ(InteractionPending::GetCreditsShown(), c.mCredits ? 1 : 0)
+            << c.mDravex << c.mDestroyed << c.mTutorial;
+        EXPECT_EQ(config->StatePending, !c.mCredits) << c.mDravex << c.mDestroyed << c.mTutorial;
         if (dravex) dravex->Release();
         DestroyAllEntities();
     }
+    config->StatePending = false;
     EXPECT_EQ(Run("GameOverVideo"), kEffectDone);
-    EXPECT_EQ(GetScriptGui().mEndGames.size(), 1u) << "the video effect does nothing";
+    EXPECT_FALSE(config->StatePending) << "the video effect does nothing";
+    ReleaseGameConfig();
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, PauseTogglesTheGamePause) {
@@ -255,8 +286,9 @@ TEST_F(GameFlowAndGuiEffectsTest, ADebugFlagRunsItsCommandWithOneOrZeroAndAnUnkn
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, TakingOverTheGuiSwitchesTheTutorialCursorAndLocksInput) {
+    SetGameGuiController(nullptr);
     EXPECT_EQ(Run("TakeOver", {1}), kEffectNotDone) << "no in-game controller";
-    TWorldGuiController controller;
+    TWorldGuiController& controller = mController;
     SetGameGuiController(&controller);
     EXPECT_EQ(Run("TakeOver", {1}), kEffectDone);
     EXPECT_TRUE(GetTutorialCursor().IsActive());
@@ -264,7 +296,6 @@ TEST_F(GameFlowAndGuiEffectsTest, TakingOverTheGuiSwitchesTheTutorialCursorAndLo
     EXPECT_EQ(Run("TakeOver", {0}), kEffectDone);
     EXPECT_FALSE(GetTutorialCursor().IsActive());
     EXPECT_TRUE(controller.IsInputEnabled());
-    SetGameGuiController(nullptr);
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, GetControlFillsTheSlotOnlyForAnOpenControl) {
@@ -310,8 +341,8 @@ TEST_F(GameFlowAndGuiEffectsTest, ControlEffectsAreNotDoneWithoutAnOpenControl) 
             << c.mNetwork;
     }
     EXPECT_FALSE(GetTutorialCursor().IsBusy());
-    EXPECT_TRUE(GetScriptGui().mEnabledControls.empty());
-    EXPECT_TRUE(GetScriptGui().mDisabledControls.empty());
+    EXPECT_TRUE(mController.GetAllowedControls().empty());
+    EXPECT_TRUE(mController.GetBlockedControls().empty());
     EXPECT_TRUE(GetScriptGui().mHighlights.empty());
 }
 
@@ -323,26 +354,31 @@ TEST_F(GameFlowAndGuiEffectsTest, TheTutorialCursorMovesToAndClicksAnOpenControl
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, EnableAndDisableKeepEachControlOnceOnOneListAndEnableAllClearsBoth) {
-    TScriptGui& gui = GetScriptGui();
-    using TList = std::vector<TControl*>;
+    using TList = TLibVector<TControl*>;
+    const TLibVector<TControl*>& enabled = mController.GetAllowedControls();
+    const TLibVector<TControl*>& disabled = mController.GetBlockedControls();
     Run("Disable", {1}, {Build()});
     Run("Disable", {1}, {Build()});
-    EXPECT_EQ(gui.mDisabledControls, TList{&mButton});
+    EXPECT_EQ(disabled, TList{&mButton});
+    // A click on a disabled control fails the controller's filter.
+    EXPECT_FALSE(mController.IsControlAllowed(&mButton));
+    EXPECT_TRUE(mController.IsControlAllowed(&mOtherButton));
     Run("Enable", {1}, {Build()});
     Run("Enable", {1}, {Build()});
-    EXPECT_EQ(gui.mEnabledControls, TList{&mButton});
-    EXPECT_TRUE(gui.mDisabledControls.empty()) << "enabling takes it off the disabled list";
+    EXPECT_EQ(enabled, TList{&mButton});
+    EXPECT_TRUE(disabled.empty()) << "enabling takes it off the disabled list";
+    EXPECT_FALSE(mController.IsControlAllowed(&mOtherButton)) << "only the enabled control passes";
     Run("Enable", {0}, {Build()});
-    EXPECT_TRUE(gui.mEnabledControls.empty());
+    EXPECT_TRUE(enabled.empty());
 
     Run("Disable", {1}, {Control("HUD", "MapButton")});
     Run("Enable", {1}, {Build()});
     Run("Disable", {0}, {Build()});
-    EXPECT_EQ(gui.mDisabledControls, TList{&mOtherButton}) << "Disable 0 takes only that control off";
-    EXPECT_EQ(gui.mEnabledControls, TList{&mButton}) << "Disable 0 leaves the enabled list";
+    EXPECT_EQ(disabled, TList{&mOtherButton}) << "Disable 0 takes only that control off";
+    EXPECT_EQ(enabled, TList{&mButton}) << "Disable 0 leaves the enabled list";
     EXPECT_EQ(Run("EnableAll"), kEffectDone);
-    EXPECT_TRUE(gui.mEnabledControls.empty());
-    EXPECT_TRUE(gui.mDisabledControls.empty());
+    EXPECT_TRUE(enabled.empty());
+    EXPECT_TRUE(disabled.empty());
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, HighlightingTwiceTakesTheHighlightAwayAndCentresAContextMenu) {
@@ -390,15 +426,14 @@ TEST_F(GameFlowAndGuiEffectsTest, CursorMovesClicksAndDragsGoToGroundPointsOrThe
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTheirParameters) {
-    TScriptGui& gui = GetScriptGui();
     EXPECT_EQ(Run("MouseButton", {1, 9}), kEffectDone);
     EXPECT_EQ(Run("MouseButton", {5, 1}), kEffectDone) << "no such button: ignored";
     EXPECT_EQ(Run("MouseButton", {-1, 1}), kEffectDone);
-    EXPECT_FALSE(gui.mMouseButtonDown[0]);
-    EXPECT_TRUE(gui.mMouseButtonDown[1]);
-    EXPECT_FALSE(gui.mMouseButtonDown[2]);
+    EXPECT_FALSE(mController.GetTracker(0).IsPressed());
+    EXPECT_TRUE(mController.GetTracker(1).IsPressed()) << "the tracker saw its button go down";
+    EXPECT_FALSE(mController.GetTracker(2).IsPressed());
     Run("MouseButton", {1, 0});
-    EXPECT_FALSE(gui.mMouseButtonDown[1]);
+    EXPECT_FALSE(mController.GetTracker(1).IsPressed());
 
     // Bits 0x04 and 0x08 are the session's features 0 and 1.
     EXPECT_EQ(Run("Feature", {0x0C, 0}), kEffectDone);
@@ -408,10 +443,19 @@ TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTh
     EXPECT_TRUE(GetGameSession()->GetGuiFeature(1));
     EXPECT_FALSE(GetGameSession()->GetGuiFeature(0));
 
+    TScriptGui& gui = GetScriptGui();
     gui.mTopUIState = "CharacterContextMenu";
     Run("PopUp", {ID("TIP")}, {Build()});
+    TLog log;
+    TLoggingState over(&log);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIState(&over, -1);
+    GetTutorialCursor().SetActive(mController, true);
     EXPECT_EQ(Run("DefaultState"), kEffectDone);
-    EXPECT_EQ(gui.mPoppedTo, std::vector<std::string>{"Default"});
+    EXPECT_TRUE(mController.IsDefaultStateOnTop()) << "the real stack went back to Default";
+    EXPECT_EQ(log, TLog{"Exit 0"});
+    EXPECT_TRUE(GetTutorialCursor().IsActive()) << "not the end of a game: the cursor stays";
+    EXPECT_EQ(gui.mTopUIState, "Default");
     EXPECT_EQ(gui.mInterfaceResets, 1);
     EXPECT_TRUE(gui.mPopUps.empty()) << "the pop-ups close with the interface state";
 }

@@ -7,7 +7,6 @@
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +67,11 @@ protected:
     }
     static void ResetScene() {
         ResetPresentationPending();
-        GetGameCamera().Reset();
-        SetGameCameraView(kEye, kTarget);
-        SetGameCameraBounds(TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 0.0f));
+        TGameCamera& camera = GetGameCamera();
+        camera.Stop();
+        camera.ClearNamedViews();
+        camera.SetView(kEye, kTarget, TVector3(0.0f, 0.0f, 1.0f));
+        camera.SetBounds(TVector3(-100.0f, -100.0f, 0.0f), TVector3(100.0f, 100.0f, 50.0f));
     }
     int32_t Run(const char* network, const std::vector<int32_t>& parameters,
                 const std::vector<TATNObject*>& slots = {}) {
@@ -81,15 +82,26 @@ protected:
         TATNAgent* agent = Start(network, slots, parameters);
         return ThrownMessage([agent] { Execute(agent); });
     }
-    static TVector3 Eye() {
-        TVector3 eye, target;
-        GetGameCameraView(eye, target);
-        return eye;
+    static TVector3 Eye() { return GetGameCamera().GetFrom(); }
+    static TVector3 Target() { return GetGameCamera().GetTo(); }
+    // Where a flight goes.
+    static TVector3 FlyFrom() {
+        TVector3 from, to;
+        GetGameCamera().GetFlyDestination(from, to);
+        return from;
     }
-    static TVector3 Target() {
-        TVector3 eye, target;
-        GetGameCameraView(eye, target);
-        return target;
+    static TVector3 FlyTo() {
+        TVector3 from, to;
+        GetGameCamera().GetFlyDestination(from, to);
+        return to;
+    }
+    // The flight's line of sight passes through the point.
+    static void ExpectLooksAt(const TVector3& point) {
+        TVector3 from = FlyFrom(), dir = FlyTo();
+        dir = TVector3(dir.x - from.x, dir.y - from.y, dir.z - from.z);
+        ASSERT_NE(dir.z, 0.0f);
+        float t = (point.z - from.z) / dir.z;
+        ExpectNear(TVector3(from.x + dir.x * t, from.y + dir.y * t, point.z), point, "looked at");
     }
     static int CountKind(int32_t kind) {
         int count = 0;
@@ -98,17 +110,21 @@ protected:
     }
 };
 
-TEST_F(ScriptPresentationTest, FocusLooksAtZoomsOrClosesTheEntityView) {
+TEST_F(ScriptPresentationTest, FocusFliesToLookAtTheEntityOrClosesTheEntityView) {
     TEntity* hut = Make(kHut, TVector3(4.0f, 6.0f, 1.0f));
-    // Not zoomed: the camera keeps its pitch and heading over the entity,
+    // Not zoomed: the camera flies to look at the entity from its height,
     // and an open entity view closes.
     PushUIState("EntityStats", -1);
     EXPECT_EQ(Run("Focus", {1, 0, 1}, {hut->CreateATNResource()}), kEffectDone);
-    ExpectNear(Target(), TVector3(4.0f, 6.0f, 1.0f), "looked at");
-    ExpectNear(Eye(), TVector3(4.0f, -4.0f, 11.0f), "eye");
-    ExpectNear(GetGameCameraPosition(), TVector3(4.0f, -4.0f, 11.0f), "position");
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly);
+    ExpectLooksAt(TVector3(4.0f, 6.0f, 1.0f));
+    EXPECT_NEAR(FlyFrom().z, 10.0f, 1e-4f) << "the height is kept";
     EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
     EXPECT_TRUE(GetFocusEntityMessages().empty());
+    for (int frame = 0; frame < 20 && GetGameCamera().GetMode() == TGameCamera::ModeFly; ++frame)
+        GetGameCamera().Advance(0.1f, 0.5f, TVector2(0.5f, 0.5f), TVector2(0.0f, 0.0f), 0, true);
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the flight lands";
+    ExpectNear(Eye(), FlyFrom(), "arrived");
 
     // Zoomed and enabled: the controller gets message 18 with the flags.
     for (int32_t stats : {0, 1}) {
@@ -120,7 +136,7 @@ TEST_F(ScriptPresentationTest, FocusLooksAtZoomsOrClosesTheEntityView) {
         EXPECT_EQ(sent.mEntityID, hut->GetEntityID());
         EXPECT_EQ(sent.mFlags, stats ? kFocusZoom | kFocusShowStats : kFocusZoom);
     }
-    ExpectNear(Target(), TVector3(4.0f, 6.0f, 1.0f), "a zoom leaves the camera to the controller");
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "a zoom leaves the camera to the controller";
 }
 
 TEST_F(ScriptPresentationTest, FocusWithZoomButNoFocusOnlyClosesAnOpenEntityView) {
@@ -132,31 +148,31 @@ TEST_F(ScriptPresentationTest, FocusWithZoomButNoFocusOnlyClosesAnOpenEntityView
     EXPECT_EQ(Run("Focus", {0, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
     EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
     EXPECT_TRUE(GetFocusEntityMessages().empty());
-    ExpectNear(Eye(), kEye, "the camera stays");
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the camera stays";
 
     // An entity that no longer exists: the same.
     auto* gone = GroupOf<TCEntityATNResource>({nullptr});
     PushUIState("EntityStats", -1);
     EXPECT_EQ(Run("Focus", {1, 0, 0}, {gone}), kEffectDone);
     EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
-    ExpectNear(Eye(), kEye, "the camera stays");
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the camera stays";
     EXPECT_EQ(Fails("Focus", {1, 0, 0}, {nullptr}), "resource Entity not found");
 }
 
-TEST_F(ScriptPresentationTest, FocusKeepsTheEyeWithinTheCameraBounds) {
-    SetGameCameraBounds(TVector3(-5.0f, -5.0f, 0.0f), TVector3(5.0f, 5.0f, 50.0f));
+TEST_F(ScriptPresentationTest, FocusKeepsTheFlightWithinTheCameraBounds) {
+    GetGameCamera().SetBounds(TVector3(-2.0f, -2.0f, 0.0f), TVector3(5.0f, 5.0f, 50.0f));
     TEntity* hut = Make(kHut, TVector3(2.0f, 3.0f, 0.0f));
     EXPECT_EQ(Run("Focus", {1, 0, 0}, {hut->CreateATNResource()}), kEffectDone);
-    // The eye would be at y -7: it stops at -5 and looks 2 further on.
-    ExpectNear(Eye(), TVector3(2.0f, -5.0f, 10.0f), "eye");
-    ExpectNear(Target(), TVector3(2.0f, 5.0f, 0.0f), "looked at");
+    // The eye would be south of y -2: it stops there.
+    EXPECT_NEAR(FlyFrom().y, -2.0f, 1e-4f);
+    EXPECT_NEAR(FlyFrom().x, 2.0f, 1e-4f);
 }
 
 TEST_F(ScriptPresentationTest, HotspotCutPutsTheCameraAtTheHotspotLookingAlongIt) {
     TEntity* tower = Make(kTower, TVector3(10.0f, 20.0f, 0.0f));
     EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID("Top")), 1}, {tower->CreateATNResource()}), kEffectDone);
-    EXPECT_EQ(GetGameCamera().GetTargetEntity(), tower);
-    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateFollowHotspot);
+    EXPECT_EQ(GetGameCamera().GetFollowedEntity(), tower);
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFollow);
     ExpectNear(Eye(), TVector3(10.0f, 22.0f, 3.0f), "at the hotspot");
     ExpectNear(Target(), TVector3(9.0f, 22.0f, 3.0f), "along its forward");
 
@@ -167,7 +183,7 @@ TEST_F(ScriptPresentationTest, HotspotCutPutsTheCameraAtTheHotspotLookingAlongIt
         int32_t cut = std::string(hotspot) == "Top" ? 0 : 1;
         EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID(hotspot)), cut}, {tower->CreateATNResource()}),
                   kEffectDone);
-        EXPECT_EQ(GetGameCamera().GetHotspotID(), TResource::StrToID(hotspot));
+        EXPECT_EQ(GetGameCamera().GetFollowedHotspot(), TResource::StrToID(hotspot));
         ExpectNear(Eye(), kEye, hotspot);
     }
 }
@@ -177,23 +193,26 @@ TEST_F(ScriptPresentationTest, HotspotOnAnInactiveEntityLeavesTheCamera) {
     TCEntityATNResource* held = tower->CreateATNResource();
     tower->Destroy();
     EXPECT_EQ(Run("Hotspot", {int32_t(TResource::StrToID("Top")), 1}, {held}), kEffectDone);
-    EXPECT_EQ(GetGameCamera().GetTargetEntity(), nullptr);
-    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateFree);
+    EXPECT_EQ(GetGameCamera().GetFollowedEntity(), nullptr);
+    EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree);
     ExpectNear(Eye(), kEye, "eye");
 }
 
-TEST_F(ScriptPresentationTest, StoredViewMovesTheCameraAndEndsAHotspotFollow) {
+TEST_F(ScriptPresentationTest, StoredViewFliesToTheNamedViewAndEndsAHotspotFollow) {
     TEntity* tower = Make(kTower, TVector3(10.0f, 20.0f, 0.0f));
-    GetGameCamera().AddStoredView(7, TVector3(1.0f, 2.0f, 30.0f), TVector3(1.0f, 12.0f, 0.0f));
-    EXPECT_EQ(Run("View", {8}), kEffectDone);
-    ExpectNear(Eye(), kEye, "an unknown view does nothing");
+    TGameCamera& camera = GetGameCamera();
+    camera.SetView(TVector3(1.0f, 2.0f, 30.0f), TVector3(1.0f, 12.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    camera.StoreNamedView("Harbour");
+    camera.SetView(kEye, kTarget, TVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(Run("View", {int32_t(TResource::StrToID("Quay"))}), kEffectDone);
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFree) << "an unknown view does nothing";
 
     Run("Hotspot", {int32_t(TResource::StrToID("Top")), 0}, {tower->CreateATNResource()});
-    EXPECT_EQ(Run("View", {7}), kEffectDone);
-    ExpectNear(Eye(), TVector3(1.0f, 2.0f, 30.0f), "eye");
-    ExpectNear(Target(), TVector3(1.0f, 12.0f, 0.0f), "looked at");
-    EXPECT_EQ(GetGameCamera().GetTargetEntity(), nullptr);
-    EXPECT_EQ(GetGameCamera().GetState(), TGameCamera::StateStoredView);
+    EXPECT_EQ(Run("View", {int32_t(TResource::StrToID("Harbour"))}), kEffectDone);
+    EXPECT_EQ(camera.GetFollowedEntity(), nullptr);
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFly);
+    ExpectNear(FlyFrom(), TVector3(1.0f, 2.0f, 30.0f), "from");
+    ExpectNear(FlyTo(), TVector3(1.0f, 12.0f, 0.0f), "to");
 }
 
 TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
@@ -207,7 +226,7 @@ TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
     EXPECT_EQ(Run("HighlightType", {int32_t(kHut)}), kEffectDone);
     EXPECT_EQ(CountKind(kScriptEntityHighlight), 2);
     EXPECT_EQ(a->GetRefCount(), 3) << "the selection and the highlight hold references";
-    ExpectNear(Target(), TVector3(4.0f, 2.0f, 1.0f), "the mean of the huts");
+    ExpectLooksAt(TVector3(4.0f, 2.0f, 1.0f));
     EXPECT_EQ(b->GetRefCount(), 2);
 
     // The second call takes every script highlight away, the element's too;

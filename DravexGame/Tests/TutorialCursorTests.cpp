@@ -134,8 +134,12 @@ TEST_F(TutorialCursorTest, AWorldTargetNearAnEdgeOrUnderADialogScrollsTheViewIns
         EXPECT_TRUE(mCursor.IsBusy());
         mCursor.SetActive(mController, false);
     }
-    // Without a camera the target counts as off screen.
-    WorldLayoutPending::SetSceneCamera(nullptr);
+    // A camera that sees nothing: the target counts as off screen.
+    TCamera blind;
+    TMatrix4 nothing;
+    nothing.MakeZero();
+    blind.SetViewProjection(nothing);
+    WorldLayoutPending::SetSceneCamera(&blind);
     mCursor.MoveTo(new TTutorialPositionTarget(0.0f, 0.0f));
     mCursor.Update(mController);
     EXPECT_EQ(mController.mEdgeFlags, uint32_t(TTutorialCursor::EdgeLeft | TTutorialCursor::EdgeTop));

@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/DifficultySettings.h"
@@ -192,10 +193,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     int difficulty = GetSessionDifficulty().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
 
-    TVector3 minimum, maximum, eye, target;
-    GetGameCameraBounds(minimum, maximum);
+    TVector3 minimum, maximum;
+    TGameCamera& camera = GetGameCamera();
+    camera.GetBounds(minimum, maximum);
     out.SPrintf("CameraBounds %f, %f, %f, %f\n", minimum.x, minimum.y, maximum.x, maximum.y);
-    GetGameCameraView(eye, target);
+    const TVector3 eye = camera.GetFrom(), target = camera.GetTo();
     out.SPrintf("CameraPosition=%f,%f,%f,%f,%f,%f\n", eye.x, eye.y, eye.z, target.x, target.y, target.z);
     out.SPrintf("BackgroundColour=%u\n\n", layout.mBackgroundColour);
     for (int night = 0; night < 2; ++night) {
@@ -222,7 +224,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     SaveMinionOrders(out);
     out.SPrintf("\n");
     out.SPrintf("StartCameraInfo\n");
-    SaveStartCameraInfo(out);
+    camera.WriteViews(out);
 
     out.SPrintf("StartEntityList\n");
     std::vector<TEntity*> saved;
@@ -498,14 +500,14 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             ReadNumbers(v, 4, 12);
             float z1 = config ? config->GameCamera.MinHeight : 0.0f;
             float z2 = config ? config->GameCamera.MaxHeight : 0.0f;
-            SetGameCameraBounds(TVector3(v[0], v[1], z1), TVector3(v[2], v[3], z2));
+            GetGameCamera().SetBounds(TVector3(v[0], v[1], z1), TVector3(v[2], v[3], z2));
             boundsRead = true;
             break;
         }
         case 4: {
             float v[6] = {0, 0, 0, 0, 0, 0};
             ReadNumbers(v, 6, 14);
-            SetGameCameraView(TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5]));
+            GetGameCamera().SetView(TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5]), TVector3(0.0f, 0.0f, 1.0f));
             positionRead = true;
             break;
         }
@@ -564,7 +566,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 23: LoadGuiState(in); break;
         case 24: mSkin = LayoutSkinFromName(TrimmedValue().GetData()); break;
-        case 25: LoadStartCameraInfo(in); break;
+        case 25: GetGameCamera().ReadViews(in); break;
         case 26: break; // intro cut-scenes are the level start's (no movie list yet)
         case 27: gRaining = ValueIsTrue(); break;
         case 29: mChangelists.push_back(TrimmedValue()); break;
@@ -587,6 +589,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     bar->CheckPoint("Restoring All Entities");
     PostLoadAllEntities();
+    GetGameCamera().ResolveUserViews();
     GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
@@ -600,9 +603,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     CreateLawAgenciesIfNone();
     if (!mTutorial) GetEntityPool().Populate();
     if (!boundsRead)
-        SetGameCameraBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
-                            TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
-    if (!positionRead) PlaceDefaultGameCamera();
+        GetGameCamera().SetBounds(TVector3(mMin.x, mMin.y, config ? config->GameCamera.MinHeight : 0.0f),
+                                  TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
+    if (!positionRead) ResetGameCamera();
     BuildLevelBorder();
     AdvanceGameClock(0.01f);
     Process();
@@ -670,6 +673,10 @@ void TWorldLayout::Clear() {
     // nothing, so no message log or script queue keeps one alive.
     bool loading = mLoading;
     mLoading = true;
+    // The camera's views belong to the level, and hold its entities.
+    GetGameCamera().Stop();
+    GetGameCamera().ClearUserViews();
+    GetGameCamera().ClearNamedViews();
     DestroyAllEntities();
     mLoading = loading;
     FreeGrid();

@@ -10,10 +10,6 @@
 namespace {
 
 struct TPendingState {
-    TVector3 mCameraMin{0.0f, 0.0f, 0.0f};
-    TVector3 mCameraMax{0.0f, 0.0f, 0.0f};
-    TVector3 mEye{0.0f, 0.0f, 0.0f};
-    TVector3 mTarget{0.0f, 0.0f, 0.0f};
     float mLighting[2][8] = {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
     int mYear = 2004;
     int mDay = 0;
@@ -27,28 +23,6 @@ TPendingState& State() {
 }
 
 } // namespace
-
-void GetGameCameraBounds(TVector3& minimum, TVector3& maximum) {
-    minimum = State().mCameraMin;
-    maximum = State().mCameraMax;
-}
-
-void SetGameCameraBounds(const TVector3& minimum, const TVector3& maximum) {
-    State().mCameraMin = minimum;
-    State().mCameraMax = maximum;
-}
-
-void GetGameCameraView(TVector3& eye, TVector3& target) {
-    eye = State().mEye;
-    target = State().mTarget;
-}
-
-void SetGameCameraView(const TVector3& eye, const TVector3& target) {
-    State().mEye = eye;
-    State().mTarget = target;
-}
-
-void PlaceDefaultGameCamera() { SetGameCameraView(TVector3(0.0f, 0.0f, 20.0f), TVector3(0.0f, 10.0f, 0.0f)); }
 
 void GetLightingValues(bool night, float values[8]) {
     std::memcpy(values, State().mLighting[night ? 1 : 0], 8 * sizeof(float));
@@ -74,8 +48,6 @@ void AdvanceGameClock(float seconds) { State().mMicroseconds += static_cast<int6
 
 // The records of the subsystems not built yet are empty: nothing after the
 // keyword line is theirs, so their readers consume nothing.
-void SaveStartCameraInfo(TAsciiOutFilter&) {}
-void LoadStartCameraInfo(TAsciiInFilter&) {}
 void SaveIslandTransferData(TAsciiOutFilter&) {}
 void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }

@@ -1,6 +1,6 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
-// built yet: the game camera and start-camera views, the lighting manager's
+// built yet: the lighting manager's
 // day and night values, the game clock, the island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches and
 // the coast sounds. Each keeps
@@ -14,13 +14,6 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TDifficultySettings;
 
-// Game camera (bounds and view).
-void GetGameCameraBounds(TVector3& minimum, TVector3& maximum);
-void SetGameCameraBounds(const TVector3& minimum, const TVector3& maximum);
-void GetGameCameraView(TVector3& eye, TVector3& target);
-void SetGameCameraView(const TVector3& eye, const TVector3& target);
-void PlaceDefaultGameCamera();
-
 // Lighting manager: eight values for day (false) or night (true).
 void GetLightingValues(bool night, float values[8]);
 void SetLightingValues(bool night, const float values[8]);
@@ -32,8 +25,6 @@ void AdvanceGameClock(float seconds);
 
 // Records of other subsystems: each writes its block after its keyword line
 // and reads it back after the keyword line was matched.
-void SaveStartCameraInfo(TAsciiOutFilter& out);
-void LoadStartCameraInfo(TAsciiInFilter& in);
 void SaveIslandTransferData(TAsciiOutFilter& out);
 void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();

@@ -1,5 +1,6 @@
 #include "Middleware/TarnGraphics/World3D.h"
 
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 
 #include <algorithm>
@@ -27,3 +28,7 @@ void TQuadWorld::Render() {
     TGraphicsLog::Get().Record("TQuadWorld::Render", {float(mWidth), float(mHeight)}, 0, this);
     T3DWorld::Render();
 }
+
+TOctWorld::TOctWorld() : mOwnCamera(new TCamera) { SetCamera(mOwnCamera); }
+
+TOctWorld::~TOctWorld() { delete mOwnCamera; }

@@ -53,3 +53,15 @@ private:
     int mHeight;
     float mCellSize;
 };
+
+// A world of its own camera (the GUI's overlay of 3D shapes); headless it
+// renders like a T3DWorld.
+class TOctWorld : public T3DWorld {
+public:
+    TOctWorld();
+    ~TOctWorld() override;
+    TCamera& GetOwnCamera() { return *mOwnCamera; }
+
+private:
+    TCamera* mOwnCamera;
+};

@@ -5,6 +5,9 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 
+#include <string>
+#include <vector>
+
 class TInput {
 public:
     explicit TInput(void* window) : mWindow(window) {}
@@ -13,6 +16,8 @@ public:
 
     // False when the devices cannot be taken (scripted).
     bool Initialise() { return !ms_FailInitialise; }
+    // Counts the frame, plays the scripted input of that frame, then polls
+    // the devices.
     void Poll();
     // Nothing stays down: every key and button is released.
     void ResetStatus();
@@ -24,7 +29,35 @@ public:
     // Test seam: the next initialisations fail while set.
     static bool ms_FailInitialise;
 
+    // --- Scripted input: what a player's hands would do, frame by frame ---
+    // One line of a scripted-input text, "<frame> <action> <arguments>",
+    // frames counted from 1 by Poll and never going back:
+    //   move <dx> <dy>           mouse movement in mouse counts
+    //   wheel <notches>          wheel turned (negative: towards the player)
+    //   button <0-3> down|up
+    //   key <key name> down|up   the name as GetKeyName writes it
+    //   type <text>              a line typed into the console
+    // Blank lines and lines starting with "#" say nothing. False, with the
+    // reason, for a line that is none of these (it is left out).
+    bool AddScriptLine(const std::string& line, std::string& error);
+    int GetFrame() const { return mFrame; }
+    // The console lines typed since the last call.
+    std::vector<std::string> TakeTypedLines();
+
 private:
+    struct TScripted {
+        int Frame;
+        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type
+        int A, B;
+        std::string Text;
+    };
+    void Play(const TScripted& action);
+
+    std::vector<TScripted> mScript;
+    size_t mScriptAt = 0;
+    int mFrame = 0;
+    std::vector<std::string> mTypedLines;
+
     void* mWindow;
     TKeyboard mKeyboard;
     TMouse mMouse;

@@ -145,6 +145,26 @@ std::string TKeyboardBuffer::GetKeyName(TKey key) {
     return "Key " + std::to_string(key);
 }
 
+TKey TKeyboardBuffer::GetKeyFromName(const std::string& name) {
+    for (TKey key = 1; key < TKeyboard::NumKeys; ++key)
+        if (GetKeyName(key) == name) return key;
+    return 0;
+}
+
+bool TKeyboard::IsModifierKey(TKey key) {
+    switch (key) {
+    case KEY_LCONTROL:
+    case KEY_RCONTROL:
+    case KEY_LSHIFT:
+    case KEY_RSHIFT:
+    case KEY_LMENU:
+    case KEY_RMENU:
+    case KEY_LWIN:
+    case KEY_RWIN: return true;
+    default: return false;
+    }
+}
+
 void TKeyboardEvents::GetEventInput() {
     mEvents.clear();
     mModifiers = 0;

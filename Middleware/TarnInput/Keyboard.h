@@ -73,6 +73,8 @@ public:
     void ResetStatus();
 
     static bool Valid(TKey key) { return key > 0 && key < NumKeys; }
+    // Either Ctrl, Shift, Alt or Win key.
+    static bool IsModifierKey(TKey key);
 
 private:
     bool mDown[NumKeys] = {};
@@ -86,9 +88,14 @@ class TKeyboardBuffer {
 public:
     static constexpr int Capacity = 64;
 
-    explicit TKeyboardBuffer(TKeyboard* keyboard) : mKeyboard(keyboard) {}
+    // The two times are the library's key-repeat interval and delay, in
+    // milliseconds (the game asks for 100 and 300); headless no key repeats.
+    explicit TKeyboardBuffer(TKeyboard* keyboard, uint32_t repeatIntervalMs = 100, uint32_t repeatDelayMs = 300)
+        : mKeyboard(keyboard), mRepeatIntervalMs(repeatIntervalMs), mRepeatDelayMs(repeatDelayMs) {}
 
     TKeyboard* GetKeyboard() const { return mKeyboard; }
+    uint32_t GetRepeatIntervalMs() const { return mRepeatIntervalMs; }
+    uint32_t GetRepeatDelayMs() const { return mRepeatDelayMs; }
 
     // Collects the keys typed since the last call; the read position
     // starts again at the first of them. Keys beyond Capacity are lost, as
@@ -111,6 +118,9 @@ public:
     static char ToAscii(TKey key, bool shifted);
     // A printable name: "A", "1", "Return", "Up", "F5", or "Key 123".
     static std::string GetKeyName(TKey key);
+    // The key of that whole name, exactly as GetKeyName writes it; 0 when no
+    // key has it.
+    static TKey GetKeyFromName(const std::string& name);
 
 private:
     TKeyboard* mKeyboard;
@@ -118,6 +128,8 @@ private:
     int mNumKeys = 0;
     int mReadPosition = 0;
     uint32_t mModifiers = 0;
+    uint32_t mRepeatIntervalMs;
+    uint32_t mRepeatDelayMs;
 };
 
 class TKeyboardEvents {

@@ -1,5 +1,7 @@
 #include "Middleware/TarnInput/Mouse.h"
 
+#include <cmath>
+
 namespace {
 bool ValidButton(int button) { return button >= 0 && button < TMouse::NumButtons; }
 } // namespace
@@ -62,4 +64,12 @@ void TMouseFollowPosition::Update() {
     const TVector2 moved(Get().x + float(mMouse->GetDeltaX()) * mSensitivity,
                          Get().y + float(mMouse->GetDeltaY()) * mSensitivity);
     Set(TVector2(Clamp(moved.x, mMin.x, mMax.x), Clamp(moved.y, mMin.y, mMax.y)));
+}
+
+void TMouseDirection::Update() {
+    mDirection = TVector2(0.0f, 0.0f);
+    if (!mMouse) return;
+    const float x = float(mMouse->GetDeltaX()) * mSensitivity, y = float(mMouse->GetDeltaY()) * mSensitivity;
+    if (std::fabs(x) >= mThreshold) mDirection.x = x;
+    if (std::fabs(y) >= mThreshold) mDirection.y = y;
 }

@@ -37,6 +37,10 @@ public:
     void ScriptMove(int32_t dx, int32_t dy, int32_t dWheel);
     void ScriptWheelNotch(int32_t notch) { mWheelNotch = notch; }
 
+    // Exclusive: the window owns the mouse and no system pointer shows.
+    void SetExclusive(bool exclusive) { mExclusive = exclusive; }
+    bool IsExclusive() const { return mExclusive; }
+
 private:
     bool mHeld[NumButtons] = {};
     bool mPressed[NumButtons] = {};
@@ -48,6 +52,7 @@ private:
     int32_t mDeltaX = 0, mDeltaY = 0, mDeltaWheel = 0;
     int32_t mPendingX = 0, mPendingY = 0, mPendingWheel = 0;
     int32_t mWheelNotch = DefaultWheelNotch;
+    bool mExclusive = false;
 };
 
 // The cursor position in device units (fractions of the screen, 0 to 1).
@@ -67,6 +72,24 @@ public:
 private:
     TVector2 mPosition{0.0f, 0.0f};
     int mSetCount = 0;
+};
+
+// The mouse's movement of the frame scaled by a sensitivity, each component
+// smaller than the threshold taken as none (a hand never holds a mouse
+// perfectly still).
+class TMouseDirection {
+public:
+    TMouseDirection(const TMouse* mouse, float sensitivity, float threshold)
+        : mMouse(mouse), mSensitivity(sensitivity), mThreshold(threshold) {}
+    // Reads the frame's movement (after the mouse's Poll).
+    void Update();
+    const TVector2& GetDirection() const { return mDirection; }
+
+private:
+    const TMouse* mMouse;
+    float mSensitivity;
+    float mThreshold;
+    TVector2 mDirection{0.0f, 0.0f};
 };
 
 // A cursor position that follows the mouse's movement, scaled by a

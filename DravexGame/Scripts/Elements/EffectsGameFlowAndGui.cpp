@@ -9,6 +9,9 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/ScriptElement.h"
@@ -62,7 +65,7 @@ ATN_EFFECT(TATNEffectGameOver) {
     (void)call;
     TPlayer* player = GetGameSession()->GetLocalPlayer();
     const bool credits = player && IsActiveDravex(player->GetDravexEntityID()) && !GetWorldGrid().IsTutorialLevel();
-    EndGame(credits);
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->EndGame(credits);
     return kEffectDone;
 }
 
@@ -153,21 +156,23 @@ ATN_EFFECT(TATNEffectGUIClickControl) {
 
 ATN_EFFECT(TATNEffectGUIEnableAllControls) {
     (void)call;
-    ClearControlRestrictions();
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->ClearControlFilters();
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectGUIEnableControl) {
     TControl* control = LiveControl(call);
     if (!control) return kEffectNotDone;
-    SetControlEnabled(control, call.ReadParameter(0, "Enable") != 0);
+    const bool enable = call.ReadParameter(0, "Enable") != 0;
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->SetControlAllowed(control, enable);
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectGUIDisableControl) {
     TControl* control = LiveControl(call);
     if (!control) return kEffectNotDone;
-    SetControlDisabled(control, call.ReadParameter(0, "Disable") != 0);
+    const bool disable = call.ReadParameter(0, "Disable") != 0;
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->SetControlBlocked(control, disable);
     return kEffectDone;
 }
 
@@ -208,14 +213,22 @@ ATN_EFFECT(TATNEffectGUIDragPosition) {
 // Buttons other than 0, 1 and 2 are ignored.
 ATN_EFFECT(TATNEffectGUISetMouseButton) {
     const int32_t button = call.ReadParameter(0, "MouseButton");
-    SetMouseButtonDown(button, call.ReadParameter(1, "Down") != 0);
+    const bool down = call.ReadParameter(1, "Down") != 0;
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && button >= 0 && button < TWorldGuiController::NumTrackers)
+        controller->GetTracker(button).UpdateWithButton(down);
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectGUIReturnToDefaultState) {
     (void)call;
-    ReturnToUIState("Default");
-    ResetInGameInterface();
+    if (TWorldGuiController* controller = GetGameGuiController()) {
+        controller->PopToUIState(&GetDefaultUIState());
+        controller->CloseInterface(false);
+    }
+    // The stand-ins of the screens' states still to come go back with it.
+    PopToUIState("Default");
+    GetScriptGui().mTopUIState = "Default";
     return kEffectDone;
 }
 

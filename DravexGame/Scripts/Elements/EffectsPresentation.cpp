@@ -47,14 +47,14 @@ ATN_EFFECT(TATNEffectSetCameraToEntityHotspot) {
     bool cut = call.ReadParameter(1, "Cut") != 0;
     TEntity* entity = GetNeededEntity(call, 0, "Entity", EntityClass());
     if (entity && entity->IsActive()) {
-        GetGameCamera().SetTargetEntity(entity);
+        GetGameCamera().FollowEntity(entity);
         GetGameCamera().FollowHotspot(hotspotID, cut);
     }
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectSetCameraView) {
-    GetGameCamera().ApplyStoredView(uint32_t(call.ReadParameter(0, "CameraView")));
+    GetGameCamera().RecallNamedView(uint32_t(call.ReadParameter(0, "CameraView")));
     return kEffectDone;
 }
 

@@ -125,6 +125,84 @@ TEST(TKeyboardBuffer, CharactersAndNamesOfKeys) {
     }
 }
 
+TEST(TKeyboardBuffer, KeyNamesAndKeysAreExactInverses) {
+    for (TKey key = 1; key < TKeyboard::NumKeys; ++key)
+        EXPECT_EQ(TKeyboardBuffer::GetKeyFromName(TKeyboardBuffer::GetKeyName(key)), key) << key;
+    EXPECT_EQ(TKeyboardBuffer::GetKeyFromName("Page Down"), KEY_NEXT) << "blanks belong to the name";
+    for (const char* unknown : {"", "page down", "Page", "Key 0", "Key 256", "F13", " A"})
+        EXPECT_EQ(TKeyboardBuffer::GetKeyFromName(unknown), 0) << unknown;
+}
+
+TEST(TKeyboard, ModifierKeysAreTheCtrlShiftAltAndWinKeys) {
+    int modifiers = 0;
+    for (TKey key = 0; key < TKeyboard::NumKeys; ++key) modifiers += TKeyboard::IsModifierKey(key);
+    EXPECT_EQ(modifiers, 8);
+    EXPECT_TRUE(TKeyboard::IsModifierKey(KEY_RMENU));
+    EXPECT_FALSE(TKeyboard::IsModifierKey(KEY_SPACE));
+    TKeyboard keyboard;
+    TKeyboardBuffer buffer(&keyboard, 100, 300);
+    EXPECT_EQ(buffer.GetRepeatIntervalMs(), 100u);
+    EXPECT_EQ(buffer.GetRepeatDelayMs(), 300u);
+}
+
+TEST(TMouseDirection, TheFramesMovementScaledWithSmallComponentsDropped) {
+    TMouse mouse;
+    TMouseDirection direction(&mouse, 0.001f, 0.01f);
+    mouse.ScriptMove(200, 5, 0);
+    mouse.Poll();
+    direction.Update();
+    EXPECT_FLOAT_EQ(direction.GetDirection().x, 0.2f);
+    EXPECT_FLOAT_EQ(direction.GetDirection().y, 0.0f) << "0.005 is below the threshold";
+    mouse.Poll();
+    direction.Update();
+    EXPECT_FLOAT_EQ(direction.GetDirection().x, 0.0f) << "no movement since";
+}
+
+TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
+    TInput input(nullptr);
+    std::string error;
+    const char* good[] = {"# a comment",
+                          "",
+                          "1 move 10 -4",
+                          "2 wheel -2",
+                          "2 button 2 down",
+                          "3 key Page Down down",
+                          "3 type StoreCamera Lookout",
+                          "4 button 2 up",
+                          "4 key Page Down up"};
+    for (const char* line : good) EXPECT_TRUE(input.AddScriptLine(line, error)) << line << ": " << error;
+    struct TBad {
+        const char* Line;
+        const char* Error;
+    } bad[] = {{"0 move 1 1", "the line must start with a frame number from 1"},
+               {"x move 1 1", "the line must start with a frame number from 1"},
+               {"5 jump", "unknown action \"jump\""},
+               {"5 button 4 down", "bad arguments for \"button\": \"4 down\""},
+               {"5 key Nowhere down", "bad arguments for \"key\": \"Nowhere down\""},
+               {"5 move 1", "bad arguments for \"move\": \"1\""},
+               {"5 type", "bad arguments for \"type\": \"\""},
+               {"2 wheel 1", "frame 2 comes before the frame of the line above"}};
+    for (const TBad& b : bad) {
+        EXPECT_FALSE(input.AddScriptLine(b.Line, error)) << b.Line;
+        EXPECT_EQ(error, b.Error) << b.Line;
+    }
+
+    input.Poll();
+    EXPECT_EQ(input.GetMouse()->GetDeltaX(), 10);
+    EXPECT_EQ(input.GetMouse()->GetDeltaY(), -4);
+    input.Poll();
+    EXPECT_EQ(input.GetMouse()->GetDeltaWheel(), -2 * TMouse::DefaultWheelNotch);
+    EXPECT_TRUE(input.GetMouse()->ButtonPressed(2));
+    input.Poll();
+    EXPECT_TRUE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));
+    EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"StoreCamera Lookout"});
+    EXPECT_TRUE(input.TakeTypedLines().empty());
+    input.Poll();
+    EXPECT_TRUE(input.GetMouse()->ButtonReleased(2));
+    EXPECT_FALSE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));
+    EXPECT_EQ(input.GetFrame(), 4);
+}
+
 TEST(TKeyboardEvents, PressesAndReleasesArriveInOrderWithTheModifiers) {
     TKeyboard keyboard;
     TKeyboardBuffer buffer(&keyboard);
