@@ -5,7 +5,7 @@
 
 PACKAGES := cmake ninja-build g++ make ccache clang-format libgtest-dev libgmock-dev \
             libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev \
-            unixodbc-dev odbcinst libsqliteodbc
+            unixodbc-dev odbcinst libsqliteodbc lld
 JOBS     ?= $(shell nproc)
 RUN_DIR  := build/release
 TEST_DIR := build/test
