@@ -5,7 +5,7 @@
 
 PACKAGES := cmake ninja-build g++ make ccache clang-format libgtest-dev libgmock-dev \
             libbenchmark-dev zlib1g-dev libboost-dev libboost-regex-dev libpugixml-dev \
-            unixodbc-dev odbcinst libsqliteodbc
+            unixodbc-dev odbcinst libsqliteodbc lld
 JOBS     ?= $(shell nproc)
 RUN_DIR  := build/release
 TEST_DIR := build/test
@@ -59,6 +59,13 @@ $(BENCH_DIR)/build.ninja: | setup
 
 run: setup $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
+	@# The sound manager lists the compiled sample waves as it starts, and the
+	@# waves are compiled from data/AudioResource/Source/ as they first load:
+	@# on a fresh clone a one-frame run compiles them, so the run below is heard.
+	@if [ ! -d data/AudioResource/Binary ]; then \
+	  echo "Compiling the sample waves (a one-frame run)"; \
+	  cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame --cfg Debug FramesToRun 1 >/dev/null; \
+	fi
 	cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame $(GAME_ARGS)
 	@if [ -f data/temp/soundcapture.wav ]; then echo "Sound: the run's mixed output is in data/temp/soundcapture.wav"; fi
 

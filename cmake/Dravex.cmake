@@ -6,6 +6,44 @@ function(dravex_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# dravex_unity(<target>): the target's files compile in unity batches of
+# DRAVEX_UNITY_BATCH, each batch one translation unit, so the headers and the
+# inline and template code they share are compiled once per batch rather than
+# once per file. cmake/unity-clashes.awk picks out the files that must stay
+# alone (a file-scope name another file also defines, a macro or a
+# using-directive that would reach the next file); they compile on their own.
+# The check runs when CMake does (a file added or removed, a CMakeLists
+# edited); a name added later that clashes inside a batch shows as a
+# redefinition in unity_<n>_cxx.cxx: rename it, or re-run cmake.
+# Only the test binaries are batched: the libraries' files construct and
+# destroy static objects whose order across files matters (batched, the base
+# library's allocator goes before objects that still free through it).
+option(DRAVEX_UNITY "Compile the test binaries in unity batches" ON)
+set(DRAVEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+function(dravex_unity target)
+  if(NOT DRAVEX_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  execute_process(COMMAND awk -f ${CMAKE_SOURCE_DIR}/cmake/unity-clashes.awk ${sources}
+                  OUTPUT_VARIABLE alone RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/unity-clashes.awk failed on the files of ${target}")
+  endif()
+  string(REPLACE "\n" ";" alone "${alone}")
+  if(alone)
+    set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DRAVEX_UNITY_BATCH})
+  # GCC takes the files a batch includes for headers and warns of test
+  # fixtures in anonymous namespaces, as it would in a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity-clashes.awk)
+endfunction()
+
 # dravex_test(<name> <dir> <libs...>): one GoogleTest binary from <dir>/*.cpp,
 # registered with ctest as DRAVEX_TEST_SHARDS shards (GoogleTest's own
 # sharding): each shard runs its share of the tests in one process, so the
@@ -21,6 +59,7 @@ function(dravex_test name dir)
   list(FILTER found EXCLUDE REGEX "/Tsan/")
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} TestSupport GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  dravex_unity(${name})
   math(EXPR last "${DRAVEX_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

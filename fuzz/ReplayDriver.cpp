@@ -23,14 +23,12 @@
 #include <csignal>
 #include <unistd.h>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#define DRAVEX_HAVE_SANITIZER_CALLBACK 1
-#endif
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// The sanitizer runtime's hook for its own reports, declared weak: a
+// sanitizer build links the runtime that defines it, a plain build has none
+// and the address stays null.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace {
 
@@ -188,9 +186,7 @@ int main(int argc, char** argv) {
                   std::filesystem::temp_directory_path().c_str(), std::filesystem::path(argv[0]).filename().c_str(),
                   static_cast<int>(getpid()));
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnFatalSignal);
-#ifdef DRAVEX_HAVE_SANITIZER_CALLBACK
-    __sanitizer_set_death_callback(WriteCurrentInput);
-#endif
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
     for (const TBytes& input : corpus) Run(input);
     Run(TBytes());
     std::mt19937 rng(seed);

@@ -23,7 +23,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/YesNoBoxPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"

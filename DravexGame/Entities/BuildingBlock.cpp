@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/BuildingBlock.h"
 
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"

@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/CharactersPending.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"

@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "TarnBase/General/ID.h"
 

@@ -14,7 +14,7 @@
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"

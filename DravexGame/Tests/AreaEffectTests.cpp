@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"

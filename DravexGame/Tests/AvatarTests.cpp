@@ -15,7 +15,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/YesNoBoxPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"

@@ -1,4 +1,4 @@
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 
 #include <gtest/gtest.h>

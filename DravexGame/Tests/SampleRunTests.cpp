@@ -1,6 +1,6 @@
-// A whole run of the program on a copy of the sample data, as `make run`
+// A whole run of the program on a fresh copy of the sample data, as `make run`
 // does it: it loads, plays and saves the island, leaves the mixed sound in
-// its capture, and exits by itself.
+// its capture (heard on the first run), and exits by itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,25 +35,22 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (const char* left : {"temp", "AudioResource/Binary"}) fs::remove_all(data / left);
     fs::create_directories(data / "temp");
 
-    // A hang at exit ends the run here rather than the test suite. The first
-    // run compiles the sample waves; the second plays them as compiled.
-    // Its instance lock is its own, so other runs of the program do not stop it.
+    // As `make run` does on a fresh clone: a one-frame run compiles the sample
+    // waves, then the run itself plays them. A hang at exit ends the run here
+    // rather than the test suite. Its instance lock is its own, so other runs
+    // of the program do not stop it.
     std::string command = "cd '" + (data / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + dir.Path() +
                           "' timeout 300 '" + game.string() + "' >/dev/null 2>&1";
-    // The first run plays as long as `make run`; the second only needs its sound.
     for (int run = 1; run <= 2; ++run) {
-        std::string shorter = run == 2 ? " --cfg Debug FramesToRun 3000" : "";
         std::string line = command;
-        line.insert(line.find(" >/dev/null"), shorter);
+        if (run == 1) line.insert(line.find(" >/dev/null"), " --cfg Debug FramesToRun 1");
         int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
-        if (run == 1) {
-            std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island.lay");
-            EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
-                << "the worker has used the bench and carried the crate";
-        }
     }
+    std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island.lay");
+    EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
+        << "the worker has used the bench and carried the crate";
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

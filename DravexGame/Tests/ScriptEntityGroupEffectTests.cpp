@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
-#include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 
 #include <initializer_list>
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace ordertest;
-using scripttest::TEffectRunner;
+using scripttest::TScriptRunner;
 
 constexpr uint32_t kCrate = 7101;
 constexpr uint32_t kSpanner = 7102;
@@ -137,7 +137,7 @@ protected:
     }
     static int ContainerSize() { return GetATNManager()->mDynamicContainer->Size(); }
 
-    TEffectRunner mRunner{kNetworks};
+    TScriptRunner mRunner{kNetworks};
 };
 
 } // namespace
@@ -151,8 +151,8 @@ TEST_F(ScriptEntityGroupEffectTest, CreateEntityMakesTheEntityForItsPlayerOrASta
     const TCase cases[] = {{kTrainee, session->GetLocalPlayer()}, {kCrate, session->FindPlayer(0)}};
     for (const TCase& c : cases) {
         TATNAgent* agent = mRunner.Start("Create", {}, {int32_t(c.description)});
-        ASSERT_EQ(TEffectRunner::Run(agent), kEffectDone);
-        TEntity* made = TEffectRunner::Entity(agent, 0);
+        ASSERT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+        TEntity* made = TScriptRunner::Entity(agent, 0);
         ASSERT_NE(made, nullptr) << c.description;
         EXPECT_EQ(made->GetDescription()->GetDescriptionID(), c.description);
         EXPECT_EQ(made->GetPlayer(), c.player) << c.description;
@@ -161,36 +161,36 @@ TEST_F(ScriptEntityGroupEffectTest, CreateEntityMakesTheEntityForItsPlayerOrASta
     }
     for (uint32_t none : {0u, 0xFFFFFFFFu}) {
         TATNAgent* agent = mRunner.Start("Create", {}, {int32_t(none)});
-        ASSERT_EQ(TEffectRunner::Run(agent), kEffectDone);
-        auto* standIn = dynamic_cast<TCEntityATNResource*>(TEffectRunner::Data(agent, 0));
+        ASSERT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+        auto* standIn = dynamic_cast<TCEntityATNResource*>(TScriptRunner::Data(agent, 0));
         ASSERT_NE(standIn, nullptr);
         EXPECT_EQ(standIn->GetMemberID(0), none);
         EXPECT_EQ(standIn->GetMember(0), nullptr);
     }
     TATNAgent* agent = mRunner.Start("Create", {Held(InGame(kCrate))}, {7999});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "no such description";
-    EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectNotDone) << "no such description";
+    EXPECT_EQ(TScriptRunner::Data(agent, 0), nullptr);
 }
 
 TEST_F(ScriptEntityGroupEffectTest, AStandInTheOutputSlotRefusesIsNotLeftInTheContainer) {
     TATNAgent* agent = mRunner.Start("Typed", {}, {-1});
     int before = ContainerSize();
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "an Entity is not a Character";
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Data(agent, 0), nullptr) << "an Entity is not a Character";
     EXPECT_EQ(ContainerSize(), before) << "nothing holds it, so it is not saved with the level";
 }
 
 TEST_F(ScriptEntityGroupEffectTest, CreateGroupMakesAnEmptyGroupOfTheClass) {
     TATNAgent* agent = mRunner.Start("Create", {Held(InGame(kCrate))}, {ET_Character});
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
-    auto* characters = dynamic_cast<TCCharacterGroupATNResource*>(TEffectRunner::Data(agent, 0));
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
+    auto* characters = dynamic_cast<TCCharacterGroupATNResource*>(TScriptRunner::Data(agent, 0));
     ASSERT_NE(characters, nullptr);
     EXPECT_EQ(characters->GetSize(), 0);
     EXPECT_EQ(characters->GetContainer(), GetATNManager()->mDynamicContainer);
 
     agent = mRunner.Start("Create", {}, {ET_Object});
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
-    TATNObject* group = TEffectRunner::Data(agent, 0);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
+    TATNObject* group = TScriptRunner::Data(agent, 0);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetRuntimeClass(), TCEntityGroupATNResource::GetRuntimeClassStatic());
 }
@@ -205,30 +205,30 @@ TEST_F(ScriptEntityGroupEffectTest, MembersAreAddedRemovedAndFlushedInOrder) {
     // Members 2 and 4 (counting from 1) are destroyed: 1, 3 and 5 stay.
     e[1]->Destroy();
     e[3]->Destroy();
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectDone);
     ASSERT_EQ(group->GetSize(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(group->GetMember(i), e[i * 2]);
         EXPECT_EQ(group->GetMemberID(i), e[i * 2]->GetEntityID());
     }
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
     ASSERT_EQ(group->GetSize(), 2);
     EXPECT_EQ(group->GetMember(1), e[4]);
     EXPECT_EQ(e[2]->mATNGroupCount, held - 1);
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone) << "removing a non-member changes nothing";
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone) << "removing a non-member changes nothing";
     EXPECT_EQ(group->GetSize(), 2);
-    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 0), kEffectDone);
     EXPECT_EQ(group->GetMember(2), e[2]);
     EXPECT_EQ(e[2]->mATNGroupCount, held);
 
     // An empty entity slot adds and removes nothing; an empty group is needed.
     agent = mRunner.Start("Group", {group, nullptr});
-    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 0), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
     EXPECT_EQ(group->GetSize(), 3);
     agent = mRunner.Start("Group", {nullptr, Held(e[0])});
-    EXPECT_EQ(TEffectRunner::RunForMessage(agent, 0), "resource EntityGroup not found");
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone) << "flushing an empty slot does nothing";
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(agent, 0), "resource EntityGroup not found");
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectDone) << "flushing an empty slot does nothing";
 }
 
 TEST_F(ScriptEntityGroupEffectTest, DestroyGroupEmptiesTheSlotAndTheGroupGoesWithItsLastReference) {
@@ -237,19 +237,19 @@ TEST_F(ScriptEntityGroupEffectTest, DestroyGroupEmptiesTheSlotAndTheGroupGoesWit
     TATNAgent* first = mRunner.Start("Group", {group});
     TATNAgent* second = mRunner.Start("Group", {group});
     int size = ContainerSize();
-    EXPECT_EQ(TEffectRunner::Run(first, 3), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Data(first, 0), nullptr);
-    EXPECT_EQ(TEffectRunner::Data(second, 0), group) << "the other slot still holds it";
+    EXPECT_EQ(TScriptRunner::Execute(first, 3), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Data(first, 0), nullptr);
+    EXPECT_EQ(TScriptRunner::Data(second, 0), group) << "the other slot still holds it";
     EXPECT_EQ(crate->mATNGroupCount, 1);
-    EXPECT_EQ(TEffectRunner::Run(second, 3), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(second, 3), kEffectDone);
     EXPECT_EQ(ContainerSize(), size - 1);
     EXPECT_EQ(crate->mATNGroupCount, 0);
 
     // A number where a group is expected.
     TATNAgent* wrong = mRunner.Start("Group", {MakeNumberObject()});
-    EXPECT_EQ(TEffectRunner::RunForMessage(wrong, 3),
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(wrong, 3),
               "resource EntityGroup could not be cast to type TCEntityGroupATNResource");
-    EXPECT_NE(TEffectRunner::Data(wrong, 0), nullptr);
+    EXPECT_NE(TScriptRunner::Data(wrong, 0), nullptr);
 }
 
 TEST_F(ScriptEntityGroupEffectTest, DestroyEntityDropsABuildingBlocksHealthFirst) {
@@ -261,7 +261,7 @@ TEST_F(ScriptEntityGroupEffectTest, DestroyEntityDropsABuildingBlocksHealthFirst
     ASSERT_GT(block->GetScale(TEntBuildingBlock::AttributeHealth), 0.0f);
     for (TEntity* entity : {crate, marker}) {
         TATNAgent* agent = mRunner.Start("Group", {nullptr, Held(entity)});
-        EXPECT_EQ(TEffectRunner::Run(agent, 4), kEffectDone);
+        EXPECT_EQ(TScriptRunner::Execute(agent, 4), kEffectDone);
         EXPECT_TRUE(entity->IsDestroyed());
         EXPECT_FALSE(entity->IsActive());
     }
@@ -272,24 +272,24 @@ TEST_F(ScriptEntityGroupEffectTest, ItemInHandIsMadeForTheCharactersPlayerAndCar
     TEntity* guest = InGame(kGuest);
     auto* character = static_cast<TEntCharacter*>(guest);
     TATNAgent* agent = mRunner.Start("Hand", {Held(guest), Held(InGame(kCrate))}, {int32_t(kSpanner)});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-    auto* item = dynamic_cast<TEntItem*>(TEffectRunner::Entity(agent, 1));
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+    auto* item = dynamic_cast<TEntItem*>(TScriptRunner::Entity(agent, 1));
     ASSERT_NE(item, nullptr);
-    EXPECT_NE(dynamic_cast<TCItemATNResource*>(TEffectRunner::Data(agent, 1)), nullptr);
+    EXPECT_NE(dynamic_cast<TCItemATNResource*>(TScriptRunner::Data(agent, 1)), nullptr);
     EXPECT_EQ(item->GetPlayer(), guest->GetPlayer());
     EXPECT_TRUE(character->IsCarrying(item));
 
     // One slot for both: the character is read before the slot is emptied.
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
     EXPECT_EQ(character->GetInventory().size(), 2u);
-    EXPECT_NE(dynamic_cast<TEntItem*>(TEffectRunner::Entity(agent, 0)), nullptr);
+    EXPECT_NE(dynamic_cast<TEntItem*>(TScriptRunner::Entity(agent, 0)), nullptr);
 
     // A description that is no item makes nothing.
     agent = mRunner.Start("Hand", {Held(guest), nullptr}, {int32_t(kCrate)});
     int count = int(EntityHashTable.GetCount());
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectNotDone);
     EXPECT_EQ(int(EntityHashTable.GetCount()), count);
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr);
 }
 
 TEST_F(ScriptEntityGroupEffectTest, ChangeMetaStatusTakesActiveMembersOutOfTheGameAndBack) {
@@ -299,14 +299,14 @@ TEST_F(ScriptEntityGroupEffectTest, ChangeMetaStatusTakesActiveMembersOutOfTheGa
     gone->Destroy();
     TCEntityGroupATNResource* group = Group({crate, gone});
     TATNAgent* out = mRunner.Start("Group", {group}, {0, 0, 1, 0});
-    EXPECT_EQ(TEffectRunner::Run(out, 5), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(out, 5), kEffectDone);
     EXPECT_FALSE(crate->IsInGame());
     EXPECT_TRUE(gone->IsInGame()) << "an inactive member is passed over";
     TATNAgent* back = mRunner.Start("Group", {group}, {0, 0, 1, 1});
-    EXPECT_EQ(TEffectRunner::Run(back, 5), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(back, 5), kEffectDone);
     EXPECT_TRUE(crate->IsInGame());
     TATNAgent* untouched = mRunner.Start("Group", {group}, {0, 1, 0, 0});
-    EXPECT_EQ(TEffectRunner::Run(untouched, 5), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(untouched, 5), kEffectDone);
     EXPECT_TRUE(crate->IsInGame()) << "Use In Game 0 leaves the flag";
     gone->Release();
 }
@@ -314,24 +314,24 @@ TEST_F(ScriptEntityGroupEffectTest, ChangeMetaStatusTakesActiveMembersOutOfTheGa
 TEST_F(ScriptEntityGroupEffectTest, LocksAreAddedOnceAndSpecialEffectsNeedAnActiveBuildingBlock) {
     TEntity* crate = InGame(kCrate);
     TATNAgent* agent = mRunner.Start("Entity", {Held(crate)}, {1234});
-    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectNotDone) << "held already";
+    EXPECT_EQ(TScriptRunner::Execute(agent, Lock), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, Lock), kEffectNotDone) << "held already";
     EXPECT_TRUE(crate->HasLock(1234));
-    EXPECT_EQ(TEffectRunner::Run(agent, Unlock), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Run(agent, Lock), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, Unlock), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, Lock), kEffectDone);
 
-    EXPECT_EQ(TEffectRunner::Run(agent, StartEffect), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Run(agent, StopEffect), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, StartEffect), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, StopEffect), kEffectDone);
     TATNAgent* marker = mRunner.Start("Entity", {Held(InGame(kMarker))}, {1234});
-    EXPECT_EQ(TEffectRunner::Run(marker, StartEffect), kEffectNotDone) << "not a building block";
-    EXPECT_EQ(TEffectRunner::Run(marker, StopEffect), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Execute(marker, StartEffect), kEffectNotDone) << "not a building block";
+    EXPECT_EQ(TScriptRunner::Execute(marker, StopEffect), kEffectNotDone);
     crate->AddRef();
     crate->Destroy();
-    EXPECT_EQ(TEffectRunner::Run(agent, StartEffect), kEffectNotDone) << "not active";
+    EXPECT_EQ(TScriptRunner::Execute(agent, StartEffect), kEffectNotDone) << "not active";
     crate->Release();
 
     TATNAgent* empty = mRunner.Start("Entity", {nullptr}, {1234});
-    EXPECT_EQ(TEffectRunner::RunForMessage(empty, Lock), "resource Entity not found");
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(empty, Lock), "resource Entity not found");
 }
 
 TEST_F(ScriptEntityGroupEffectTest, AgentModifierIsSetOrAdjustedInThousandths) {
@@ -347,7 +347,7 @@ TEST_F(ScriptEntityGroupEffectTest, AgentModifierIsSetOrAdjustedInThousandths) {
                            {3, 900, 0, -0.25f, kEffectNotDone}}; // no fourth modifier
     for (const TCase& c : cases) {
         TATNAgent* agent = mRunner.Start("Entity", {Held(guest)}, {c.level, c.milli, c.relative});
-        EXPECT_EQ(TEffectRunner::Run(agent, AdjustModifier), c.result);
+        EXPECT_EQ(TScriptRunner::Execute(agent, AdjustModifier), c.result);
         EXPECT_FLOAT_EQ(guest->GetModifier(1), c.expected);
     }
     EXPECT_EQ(guest->GetModifier(0), 0.0f);
@@ -361,7 +361,7 @@ TEST_F(ScriptEntityGroupEffectTest, CharacterGroupEffectsChangeEveryCharacterMem
     auto characters = {static_cast<TEntCharacter*>(a), static_cast<TEntCharacter*>(b)};
     auto run = [&](int effect, std::initializer_list<int32_t> parameters) {
         TATNAgent* agent = mRunner.Start("Members", {group}, parameters);
-        EXPECT_EQ(TEffectRunner::Run(agent, effect), kEffectDone) << effect;
+        EXPECT_EQ(TScriptRunner::Execute(agent, effect), kEffectDone) << effect;
     };
 
     // Disables are counted: two need two enables.
@@ -388,9 +388,9 @@ TEST_F(ScriptEntityGroupEffectTest, CharacterGroupEffectsChangeEveryCharacterMem
 
     // The required groups throw when empty; the others do nothing.
     TATNAgent* empty = mRunner.Start("Members", {nullptr}, {1, 1});
-    EXPECT_EQ(TEffectRunner::RunForMessage(empty, MoveFlag), "resource CharacterGroup not found");
-    EXPECT_EQ(TEffectRunner::RunForMessage(empty, Termination), "resource CharacterGroup not found");
-    EXPECT_EQ(TEffectRunner::Run(empty, Access), kEffectDone);
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(empty, MoveFlag), "resource CharacterGroup not found");
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(empty, Termination), "resource CharacterGroup not found");
+    EXPECT_EQ(TScriptRunner::Execute(empty, Access), kEffectDone);
 }
 
 TEST_F(ScriptEntityGroupEffectTest, ScaleEffectsAdjustEveryMemberWithinItsRange) {
@@ -402,7 +402,7 @@ TEST_F(ScriptEntityGroupEffectTest, ScaleEffectsAdjustEveryMemberWithinItsRange)
     scale->mValue = TEntBuildingBlock::AttributeAttention;
     auto run = [&](int effect, std::initializer_list<int32_t> parameters) {
         TATNAgent* agent = mRunner.Start("Members", {group, scale}, parameters);
-        EXPECT_EQ(TEffectRunner::Run(agent, effect), kEffectDone) << effect;
+        EXPECT_EQ(TScriptRunner::Execute(agent, effect), kEffectDone) << effect;
     };
     run(Decrease, {TEntBuildingBlock::AttributeSmarts, 30});
     run(Increase, {TEntBuildingBlock::AttributeSmarts, 10});
@@ -414,7 +414,7 @@ TEST_F(ScriptEntityGroupEffectTest, ScaleEffectsAdjustEveryMemberWithinItsRange)
         EXPECT_FLOAT_EQ(block->GetScale(TEntBuildingBlock::AttributeHealth), 100.0f);
     }
     TATNAgent* noScale = mRunner.Start("Members", {group, nullptr}, {0, 1});
-    EXPECT_EQ(TEffectRunner::RunForMessage(noScale, DecreaseAlt), "resource Scale not found");
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(noScale, DecreaseAlt), "resource Scale not found");
 }
 
 TEST_F(ScriptEntityGroupEffectTest, TrainingIsFinishedOnTheCurrentOrFirstScheme) {
@@ -422,18 +422,18 @@ TEST_F(ScriptEntityGroupEffectTest, TrainingIsFinishedOnTheCurrentOrFirstScheme)
     ASSERT_FALSE(minion->GetAdvancementProgress().empty()) << "the minion type has an advancement route";
     ASSERT_EQ(minion->GetAdvancementScheme(), -1);
     TATNAgent* agent = mRunner.Start("Minion", {Held(minion)}, {5});
-    EXPECT_EQ(TEffectRunner::Run(agent, FinishTraining), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, FinishTraining), kEffectDone);
     EXPECT_EQ(minion->GetAdvancementScheme(), 0);
     EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 101.0f);
-    EXPECT_EQ(TEffectRunner::Run(agent, Train), kEffectDone) << "outside a training slot nothing is added";
+    EXPECT_EQ(TScriptRunner::Execute(agent, Train), kEffectDone) << "outside a training slot nothing is added";
     EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 101.0f);
 
     // Characters that are no minions are left as they are.
     TATNAgent* guest = mRunner.Start("Minion", {Held(InGame(kGuest))}, {5});
-    EXPECT_EQ(TEffectRunner::Run(guest, FinishTraining), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Run(guest, Train), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Execute(guest, FinishTraining), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(guest, Train), kEffectNotDone);
     TATNAgent* empty = mRunner.Start("Minion", {nullptr});
-    EXPECT_EQ(TEffectRunner::RunForMessage(empty, FinishTraining), "resource Character not found");
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(empty, FinishTraining), "resource Character not found");
 }
 
 TEST_F(ScriptEntityGroupEffectTest, HatsComeFromTheRoomOrTheDefaultAtOnceOrWithTheAnimation) {
@@ -445,14 +445,14 @@ TEST_F(ScriptEntityGroupEffectTest, HatsComeFromTheRoomOrTheDefaultAtOnceOrWithT
         return hat ? hat->GetDescription()->GetDescriptionID() : 0u;
     };
     TATNAgent* atOnce = mRunner.Start("Minion", {Held(minion)}, {0});
-    EXPECT_EQ(TEffectRunner::Run(atOnce, RoomHat), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(atOnce, RoomHat), kEffectDone);
     EXPECT_EQ(hatID(), kRoomHat);
-    EXPECT_EQ(TEffectRunner::Run(atOnce, DefaultHat), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(atOnce, DefaultHat), kEffectDone);
     EXPECT_EQ(hatID(), kHat);
 
     minion->ClearActions(0);
     TATNAgent* animated = mRunner.Start("Minion", {Held(minion)}, {1});
-    EXPECT_EQ(TEffectRunner::Run(animated, RoomHat), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(animated, RoomHat), kEffectDone);
     EXPECT_EQ(hatID(), kHat) << "the change waits for its animation";
     EXPECT_NE(dynamic_cast<TCEntityActionChangeHats*>(minion->FindActionOfType(kActionChangeHats)), nullptr);
 
@@ -460,7 +460,7 @@ TEST_F(ScriptEntityGroupEffectTest, HatsComeFromTheRoomOrTheDefaultAtOnceOrWithT
     TEntMinion* outside = Minion(4, 4, kTrainee);
     outside->SetPosition(TVector3(100.0f, 100.0f, 0.0f));
     TATNAgent* lost = mRunner.Start("Minion", {Held(outside)}, {0});
-    EXPECT_EQ(TEffectRunner::Run(lost, RoomHat), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Execute(lost, RoomHat), kEffectNotDone);
     room->mHatDescriptions[0] = 0;
 }
 
@@ -478,19 +478,19 @@ TEST_F(ScriptEntityGroupEffectTest, SubstituteObjectPlacesTheNewObjectWhereTheOl
     old->GetCoveredTiles().push_back(Tile(5, 6));
     TATNObject* resource = Held(old);
     TATNAgent* agent = mRunner.Start("Substitute", {resource}, {int32_t(kNew)});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "the new description has no pattern";
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectNotDone) << "the new description has no pattern";
     EXPECT_FALSE(old->IsDestroyed());
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), old);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), old);
 
     newDescription->SetPatternSet(ReadSet("IsTileSetIndifferent\nOverlayPattern=1,1 for 7108\n*\n", "New.pat"));
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
     EXPECT_TRUE(old->IsDestroyed());
     ASSERT_EQ(controller.mPlacements.size(), 1u);
     EXPECT_EQ(controller.mPlacements[0].Column, 5);
     EXPECT_EQ(controller.mPlacements[0].Row, 6);
     EXPECT_EQ(controller.mPlacements[0].Rotation, QuaternionToRotationStep(quarter.w));
     EXPECT_EQ(controller.GetPlacementRotation(), 2) << "the player's rotation is given back";
-    auto* group = static_cast<TCEntityGroupATNResource*>(TEffectRunner::Data(agent, 0));
+    auto* group = static_cast<TCEntityGroupATNResource*>(TScriptRunner::Data(agent, 0));
     ASSERT_EQ(group, resource);
     ASSERT_EQ(group->GetSize(), 1);
     TEntity* placed = group->GetMember(0);

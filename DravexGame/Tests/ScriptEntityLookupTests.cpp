@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
-#include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Resources/Resource.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace ordertest;
-using scripttest::TEffectRunner;
+using scripttest::TScriptRunner;
 
 constexpr uint32_t kThing = 7001;
 constexpr uint32_t kBench = 7002;
@@ -118,7 +118,7 @@ protected:
     }
     static TATNObject* Held(TEntity* entity) { return entity->CreateATNResource(); }
 
-    TEffectRunner mRunner{kNetworks};
+    TScriptRunner mRunner{kNetworks};
 };
 
 } // namespace
@@ -154,16 +154,16 @@ TEST_F(ScriptEntityLookupTest, SearchesTakeTheFirstEntityTheirFlagsAllowAndClear
     };
     for (const TCase& c : cases) {
         TATNAgent* agent = mRunner.Start("Search", {Held(spanner)}, {int32_t(c.description), c.flag});
-        EXPECT_EQ(TEffectRunner::Run(agent, c.effect), kEffectDone) << c.effect << " " << c.description;
-        EXPECT_EQ(TEffectRunner::Entity(agent, 0), c.expected) << c.effect << " " << c.description;
+        EXPECT_EQ(TScriptRunner::Execute(agent, c.effect), kEffectDone) << c.effect << " " << c.description;
+        EXPECT_EQ(TScriptRunner::Entity(agent, 0), c.expected) << c.effect << " " << c.description;
         if (!c.expected) {
-            EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "the output was cleared";
+            EXPECT_EQ(TScriptRunner::Data(agent, 0), nullptr) << "the output was cleared";
         }
     }
     // The output is the entity's own kind of data object.
     TATNAgent* agent = mRunner.Start("Search", {}, {int32_t(kThing), 0});
-    TEffectRunner::Run(agent, OfObject);
-    EXPECT_NE(dynamic_cast<TCObjectATNResource*>(TEffectRunner::Data(agent, 0)), nullptr);
+    TScriptRunner::Execute(agent, OfObject);
+    EXPECT_NE(dynamic_cast<TCObjectATNResource*>(TScriptRunner::Data(agent, 0)), nullptr);
     destroyed->Release();
 }
 
@@ -179,8 +179,8 @@ TEST_F(ScriptEntityLookupTest, SearchesRefuseNullOrAnyAndAnEntityOfAnotherType) 
                            {2, int32_t(kSpanner), "Entity type does not match resource type."}};
     for (const TCase& c : cases) {
         TATNAgent* agent = mRunner.Start("Search", {Held(spanner)}, {c.description, 1});
-        EXPECT_EQ(TEffectRunner::RunForMessage(agent, c.effect), c.message);
-        EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "the output stays empty";
+        EXPECT_EQ(TScriptRunner::ExecuteForMessage(agent, c.effect), c.message);
+        EXPECT_EQ(TScriptRunner::Data(agent, 0), nullptr) << "the output stays empty";
     }
 }
 
@@ -193,37 +193,37 @@ TEST_F(ScriptEntityLookupTest, LookupsByIDAndRoleFillOrLeaveTheirOutput) {
     // Found: the output is the entity. Not found: it keeps what it held.
     local->SetDravexEntityID(dravex->GetEntityID());
     TATNAgent* agent = mRunner.Start("ByRole", {Held(before)}, {int32_t(dravex->GetEntityID())});
-    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), dravex);
-    EXPECT_NE(dynamic_cast<TCCharacterATNResource*>(TEffectRunner::Data(agent, 0)), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 0), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), dravex);
+    EXPECT_NE(dynamic_cast<TCCharacterATNResource*>(TScriptRunner::Data(agent, 0)), nullptr);
     agent = mRunner.Start("ByRole", {Held(before)}, {int32_t(before->GetEntityID())});
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), before);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), before);
 
     local->SetDravexEntityID(9999);
     agent = mRunner.Start("ByRole", {Held(before)}, {9999});
-    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectNotDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), before);
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectNotDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), before);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 0), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), before);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), before);
     local->SetDravexEntityID(savedDravex);
 }
 
 TEST_F(ScriptEntityLookupTest, AttachedEntityComesFromTheHostStructureOrTheOutputIsEmptied) {
     TEntity* before = InGame(kThing);
     TATNAgent* agent = mRunner.Start("ByRole", {nullptr, Held(before)}, {int32_t(kRack)});
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectNotDone) << "no host structure";
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectNotDone) << "no host structure";
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr);
 
     auto* host = static_cast<TEntLargeScenery*>(InGame(kHost));
     auto* rack = static_cast<TEntSetPiece*>(InGame(kRack));
     host->AttachSetPiece(rack);
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 1), rack);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 1), rack);
 
     agent = mRunner.Start("ByRole", {nullptr, Held(before)}, {int32_t(kThing)});
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectNotDone) << "nothing of that description attached";
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectNotDone) << "nothing of that description attached";
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr);
     host->DetachSetPiece(rack);
 }
 
@@ -237,16 +237,16 @@ TEST_F(ScriptEntityLookupTest, RandomSlaveIsAWorkingSlaveOfTheMastersRoomSeenOnc
 
     TATNAgent* agent = mRunner.Start("Slave", {Held(master), Held(master)}, {0});
     for (int run = 0; run < 4; ++run) {
-        EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-        EXPECT_EQ(TEffectRunner::Entity(agent, 1), one) << "the only candidate";
+        EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+        EXPECT_EQ(TScriptRunner::Entity(agent, 1), one) << "the only candidate";
     }
     agent = mRunner.Start("Slave", {Held(master), Held(master)}, {1});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone) << "no slave is manned";
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectNotDone) << "no slave is manned";
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr);
     TEntity* worker = InGame(kGuest);
     ASSERT_TRUE(one->StartInteraction(worker, 0));
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 1), one);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 1), one);
 
     // Four candidates: the generator's low 16 bits pick one of them.
     std::vector<TEntObject*> slaves = {one, Standing(kSlave, 2, 3), Standing(kSlave, 2, 4), Standing(kSlave, 2, 5)};
@@ -254,8 +254,8 @@ TEST_F(ScriptEntityLookupTest, RandomSlaveIsAWorkingSlaveOfTheMastersRoomSeenOnc
     for (int run = 0; run < 4; ++run) {
         TMTRand next = GetGameRandom();
         size_t expected = size_t((4u * (next.iRand32() & 0xFFFFu)) >> 16);
-        EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-        EXPECT_EQ(TEffectRunner::Entity(agent, 1), slaves[expected]);
+        EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+        EXPECT_EQ(TScriptRunner::Entity(agent, 1), slaves[expected]);
     }
     one->EndInteraction(worker, 0);
 }
@@ -264,30 +264,30 @@ TEST_F(ScriptEntityLookupTest, RandomSlaveOfAMasterOutsideAnyRoomIsNoneAndOneSlo
     Standing(kSlave, 2, 2);
     TEntity* outside = InGame(kThing, TVector3(100.0f, 100.0f, 0.0f));
     TATNAgent* agent = mRunner.Start("Slave", {Held(outside), Held(outside)}, {0});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectNotDone);
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr);
     agent = mRunner.Start("Slave", {nullptr, nullptr}, {0});
-    EXPECT_EQ(TEffectRunner::RunForMessage(agent), "resource Master not found") << "the master is needed";
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(agent), "resource Master not found") << "the master is needed";
 
     // Master and slave in one slot: the master is read before the slot is
     // emptied, and the slave takes its place.
     TEntity* master = InGame(kThing, Tile(1, 1)->mCentre);
     agent = mRunner.Start("Slave", {Held(master)}, {0});
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 0), Tile(2, 2)->mOccupant);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 0), Tile(2, 2)->mOccupant);
 }
 
 TEST_F(ScriptEntityLookupTest, InteractingCharacterIsTheFirstOccupiedSlotsCharacter) {
     auto* bench = static_cast<TEntObject*>(InGame(kBench));
     TEntity* previous = InGame(kThing);
     TATNAgent* agent = mRunner.Start("Interacting", {Held(bench), Held(previous)});
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Data(agent, 1), nullptr) << "nobody uses the bench";
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Data(agent, 1), nullptr) << "nobody uses the bench";
 
     TEntity* worker = InGame(kGuest);
     ASSERT_TRUE(bench->StartInteraction(worker, 0));
-    EXPECT_EQ(TEffectRunner::Run(agent), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Entity(agent, 1), worker);
+    EXPECT_EQ(TScriptRunner::Execute(agent), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Entity(agent, 1), worker);
     bench->EndInteraction(worker, 0);
 }
 
@@ -301,9 +301,9 @@ TEST_F(ScriptEntityLookupTest, EventEffectsReadTheCurrentEventsContext) {
 
     GetATNManager()->PostEvent(TGameEvent(TEventID("EVENT_LOOKUP"), first, second));
     GetATNManager()->Process();
-    EXPECT_EQ(TEffectRunner::Entity(takesFirst, 0), first);
-    EXPECT_EQ(TEffectRunner::Entity(takesSecond, 0), second);
-    auto* type = dynamic_cast<TCNumberATNResource*>(TEffectRunner::Data(takesSecond, 1));
+    EXPECT_EQ(TScriptRunner::Entity(takesFirst, 0), first);
+    EXPECT_EQ(TScriptRunner::Entity(takesSecond, 0), second);
+    auto* type = dynamic_cast<TCNumberATNResource*>(TScriptRunner::Data(takesSecond, 1));
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(uint32_t(type->mValue), kGuest);
 
@@ -311,8 +311,8 @@ TEST_F(ScriptEntityLookupTest, EventEffectsReadTheCurrentEventsContext) {
     // every run makes a new number.
     GetATNManager()->PostEvent(TGameEvent(TEventID("EVENT_LOOKUP"), first, nullptr));
     GetATNManager()->Process();
-    EXPECT_EQ(TEffectRunner::Entity(takesSecond, 0), second);
-    auto* none = dynamic_cast<TCNumberATNResource*>(TEffectRunner::Data(takesSecond, 1));
+    EXPECT_EQ(TScriptRunner::Entity(takesSecond, 0), second);
+    auto* none = dynamic_cast<TCNumberATNResource*>(TScriptRunner::Data(takesSecond, 1));
     ASSERT_NE(none, nullptr);
     EXPECT_NE(none, type);
     EXPECT_EQ(none->mValue, 0);
@@ -322,8 +322,8 @@ TEST_F(ScriptEntityLookupTest, NumbersReadFromTheWorldFillTheResult) {
     TEntity* bench = InGame(kBench);
     TCNumberATNResource* held = MakeNumberObject();
     TATNAgent* agent = mRunner.Start("Numbers", {held, Held(bench)});
-    EXPECT_EQ(TEffectRunner::Run(agent, 0), kEffectDone);
-    EXPECT_EQ(TEffectRunner::Data(agent, 0), held) << "a held number is filled";
+    EXPECT_EQ(TScriptRunner::Execute(agent, 0), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Data(agent, 0), held) << "a held number is filled";
     EXPECT_EQ(held->mValue, TEntBuildingBlock::AttributeSmarts);
 
     // One world region steals with a minion that brings in 1234.
@@ -334,26 +334,26 @@ TEST_F(ScriptEntityLookupTest, NumbersReadFromTheWorldFillTheResult) {
     ASSERT_NE(region, nullptr);
     region->AddRequested(7007);
     ASSERT_TRUE(region->MinionArrives(static_cast<TEntCharacter*>(InGame(7007))));
-    EXPECT_EQ(TEffectRunner::Run(agent, 2), kEffectDone);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 2), kEffectDone);
     EXPECT_EQ(held->mValue, 1234);
 
     ASSERT_EQ(GetCurrentRocketCave(), nullptr);
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectNotDone) << "no rocket cave";
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectNotDone) << "no rocket cave";
     EXPECT_EQ(held->mValue, 1234);
 
     // EventGetEntityType always makes a new number.
-    EXPECT_EQ(TEffectRunner::Run(agent, 3), kEffectDone);
-    TATNObject* made = TEffectRunner::Data(agent, 0);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 3), kEffectDone);
+    TATNObject* made = TScriptRunner::Data(agent, 0);
     EXPECT_NE(made, held);
-    EXPECT_EQ(TEffectRunner::Run(agent, 3), kEffectDone);
-    EXPECT_NE(TEffectRunner::Data(agent, 0), made);
+    EXPECT_EQ(TScriptRunner::Execute(agent, 3), kEffectDone);
+    EXPECT_NE(TScriptRunner::Data(agent, 0), made);
 
     // Empty inputs the effects need.
     agent = mRunner.Start("Numbers", {nullptr, nullptr});
-    EXPECT_EQ(TEffectRunner::RunForMessage(agent, 0), "resource Object not found");
-    EXPECT_EQ(TEffectRunner::RunForMessage(agent, 2), "resource Result not found");
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectNotDone);
-    EXPECT_EQ(TEffectRunner::Data(agent, 0), nullptr) << "no cave: the output stays empty";
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(agent, 0), "resource Object not found");
+    EXPECT_EQ(TScriptRunner::ExecuteForMessage(agent, 2), "resource Result not found");
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectNotDone);
+    EXPECT_EQ(TScriptRunner::Data(agent, 0), nullptr) << "no cave: the output stays empty";
 }
 
 TEST_F(ScriptEntityLookupTest, CaveSlaveCountIsTheRocketCavesWorkerList) {
@@ -367,8 +367,8 @@ TEST_F(ScriptEntityLookupTest, CaveSlaveCountIsTheRocketCavesWorkerList) {
     cave->AddCaveSlave(Minion(2, 2), nullptr);
     cave->AddCaveSlave(Minion(2, 3), nullptr);
     TATNAgent* agent = mRunner.Start("Numbers", {nullptr});
-    EXPECT_EQ(TEffectRunner::Run(agent, 1), kEffectDone);
-    auto* count = dynamic_cast<TCNumberATNResource*>(TEffectRunner::Data(agent, 0));
+    EXPECT_EQ(TScriptRunner::Execute(agent, 1), kEffectDone);
+    auto* count = dynamic_cast<TCNumberATNResource*>(TScriptRunner::Data(agent, 0));
     ASSERT_NE(count, nullptr) << "an empty result gets a new number";
     EXPECT_EQ(count->mValue, 2);
 }

@@ -20,7 +20,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
-#include "DravexGame/Tests/ScriptEffectTestSupport.h"
+#include "DravexGame/Tests/ScriptElementCallSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/Runtime/RootHash.h"
@@ -182,12 +182,12 @@ protected:
     int32_t Run(const char* network, std::initializer_list<int32_t> integers = {},
                 std::initializer_list<TATNObject*> objects = {}) {
         mAgent = mRunner.Start(network, objects, integers);
-        return scripttest::TEffectRunner::Run(mAgent);
+        return scripttest::TScriptRunner::Execute(mAgent);
     }
     std::string RunForMessage(const char* network, std::initializer_list<int32_t> integers = {},
                               std::initializer_list<TATNObject*> objects = {}) {
         mAgent = mRunner.Start(network, objects, integers);
-        return scripttest::TEffectRunner::RunForMessage(mAgent);
+        return scripttest::TScriptRunner::ExecuteForMessage(mAgent);
     }
 
     static TGUIControlATNResource* Control(const char* dialog, const char* control) {
@@ -205,7 +205,7 @@ protected:
         return dynamic_cast<TEntDravex*>(Make(kDravexDescription));
     }
 
-    scripttest::TEffectRunner mRunner{kNetworks};
+    scripttest::TScriptRunner mRunner{kNetworks};
     TATNAgent* mAgent = nullptr;
     size_t mRulesBefore = 0;
     TPlayer* mPlayer = nullptr;
@@ -302,7 +302,7 @@ TEST_F(GameFlowAndGuiEffectsTest, GetControlFillsTheSlotOnlyForAnOpenControl) {
     TRootHash* container = GetATNManager()->mDynamicContainer;
     mAgent = mRunner.Start("GetControl", {nullptr}, {ID("HUD"), ID("BuildButton")});
     int objects = container->Size();
-    ASSERT_EQ(scripttest::TEffectRunner::Run(mAgent), kEffectDone);
+    ASSERT_EQ(scripttest::TScriptRunner::Execute(mAgent), kEffectDone);
     auto* found = dynamic_cast<TGUIControlATNResource*>(mRunner.Data(mAgent, 0));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->mDialogName, ID("HUD"));
@@ -314,7 +314,7 @@ TEST_F(GameFlowAndGuiEffectsTest, GetControlFillsTheSlotOnlyForAnOpenControl) {
         TGUIControlATNResource* held = Build();
         mAgent = mRunner.Start("GetControl", {held}, {ID(dialog), ID("NoSuchButton")});
         objects = container->Size();
-        EXPECT_EQ(scripttest::TEffectRunner::Run(mAgent), kEffectNotDone) << dialog;
+        EXPECT_EQ(scripttest::TScriptRunner::Execute(mAgent), kEffectNotDone) << dialog;
         EXPECT_EQ(mRunner.Data(mAgent, 0), held) << dialog;
         EXPECT_EQ(container->Size(), objects) << "the object made for the lookup went again";
     }

@@ -23,7 +23,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/ScriptsPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"

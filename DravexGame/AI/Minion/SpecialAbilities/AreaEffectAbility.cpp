@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"

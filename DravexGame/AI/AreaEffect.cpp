@@ -1,4 +1,4 @@
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -23,7 +23,7 @@
 #include <vector>
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TAreaEffect)
-IMPLEMENT_CLASS_DERIVATION_1(TAreaEffect, TGameTask, "Game/AreaEffect")
+IMPLEMENT_CLASS_DERIVATION_1(TAreaEffect, TGameTask, "AI/AreaEffect")
 
 namespace {
 
