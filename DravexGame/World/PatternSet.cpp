@@ -12,10 +12,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 namespace {
+
+// The writer of a text file ends every line: one whose last byte is no line
+// end was cut.
+bool EndsWithLineEnd(TFileObj* file) {
+    int length = file->Length();
+    if (length <= 0) return true;
+    char last = 0;
+    bool read = file->Seek(length - 1, TFileObj::SeekStart) && file->Read(&last, 1) == 1;
+    file->Seek(0, TFileObj::SeekStart);
+    return read && (last == '\n' || last == '\r');
+}
 
 TResourceFactoryOf<TPatternSetTraits> gPatternSetFactory;
 
@@ -215,6 +227,14 @@ TPatternSet::~TPatternSet() {
 
 TResourceFactory* TPatternSet::GetFactory() { return mFactory; }
 
+void TPatternSet::NoteDamage(const char* what) {
+    ReportKeywordError("%s", what);
+    if (!mDamage.IsEmpty()) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error in %s at line %d: %s", GetKeywordFileName(), GetKeywordLineNumber(), what);
+    mDamage = text;
+}
+
 void TPatternSet::SetTag(const char* tag) {
     mTag = tag;
     mName = tag;
@@ -227,7 +247,9 @@ TError TPatternSet::LoadAscii(TFileObj* file) {
     if (file && filter.Open(file)) {
         ResetKeywordLine();
         mReading.assign(1, mTag);
+        bool whole = EndsWithLineEnd(file);
         ReadAscii(&filter);
+        if (!whole) NoteDamage("the last line has no line end: the file was cut");
         mReading.clear();
         filter.CloseLayer();
     }
@@ -270,7 +292,14 @@ TError TPatternSet::ReadAscii(TAsciiInFilter* filter) {
                          "IsIndoorTileSet", "IsOutdoorTileSet", "FullRotationSymmetry", "LimitedRotationSymmetry",
                          "FriendTileSet", "IsWallOverlay", "DefineTileSetA", "DefineTileSetB", "#include", "#define",
                          "ConstructedFrom", "BestFriendTileSet", "ListFriendTileSet", "AllowDuplicates");
-        if (keyword < 0) break;
+        if (keyword < 0) {
+            if (!KeywordAtEndOfInput()) {
+                char what[256];
+                std::snprintf(what, sizeof what, "\"%.100s\" is no line of a pattern file", GetKeywordText());
+                NoteDamage(what);
+            }
+            break;
+        }
         TPatternString value = Trimmed(GetKeywordLine().ReadValue());
         switch (keyword) {
         case 0: ReadPattern(filter, state, false); break;
@@ -322,7 +351,11 @@ void TPatternSet::ReadPattern(TAsciiInFilter* filter, TReadState& state, bool ov
         if (numbered)
             ReportKeywordError("a pattern of %d by %d cells is skipped (1 to %d cells a side)", width, height,
                                kMaxPatternSize);
-        for (int row = 0; row < std::min(height, kMaxPatternSize); ++row) ReadKeywordLine(filter);
+        for (int row = 0; row < std::min(height, kMaxPatternSize); ++row)
+            if (!ReadKeywordLine(filter)) {
+                NoteDamage("the file ends inside a pattern");
+                break;
+            }
         state.mPending = TPending();
         return;
     }
@@ -351,7 +384,10 @@ void TPatternSet::ReadPattern(TAsciiInFilter* filter, TReadState& state, bool ov
 
 void TPatternSet::ReadCells(TAsciiInFilter* filter, TTilePattern* pattern) {
     for (int row = 0; row < pattern->mHeight; ++row) {
-        if (!ReadKeywordLine(filter)) break;
+        if (!ReadKeywordLine(filter)) {
+            NoteDamage("the file ends inside a pattern");
+            break;
+        }
         std::string text(GetKeywordText());
         size_t start = 0;
         for (int column = 0; column < pattern->mWidth && start <= text.size(); ++column) {
