@@ -564,8 +564,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     if (!EndsWithLineEnd(file.Inner())) {
         // Named at the last line, which the reader has not reached yet.
-        while (ReadKeywordLine(&file.mFilter)) {
-        }
+        while (ReadKeywordLine(&file.mFilter)) {}
         return fail(RefuseLayout("the last line has no line end: the file was cut"), &file);
     }
 
@@ -596,8 +595,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 3: {
             float v[4] = {0, 0, 0, 0};
-            if (ReadNumbers(v, 4, 12) < 4)
-                return fail(RefuseLayout("\"CameraBounds\" needs four numbers"), &file);
+            if (ReadNumbers(v, 4, 12) < 4) return fail(RefuseLayout("\"CameraBounds\" needs four numbers"), &file);
             float z1 = config ? config->GameCamera.MinHeight : 0.0f;
             float z2 = config ? config->GameCamera.MaxHeight : 0.0f;
             SetGameCameraBounds(TVector3(v[0], v[1], z1), TVector3(v[2], v[3], z2));
@@ -606,8 +604,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 4: {
             float v[6] = {0, 0, 0, 0, 0, 0};
-            if (ReadNumbers(v, 6, 14) < 6)
-                return fail(RefuseLayout("\"CameraPosition\" needs six numbers"), &file);
+            if (ReadNumbers(v, 6, 14) < 6) return fail(RefuseLayout("\"CameraPosition\" needs six numbers"), &file);
             SetGameCameraView(TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5]));
             positionRead = true;
             break;

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
+#include "TarnBase/Files/FileError.h"
 #include "Platform/Tracewell/Tracewell.h"
 
 namespace {
@@ -10,6 +11,26 @@ constexpr int kDeflateLevel = 6;
 
 void Report(const TString& file, const char* what) {
     TracewellDebugPrintf("Error in %s: %s\n", file.IsEmpty() ? "<unnamed>" : file.GetData(), what);
+}
+
+// The writer ends every line of the text form: when the last byte of the
+// file is no line end, the file was cut inside its last line. Returns that
+// line's number, 0 for a whole (or empty) file. The file is left at its
+// start.
+int CutLastLine(TFileObj& file) {
+    int length = file.Length();
+    if (length <= 0) return 0;
+    char last = 0;
+    if (!file.Seek(length - 1, TFileObj::SeekStart) || file.Read(&last, 1) != 1) last = 0;
+    int lines = 1;
+    if (last != '\n' && last != '\r') {
+        file.Seek(0, TFileObj::SeekStart);
+        char buffer[4096];
+        for (int read; (read = file.Read(buffer, sizeof buffer)) > 0;)
+            for (int i = 0; i < read; ++i) lines += buffer[i] == '\n';
+    }
+    file.Seek(0, TFileObj::SeekStart);
+    return last == '\n' || last == '\r' ? 0 : lines;
 }
 } // namespace
 
@@ -34,6 +55,12 @@ bool TRootContainerFile::Open(const TString& fileName, bool writing, int form) {
     } else if (!mFile.Open(fileName, TFileObj::FlagReadable)) {
         Report(fileName, "cannot open the file for reading");
         return false;
+    } else if (form == 1) {
+        if (int line = CutLastLine(mFile)) {
+            ReportFileError(fileName.GetData(), line, "the last line has no line end: the file was cut");
+            mFile.Close();
+            return false;
+        }
     }
     mOpen = true;
     if (OpenLayers()) return true;
