@@ -40,8 +40,8 @@ protected:
     int Run(const std::string& arguments) {
         fs::path output = fs::path(mDir.Path()) / "output.txt";
         std::string command = "cd '" + (mData / "bin").string() + "' && DRAVEX_MUTEX_DIR='" + mDir.Path() +
-                              "' timeout 300 '" + mGame.string() + "' --cfg Debug FramesToRun 60 " + arguments + " >'" +
-                              output.string() + "' 2>&1";
+                              "' timeout 300 '" + mGame.string() + "' --cfg Debug FramesToRun 3000 " + arguments +
+                              " >'" + output.string() + "' 2>&1";
         int status = std::system(command.c_str());
         mOutput = ReadBytes(output);
         EXPECT_TRUE(WIFEXITED(status));

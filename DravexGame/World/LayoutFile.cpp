@@ -20,6 +20,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordLineEnd.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
@@ -164,16 +165,6 @@ bool ReadIDValue(uint32_t& id) {
     if (parsed > 0xFFFFFFFFull) return false;
     id = static_cast<uint32_t>(parsed);
     return true;
-}
-
-// The writer ends every line: a file whose last byte is no line end was cut.
-bool EndsWithLineEnd(TFileObj* file) {
-    int length = file ? file->Length() : 0;
-    if (length <= 0) return true;
-    char last = 0;
-    bool read = file->Seek(length - 1, TFileObj::SeekStart) && file->Read(&last, 1) == 1;
-    file->Seek(0, TFileObj::SeekStart);
-    return read && (last == '\n' || last == '\r');
 }
 
 } // namespace
@@ -402,8 +393,6 @@ struct TOpenLayout {
         if (mFile.IsOpen()) mFile.Close();
         return mOpen = OpenResourceFile(fileName.GetData(), mSource, mResourceFile, &mFilter);
     }
-    // The file the filter reads.
-    TFileObj* Inner() { return mResourceFile ? mResourceFile : static_cast<TFileObj*>(&mFile); }
     void Close() {
         if (!mOpen) return;
         mOpen = false;
@@ -562,11 +551,6 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         TracewellDebugPrintf("%s\n", gLoadFailure.c_str());
         return fail(TError(LayoutEntityLoadFailed), &file);
     }
-    if (!EndsWithLineEnd(file.Inner())) {
-        // Named at the last line, which the reader has not reached yet.
-        while (ReadKeywordLine(&file.mFilter)) {}
-        return fail(RefuseLayout("the last line has no line end: the file was cut"), &file);
-    }
 
     std::vector<uint32_t> rulesToStart;
     bool boundsRead = false, positionRead = false, saved = false, rainingRead = false;
@@ -683,6 +667,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
     }
+    // The writer ends every line: a last line without its end was cut.
+    if (!KeywordLineHadLineEnd()) return fail(RefuseLayout("the last line has no line end: the file was cut"), &file);
     if (!HasGrid()) return fail(RefuseLayout("the file has no grid (\"GridDimensions\")"), &file);
     // A saved game ends with its weather: one that stops before was cut.
     if (saved && !rainingRead) return fail(RefuseLayout("the saved game ends before its last section"), &file);

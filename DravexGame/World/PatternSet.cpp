@@ -1,6 +1,7 @@
 #include "DravexGame/World/PatternSet.h"
 
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/System/KeywordLineEnd.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -17,17 +18,6 @@
 #include <strings.h>
 
 namespace {
-
-// The writer of a text file ends every line: one whose last byte is no line
-// end was cut.
-bool EndsWithLineEnd(TFileObj* file) {
-    int length = file->Length();
-    if (length <= 0) return true;
-    char last = 0;
-    bool read = file->Seek(length - 1, TFileObj::SeekStart) && file->Read(&last, 1) == 1;
-    file->Seek(0, TFileObj::SeekStart);
-    return read && (last == '\n' || last == '\r');
-}
 
 TResourceFactoryOf<TPatternSetTraits> gPatternSetFactory;
 
@@ -247,9 +237,9 @@ TError TPatternSet::LoadAscii(TFileObj* file) {
     if (file && filter.Open(file)) {
         ResetKeywordLine();
         mReading.assign(1, mTag);
-        bool whole = EndsWithLineEnd(file);
         ReadAscii(&filter);
-        if (!whole) NoteDamage("the last line has no line end: the file was cut");
+        // The writer ends every line: a last line without its end was cut.
+        if (!KeywordLineHadLineEnd()) NoteDamage("the last line has no line end: the file was cut");
         mReading.clear();
         filter.CloseLayer();
     }

@@ -15,21 +15,19 @@ void Report(const TString& file, const char* what) {
 
 // The writer ends every line of the text form: when the last byte of the
 // file is no line end, the file was cut inside its last line. Returns that
-// line's number, 0 for a whole (or empty) file. The file is left at its
-// start.
-int CutLastLine(TFileObj& file) {
-    int length = file.Length();
-    if (length <= 0) return 0;
-    char last = 0;
-    if (!file.Seek(length - 1, TFileObj::SeekStart) || file.Read(&last, 1) != 1) last = 0;
+// line's number, 0 for a whole (or empty) file. Read through a file of its
+// own: the end a read reaches stays with the file object.
+int CutLastLine(const TString& fileName) {
+    TRealFile file;
+    if (!file.Open(fileName, TFileObj::FlagReadable)) return 0;
     int lines = 1;
-    if (last != '\n' && last != '\r') {
-        file.Seek(0, TFileObj::SeekStart);
-        char buffer[4096];
-        for (int read; (read = file.Read(buffer, sizeof buffer)) > 0;)
-            for (int i = 0; i < read; ++i) lines += buffer[i] == '\n';
+    char last = '\n';
+    char buffer[4096];
+    for (int read; (read = file.Read(buffer, sizeof buffer)) > 0;) {
+        for (int i = 0; i < read; ++i) lines += buffer[i] == '\n';
+        last = buffer[read - 1];
     }
-    file.Seek(0, TFileObj::SeekStart);
+    file.Close();
     return last == '\n' || last == '\r' ? 0 : lines;
 }
 } // namespace
@@ -56,7 +54,7 @@ bool TRootContainerFile::Open(const TString& fileName, bool writing, int form) {
         Report(fileName, "cannot open the file for reading");
         return false;
     } else if (form == 1) {
-        if (int line = CutLastLine(mFile)) {
+        if (int line = CutLastLine(fileName)) {
             ReportFileError(fileName.GetData(), line, "the last line has no line end: the file was cut");
             mFile.Close();
             return false;
