@@ -154,19 +154,14 @@ TEST_F(ResourceBankTest, EmptyParameterValuesSurviveTheList) {
 // holds one is not saved, and the file keeps what it had.
 TEST_F(ResourceBankTest, AParameterWithoutANameIsRefusedAtSave) {
     Src("empty/first.txt");
-    {
-        auto bank = OpenBank(false, true, false);
-        ASSERT_NE(bank, nullptr);
-        ASSERT_TRUE(bank->SaveList(false));
-    }
-    std::string list = mDir.ReadFile("src/List.erl");
-    std::string first = "first\n./empty/first.txt\n:\nTText\n1\ndonotcompile\ntrue\n";
-    size_t at = list.find(first);
-    ASSERT_NE(at, std::string::npos) << list;
-    list.replace(at, first.size(), "first\n./empty/first.txt\n:\nTText\n2\n\nnameless\ndonotcompile\ntrue\n");
-    Src("List.erl", list);
-    auto bank = OpenBank(false, false, false);
+    auto bank = OpenBank(false, true, false);
     ASSERT_NE(bank, nullptr);
+    ASSERT_TRUE(bank->SaveList(false));
+    std::string list = mDir.ReadFile("src/List.erl");
+    TResourceBankEntry* first = Entry(*bank, "first");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->mInfo.GetParameterList(), nullptr);
+    first->mInfo.GetParameterList()->AddParameter(TString(""), TString("nameless"));
     TDebugCapture capture;
     EXPECT_FALSE(bank->SaveList(false));
     EXPECT_NE(capture.Text().find("has a parameter without a name"), std::string::npos) << capture.Text();

@@ -335,10 +335,11 @@ TEST_F(TSaveFileTest, ATextSaveCutInsideItsLastLineFails) {
     ASSERT_TRUE(source.Save(Path("last.txt").c_str(), 1, false));
     std::string whole = mDir.ReadFile("last.txt");
     ASSERT_EQ(whole.back(), '\n');
-    size_t lines = size_t(std::count(whole.begin(), whole.end(), '\n'));
-    for (size_t cut : {size_t(1), size_t(3)}) {
+    for (size_t cut : {size_t(2), size_t(3)}) {
         SCOPED_TRACE(cut);
-        mDir.WriteFile("cut.txt", whole.substr(0, whole.size() - cut));
+        std::string text = whole.substr(0, whole.size() - cut);
+        size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+        mDir.WriteFile("cut.txt", text);
         TDebugCapture capture;
         TMap loaded;
         EXPECT_FALSE(loaded.Load(Path("cut.txt").c_str(), 1, false));

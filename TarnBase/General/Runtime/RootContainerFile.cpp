@@ -28,7 +28,7 @@ int CutLastLine(const TString& fileName) {
         last = buffer[read - 1];
     }
     file.Close();
-    return last == '\n' || last == '\r' ? 0 : lines;
+    return last == '\n' ? 0 : lines;
 }
 } // namespace
 
