@@ -17,7 +17,7 @@ FUZZ_PACKAGES := clang libfuzzer-14-dev
 FUZZ_SECONDS ?= 60
 GAME_ARGS ?=
 
-.PHONY: run test bench fuzz setup fuzz-setup configure-run configure-test clean
+.PHONY: run test bench fuzz soak setup fuzz-setup configure-run configure-test clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -87,6 +87,16 @@ fuzz: fuzz-setup $(FUZZ_DIR)/build.ninja
 	  mkdir -p fuzz/crashes; $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=fuzz/crashes/ -rss_limit_mb=2048 -print_final_stats=1 $$dict \
 	      fuzz/corpus/$$name 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true; \
 	done
+
+# make soak: the sample island played headless for SOAK_FRAMES frames as
+# make run plays it (the console script's game speed), its resident memory
+# reported every SOAK_REPORT frames. Not part of make test.
+SOAK_FRAMES ?= 200000
+SOAK_REPORT ?= 20000
+soak: setup $(RUN_DIR)/build.ninja
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	cd data/bin && ../../$(RUN_DIR)/DravexGame/DravexGame --cfg Debug FramesToRun $(SOAK_FRAMES) \
+	  --cfg Debug MemoryReportFrames $(SOAK_REPORT) $(GAME_ARGS)
 
 clean:
 	rm -rf build

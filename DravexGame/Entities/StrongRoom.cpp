@@ -398,8 +398,13 @@ void TEntStrongRoom::HandMoneyToPlayer() {
 
 void TEntStrongRoom::Destroy() {
     if (IsDestroyed()) return;
+    // The room's own Destroy may drop the last reference (a room merged into
+    // its neighbour while a level loads): the room is held until its money
+    // has gone to the player.
+    AddRef();
     TEntRoom::Destroy();
     HandMoneyToPlayer();
+    Release();
 }
 
 void TEntStrongRoom::Demolish() {

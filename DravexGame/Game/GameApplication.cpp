@@ -109,6 +109,8 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
 
     const char* line = commandLine ? commandLine : "";
     TString configFile = DravexStartup::GetConfigFileName(line);
+    // Without its file the configuration is the defaults (and the command line).
+    bool configFound = GetFileAttributesA(configFile.GetData()) != INVALID_FILE_ATTRIBUTES;
     TGameConfig* config = new TGameConfig(configFile, TString(line));
     SetGameConfig(config);
     config->ReadConfig();
@@ -116,7 +118,10 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
     if (config->m_ResourcePath.IsEmpty() ||
         config->m_ResourcePath.GetCharacter(config->m_ResourcePath.GetLength() - 1) != '/')
         config->m_ResourcePath.Append('/');
-    RunReport("Configuration read from %s", configFile.GetData());
+    if (configFound)
+        RunReport("Configuration read from %s", configFile.GetData());
+    else
+        RunReport("Configuration file %s not found, using defaults", configFile.GetData());
     TracewellDebugPrintf("Dravex version %s\n", g_DravexGameVersion);
 
     GetResourceManager().Initialise();

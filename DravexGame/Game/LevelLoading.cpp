@@ -12,6 +12,8 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Platform/Tracewell/Tracewell.h"
 
+#include <string>
+
 namespace {
 
 TDravexGame* Game() {
@@ -19,12 +21,20 @@ TDravexGame* Game() {
     return framework ? framework->GetGame() : nullptr;
 }
 
+std::string gLoadFailure;
+std::string gSaveFailure;
+
 // The front end's message box is not built yet: its text goes to the log
-// and the terminal.
+// and the terminal, with the loader's own reason (the message's string may
+// not be in the table).
 void ShowMessage(uint32_t textID) {
     const TString& text = LookupString(GetStringTable(), textID);
+    const char* reason = GetLayoutLoadFailure();
+    gLoadFailure = GetLoadingScreen().GetLevelName().GetData() ? GetLoadingScreen().GetLevelName().GetData() : "";
+    gLoadFailure += " failed to load: ";
+    gLoadFailure += *reason ? reason : text.GetData();
     TracewellDebugPrintf("Loading the level failed: %s\n", text.GetData());
-    RunReport("Loading the level failed: %s", text.GetData());
+    RunReport("The level %s", gLoadFailure.c_str());
 }
 
 uint32_t gLastUpdateFrame = ~0u;
@@ -32,6 +42,7 @@ uint32_t gLastUpdateFrame = ~0u;
 } // namespace
 
 void StartLevelLoading(const char* levelName) {
+    gLoadFailure.clear();
     TLoadingScreenHooks hooks;
     hooks.CreateGameSystems = [] {
         if (TDravexGame* game = Game()) game->CreateGameSystems();
@@ -68,12 +79,27 @@ bool SaveLevelInPlay() {
     TLayoutString name = GetRunSaveName();
     TError error;
     if (!GetWorldGrid().SaveLayout(error, name.GetData())) {
+        char reason[512];
+        std::snprintf(reason, sizeof reason, "saving the level as %s failed (error 0x%x)", name.GetData(),
+                      static_cast<unsigned int>(error.GetCode()));
+        NoteRunSaveFailed(reason);
         RunReport("Saving the level as %s failed (error 0x%x)", name.GetData(),
                   static_cast<unsigned int>(error.GetCode()));
         return false;
     }
     RunReport("Saved the level as %s", name.GetData());
     return true;
+}
+
+const char* GetLevelLoadFailure() { return gLoadFailure.c_str(); }
+
+void NoteRunSaveFailed(const char* reason) { gSaveFailure = reason ? reason : ""; }
+
+const char* GetRunSaveFailure() { return gSaveFailure.c_str(); }
+
+void ClearRunFailures() {
+    gLoadFailure.clear();
+    gSaveFailure.clear();
 }
 
 void ReleaseLevelSystems() {

@@ -4,6 +4,7 @@
 
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Game/CloseRequest.h"
+#include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/SplashDialog.h"
@@ -16,11 +17,14 @@
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/General/DebugLogger.h"
 #include "TarnBase/General/LibAllocator.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 constexpr int kStartupWidth = 800;
@@ -61,10 +65,13 @@ private:
 };
 
 // Where the configuration put the debug log, as an absolute path; empty
-// when it keeps none.
-TString DebugLogPath() {
+// when it keeps none. created is false when the log was asked for but its
+// file could not be made.
+TString DebugLogPath(bool& created) {
+    created = false;
     TGameConfig* config = GetGameConfig();
     if (!config || !config->GetDebugLogger()) return {};
+    created = config->GetDebugLogger()->IsOpen();
     TString section = config->GetCurrentSection();
     config->BeginSectionRead("Debug");
     TString name = config->ReadString("Debug output log file", "");
@@ -74,6 +81,16 @@ TString DebugLogPath() {
     char absolute[4096];
     if (_fullpath(absolute, name, sizeof absolute)) name = absolute;
     return name;
+}
+
+// The resident memory of the process in kilobytes; 0 when it cannot be read.
+long ResidentKilobytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    long pages = 0, resident = 0;
+    int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 } // namespace
@@ -120,7 +137,9 @@ int TDravexProgram::Run(const char* commandLine) {
     m_WindowParameters.m_nHeight = kStartupHeight;
     m_WindowParameters.m_bSizeable = true;
     m_FramesRun = 0;
+    ClearRunFailures();
     bool started = false;
+    bool logCreated = false;
     TString logFile;
     {
         TGameApplication application;
@@ -130,7 +149,9 @@ int TDravexProgram::Run(const char* commandLine) {
         m_WindowParameters.m_nHeight = kWindowHeight;
         GetWindowSystem().Initialise(instance, m_CommandLine.data());
         application.ApplicationPrepare(instance, m_CommandLine.data());
-        logFile = DebugLogPath();
+        logFile = DebugLogPath(logCreated);
+        if (!logFile.IsEmpty() && !logCreated)
+            RunReport("The debug log %s could not be created: this run keeps no log", logFile.GetData());
 
         m_WindowParameters.m_Title = kProductName;
         m_WindowParameters.m_pIconName = MAKEINTRESOURCEA(kIconResource);
@@ -146,7 +167,7 @@ int TDravexProgram::Run(const char* commandLine) {
         }
 
         RunReport("Ran %d frames (%u rendered)", m_FramesRun, TScreen::GetFrameCounter());
-        if (started) SaveLevelInPlay();
+        if (started && IsLevelInPlay()) SaveLevelInPlay();
         TracewellDebugOutput("Shutting down\n");
         application.ApplicationShutdown();
         if (created) GetWindowSystem().KillWindow(&m_WindowParameters);
@@ -159,18 +180,26 @@ int TDravexProgram::Run(const char* commandLine) {
     SetAnimationPlayLogging(false);
     GrannySetLogCallback(nullptr);
     DravexStartup::ReleaseInstanceMutex();
+    // The run failed when it did not start, when its level did not load or
+    // when its final save was not written.
+    std::string failure = !started ? "the start-up failed" : "";
+    if (started && *GetLevelLoadFailure()) failure = std::string("the level ") + GetLevelLoadFailure();
+    if (started && *GetRunSaveFailure()) failure += (failure.empty() ? "" : "; ") + std::string(GetRunSaveFailure());
     if (m_bTerminalReport) {
+        if (!failure.empty()) std::printf("Exit status 1: %s\n", failure.c_str());
         std::printf("Shut down%s. Debug log: %s\n", started ? "" : " after a failed start-up",
-                    logFile.IsEmpty() ? "(none)" : logFile.GetData());
+                    logFile.IsEmpty() || !logCreated ? "(none)" : logFile.GetData());
         std::fflush(stdout);
     }
     SetRunReportToTerminal(false);
-    return started ? 0 : 1;
+    return failure.empty() ? 0 : 1;
 }
 
 void TDravexProgram::MainLoop(TGameApplication& application) {
     TGameConfig* config = GetGameConfig();
     bool yield = config && config->YieldEachFrame;
+    int memoryEvery = config ? config->MemoryReportFrames : 0;
+    long firstMemory = 0;
     TProcessWindowParameters pump;
     bool closeSent = false;
     while (!pump.m_bQuit) {
@@ -183,7 +212,14 @@ void TDravexProgram::MainLoop(TGameApplication& application) {
         GetWindowSystem().ProcessWindow(&pump);
         if (yield) Sleep(1);
         if (m_FramesRun < kMaxFrameCount) ++m_FramesRun;
-        if (!application.ApplicationTick() || pump.m_bQuit) break;
+        bool more = application.ApplicationTick() && !pump.m_bQuit;
+        if (memoryEvery > 0 && m_FramesRun % memoryEvery == 0) {
+            long resident = ResidentKilobytes();
+            if (!firstMemory) firstMemory = resident;
+            RunReport("Frame %d: resident memory %ld KB (%+ld KB since frame %d)", m_FramesRun, resident,
+                      resident - firstMemory, memoryEvery);
+        }
+        if (!more) break;
     }
     TracewellDebugPrintf("Main loop ended after %d frames\n", m_FramesRun);
 }

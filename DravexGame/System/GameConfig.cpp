@@ -188,6 +188,7 @@ void TGameConfig::ReadDebugSection() {
     BeginSectionRead("Debug");
     Read("YieldEachFrame", "true", YieldEachFrame);
     FramesToRun = ReadCheckedInt("FramesToRun", "0", 0, std::numeric_limits<int32_t>::max());
+    MemoryReportFrames = ReadCheckedInt("MemoryReportFrames", "0", 0, std::numeric_limits<int32_t>::max());
     Read("SetDebugFlags", "", SetDebugFlags);
     Read("ClearDebugFlags", "", ClearDebugFlags);
     ApplyDebugFlags();

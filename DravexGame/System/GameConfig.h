@@ -64,6 +64,8 @@ public:
     // [Debug]
     bool YieldEachFrame;
     int FramesToRun;
+    // Every this many frames the run reports its resident memory (0: never).
+    int MemoryReportFrames = 0;
     TString SetDebugFlags;
     TString ClearDebugFlags;
     // [Localisation]

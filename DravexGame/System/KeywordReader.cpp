@@ -1,4 +1,5 @@
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/KeywordLineEnd.h"
 
 #include "DravexGame/System/GameConfig.h"
 #include "Platform/Win32/windows.h"
@@ -34,6 +35,9 @@ struct TKeywordReaderState {
     const TAsciiInFilter* source = nullptr;
     TKeywordString fileName;
     int lineNumber = 0;
+    // The filter counts the line ends it reads: a line that took none ran
+    // into the end of the file.
+    bool lineEnded = true;
 };
 
 TKeywordReaderState& State() {
@@ -55,6 +59,7 @@ bool ReadLine(TAsciiInFilter* filter) {
         state.fileName = filter->GetFileName();
     }
     state.lineNumber = lineNumber;
+    state.lineEnded = truncated || filter->GetLineNumber() > lineNumber;
     state.line = state.buffer;
     if (truncated)
         ReportKeywordError("the line is longer than %d characters; it is cut and its rest read as a new line",
@@ -123,7 +128,10 @@ void ResetKeywordLine() {
     state.source = nullptr;
     state.fileName = "";
     state.lineNumber = 0;
+    state.lineEnded = true;
 }
+
+bool KeywordLineHadLineEnd() { return State().lineEnded; }
 
 bool ReadKeywordVector(TVector3* vector) {
     const TKeywordString& line = State().line;

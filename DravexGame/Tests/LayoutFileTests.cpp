@@ -174,7 +174,7 @@ TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {
 }
 
 TEST_F(LayoutFileTest, RowsAndCellsAsTheReaderTakesThem) {
-    WriteLayout("Rows.lay", "GridDimensions=3,3\n20000X,21500A\n\n");
+    WriteLayout("Rows.lay", "GridDimensions=3,3\n20000X,21500A\n\n21501A\n21501A,,21501A\n");
     ASSERT_EQ(Load("Rows"), 0);
     TWorldLayout& grid = GetWorldGrid();
     // The last character of a cell is dropped whatever it is; a short row
@@ -183,16 +183,36 @@ TEST_F(LayoutFileTest, RowsAndCellsAsTheReaderTakesThem) {
     EXPECT_EQ(grid.GetTile(1, 0)->mDescription->GetDescriptionID(), 21500u);
     EXPECT_NE(grid.GetTile(2, 0)->mBuildingBlock, nullptr);
     EXPECT_EQ(grid.GetTile(2, 0)->mDescription->GetDescriptionID(), 20000u);
-    // The blank line is no row: rows 1 and 2 are read from what follows, and
-    // the end of the file leaves them with 21501.
+    // The blank line is no row: rows 1 and 2 are read from what follows.
     EXPECT_EQ(grid.GetTile(0, 1)->mDescription->GetDescriptionID(), 21501u);
     EXPECT_EQ(grid.GetTile(2, 2)->mDescription->GetDescriptionID(), 21501u);
+    EXPECT_EQ(grid.GetTile(1, 2)->mDescription->GetDescriptionID(), 20000u) << "an empty cell: the default block";
 }
 
-TEST_F(LayoutFileTest, AnUnknownKeywordEndsTheReading) {
-    WriteLayout("Stop.lay", "GridDimensions=1,1\n20000A\nWhatIsThis=1\nRaining=true\n");
-    ASSERT_EQ(Load("Stop"), 0);
-    EXPECT_FALSE(IsLevelRaining());
+TEST_F(LayoutFileTest, LinesTheReaderDoesNotKnowFailTheLoadAtTheirLine) {
+    // The rest of the file would be lost: the load fails rather than play a
+    // part of the level.
+    struct Case {
+        const char* text;
+        const char* failure;
+    } cases[] = {
+        {"GridDimensions=1,1\n20000A\nWhatIsThis=1\nRaining=true\n", "Stop.lay at line 3: \"WhatIsThis=1\" is no line"},
+        {"GridDimensions=1,2\n20000A\n", "Stop.lay at line 2: the file ends in row 1 of the 2 rows"},
+        {"GridDimensions=2,1\n20000A,2x000A\n", "Stop.lay at line 2: row 0 of the grid: cell 1"},
+        {"GridDimensions=1,1\n20000A\nRaining=true", "Stop.lay at line 3: the last line has no line end"},
+        {"Raining=true\n", "Stop.lay at line 1: the file has no grid"},
+        {"GridDimensions=1,1\n20000A\nSavedInChangelist=1\n", "the saved game ends before its last section"},
+    };
+    for (const Case& c : cases) {
+        WriteLayout("Stop.lay", c.text);
+        EXPECT_EQ(Load("Stop"), 0x10000) << c.text;
+        EXPECT_NE(std::string(GetLayoutLoadFailure()).find(c.failure), std::string::npos)
+            << c.text << " -> " << GetLayoutLoadFailure();
+        EXPECT_FALSE(GetWorldGrid().HasGrid());
+        EXPECT_FALSE(IsLevelRaining());
+    }
+    EXPECT_EQ(Save("Nothing"), 0x14000) << "no level without a grid is written";
+    EXPECT_FALSE(fs::exists(Layouts() / "Nothing.lay"));
 }
 
 TEST_F(LayoutFileTest, BrokenRecordsFailTheLoadCleanly) {

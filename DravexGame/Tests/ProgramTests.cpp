@@ -37,11 +37,16 @@ protected:
     }
     void TearDown() override { unsetenv("DRAVEX_MUTEX_DIR"); }
 
-    // A configuration whose debug log goes to <dir>/temp/debug.log.
+    // A configuration whose debug log goes to <dir>/temp/debug.log, with a
+    // start level of one tile (a run whose level does not load fails).
     std::string WriteConfig(const std::string& extra = "") {
+        fs::create_directories(mDir + "/Resource");
+        fs::create_directories(mDir + "/DynamicResources/Layouts/Saves");
+        std::ofstream(mDir + "/DynamicResources/Layouts/Test.lay") << "GridDimensions=1,1\n0A\n";
         std::string file = mDir + "/concept.cfg";
         std::ofstream(file) << "[Debug]\nDebug output path=" << mDir << "/temp/\nDebug output log file=debug.log\n"
                             << "FramesToRun=5\n"
+                            << "[Resources]\nResource path=" << mDir << "/Resource/\n"
                             << "[Transitions]\nCopyrightScreenDuration=0\n"
                             << extra;
         return file;

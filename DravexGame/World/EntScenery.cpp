@@ -128,7 +128,7 @@ TError TEntScenery::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 3, "---", "PatternMatchData", "Status");
         if (key < 0 || key == 0) break;
-        if (key == 1) mPatternMatchData.Load(filter);
+        if (key == 1 && !mPatternMatchData.Load(filter)) return TError(kErrFail);
         if (key == 2) ReadKeywordInteger(mStatus);
     }
     if (WasLoadedDestroyed()) return result;

@@ -21,6 +21,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordLineEnd.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
@@ -34,6 +35,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/FileError.h"
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/Files/SafeFileWriter.h"
@@ -42,6 +44,8 @@
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +55,11 @@
 namespace {
 
 bool gRaining = false;
+// Why the last load failed, as "Error in <file> at line <n>: <what>".
+std::string gLoadFailure;
+// The level file being read, and its name.
+TAsciiInFilter* gLayoutFilter = nullptr;
+std::string gLayoutFileName;
 
 constexpr uint64_t kMinimumFreeBytes = 0x500000; // 5 MB
 constexpr uint32_t kMissingRowDescription = 21501;
@@ -117,7 +126,52 @@ int ReadNumbers(T* values, int count, int start) {
     return read;
 }
 
+// A level file that is not a whole, well-formed level: the reason, at the
+// keyword line, on the debug output and kept for the caller.
+TError RefuseLayout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+TError RefuseLayout(const char* format, ...) {
+    char what[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    // The keyword line may last have come from another file (a pattern file
+    // read for an entity's record): the level's own line is named.
+    int line = 1;
+    if (gLayoutFileName == GetKeywordFileName() && GetKeywordLineNumber() > 0)
+        line = GetKeywordLineNumber();
+    else if (gLayoutFilter)
+        line = std::max(1, gLayoutFilter->GetLineNumber() - 1);
+    ReportFileError(gLayoutFileName.c_str(), line, what);
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error in %s at line %d: %s", gLayoutFileName.c_str(), line, what);
+    gLoadFailure = text;
+    return TError(LayoutEntityLoadFailed);
+}
+
+// True when text is one or more decimal digits.
+bool IsDecimal(const char* text, size_t length) {
+    if (length == 0) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// The unsigned decimal value of a keyword line, refused unless it is one.
+bool ReadIDValue(uint32_t& id) {
+    TLayoutString value = TrimmedValue();
+    const char* text = value.GetData() ? value.GetData() : "";
+    size_t length = std::strlen(text);
+    if (!IsDecimal(text, length) || length > 10) return false;
+    unsigned long long parsed = std::strtoull(text, nullptr, 10);
+    if (parsed > 0xFFFFFFFFull) return false;
+    id = static_cast<uint32_t>(parsed);
+    return true;
+}
+
 } // namespace
+
+const char* GetLayoutLoadFailure() { return gLoadFailure.c_str(); }
 
 bool IsLevelRaining() { return gRaining; }
 
@@ -276,6 +330,11 @@ TError TWorldLayout::SaveLayout(TError& error, const char* name) {
         ReportSaveFailure(directory.GetData(), name ? name : "", "the name leaves the layout directory");
         return error;
     }
+    // The reader refuses a level without a grid: none is written.
+    if (mWidth < 1 || mHeight < 1) {
+        ReportSaveFailure(directory.GetData(), name, "the level has no grid");
+        return error;
+    }
     // Every row must fit in one line of the reader.
     for (int row = 0; row < mHeight; ++row)
         if (static_cast<int>(GridRowText(*this, row).size()) > kMaxKeywordLineLength) {
@@ -371,25 +430,28 @@ void ReleaseAll(std::vector<TEntity*>& entities) {
 TError TLayoutFile::ReadGrid(TWorldLayout& layout, TAsciiInFilter& in) {
     int size[2] = {0, 0};
     int found = ReadNumbers(size, 2, GetKeywordLine().FindSubstring("=") + 1);
-    if (found < 2 || size[0] < 1 || size[1] < 1 || size[0] > kMaxGridDimension || size[1] > kMaxGridDimension) {
-        ReportKeywordError("\"GridDimensions\" needs a width and a height from 1 to %d", kMaxGridDimension);
-        return TError(LayoutEntityLoadFailed);
-    }
+    if (found < 2 || size[0] < 1 || size[1] < 1 || size[0] > kMaxGridDimension || size[1] > kMaxGridDimension)
+        return RefuseLayout("\"GridDimensions\" needs a width and a height from 1 to %d", kMaxGridDimension);
     layout.CreateGrid(size[0], size[1]);
     for (int row = 0; row < size[1]; ++row) {
         PumpLoadingScreen();
-        bool haveRow = ReadKeywordLine(&in);
-        const char* text = haveRow ? GetKeywordText() : "";
+        // A file that ends inside the grid was cut: its missing rows would
+        // otherwise become tiles of kMissingRowDescription.
+        if (!ReadKeywordLine(&in))
+            return RefuseLayout("the file ends in row %d of the %d rows of the grid", row, size[1]);
+        const char* text = GetKeywordText();
         for (int column = 0; column < size[0]; ++column) {
             TGridTile& tile = *layout.GetTile(column, row);
             uint32_t id = 0;
-            if (!haveRow) {
-                id = kMissingRowDescription;
-            } else if (*text) {
+            if (*text) {
                 // The text up to the next ",", less its last character.
                 const char* comma = std::strchr(text, ',');
                 size_t length = comma ? size_t(comma - text) : std::strlen(text);
-                std::string cell(text, length > 0 ? length - 1 : 0);
+                size_t digits = length > 0 ? length - 1 : 0;
+                if (digits > 0 && (!IsDecimal(text, digits) || digits > 10))
+                    return RefuseLayout("row %d of the grid: cell %d is not a description ID and a letter", row,
+                                        column);
+                std::string cell(text, digits);
                 id = static_cast<uint32_t>(std::strtoul(cell.c_str(), nullptr, 10));
                 text = comma ? comma + 1 : text + length;
             }
@@ -400,23 +462,31 @@ TError TLayoutFile::ReadGrid(TWorldLayout& layout, TAsciiInFilter& in) {
 }
 
 TError TLayoutFile::ReadEntityList(TAsciiInFilter& in, std::vector<TEntity*>& loaded) {
+    // The list is whole only when "EndEntityList" closed it: a file cut
+    // inside it, or a damaged line in a record, ends it early.
+    bool closed = false;
     for (;;) {
         int keyword = MatchKeyword(&in, 2, "EndEntityList", "EntityDescriptionID");
-        if (keyword == 0) continue;
-        if (keyword < 0) return TError(kErrOk);
-        uint32_t descriptionID = GetKeywordLine().ReadValue().GetUnsignedInteger();
-        uint32_t entityID = 0;
-        if (MatchKeyword(&in, 1, "EntityID") == 0) entityID = GetKeywordLine().ReadValue().GetUnsignedInteger();
+        if (keyword == 0) {
+            closed = true;
+            continue;
+        }
+        if (keyword < 0) {
+            if (closed) return TError(kErrOk);
+            if (KeywordAtEndOfInput()) return RefuseLayout("the file ends inside the entity list");
+            return RefuseLayout("\"%.100s\" is no line of the entity list", GetKeywordText());
+        }
+        closed = false;
+        uint32_t descriptionID = 0, entityID = 0;
+        if (!ReadIDValue(descriptionID)) return RefuseLayout("\"EntityDescriptionID\" needs a description ID");
+        if (MatchKeyword(&in, 1, "EntityID") != 0 || !ReadIDValue(entityID))
+            return RefuseLayout("\"EntityID=<ID>\" must follow \"EntityDescriptionID=%u\"", descriptionID);
         ReserveEntityID(entityID);
         TEntity* entity = CreateEntityAtOrigin(descriptionID, entityID);
-        if (!entity) {
-            ReportKeywordError("entity %u has description %u, which does not exist", entityID, descriptionID);
-            return TError(LayoutEntityLoadFailed);
-        }
+        if (!entity) return RefuseLayout("entity %u has description %u, which does not exist", entityID, descriptionID);
         if (!entity->Load(in)) {
-            ReportKeywordError("the record of entity %u could not be read", entityID);
             entity->Destroy();
-            return TError(LayoutEntityLoadFailed);
+            return RefuseLayout("the record of entity %u could not be read", entityID);
         }
         entity->AddToGame(entity->GetPlayer() ? entity->GetPlayer() : GetGameSession()->GetNeutralPlayer());
         entity->AddRef();
@@ -431,6 +501,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         return error = TError(LayoutFileNotFound);
     }
     Reset();
+    gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
     if (config) {
         GetSessionDifficulty().SetLevel(config->PendingDifficulty);
@@ -443,6 +514,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     for (int i = 0; i < manager.GetNumBanks(); ++i)
         if (TResourceBank_I* bank = manager.GetBankByIndex(i)) bank->ForEachEntry(collector);
     for (const TLayoutString& set : collector.mNames) AddPatternSet(set.GetData());
+    const char* damagedTileSet = nullptr;
+    for (TPatternSet* set : mPatternSets)
+        if (!damagedTileSet && !set->GetDamage().IsEmpty()) damagedTileSet = set->GetDamage().GetData();
     ResetKeywordLine();
     CreateLoadingTaskManager();
     TProgressBar* bar = new TProgressBar;
@@ -451,22 +525,38 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     bar->CheckPoint("Loading Layout");
     // One way out for every failure: flags cleared, file closed, bar ended.
     TEntForest::SetTreeGenerationSuppressed(true);
+    // Nothing of a level that failed stays to be played or saved.
+    std::vector<TEntity*> loaded;
     auto fail = [&](TError result, TOpenLayout* file) {
         if (file) file->Close();
+        gLayoutFilter = nullptr;
+        gRaining = false;
+        ReleaseAll(loaded);
         TEntForest::SetTreeGenerationSuppressed(false);
         mLoading = mReading = false;
+        if (result.GetCode() != LayoutFileNotFound) Reset();
         bar->SetFinished();
         bar->Release();
+        ResetKeywordLine();
         return error = result;
     };
 
     TOpenLayout file;
-    if (!file.Open(GetLayoutDirectory(), fileName)) return fail(TError(LayoutFileNotFound), nullptr);
+    if (!file.Open(GetLayoutDirectory(), fileName)) {
+        gLoadFailure = "the file " + std::string(fileName.GetData()) + " was not found";
+        return fail(TError(LayoutFileNotFound), nullptr);
+    }
     gRaining = false;
+    gLayoutFilter = &file.mFilter;
+    gLayoutFileName = file.mFilter.GetFileName().GetData() ? file.mFilter.GetFileName().GetData() : "";
+    if (damagedTileSet) {
+        gLoadFailure = std::string(damagedTileSet) + " (a tile set of the level)";
+        TracewellDebugPrintf("%s\n", gLoadFailure.c_str());
+        return fail(TError(LayoutEntityLoadFailed), &file);
+    }
 
-    std::vector<TEntity*> loaded;
     std::vector<uint32_t> rulesToStart;
-    bool boundsRead = false, positionRead = false;
+    bool boundsRead = false, positionRead = false, saved = false, rainingRead = false;
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(&file.mFilter, 30, "StartEntityList", "BackgroundColour", "GridDimensions",
@@ -480,24 +570,19 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         switch (keyword) {
         case 0: {
             TError result = TLayoutFile::ReadEntityList(in, loaded);
-            if (!result) {
-                ReleaseAll(loaded);
-                return fail(result, &file);
-            }
+            if (!result) return fail(result, &file);
             break;
         }
         case 1: mBackgroundColour = TrimmedValue().GetUnsignedInteger(); break;
         case 2: {
+            if (HasGrid()) return fail(RefuseLayout("a second \"GridDimensions\""), &file);
             TError result = TLayoutFile::ReadGrid(*this, in);
-            if (!result) {
-                ReleaseAll(loaded);
-                return fail(result, &file);
-            }
+            if (!result) return fail(result, &file);
             break;
         }
         case 3: {
             float v[4] = {0, 0, 0, 0};
-            ReadNumbers(v, 4, 12);
+            if (ReadNumbers(v, 4, 12) < 4) return fail(RefuseLayout("\"CameraBounds\" needs four numbers"), &file);
             float z1 = config ? config->GameCamera.MinHeight : 0.0f;
             float z2 = config ? config->GameCamera.MaxHeight : 0.0f;
             GetGameCamera().SetBounds(TVector3(v[0], v[1], z1), TVector3(v[2], v[3], z2));
@@ -506,7 +591,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         }
         case 4: {
             float v[6] = {0, 0, 0, 0, 0, 0};
-            ReadNumbers(v, 6, 14);
+            if (ReadNumbers(v, 6, 14) < 6) return fail(RefuseLayout("\"CameraPosition\" needs six numbers"), &file);
             GetGameCamera().SetView(TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5]), TVector3(0.0f, 0.0f, 1.0f));
             positionRead = true;
             break;
@@ -523,29 +608,28 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 28: break;
         case 9: {
             int v[3] = {0, 0, 0};
-            ReadNumbers(v, 3, 11);
+            if (ReadNumbers(v, 3, 11) < 3)
+                return fail(RefuseLayout("\"DateAndTime\" needs a year, a day and seconds"), &file);
             SetGameClockDate(v[0], v[1], int64_t(v[2]) * 1000000);
             break;
         }
         case 10:
-            if (!LoadDynamicATNData(in)) {
-                ReleaseAll(loaded);
-                return fail(TError(TError::Failure), &file);
-            }
+            if (!LoadDynamicATNData(in)) return fail(RefuseLayout("the \"DynamicATNData\" could not be read"), &file);
             break;
         case 11:
-            if (!LoadMinionOrders(in)) {
-                ReleaseAll(loaded);
-                return fail(TError(TError::Failure), &file);
-            }
+            if (!LoadMinionOrders(in)) return fail(RefuseLayout("the \"MinionOrders\" could not be read"), &file);
             break;
         case 13: {
             auto* agent = new TATNAgent(nullptr);
-            agent->ReadAscii(in);
-            mGameRuleAgents.push_back(agent);
+            TError read = agent->ReadAscii(in);
+            mGameRuleAgents.push_back(agent); // a failed load's rules go with the level
+            if (!read) return fail(RefuseLayout("the \"GameRule\" record could not be read"), &file);
             break;
         }
-        case 14: ReadDynamicSerialisation(&in); break;
+        case 14:
+            if (!ReadDynamicSerialisation(&in))
+                return fail(RefuseLayout("the \"DynamicSerialisation\" block could not be read"), &file);
+            break;
         case 15: mTutorial = ValueIsTrue(); break;
         case 16: mOriginalLayoutName = TrimmedValue(); break;
         case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;
@@ -568,13 +652,32 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 24: mSkin = LayoutSkinFromName(TrimmedValue().GetData()); break;
         case 25: GetGameCamera().ReadViews(in); break;
         case 26: break; // intro cut-scenes are the level start's (no movie list yet)
-        case 27: gRaining = ValueIsTrue(); break;
-        case 29: mChangelists.push_back(TrimmedValue()); break;
-        default: reading = false; break;
+        case 27:
+            gRaining = ValueIsTrue();
+            rainingRead = true;
+            break;
+        case 29:
+            mChangelists.push_back(TrimmedValue());
+            saved = true;
+            break;
+        default:
+            // The reading stops at the end of the file. A line that no
+            // keyword matches would end it early and lose the rest of the
+            // level: it fails the load instead.
+            if (!KeywordAtEndOfInput())
+                return fail(RefuseLayout("\"%.100s\" is no line of a level file", GetKeywordText()), &file);
+            reading = false;
+            break;
         }
     }
+    // The writer ends every line: a last line without its end was cut.
+    if (!KeywordLineHadLineEnd()) return fail(RefuseLayout("the last line has no line end: the file was cut"), &file);
+    if (!HasGrid()) return fail(RefuseLayout("the file has no grid (\"GridDimensions\")"), &file);
+    // A saved game ends with its weather: one that stops before was cut.
+    if (saved && !rainingRead) return fail(RefuseLayout("the saved game ends before its last section"), &file);
     if (mOriginalLayoutName.IsEmpty()) mOriginalLayoutName = mLayoutName;
     file.Close();
+    gLayoutFilter = nullptr;
     mReading = false;
 
     bar->CheckPoint("Initialising New Grid");

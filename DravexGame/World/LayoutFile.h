@@ -23,6 +23,10 @@ bool IsSafeLayoutName(const char* name);
 // save; "GridDimensions" beyond these are refused at load.
 constexpr int kMaxGridDimension = 1024;
 
+// Why the last TWorldLayout::LoadLayout failed ("Error in <file> at line
+// <n>: <what>", or that the file was not found); "" after a load that worked.
+const char* GetLayoutLoadFailure();
+
 // The raining flag of the level.
 bool IsLevelRaining();
 

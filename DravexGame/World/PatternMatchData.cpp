@@ -51,6 +51,12 @@ TError TPatternMatchData::Load(TAsciiInFilter& in) {
             TResource* resource = GetResourceManager().GetResource(name.GetData(), 0);
             mSet = dynamic_cast<TPatternSet*>(resource);
             if (!mSet && resource) resource->ReleaseRef();
+            // A damaged pattern file would place the piece by part of its
+            // patterns: the record fails and the level with it.
+            if (mSet && !mSet->GetDamage().IsEmpty()) {
+                ReportKeywordError("the pattern file %s is damaged (%s)", name.GetData(), mSet->GetDamage().GetData());
+                return TError(kErrFail);
+            }
             break;
         }
         case 3: {

@@ -1,6 +1,7 @@
 #include "DravexGame/World/PatternSet.h"
 
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/System/KeywordLineEnd.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -215,6 +217,14 @@ TPatternSet::~TPatternSet() {
 
 TResourceFactory* TPatternSet::GetFactory() { return mFactory; }
 
+void TPatternSet::NoteDamage(const char* what) {
+    ReportKeywordError("%s", what);
+    if (!mDamage.IsEmpty()) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error in %s at line %d: %s", GetKeywordFileName(), GetKeywordLineNumber(), what);
+    mDamage = text;
+}
+
 void TPatternSet::SetTag(const char* tag) {
     mTag = tag;
     mName = tag;
@@ -228,6 +238,8 @@ TError TPatternSet::LoadAscii(TFileObj* file) {
         ResetKeywordLine();
         mReading.assign(1, mTag);
         ReadAscii(&filter);
+        // The writer ends every line: a last line without its end was cut.
+        if (!KeywordLineHadLineEnd()) NoteDamage("the last line has no line end: the file was cut");
         mReading.clear();
         filter.CloseLayer();
     }
@@ -270,7 +282,14 @@ TError TPatternSet::ReadAscii(TAsciiInFilter* filter) {
                          "IsIndoorTileSet", "IsOutdoorTileSet", "FullRotationSymmetry", "LimitedRotationSymmetry",
                          "FriendTileSet", "IsWallOverlay", "DefineTileSetA", "DefineTileSetB", "#include", "#define",
                          "ConstructedFrom", "BestFriendTileSet", "ListFriendTileSet", "AllowDuplicates");
-        if (keyword < 0) break;
+        if (keyword < 0) {
+            if (!KeywordAtEndOfInput()) {
+                char what[256];
+                std::snprintf(what, sizeof what, "\"%.100s\" is no line of a pattern file", GetKeywordText());
+                NoteDamage(what);
+            }
+            break;
+        }
         TPatternString value = Trimmed(GetKeywordLine().ReadValue());
         switch (keyword) {
         case 0: ReadPattern(filter, state, false); break;
@@ -322,7 +341,11 @@ void TPatternSet::ReadPattern(TAsciiInFilter* filter, TReadState& state, bool ov
         if (numbered)
             ReportKeywordError("a pattern of %d by %d cells is skipped (1 to %d cells a side)", width, height,
                                kMaxPatternSize);
-        for (int row = 0; row < std::min(height, kMaxPatternSize); ++row) ReadKeywordLine(filter);
+        for (int row = 0; row < std::min(height, kMaxPatternSize); ++row)
+            if (!ReadKeywordLine(filter)) {
+                NoteDamage("the file ends inside a pattern");
+                break;
+            }
         state.mPending = TPending();
         return;
     }
@@ -351,7 +374,10 @@ void TPatternSet::ReadPattern(TAsciiInFilter* filter, TReadState& state, bool ov
 
 void TPatternSet::ReadCells(TAsciiInFilter* filter, TTilePattern* pattern) {
     for (int row = 0; row < pattern->mHeight; ++row) {
-        if (!ReadKeywordLine(filter)) break;
+        if (!ReadKeywordLine(filter)) {
+            NoteDamage("the file ends inside a pattern");
+            break;
+        }
         std::string text(GetKeywordText());
         size_t start = 0;
         for (int column = 0; column < pattern->mWidth && start <= text.size(); ++column) {

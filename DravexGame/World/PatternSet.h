@@ -115,7 +115,10 @@ public:
     bool IsValidVersion(uint32_t, bool) override { return true; }
     TResourceFactory* GetFactory() override;
 
-    // Reads pattern-file text; always succeeds.
+    // Reads pattern-file text; always succeeds. A damaged file (a line that
+    // is none of the file's keywords, a file that ends inside a pattern or
+    // inside its last line) is read as far as it goes and its first damage
+    // is kept (GetDamage): a level that uses the set fails to load.
     TError ReadAscii(TAsciiInFilter* filter);
     // Sets tag, name and own ID from a file name (LoadAscii does this from
     // the resource's tag).
@@ -139,6 +142,9 @@ public:
     bool IsOutdoorTileSet() const { return mOutdoor; }
     bool IsTileSetIndifferent() const { return mIndifferent; }
     const TPatternString& GetName() const { return mName; }
+    // "Error in <file> at line <n>: <what>" for the first damage of the
+    // file; empty for a whole file.
+    const TPatternString& GetDamage() const { return mDamage; }
 
     static TResourceFactory* mFactory;
 
@@ -157,6 +163,7 @@ private:
     void EndRead(TReadState& state);
     void Include(const TPatternString& name);
     TPatternString Substitute(const TPatternString& text) const;
+    void NoteDamage(const char* what);
     void AddDefine(const TPatternString& value);
 
     std::vector<TTilePattern*> mPatterns; // owned
@@ -172,6 +179,7 @@ private:
     TPatternString mName;
     TPatternString mTag;
     std::vector<TDefine> mDefines;
+    TPatternString mDamage;
     // Names of the files being read, outermost first (the include guard).
     std::vector<TPatternString> mReading;
 };

@@ -7,6 +7,7 @@
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/General/NameHash.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -88,13 +89,25 @@ TError TExtensibleFile::WriteLine() {
     return mSource->Write(line.GetData(), line.GetLength()) ? TError(kErrOk) : TError(kErrFail);
 }
 
-// Writes a tag line, which WriteLine would refuse for its "<".
+// Writes a tag line, which WriteLine would refuse for its "<". A tag line
+// longer than the reader's buffer would come back as a tag and data lines:
+// it is refused, as WriteLine refuses a data line.
 static TError WriteTagLine(TExtensibleFile* file, TFileObj* source, const TString& tag, int indent) {
     TString line;
     line.CreateFilled(indent, '\t');
-    line.Append(tag).Append("\r\n");
+    line.Append(tag);
     file->GetLineBuffer() = "";
+    if (line.GetLength() >= TExtensibleFile::kLineBufferSize - 1) return kErrFail;
+    line.Append("\r\n");
     return source && source->Write(line.GetData(), line.GetLength()) ? TError(kErrOk) : TError(kErrFail);
+}
+
+// The start tag of a chunk as WriteStartTag writes it, to see that it can
+// be read back before anything of the chunk is written.
+static bool TagFits(const TString& name, uint32_t version, int indent) {
+    TString tag;
+    tag.SPrintf("<CHUNK,DATA=%s,VERSION=%u>", name.GetData(), version);
+    return indent + static_cast<int>(tag.GetLength()) < TExtensibleFile::kLineBufferSize - 1;
 }
 
 TError TExtensibleFile::Read(TExtensibleChunkData* root) {
@@ -209,7 +222,13 @@ TError TExtensibleChunkData::DoRead(TExtensibleFile* file, TExtensibleChunkData*
 }
 
 TError TExtensibleChunkData::DoWrite(TExtensibleFile* file, TExtensibleChunkData* chunk) {
-    if (!IsWritableName(chunk->mName)) return kErrFail;
+    // A chunk its reader would not read back as written is not written, and
+    // the save fails naming it: a read and write cycle never changes a file.
+    if (!IsWritableName(chunk->mName) || !TagFits(chunk->mName, chunk->GetVersion(), file->GetIndentCount())) {
+        TracewellDebugPrintf("Chunk \"%.200s\": its tag cannot be read back; the chunk is not saved\n",
+                             chunk->mName.GetData());
+        return kErrFail;
+    }
     chunk->WriteInitialise();
     TError result = WriteStartTag(file, chunk);
     if (!chunk->Write(file)) result = kErrFail;
@@ -220,6 +239,9 @@ TError TExtensibleChunkData::DoWrite(TExtensibleFile* file, TExtensibleChunkData
     }
     if (!WriteEndTag(file, chunk)) result = kErrFail;
     chunk->WriteTerminate();
+    if (!result)
+        TracewellDebugPrintf("Chunk \"%.200s\": a line of it cannot be read back as written; the save fails\n",
+                             chunk->mName.GetData());
     return result;
 }
 
@@ -247,6 +269,17 @@ TError TStoredChunkData::ReadTerminate() {
 TError TStoredChunkData::Write(TExtensibleFile* file) {
     int length = mLines->Length();
     if (length == 0) return kErrOk;
+    // A line that filled the reader's buffer (the piece of a longer line)
+    // would read back with an empty line after it: the chunk is refused, as
+    // WriteLine refuses such a line.
+    const char* text = reinterpret_cast<const char*>(mLines->GetBuffer());
+    for (int start = 0; start < length;) {
+        const void* found = std::memchr(text + start, '\n', size_t(length - start));
+        int end = found ? int(static_cast<const char*>(found) - text) : length;
+        int line = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+        if (line >= TExtensibleFile::kLineBufferSize - 1) return kErrFail;
+        start = end + 1;
+    }
     TFileObj* source = file->GetSource();
     return source && source->Write(mLines->GetBuffer(), length) ? TError(kErrOk) : TError(kErrFail);
 }

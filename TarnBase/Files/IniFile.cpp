@@ -67,9 +67,13 @@ TError TIniFile::LoadAscii(TFileObj* file) {
             break;
         }
         if (length <= 0) continue;
-        if (std::strlen(line) < static_cast<size_t>(length))
-            ReportFileError(in.GetFileName(), in.GetLineNumber() - 1,
-                            "a zero byte inside the line; the rest of the line is ignored");
+        // A zero byte would cut the line where it stands and lose the rest:
+        // the file is damaged.
+        if (std::strlen(line) < static_cast<size_t>(length)) {
+            ReportFileError(in.GetFileName(), in.GetLineNumber() - 1, "a zero byte inside the line");
+            result = kErrFail;
+            break;
+        }
         mLines.push_back(CopyText(line));
         if (IsHeaderLine(line, static_cast<size_t>(length))) {
             size_t nameLength = static_cast<size_t>(length) - 2;

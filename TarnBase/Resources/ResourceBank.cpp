@@ -545,6 +545,17 @@ bool TResourceBank::WriteList(TFileObj* file) {
 
 bool TResourceBank::SaveList(bool exportChanged) {
     if (!mSourceStorage) return false;
+    // A parameter without a name would vanish between the line breaks and
+    // shift the rest of the list on reading: such a list is not written.
+    for (const auto& [id, entry] : mEntries)
+        if (TParameterList* parameters = entry->mInfo.GetParameterList())
+            for (const TParameterList::TPair& pair : parameters->GetPairs())
+                if (pair.first.IsEmpty()) {
+                    TracewellDebugPrintf("Resource list %s: entry \"%s\" has a parameter without a name; the list "
+                                         "is not saved\n",
+                                         ListName().begin(), entry->mInfo.GetName().begin());
+                    return false;
+                }
     if (mListName.IsEmpty()) mListName = ListName();
     TFileObj* file = mSourceStorage->OpenFile(mListName, kWriteMode);
     if (!file) return false;

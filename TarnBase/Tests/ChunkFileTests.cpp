@@ -188,6 +188,32 @@ TEST(TExtensibleFile, TheLongestWrittenLineRoundTrips) {
     EXPECT_FALSE(ok);
 }
 
+// What the reader cannot give back as it was written is not written: a tag
+// longer than the reader's line, and a stored line that arrived as pieces of
+// a longer one. The save fails naming the chunk, so a read and write cycle
+// never changes a file.
+TEST(TExtensibleFile, ChunksThatWouldNotReadBackFailTheSave) {
+    TDebugCapture capture;
+    std::string longName(600, 'n');
+    TLinesChunk root("Root", 1);
+    TLinesChunk child(longName.c_str(), 1);
+    child.lines = {"data"};
+    root.AddChildData(&child, false);
+    bool ok = true;
+    EXPECT_EQ(WriteOut(&root, &ok), "<CHUNK,DATA=Root,VERSION=1>\r\n</CHUNK,DATA=Root>\r\n");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(capture.Text().find("its tag cannot be read back"), std::string::npos) << capture.Text();
+
+    TLinesChunk reader("Root", 1);
+    ReadInto(&reader, "<CHUNK,DATA=Root,VERSION=1>\n<CHUNK,DATA=Alien,VERSION=2>\n" + std::string(700, 'x') +
+                          "\nshort\n</CHUNK,DATA=Alien>\n</CHUNK,DATA=Root>\n");
+    ASSERT_EQ(reader.GetChildDataCount(), 1u);
+    EXPECT_EQ(WriteOut(&reader, &ok).find("xxxx"), std::string::npos);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(capture.Text().find("Chunk \"Alien\": a line of it cannot be read back"), std::string::npos)
+        << capture.Text();
+}
+
 TEST(TExtensibleChunkData, ChildNamesIgnoreCase) {
     TLinesChunk root("Root", 1);
     TLinesChunk a("Child", 1);

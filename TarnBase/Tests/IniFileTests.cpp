@@ -196,14 +196,15 @@ TEST(TIniFile, DamagedOrCutBinaryFormsFail) {
     EXPECT_NE(capture.Text().find("compressed data is damaged or cut short"), std::string::npos) << capture.Text();
 }
 
-// A zero byte inside a line ends what the reader keeps of it: said, with the
-// file and line, rather than silently.
-TEST(TIniFile, AZeroByteInALineIsReported) {
+// A zero byte inside a line would lose the rest of it: the load fails,
+// with the file and line.
+TEST(TIniFile, AZeroByteInALineFailsTheLoad) {
     TDebugCapture capture;
     TIniFile ini;
-    Load(ini, std::string("[S]\nk=ab\0cd\nn=2\n", 16));
-    EXPECT_EQ(ini.GetIniInt("S", "n", 0), 2);
-    EXPECT_NE(capture.Text().find("at line 2"), std::string::npos) << capture.Text();
+    TMemoryText file(std::string("[S]\nk=ab\0cd\nn=2\n", 16));
+    EXPECT_FALSE(ini.LoadAscii(file.Get()));
+    EXPECT_EQ(ini.GetNumLines(), 0);
+    EXPECT_NE(capture.Text().find("at line 2: a zero byte inside the line"), std::string::npos) << capture.Text();
 }
 
 TEST(TIniFile, SaveWritesTheNamedFile) {

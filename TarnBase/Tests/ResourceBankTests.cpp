@@ -11,6 +11,7 @@
 #include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/Resources/PackedFileStorage.h"
 #include "TarnBase/Resources/ResourceRules.h"
+#include "TestSupport/DebugCapture.h"
 #include "TarnBase/Resources/ResourceStorage.h"
 #include "TestSupport/ScratchDir.h"
 #include "TarnBase/Tests/FileTestSupport.h"
@@ -147,6 +148,24 @@ TEST_F(ResourceBankTest, EmptyParameterValuesSurviveTheList) {
         EXPECT_TRUE(entry->GetBoolParameter("donotcompile", false)) << name;
     }
     EXPECT_STREQ(Entry(*bank, "second")->GetSourcePath(nullptr), "./empty/second.txt");
+}
+
+// A parameter without a name would not read back in its place: a list that
+// holds one is not saved, and the file keeps what it had.
+TEST_F(ResourceBankTest, AParameterWithoutANameIsRefusedAtSave) {
+    Src("empty/first.txt");
+    auto bank = OpenBank(false, true, false);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_TRUE(bank->SaveList(false));
+    std::string list = mDir.ReadFile("src/List.erl");
+    TResourceBankEntry* first = Entry(*bank, "first");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->mInfo.GetParameterList(), nullptr);
+    first->mInfo.GetParameterList()->AddParameter(TString(""), TString("nameless"));
+    TDebugCapture capture;
+    EXPECT_FALSE(bank->SaveList(false));
+    EXPECT_NE(capture.Text().find("has a parameter without a name"), std::string::npos) << capture.Text();
+    EXPECT_EQ(mDir.ReadFile("src/List.erl"), list);
 }
 
 TEST_F(ResourceBankTest, AVerifiedListIsRebuiltWhenFilesComeOrGoButNotWhenTheyChange) {

@@ -326,6 +326,30 @@ TEST_F(TSaveFileTest, TextSavesCutAtAnyLineFail) {
     }
 }
 
+// The writer ends every line: a text save cut inside its last line (the
+// object would get the cut text) fails with the file and the line.
+TEST_F(TSaveFileTest, ATextSaveCutInsideItsLastLineFails) {
+    TMap source;
+    source.SetIdentifier("Last");
+    Add(source, 1, "the whole text");
+    ASSERT_TRUE(source.Save(Path("last.txt").c_str(), 1, false));
+    std::string whole = mDir.ReadFile("last.txt");
+    ASSERT_EQ(whole.back(), '\n');
+    for (size_t cut : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(cut);
+        std::string text = whole.substr(0, whole.size() - cut);
+        size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+        mDir.WriteFile("cut.txt", text);
+        TDebugCapture capture;
+        TMap loaded;
+        EXPECT_FALSE(loaded.Load(Path("cut.txt").c_str(), 1, false));
+        EXPECT_NE(capture.mText.find("cut.txt at line " + std::to_string(lines) + ": the last line has no line end"),
+                  std::string::npos)
+            << capture.mText;
+        loaded.DeRegisterMe();
+    }
+}
+
 // A string the text reader cannot hold (a line over 4094 characters) is
 // refused at save, leaving the earlier file; the binary form takes it.
 TEST_F(TSaveFileTest, TextTooLongForTheReaderIsRefusedAtSave) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/Directory.h"
+#include "TarnBase/Files/FileError.h"
 #include "Platform/Tracewell/Tracewell.h"
 
 namespace {
@@ -10,6 +11,24 @@ constexpr int kDeflateLevel = 6;
 
 void Report(const TString& file, const char* what) {
     TracewellDebugPrintf("Error in %s: %s\n", file.IsEmpty() ? "<unnamed>" : file.GetData(), what);
+}
+
+// The writer ends every line of the text form: when the last byte of the
+// file is no line end, the file was cut inside its last line. Returns that
+// line's number, 0 for a whole (or empty) file. Read through a file of its
+// own: the end a read reaches stays with the file object.
+int CutLastLine(const TString& fileName) {
+    TRealFile file;
+    if (!file.Open(fileName, TFileObj::FlagReadable)) return 0;
+    int lines = 1;
+    char last = '\n';
+    char buffer[4096];
+    for (int read; (read = file.Read(buffer, sizeof buffer)) > 0;) {
+        for (int i = 0; i < read; ++i) lines += buffer[i] == '\n';
+        last = buffer[read - 1];
+    }
+    file.Close();
+    return last == '\n' ? 0 : lines;
 }
 } // namespace
 
@@ -34,6 +53,12 @@ bool TRootContainerFile::Open(const TString& fileName, bool writing, int form) {
     } else if (!mFile.Open(fileName, TFileObj::FlagReadable)) {
         Report(fileName, "cannot open the file for reading");
         return false;
+    } else if (form == 1) {
+        if (int line = CutLastLine(fileName)) {
+            ReportFileError(fileName.GetData(), line, "the last line has no line end: the file was cut");
+            mFile.Close();
+            return false;
+        }
     }
     mOpen = true;
     if (OpenLayers()) return true;

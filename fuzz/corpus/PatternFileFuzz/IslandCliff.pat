@@ -1,0 +1,8 @@
+// A sand cliff on the beach: laid over one tile. It is placed, not grown by
+// the retiling, so it lives outside the layout's tile sets.
+IsTileSetIndifferent
+IsOutdoorTileSet
+Name=IslandCliff
+
+OverlayPattern=1,1 for 14633
+*

@@ -1,0 +1,8 @@
+// The stacked crates: laid over two tiles. It is placed, not grown by the
+// retiling, so it lives outside the layout's tile sets.
+IsTileSetIndifferent
+IsOutdoorTileSet
+Name=IslandCrateStack
+
+OverlayPattern=2,1 for 14630
+*,*

@@ -1,0 +1,4 @@
+// The Jungle ground: a tile set of its own. Large scenery counts tiles
+// of it as ground outside its footprint.
+Name=Jungle
+IsOutdoorTileSet

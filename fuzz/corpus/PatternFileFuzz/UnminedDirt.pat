@@ -1,0 +1,4 @@
+// The UnminedDirt ground: a tile set of its own. Large scenery counts tiles
+// of it as ground outside its footprint.
+Name=UnminedDirt
+IsOutdoorTileSet
