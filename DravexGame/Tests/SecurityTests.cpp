@@ -12,6 +12,7 @@
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/GridTile.h"
@@ -57,9 +58,13 @@ protected:
                                       "17001_Rifle.desc");
         GetSecurityBlipsShown().clear();
         GetStartedExplosions().clear();
+        SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
+        SetEffectRequestRecording(false);
+        GetSecurityBlipsShown().clear();
+        GetStartedExplosions().clear();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
         TMinionFixture::TearDown();
