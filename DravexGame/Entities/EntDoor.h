@@ -72,6 +72,8 @@ public:
     bool IsBroken() const { return mBroken; }
     bool IsOpen() const { return mIsOpen; }
     bool IsOpening() const { return mOpening; }
+    // A door is shut when it is neither open nor opening.
+    bool IsShut() const { return !mIsOpen && !mOpening; }
     float GetDisabledTimer() const { return mDisabledTimer; }
     TMinionOrder* GetGuardOrder() const { return mGuardOrder; }
 

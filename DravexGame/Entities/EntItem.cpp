@@ -1,6 +1,12 @@
 #include "DravexGame/Entities/EntItem.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Characters/AnimBodyTypes.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Game/AreaEffect.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -11,10 +17,13 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -102,7 +111,7 @@ TError TEntItemDescription::ReadAscii(TAsciiInFilter& filter) {
         case 10:
             startStorage();
             mStoredInRooms = true;
-            mStorageRoomTypes.push_back(RoomTypeFromNamePending(KeywordValue().GetData()));
+            mStorageRoomTypes.push_back(RoomTypeFromName(KeywordValue().GetData()));
             break;
         case 11:
             startStorage();
@@ -242,14 +251,127 @@ void TEntItem::ProcessRefundCheck(float step) {
     if (!fine) mRefundOrder = CreatePendingOrder(PendingRefundItem, this);
 }
 
+namespace {
+
+// The room under a position, or null.
+TEntRoom* RoomAt(const TVector3& position) {
+    TGridTile* tile = WorldToTile(position);
+    return tile ? tile->mRoom : nullptr;
+}
+
+// The store order's own move order, or null (a counted-only token).
+TMoveItemOrder* MoveOrderOf(TPendingOrder* token) {
+    return token ? dynamic_cast<TMoveItemOrder*>(token->mOrder) : nullptr;
+}
+
+} // namespace
+
+void TEntItem::ProcessStoreOrderCompletion() {
+    TMoveItemOrder* order = MoveOrderOf(mStoreOrder);
+    if (!order || !order->IsAtDestination()) return;
+    CancelPendingOrder(mStoreOrder);
+    mStoreOrder = nullptr;
+    // Items the player cannot pick out are looked after again; the others
+    // stay where they were put.
+    const TEntItemDescription* d = GetItemDescription();
+    mStorageCheckPending = d && !d->mSelectable;
+}
+
+void TEntItem::ProcessAreaEffect() {
+    // Characters are items too, but their effects are their own business.
+    if (IsKindOf(ET_Character)) return;
+    TAreaEffectDefinition* definition = GetBlockDescription() ? GetBlockDescription()->mAreaEffect : nullptr;
+    if (!definition || mAreaEffect) return;
+    mAreaEffect = new TAreaEffect(definition, this);
+    mAreaEffect->AddRef();
+}
+
+void TEntItem::ProcessDecay(float step) {
+    const TEntItemDescription* d = GetItemDescription();
+    if (!d || d->mRateOfDecay <= 1e-15f) return;
+    float rate = d->mRateOfDecay;
+    if (TEntRoom* room = RoomAt(GetPosition()))
+        if (const TEntRoomDescription* roomDescription = room->GetRoomDescription())
+            rate *= roomDescription->mDecayMultiplier;
+    if (rate > 1e-15f) ApplyDamage(rate * step, AttributeHealth, 0, false);
+}
+
+bool TEntItem::ProcessStorage() {
+    const TEntItemDescription* d = GetItemDescription();
+    if (mCarryState != NotCarried || IsCarried() || mEarmarkedForEntityID || !mStorageCheckPending || mStoreOrder ||
+        !d || !d->mStoredInRooms)
+        return true;
+    TEntRoom* room = RoomAt(GetPosition());
+    const std::vector<int32_t>& types = d->mStorageRoomTypes;
+    if (room && std::find(types.begin(), types.end(), room->GetRoomType()) != types.end()) {
+        if (GetItemType() == ItemGoldBar) {
+            TurnIntoMoney(room);
+            return false;
+        }
+        return true;
+    }
+    for (int32_t type : types) {
+        TPendingOrder* token = CreatePendingOrder(PendingMoveItem, this, type);
+        TMoveItemOrder* order = MoveOrderOf(token);
+        if (order && order->FindDestination()) {
+            mStoreOrder = token;
+            return true;
+        }
+        CancelPendingOrder(token);
+    }
+    return false; // no room to go to yet: the check stays pending
+}
+
+void TEntItem::TurnIntoMoney(TEntRoom* room) {
+    auto* strongRoom = dynamic_cast<TEntStrongRoom*>(room);
+    if (strongRoom && strongRoom->GetFreeCapacity() >= kGoldBarMoney) {
+        strongRoom->DepositMoney(kMoneyAccountGold, kGoldBarMoney);
+    } else if (TPlayer* player = room->GetPlayer()) {
+        // The player's money goes wherever it fits.
+        player->AddMoney(kMoneyAccountGold, kGoldBarMoney);
+    }
+    Destroy();
+}
+
 void TEntItem::Process() {
     TEntBuildingBlock::Process();
-    if (!IsActive() || IsDestroyed()) return;
+    if (IsDestroyed()) return;
+    ProcessStoreOrderCompletion();
+    if (!IsActive()) return;
     float step = GetGameTimer().GetFrameStepSeconds();
-    const TEntItemDescription* d = GetItemDescription();
-    if (d && d->mRateOfDecay > 1e-15f) ApplyDamage(d->mRateOfDecay * step, AttributeHealth, 0, false);
+    ProcessAreaEffect();
+    ProcessDecay(step);
+    if (IsDestroyed()) return;
     ProcessRefundCheck(step);
+    if (!ProcessStorage() || IsDestroyed()) return;
     mStorageCheckPending = false;
+}
+
+void TEntItem::ItemNotify(uint32_t) {
+    static const uint32_t kUnzip = TResource::StrToID("unzip");
+    static const uint32_t kZipUp = TResource::StrToID("zipup");
+    if (GetItemType() != ItemBodyBag || !IsAnimationPlaying(kUnzip)) return;
+    StopAllAnimations();
+    PlayAnimation(kZipUp, 0);
+}
+
+void TEntItem::CollectAssignedMinions(std::vector<TEntMinion*>& minions) const {
+    for (const TPendingOrder* order : {mStoreOrder, mRefundOrder})
+        if (order && order->mOrder)
+            minions.insert(minions.end(), order->mOrder->GetAssignedMinions().begin(),
+                           order->mOrder->GetAssignedMinions().end());
+}
+
+void TEntItem::CreateMoveItemOrder(TGridTile* destination) {
+    CancelPendingOrder(mStoreOrder);
+    TMinionOrder* order = GetMinionOrderManager() ? new TMoveItemOrder(this, destination) : nullptr;
+    mStoreOrder = AdoptPendingOrder(PendingMoveItem, this, order);
+}
+
+void TEntItem::CreateMoveItemOrderTo(TEntObject* object) {
+    CancelPendingOrder(mStoreOrder);
+    TMinionOrder* order = GetMinionOrderManager() ? new TMoveItemOrder(this, object) : nullptr;
+    mStoreOrder = AdoptPendingOrder(PendingMoveItem, this, order);
 }
 
 void TEntItem::MarkCreatedByEquipmentStorage() {
@@ -298,6 +420,23 @@ TError TEntItem::Load(TAsciiInFilter& filter) {
         }
     }
     return result;
+}
+
+void FindEarmarkedItem(int32_t itemType, uint32_t entityID, const TMinionOrder* order, TEntItem*& item, bool& busy) {
+    item = nullptr;
+    TEntItem::GetItemTable().FindFirst([&](TEntItem* candidate) {
+        if (!candidate->IsActive() || candidate->GetItemType() != itemType ||
+            candidate->GetEarmarkedForEntityID() != entityID)
+            return false;
+        if (!candidate->IsCarried()) {
+            item = candidate;
+            return true;
+        }
+        auto* minion = dynamic_cast<TEntMinion*>(candidate->GetCarrier());
+        if (order && minion && minion->GetOrder() == order) return false;
+        busy = true;
+        return true;
+    });
 }
 
 TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID) {

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+class TEntMinion;
+class TEntObject;
+class TEntRoom;
+class TGridTile;
+class TMinionOrder;
 struct TPendingOrder;
 
 enum TItemType : int32_t {
@@ -104,6 +109,10 @@ public:
     void ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) override;
     bool GetDebugText(TString& out) override;
     bool HasAnimModel() override { return false; }
+    // The body-bag notification (ZipUp): a body bag being unzipped is
+    // zipped up again. The argument is not used.
+    void ItemNotify(uint32_t value) override;
+    void ZipUp() { ItemNotify(0); }
 
     virtual bool CanBeDeleted();
     virtual bool IsAvailable();
@@ -142,9 +151,31 @@ public:
     bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
     // Counts the item in the equipment tally of its description.
     void MarkCreatedByEquipmentStorage();
+    // A new move order to a tile, or into an object that takes the item,
+    // replaces the store order.
+    void CreateMoveItemOrder(TGridTile* destination);
+    void CreateMoveItemOrderTo(TEntObject* object);
+    // The minions of the store order, then those of the refund order.
+    void CollectAssignedMinions(std::vector<TEntMinion*>& minions) const;
+
+    // The money a gold bar is worth, paid into the gold account.
+    static constexpr int32_t kGoldBarMoney = 500;
+    static constexpr int32_t kMoneyAccountGold = 2;
 
 protected:
+    // A store order that has brought the item where it belongs is dropped.
+    void ProcessStoreOrderCompletion();
+    void ProcessAreaEffect();
+    // Decay, faster or slower by the factor of the room the item lies in.
+    void ProcessDecay(float step);
     void ProcessRefundCheck(float step);
+    // An item that belongs in a room type goes to the first such room it can
+    // reach; false while none can be reached (the check then stays pending)
+    // or when the item turned into money.
+    bool ProcessStorage();
+    // A gold bar lying in a strong room becomes 500 of money there (or for
+    // the room's player when the room cannot hold it) and is destroyed.
+    void TurnIntoMoney(TEntRoom* room);
     // A body bag that enters the game outside a freezer room gets an order
     // to carry it to a rack or a freezer room.
     void ApplyFreezerRule();
@@ -160,6 +191,10 @@ protected:
     bool mCreatedByEquipmentStorage = false;
 };
 
+// The first active item of the type earmarked for the entity that nobody
+// carries. A matching item carried by someone who is not on the given order
+// (or any carried one, without an order) sets busy and ends the search.
+void FindEarmarkedItem(int32_t itemType, uint32_t entityID, const TMinionOrder* order, TEntItem*& item, bool& busy);
 // The first active item of the type earmarked for the entity, or null; and
 // their number.
 TEntItem* FindAnyEarmarkedItem(int32_t itemType, uint32_t entityID);

@@ -2,7 +2,12 @@
 #include "DravexGame/Scripts/ResearchScriptPending.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/Entities/Player.h"
@@ -10,8 +15,10 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
+#include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/AI/AreaEffect.h"
@@ -21,9 +28,20 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <algorithm>
+
 namespace {
 
 const TInteractionDescription kNoInteraction;
+// The character tag of a prisoner being tortured.
+constexpr int32_t kTortureVictimTag = 4;
+
+// Appends the minions assigned to a held order.
+void AppendAssigned(const TPendingOrder* order, std::vector<TEntMinion*>& minions) {
+    if (!order || !order->mOrder) return;
+    const std::vector<TEntMinion*>& assigned = order->mOrder->GetAssignedMinions();
+    minions.insert(minions.end(), assigned.begin(), assigned.end());
+}
 
 } // namespace
 
@@ -58,6 +76,8 @@ TEntObject::TEntObject(const TVector3& position, const TQuaternion& orientation,
 }
 
 TEntObject::~TEntObject() {
+    // An object deleted without Destroy still takes its figures out.
+    RegisterPower(false);
     for (TInteractionSlot* slot : mSlots) delete slot;
     delete mTrapNetworkNode;
     GetObjectTable().Remove(this);
@@ -76,9 +96,19 @@ TInteractionSlot* TEntObject::GetInteractionSlot(int32_t index, TError* result) 
 
 // --- Usability ---
 
+namespace {
+
+// The supply's state; full when there is no supply (outside a game).
+int32_t PowerState() {
+    TPowerSupply* supply = GetPowerSupply();
+    return supply ? supply->GetState() : int32_t(TPowerSupply::StateFull);
+}
+
+} // namespace
+
 bool TEntObject::IsPowerCut() const {
     const TEntObjectDescription* d = GetObjectDescription();
-    return d && d->mPowerConsumer > 0 && GetPowerSupplyPending().mState == 2;
+    return d && d->mPowerConsumer > 0 && PowerState() == TPowerSupply::StateOut;
 }
 
 bool TEntObject::CanBeUsed() {
@@ -90,21 +120,44 @@ bool TEntObject::CanBeUsed() {
 bool TEntObject::CanBeUsedForTorture() {
     if (IsBurning()) return false;
     const TEntObjectDescription* d = GetObjectDescription();
-    if (d && d->mPowerConsumer > 0) return mStatus == 0 && GetPowerSupplyPending().mState != 2;
+    if (d && d->mPowerConsumer > 0) return mStatus == 0 && PowerState() != TPowerSupply::StateOut;
     return mStatus == 0 || mStatus == 1;
 }
 
 bool TEntObject::CanBeDeleted() {
     if (mStatus == 7 && dynamic_cast<TEntItem*>(mMovePartner)) return false;
     const TEntObjectDescription* d = GetObjectDescription();
-    if (d && !d->mCanDeleteLast && !IsBlueprint() && mPlayer) {
-        int32_t count = 0;
-        GetObjectTable().ForEach([&](TEntObject* object) {
-            if (object->GetPlayer() == mPlayer && object->GetDescription() == d) ++count;
-        });
-        if (count == 1) return false;
-    }
+    // The player's counts hold only counted entities: blueprints are not.
+    if (d && !d->mCanDeleteLast && !IsBlueprint() && mPlayer &&
+        mPlayer->GetTypeCounts().GetCountByDescriptionID(d->GetDescriptionID()) == 1)
+        return false;
     return true;
+}
+
+int32_t TEntObject::ComputeStatus() {
+    int32_t status = GetPlacementStatus();
+    if (status != 0) return status;
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (!d || !(d->mIsMaster || d->mIsSlave) || mCoveredTiles.empty()) return 0;
+    TEntRoom* room = mCoveredTiles.front()->mRoom;
+    bool ready = !room || (room->IsStaffed() && !room->IsDeletionPending());
+    return ready ? 0 : 1;
+}
+
+void TEntObject::SetCounted(bool counted) {
+    if (counted == IsCounted()) return;
+    TEntScenery::SetCounted(counted);
+    PostValidityEvents();
+}
+
+void TEntObject::PostValidityEvents() {
+    PostGameEvent(TGameEvent(IsCounted() ? EVENT_OBJECT_BECOMING_VALID : EVENT_OBJECT_BECOMING_INVALID, this, nullptr));
+    if (mFreeInteractionSlots < 1) return;
+    for (TInteractionSlot* slot : mSlots)
+        if (slot->GetReason() == Torturing && slot->IsUsable()) {
+            PostGameEvent(TGameEvent(EVENT_INTERROGATION_OBJECT_BECOMING_VALID, this, nullptr));
+            return;
+        }
 }
 
 // --- Slots ---
@@ -135,12 +188,21 @@ bool TEntObject::HasUsableFreeSlot(int32_t reason) {
 }
 
 int32_t TEntObject::CountOccupiedInteractionSlots() const {
-    // The least orders keep no assigned minions: an order counts as
-    // occupied while a character uses its slot.
     int32_t count = 0;
-    for (TInteractionSlot* slot : mSlots)
-        if (slot->GetOrder() && slot->IsInUse()) ++count;
+    for (TInteractionSlot* slot : mSlots) {
+        TPendingOrder* order = slot->GetOrder();
+        if (order && order->mOrder && !order->mOrder->GetAssignedMinions().empty()) ++count;
+    }
     return count;
+}
+
+TEntCharacter* TEntObject::FindTortureVictim() const {
+    for (TInteractionSlot* slot : mSlots) {
+        if (slot->GetReason() != Torturing) continue;
+        auto* character = dynamic_cast<TEntCharacter*>(slot->GetCharacter());
+        if (character && character->GetCharacterTag() == kTortureVictimTag) return character;
+    }
+    return nullptr;
 }
 
 void TEntObject::RecountSlots() {
@@ -162,6 +224,8 @@ void TEntObject::RecountSlots() {
         else
             ++mFreeInteractionSlots;
     }
+    // Slave objects count as capabilities only while their work is taken.
+    RecountPlayerCapabilities();
 }
 
 bool TEntObject::AllWorkingSlotsTaken() const {
@@ -187,8 +251,13 @@ bool TEntObject::StartInteraction(TEntity* character, int32_t slotIndex) {
     if (!slot) return false;
     bool usable = slot->GetReason() == Torturing ? CanBeUsedForTorture() : CanBeUsed();
     if (!usable) return false;
-    // Cave slaves go to the level's rocket cave, which is not built here.
-    if (slot->GetReason() == CaveSlave) return false;
+    // A cave slave is handed to the level's rocket cave, with this object as
+    // its way in; the slot itself is never taken.
+    if (slot->GetReason() == CaveSlave) {
+        auto* slave = dynamic_cast<TEntCharacter*>(character);
+        if (TEntRocketCave* cave = GetCurrentRocketCave(); cave && slave) cave->AddCaveSlave(slave, this);
+        return false;
+    }
     if (slot->IsInUse() || slot->mBlocked) return false;
     slot->StartInteraction(character, this);
     RecountSlots();
@@ -218,6 +287,62 @@ bool TEntObject::HasOrders() const {
     for (TInteractionSlot* slot : mSlots)
         if (slot->GetOrder()) return true;
     return false;
+}
+
+void TEntObject::BoostOrder() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) return;
+    if (mManipulationOrder) {
+        if (mManipulationOrder->mOrder) manager->BoostOrder(mManipulationOrder->mOrder);
+        return;
+    }
+    auto* partner = dynamic_cast<TEntObject*>(mMovePartner);
+    if (partner && partner->mManipulationOrder) {
+        partner->BoostOrder();
+        return;
+    }
+    for (TInteractionSlot* slot : mSlots)
+        if (TPendingOrder* order = slot->GetOrder(); order && order->mOrder) manager->BoostOrder(order->mOrder);
+}
+
+void TEntObject::CollectAssignedMinions(std::vector<TEntMinion*>& minions) const {
+    TEntCharacter* prisoner = nullptr;
+    if (auto* cell = dynamic_cast<const TEntHoldingCell*>(this)) prisoner = cell->GetPrisoner();
+    if (!prisoner) prisoner = FindTortureVictim();
+    if (prisoner && prisoner->GetTortureObject() != this) {
+        // The prisoner is someone else's business: its collectors.
+        TMinionOrderManager* manager = GetMinionOrderManager();
+        TMinionOrder* order = manager && prisoner->GetIncapacitatedOrderID()
+                                  ? manager->FindOrder(int32_t(prisoner->GetIncapacitatedOrderID()))
+                                  : nullptr;
+        if (order)
+            minions.insert(minions.end(), order->GetAssignedMinions().begin(), order->GetAssignedMinions().end());
+        return;
+    }
+    if (!mManipulationOrder) {
+        if (auto* object = dynamic_cast<const TEntObject*>(mMovePartner)) {
+            object->CollectAssignedMinions(minions);
+            return;
+        }
+        if (auto* item = dynamic_cast<const TEntItem*>(mMovePartner)) {
+            item->CollectAssignedMinions(minions);
+            return;
+        }
+    }
+    AppendAssigned(mManipulationOrder, minions);
+    for (TInteractionSlot* slot : mSlots) AppendAssigned(slot->GetOrder(), minions);
+    AppendAssigned(mMaintenanceOrder, minions);
+}
+
+bool TEntObject::CanLinkTo(const TEntObject* other) const {
+    if (!other || !mTrapNetworkNode || !other->mTrapNetworkNode || GetPlayer() != other->GetPlayer()) return false;
+    bool linksTraps = IsKindOf(ET_Sensor) || IsKindOf(ET_Trap);
+    if (linksTraps && other->IsKindOf(ET_Trap)) return true;
+    const TEntObjectDescription* d = GetObjectDescription();
+    const TEntityDescription* otherDescription = other->GetDescription();
+    if (!d || !otherDescription) return false;
+    const std::vector<uint32_t>& valid = d->mValidConnections;
+    return std::find(valid.begin(), valid.end(), otherDescription->GetDescriptionID()) != valid.end();
 }
 
 bool TEntObject::IsAccessible() {
@@ -361,6 +486,8 @@ void TEntObject::ReceiveItem(TEntItem* item) {
         SetStatus(0);
     }
     SetStatus(ComputeStatus());
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (d && d->mBlocksTiles) UpdateBlockingPaths();
     SetMovePartner(nullptr);
 }
 
@@ -374,12 +501,16 @@ void TEntObject::ApplyDamage(float amount, int attribute, uint32_t unused, bool 
 
 void TEntObject::RegisterPower(bool on) {
     if (on == mPowerRegistered) return;
-    const TEntObjectDescription* d = GetObjectDescription();
-    TPowerSupplyPending& supply = GetPowerSupplyPending();
-    int32_t sign = on ? 1 : -1;
-    supply.mGenerated += sign * d->mPowerGenerator;
-    supply.mConsumed += sign * d->mPowerConsumer;
-    supply.mStored += sign * mPowerStoredInCapacitor;
+    TPowerSupply* supply = GetPowerSupply();
+    // Without a supply (outside a game) nothing is counted; the object
+    // registers once one exists.
+    if (on && !supply) return;
+    if (supply) {
+        if (on)
+            supply->AddConsumer(this);
+        else
+            supply->RemoveConsumer(this);
+    }
     mPowerRegistered = on;
 }
 
@@ -391,7 +522,7 @@ void TEntObject::ProcessPower(float step) {
     mCapacitorTimer -= step;
     if (mCapacitorTimer >= 0.0f) return;
     mCapacitorTimer = 60.0f;
-    int32_t state = GetPowerSupplyPending().mState;
+    int32_t state = PowerState();
     int32_t change = 0;
     if (state == 0 && mPowerStoredInCapacitor < d->mPowerCapacitor)
         change = 1;
@@ -410,6 +541,25 @@ void TEntObject::ProcessMaintenance() {
         mMaintenanceOrder = CreatePendingOrder(PendingObjectMaintenance, this);
     else if (!damaged && mMaintenanceOrder)
         CancelOrder(mMaintenanceOrder);
+}
+
+void TEntObject::ProcessPopulationBonus() {
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (!d || d->mPopulationBonus == 0) return;
+    bool wanted = mStatus == 0 && IsAccessible();
+    if (!mPopulationBonusApplied && wanted && GetPlayer()) {
+        GetPlayer()->AddPopulationBonus(d->mPopulationBonus);
+        mPopulationBonusApplied = true;
+    } else if (mPopulationBonusApplied && !wanted) {
+        RemovePopulationBonus();
+    }
+}
+
+void TEntObject::RemovePopulationBonus() {
+    if (!mPopulationBonusApplied) return;
+    const TEntObjectDescription* d = GetObjectDescription();
+    if (d && GetPlayer()) GetPlayer()->RemovePopulationBonus(d->mPopulationBonus);
+    mPopulationBonusApplied = false;
 }
 
 void TEntObject::ProcessAreaEffect() {
@@ -440,7 +590,11 @@ void TEntObject::Process() {
     float step = GetGameTimer().GetFrameStepSeconds();
     AdjustAttribute(AttributeEndurance, -0.1f * step);
     ProcessMaintenance();
-    if (mExpressLaneUpdateRequested) mExpressLaneUpdateRequested = false;
+    ProcessPopulationBonus();
+    // The lane is laid only on request (UpdateExpressLane): the grid's
+    // blocked flag it sets also closes the tiles to walking routes, which
+    // would shut characters out of the lane.
+    mExpressLaneUpdateRequested = false;
     if (mOrdersUpdateRequested) {
         if (!IsBlueprint()) UpdateOrders();
         mOrdersUpdateRequested = false;
@@ -455,13 +609,16 @@ void TEntObject::Process() {
     mDamageCheckTimer -= step;
     if (mDamageCheckTimer <= 0.0f) {
         mDamageCheckTimer = 5.0f;
-        if (RoomHasNoOpenFloorPending(GetPosition())) ApplyDamage(3.0f, AttributeHealth, 0, false);
+        // A room filled in with rock crushes what stands in it.
+        TGridTile* tile = WorldToTile(GetPosition());
+        if (tile && tile->mRoom && !tile->mRoom->HasOpenTile()) ApplyDamage(3.0f, AttributeHealth, 0, false);
     }
 }
 
 void TEntObject::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
+    RemovePopulationBonus();
     RegisterPower(false);
     const TEntObjectDescription* d = GetObjectDescription();
     if (mStatus == 0 && d) {
@@ -486,8 +643,17 @@ void TEntObject::Destroy() {
     // Destroying the node unlinks it, so no sensor keeps a link to a dead trap.
     delete mTrapNetworkNode;
     mTrapNetworkNode = nullptr;
+    // The neighbours may no longer close a path once this object is gone.
+    std::vector<TEntObject*> neighbours;
+    CollectAdjacentObjects(neighbours);
+    for (TEntObject* neighbour : neighbours) neighbour->AddRef();
     TEntScenery::Destroy();
     RecountPlayerCapabilities();
+    ClearExpressLane();
+    for (TEntObject* neighbour : neighbours) {
+        if (neighbour->IsActive()) neighbour->UpdateBlockingPaths();
+        neighbour->Release();
+    }
     Release();
 }
 
@@ -610,6 +776,13 @@ void TEntObject::SetSecurityID(int32_t id) {
 // object's changes.
 void TEntObject::RecountPlayerCapabilities() {
     if (TPlayer* player = GetPlayer()) player->RecountObjectCapabilities(this);
+}
+
+TEntObject* FindObjectOfDescription(const TEntityDescription* description, const TVector3& position, int accessLevel) {
+    return TEntObject::GetObjectTable().FindFirst([&](TEntObject* object) {
+        return object->GetDescription() == description && object->IsCounted() &&
+               object->FindWorkTile(position, accessLevel) != nullptr;
+    });
 }
 
 int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player) {

@@ -22,7 +22,11 @@
 
 #include <vector>
 
+class TEntCharacter;
 class TEntItem;
+class TGridArea;
+class TGridTile;
+class TEntMinion;
 class TTrapNetworkNode;
 
 class TEntObjectDescription : public TEntSceneryDescription {
@@ -107,16 +111,28 @@ public:
     virtual bool CanBeUsedForTorture();
     virtual bool IsInUse() { return mFreeInteractionSlots < mSlotCount; }
     void SetStatus(int32_t status) override;
-    virtual int32_t ComputeStatus() { return 0; }
+    // The scenery's placement status when not 0; else 1 for a master or
+    // slave object whose room is not ready (its staff switched off, or
+    // being deleted); else 0.
+    virtual int32_t ComputeStatus();
     virtual bool CanBeDeleted();
     virtual void ReceiveItem(TEntItem* item);
     // An item a character uses on the object (a crate unpacked into it).
     void ReceiveEntity(TEntity* other) override;
 
+    // A change of the counted flag adjusts the counts and tells the scripts
+    // whether the object became valid.
+    void SetCounted(bool counted) override;
+    // BECOMING_VALID or BECOMING_INVALID by the counted flag; then, with a
+    // usable free torture slot, INTERROGATION_OBJECT_BECOMING_VALID.
+    void PostValidityEvents();
+
     TEntObjectDescription* GetObjectDescription() const;
     void RecountPlayerCapabilities();
     bool IsBlueprint() const { return IsBlueprintStatus(mStatus); }
     bool IsPowerCut() const;
+    // The look of a consumer follows a power cut.
+    bool IsUnpowered() override { return IsPowerCut(); }
 
     // Slots. An index outside the slot count is a caller's error: the
     // answer is null and the error is returned through result.
@@ -127,12 +143,28 @@ public:
     int32_t GetBlockedInteractionSlots() const { return mBlockedInteractionSlots; }
     bool FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity* character = nullptr);
     bool HasUsableFreeSlot(int32_t reason);
+    // The slots whose standing order has at least one minion assigned.
     int32_t CountOccupiedInteractionSlots() const;
+    // The character in the first Torturing slot whose character tag is 4
+    // (tortured), or null.
+    TEntCharacter* FindTortureVictim() const;
     void RecountSlots();
     bool StartInteraction(TEntity* character, int32_t slotIndex);
     void EndInteraction(TEntity* character, int32_t slotIndex);
     bool IsInteractionFinished(TEntity* character, int32_t slotIndex);
     bool HasOrders() const;
+    // Boosts the manipulation order; else the move partner's orders; else
+    // each slot order in turn (the manager keeps only the last).
+    void BoostOrder() override;
+    // The minions working for the object: those collecting its prisoner
+    // when the prisoner belongs to another object; else the partner's when
+    // there is no manipulation order; else those of the manipulation, slot
+    // and maintenance orders, in that order.
+    virtual void CollectAssignedMinions(std::vector<TEntMinion*>& minions) const;
+    // Both have trap-network nodes and the same player; a sensor or trap
+    // links to any trap; otherwise the other's description must be one of
+    // this description's ValidConnection entries.
+    bool CanLinkTo(const TEntObject* other) const;
     bool IsAccessible();
     void UpdateOrders();
 
@@ -156,6 +188,18 @@ public:
     // Retiling changed the grid: every active object refreshes its orders
     // (and, when its description has one, its express lane) on its next update.
     static void NotifyGridChanged();
+    // Blocking (BlocksTiles descriptions): whether the cluster of touching
+    // in-service objects around this one cuts the paths between the areas
+    // it borders (no route, or one of four or more area steps); the answer
+    // is stored on every member. The cluster is filled either way.
+    void UpdateBlockingPaths();
+    bool ComputeBlocking(std::vector<TEntObject*>& cluster);
+    // The in-service objects on the ring of tiles around this one.
+    void CollectAdjacentObjects(std::vector<TEntObject*>& objects) const;
+    // The tiles kept clear from each hotspot to the room's neighbouring
+    // areas (HasExpressLane descriptions), flagged blocked.
+    void UpdateExpressLane();
+    const std::vector<TGridTile*>& GetExpressLaneTiles() const { return mExpressLane; }
     int32_t GetTortureScale() const { return GetObjectDescription()->mTortureScale; }
     bool HasExpressLane() const { return GetObjectDescription()->mHasExpressLane; }
     TTrapNetworkNode* GetTrapNetworkNode() const { return mTrapNetworkNode; }
@@ -164,10 +208,17 @@ protected:
     void RegisterPower(bool on);
     void ProcessPower(float step);
     void ProcessMaintenance();
+    // An accessible object in service adds its population bonus to its
+    // player's; out of service or cut off it takes it back.
+    void ProcessPopulationBonus();
+    void RemovePopulationBonus();
     // In service, an object whose description has an area effect keeps one
     // running with itself as source; out of service it stops it.
     void ProcessAreaEffect();
     void CancelOrder(TPendingOrder*& order);
+    void FloodObjectCluster(std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
+    static void VisitClusterTile(TGridTile* tile, std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
+    void ClearExpressLane();
     void CancelSlotOrders();
     // The Working-slot bonuses of the world-domination plan (by sign).
     void ApplyWorkingBonuses(int32_t sign);
@@ -194,6 +245,7 @@ protected:
     // The object's place in the trap network (traps and sensors make one;
     // other objects get one when their record links them). Owned.
     TTrapNetworkNode* mTrapNetworkNode = nullptr;
+    std::vector<TGridTile*> mExpressLane;
 };
 
 // Debug switches: entities show their IDs, objects in use list their
@@ -207,3 +259,6 @@ bool AppendIDDebugText(const TEntity* entity, TString& out);
 // share a bit with the mask (a slave with a usable free Working slot is
 // left out).
 int32_t CountObjectsWithCapability(uint32_t mask, TPlayer* player);
+// The first counted object of the description, in table order, with a free
+// work tile reachable from the position for the access level; or null.
+TEntObject* FindObjectOfDescription(const TEntityDescription* description, const TVector3& position, int accessLevel);

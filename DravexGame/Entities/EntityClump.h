@@ -16,6 +16,7 @@ public:
         mOverrideSet = true;
     }
     bool IsOverrideSet() const { return mOverrideSet; }
+    float GetOverrideValue() const { return mOverrideValue; }
     float GetDrawDepth() const { return mDrawDepth; }
 
 private:

@@ -1,9 +1,9 @@
 #pragma once
-// The least of the character and object classes that the players, filters,
-// security networks and power supply ask about until those classes are
+// The least of the character and object classes that the players, filters
+// and security networks ask about until those classes are
 // built: each entity's traits are kept beside it, by entity ID, with the
-// values those classes would hold (the defaults are an ordinary, finished,
-// unpowered object and an ordinary character). Tests set them by hand.
+// values those classes would hold (the defaults are an ordinary, finished
+// object and an ordinary character). Tests set them by hand.
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -37,10 +37,6 @@ struct TEntityTraits {
     float mResearchRating = 0.0f; // the description's research rating
     bool mOperational = true;     // the desk's operational check
     int32_t mSecurityID = 0;
-    int32_t mPowerGenerator = 0;
-    int32_t mPowerConsumer = 0;
-    int32_t mStoredCharge = 0;
-    int32_t mPowerLookRefreshes = 0;
     // Interaction slots: each slot's user (null when free) and flags; the
     // description's CanSupportObjects and CanBeMined.
     struct TSlot {

@@ -32,6 +32,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -173,7 +174,9 @@ void TEntHoldingCell::SetPrisoner(TEntCharacter* character) {
 
 void TEntHoldingCell::SetIncomingPrisoner(TEntCharacter* character) { HoldCharacter(mIncomingPrisoner, character); }
 
-bool TEntHoldingCell::CanTakePrisoner() { return IsActive() && !IsBlueprint() && !mPrisoner; }
+bool TEntHoldingCell::CanTakePrisoner() {
+    return IsActive() && (GetStatus() == 0 || GetStatus() == 1) && !IsDoorBlockedForAccessLevel(INT32_MAX);
+}
 
 void TEntHoldingCell::ImprisonCharacter(TEntCharacter* character) {
     if (!character) return;

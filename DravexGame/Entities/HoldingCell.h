@@ -58,7 +58,9 @@ public:
     void SetIncomingPrisoner(TEntCharacter* character);
     TEntCharacter* GetPrisoner() const { return mPrisoner; }
     TEntCharacter* GetIncomingPrisoner() const { return mIncomingPrisoner; }
-    // True when the cell is in service and holds nobody.
+    // True when the cell is active, in status 0 or 1, and its door is not
+    // blocked for any access level. Whether it already holds someone is the
+    // caller's question.
     bool CanTakePrisoner();
     bool IsDoorBlockedForAccessLevel(int accessLevel);
     TVector3 GetAgentStopPosition() const;

@@ -6,6 +6,9 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -14,7 +17,11 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/ID.h"
+#include "TarnBase/General/Runtime/RootContainer.h"
+#include "TarnBase/General/Runtime/RootContainerBank.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,9 +32,14 @@ const char* const kReasonNames[kInteractionReasonCount] = {
     "ScaleRecharging", "Working",    "Training",  "Trainer", "Torturing",   "Researching", "AccessibilityDummy",
     "BeingEvil",       "AreaEffect", "HavingFun", "Bored",   "UsingObject", "CaveSlave"};
 
-float RechargeSuitabilityBonusForSlotInUse = 25.0f;
+// The local player's empire statistic of tortures started.
+constexpr int32_t kStatTorturesStarted = 5;
 
 } // namespace
+
+// Objects that some character already uses rate this much better for scale
+// recharging: characters like company.
+TCVar<float> RechargeSuitabilityBonusForSlotInUse("RechargeSuitabilityBonusForSlotInUse", "", 25.0f);
 
 int32_t InteractionReasonFromName(const char* name) {
     for (int32_t i = 0; i < kInteractionReasonCount; ++i)
@@ -172,6 +184,10 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
                             : reason == Torturing ? EVENT_TORTURE_BEGINS
                                                   : EVENT_INTERACTION_BEGINS;
     PostGameEvent(TGameEvent(event, character, object));
+    // Every torture started counts in the local player's statistics.
+    if (reason == Torturing)
+        if (TPlayer* local = GetGameSession()->GetLocalPlayer(); local && local->GetEmpireStats())
+            local->GetEmpireStats()->AddToStat(kStatTorturesStarted, 1);
     // The running network holds the creator's reference from here on.
     agent->StartNetwork(network);
     if (!agent->GetCursor())
@@ -212,10 +228,13 @@ bool TInteractionSlot::IsAgentTerminated() const {
 void TInteractionSlot::Save(TAsciiOutFilter& filter) const {
     if (mCharacter) filter << "Character=" << mCharacter->GetEntityID() << "\n";
     if (mAgent) {
-        // The agent's cursor object lives in no root container here.
+        // Where the agent's cursor lives, so that the slots sharing the
+        // agent find it again when they are read back.
+        TCATNCursor* cursor = mAgent->GetCursor();
+        TRootContainer* container = cursor ? cursor->GetContainer() : nullptr;
         filter << "AgentObject\n";
-        filter << "ContainerID=NULL\n";
-        filter << "AssociatedCursor=-2\n";
+        filter << "ContainerID=" << (container ? container->GetIdentifier().GetData() : "NULL") << "\n";
+        filter << "AssociatedCursor=" << (container ? container->ObjectToID(cursor) : -2) << "\n";
         mAgent->WriteAscii(filter);
         // The time left, not the end: the game timer of the next session
         // starts afresh. Whole milliseconds, so that a re-save is the same.
@@ -238,11 +257,14 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
         case 0: return TError(kErrOk);
         case 1: mLoadedCharacterID = KeywordValue().GetUnsignedInteger(); break;
         case 2: {
-            // No cursor object can be named here, so the slot always gets a
-            // new agent with no entity; its record is read all the same.
-            for (;;) {
-                int field = MatchKeyword(&filter, 2, "ContainerID", "AssociatedCursor");
-                if (field < 0) break;
+            // A cursor another slot's agent already runs means the slots
+            // share that agent; otherwise the slot gets a new agent with no
+            // entity. The agent's record is read either way.
+            TATNAgent* shared = FindCursorAgent(filter);
+            if (shared) {
+                SetAgent(shared);
+                shared->ReadAscii(filter);
+                break;
             }
             auto* agent = new TATNAgent(nullptr);
             agent->ReadAscii(filter);
@@ -276,6 +298,29 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
     }
 }
 
+TATNAgent* TInteractionSlot::FindCursorAgent(TAsciiInFilter& filter) {
+    TString name;
+    int32_t id = -1;
+    bool readName = false, readID = false;
+    for (;;) {
+        int field = MatchKeyword(&filter, 2, "ContainerID", "AssociatedCursor");
+        if (field < 0) break;
+        if (field == 0) {
+            name = GetKeywordLine().ReadValue();
+            readName = true;
+        } else {
+            readID = ReadKeywordInteger(id);
+        }
+    }
+    if (!readName || !readID || name == "NULL" || id < 0) return nullptr;
+    TRootContainerBank* bank = TRootContainerBank::GetBank();
+    TRootContainer* container = bank ? bank->GetContainer(TResource::StrToID(name.GetData())) : nullptr;
+    auto* cursor = container ? dynamic_cast<TCATNCursor*>(container->IDToObject(id)) : nullptr;
+    if (!cursor) return nullptr;
+    if (ReadPtrCallback) ReadPtrCallback(cursor);
+    return cursor->GetOwner();
+}
+
 void TInteractionSlot::PostLoad() {
     if (mAgent) mAgent->ResolveAssociatedEntity();
     // Only a character can stand in a slot.
@@ -301,7 +346,7 @@ void RateScaleRechargeSlot(TEntObject* object, TEntity* character, int32_t attri
         bool suits = slot->GetReason() == ScaleRecharging && !slot->IsInUse() && !slot->mBlocked && !slot->mExcluded &&
                      slot->GetDescription()->mScaleAffected == attribute;
         if (!suits) {
-            factor = RechargeSuitabilityBonusForSlotInUse;
+            factor = RechargeSuitabilityBonusForSlotInUse.Value();
             break;
         }
     }

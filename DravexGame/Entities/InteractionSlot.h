@@ -130,6 +130,10 @@ public:
     bool mReserved = false;
 
 private:
+    // Reads "ContainerID" and "AssociatedCursor"; the agent that runs the
+    // named cursor, or null.
+    static TATNAgent* FindCursorAgent(TAsciiInFilter& filter);
+
     const TInteractionDescription* mDescription;
     TEntity* mCharacter = nullptr;
     TATNAgent* mAgent = nullptr; // counted
@@ -143,6 +147,11 @@ private:
 
 // How long an interaction's stand-in network runs.
 extern const TTime kStandInSlotNetworkRun;
+
+template <class T>
+class TCVar;
+// The factor of an object with a slot in use in the scale-recharge search.
+extern TCVar<float> RechargeSuitabilityBonusForSlotInUse;
 
 // The free scale-recharge slot that suits a character best, or null.
 TInteractionSlot* FindBestScaleRechargeSlot(TEntity* character, int32_t attribute);

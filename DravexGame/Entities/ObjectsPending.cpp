@@ -25,11 +25,6 @@ TPendingOrders& Orders() {
 
 bool CastSightRayPending(const TVector3&, const TVector3&, float, TVector3*) { return false; }
 
-TPowerSupplyPending& GetPowerSupplyPending() {
-    static TPowerSupplyPending supply;
-    return supply;
-}
-
 namespace {
 
 TPendingOrder* HoldRealOrder(TPendingOrderKind kind, TEntity* target, int32_t slot, TMinionOrder* order) {
@@ -53,17 +48,26 @@ TPendingOrder* KeepCountedOnlyToken(uint32_t orderID) {
     return result;
 }
 
-} // namespace
-
-TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot) {
+// The token of an order: the real one when made, else counted only.
+TPendingOrder* HoldOrder(TPendingOrderKind kind, TEntity* target, int32_t slot, TMinionOrder* made) {
     TPendingOrders& orders = Orders();
     ++orders.mCreated[kind];
-    if (TMinionOrder* order = CreateObjectOrder(kind, target, slot)) return HoldRealOrder(kind, target, slot, order);
+    if (made) return HoldRealOrder(kind, target, slot, made);
     uint32_t id = orders.mNextID++;
     auto order = std::make_unique<TPendingOrder>(TPendingOrder{kind, target, slot, id, nullptr});
     TPendingOrder* result = order.get();
     orders.mLive[id] = std::move(order);
     return result;
+}
+
+} // namespace
+
+TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot) {
+    return HoldOrder(kind, target, slot, CreateObjectOrder(kind, target, slot));
+}
+
+TPendingOrder* AdoptPendingOrder(TPendingOrderKind kind, TEntity* target, TMinionOrder* order) {
+    return HoldOrder(kind, target, -1, order);
 }
 
 void CancelPendingOrder(TPendingOrder* order) {
@@ -111,7 +115,3 @@ TWorldDominationPending& GetWorldDominationPending() {
     static TWorldDominationPending manager;
     return manager;
 }
-
-bool RoomHasNoOpenFloorPending(const TVector3&) { return false; }
-
-int32_t RoomTypeFromNamePending(const char*) { return 30; }

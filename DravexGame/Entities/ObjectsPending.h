@@ -1,8 +1,8 @@
 #pragma once
 // The least of the systems that objects, items and fans call until those
-// systems are built: the grid's sight ray, the power supply's state, and
-// the minion orders objects and items make (counted here so that tests and
-// the debug log see what was asked).
+// systems are built: the grid's sight ray and the minion orders objects and
+// items make (counted here so that tests and the debug log see what was
+// asked).
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -14,17 +14,6 @@ class TMinionOrder;
 // for a distance; true with the hit position when it meets a wall. The
 // least form never hits.
 bool CastSightRayPending(const TVector3& from, const TVector3& direction, float distance, TVector3* hit);
-
-// The power supply of the local player: 0 full, 1 low, 2 off; and the
-// totals objects register. The least form keeps the totals and a state
-// that tests set.
-struct TPowerSupplyPending {
-    int32_t mState = 0;
-    int32_t mGenerated = 0;
-    int32_t mConsumed = 0;
-    int32_t mStored = 0;
-};
-TPowerSupplyPending& GetPowerSupplyPending();
 
 // A minion order an object or item asks for, by kind: a token (never null)
 // that Cancel forgets. Kinds with an order class get a real order while an
@@ -51,6 +40,8 @@ struct TPendingOrder {
     TMinionOrder* mOrder; // counted, null for a counted-only token
 };
 TPendingOrder* CreatePendingOrder(TPendingOrderKind kind, TEntity* target, int32_t slot = -1);
+// Holds an order the caller made itself (null: a counted-only token).
+TPendingOrder* AdoptPendingOrder(TPendingOrderKind kind, TEntity* target, TMinionOrder* order);
 void CancelPendingOrder(TPendingOrder* order);
 // The live order of an ID, or null.
 TPendingOrder* FindPendingOrder(uint32_t orderID);
@@ -75,11 +66,3 @@ struct TWorldDominationPending {
     int32_t mMemoryBankTotal = 0;
 };
 TWorldDominationPending& GetWorldDominationPending();
-
-// The room under a position has no open floor (every tile of it and every
-// orthogonal neighbour solid). The least form has no rooms: false.
-bool RoomHasNoOpenFloorPending(const TVector3& position);
-
-// The room-type table's number of a name, 30 for an unknown name. The least
-// form knows no room-type names yet.
-int32_t RoomTypeFromNamePending(const char* name);

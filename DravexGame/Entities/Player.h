@@ -138,6 +138,7 @@ public:
     int32_t GetDesiredMinionCountByIndex(int32_t index) const;
     void AddPopulationBonus(int32_t n) { mPopulationBonus += n; }
     void RemovePopulationBonus(int32_t n) { mPopulationBonus -= n; }
+    int32_t GetPopulationBonus() const { return mPopulationBonus; }
     void SetPopulationLimit(int32_t n) { mPopulationLimit = n; }
     void ClearPopulationLimit() { mPopulationLimit = -1; }
     int32_t GetPopulationLimit() const { return mPopulationLimit; }

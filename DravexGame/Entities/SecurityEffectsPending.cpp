@@ -1,6 +1,7 @@
 #include "DravexGame/Entities/SecurityEffectsPending.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
 
 std::vector<TSecurityBlipRecord>& GetSecurityBlipsShown() {
     static std::vector<TSecurityBlipRecord> blips;
@@ -8,7 +9,7 @@ std::vector<TSecurityBlipRecord>& GetSecurityBlipsShown() {
 }
 
 void AddSecurityBlip(TEntity* character, int32_t kind) {
-    if (character) GetSecurityBlipsShown().push_back({character->GetEntityID(), kind});
+    if (character && IsEffectRequestRecording()) GetSecurityBlipsShown().push_back({character->GetEntityID(), kind});
 }
 
 std::vector<TSFXExplosion>& GetStartedExplosions() {
@@ -16,4 +17,6 @@ std::vector<TSFXExplosion>& GetStartedExplosions() {
     return explosions;
 }
 
-void TSFXExplosion::Start() { GetStartedExplosions().push_back(*this); }
+void TSFXExplosion::Start() {
+    if (IsEffectRequestRecording()) GetStartedExplosions().push_back(*this);
+}

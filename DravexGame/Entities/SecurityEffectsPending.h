@@ -1,8 +1,9 @@
 #pragma once
 // The least of the visual effects that weapons, projectiles and the security
 // objects call until the effects are built: the security blip over a
-// character and the explosion effect. Both keep what they were asked, so
-// that tests can see it.
+// character and the explosion effect. While recording is on
+// (SetEffectRequestRecording) both keep what they were asked, so that tests
+// can see it.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Vector.h"
 

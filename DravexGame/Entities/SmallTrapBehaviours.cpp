@@ -4,8 +4,10 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/World/GridTile.h"
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr uint32_t kScaryPopUpDescriptionID = 17206;
+// The pop-up's model draws in front of what stands at the same depth.
+constexpr float kPopUpOverrideValue = 1.1f;
 
 // The tile beside the given one nearest to a point; null at the grid's edge
 // all round.
@@ -157,6 +161,10 @@ void TPopUpBehaviour::OnPhaseChanged(int32_t phase) {
     }
 }
 
+void TPopUpBehaviour::OnAddedToGame() {
+    if (TEntityElementClump* clump = mTrap->GetClump()) clump->SetOverrideValue(kPopUpOverrideValue);
+}
+
 void TPopUpBehaviour::Attack() {
     TTileList tiles;
     GetAttackTiles(tiles);
@@ -172,13 +180,19 @@ void TPopUpBehaviour::Attack() {
         character->PutAwayHeldItems(true, false, 23);
         character->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
         character->QueueAction(new TCEntityActionAnim(TrapAnimID("shocked"), 0), 0);
-        // The reaction: walk up to the trap and be confused, or attack it.
+        // The reaction: walk up to the trap and be confused, or attack it
+        // (from where it stands with a long-range weapon).
+        bool fights = scary && character->GetCurrentWeapon() && character->FindInventoryItem(6);
+        bool walks = !fights || !character->IsCurrentWeaponLongRange();
         TGridTile* trapTile = WorldToTile(mTrap->GetPosition());
         TGridTile* near = trapTile ? NearestNeighbourTile(trapTile, character->GetPosition()) : nullptr;
-        if (!near || near->IsSolid()) continue;
-        bool fights = scary && character->GetCurrentWeapon() && character->FindInventoryItem(6);
-        character->QueueAction(new TCEntityActionMoveTo(near->mCentre, 0.0f), 0);
-        character->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
+        if (walks && (!near || near->IsSolid())) continue;
+        if (fights && character->GetCombatState() == kCombatPassive)
+            character->QueueAction(new TCEntityActionSetCombatState(kCombatAttacking), 0);
+        if (walks) {
+            character->QueueAction(new TCEntityActionMoveTo(near->mCentre, 0.0f), 0);
+            character->QueueAction(new TCEntityActionTurnToFace(mTrap->GetPosition()), 0);
+        }
         character->QueueAction(new TCEntityActionAnim(TrapAnimID(fights ? "attack1" : "confused"), 0), 0);
         character->QueueAction(
             new TCEntityActionDamageEntity(character, d->mAttackType, mTrap->GetVictimDamage(character)), 2);

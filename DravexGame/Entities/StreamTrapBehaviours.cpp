@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
@@ -65,8 +66,8 @@ void TStreamTrapBehaviour::ComputeStreamTiles(TTileList& tiles) {
             TGridTile* tile = WorldToTile(point);
             if (!tile || tile->IsSolid()) break;
             if (tile->mFlags & TileFlagFinishedDoor) {
-                TEntity* door = tile->GetOccupantOfType(ET_Door);
-                if (!door || !IsDoorOpenPending(door)) break;
+                auto* door = dynamic_cast<TEntDoor*>(tile->GetOccupantOfType(ET_Door));
+                if (!door || door->IsShut()) break;
             }
             tiles.push_back(tile);
             point = point + step;

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -23,6 +24,16 @@
 #include <cmath>
 
 uint32_t TrapAnimID(const char* name) { return TResource::StrToID(name); }
+
+namespace {
+
+// A door occupant stops a push only while it is shut.
+bool IsShutDoor(TEntity* occupant) {
+    auto* door = dynamic_cast<TEntDoor*>(occupant);
+    return door && door->IsShut();
+}
+
+} // namespace
 
 int32_t TrapComboPayment(int32_t comboCount) { return std::min(100 * comboCount - 100, 500); }
 
@@ -252,7 +263,7 @@ bool TTrapBehaviour::PushCharacter(TEntCharacter* character, const TVector3& dir
     TEntity* occupant = tile->mOccupant;
     bool passable = !(tile->mFlags & 0x30000u) && !(tile->mFlags & TileFlagPlannedSite) &&
                     !(tile->IsBlocked() && occupant != mTrap) &&
-                    !(occupant && occupant->IsKindOf(ET_Door) && !IsDoorOpenPending(occupant));
+                    !(occupant && occupant->IsKindOf(ET_Door) && IsShutDoor(occupant));
     if (passable) {
         character->SetPosition(target);
         return TVector3::GetDist2d(target, mTrap->GetPosition()) <= GetDescription()->mTrapRange;

@@ -227,6 +227,7 @@ public:
 class TPopUpBehaviour : public TTrapBehaviour {
 public:
     using TTrapBehaviour::TTrapBehaviour;
+    void OnAddedToGame() override;
     void Attack() override;
     void OnPhaseChanged(int32_t phase) override;
     bool IsDangerous() override;

@@ -33,8 +33,21 @@ std::vector<std::string>& TrapServiceLog() {
     return log;
 }
 
+namespace {
+
+bool g_recording = false;
+
+void RecordTrapService(std::string request) {
+    if (g_recording) TrapServiceLog().push_back(std::move(request));
+}
+
+} // namespace
+
+void SetEffectRequestRecording(bool on) { g_recording = on; }
+bool IsEffectRequestRecording() { return g_recording; }
+
 TTrapEffect* CreateSFXByType(const char* type) {
-    TrapServiceLog().push_back(Format("CreateSFXByType", type ? type : ""));
+    RecordTrapService(Format("CreateSFXByType", type ? type : ""));
     return new TTrapEffect(type);
 }
 
@@ -47,13 +60,13 @@ void EndTrapEffect(TTrapEffect*& effect) {
 }
 
 void ShowTrapComboIndicator(TEntCharacter* character, int32_t count) {
-    TrapServiceLog().push_back(
+    RecordTrapService(
         Format("TrapComboIndicator", std::to_string(character->GetEntityID()) + " " + std::to_string(count)));
 }
 
 uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3&) {
     static uint32_t tag = 0;
-    TrapServiceLog().push_back(Format("PlaySound", std::string(group) + "/" + bank + "/" + name));
+    RecordTrapService(Format("PlaySound", std::string(group) + "/" + bank + "/" + name));
     return ++tag;
 }
 
@@ -64,12 +77,12 @@ uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position) {
 void UpdateTrapSoundPos(uint32_t, const TVector3&) {}
 
 void StopTrapSound(uint32_t tag) {
-    if (tag) TrapServiceLog().push_back(Format("StopSound", std::to_string(tag)));
+    if (tag) RecordTrapService(Format("StopSound", std::to_string(tag)));
 }
 
 void AvoidTrap(TEntCharacter* character, TEntTrap* trap) {
     if (!character->CanDetectTrap(trap)) return;
-    TrapServiceLog().push_back(Format("AvoidTrap", std::to_string(character->GetEntityID())));
+    RecordTrapService(Format("AvoidTrap", std::to_string(character->GetEntityID())));
     character->SetAvoidingTrap(true);
     if (!trap->IsPsycheTrap()) return;
     if (TGridTile* tile = trap->FindApproachTile(character))
@@ -82,12 +95,9 @@ std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
 }
 
 void StartTrapExplosion(const char* parameters, const TVector3&, int32_t scale, float damage) {
-    TrapServiceLog().push_back(Format("Explosion", std::string(parameters ? parameters : "") + " scale " +
-                                                       std::to_string(scale) + " damage " +
-                                                       std::to_string(int(damage))));
+    RecordTrapService(Format("Explosion", std::string(parameters ? parameters : "") + " scale " +
+                                              std::to_string(scale) + " damage " + std::to_string(int(damage))));
 }
-
-bool IsDoorOpenPending(TEntity*) { return true; }
 
 bool IsSelectedOrLinking(TEntity*) { return false; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The least of the visual effects, sounds, player-interaction indicators and
 // character reactions that the traps, sensors and insects call until their
-// own systems are built. Each request is recorded in TrapServiceLog, in
-// order, so tests can see what was asked.
+// own systems are built. While recording is on, each request is recorded in
+// TrapServiceLog, in order, so tests can see what was asked.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -24,6 +24,11 @@ T2DWorld* GetTrapSpriteWorld();
 
 // Every request, as "<service> <details>".
 std::vector<std::string>& TrapServiceLog();
+// The trap requests, the security blips and the started explosions are kept
+// only while recording is on (tests turn it on); in play they would grow
+// for the whole game.
+void SetEffectRequestRecording(bool on);
+bool IsEffectRequestRecording();
 
 // A counted effect task made by type name.
 class TTrapEffect : public TBaseAllocator {
@@ -87,9 +92,6 @@ void AvoidTrap(TEntCharacter* character, TEntTrap* trap);
 std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
 // An explosion from its parameter text at a position, damaging a scale.
 void StartTrapExplosion(const char* parameters, const TVector3& position, int32_t scale, float damage);
-// Whether a door is open (either of its open flags); doors that have no
-// class of their own yet count as open.
-bool IsDoorOpenPending(TEntity* door);
 // Whether the object is selected or the link mode is the topmost UI state
 // (no selection or link mode yet: never).
 bool IsSelectedOrLinking(TEntity* object);

@@ -269,6 +269,7 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEi
         return true;
     });
     TrapServiceLog().clear();
+    SetEffectRequestRecording(true);
     AddDescription(100, "Minion",
                    "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
                    "AdvancementSchemeType=Basic\n");
@@ -292,6 +293,7 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEi
     EXPECT_EQ(order->GetAreaEffect()->GetSourcePosition(), henchman->GetPosition());
     EXPECT_EQ(std::count(TrapServiceLog().begin(), TrapServiceLog().end(), "CreateSFXByType POISONOUSPARFUM"), 8);
     henchman->LeaveOrder();
+    SetEffectRequestRecording(false);
     TrapServiceLog().clear();
     TElementClump::SetModelSource(nullptr);
 }

@@ -4,7 +4,11 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/World/PowerSupply.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
 using namespace enttest;
@@ -23,7 +27,6 @@ const char* const kWorkbench = "Health=2\n"
 class ObjectTest : public TEntityFixture {
 protected:
     void TearDown() override {
-        GetPowerSupplyPending() = TPowerSupplyPending();
         GetWorldDominationPending() = TWorldDominationPending();
         TEntityFixture::TearDown();
     }
@@ -175,6 +178,10 @@ TEST_F(ObjectTest, InUseObjectIsNeverEmptiedByOneHit) {
 }
 
 TEST_F(ObjectTest, CapacitorChargesAndDrainsOneUnitAMinute) {
+    CreateGameTaskManager();
+    CreatePowerSupply();
+    TPowerSupply* supply = GetPowerSupply();
+    supply->SetState(TPowerSupply::StateFull);
     ObjectDescription(5000, "PowerCapacitor=3\n");
     TEntObject* object = Object(5000);
     auto run = [&](int minutes) {
@@ -191,15 +198,19 @@ TEST_F(ObjectTest, CapacitorChargesAndDrainsOneUnitAMinute) {
     mClock.Step(1.0);
     object->Process();
     EXPECT_EQ(object->GetPowerStoredInCapacitor(), 1);
-    EXPECT_EQ(GetPowerSupplyPending().mStored, 1);
+    EXPECT_EQ(supply->GetBackup(), 1);
     run(4);
     EXPECT_EQ(object->GetPowerStoredInCapacitor(), 3);
-    GetPowerSupplyPending().mState = 1;
+    supply->SetState(TPowerSupply::StateLow);
     run(2);
     EXPECT_EQ(object->GetPowerStoredInCapacitor(), 1);
     run(3);
     EXPECT_EQ(object->GetPowerStoredInCapacitor(), 0);
-    EXPECT_EQ(GetPowerSupplyPending().mStored, 0);
+    EXPECT_EQ(supply->GetBackup(), 0);
+    object->Destroy();
+    DestroyPowerSupply();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(ObjectTest, StatusDrivesOrders) {
@@ -391,13 +402,17 @@ TEST_F(ObjectTest, CrateDeliveryPutsTheObjectInService) {
 TEST_F(ObjectTest, LastOfACantDeleteLastDescriptionStays) {
     ObjectDescription(5000, "CantDeleteLast\n---\n");
     TEntObject* object = Object(5000);
-    object->SetPlayer(Player(1001));
+    object->AddToGame(Player(1001));
     EXPECT_FALSE(object->CanBeDeleted());
-    object->SetStatus(4);
+    // A blueprint of the same description is not counted: still the last.
+    TEntObject* blueprint = Object(5000);
+    blueprint->AddToGame(Player(1001));
+    blueprint->SetStatus(8);
+    EXPECT_FALSE(object->CanBeDeleted());
+    EXPECT_TRUE(blueprint->CanBeDeleted());
+    blueprint->SetStatus(0);
     EXPECT_TRUE(object->CanBeDeleted());
-    object->SetStatus(0);
-    TEntObject* second = Object(5000);
-    second->SetPlayer(Player(1001));
+    object->SetStatus(4);
     EXPECT_TRUE(object->CanBeDeleted());
 }
 
@@ -412,4 +427,17 @@ TEST_F(ObjectTest, DebugTextShowsIDAndOccupants) {
     DF_ShowID = DF_ShowInteractions = false;
     std::string id = std::to_string(object->GetEntityID());
     EXPECT_EQ(std::string(text.GetData()), "ID: (" + id + ") SlotsInUse: 1 By: " + id + ", ");
+}
+
+TEST_F(ObjectTest, EveryTortureStartCountsInTheLocalPlayersStatistics) {
+    ObjectDescription(5000, "NumInteractionSlots=1\nInteractionReason=Torturing\nHotspotName=A\n");
+    TEntObject* rack = Object(5000);
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    ASSERT_NE(local->GetEmpireStats(), nullptr);
+    int32_t before = local->GetEmpireStats()->mStats[5];
+    ASSERT_TRUE(rack->StartInteraction(rack, 0));
+    rack->EndInteraction(rack, 0);
+    ASSERT_TRUE(rack->StartInteraction(rack, 0));
+    EXPECT_EQ(local->GetEmpireStats()->mStats[5], before + 2);
+    EXPECT_EQ(CountEvents(EVENT_TORTURE_BEGINS), 2u);
 }

@@ -92,6 +92,30 @@ TEST_F(PrisonerTest, TheDoorOpensToTheStepOfItsPercentageAndClosesOnlyOnceOpened
     EXPECT_EQ(cell->GetDoorState(), 5) << "closing keeps the last opening";
 }
 
+TEST_F(PrisonerTest, ACellTakesPrisonersInServiceOrNotReadyWithItsDoorFree) {
+    // The door's dummy slot stands on the cell's own tile.
+    worldtest::AddDescriptionText(
+        "ObjType=HoldingCell\nObjName=Cell\n---\nHealth=100\n---\n---\n"
+        "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Door\n---\n",
+        "4762_Cell.desc");
+    auto* cell = dynamic_cast<TEntHoldingCell*>(CreateEntity(4762, At(3, 3), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(cell, nullptr);
+    cell->AddToGame(mPlayer);
+    TGridTile* doorTile = GetWorldGrid().GetTile(3, 3);
+    for (bool blocked : {false, true}) {
+        if (blocked)
+            doorTile->mFlags |= TileFlagSolid;
+        else
+            doorTile->mFlags &= ~uint32_t(TileFlagSolid);
+        for (int32_t status : {0, 1, 2, 3, 8}) {
+            cell->SetStatus(status);
+            bool expected = !blocked && (status == 0 || status == 1);
+            EXPECT_EQ(cell->CanTakePrisoner(), expected) << "status " << status << (blocked ? " blocked" : " free");
+        }
+    }
+    doorTile->mFlags &= ~uint32_t(TileFlagSolid);
+}
+
 TEST_F(PrisonerTest, ImprisoningLocksTheCharacterInAndRaisesItsLowScales) {
     TEntHoldingCell* cell = Cell(At(3, 3));
     TEntAgent* agent = agenttest::MakeAgent(At(3, 3));

@@ -318,3 +318,23 @@ TEST_F(RocketCaveTest, CaveEntryObjectTakesOnlyCratesWithoutTheFlag) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RocketCaveTest, StartingACaveSlaveSlotHandsTheMinionToTheCave) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Ladder\n---\n---\n---\n---\nHealth=100\n"
+                                  "NumInteractionSlots=1\nInteractionReason=CaveSlave\nHotspotName=Hotspot01\n",
+                                  "14613_Ladder.desc");
+    auto* ladder =
+        dynamic_cast<TEntObject*>(CreateEntity(14613, Tile(4, 4)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(ladder, nullptr);
+    ladder->AddToGame(Player());
+    TEntMinion* minion = Minion(3, 4);
+    EXPECT_FALSE(ladder->StartInteraction(minion, 0));
+    ASSERT_EQ(mCave->GetSlaveCount(), 1);
+    EXPECT_EQ(mCave->GetSlaves().front().mCharacter, minion);
+    EXPECT_FALSE(ladder->GetInteractionSlot(0)->IsInUse()) << "the slot itself is never taken";
+    EXPECT_EQ(ladder->GetFreeInteractionSlots(), 1);
+}
+
+} // namespace

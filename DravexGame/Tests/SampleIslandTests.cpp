@@ -400,6 +400,25 @@ TEST_F(SampleIslandTest, ItsPlayerAndBasePowerSupplyLoadAndSave) {
     EXPECT_NE(saved.find("\nBasePowerSupply=20\n"), std::string::npos);
 }
 
+// The island's power cell and workbenches register with the supply as they
+// are processed: its demand is the benches' and the cell adds its own supply
+// and its charge.
+TEST_F(SampleIslandTest, ItsGeneratorAndConsumersRegisterWithTheSupply) {
+    ASSERT_EQ(Load("Island"), 0);
+    TPowerSupply* supply = GetPowerSupply();
+    ASSERT_NE(supply, nullptr);
+    PlayFramesWithOrders(2);
+    EXPECT_GT(supply->GetDemand(), 0);
+    EXPECT_EQ(supply->GetGeneratedSupply(), 2);
+    EXPECT_EQ(supply->GetBackup(), 2);
+    supply->Process();
+    EXPECT_EQ(supply->GetState(), TPowerSupply::StateFull);
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    ASSERT_NE(bench, nullptr);
+    EXPECT_FALSE(bench->IsPowerCut());
+    LetGoOfQueuedEvents();
+}
+
 TEST_F(SampleIslandTest, TheConstructionSiteAndItsFixtureSaveAsTheyWereRead) {
     ASSERT_EQ(Load("Island"), 0);
     TWorldLayout& grid = GetWorldGrid();

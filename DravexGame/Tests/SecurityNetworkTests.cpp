@@ -11,6 +11,17 @@ namespace {
 
 class SecurityNetworkTest : public TPlayerFixture {
 protected:
+    // The network's events: the objects' own validity events are left out.
+    // The message log lets the events (and the objects they hold) go too.
+    std::vector<std::string> TakeEvents() {
+        for (TPlayer* player : GetGameSession()->GetPlayers())
+            if (player->GetMessageLog()) player->GetMessageLog()->Clear();
+        if (mPlayer && mPlayer->GetMessageLog()) mPlayer->GetMessageLog()->Clear();
+        std::vector<std::string> names;
+        for (const std::string& name : TPlayerFixture::TakeEvents())
+            if (name.find("EVENT_OBJECT_BECOMING_") != 0) names.push_back(name);
+        return names;
+    }
     void SetUp() override {
         TPlayerFixture::SetUp();
         AddDescription(37, "SecurityDesk");
@@ -63,6 +74,7 @@ TEST_F(SecurityNetworkTest, ComponentsAreCountedDeskFirstThenCamerasThenTannoys)
     EXPECT_EQ(mNetworks->IndexOf(1, Make(90)), 0);
     EXPECT_EQ(mNetworks->GetComponent(5, 0), nullptr) << "a free network number";
     EXPECT_EQ(mNetworks->GetComponent(0, 0), nullptr) << "network 0 is empty";
+    TakeEvents(); // queued events hold their objects
     EXPECT_EQ(desk->GetRefCount(), 2) << "the network holds a reference";
 }
 
@@ -76,6 +88,7 @@ TEST_F(SecurityNetworkTest, RemovingTheSelectedDeskMovesItsComponentsAndTheSelec
     EXPECT_EQ(mNetworks->GetSelectedNetwork(), 5);
     EXPECT_EQ(GetEntityTraits(camera).mSecurityID, 0);
     EXPECT_EQ(mNetworks->IndexOf(0, camera), 1) << "the camera is in network 0 now";
+    TakeEvents(); // queued events hold their objects
     EXPECT_EQ(desk3->GetRefCount(), 1);
     EXPECT_NE(desk5, nullptr);
 }
@@ -83,6 +96,7 @@ TEST_F(SecurityNetworkTest, RemovingTheSelectedDeskMovesItsComponentsAndTheSelec
 TEST_F(SecurityNetworkTest, OutsideLoadingCamerasJoinOnlyExistingNetworks) {
     TEntity* camera = Linked(30, 4);
     EXPECT_FALSE(mNetworks->HasNetwork(4));
+    TakeEvents(); // queued events hold their objects
     EXPECT_EQ(camera->GetRefCount(), 1);
     WorldLayoutPending::SetLoading(true);
     Linked(30, 6);

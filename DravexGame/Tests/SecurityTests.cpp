@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -59,9 +60,13 @@ protected:
                                       "17001_Rifle.desc");
         GetSecurityBlipsShown().clear();
         GetStartedExplosions().clear();
+        SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
+        SetEffectRequestRecording(false);
+        GetSecurityBlipsShown().clear();
+        GetStartedExplosions().clear();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
         TMinionFixture::TearDown();

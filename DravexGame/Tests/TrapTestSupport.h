@@ -25,11 +25,13 @@ protected:
         GetWorldGrid().Reset();
         GetWorldGrid().CreateGrid(16, 16);
         TrapServiceLog().clear();
+        SetEffectRequestRecording(true);
         AddDescription(kWalker, "Character", "ObjName=Walker\n---\nHealth=40\nLoyalty=40\n");
     }
     void TearDown() override {
         TEntityFixture::TearDown();
         GetWorldGrid().Reset();
+        SetEffectRequestRecording(false);
         TrapServiceLog().clear();
     }
     // A trap description: the object block, then the trap keys.

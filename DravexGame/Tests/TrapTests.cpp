@@ -1,11 +1,16 @@
 #include "DravexGame/Tests/TrapTestSupport.h"
 
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "Middleware/TarnGraphics/EffectEmitter.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+
+#include <algorithm>
 
 using namespace traptest;
 
@@ -275,3 +280,92 @@ TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {
     EXPECT_EQ(phases.back(), TrapPhaseIdle);
     EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
 }
+
+namespace {
+
+TEST_F(TrapTest, AWindStreamStopsAtAShutDoor) {
+    TrapDescription(17030, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\n");
+    AddDescription(17031, "Door", "ObjName=Door\n---\nHealth=100\n");
+    auto* machine = MakeInGame<TEntTrap>(17030, TVector3(8.0f, 8.0f, 0.0f));
+    auto* wind = static_cast<TWindMachineBehaviour*>(machine->GetBehaviour());
+    TTileList tiles;
+    wind->ComputeStreamTiles(tiles);
+    ASSERT_EQ(tiles.size(), 5u);
+    // A door two tiles on, neither open nor opening.
+    TGridTile* doorTile = tiles[2];
+    auto* door = MakeInGame<TEntDoor>(17031, doorTile->mCentre);
+    ASSERT_NE(door, nullptr);
+    ASSERT_TRUE(door->IsShut());
+    doorTile->mOccupant = door;
+    doorTile->mFlags |= TileFlagFinishedDoor;
+    wind->ComputeStreamTiles(tiles);
+    EXPECT_EQ(tiles.size(), 2u);
+    EXPECT_FLOAT_EQ(wind->GetStreamLength(), 2.0f);
+    doorTile->mOccupant = nullptr;
+}
+
+TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
+    SetEffectRequestRecording(false);
+    TrapDescription(17032, std::string(kPit) + "WindUpTime=0.1\nAttackDuration=0.2\nWindDownTime=0.1\n");
+    TrapDescription(17033, "TrapType=WindMachine\nTrapRange=10\nWindStrength=4\nWindUpTime=0.1\n");
+    auto* pit = MakeInGame<TEntTrap>(17032, TVector3(8.0f, 8.0f, 0.0f));
+    auto* wind = MakeInGame<TEntTrap>(17033, TVector3(4.0f, 4.0f, 0.0f));
+    Walker(TVector3(8.0f, 8.0f, 0.0f));
+    Fire(pit);
+    mSource->AddOutgoingLink(wind->GetTrapNetworkNode());
+    wind->GetTrapNetworkNode()->AddIncomingLink(mSource);
+    int attacks = 0;
+    for (int frame = 0; frame < 10000; ++frame) {
+        if (frame % 30 == 0) mSource->SetTriggered();
+        mSource->Update();
+        Frame({pit, wind});
+        attacks += pit->GetTrapPhase() == TrapPhaseAttack;
+    }
+    EXPECT_GT(attacks, 100) << "the traps did fire";
+    EXPECT_TRUE(TrapServiceLog().empty());
+    EXPECT_TRUE(GetStartedExplosions().empty());
+    EXPECT_TRUE(GetSecurityBlipsShown().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrapTest, TheScaryPopUpDrawsInFrontAndSendsAnArmedVictimIntoAttack) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(17206, "Trap", "ObjName=Trap\nFilename=popup.gr2\n---\n---\n---\nTrapType=PopUp\n");
+    AddDescription(17034, "Weapon",
+                   "ObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\nItemVisiblyCarried=true\n---\nRange="
+                   "2\nWeaponType=Knife\n");
+    auto* popUp = dynamic_cast<TEntTrap*>(Make(17206, TVector3(8.0f, 8.0f, 0.0f)));
+    ASSERT_NE(popUp, nullptr);
+    popUp->CreateClump();
+    popUp->AddToGame(nullptr);
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(popUp->GetClump(), nullptr);
+    EXPECT_TRUE(popUp->GetClump()->IsOverrideSet());
+    EXPECT_FLOAT_EQ(popUp->GetClump()->GetOverrideValue(), 1.1f);
+
+    TEntCharacter* armed = Walker(TVector3(10.0f, 8.0f, 0.0f));
+    auto* knife = MakeInGame<TEntItem>(17034, armed->GetPosition());
+    ASSERT_NE(knife, nullptr);
+    armed->AddInventoryItem(knife, 0, 3);
+    armed->SetCurrentWeapon(knife);
+    ASSERT_EQ(knife->GetItemType(), int32_t(ItemWeapon));
+    ASSERT_TRUE(armed->IsCarrying(knife));
+    ASSERT_EQ(armed->GetCurrentWeapon(), knife);
+    ASSERT_EQ(armed->GetCombatState(), kCombatPassive);
+    popUp->GetBehaviour()->Attack();
+    std::vector<int32_t> types;
+    for (TCEntityAction* action : armed->GetActionQueue().GetActions()) types.push_back(action->GetType());
+    std::string listed;
+    for (int32_t type : types) listed += std::to_string(type) + " ";
+    EXPECT_NE(std::find(types.begin(), types.end(), int32_t(kActionSetCombatState)), types.end())
+        << listed << "state " << armed->GetCombatState();
+    EXPECT_NE(std::find(types.begin(), types.end(), int32_t(kActionMoveTo)), types.end()) << "a knife walks up";
+}
+
+} // namespace

@@ -25,8 +25,6 @@ void SetObjectSecurityID(TEntity* object, int32_t securityID) {
 
 void AnnounceTarget(TEntity* tannoy, TEntity* target) { GetEntityTraits(tannoy).mAnnouncedTargets.push_back(target); }
 
-void RefreshPoweredLook(TEntity* object) { ++GetEntityTraits(object).mPowerLookRefreshes; }
-
 void SetBaseLightingAlertTint(const TVector4& tint, float) {
     g_tinted = true;
     g_tint = tint;

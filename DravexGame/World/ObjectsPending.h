@@ -1,9 +1,7 @@
 #pragma once
 // The least of the object classes and the lighting that the security
 // networks and the power supply call until those are built: an object's
-// security ID, a tannoy's announcement, an object's powered look and the
-// base lighting's alert tint. The objects' figures themselves are their
-// traits (Entities/EntityTraitsPending.h).
+// security ID, a tannoy's announcement and the base lighting's alert tint.
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
@@ -15,8 +13,6 @@ class TEntity;
 void SetObjectSecurityID(TEntity* object, int32_t securityID);
 // The tannoy's announcement of a spotted target.
 void AnnounceTarget(TEntity* tannoy, TEntity* target);
-// The object's appearance follows whether it is powered.
-void RefreshPoweredLook(TEntity* object);
 
 // The base lighting's alert tint (red, green, blue, alpha) and its phase.
 void SetBaseLightingAlertTint(const TVector4& tint, float phase);

@@ -1,14 +1,14 @@
 #include "DravexGame/World/PowerSupply.h"
 
-#include "DravexGame/Entities/BuildingBlock.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
-#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/ObjectsPending.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
+
+#include <vector>
 
 IMPLEMENT_CLASS_ID(TPowerSupply)
 IMPLEMENT_CLASS_DERIVATION_1(TPowerSupply, TGameTask, "Game/PowerSupply")
@@ -23,16 +23,24 @@ const TVector4 kLowPowerTint(0.6f, 0.1f, 0.1f, 1.0f);
 const TVector4 kNoPowerTint(0.5f, 0.5f, 0.7f, 1.0f);
 constexpr float kLowMargin = 0.1f;
 
-bool IsFinishedObject(TEntity* object) { return object->IsActive() && GetEntityTraits(object).mBuildState == 0; }
+// The object's description when it takes part in power, else null.
+const TEntObjectDescription* PowerDescription(const TEntObject* object) {
+    const TEntObjectDescription* d = object ? object->GetObjectDescription() : nullptr;
+    return d && d->mTakesPartInPower ? d : nullptr;
+}
+
+// In service (status 0): built, not blueprint, not switched off.
+bool IsInService(const TEntObject* object) { return object->GetStatus() == 0; }
 
 } // namespace
 
-void TPowerSupply::AdjustTotals(TEntity* object, int32_t sign) {
-    if (!object) return;
-    const TEntityTraits& traits = GetEntityTraits(object);
-    mGeneratedSupply += sign * traits.mPowerGenerator;
-    mDemand += sign * traits.mPowerConsumer;
-    mBackup += sign * traits.mStoredCharge;
+void TPowerSupply::AdjustTotals(TEntity* entity, int32_t sign) {
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    const TEntObjectDescription* d = PowerDescription(object);
+    if (!d) return;
+    mGeneratedSupply += sign * d->mPowerGenerator;
+    mDemand += sign * d->mPowerConsumer;
+    mBackup += sign * object->GetPowerStoredInCapacitor();
 }
 
 void TPowerSupply::AddConsumer(TEntity* object) { AdjustTotals(object, 1); }
@@ -58,11 +66,14 @@ void TPowerSupply::Process() {
 }
 
 void TPowerSupply::DamageGenerators() {
-    for (TEntity* object : GetInstancesOfType(ET_Object)) {
-        TEntBuildingBlock* block = dynamic_cast<TEntBuildingBlock*>(object);
-        if (block && IsFinishedObject(object) && GetEntityTraits(object).mPowerGenerator > 0)
-            block->ApplyDamage(kGeneratorDamage, TEntBuildingBlock::AttributeHealth, 0, false);
-    }
+    // Collected first: the damage may destroy a generator, which changes the table.
+    std::vector<TEntObject*> generators;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        const TEntObjectDescription* d = PowerDescription(object);
+        if (d && object->IsActive() && IsInService(object) && d->mPowerGenerator > 0) generators.push_back(object);
+    });
+    for (TEntObject* generator : generators)
+        generator->ApplyDamage(kGeneratorDamage, TEntBuildingBlock::AttributeHealth, 0, false);
 }
 
 void TPowerSupply::SetState(int32_t state) {
@@ -70,9 +81,10 @@ void TPowerSupply::SetState(int32_t state) {
     int32_t old = mState;
     mState = state;
     if (old == StateOut || state == StateOut)
-        for (TEntity* object : GetInstancesOfType(ET_Object))
-            if (GetEntityTraits(object).mBuildState == 0 && GetEntityTraits(object).mPowerConsumer > 0)
-                RefreshPoweredLook(object);
+        TEntObject::GetObjectTable().ForEach([](TEntObject* object) {
+            const TEntObjectDescription* d = PowerDescription(object);
+            if (d && IsInService(object) && d->mPowerConsumer > 0) object->UpdateLook();
+        });
     switch (state) {
     case StateFull:
         PostGameEvent(TGameEvent(EVENT_POWER_RESTORED));

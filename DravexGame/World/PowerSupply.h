@@ -8,8 +8,10 @@
 // seconds of game time while power is not out, generators running with at
 // most 10 % spare capacity take damage.
 //
-// Objects register their figures with AddConsumer and take them back with
-// RemoveConsumer; only the base supply is kept in the level file
+// Objects register with AddConsumer and take their figures back with
+// RemoveConsumer: the object description's PowerGenerator and PowerConsumer
+// and the object's capacitor charge (anything that is not an object taking
+// part in power adds nothing). Only the base supply is kept in the level file
 // ("BasePowerSupply=<n>").
 //
 // One instance at a time, a counted task on the game task manager (which

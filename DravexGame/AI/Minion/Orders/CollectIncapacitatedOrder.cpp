@@ -100,13 +100,13 @@ TEntHoldingCell* TCollectIncapacitatedOrder::FindHoldingCell(TEntCharacter* char
         if (cell->GetIncomingPrisoner() == character) {
             bool onTile = from && std::find(cell->GetCoveredTiles().begin(), cell->GetCoveredTiles().end(), from) !=
                                       cell->GetCoveredTiles().end();
-            if (cell->CanTakePrisoner() && (onTile || reachable))
+            if (cell->CanTakePrisoner() && !cell->GetPrisoner() && (onTile || reachable))
                 taken = cell;
             else
                 cell->SetIncomingPrisoner(nullptr);
             return;
         }
-        if (!cell->CanTakePrisoner() || cell->GetIncomingPrisoner() || !reachable) return;
+        if (!cell->CanTakePrisoner() || cell->GetPrisoner() || cell->GetIncomingPrisoner() || !reachable) return;
         float distance = GroundDistanceSquared(cell->GetPosition(), character->GetPosition());
         if (distance <= bestDistance) {
             bestDistance = distance;

@@ -1,7 +1,8 @@
 #pragma once
-// The orders objects ask for by kind: build, move, delete, maintenance and
-// the slot orders. Null without an order manager or for a kind that has no
-// order class yet.
+// The orders objects and items ask for by kind: build, move, delete,
+// maintenance and the slot orders; an item's refund, its move towards a
+// room type (the slot index is the room type) and its body-bag removal. Null without an order manager or for a kind
+// that has no order class yet.
 #include <cstdint>
 
 class TEntity;

@@ -1,0 +1,134 @@
+// Items that look after themselves: refunds of crates nobody needs, gold
+// bars carried to and turned into money in strong rooms.
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kCrate = 5201;
+constexpr uint32_t kGold = 5202;
+
+class ItemStorageTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
+                                      "05201_Crate.desc");
+        // Gold bars are not picked out by the player: once put down where
+        // they belong they are looked after again.
+        worldtest::AddDescriptionText("ObjType=Item\nObjName=Gold\n---\nNotSelectable\nItemType=GoldBar\n"
+                                      "StoredInStrongroom=true\n---\n",
+                                      "05202_Gold.desc");
+    }
+    TEntItem* Item(uint32_t description, int x, int y) {
+        auto* item = dynamic_cast<TEntItem*>(
+            CreateEntity(description, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        item->AddToGame(Player());
+        return item;
+    }
+    // A second, roomy strong room along the top row.
+    TEntStrongRoom* BigStrongRoom() {
+        StrongRoomHolding(0);
+        std::vector<TGridTile*> tiles;
+        for (int x = 6; x <= 9; ++x) {
+            Tile(x, 11)->mRoom->RemoveTile(Tile(x, 11));
+            tiles.push_back(Tile(x, 11));
+        }
+        auto* room = dynamic_cast<TEntStrongRoom*>(CreateRoomFromTiles(tiles, kStrongRoom, Player(), mFloor));
+        room->UpdateContents();
+        // The fixture's vault description names no room type: it is a
+        // strong room (type 1) here.
+        room->GetRoomDescription()->mRoomType = 1;
+        return room;
+    }
+    int32_t Cash() {
+        Player()->UpdateCash();
+        return Player()->GetCash();
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+TEST_F(ItemStorageTest, ACrateEarmarkedForNothingMakesOneRefundOrder) {
+    TEntItem* crate = Item(kCrate, 5, 5);
+    mClock.Step(0.1);
+    crate->Process();
+    ASSERT_NE(crate->GetRefundOrder(), nullptr);
+    auto* refund = dynamic_cast<TRefundItemOrder*>(crate->GetRefundOrder()->mOrder);
+    ASSERT_NE(refund, nullptr) << "a real order the manager runs";
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(refund->GetOrderID()), refund);
+    EXPECT_EQ(refund->GetPriority(), 580) << "the depot is reachable";
+    mClock.Step(4.0);
+    crate->Process();
+    EXPECT_EQ(crate->GetRefundOrder()->mOrder, refund) << "one order, kept";
+    int32_t id = refund->GetOrderID();
+    crate->Destroy();
+    EXPECT_EQ(GetMinionOrderManager()->FindOrder(id), nullptr) << "cancelled with the crate";
+}
+
+TEST_F(ItemStorageTest, StoreInRoomReadsRoomTypesByName) {
+    auto* d = dynamic_cast<TEntItemDescription*>(worldtest::AddDescriptionText(
+        "ObjType=Item\nObjName=Loot\n---\n---\n---\nItemType=SwagBag\nStoreInRoom=StrongRoom\n"
+        "StoreInRoom=NoSuchRoom\n---\n",
+        "05203_Loot.desc"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->mStoredInRooms);
+    EXPECT_EQ(d->mStorageRoomTypes, (std::vector<int32_t>{1, 30}));
+}
+
+TEST_F(ItemStorageTest, AGoldBarInAFullStrongRoomPaysThePlayerAndInARoomyOneIsDeposited) {
+    TEntStrongRoom* big = BigStrongRoom();
+    TEntStrongRoom* small = StrongRoomHolding(99);
+    ASSERT_EQ(small->GetFreeCapacity(), 400);
+    ASSERT_EQ(small->GetRoomType(), 1);
+    auto* gold = dynamic_cast<TEntItemDescription*>(FindEntityDescription(kGold));
+    ASSERT_NE(gold, nullptr);
+    ASSERT_EQ(gold->mItemType, int32_t(ItemGoldBar));
+    ASSERT_EQ(gold->mStorageRoomTypes, (std::vector<int32_t>{1}));
+    int32_t before = Cash();
+    ASSERT_EQ(small->GetMoney(), 99);
+    uint32_t bar = Item(kGold, 11, 11)->GetEntityID();
+    mClock.Step(0.1);
+    FindEntity(bar)->Process();
+    EXPECT_EQ(FindEntity(bar), nullptr) << "the bar is gone";
+    EXPECT_GT(Cash(), before);
+    EXPECT_EQ(small->GetMoney(), 499) << "paid to the player, filling the room, never over its capacity";
+
+    int32_t bigBefore = big->GetMoney();
+    uint32_t second = Item(kGold, 7, 11)->GetEntityID();
+    mClock.Step(0.1);
+    FindEntity(second)->Process();
+    EXPECT_EQ(FindEntity(second), nullptr);
+    EXPECT_EQ(big->GetMoney(), bigBefore + 500);
+}
+
+TEST_F(ItemStorageTest, AGoldBarLyingElsewhereGetsAMoveOrderToAStrongRoom) {
+    BigStrongRoom();
+    TEntItem* bar = Item(kGold, 5, 5);
+    mClock.Step(0.1);
+    bar->Process();
+    ASSERT_TRUE(bar->HasStoreOrder());
+    auto* move = dynamic_cast<TMoveItemOrder*>(bar->GetStoreOrder()->mOrder);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->GetDestRoomType(), 1);
+    ASSERT_NE(move->GetDestTile(), nullptr);
+    EXPECT_EQ(move->GetDestTile()->mRoom->GetRoomType(), 1);
+    EXPECT_FALSE(bar->GetRecheckFlag());
+    EXPECT_FALSE(bar->GetItemDescription()->mSelectable);
+
+    // Once it lies there, the order is over and dropped; the bar is money.
+    bar->SetPosition(move->GetDestTile()->mCentre);
+    uint32_t id = bar->GetEntityID();
+    mClock.Step(0.1);
+    bar->Process();
+    EXPECT_EQ(FindEntity(id), nullptr);
+}
+
+} // namespace

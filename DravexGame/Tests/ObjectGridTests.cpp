@@ -1,0 +1,210 @@
+// Objects on the grid: their computed status in rooms, the blocking verdict
+// of touching clusters, and the express lane a data bank keeps clear.
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kMaster = 5100;
+constexpr uint32_t kSlave = 5101;
+constexpr uint32_t kPlain = 5102;
+constexpr uint32_t kBlock = 5103;
+constexpr uint32_t kBank = 5104;
+
+class ObjectGridTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Master\n---\nHealth=100\nIsMaster\n", "05100_M.desc");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Slave\n---\nHealth=100\nIsSlave\n", "05101_S.desc");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Plain\n---\nHealth=100\n", "05102_P.desc");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Block\n---\nHealth=100\nBlocksTiles=true\n",
+                                      "05103_B.desc");
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Bank\nHotspot\nHotspotName=Work\n"
+                                      "HotspotPosition=0,2,0\n---\nHealth=100\nIsResearchDataBank\n",
+                                      "05104_D.desc");
+    }
+    // An in-service object standing on (and occupying) its tile.
+    TEntObject* Place(uint32_t description, int x, int y) {
+        auto* object = dynamic_cast<TEntObject*>(
+            CreateEntity(description, Tile(x, y)->mCentre, kIdentityOrientation, NewEntityID()));
+        object->AddToGame(Player());
+        object->GetCoveredTiles().push_back(Tile(x, y));
+        Tile(x, y)->mOccupant = object;
+        Tile(x, y)->mFlags |= TileFlagFinishedObject;
+        return object;
+    }
+    // Rock everywhere but one corridor along row 5, rebuilt into areas.
+    TEntRoom* Corridor() {
+        TEntRoom* room = Tile(0, 0)->mRoom;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                if (y != 5) room->RemoveTile(Tile(x, y));
+        Paint(0, 11, 0, 4, mRock);
+        Paint(0, 11, 6, 11, mRock);
+        room = Tile(0, 5)->mRoom;
+        // The blocking objects' tiles hold no floor to walk on.
+        for (int x = 0; x < 12; ++x)
+            if (dynamic_cast<TEntObject*>(Tile(x, 5)->mOccupant) &&
+                static_cast<TEntObject*>(Tile(x, 5)->mOccupant)->GetObjectDescription()->mBlocksTiles)
+                room->RemoveTile(Tile(x, 5));
+        room = Tile(0, 5)->mRoom;
+        room->Refresh(true);
+        if (Tile(11, 5)->mRoom && Tile(11, 5)->mRoom != room) Tile(11, 5)->mRoom->Refresh(true);
+        return room;
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+TEST_F(ObjectGridTest, ComputedStatusFollowsTheRoomOfMastersAndSlaves) {
+    TEntObject* master = Place(kMaster, 3, 3);
+    TEntObject* slave = Place(kSlave, 4, 3);
+    TEntObject* plain = Place(kPlain, 5, 3);
+    TEntObject* outside = Place(kMaster, 6, 3);
+    outside->GetCoveredTiles().clear();
+    TEntRoom* room = Tile(3, 3)->mRoom;
+    ASSERT_NE(room, nullptr);
+
+    struct Case {
+        const char* name;
+        bool staffed, deleting;
+        int32_t master, slave, plain;
+    };
+    for (const Case& c : {Case{"ready room", true, false, 0, 0, 0}, Case{"switched off", false, false, 1, 1, 0},
+                          Case{"being deleted", true, true, 1, 1, 0}}) {
+        room->SetStaffed(c.staffed);
+        room->SetDeletionPending(c.deleting);
+        EXPECT_EQ(master->ComputeStatus(), c.master) << c.name;
+        EXPECT_EQ(slave->ComputeStatus(), c.slave) << c.name;
+        EXPECT_EQ(plain->ComputeStatus(), c.plain) << c.name;
+        EXPECT_EQ(outside->ComputeStatus(), 0) << c.name << ": outside any room";
+    }
+    room->SetDeletionPending(false);
+}
+
+TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
+    TEntObject* west = Place(kBlock, 5, 5);
+    TEntObject* east = Place(kBlock, 6, 5);
+    TEntObject* plain = Place(kPlain, 9, 5);
+    Corridor();
+    ASSERT_NE(Tile(4, 5)->mArea, nullptr);
+    ASSERT_NE(Tile(7, 5)->mArea, nullptr);
+    ASSERT_NE(Tile(4, 5)->mArea, Tile(7, 5)->mArea) << "the objects split the corridor";
+
+    west->UpdateBlockingPaths();
+    EXPECT_TRUE(west->IsBlockingPaths());
+    EXPECT_TRUE(east->IsBlockingPaths()) << "every member of the cluster";
+    plain->UpdateBlockingPaths();
+    EXPECT_FALSE(plain->IsBlockingPaths()) << "only blocking descriptions are judged";
+    std::vector<TEntObject*> adjacent;
+    west->CollectAdjacentObjects(adjacent);
+    EXPECT_EQ(adjacent, (std::vector<TEntObject*>{east}));
+
+    // Deleting one recomputes its neighbours.
+    east->Destroy();
+    EXPECT_FALSE(west->IsBlockingPaths());
+}
+
+TEST_F(ObjectGridTest, ADataBankKeepsItsLaneClearUntilItIsDestroyed) {
+    TEntObject* bank = Place(kBank, 5, 2);
+    bank->SetPosition(Tile(5, 2)->mCentre);
+    bank->UpdateExpressLane();
+    const std::vector<TGridTile*> lane = bank->GetExpressLaneTiles();
+    ASSERT_FALSE(lane.empty());
+    EXPECT_EQ(lane.front(), Tile(5, 3)) << "the hotspot's tile first";
+    for (TGridTile* tile : lane) EXPECT_TRUE(tile->IsBlocked());
+    bank->Destroy();
+    for (TGridTile* tile : lane) EXPECT_FALSE(tile->IsBlocked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectGridTest, ObjectsInServiceAddTheirPopulationBonusAndTellTheScriptsTheyAreValid) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bunk\n---\nHealth=100\nPopulationBonus=3\n",
+                                  "05105_Bunk.desc");
+    int32_t before = Player()->GetPopulationBonus();
+    GetATNManager()->ClearEvents();
+    TEntObject* bunk = Place(5105, 3, 3);
+    EXPECT_EQ(CountEvents(EVENT_OBJECT_BECOMING_VALID), 1u);
+    mClock.Step(0.1);
+    bunk->Process();
+    EXPECT_EQ(Player()->GetPopulationBonus(), before + 3);
+    bunk->Process();
+    EXPECT_EQ(Player()->GetPopulationBonus(), before + 3) << "applied once";
+    bunk->SetStatus(8);
+    EXPECT_EQ(CountEvents(EVENT_OBJECT_BECOMING_INVALID), 1u) << "a blueprint is not counted";
+    bunk->Process();
+    EXPECT_EQ(Player()->GetPopulationBonus(), before);
+    bunk->SetStatus(0);
+    bunk->Process();
+    bunk->Destroy();
+    EXPECT_EQ(Player()->GetPopulationBonus(), before);
+}
+
+TEST_F(ObjectGridTest, BoostingAndCollectingFollowTheManipulationOrder) {
+    TEntObject* object = Place(kPlain, 3, 3);
+    TEntObject* found = FindObjectOfDescription(object->GetDescription(), Tile(6, 6)->mCentre, 1);
+    EXPECT_EQ(found, object);
+    object->SetStatus(8);
+    EXPECT_EQ(FindObjectOfDescription(object->GetDescription(), Tile(6, 6)->mCentre, 1), nullptr)
+        << "a blueprint is not counted";
+    ASSERT_NE(object->GetManipulationOrder(), nullptr);
+    TMinionOrder* build = object->GetManipulationOrder()->mOrder;
+    ASSERT_NE(build, nullptr);
+    object->BoostOrder();
+    EXPECT_TRUE(build->IsBoosted());
+    TEntMinion* minion = Minion(5, 5);
+    GetMinionOrderManager()->AssignMinion(minion, build);
+    std::vector<TEntMinion*> minions;
+    object->CollectAssignedMinions(minions);
+    EXPECT_EQ(minions, (std::vector<TEntMinion*>{minion}));
+}
+
+TEST_F(ObjectGridTest, OnlyLinkableObjectsLink) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Switch\n---\nHealth=100\nValidConnection=5102\n",
+                                  "05106_Switch.desc");
+    TEntObject* light = Place(5106, 3, 3);
+    TEntObject* plain = Place(kPlain, 4, 3);
+    TEntObject* other = Place(kMaster, 5, 3);
+    EXPECT_FALSE(light->CanLinkTo(plain)) << "neither has a node";
+    enttest::TTextSource a("LinkedTo=0\n---\n"), b("LinkedTo=0\n---\n"), c("LinkedTo=0\n---\n");
+    light->Load(a.Filter());
+    plain->Load(b.Filter());
+    other->Load(c.Filter());
+    EXPECT_TRUE(light->CanLinkTo(plain));
+    EXPECT_FALSE(light->CanLinkTo(other)) << "not a valid connection";
+    EXPECT_FALSE(plain->CanLinkTo(light));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectGridTest, AnObjectInARoomFilledWithRockIsCrushedEveryFiveSeconds) {
+    TEntObject* object = Place(kPlain, 3, 3);
+    mClock.Step(0.1);
+    object->Process();
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 100.0f) << "the room is open";
+    Paint(0, 11, 0, 11, mRock);
+    mClock.Step(5.0);
+    object->Process();
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 97.0f);
+    mClock.Step(4.0);
+    object->Process();
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 97.0f);
+    mClock.Step(1.5);
+    object->Process();
+    EXPECT_EQ(object->GetScale(TEntBuildingBlock::AttributeHealth), 94.0f);
+}
+
+} // namespace
