@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
-#include "DravexGame/Game/AreaEffect.h"
+#include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
