@@ -827,7 +827,9 @@ int ScanLayoutForAvatar(const char* name) {
 TLayoutString GetRunSaveName() {
     TGameConfig* config = GetGameConfig();
     TLayoutString fallback("Saves\\");
-    fallback.Append(config ? LayoutNameOf(config->StartLevel.GetData()).GetData() : "Island");
+    // Without a configuration the run saves under the name of the level in play.
+    fallback.Append(config ? LayoutNameOf(config->StartLevel.GetData()).GetData()
+                           : LayoutNameOf(GetWorldGrid().GetOriginalLayoutName().GetData()).GetData());
     if (!config) return fallback;
     TLayoutString section = config->GetCurrentSection();
     config->BeginSectionRead("WorldSaving");
