@@ -198,21 +198,29 @@ void TBorderRegion::ApplySettings(TControlSettings* settings) {
 
 // --- Copies ---
 
+namespace {
+
+// A border's pieces are its own icons: each is copied, then adopted as a
+// part of the copy.
+template <size_t N>
+void CopyPieces(TGuiElement& self, const TGuiElement& source, TIcon (&own)[N], const TIcon (&from)[N]) {
+    for (size_t piece = 0; piece < N; ++piece) {
+        own[piece] = from[piece];
+        self.AdoptCopiedPart(source, from[piece], own[piece]);
+    }
+}
+
+} // namespace
+
 TBorder::TBorder(const TBorder& other)
     : TControl(other), mSize(other.mSize), mBorderWidth(other.mBorderWidth), mTiled(other.mTiled) {
-    for (int piece = 0; piece < NumPieces; ++piece) {
-        mPieces[piece] = other.mPieces[piece];
-        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
-    }
+    CopyPieces(*this, other, mPieces, other.mPieces);
 }
 
 TBorder& TBorder::operator=(const TBorder& other) {
     if (this == &other) return *this;
     TControl::operator=(other);
-    for (int piece = 0; piece < NumPieces; ++piece) {
-        mPieces[piece] = other.mPieces[piece];
-        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
-    }
+    CopyPieces(*this, other, mPieces, other.mPieces);
     mSize = other.mSize;
     mBorderWidth = other.mBorderWidth;
     mTiled = other.mTiled;
@@ -220,19 +228,13 @@ TBorder& TBorder::operator=(const TBorder& other) {
 }
 
 TBorderRegion::TBorderRegion(const TBorderRegion& other) : TControl(other), mSize(other.mSize) {
-    for (int piece = 0; piece < NumPieces; ++piece) {
-        mPieces[piece] = other.mPieces[piece];
-        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
-    }
+    CopyPieces(*this, other, mPieces, other.mPieces);
 }
 
 TBorderRegion& TBorderRegion::operator=(const TBorderRegion& other) {
     if (this == &other) return *this;
     TControl::operator=(other);
-    for (int piece = 0; piece < NumPieces; ++piece) {
-        mPieces[piece] = other.mPieces[piece];
-        AdoptCopiedPart(other, other.mPieces[piece], mPieces[piece]);
-    }
+    CopyPieces(*this, other, mPieces, other.mPieces);
     mSize = other.mSize;
     return *this;
 }
