@@ -2,10 +2,11 @@
 
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/ScriptsPending.h"
-#include "DravexGame/Entities/StringTablePending.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/StringTable.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -15,8 +16,8 @@ const char* const kWhiteSpace = " \t\r\n";
 
 // Looks the key text up in a held table; the missing marker when it is not
 // there.
-TString LookUpName(TEntityNameTable* table, const TString& keyText) {
-    const TString* found = table ? table->FindString(TResource::StrToID(keyText.GetData())) : nullptr;
+TString LookUpName(const TStringTable* table, const TString& keyText) {
+    const TString* found = FindString(table, TResource::StrToID(keyText.GetData()));
     return found ? TString(found->GetData()) : MakeMissingText(keyText);
 }
 

@@ -4,14 +4,16 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/StringTablePending.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/MemoryFile.h"
 #include "TarnBase/General/Strings/QuotedSplitString.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,19 +28,40 @@ bool HasDescExtension(const char* name) {
     return length >= 5 && _stricmp(name + length - 5, ".desc") == 0;
 }
 
+const TStringTable* g_heldShortNames = nullptr;
+const TStringTable* g_heldTextDescriptions = nullptr;
+
+// A string-table resource of that name, with one reference; null when the
+// sources have none or it is of another type.
+TStringTable* GetNameTable(const char* name) {
+    TResource* resource = GetResourceManager().GetResource(name, 0);
+    TStringTable* table = dynamic_cast<TStringTable*>(resource);
+    if (resource && !table) {
+        TracewellDebugPrintf("%s is not a string table: the descriptions' names are missing\n", name);
+        resource->ReleaseRef();
+    }
+    return table;
+}
+
 // The name tables, held while descriptions are read.
 class TNameTablesHeld {
 public:
-    TNameTablesHeld() {
-        mTextDescriptions.Read("EntTextDescs.txt");
-        mShortNames.Read("EntShortNames.txt");
-        HoldEntityNameTables(&mShortNames, &mTextDescriptions);
+    TNameTablesHeld()
+        : mTextDescriptions(GetNameTable("EntTextDescs.txt")), mShortNames(GetNameTable("EntShortNames.txt")) {
+        g_heldShortNames = mShortNames;
+        g_heldTextDescriptions = mTextDescriptions;
     }
-    ~TNameTablesHeld() { HoldEntityNameTables(nullptr, nullptr); }
+    ~TNameTablesHeld() {
+        g_heldShortNames = g_heldTextDescriptions = nullptr;
+        if (mShortNames) mShortNames->ReleaseRef();
+        if (mTextDescriptions) mTextDescriptions->ReleaseRef();
+    }
+    TNameTablesHeld(const TNameTablesHeld&) = delete;
+    TNameTablesHeld& operator=(const TNameTablesHeld&) = delete;
 
 private:
-    TEntityNameTable mTextDescriptions;
-    TEntityNameTable mShortNames;
+    TStringTable* mTextDescriptions;
+    TStringTable* mShortNames;
 };
 
 } // namespace
@@ -104,6 +127,9 @@ void TEntityDescriptionSet::AddAllDescriptionFiles() {
         return true;
     });
 }
+
+const TStringTable* GetHeldShortNames() { return g_heldShortNames; }
+const TStringTable* GetHeldTextDescriptions() { return g_heldTextDescriptions; }
 
 TEntityDescriptionSet* GetEntityDescriptions() {
     if (g_set) return g_set;

@@ -13,6 +13,7 @@
 
 class TAsciiInFilter;
 class TEntityDescription;
+class TStringTable;
 
 class TEntityDescriptionSet : public TIDHashTable<TEntityDescription> {
 public:
@@ -29,6 +30,10 @@ public:
 // The set, built on first use (the short-name and text tables are held while
 // it is read).
 TEntityDescriptionSet* GetEntityDescriptions();
+// The string tables "EntShortNames.txt" and "EntTextDescs.txt", held while
+// the set (or a patch table) is read; null otherwise.
+const TStringTable* GetHeldShortNames();
+const TStringTable* GetHeldTextDescriptions();
 // Deletes the set and its descriptions (program exit); the next
 // GetEntityDescriptions reads the files again.
 void ReleaseEntityDescriptions();

@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/StringTable.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ShadowMesh.h"
 #include "TarnBase/Resources/ResourceBank_I.h"
@@ -29,7 +30,9 @@ class DescriptionFilesTest : public TEntityFixture {
 protected:
     void SetUp() override {
         GetResourceManager().Initialise();
-        mRoot.WriteFile("rules.rre", "PATHRULE \"./<*.none>\" Tag=\"$1\" Type=\"TIniFile\"\n");
+        GetResourceManager().RegisterFactory(TStringTable::mFactory);
+        mRoot.WriteFile("rules.rre", "PATHRULE \"./<EntShortNames.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n"
+                                     "PATHRULE \"./<EntTextDescs.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
         ReleaseEntityDescriptions();
         TEntityFixture::SetUp();
     }
@@ -37,6 +40,7 @@ protected:
         TEntityFixture::TearDown();
         ReleaseEntityDescriptions();
         for (TResourceBank_I* bank : mBanks) GetResourceManager().RemoveBank(bank);
+        GetResourceManager().UnregisterFactory(TStringTable::mFactory);
         WorldLayoutPending::SetSkin(0);
     }
     void Write(const std::string& tree, const std::string& path, const std::string& text) {

@@ -31,7 +31,11 @@ protected:
         mOldCwd = cwd;
         fs::create_directories(mRoot + "/bin");
         ASSERT_EQ(chdir((mRoot + "/bin").c_str()), 0);
-        const char* rule = "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n";
+        // The later rule that matches wins: the entity name tables are
+        // string tables.
+        const char* rule = "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+                           "PATHRULE \"./<EntShortNames.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n"
+                           "PATHRULE \"./<EntTextDescs.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n";
         Write("dynamicresources/config/resource.rre", rule);
         Write("dynamicresources/config/AudioResource.rre", rule);
         Write("dynamicresources/config/Resource.rre", rule);
