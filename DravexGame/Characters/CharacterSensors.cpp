@@ -46,10 +46,11 @@ bool IsImmuneToSensors(const TEntCharacter* character) {
 
 } // namespace
 
+// The look a second ahead is not run yet: every character that notices
+// sensors would then pass each sensor it walks at without setting it off.
 void TEntCharacter::CheckSensors() {
     if (mIsCaptured || !IsActive() || !IsInGame()) return;
     ForgetSensorWhenDue();
-    if (mMovingDirectly && !mIsIncapacitated) LookAheadForSensor();
     CheckSensorUnderFoot(mLastPosition, mPosition);
 }
 
@@ -81,11 +82,13 @@ void TEntCharacter::LookAheadForSensor() {
 
 void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
     TEntSensor* sensor = FindSensorCrossed(this, from, to, mAvoidingSensor);
-    if (!sensor || sensor == mLastSensor || mIsIncapacitated) return;
-    if (NoticesSensorNow(sensor)) sensor->Suppress();
-    mLastSensor = sensor;
-    mSensorForgetTime = Now() + kSensorForgetWait;
-    if (sensor->CanTrigger()) sensor->Trigger(this);
+    // Dealt with now: not again until the character forgets it.
+    if (!sensor || !NoticeSensor(sensor)) return;
+    // An agent that notices the sensor in time steps round it.
+    if (IsKindOf(ET_Agent) && CanNoticeSensor(sensor))
+        sensor->Suppress();
+    else
+        sensor->Trigger(this);
 }
 
 void TEntCharacter::AvoidSensor(TEntity* sensor) {

@@ -42,7 +42,6 @@ TEST_F(SensorTest, APadCountsMovementWithinOneUnitOfItsCentre) {
 TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     TEntSensor* pad = Pad("TriggeredSound=click\n");
     TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
-    DF_AlwaysTripSensors = true; // a plain walker would notice the pad
     TTrapNetworkNode watcher(nullptr);
     pad->GetTrapNetworkNode()->AddOutgoingLink(&watcher);
     watcher.AddIncomingLink(pad->GetTrapNetworkNode());
@@ -55,30 +54,6 @@ TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
     EXPECT_EQ(TrapServiceLog().size(), logged) << "the sensor last dealt with does not count again";
     EXPECT_TRUE(pad->IsActive()) << "a pad without a caught animation or an effect stays";
-    DF_AlwaysTripSensors = false;
-}
-
-TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingIt) {
-    TEntSensor* pad = Pad("TriggeredSound=click\n");
-    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
-    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
-    EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f);
-    EXPECT_EQ(walker->GetLastSensor(), pad);
-    EXPECT_TRUE(TrapServiceLog().empty()) << "not tripped";
-}
-
-TEST_F(SensorTest, AWalkerHeadingForAPadBesideItNoticesItASecondAheadButNotFromFarther) {
-    TEntSensor* pad = Pad();
-    // Tiles are 2 units wide: the pad's tile is centred on it, the near
-    // walker stands on the tile beside it, the far one two tiles farther.
-    TEntCharacter* near = Walker(TVector3(6.0f, 8.0f, 0.0f));
-    TEntCharacter* far = Walker(TVector3(2.0f, 8.0f, 0.0f));
-    for (TEntCharacter* walker : {near, far}) walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
-    for (int frame = 0; frame < 15 && pad->GetCooldown() <= 0.0f; ++frame) Frame({far, near}, 0.1);
-    EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f);
-    EXPECT_EQ(near->GetLastSensor(), pad);
-    EXPECT_EQ(far->GetLastSensor(), nullptr);
-    EXPECT_GT(TVector3::GetDistSq2d(near->GetPosition(), pad->GetPosition()), 1.0f) << "noticed before stepping on it";
 }
 
 TEST_F(SensorTest, ASensorForEnemiesIgnoresItsOwnPlayersCharacters) {
