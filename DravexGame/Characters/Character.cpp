@@ -146,7 +146,10 @@ void TEntCharacter::ChooseName() {
 
 void TEntCharacter::Process() {
     float dt = GetGameTimer().GetFrameStepSeconds();
-    if (IsActive() && mMovingDirectly) StepDirectMove(dt);
+    // A direct step checks the sensors itself; any other movement is checked
+    // at the end of the frame.
+    bool stepped = IsActive() && mMovingDirectly && dt >= 1e-15f;
+    if (stepped) StepDirectMove(dt);
     TEntItem::Process();
     ProcessRoute();
     if (dt > 1e-15f && !IsCarried()) {
@@ -165,7 +168,7 @@ void TEntCharacter::Process() {
     UpdateTransform();
     if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     UpdateItemAttachments();
-    if (IsActive() && IsInGame()) CheckSensorsAlongMove(this, mLastPosition, mPosition);
+    if (!stepped) CheckSensors();
     mLastPosition = mPosition;
     UpdateGridBuckets();
 }
@@ -211,13 +214,7 @@ void TEntCharacter::Destroy() {
     while (!mInventory.empty()) DropInventoryItem(mInventory.back());
     DropTarget();
     RemoveTagIndicator();
-    if (mStaticTarget) mStaticTarget->Release();
-    mStaticTarget = nullptr;
-    if (mTortureObject) {
-        mTortureObject->Release();
-        mTortureObject = nullptr;
-        mResetIncapacitatedOrder = true;
-    }
+    ReleaseHeldObjects();
     ReleaseQuadReservation();
     FreeCoverSlots();
     SetHoldingTrap(nullptr);
@@ -330,6 +327,10 @@ TVector3 TEntCharacter::GetMoveTarget() const {
 
 bool TEntCharacter::HasPath() const { return mRoute->GetFirstChild() != nullptr; }
 
+bool TEntCharacter::RoutePassesArea(const TGridArea* area) { return mRoute->UsesArea(*this, area); }
+
+float TEntCharacter::GetRouteTimeLeft() const { return mRoute->GetTimeToChunkEnd(); }
+
 void TEntCharacter::ProcessRoute() {
     if (mRoute->Update(*this) == RouteFailed) {
         OnRouteFailed();
@@ -355,6 +356,11 @@ int TEntCharacter::GetFacingOctant() const {
 
 void TEntCharacter::StepDirectMove(float dt) {
     if (dt < 1e-15f) return;
+    StepDirectMoveOnce(dt);
+    CheckSensors();
+}
+
+void TEntCharacter::StepDirectMoveOnce(float dt) {
     TVector3 velocity(0.0f, 0.0f, 0.0f);
     if (mSteering) {
         mSteering->Combine(velocity, *this);
@@ -422,7 +428,6 @@ void TEntCharacter::StepDirectMove(float dt) {
         CancelDirectMove();
         mPosition = TVector3(mDirectTarget.x, mDirectTarget.y, mPosition.z);
     }
-    ForgetSensorWhenDue();
 }
 
 void TEntCharacter::SetHoldingTrap(TEntity* trap) {

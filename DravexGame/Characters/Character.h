@@ -15,6 +15,7 @@ class TCharacterAnimation;
 class TCharacterAttachment;
 class TEntObject;
 class TEntWeapon;
+class TGridArea;
 class TGridTile;
 class TMinionOrder;
 class TIncapacitatedCharacterOrder;
@@ -143,6 +144,9 @@ public:
     virtual void WakeUp();
     virtual bool CanRecover() const;
     virtual void StartRecovery();
+    // The status line: incapacitated, suffering (held in a prisoner's slot
+    // or by a trap) or the default, from the game's text table.
+    virtual TString GetStatusText();
     // A minion in a room with a free recovery slot for its scale.
     bool IsInRecoveryRoom() const;
     // With nothing queued: moves off a tile that another route reserves
@@ -187,6 +191,10 @@ public:
     // else the path's; its own position when it is not moving.
     TVector3 GetMoveTarget() const;
     bool HasPath() const;
+    // Whether a step of the move route passes through the area.
+    bool RoutePassesArea(const TGridArea* area);
+    // The route's estimate of the time to its destination; 0 without one.
+    float GetRouteTimeLeft() const;
     TRouteStep& GetMoveRoute() { return *mRoute; }
     // Runs the route once; a failed route calls OnRouteFailed.
     void ProcessRoute();
@@ -212,6 +220,23 @@ public:
     bool NoticeSensor(TEntity* sensor);
     void ForgetSensorWhenDue();
     TEntity* GetLastSensor() const { return mLastSensor; }
+    TEntity* GetAvoidingSensor() const { return mAvoidingSensor; }
+    // After each step: forgets the last sensor when due, looks a second
+    // ahead for a sensor beside the path and deals with the one under foot
+    // (CharacterSensors.cpp, with the dodges below).
+    void CheckSensors();
+    // The sensor crossed by the movement from one point to the other is
+    // suspended when the character notices it, and tripped unless it was.
+    void CheckSensorUnderFoot(const TVector3& from, const TVector3& to);
+    // Steps round the sensor with a sensor-dodge animation of the
+    // locomotion layer that lands beside it; nothing when none fits.
+    void AvoidSensor(TEntity* sensor);
+    // The reaction to a trap whose attack is coming: a psyche trap is
+    // walked away from, any other jumped with the first dodge that fits.
+    void AvoidTrap(TEntity* trap);
+    // The dodge distance away in the octant turned by the offset, when its
+    // landing is open, unreserved for 3 s and in a straight line.
+    bool TryJumpTrap(int32_t octant, int32_t offset, float distance, const TStoredAnimation* animation);
     // Ends the dodge of a trap or sensor.
     void ClearAvoidance() {
         mAvoidingTrap = false;
@@ -475,9 +500,22 @@ protected:
     // The entity of GetDeathDropDescriptionID beside the body, fading in
     // after fallSeconds.
     void LeaveDeathDrop(bool backwards, float fallSeconds);
+    // The turn or walk of StepDirectMove, without the sensor checks.
+    void StepDirectMoveOnce(float dt);
+    // The sensor steps of CheckSensors.
+    void LookAheadForSensor();
+    bool NoticesSensorNow(TEntity* sensor);
+    // The end of every dodge: the avoid flags cleared, behaviour back on.
+    void QueueDodgeEnd();
     // Puts the fire out once both fire effects are gone or finished.
     void UpdateFire();
     void ReleaseFireEffects();
+    // Gives up the static target and the torture object (an order must then
+    // be made anew for the character).
+    void ReleaseHeldObjects();
+    // The moves and collapse of a character that has just become
+    // incapacitated in the game.
+    void QueueIncapacitatedMoves(int32_t reason);
     // The scale a blow of the local player's attacker goes to.
     int32_t ScaleChosenByLocalAttacker(TEntCharacter* attacker, int32_t scale) const;
     // The first carried swag bag gives up its contents and goes.

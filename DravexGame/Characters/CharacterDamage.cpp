@@ -7,6 +7,7 @@
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -16,12 +17,14 @@
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -124,13 +127,7 @@ void TEntCharacter::Incapacitate(int32_t reason) {
     PutAwayHeldItems(true, false, kNoKeptItemType);
     if (reason != kIncapacitatedForced) SpillSwagBag();
     DropTarget();
-    if (mStaticTarget) mStaticTarget->Release();
-    mStaticTarget = nullptr;
-    if (mTortureObject) {
-        mTortureObject->Release();
-        mTortureObject = nullptr;
-        mResetIncapacitatedOrder = true;
-    }
+    ReleaseHeldObjects();
     if (mCharacterTag == kTagSendTo) mCharacterTag = kTagCapture;
     mCombatState = 0;
     mCombatPhase = 0;
@@ -145,13 +142,49 @@ void TEntCharacter::Incapacitate(int32_t reason) {
         PostGameEvent(TGameEvent(*kIncapacitatedEvents[reason], this, nullptr));
     mIsIncapacitated = true;
     mIncapacitatingScale = reason;
-    if (IsInGame()) {
-        if (reason == kScaleEndurance) {
-            StepOffBlockedTile();
-            QueueAction(new TCEntityActionAnim(GetActionAnimIDs().StandToCollapse, 0), 2);
-        }
-    }
+    if (IsInGame()) QueueIncapacitatedMoves(reason);
     mResetIncapacitatedOrder = true;
+}
+
+void TEntCharacter::ReleaseHeldObjects() {
+    if (mStaticTarget) mStaticTarget->Release();
+    mStaticTarget = nullptr;
+    if (mTortureObject) {
+        mTortureObject->Release();
+        mTortureObject = nullptr;
+        mResetIncapacitatedOrder = true;
+    }
+}
+
+void TEntCharacter::QueueIncapacitatedMoves(int32_t reason) {
+    TGridTile* tile = WorldToTile(mPosition);
+    if (reason == kScaleEndurance) {
+        // A collapse never lands in a wall: off a solid tile first, or back
+        // to the middle of the tile when the wall is just ahead.
+        if (tile && !IsImprisonedCaptive()) {
+            float heading = GetHeading();
+            TVector3 ahead(mPosition.x + 0.25f * std::sin(heading), mPosition.y + 0.25f * std::cos(heading),
+                           mPosition.z);
+            TGridTile* aheadTile = WorldToTile(ahead);
+            if (tile->IsSolid()) {
+                if (TGridTile* free = GetWorldGrid().FindNearestFreeTile(mPosition, tile->mCentre, 2))
+                    QueueAction(new TCEntityActionMoveNoChecks(free->mCentre, 0.0f), 2);
+            } else if (aheadTile && aheadTile->IsSolid()) {
+                QueueAction(new TCEntityActionMoveNoChecks(tile->mCentre, 0.0f), 2);
+            }
+        }
+        QueueAction(new TCEntityActionAnim(GetActionAnimIDs().StandToCollapse, 0), 2);
+    } else if (reason == kScaleSmarts || reason == kScaleAttention) {
+        TVector3 centre;
+        if (tile && !tile->IsSolid() && tile->HasFreeQuad() && ReserveQuadInTile(tile, centre))
+            QueueAction(new TCEntityActionMoveNoChecks(centre, 0.0f), 2);
+    }
+}
+
+TString TEntCharacter::GetStatusText() {
+    if (mIsIncapacitated) return LookupString("STATUS_INCAPACITATED");
+    if (IsInPrisonInteraction() || mHoldingTrap) return LookupString("STATUS_SUFFERING");
+    return LookupString("STATUS_DEFAULT");
 }
 
 bool TEntCharacter::CanRecover() const {

@@ -96,8 +96,7 @@ bool TEntCharacter::GetDebugText(TString& out) {
         shown = true;
     }
     if (DF_ShowFinalTime) {
-        // The route keeps no time to its final destination yet: 0.
-        part.SPrintf("FTime:%0.1f", 0.0);
+        part.SPrintf("FTime:%0.1f", double(GetRouteTimeLeft()));
         AppendWord(out, part.GetData());
         shown = true;
     }

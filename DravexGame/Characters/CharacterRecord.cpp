@@ -5,6 +5,7 @@
 #include "DravexGame/Characters/CharacterAttachment.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -247,7 +248,9 @@ TError TEntCharacter::Load(TAsciiInFilter& filter) {
         case kKeyImmortalityType: mImmortalityType = ReadInteger(); break;
         case kKeyTrapComboCount: mTrapComboCount = ReadInteger(); break;
         case kKeyAvoidingTrap: mAvoidingTrap = std::string(RecordValueText()) != "false"; break;
-        default: break; // "---", "MoveMode", "AttackerCount", "PlayingAnimationData": consumed
+        // The block's own lines follow; the base post-load step restarts it.
+        case kKeyPlayingAnimationData: LoadPlayingAnimation(this, filter); break;
+        default: break; // "---", "MoveMode", "AttackerCount": consumed
         }
     }
     if ((mIsIncapacitated || mIsCaptured) && !scaleRead)

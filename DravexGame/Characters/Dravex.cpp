@@ -229,7 +229,7 @@ void TEntDravex::Destroy() {
     TEntCharacter::Destroy();
 }
 
-TString TEntDravex::GetStatusText() const {
+TString TEntDravex::GetStatusText() {
     static const char* const kNames[4] = {"STATUS_DRAVEX1", "STATUS_DRAVEX2", "STATUS_DRAVEX3", "STATUS_DRAVEX4"};
     return LookupString(kNames[PickGameRandomIndex(4)]);
 }

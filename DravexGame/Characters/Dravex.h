@@ -64,7 +64,7 @@ public:
     void ClearActions(int level) override;
     void MoveTo(const TVector3& point, float stayDuration) override;
     TContextAction GetContextAction(TEntity* target) override;
-    TString GetStatusText() const;
+    TString GetStatusText() override;
 
     // Notoriety of a combo of c gloats at the target's description.
     int32_t GetComboNotoriety(int32_t combo) const;

@@ -158,7 +158,7 @@ TString TEntMinion::GetCurrentOrderName() const { return mOrder ? mOrder->GetNam
 
 TString TEntMinion::GetStatusText() {
     if (mOrder) return mOrder->GetStatusText(this);
-    return GetName();
+    return TEntCharacter::GetStatusText();
 }
 
 // --- Damage, attacks and fights ---

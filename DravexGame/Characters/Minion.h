@@ -91,7 +91,7 @@ public:
     void EnableBehaviour() override;
     // A training slot that can no longer train the minion ends its use.
     bool ShouldEndInteraction() override;
-    TString GetStatusText();
+    TString GetStatusText() override;
     // Called for each of the player's characters before a new alert status
     // is stored.
     void OnAlertStatusChanged(int32_t status);

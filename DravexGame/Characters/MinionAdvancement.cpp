@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -16,7 +17,7 @@ TEntMinionDescription* MinionDescription(uint32_t id) {
 } // namespace
 
 TMinionAdvancementTree::TMinionAdvancementTree()
-    : mParent(kAdvancementSlotCount, nullptr), mPosition(kAdvancementSlotCount, 0), mReachable(kAdvancementSlotCount) {
+    : mParent(kAdvancementSlotCount, 0), mPosition(kAdvancementSlotCount, 0), mReachable(kAdvancementSlotCount) {
     for (int32_t slot = 1; slot < kAdvancementSlotCount; ++slot) {
         uint32_t id = kFirstMinionDescription + uint32_t(slot);
         // Depth first: the last route entry is visited next. A route that
@@ -30,7 +31,7 @@ TMinionAdvancementTree::TMinionAdvancementTree()
             visited.push_back(next);
             TEntMinionDescription* description = MinionDescription(next);
             if (!description) continue;
-            mReachable[size_t(slot)].push_back(description);
+            mReachable[size_t(slot)].push_back(next);
             for (uint32_t routeID : description->mAdvancementRoute) stack.push_back(routeID);
         }
         mPosition[size_t(slot)] = -1;
@@ -40,7 +41,7 @@ TMinionAdvancementTree::TMinionAdvancementTree()
             const auto& route = description->mAdvancementRoute;
             auto found = std::find(route.begin(), route.end(), id);
             if (found == route.end()) continue;
-            mParent[size_t(slot)] = description;
+            mParent[size_t(slot)] = description->GetDescriptionID();
             mPosition[size_t(slot)] = int32_t(found - route.begin());
             break;
         }
@@ -48,18 +49,22 @@ TMinionAdvancementTree::TMinionAdvancementTree()
 }
 
 TEntMinionDescription* TMinionAdvancementTree::GetParent(int32_t slot) const {
-    return IsSlot(slot) ? mParent[size_t(slot)] : nullptr;
+    return IsSlot(slot) && mParent[size_t(slot)] ? MinionDescription(mParent[size_t(slot)]) : nullptr;
 }
 
 int32_t TMinionAdvancementTree::GetPosition(int32_t slot) const { return IsSlot(slot) ? mPosition[size_t(slot)] : -1; }
 
-const std::vector<TEntMinionDescription*>& TMinionAdvancementTree::GetReachable(int32_t slot) const {
-    static const std::vector<TEntMinionDescription*> none;
-    return IsSlot(slot) ? mReachable[size_t(slot)] : none;
+std::vector<TEntMinionDescription*> TMinionAdvancementTree::GetReachable(int32_t slot) const {
+    std::vector<TEntMinionDescription*> out;
+    if (!IsSlot(slot)) return out;
+    for (uint32_t id : mReachable[size_t(slot)])
+        if (TEntMinionDescription* description = MinionDescription(id)) out.push_back(description);
+    return out;
 }
 
 bool TMinionAdvancementTree::IsAdvancingTo(const TEntMinion* minion, int32_t slot) const {
-    return IsSlot(slot) && mParent[size_t(slot)] && minion->GetDescription() == mParent[size_t(slot)] &&
+    return IsSlot(slot) && mParent[size_t(slot)] && minion->GetDescription() &&
+           minion->GetDescription()->GetDescriptionID() == mParent[size_t(slot)] &&
            minion->GetAdvancementScheme() == mPosition[size_t(slot)];
 }
 
@@ -81,7 +86,16 @@ bool TMinionAdvancementTree::IsLineOverCount(TPlayer* player, int32_t slot) cons
     return false;
 }
 
-const TMinionAdvancementTree& GetMinionAdvancementTree() {
-    static const TMinionAdvancementTree tree;
+namespace {
+std::unique_ptr<TMinionAdvancementTree>& TheTree() {
+    static std::unique_ptr<TMinionAdvancementTree> tree;
     return tree;
 }
+} // namespace
+
+const TMinionAdvancementTree& GetMinionAdvancementTree() {
+    if (!TheTree()) TheTree() = std::make_unique<TMinionAdvancementTree>();
+    return *TheTree();
+}
+
+void ResetMinionAdvancementTree() { TheTree().reset(); }

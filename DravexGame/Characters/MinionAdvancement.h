@@ -3,7 +3,9 @@
 // the type index), the description that trains into it, its place in that
 // description's route, and every description reachable from it through the
 // routes (itself first). Built once from the descriptions loaded at its
-// first use.
+// first use. It keeps description IDs and looks the descriptions up when
+// asked, so a description set read again never leaves it pointing at freed
+// descriptions.
 #include "DravexGame/Entities/EntityDescription.h"
 
 #include <cstdint>
@@ -22,7 +24,7 @@ public:
     // Slot s belongs to description 100 + s.
     TEntMinionDescription* GetParent(int32_t slot) const;
     int32_t GetPosition(int32_t slot) const;
-    const std::vector<TEntMinionDescription*>& GetReachable(int32_t slot) const;
+    std::vector<TEntMinionDescription*> GetReachable(int32_t slot) const;
 
     bool IsAdvancingTo(const TEntMinion* minion, int32_t slot) const;
     float GetProgressTowards(const TEntMinion* minion, int32_t slot) const;
@@ -34,10 +36,13 @@ public:
 private:
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < kAdvancementSlotCount; }
 
-    std::vector<TEntMinionDescription*> mParent;
+    std::vector<uint32_t> mParent; // 0 for none
     std::vector<int32_t> mPosition;
-    std::vector<std::vector<TEntMinionDescription*>> mReachable;
+    std::vector<std::vector<uint32_t>> mReachable;
 };
 
 // The one tree, built on first use.
 const TMinionAdvancementTree& GetMinionAdvancementTree();
+// The next use builds the tree again from the descriptions loaded then
+// (tests that load descriptions of their own).
+void ResetMinionAdvancementTree();

@@ -195,7 +195,7 @@ bool TEntDoor::IsWantedOpen() {
         if (onDoor && character->IsIncapacitated()) return true;
         if (!character->IsWithinRadius2D(GetPosition(), radius) || character->GetAccessLevel() < level) continue;
         if (onDoor || (area && under && under->mArea == area)) return true;
-        if (area && character->GetMoveRoute().UsesArea(*character, area)) return true;
+        if (area && character->RoutePassesArea(area)) return true;
     }
     return false;
 }

@@ -381,23 +381,16 @@ TGridTile* TEntSensor::GetLineEndTile() { return mShape ? mShape->GetEndTile() :
 
 // --- The character's side ---
 
-void CheckSensorsAlongMove(TEntCharacter* character, const TVector3& from, const TVector3& to) {
-    if (TEntSensor::GetSensorTable().GetCount() == 0) return;
+TEntSensor* FindSensorCrossed(const TEntCharacter* character, const TVector3& from, const TVector3& to,
+                              const TEntity* skip) {
+    if (TEntSensor::GetSensorTable().GetCount() == 0) return nullptr;
     T2DLineSegment segment = MovementSegment(from, to);
-    std::vector<TEntSensor*> crossed;
+    TEntSensor* found = nullptr;
     TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
-        if (!sensor->IsActive() || sensor == character->GetLastSensor() || !sensor->CanTrigger() ||
+        if (found || sensor == skip || !sensor->IsActive() || !sensor->CanTrigger() ||
             !sensor->ShouldDetect(character) || sensor->IsBlueprint() || !sensor->TestTriggerShape(segment))
             return;
-        crossed.push_back(sensor);
+        found = sensor;
     });
-    for (TEntSensor* sensor : crossed) {
-        // Dealt with now: not again until the character forgets it.
-        if (!character->NoticeSensor(sensor)) continue;
-        // An agent that notices the sensor in time steps round it.
-        if (character->IsKindOf(ET_Agent) && character->CanNoticeSensor(sensor))
-            sensor->Suppress();
-        else
-            sensor->Trigger(character);
-    }
+    return found;
 }

@@ -166,8 +166,8 @@ private:
 // The character's movement over one frame in the ground plane.
 T2DLineSegment MovementSegment(const TVector3& from, const TVector3& to);
 
-// The character's side: each sensor along the frame's movement that counts
-// (active, not the one last dealt with, able to trigger, detecting this
-// character, built, and crossed by the movement) triggers unless the
-// character notices it.
-void CheckSensorsAlongMove(TEntCharacter* character, const TVector3& from, const TVector3& to);
+// The first sensor that counts for the character and whose trigger shape the
+// movement crosses: active, armed, built, detecting the character and not
+// skip (the one it is stepping round); null for none.
+TEntSensor* FindSensorCrossed(const TEntCharacter* character, const TVector3& from, const TVector3& to,
+                              const TEntity* skip);

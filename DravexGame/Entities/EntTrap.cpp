@@ -251,7 +251,7 @@ void TEntTrap::WarnCharacters() {
         FindCharactersOnTile(tile, found);
         for (TEntCharacter* character : found) {
             if (character->IsIncapacitated() || character->IsAvoidingTrap()) continue;
-            AvoidTrap(character, this);
+            character->AvoidTrap(this);
         }
     }
 }

@@ -24,11 +24,8 @@ struct TEntityTraits {
     uint32_t mGroupPurposes = 0;
     bool mSuperAgentDefeatable = false;
     bool mSuperAgentDefeated = false;
-    // Minions: the minion class of the description, the type index the minion
-    // advances toward (-1 none) and its progress per type index.
+    // Minions: the minion class of the description.
     int32_t mMinionClass = 0;
-    int32_t mAdvancingTo = -1;
-    float mProgress[13] = {};
 
     // Objects.
     int32_t mBuildState = 0; // 0 fully built

@@ -2,6 +2,8 @@
 // depots, the population cap, the over-order warning and the balancing of
 // minion training toward the desired counts of each type.
 #include "DravexGame/AI/Minion/PopulationTable.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionAdvancement.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -29,10 +31,18 @@ int32_t MinionTypeIndexOf(const TEntityDescription* description) {
     return int32_t(id - TPlayer::kBasicMinionDescription);
 }
 
-bool IsAdvancingTo(TEntity* minion, int32_t type) {
-    return minion->GetDescription() &&
-           minion->GetDescription()->GetDescriptionID() == GetMinionSourceDescription(type) &&
-           GetEntityTraits(minion).mAdvancingTo == type;
+// The type index the minion trains toward: its route's entry at its
+// scheme, less the first minion description; -1 while it trains toward
+// nothing, kMinionTypeCount for an entry outside the types.
+int32_t AdvancingType(const TEntMinion* minion) {
+    int32_t scheme = minion->GetAdvancementScheme();
+    if (scheme < 0) return -1;
+    auto* description = dynamic_cast<const TEntMinionDescription*>(minion->GetDescription());
+    if (!description || size_t(scheme) >= description->mAdvancementRoute.size()) return TPlayer::kMinionTypeCount;
+    uint32_t id = description->mAdvancementRoute[size_t(scheme)];
+    int32_t type = int32_t(id - TPlayer::kBasicMinionDescription);
+    return id >= TPlayer::kBasicMinionDescription && type < TPlayer::kMinionTypeCount ? type
+                                                                                      : TPlayer::kMinionTypeCount;
 }
 
 } // namespace
@@ -126,30 +136,33 @@ void TPlayer::AutoRecruit() {
 
 void TPlayer::BalanceMinionTypes() {
     if (WorldLayoutPending::IsLoading() || (GetGameConfig() && GetGameConfig()->GameTeardown)) return;
+    const TMinionAdvancementTree& tree = GetMinionAdvancementTree();
     bool canTrain[kMinionTypeCount] = {true};
     int32_t have[kMinionTypeCount] = {};
     int32_t needed[kMinionTypeCount] = {};
-    TLibVector<TEntity*> minions = GetInstancesOfType(ET_Minion);
+    std::vector<TEntMinion*> minions;
+    for (TEntity* entity : GetInstancesOfType(ET_Minion))
+        if (auto* minion = dynamic_cast<TEntMinion*>(entity)) minions.push_back(minion);
 
     for (int32_t i = 1; i < kMinionTypeCount; ++i) {
         canTrain[i] = CanTrainMinionType(this, i);
-        TLibVector<TEntity*> advancing;
-        for (TEntity* minion : minions)
-            if (minion->IsActive() && minion->IsInGame() && IsAdvancingTo(minion, i)) advancing.push_back(minion);
+        std::vector<TEntMinion*> advancing;
+        for (TEntMinion* minion : minions)
+            if (minion->IsActive() && minion->IsInGame() && tree.IsAdvancingTo(minion, i)) advancing.push_back(minion);
         int32_t current =
             mTypeCounts->GetCountByDescriptionID(kBasicMinionDescription + uint32_t(i)) + int32_t(advancing.size());
         int32_t desired = mDesiredMinionCounts[i];
         while (desired < current && !advancing.empty()) {
             size_t lowest = 0;
             for (size_t k = 0; k < advancing.size(); ++k) {
-                float progress = GetEntityTraits(advancing[k]).mProgress[i];
-                if (progress < GetEntityTraits(advancing[lowest]).mProgress[i]) lowest = k;
+                float progress = tree.GetProgressTowards(advancing[k], i);
+                if (progress < tree.GetProgressTowards(advancing[lowest], i)) lowest = k;
                 if (progress < 1e-15f) {
                     lowest = k;
                     break;
                 }
             }
-            GetEntityTraits(advancing[lowest]).mAdvancingTo = -1;
+            advancing[lowest]->SetAdvancementScheme(-1);
             advancing.erase(advancing.begin() + ptrdiff_t(lowest));
             --current;
         }
@@ -162,22 +175,21 @@ void TPlayer::BalanceMinionTypes() {
         for (int32_t b = 0; b < kMinionTypeCount; ++b)
             if (needed[b] > 0 && (pick < 0 || have[b] <= have[pick])) pick = b;
         if (pick < 0) return;
-        TEntity* best = nullptr;
+        const TEntityDescription* source = tree.GetParent(pick);
+        TEntMinion* best = nullptr;
         float bestProgress = -1.0f;
-        for (TEntity* minion : minions) {
-            if (!minion->IsActive() || !minion->GetDescription() ||
-                minion->GetDescription()->GetDescriptionID() != GetMinionSourceDescription(pick))
-                continue;
-            const TEntityTraits& traits = GetEntityTraits(minion);
-            int32_t target = traits.mAdvancingTo;
+        for (TEntMinion* minion : minions) {
+            if (!source || !minion->IsActive() || minion->GetDescription() != source) continue;
+            int32_t target = AdvancingType(minion);
             bool free = target == -1 || (target >= 0 && target < kMinionTypeCount && !canTrain[target]);
-            if (free && traits.mProgress[pick] > bestProgress) {
+            float progress = tree.GetProgressTowards(minion, pick);
+            if (free && progress > bestProgress) {
                 best = minion;
-                bestProgress = traits.mProgress[pick];
+                bestProgress = progress;
             }
         }
         if (best) {
-            GetEntityTraits(best).mAdvancingTo = pick;
+            tree.StartAdvancingTo(best, pick);
             ++have[pick];
             --needed[pick];
         } else {

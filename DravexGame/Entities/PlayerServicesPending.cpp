@@ -59,14 +59,9 @@ int32_t GetGameClockMinutes() { return GameClockMinutesPending; }
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
-uint32_t MinionSourceDescriptions[13] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 bool CanTrainMinionType(TPlayer*, int32_t typeIndex) {
     return typeIndex >= 0 && typeIndex < 13 && MinionTrainable[typeIndex];
-}
-
-uint32_t GetMinionSourceDescription(int32_t typeIndex) {
-    return typeIndex >= 0 && typeIndex < 13 ? MinionSourceDescriptions[typeIndex] : 0;
 }
 
 namespace {
@@ -96,7 +91,6 @@ void ResetPlayerServicesPending() {
     WorldDominationCounts().clear();
     for (int i = 0; i < 13; ++i) {
         MinionTrainable[i] = true;
-        MinionSourceDescriptions[i] = 100;
     }
 }
 

@@ -177,10 +177,7 @@ bool HasTilePatternSet(const TEntityDescription* description);
 
 // Whether the player owns what training toward the type index needs.
 bool CanTrainMinionType(TPlayer* player, int32_t typeIndex);
-// The description minions of the type index train from.
-uint32_t GetMinionSourceDescription(int32_t typeIndex);
 extern bool MinionTrainable[13];
-extern uint32_t MinionSourceDescriptions[13];
 
 // Every stand-in above back to its start.
 void ResetPlayerServicesPending();

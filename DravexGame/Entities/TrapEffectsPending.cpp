@@ -80,15 +80,6 @@ void StopTrapSound(uint32_t tag) {
     if (tag) RecordTrapService(Format("StopSound", std::to_string(tag)));
 }
 
-void AvoidTrap(TEntCharacter* character, TEntTrap* trap) {
-    if (!character->CanDetectTrap(trap)) return;
-    RecordTrapService(Format("AvoidTrap", std::to_string(character->GetEntityID())));
-    character->SetAvoidingTrap(true);
-    if (!trap->IsPsycheTrap()) return;
-    if (TGridTile* tile = trap->FindApproachTile(character))
-        character->QueueActionFirst(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);
-}
-
 std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
     TBBCFXEmitter* emitter = entity && entity->GetClump() ? GetEffectEmitter(entity->GetClump()) : nullptr;
     return emitter ? &emitter->mParameters : nullptr;

@@ -84,9 +84,6 @@ uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, co
 uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position);
 void UpdateTrapSoundPos(uint32_t tag, const TVector3& position);
 void StopTrapSound(uint32_t tag);
-// A warned character dodges the trap when it notices it: it keeps clear of
-// it, and a psyche trap sends it to a free tile beside the trap.
-void AvoidTrap(TEntCharacter* character, TEntTrap* trap);
 // The effect parameter strings of the entity model's emitter component;
 // null when its model has none.
 std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);

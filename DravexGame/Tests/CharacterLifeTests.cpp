@@ -2,6 +2,7 @@
 // local player's tags, recovery held back by the order that holds the
 // character, and a fire without an effect going out.
 #include "DravexGame/AI/Agent/AgentWorldMapPending.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
@@ -106,6 +107,30 @@ TEST_F(CharacterDeathTest, AnAgentWhoseAgencyHasABodyBagLeavesOne) {
     TEntity* bag = FindEntityByDescriptionID(kBodyBag);
     ASSERT_NE(bag, nullptr);
     EXPECT_TRUE(agent->IsWithinRadius2D(bag->GetPosition(), 1.0f)) << "beside the body";
+}
+
+TEST_F(CharacterDeathTest, AnIncapacitatedCharacterKeepsClearOfWallsAndOfOthersQuads) {
+    // Collapsing with a wall a quarter unit ahead: back to the middle of its
+    // own tile first, then the collapse.
+    TVector3 nearWall = Tile(8, 8)->mCentre;
+    nearWall.y += 0.9f;
+    TEntCharacter* tired = Added(nearWall);
+    BlockAhead(tired);
+    tired->Incapacitate(kScaleEndurance);
+    const auto& actions = tired->GetActionQueue().GetActions();
+    ASSERT_EQ(actions.size(), 2u);
+    auto* back = dynamic_cast<TCEntityActionMoveNoChecks*>(actions.front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTarget(), Tile(8, 8)->mCentre);
+    EXPECT_EQ(actions.back()->GetType(), kActionAnim);
+
+    // Confused: onto a quad of its own tile, reserved.
+    TEntCharacter* confused = Added(Tile(4, 4)->mCentre);
+    confused->Incapacitate(kScaleSmarts);
+    ASSERT_EQ(confused->GetActionQueue().GetCount(), 1);
+    EXPECT_EQ(confused->GetCurrentAction()->GetType(), kActionMoveNoChecks);
+    EXPECT_TRUE(confused->HasQuadReservation());
+    EXPECT_EQ(WorldToTile(confused->GetQuadReservationPosition()), Tile(4, 4));
 }
 
 class CharacterDamageTest : public minionstest::TMinionFixture {

@@ -2,6 +2,7 @@
 // immortals, movement flags and direct moves, noticing sensors, items.
 #include "DravexGame/Tests/CharacterTestSupport.h"
 
+#include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
@@ -323,6 +324,16 @@ TEST_F(CharacterRecordTest, IgnoredKeysAndIncapacitationWithoutAScale) {
     TEntCharacter* dead = Load("---\nIsIncapacitated\nIncapacitatingScale=Health\n-----\n");
     dead->PostLoad();
     EXPECT_FALSE(dead->IsActive());
+}
+
+TEST_F(CharacterRecordTest, APlayingAnimationBlockLeavesTheKeysAfterItToTheCharacter) {
+    TEntCharacter* character = Load("---\nName=A\nPlayingAnimationData\nPlayingAnimation=5\nLoopCount=0\n"
+                                    "Position=0.5\n-----\nAccessLevel=2\n-----\n");
+    EXPECT_EQ(character->GetAccessLevel(), 2);
+    ASSERT_EQ(GetPendingPlayingAnimations().size(), 1u);
+    EXPECT_EQ(GetPendingPlayingAnimations()[0]->mEntityID, character->GetEntityID());
+    EXPECT_EQ(GetPendingPlayingAnimations()[0]->mFlags, uint32_t(TPlayingAnimationRecord::LoopForever));
+    ClearPendingPlayingAnimations();
 }
 
 TEST_F(CharacterRecordTest, AnAccessLevelOutOfRangeFailsTheLoad) {

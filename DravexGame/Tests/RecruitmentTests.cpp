@@ -1,5 +1,7 @@
 // Minion recruitment at the depots, the population cap, the over-order
 // warning and the balancing of minion training.
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionAdvancement.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "PlayerTestSupport.h"
 
@@ -11,13 +13,31 @@ class RecruitmentTest : public TPlayerFixture {
 protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
-        AddDescription(100, "Minion");
+        AddDescription(100, "Minion", "AdvancementRoute=101\nAdvancementRoute=102\n");
         AddDescription(101, "Minion");
         AddDescription(102, "Minion");
         AddDescription(150, "Henchman");
         AddDescription(50, "StrongRoom");
         AddDescription(60, "Depot");
         mPlayer = MakeLocalPlayer();
+        ResetMinionAdvancementTree();
+    }
+    void TearDown() override {
+        ResetMinionAdvancementTree();
+        TPlayerFixture::TearDown();
+    }
+    // A basic minion in the game whose progress toward both trained types
+    // is the same.
+    TEntMinion* Trainee(float progress) {
+        auto* minion = dynamic_cast<TEntMinion*>(Make(100));
+        minion->AddToGame(mPlayer);
+        for (auto& entry : minion->AdvancementProgress()) entry.mProgress = progress;
+        return minion;
+    }
+    // The type index a minion trains toward, -1 for none.
+    static int32_t Target(const TEntMinion* minion) {
+        int32_t scheme = minion->GetAdvancementScheme();
+        return scheme < 0 ? -1 : scheme + 1;
     }
     TEntity* Depot(float x) {
         TEntity* depot = Make(60);
@@ -126,40 +146,29 @@ TEST_F(RecruitmentTest, HenchmenDoNotCountTowardThePopulation) {
 }
 
 TEST_F(RecruitmentTest, LoweringADesiredCountCancelsTheLeastAdvancedFirst) {
-    std::vector<TEntity*> minions;
-    for (float progress : {0.5f, 0.2f, 0.9f}) {
-        TEntity* minion = Make(100);
-        minion->AddToGame(mPlayer);
-        GetEntityTraits(minion).mProgress[1] = progress;
-        minions.push_back(minion);
-    }
+    std::vector<TEntMinion*> minions;
+    for (float progress : {0.5f, 0.2f, 0.9f}) minions.push_back(Trainee(progress));
     Want(101, 3);
-    for (TEntity* minion : minions) EXPECT_EQ(GetEntityTraits(minion).mAdvancingTo, 1);
+    for (TEntMinion* minion : minions) EXPECT_EQ(Target(minion), 1);
     Want(101, 1);
-    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, -1);
-    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, -1);
-    EXPECT_EQ(GetEntityTraits(minions[2]).mAdvancingTo, 1) << "the most advanced keeps training";
+    EXPECT_EQ(Target(minions[0]), -1);
+    EXPECT_EQ(Target(minions[1]), -1);
+    EXPECT_EQ(Target(minions[2]), 1) << "the most advanced keeps training";
 }
 
 TEST_F(RecruitmentTest, TrainingGoesToTheTypeWithFewestAdvancingAndSkipsUntrainableTypes) {
-    std::vector<TEntity*> minions;
-    for (float progress : {0.1f, 0.3f}) {
-        TEntity* minion = Make(100);
-        minion->AddToGame(mPlayer);
-        GetEntityTraits(minion).mProgress[1] = progress;
-        GetEntityTraits(minion).mProgress[2] = progress;
-        minions.push_back(minion);
-    }
+    std::vector<TEntMinion*> minions;
+    for (float progress : {0.1f, 0.3f}) minions.push_back(Trainee(progress));
     MinionTrainable[2] = false;
     Want(102, 1);
-    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, -1);
-    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, -1);
+    EXPECT_EQ(Target(minions[0]), -1);
+    EXPECT_EQ(Target(minions[1]), -1);
     MinionTrainable[2] = true;
     Want(101, 1);
     // Both types need one, neither has any: the higher index is served
     // first and takes the most advanced minion.
-    EXPECT_EQ(GetEntityTraits(minions[1]).mAdvancingTo, 2);
-    EXPECT_EQ(GetEntityTraits(minions[0]).mAdvancingTo, 1);
+    EXPECT_EQ(Target(minions[1]), 2);
+    EXPECT_EQ(Target(minions[0]), 1);
 }
 
 } // namespace

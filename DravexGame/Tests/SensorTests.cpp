@@ -45,13 +45,13 @@ TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     TTrapNetworkNode watcher(nullptr);
     pad->GetTrapNetworkNode()->AddOutgoingLink(&watcher);
     watcher.AddIncomingLink(pad->GetTrapNetworkNode());
-    CheckSensorsAlongMove(walker, TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
     EXPECT_TRUE(watcher.Update());
     EXPECT_NE(std::find(TrapServiceLog().begin(), TrapServiceLog().end(),
                         "PlaySound //" + std::to_string(TResource::StrToID("click"))),
               TrapServiceLog().end());
     size_t logged = TrapServiceLog().size();
-    CheckSensorsAlongMove(walker, TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
+    walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
     EXPECT_EQ(TrapServiceLog().size(), logged) << "the sensor last dealt with does not count again";
     EXPECT_TRUE(pad->IsActive()) << "a pad without a caught animation or an effect stays";
 }
@@ -156,7 +156,7 @@ TEST_F(SensorTest, ADisarmedPadIgnoresWalkersForFiveSecondsFromItsLastDisarm) {
     EXPECT_FALSE(pad->CanTrigger()) << "the second disarm started the five seconds again";
     size_t logged = TrapServiceLog().size();
     TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
-    CheckSensorsAlongMove(walker, TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
     EXPECT_EQ(TrapServiceLog().size(), logged) << "the walker is ignored";
     run(3);
     EXPECT_TRUE(pad->CanTrigger());

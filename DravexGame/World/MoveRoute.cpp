@@ -427,7 +427,7 @@ void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas)
         TGridTile* tile = WorldToTile(character->GetPosition());
         TGridArea* own = tile ? tile->mArea : nullptr;
         for (TGridArea* area : areas)
-            if (area == own || character->GetMoveRoute().UsesArea(*character, area)) {
+            if (area == own || character->RoutePassesArea(area)) {
                 character->StopMoving();
                 break;
             }

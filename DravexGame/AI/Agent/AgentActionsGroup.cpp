@@ -32,7 +32,7 @@ TEntAgent* OtherLeader(TEntAgent* agent) {
     return leader != agent ? leader : nullptr;
 }
 
-float RemainingTravelTime(TEntAgent* agent) { return agent->GetMoveRoute().GetTimeToChunkEnd(); }
+float RemainingTravelTime(TEntAgent* agent) { return agent->GetRouteTimeLeft(); }
 
 bool HasFreeQuadAt(const TVector3& position) {
     TGridTile* tile = WorldToTile(position);

@@ -1,0 +1,164 @@
+// The character's side of sensors and traps: the look-ahead and under-foot
+// sensor checks that run as it walks, and the dodges round a sensor or a trap.
+#include "DravexGame/Characters/Character.h"
+
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Characters/CharacterStateActions.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int32_t kDodgeAnimFlags = 0x860;
+constexpr float kJumpReservationWindow = 3.0f;
+
+TTime Now() { return GetGameTimer().GetFrameTime(); }
+
+// A sensor stands on the tile under it; the grid may also list it as the
+// tile's occupant.
+bool SensorOccupies(const TEntSensor* sensor, const TGridTile* tile) {
+    return tile && (tile->mOccupant == sensor || WorldToTile(sensor->GetPosition()) == tile);
+}
+
+// The point distance away from position in the octant's direction.
+TVector3 PointInOctant(const TVector3& position, int32_t octant, float distance) {
+    float angle = float(octant) * (kPi / 4.0f);
+    return TVector3(position.x + distance * std::sin(angle), position.y + distance * std::cos(angle), position.z);
+}
+
+// Whether the character is immune to sensors by its description.
+bool IsImmuneToSensors(const TEntCharacter* character) {
+    const TEntCharacterDescription* description = character->GetCharacterDescription();
+    return description && description->mImmuneToSensors;
+}
+
+} // namespace
+
+// The look a second ahead is not run yet: every character that notices
+// sensors would then pass each sensor it walks at without setting it off.
+void TEntCharacter::CheckSensors() {
+    if (mIsCaptured || !IsActive() || !IsInGame()) return;
+    ForgetSensorWhenDue();
+    CheckSensorUnderFoot(mLastPosition, mPosition);
+}
+
+bool TEntCharacter::NoticesSensorNow(TEntity* sensor) {
+    return (IsImmuneToSensors(this) || CanNoticeSensor(sensor)) && !DF_AlwaysTripSensors;
+}
+
+void TEntCharacter::LookAheadForSensor() {
+    TEntSensor* sensor = FindSensorCrossed(
+        this, mPosition, TVector3(mPosition.x + mVelocity.x, mPosition.y + mVelocity.y, mPosition.z), mAvoidingSensor);
+    if (!sensor || sensor == mLastSensor) return;
+    TGridTile* tile = WorldToTile(mPosition);
+    bool beside = false;
+    for (int direction = 0; tile && direction < 8 && !beside; ++direction) {
+        TGridTile* neighbour = GetWorldGrid().GetNeighbourTile(tile, direction);
+        beside = neighbour && neighbour != tile && SensorOccupies(sensor, neighbour);
+    }
+    if (!beside) return;
+    mLastSensor = sensor;
+    mSensorForgetTime = Now() + kSensorForgetWait;
+    if (!NoticesSensorNow(sensor)) return;
+    if (!IsKindOf(ET_Agent) || IsImmuneToSensors(this)) {
+        sensor->Suppress();
+        return;
+    }
+    StopMoving();
+    AvoidSensor(sensor);
+}
+
+void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
+    TEntSensor* sensor = FindSensorCrossed(this, from, to, mAvoidingSensor);
+    // Dealt with now: not again until the character forgets it.
+    if (!sensor || !NoticeSensor(sensor)) return;
+    // An agent that notices the sensor in time steps round it.
+    if (IsKindOf(ET_Agent) && CanNoticeSensor(sensor))
+        sensor->Suppress();
+    else
+        sensor->Trigger(this);
+}
+
+void TEntCharacter::AvoidSensor(TEntity* sensor) {
+    auto* asSensor = dynamic_cast<TEntSensor*>(sensor);
+    if (!asSensor || mAvoidingTrap || mAvoidingSensor || !mAnimation) return;
+    const TEntityDescription* description = asSensor->GetDescription();
+    uint32_t sensorDescriptionID = description ? description->GetDescriptionID() : 0;
+    int32_t octant = GetFacingOctant();
+    for (const auto& entry : mAnimation->GetLocomotion().GetSensorAvoidanceTable()) {
+        if (entry.mSensorDescriptionID != sensorDescriptionID || !entry.mAnimation) continue;
+        TVector3 landing = PointInOctant(mPosition, octant, entry.mDistance);
+        TGridTile* tile = WorldToTile(landing);
+        if (!tile || tile->IsSolid() || SensorOccupies(asSensor, tile) ||
+            !GetWorldGrid().HasLineOfSight(mPosition, landing))
+            continue;
+        mAvoidingSensor = sensor;
+        mAvoidingSensorID = sensor->GetEntityID();
+        ClearActions(0);
+        DisableBehaviour();
+        SetHeading(float(octant) * (kPi / 4.0f));
+        for (int32_t repeat = 0; repeat < entry.mRepeatCount; ++repeat)
+            QueueAction(new TCEntityActionAnim(entry.mAnimation->GetID(), kDodgeAnimFlags), 1);
+        QueueDodgeEnd();
+        return;
+    }
+}
+
+void TEntCharacter::QueueDodgeEnd() {
+    QueueAction(new TCEntityActionResetAvoidTrapAndSensor(), 2);
+    QueueAction(new TCEntityActionEnableBehaviour(true), 2);
+}
+
+void TEntCharacter::AvoidTrap(TEntity* trap) {
+    auto* asTrap = dynamic_cast<TEntTrap*>(trap);
+    if (!asTrap || mAvoidingTrap || mAvoidingSensor) return;
+    if (!((CanDetectTrap(trap) && !DF_TrapDetectFail) || DF_TrapDetectSucceed)) return;
+    if (asTrap->IsPsycheTrap()) {
+        ClearActions(0);
+        DisableBehaviour();
+        TVector3 centre;
+        if (TGridTile* away = asTrap->FindApproachTile(this); away && ReserveQuadInTile(away, centre))
+            QueueAction(new TCEntityActionMoveTo(centre, 0.0f), 0);
+        QueueAction(new TCEntityActionTurnToFace(asTrap->GetPosition()), 0);
+        static const uint32_t kAvoidPsyche = TResource::StrToID("avoidpsyche");
+        QueueAction(new TCEntityActionAnim(kAvoidPsyche, 0), 0);
+        QueueDodgeEnd();
+    } else {
+        if (!mAnimation) return;
+        int32_t octant = GetFacingOctant();
+        bool jumped = false;
+        for (const auto& entry : mAnimation->GetLocomotion().GetAvoidanceTable())
+            if ((jumped = TryJumpTrap(octant, entry.mOctantOffset, entry.mDistance, entry.mAnimation))) break;
+        if (!jumped) return;
+    }
+    mAvoidingTrap = true;
+}
+
+bool TEntCharacter::TryJumpTrap(int32_t octant, int32_t offset, float distance, const TStoredAnimation* animation) {
+    if (!animation) return false;
+    int32_t direction = (((octant + offset) % 8) + 8) % 8;
+    TVector3 landing = PointInOctant(mPosition, direction, distance);
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* tile = WorldToTile(landing);
+    if (!tile || tile->IsSolid() || tile->IsBlockedByObject() ||
+        grid.IsTimeSlotReserved(landing, kJumpReservationWindow) || !grid.HasLineOfSight(mPosition, landing))
+        return false;
+    ClearActions(0);
+    DisableBehaviour();
+    SetHeading(float(octant) * (kPi / 4.0f));
+    QueueAction(new TCEntityActionAnim(animation->GetID(), kDodgeAnimFlags), 1);
+    QueueDodgeEnd();
+    return true;
+}
