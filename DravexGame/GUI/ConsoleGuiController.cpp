@@ -1,8 +1,23 @@
 #include "DravexGame/GUI/ConsoleGuiController.h"
 
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConsole.h"
 #include "TarnBase/General/WindowSystem.h"
+
+void TConsoleGuiController::Open() {
+    TGuiController::Open();
+    if (UsesConsole()) CreateConsole(this);
+    // The render list knows the controller by its 2D world.
+    T2DWorld* world = this;
+    if (!FindRenderWorld(world)) AddRenderWorld(world, RenderOrder);
+}
+
+void TConsoleGuiController::Close() {
+    TGuiController::Close();
+    if (UsesConsole()) DetachConsole();
+    RemoveRenderWorld(static_cast<T2DWorld*>(this));
+}
 
 // A click outside the GUI takes the key focus away from the control that
 // holds it.

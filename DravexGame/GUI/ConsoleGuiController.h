@@ -1,6 +1,6 @@
 #pragma once
-// TConsoleGuiController: a GUI controller that toggles the developer
-// console from the keyboard and drops the key focus when the player clicks
+// TConsoleGuiController: a GUI controller that holds the developer console
+// while it is open, toggles it from the keyboard and drops the key focus when the player clicks
 // outside the GUI.
 #include "TarnGUI/Framework/GuiController.h"
 
@@ -10,6 +10,10 @@ public:
     TConsoleGuiController(const TConsoleGuiController&) = delete;
     TConsoleGuiController& operator=(const TConsoleGuiController&) = delete;
 
+    // Opening brings the console and the log window to this controller and
+    // puts its 2D world in the render list; closing takes them off again.
+    void Open() override;
+    void Close() override;
     void ProcessGuiMouse() override;
     uint32_t ProcessGuiKeyboard() override;
     virtual bool UsesConsole() const { return true; }
@@ -17,5 +21,6 @@ public:
     bool IsMouseOverGui() const { return mMouseOverGui; }
 
 protected:
+    static constexpr float RenderOrder = 5.0f;
     bool mMouseOverGui = false;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class TCamera;
 class TControl;
 class TEntity;
 class TFont;
@@ -117,6 +118,10 @@ public:
     // the front end, is on screen); world input and the camera need it.
     virtual bool IsMainWorldVisible() const;
     TFont* GetFont() const { return mFont; }
+    // Writes the text with the controller's font, starting at the world
+    // point's place on the screen, seen through the camera (null: the
+    // scene's). False when the point is off the screen or behind the camera.
+    bool DrawWorldText(const TVector3& point, const char* text, TCamera* camera);
     TImageSet* GetCursorImageSet() const { return mCursorImageSet; }
     TOctWorld* GetOverlayWorld() const { return mOverlayWorld; }
 

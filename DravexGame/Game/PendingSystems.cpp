@@ -81,7 +81,6 @@ void LoadEntityDescriptionSet() {
     ::LoadEntityDescriptionSet();
 }
 void ReleaseEntityDescriptionModels() { Trace(__func__); } // visual effects: ReleaseEntityDescriptionModels
-void DestroyConsoleWindows() { Trace(__func__); } // GUI controls: the console dialog and log window (TConsole, TDialog)
 
 // --- The main loop ---
 void UpdateGameAudio() {

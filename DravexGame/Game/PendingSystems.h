@@ -38,7 +38,6 @@ void OpenGameAudio();
 void CloseGameAudio();
 void LoadEntityDescriptionSet();
 void ReleaseEntityDescriptionModels();
-void DestroyConsoleWindows();
 
 // --- The main loop ---
 void UpdateGameAudio();

@@ -80,8 +80,6 @@ void TFrontEndTask::Initialise() {
     mCamera = new TCamera;
     Pending::CreateGuiControllers();
     PumpLoadingScreen();
-    // The console belongs to the GUI controller that has just opened.
-    CreateConsole();
     UseAllDeveloperCommandSets();
     TInitialisation::Initialise();
 }

@@ -2,9 +2,11 @@
 
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/LogWindow.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Framework/GuiController.h"
 
 #include <cstring>
 #include <strings.h>
@@ -12,6 +14,7 @@
 namespace {
 
 TGameConsole* g_Console = nullptr;
+TLogWindow* g_LogWindow = nullptr;
 TEntity* g_WatchedEntity = nullptr;
 
 TCVar<int> Cons_TabWidth("Cons_TabWidth", "The column width of console lists, in characters.", 25);
@@ -44,29 +47,88 @@ TGameCommand HelpCommand("Help", "Describes console commands and variables. Synt
 
 // --- The console ---
 
-void TGameConsole::HandleInput(const TConsoleText& text) {
-    mHistory.push_back(text);
+TGameConsole::~TGameConsole() = default;
+
+void TGameConsole::HandleInput(TConsoleText& text) {
+    TConsole::HandleInput(text);
     ExecuteConsoleLine(text.GetData());
 }
 
 bool TGameConsole::CompleteText(TConsoleText& text) { return TCCmd::CompleteString(text); }
 
-void TGameConsole::Msg(const TConsoleText& text, const TColour& colour) {
+void TGameConsole::Msg(const TConsoleText& text, TColour& colour) {
     mMessages.push_back({text, colour});
     TracewellDebugPrintf("Console: %s\n", text.GetData() ? text.GetData() : "");
+    TConsole::Msg(text, colour);
 }
 
-void CreateConsole() {
-    if (!g_Console) g_Console = new TGameConsole;
-    g_Console->Show(false);
+namespace {
+
+// The control flag of the controls the game's GUI controller draws above
+// the others.
+constexpr uint32_t kStaysOnTop = 0x200;
+
+// Where the windows wait while no GUI controller has them: before the first
+// controller opens, and on their way out at shutdown.
+TGuiController& HoldingController() {
+    static TGuiController holder;
+    return holder;
+}
+
+// Builds one of the two windows: named, laid out from its settings bank,
+// above the other controls and hidden.
+void BuildWindow(TDialog& window, TGuiController* controller, const char* name, const char* bank) {
+    window.Initialize(controller, controller, name, true);
+    window.UseSettings(bank, name, "");
+    window.SetSize(window.GetSize());
+    window.SetFlag(kStaysOnTop, true);
+    window.SetHidden(true);
+}
+
+void MoveWindow(TDialog& window, TGuiController* controller) {
+    if (TGuiElement* parent = window.GetParent()) parent->RemoveControl(&window);
+    window.SwitchGC(controller);
+}
+
+} // namespace
+
+void CreateConsole(TGuiController* controller) {
+    if (!controller) controller = &HoldingController();
+    if (!g_Console) {
+        g_Console = new TGameConsole;
+        BuildWindow(*g_Console, controller, "ConsoleDialog", "consoledialog.csb");
+        g_LogWindow = new TLogWindow;
+        BuildWindow(*g_LogWindow, controller, "LogWindow", "logwindow.csb");
+    } else if (g_Console->GetParentGC() != controller) {
+        MoveWindow(*g_Console, controller);
+        MoveWindow(*g_LogWindow, controller);
+        g_Console->Show(false);
+        g_LogWindow->SetHidden(true);
+    }
+    // Routed again on every opening: the controller that closed before
+    // stopped it.
     TCCmd::SetOutput(ConsoleOutput);
 }
 
-void DetachConsole() { TCCmd::SetOutput(nullptr); }
+// The windows leave their controller for the holding one, so that they
+// never point at a controller that is gone.
+void DetachConsole() {
+    TCCmd::SetOutput(nullptr);
+    if (!g_Console) return;
+    // A line half typed does not survive the move, nor the key focus.
+    g_Console->GetInputField().ClearTextBuffer();
+    if (!g_Console->IsHidden()) g_Console->Show(false);
+    MoveWindow(*g_Console, &HoldingController());
+    MoveWindow(*g_LogWindow, &HoldingController());
+}
 
 void DestroyConsole() {
     if (!g_Console) return;
     DetachConsole();
+    HoldingController().RemoveControl(g_Console);
+    HoldingController().RemoveControl(g_LogWindow);
+    delete g_LogWindow;
+    g_LogWindow = nullptr;
     delete g_Console;
     g_Console = nullptr;
 }
@@ -76,6 +138,7 @@ void ToggleConsole() {
 }
 
 TGameConsole* GetConsole() { return g_Console; }
+TLogWindow* GetLogWindow() { return g_LogWindow; }
 
 // --- Printing ---
 
@@ -86,7 +149,8 @@ void ConsoleMsg(const TConsoleText& text) {
 }
 
 void ConsoleMsgColour(const TConsoleText& text, const TColour& colour) {
-    if (g_Console) g_Console->Msg(text, colour);
+    TColour shown = colour;
+    if (g_Console) g_Console->Msg(text, shown);
 }
 
 void ConsolePrint(const char* text) { ConsoleMsg(TConsoleText(text ? text : "")); }
@@ -95,9 +159,12 @@ void ConsolePrintColour(const char* text, const TColour& colour) {
     ConsoleMsgColour(TConsoleText(text ? text : ""), colour);
 }
 
-void SetWatchedEntity(TEntity* entity) { g_WatchedEntity = entity; }
+void SetWatchedEntity(TEntity* entity) {
+    g_WatchedEntity = entity;
+    if (g_LogWindow) g_LogWindow->SetHidden(entity == nullptr);
+}
 TEntity* GetWatchedEntity() { return g_WatchedEntity; }
-bool IsLogWindowShown() { return g_WatchedEntity != nullptr; }
+bool IsLogWindowShown() { return g_LogWindow && !g_LogWindow->IsHidden(); }
 
 // --- Running lines ---
 

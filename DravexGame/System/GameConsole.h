@@ -5,12 +5,12 @@
 // the "Help" command, and the print functions the rest of the game writes
 // to the console with. Output made while no console exists is dropped.
 //
-// Headless nobody reads the screen, so every message the console receives
-// is also written to the debug log. Game thread only.
+// Game thread only.
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/Colour.h"
+#include "TarnGUI/Controls/Console.h"
 
 typedef TString TConsoleText;
 
@@ -25,7 +25,11 @@ private:
     TFunction mFunction;
 };
 
-class TGameConsole {
+// The game's console: the GUI console whose typed lines run as console
+// commands and whose Tab completes command names. Every message it receives
+// is also kept in a list of its own (and written to the debug log), as
+// headless nobody reads the screen.
+class TGameConsole : public TConsole {
 public:
     struct TMessage {
         TConsoleText Text;
@@ -33,39 +37,42 @@ public:
     };
 
     TGameConsole() = default;
-    virtual ~TGameConsole() = default;
+    ~TGameConsole() override;
     TGameConsole(const TGameConsole&) = delete;
     TGameConsole& operator=(const TGameConsole&) = delete;
 
-    // A typed line: remembered, then run.
-    virtual void HandleInput(const TConsoleText& text);
+    // The console's echo of the line, then the line is run.
+    void HandleInput(TConsoleText& text) override;
     // Completes the typed line in place (command names, then arguments).
-    virtual bool CompleteText(TConsoleText& text);
+    bool CompleteText(TConsoleText& text) override;
+    using TConsole::Msg;
+    void Msg(const TConsoleText& text, TColour& colour) override;
 
-    void Msg(const TConsoleText& text, const TColour& colour = TColour(1.0f, 1.0f, 1.0f));
     const TLibVector<TMessage>& GetMessages() const { return mMessages; }
-    const TLibVector<TConsoleText>& GetHistory() const { return mHistory; }
     void ClearMessages() { mMessages.clear(); }
-
-    bool IsHidden() const { return mHidden; }
-    void Show(bool show) { mHidden = !show; }
 
 private:
     TLibVector<TMessage> mMessages;
-    TLibVector<TConsoleText> mHistory;
-    bool mHidden = true;
 };
 
-// Creates the console (hidden) unless it exists and routes all console
-// output to it.
-void CreateConsole();
-// Stops the routing; the console stays.
+class TGuiController;
+class TLogWindow;
+
+// Creates the console and the log window on the controller (both hidden)
+// and routes all console output to the console; when they exist, moves
+// both to the controller and hides them, unless the console is on it
+// already. Without a controller they wait on a holding controller of this
+// module's own until a GUI controller opens.
+void CreateConsole(TGuiController* controller = nullptr);
+// Stops the routing and takes both windows off their controller.
 void DetachConsole();
-// Detaches and destroys the console (application shutdown).
+// Detaches and destroys the console and the log window (application
+// shutdown).
 void DestroyConsole();
 void ToggleConsole();
 // Null when no console exists.
 TGameConsole* GetConsole();
+TLogWindow* GetLogWindow();
 
 // The output callback of TCCmd.
 void ConsoleOutput(const TConsoleText& text);

@@ -1,7 +1,12 @@
 #include "DravexGame/System/GameConsole.h"
 
+#include "DravexGame/GUI/ConsoleGuiController.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/System/LogWindow.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,9 +91,70 @@ TEST_F(GameConsoleTest, OutputWithoutAConsoleIsDropped) {
     EXPECT_EQ(g_Arguments, "quiet");
     CreateConsole();
     EXPECT_TRUE(Lines().empty());
-    GetConsole()->HandleInput("ZqShortCmd typed");
+    TConsoleText typed("ZqShortCmd typed");
+    GetConsole()->HandleInput(typed);
     EXPECT_EQ(g_Arguments, "typed");
-    EXPECT_EQ(GetConsole()->GetHistory().size(), 1u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"ZqShortCmd typed"}) << "the console echoes the typed line";
+}
+
+} // namespace
+
+namespace {
+
+bool HasChild(TGuiController& controller, TControl* control) {
+    const auto& children = *controller.GetChildren();
+    return std::find(children.begin(), children.end(), control) != children.end();
+}
+
+// The console and the log window follow the controller that opens, hidden,
+// and the console hears TCCmd output only while a controller holds it.
+TEST(ConsoleWindowsTest, FollowTheControllerThatOpens) {
+    DestroyConsole();
+    TConsoleGuiController first;
+    TConsoleGuiController second;
+    first.Open();
+    TGameConsole* console = GetConsole();
+    TLogWindow* log = GetLogWindow();
+    ASSERT_NE(console, nullptr);
+    ASSERT_NE(log, nullptr);
+    for (TDialog* window : {static_cast<TDialog*>(console), static_cast<TDialog*>(log)}) {
+        EXPECT_EQ(window->GetParentGC(), &first);
+        EXPECT_TRUE(HasChild(first, window));
+        EXPECT_TRUE(window->IsHidden());
+        EXPECT_TRUE(window->IsFlag(0x200)) << "drawn above the other controls";
+    }
+    EXPECT_EQ(console->GetControlName(), "ConsoleDialog");
+    EXPECT_EQ(log->GetControlName(), "LogWindow");
+    EXPECT_EQ(log->GetMessageList().GetControlName(), "MessageList");
+    EXPECT_TRUE(FindRenderWorld(static_cast<T2DWorld*>(&first)));
+
+    ToggleConsole();
+    EXPECT_FALSE(console->IsHidden());
+    CreateConsole(&first);
+    EXPECT_FALSE(console->IsHidden()) << "already on that controller: nothing happens";
+
+    first.Close();
+    EXPECT_FALSE(HasChild(first, console));
+    EXPECT_FALSE(HasChild(first, log));
+    EXPECT_TRUE(console->IsHidden());
+    EXPECT_FALSE(FindRenderWorld(static_cast<T2DWorld*>(&first)));
+    console->ClearMessages();
+    ExecuteConsoleLine("ZqUnknownWord");
+    EXPECT_TRUE(console->GetMessages().empty()) << "nothing routed while detached";
+
+    second.Open();
+    EXPECT_EQ(GetConsole(), console) << "moved, not made again";
+    EXPECT_EQ(console->GetParentGC(), &second);
+    EXPECT_EQ(log->GetParentGC(), &second);
+    EXPECT_TRUE(HasChild(second, console));
+    ExecuteConsoleLine("ZqUnknownWord");
+    EXPECT_FALSE(console->GetMessages().empty());
+    second.Close();
+
+    DestroyConsole();
+    EXPECT_EQ(GetConsole(), nullptr);
+    EXPECT_EQ(GetLogWindow(), nullptr);
+    ConsolePrint("dropped");
 }
 
 } // namespace

@@ -7,6 +7,7 @@ IMPLEMENT_CLASS_DERIVATION_1(TBinkDecoder, TDynamicTask, "Middleware/TarnGraphic
 
 namespace {
 int g_MovieLength = 3;
+bool g_CreateThreads = true;
 constexpr int kFrameSize = 64;
 } // namespace
 
@@ -49,3 +50,9 @@ void TBinkDecoder::Process() {
 
 void TBinkDecoder::SetMovieLength(int frames) { g_MovieLength = frames > 0 ? frames : 1; }
 int TBinkDecoder::GetMovieLength() { return g_MovieLength; }
+
+void TBinkDecoder::SetCreateThreads(bool create) {
+    g_CreateThreads = create;
+    TGraphicsLog::Get().Record("TBinkDecoder::SetCreateThreads", {create ? 1.0f : 0.0f});
+}
+bool TBinkDecoder::GetCreateThreads() { return g_CreateThreads; }

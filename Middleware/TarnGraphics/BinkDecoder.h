@@ -35,6 +35,11 @@ public:
     TTexture* GetRenderedMovieFrame() const { return mFrameTexture; }
     TRectangle GetFrameUVRect() const { return TRectangle(0.0f, 1.0f, 0.0f, 1.0f); }
 
+    // Whether decoders made from now on decode on threads of their own
+    // (headless there are none: the wish is recorded).
+    static void SetCreateThreads(bool create);
+    static bool GetCreateThreads();
+
     // The frames every movie lasts (at least 1); 3 at first.
     static void SetMovieLength(int frames);
     static int GetMovieLength();

@@ -3,6 +3,7 @@
 // adapter's modes and the current mode. Headless, the one adapter offers a
 // fixed list of modes and a mode change is only recorded.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TDisplayMode {
@@ -15,6 +16,8 @@ class CD3DApplication {
 public:
     CD3DApplication();
 
+    // The display adapters' names; headless there is one.
+    std::vector<std::string> GetAvailableAdapters() const { return {"Headless display adapter"}; }
     const std::vector<TDisplayMode>& GetAvailableModes() const { return mModes; }
     int GetCurrentAdapter() const { return 0; }
     const TDisplayMode& GetCurrentMode() const { return mCurrent; }

@@ -1,6 +1,7 @@
 #include "Middleware/TarnGraphics/Font.h"
 
 #include "Middleware/TarnGraphics/TextResource.h"
+#include "Middleware/TarnGraphics/Texture.h"
 
 namespace {
 constexpr char FontName[] = "TFont";
@@ -34,6 +35,15 @@ void TFont::RegisterFont(const char* name, TFont* font) {
 void TFont::UnregisterAll() {
     for (auto& [id, font] : Table()) font->ReleaseRef();
     Table().clear();
+}
+
+TFont::~TFont() { SetTexture(nullptr); }
+
+void TFont::SetTexture(TTexture* texture) {
+    if (texture == mTexture) return;
+    if (texture) texture->AcquireRef();
+    if (mTexture) mTexture->ReleaseRef();
+    mTexture = texture;
 }
 
 int TFont::GetLetterWidth(char16_t letter) const {

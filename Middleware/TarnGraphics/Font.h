@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 
+class TTexture;
+
 class TFont : public TGraphicsResource {
 public:
     static TResourceFactory* mFactory;
@@ -16,6 +18,7 @@ public:
     // The text form (GraphicsTextForms.cpp): "metrics <height> <leading>
     // <tracking>", then "letter <code> <width> <x0> <x1> <y0> <y1>" lines.
     TError LoadAscii(TFileObj* file) override;
+    ~TFont() override;
     bool IsValidVersion(uint32_t, bool ascii) override { return ascii; }
 
     // The font of that name (case ignored) with one reference taken for the
@@ -40,6 +43,11 @@ public:
     int TextWidth(const char16_t* text, int count = -1) const;
     float TextWidthFloat(const char16_t* text, int count = -1) const;
 
+    // The texture the letters are cut from (null for none); the font holds
+    // one reference to it.
+    TTexture* GetTexture() const { return mTexture; }
+    void SetTexture(TTexture* texture);
+
     // Builds the font in code.
     void SetMetrics(int height, int leading, int tracking);
     void SetLetter(char16_t letter, int width, const TRectangle& textureRect);
@@ -52,6 +60,7 @@ private:
 
     static std::map<uint32_t, TFont*>& Table();
 
+    TTexture* mTexture = nullptr;
     int mHeight = 0;
     int mLeading = 0;
     int mTracking = 0;

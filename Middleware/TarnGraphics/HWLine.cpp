@@ -1,5 +1,7 @@
 #include "Middleware/TarnGraphics/HWLine.h"
 
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+
 namespace {
 
 std::vector<THWLine::TRecord>& Lines() {
@@ -16,3 +18,8 @@ void THWLine::DrawWorldSpaceLine(const TVector3& from, const TVector3& to, TPack
 const std::vector<THWLine::TRecord>& THWLine::GetDrawnLines() { return Lines(); }
 
 void THWLine::ClearDrawnLines() { Lines().clear(); }
+
+void THWLine::FlushAllLines() {
+    TGraphicsLog::Get().Record("THWLine::FlushAllLines", {float(Lines().size())});
+    Lines().clear();
+}

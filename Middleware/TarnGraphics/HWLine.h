@@ -19,6 +19,9 @@ public:
     // A line between two screen points in pixels.
     static void DrawLineScaled(const TVector3& from, const TVector3& to, uint32_t colour);
 
+    // Draws the lines asked for since the last flush and forgets them.
+    static void FlushAllLines();
+
     static const std::vector<TRecord>& GetDrawnLines();
     static void ClearDrawnLines();
 };

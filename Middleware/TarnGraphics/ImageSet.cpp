@@ -1,5 +1,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 
+#include "Middleware/TarnGraphics/Texture.h"
+
 #include "Middleware/TarnGraphics/TextResource.h"
 
 namespace {
@@ -14,6 +16,12 @@ TResourceFactory* TImageSet::mFactory = &ImageSetFactory;
 const TImageRecord& TImageSet::GetImageRecord(int index) const {
     if (index < 0 || index >= GetNumImages()) return EmptyRecord;
     return mRecords[static_cast<size_t>(index)];
+}
+
+TTexture* TImageSet::GetTexture(int index) const {
+    if (index < 0 || index >= GetNumImages()) return nullptr;
+    TTextureCacheNode* node = TTexBank::GetTex(mRecords[static_cast<size_t>(index)].mTextureID);
+    return node ? node->GetTexture() : nullptr;
 }
 
 int TImageSet::GetLabelID(const char* name) const { return name ? GetLabelID(TResource::StrToID(name)) : NotFound; }

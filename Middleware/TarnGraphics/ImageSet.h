@@ -15,6 +15,8 @@ struct TImageRecord {
     int32_t mHeight = 0;
 };
 
+class TTexture;
+
 class TImageSet : public TGraphicsResource {
 public:
     static TResourceFactory* mFactory;
@@ -34,6 +36,12 @@ public:
     // The index of the picture of that name (case ignored), or NotFound.
     int GetLabelID(const char* name) const;
     int GetLabelID(uint32_t nameID) const;
+
+    // The picture's texture coordinates; Null for an index out of range.
+    TRectangle GetUVRect(int index) const { return GetImageRecord(index).mUVRect; }
+    // The picture's texture from the texture bank; null when the bank has
+    // none of its ID.
+    TTexture* GetTexture(int index) const;
 
     // Builds the set in code; returns the new picture's index.
     int AddImage(const char* name, const TRectangle& uvRect, uint32_t textureID, int32_t width, int32_t height);

@@ -4,6 +4,7 @@
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
+#include <string>
 
 class TCamera;
 
@@ -16,6 +17,15 @@ public:
     // camera's view-projection; false, the pixel untouched, for a point
     // behind the camera or outside the view (ScreenProjection.cpp).
     static bool TransformFastV3ToScreenV2(const TCamera& camera, const TVector3& world, TVector2& screen);
+
+    // The display's gamma offset (0 normal), recorded.
+    static void SetGamma(int gamma);
+    static int GetGamma() { return ms_Gamma; }
+    // Asks for a screenshot named name in the folder; headless nothing is
+    // written: the call is recorded and succeeds.
+    static bool SaveScreen(const char* folder, const char* name);
+    // The folder and name of the last screenshot asked for, joined.
+    static const std::string& GetLastScreenshot() { return ms_LastScreenshot; }
 
     // Set while device calls may be made (the device is not lost).
     static bool D3DCallValid;
@@ -52,6 +62,8 @@ public:
     static void SetDeviceLost(bool lost) { ms_bDeviceLost = lost; }
 
 private:
+    static int ms_Gamma;
+    static std::string ms_LastScreenshot;
     static uint32_t ms_FrameCounter;
     static bool ms_bInFrame;
     static bool ms_bDeviceLost;

@@ -4,6 +4,8 @@
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 
+int TScreen::ms_Gamma = 0;
+std::string TScreen::ms_LastScreenshot;
 uint32_t TScreen::ms_FrameCounter = 0;
 bool TScreen::ms_bInFrame = false;
 bool TScreen::ms_bDeviceLost = false;
@@ -28,4 +30,15 @@ void TScreen::EndFrame(bool present, bool flip) {
     ms_bInFrame = false;
     ++ms_FrameCounter;
     TGraphicsLog::Get().Record("TScreen::EndFrame", {present ? 1.0f : 0.0f, flip ? 1.0f : 0.0f});
+}
+
+void TScreen::SetGamma(int gamma) {
+    ms_Gamma = gamma;
+    TGraphicsLog::Get().Record("TScreen::SetGamma", {float(gamma)});
+}
+
+bool TScreen::SaveScreen(const char* folder, const char* name) {
+    ms_LastScreenshot = std::string(folder ? folder : "") + (name ? name : "");
+    TGraphicsLog::Get().Record("TScreen::SaveScreen");
+    return true;
 }

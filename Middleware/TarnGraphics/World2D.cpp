@@ -24,11 +24,29 @@ void T2DWorld::Render() {
 }
 
 void T2DWorld::AddObject(T2DClump* object) {
-    if (object && std::find(mObjects.begin(), mObjects.end(), object) == mObjects.end()) mObjects.push_back(object);
+    if (!object || std::find(mObjects.begin(), mObjects.end(), object) != mObjects.end()) return;
+    mObjects.push_back(object);
+    mZOrders.push_back(0.0f);
+    SetZOrder(object, 0.0f);
 }
 
 void T2DWorld::RemoveObject(T2DClump* object) {
-    mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), object), mObjects.end());
+    auto at = std::find(mObjects.begin(), mObjects.end(), object);
+    if (at == mObjects.end()) return;
+    mZOrders.erase(mZOrders.begin() + (at - mObjects.begin()));
+    mObjects.erase(at);
+}
+
+void T2DWorld::SetZOrder(T2DClump* object, float order) {
+    auto at = std::find(mObjects.begin(), mObjects.end(), object);
+    if (at == mObjects.end()) return;
+    size_t index = size_t(at - mObjects.begin());
+    mObjects.erase(at);
+    mZOrders.erase(mZOrders.begin() + long(index));
+    // After every object of a lower or equal order.
+    index = size_t(std::upper_bound(mZOrders.begin(), mZOrders.end(), order) - mZOrders.begin());
+    mObjects.insert(mObjects.begin() + long(index), object);
+    mZOrders.insert(mZOrders.begin() + long(index), order);
 }
 
 TBaseSpriteFactory* T2DWorld::GetSpriteFactory(uint32_t factoryType) const {

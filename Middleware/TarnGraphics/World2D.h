@@ -33,6 +33,9 @@ public:
     // An object already in the world is not added twice.
     void AddObject(T2DClump* object);
     void RemoveObject(T2DClump* object);
+    // Objects render in ascending z order (0 when never set), those of one
+    // order in the order added.
+    void SetZOrder(T2DClump* object, float order);
     const std::vector<T2DClump*>& GetObjects() const { return mObjects; }
 
     TCamera* GetCamera() const { return mCamera; }
@@ -49,6 +52,7 @@ public:
 
 private:
     std::vector<T2DClump*> mObjects;
+    std::vector<float> mZOrders; // one an object
     TCamera* mCamera = nullptr;
     float mSpriteDepth = 0.0f;
     float mSpriteW = 1.0f;

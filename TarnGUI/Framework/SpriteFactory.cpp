@@ -62,6 +62,23 @@ bool TSpriteFactory::IssueQuad(const TSpriteVertex* vertices) {
     return true;
 }
 
+bool TSpriteFactory::DrawSprite2D_UVRot(const TVector2& centre, const TVector2& size, const TUVRect& uv, float angle) {
+    mCurrentSprite->SetSize(size);
+    mCurrentSprite->SetRotation(angle);
+    TSpriteVertex quad[4] = {};
+    mCurrentSprite->ComputeSpriteQuad(quad);
+    const TVector2& screen = TScreen::m_vScreenSize;
+    for (TSpriteVertex& vertex : quad) {
+        vertex.x = (centre.x + vertex.x) * screen.x;
+        vertex.y = (centre.y + vertex.y) * screen.y;
+        vertex.rhw = 1.0f;
+        vertex.diffuse = mDiffuseColour;
+        vertex.specular = mSpecularColour;
+    }
+    TScreenSprite::SetSpriteVertexUVs(quad, 0, uv.mLeft, uv.mTop, uv.mRight, uv.mBottom);
+    return IssueQuad(quad);
+}
+
 bool TSpriteFactory::MakeRoom() {
     switch (mOverflowMode) {
     case SPRITE_OVERFLOW_FLUSH:

@@ -62,7 +62,19 @@ public:
     // As above, the current sprite first taking the texture.
     bool IssueQuad(TTexture* texture, const TSpriteVertex* vertices);
 
+    // One quad of the current sprite's texture centred on a point, turned
+    // by the angle (radians) about it; point and size in fractions of the
+    // screen. It takes the quad colours. False when the quad was dropped.
+    bool DrawSprite2D_UVRot(const TVector2& centre, const TVector2& size, const TUVRect& uv, float angle);
+
     TOverlaySprite* GetCurrentSprite() const { return mCurrentSprite; }
+    // The colours given to the quads the game writes itself (world text).
+    uint32_t GetDiffuseColour() const { return mDiffuseColour; }
+    uint32_t GetSpecularColour() const { return mSpecularColour; }
+    void SetQuadColours(uint32_t diffuse, uint32_t specular) {
+        mDiffuseColour = diffuse;
+        mSpecularColour = specular;
+    }
     int32_t GetOverflowMode() const { return mOverflowMode; }
     void SetOverflowMode(int32_t mode) { mOverflowMode = mode; }
     int32_t GetCount() const { return mCount; }
@@ -90,4 +102,6 @@ private:
     std::deque<unsigned char*> mStoredIndexBlocks;
     int32_t mCount = 0;
     int32_t mCapacity = 0;
+    uint32_t mDiffuseColour = 0xFFFFFFFF;
+    uint32_t mSpecularColour = 0;
 };

@@ -357,4 +357,21 @@ TEST_F(SpriteFactory, WorldSpaceSpritesAreProjectedOrRejected) {
     world.SetCamera(nullptr);
 }
 
+TEST_F(SpriteFactory, ARotatedSpriteTurnsAboutItsCentre) {
+    factory->GetCurrentSprite()->SetSpriteTexture(0, texA);
+    factory->SetQuadColours(0xFF00FF00, 0x00000001);
+    const TUVRect uv{0.0f, 0.0f, 0.5f, 1.0f};
+    const float quarter = 1.5707964f;
+    ASSERT_TRUE(factory->DrawSprite2D_UVRot(TVector2(0.5f, 0.5f), TVector2(0.2f, 0.1f), uv, quarter));
+    ASSERT_EQ(factory->GetCount(), 1);
+    const TSpriteVertex* quad = factory->GetVertexWritePosition() - 4;
+    // Top left (-0.1, -0.05) turned a quarter is (0.05, -0.1).
+    EXPECT_NEAR(quad[0].x, (0.5f + 0.05f) * 1024.0f, 0.01f);
+    EXPECT_NEAR(quad[0].y, (0.5f - 0.1f) * 768.0f, 0.01f);
+    EXPECT_FLOAT_EQ(quad[3].u, 0.5f);
+    EXPECT_EQ(quad[2].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(quad[1].specular, 1u);
+    EXPECT_EQ(factory->GetBatches().back().mStage.GetTexture(), texA);
+}
+
 } // namespace

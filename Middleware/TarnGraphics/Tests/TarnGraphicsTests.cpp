@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 #include "Middleware/TarnGraphics/TarnGraphics.h"
 
 #include <vector>
@@ -266,6 +268,62 @@ TEST_F(Renderer, LinesAndStripsAreRecordedAsAsked) {
 
     TDynamicVBMgr::Get().Flush();
     EXPECT_EQ(log.Count("TDynamicVBMgr::Flush"), 1);
+}
+
+TEST_F(Renderer, A2DWorldRendersInZOrderThenInTheOrderAdded) {
+    std::vector<int> order;
+    TNamedClump a(&order, 1), b(&order, 2), c(&order, 3);
+    T2DWorld world;
+    world.AddObject(&a);
+    world.AddObject(&b);
+    world.AddObject(&c);
+    world.SetZOrder(&a, 2.0f);
+    world.SetZOrder(&c, -1.0f);
+    world.Render();
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+    world.RemoveObject(&b);
+    TNamedClump d(&order, 4);
+    world.AddObject(&d); // order 0: before a
+    order.clear();
+    world.Render();
+    EXPECT_EQ(order, (std::vector<int>{3, 4, 1}));
+    world.SetZOrder(&b, 5.0f); // not in the world: nothing
+    EXPECT_EQ(world.GetObjects().size(), 3u);
+    T2DWorld::pCurrent2DWorld = nullptr;
+}
+
+TEST_F(Renderer, AnImageSetGivesAPicturesRectangleAndTexture) {
+    TImageSet set;
+    TTexture* texture = TTextureUtils::CreateBlank(8, 8);
+    TTexBank::AddTex(TResource::StrToID("Icons.tga"), texture);
+    const TRectangle uv(0.0f, 0.5f, 0.25f, 0.75f);
+    const int bare = set.AddImage("Bare", uv, TResource::StrToID("None.tga"), 4, 4);
+    const int icon = set.AddImage("Icon", uv, TResource::StrToID("Icons.tga"), 4, 4);
+    EXPECT_EQ(set.GetUVRect(icon).XMax, 0.5f);
+    EXPECT_EQ(set.GetUVRect(icon).YMin, 0.25f);
+    EXPECT_EQ(set.GetTexture(icon), texture);
+    EXPECT_EQ(set.GetTexture(bare), nullptr);
+    EXPECT_EQ(set.GetTexture(7), nullptr);
+    texture->ReleaseRef();
+}
+
+TEST_F(Renderer, SettingsWithoutADisplayAreRecorded) {
+    TScreen::SetGamma(-20);
+    EXPECT_TRUE(TScreen::SaveScreen("Shots/", "Box001.bmp"));
+    TBinkDecoder::SetCreateThreads(false);
+    THWLine::DrawWorldSpaceLine(TVector3(0.0f, 0.0f, 0.0f), TVector3(1.0f, 0.0f, 0.0f), TPackColour(0xFFFFFFFF));
+    THWLine::FlushAllLines();
+    EXPECT_EQ(TScreen::GetGamma(), -20);
+    EXPECT_EQ(TScreen::GetLastScreenshot(), "Shots/Box001.bmp");
+    EXPECT_FALSE(TBinkDecoder::GetCreateThreads());
+    EXPECT_TRUE(THWLine::GetDrawnLines().empty());
+    ASSERT_NE(log.Last("THWLine::FlushAllLines"), nullptr);
+    EXPECT_EQ(log.Last("THWLine::FlushAllLines")->mArgs, std::vector<float>{1.0f});
+    EXPECT_EQ(log.Count("TScreen::SetGamma") + log.Count("TScreen::SaveScreen") +
+                  log.Count("TBinkDecoder::SetCreateThreads"),
+              3);
+    TScreen::SetGamma(0);
+    TBinkDecoder::SetCreateThreads(true);
 }
 
 } // namespace
