@@ -16,6 +16,9 @@
 #include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +118,56 @@ TEST_F(TransportTest, ALandingPadVehicleLeavesFurtherBack) {
     TVector3 at = transport->GetVehicle()->GetPosition();
     EXPECT_NEAR(at.x, expected.x, 1e-3f);
     EXPECT_NEAR(at.y, expected.y, 1e-3f);
+}
+
+TEST_F(TransportTest, ABoatUnderTheCutAwaysFadesOutAndBackAndItsEngineFadesOverSoundFadeTime) {
+    constexpr uint32_t kHidingBoat = 14518, kHidingSpawn = 14519;
+    AddDescription(kHidingBoat, "Vehicle",
+                   "---\n---\nIdleTravellingAnimation=travel\nTravellingSound=engine\nArrivalSound=moor\n"
+                   "VehicleMovementSpeed=10\nStartDistance=20\nHideDuringInterior=true\n---\n");
+    AddDescription(kHidingSpawn, "Spawn", "---\n---\nVehicleDescriptionID=14518\nSoundFadeTime=2.5\nSpawnType=0\n");
+    CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
+    GetWorldGrid().CreateGrid(16, 16);
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+
+    TEntSpawn* spawn = MakeSpawn(kHidingSpawn);
+    Passenger(spawn);
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper steps;
+    bool hidden = false, fadedOut = false;
+    uint32_t engine = 0;
+    for (int frame = 0; frame < 100 && transport->GetStatus() != 2; ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        if (transport->GetStatus() == 1 && !engine) engine = sound.mPlaying.empty() ? 0 : sound.mPlaying.back();
+        if (!transport->IsVehicleShown()) {
+            hidden = true;
+            fadedOut = fadedOut || transport->GetFade() != nullptr;
+        }
+    }
+    ASSERT_EQ(transport->GetStatus(), 2);
+    EXPECT_TRUE(hidden) << "over the base's tiles while the cut-aways show the interior";
+    EXPECT_TRUE(fadedOut);
+    steps.Step(0.1);
+    spawn->Process();
+    EXPECT_TRUE(transport->IsVehicleShown()) << "landed: shown again";
+    EXPECT_NE(transport->GetFade(), nullptr) << "by a fade back in";
+
+    ASSERT_NE(engine, 0u);
+    EXPECT_NE(std::find_if(sound.mMoves.begin(), sound.mMoves.end(), [&](auto& m) { return m.first == engine; }),
+              sound.mMoves.end())
+        << "the engine follows the boat";
+    ASSERT_FALSE(sound.mFades.empty());
+    EXPECT_EQ(sound.mFades.front(), (std::pair<uint32_t, float>(engine, 2.5f)));
+
+    SetGameAudioSound(nullptr);
+    DestroyAllEntities();
+    ReleaseWorldGrid();
+    DestroySpecialEffectsGlobals();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {
