@@ -17,6 +17,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -31,6 +32,16 @@ using namespace enttest;
 
 constexpr uint32_t kSpawn = 14510, kLandingPad = 14511, kBoat = 14512, kWalker = 14513;
 constexpr uint32_t kBag = 14514, kBriefcase = 14515, kStatue = 14516, kSuperAgent = 14517, kBlade = 15032;
+
+// Installs a recording sound for a test; the entities go before it does, so
+// that no transport asks a sound that is gone.
+struct TInstalledSound {
+    explicit TInstalledSound(TGameAudioSound* sound) { SetGameAudioSound(sound); }
+    ~TInstalledSound() {
+        DestroyAllEntities();
+        SetGameAudioSound(nullptr);
+    }
+};
 
 class TransportTest : public TEntityFixture {
 protected:
@@ -130,7 +141,7 @@ TEST_F(TransportTest, ABoatUnderTheCutAwaysFadesOutAndBackAndItsEngineFadesOverS
     CreateSpecialEffectsGlobals(nullptr);
     GetWorldGrid().CreateGrid(16, 16);
     TRecordingSound sound;
-    SetGameAudioSound(&sound);
+    TInstalledSound installed(&sound);
 
     TEntSpawn* spawn = MakeSpawn(kHidingSpawn);
     Passenger(spawn);
@@ -162,12 +173,43 @@ TEST_F(TransportTest, ABoatUnderTheCutAwaysFadesOutAndBackAndItsEngineFadesOverS
     ASSERT_FALSE(sound.mFades.empty());
     EXPECT_EQ(sound.mFades.front(), (std::pair<uint32_t, float>(engine, 2.5f)));
 
-    SetGameAudioSound(nullptr);
     DestroyAllEntities();
     ReleaseWorldGrid();
     DestroySpecialEffectsGlobals();
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
+}
+
+TEST_F(TransportTest, AFlyingArrivalsSoundDiesAwayOverEightSecondsAsItLands) {
+    constexpr uint32_t kFlyingSpawn = 14521, kFlier = 14522;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "flier.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kFlyingSpawn, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14512\nSpawnType=2\nPEVVelocity=0,0,-5\n"
+                   "PEVStartOffset=0,0,10\nPEVLandingSound=jet\n");
+    AddDescription(kFlier, "Character", "Filename=flier.gr2\n");
+    TRecordingSound sound;
+    TInstalledSound installed(&sound);
+    TEntSpawn* spawn = MakeSpawn(kFlyingSpawn);
+    auto* flier = dynamic_cast<TEntCharacter*>(Make(kFlier));
+    ASSERT_NE(flier, nullptr);
+    flier->AddToGame(Player(0));
+    spawn->AddPassenger(flier);
+    TGameTimeStepper steps;
+    uint32_t jet = 0;
+    for (int frame = 0; frame < 100 && !spawn->GetTransport()->GetPassengers().empty(); ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        if (!jet && !sound.mPlaying.empty()) jet = sound.mPlaying.back();
+    }
+    EXPECT_TRUE(spawn->GetTransport()->GetPassengers().empty()) << "landed";
+    ASSERT_NE(jet, 0u);
+    ASSERT_EQ(sound.mFades.size(), 1u);
+    EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>(jet, 8.0f)));
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {
