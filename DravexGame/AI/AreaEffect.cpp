@@ -9,6 +9,8 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
@@ -17,6 +19,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 #include <cstring>
 #include <strings.h>
@@ -156,7 +159,7 @@ TAreaEffect::~TAreaEffect() {
         TakeBack(*record);
         delete record;
     }
-    mFanShown = false;
+    ShowFan(false);
     delete mFan;
 }
 
@@ -170,12 +173,22 @@ float TAreaEffect::CurrentRadius() const {
 
 void TAreaEffect::UpdateRadiusVisual(float radius) {
     if (!mFan) return;
-    mFanShown = mSource && radius > 0.0f && IsSelectedOrLinking(mSource);
+    ShowFan(mSource && radius > 0.0f && GetSelectionManager().IsSelected(mSource));
     if (!mFanShown) return;
     mFan->SetRange(radius);
     mFan->SetOrigin(TVector3(mSourcePosition.x, mSourcePosition.y, mSourcePosition.z + kFanLift));
     mFan->BuildFan();
     mFan->Update(GetGameTimer().GetFrameTimeSeconds());
+}
+
+void TAreaEffect::ShowFan(bool shown) {
+    if (shown == mFanShown) return;
+    mFanShown = shown;
+    T3DWorld& scene = WorldLayoutPending::GetSceneObjects();
+    if (shown)
+        scene.AddObject(mFan);
+    else
+        scene.RemoveObject(mFan);
 }
 
 void TAreaEffect::Process() {

@@ -109,6 +109,7 @@ public:
     const TAreaEffectDefinition* GetDefinition() const { return mDefinition; }
     // Whether the radius visual is shown now.
     bool IsRadiusShown() const { return mFanShown; }
+    TAreaEffectFan* GetFan() const { return mFan; }
 
 protected:
     // Takes back every continuous change.
@@ -117,6 +118,8 @@ protected:
 private:
     float CurrentRadius() const;
     void UpdateRadiusVisual(float radius);
+    // Puts the fan into the scene's 3D objects or takes it out, on a change.
+    void ShowFan(bool shown);
     void OneShotPass(const TLibVector<TEntity*>& candidates);
     void ContinuousPass(const TLibVector<TEntity*>& candidates, float radius);
     bool KeepsRecord(const TEntCharacter* character, float radius) const;

@@ -3,6 +3,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 namespace WorldLayoutPending {
 
@@ -28,6 +29,11 @@ void RemoveFromScene(TElementClump* clump) {
 }
 
 bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == SceneWorld(); }
+
+T3DWorld& GetSceneObjects() {
+    static T3DWorld objects;
+    return objects;
+}
 
 // The game camera, unless another was put in its place.
 TCamera* GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class T3DWorld;
 class TCamera;
 class TElementClump;
 class TEntity;
@@ -25,6 +26,8 @@ void SetSkin(int32_t skin);
 void AddToScene(TElementClump* clump);
 void RemoveFromScene(TElementClump* clump);
 bool IsInScene(const TElementClump* clump);
+// The scene's free-standing 3D objects (ground fans and the like).
+T3DWorld& GetSceneObjects();
 // The camera the scene is seen through: the game camera, or the one set
 // in its place (not owned; null puts the game camera back).
 TCamera* GetSceneCamera();

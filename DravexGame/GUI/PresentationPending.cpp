@@ -98,6 +98,12 @@ void TSelectionManager::ClearScriptHighlights() {
     mEntries.swap(kept);
 }
 
+bool TSelectionManager::IsSelected(const TEntity* entity) const {
+    return entity && std::any_of(mEntries.begin(), mEntries.end(), [entity](const TSelectionEntry& entry) {
+               return entry.mKind == kSelected && entry.mEntity == entity;
+           });
+}
+
 bool TSelectionManager::IsDescriptionHighlighted(uint32_t descriptionID) const {
     return std::any_of(mEntries.begin(), mEntries.end(), [descriptionID](const TSelectionEntry& entry) {
         return entry.mKind == kScriptEntityHighlight && entry.mEntity->GetDescription() &&

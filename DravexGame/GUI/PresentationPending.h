@@ -61,6 +61,8 @@ public:
     void HighlightElement(T3DGuiElement* element);
     // Removes every kind 2 and kind 3 entry.
     void ClearScriptHighlights();
+    // Whether the entity is among the player's selection (kind 0).
+    bool IsSelected(const TEntity* entity) const;
     // Whether a kind 2 entry is an entity of the description.
     bool IsDescriptionHighlighted(uint32_t descriptionID) const;
     // The camera looks at the mean position of the kind 2 entities (when

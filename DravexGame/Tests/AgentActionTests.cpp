@@ -7,7 +7,10 @@
 #include "DravexGame/AI/Agent/AgentActionsGroup.h"
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -214,10 +217,53 @@ TEST_F(AgentActionTest, AComradeInACellOfTheRoomIsFreedAndAnEmptyCellIsNot) {
     free.Start(agent);
     EXPECT_TRUE(agent->HasActions()) << "the walk to the cell";
     EXPECT_FALSE(free.HasPickedLock());
+    agent->ClearActions(0);
+    TEntCharacter* prisoner = cell->GetPrisoner();
+    EXPECT_FALSE(free.IsFinished(agent));
+    EXPECT_NE(agent->FindActionOfType(kActionMoveNoChecks), nullptr) << "the agent steps to the door";
+    EXPECT_NE(prisoner->FindActionOfType(kActionMoveNoChecks), nullptr) << "and the prisoner comes to it";
     cell->SetPrisoner(nullptr);
     agent->ClearActions(0);
     EXPECT_TRUE(free.IsFinished(agent)) << "a cell emptied meanwhile ends the rescue";
     free.Finish(agent);
+}
+
+TEST_F(AgentActionTest, FleeingEndsOnceSomeoneUsesTheBurningObject) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Stove\nHotspot\nHotspotName=Hot0\nHotspotPosition=0,1,0\n"
+                                  "---\nHealth=100\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=Working\nHotspotName=Hot0\n",
+                                  "04002_Stove.desc");
+    auto* stove = dynamic_cast<TEntObject*>(CreateEntity(4002, At(6, 6), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(stove, nullptr);
+    stove->AddToGame(nullptr);
+    stove->SetOnFire(true);
+    TEntAgent* agent = AgentInGroup(At(5, 6));
+    TAgentActionEscapeRoom flee;
+    std::string record = "DangerObject=" + std::to_string(stove->GetEntityID()) + "\nDangerRange=7.5\n";
+    ReadText(record, [&](TAsciiInFilter& in) { EXPECT_TRUE(flee.Load(in)); });
+    ASSERT_TRUE(flee.ResolveReferences());
+    agent->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(2)), 0);
+    EXPECT_FALSE(flee.IsFinished(agent)) << "still running from the fire";
+    // Someone was at the stove when it caught fire and stays there.
+    stove->SetOnFire(false);
+    ASSERT_TRUE(stove->StartInteraction(MakeAgent(At(6, 7)), 0));
+    stove->SetOnFire(true);
+    ASSERT_TRUE(stove->IsInUse());
+    EXPECT_TRUE(flee.IsFinished(agent)) << "the fire is being dealt with";
+    flee.Finish(agent);
+}
+
+TEST_F(AgentActionTest, ASearchedRoomIsOnlyLookedRoundInWhenTheWalkInWasPlanned) {
+    TEntAgent* agent = AgentInGroup(At(2, 2));
+    for (const char* position : {"Position=-40.0, -40.0, 0.0\n", "Position=8.0, 8.0, 0.0\n"}) {
+        TAgentActionEnterAlreadySearchedRoom enter;
+        ReadText(position, [&](TAsciiInFilter& in) { EXPECT_TRUE(enter.Load(in)); });
+        agent->ClearActions(0);
+        enter.Start(agent);
+        bool planned = agent->FindActionOfType(kActionMoveTo) != nullptr;
+        EXPECT_EQ(agent->FindActionOfType(kActionAnim) != nullptr, planned) << position;
+        EXPECT_EQ(planned, position[9] != '-') << position;
+    }
 }
 
 TEST_F(AgentActionTest, ASavedActionWithoutAClassFailsTheLoad) {

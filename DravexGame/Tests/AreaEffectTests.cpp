@@ -4,8 +4,12 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -155,6 +159,36 @@ TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequ
     effect->Process();
     EXPECT_FLOAT_EQ(near->GetScale(1), 48.4f);
     SetCharacterStateIndicator(near, nullptr);
+}
+
+TEST_F(AreaEffectTest, TheRadiusFanIsInTheSceneOnlyWhileItsSourceIsSelected) {
+    TEntAgent* source = Agent(10.0f, 10.0f);
+    TAreaEffectDefinition definition(false, 5.0f, 2.0f);
+    TAreaEffect* effect = Start(definition, source);
+    const std::vector<T3DClump*>& scene = WorldLayoutPending::GetSceneObjects().GetObjects();
+    auto inScene = [&](const TAreaEffect* e) {
+        return std::find(scene.begin(), scene.end(), e->GetFan()) != scene.end();
+    };
+    ASSERT_NE(effect->GetFan(), nullptr);
+    effect->Process();
+    EXPECT_FALSE(inScene(effect)) << "not selected";
+    GetSelectionManager().Select(source);
+    effect->Process();
+    EXPECT_TRUE(inScene(effect));
+    EXPECT_TRUE(effect->IsRadiusShown());
+    effect->Process();
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), effect->GetFan()), 1) << "added once";
+    GetSelectionManager().Reset();
+    effect->Process();
+    EXPECT_FALSE(inScene(effect)) << "deselected";
+
+    GetSelectionManager().Select(source);
+    effect->Process();
+    ASSERT_TRUE(inScene(effect));
+    T3DClump* fan = effect->GetFan();
+    Stop(effect);
+    EXPECT_EQ(std::find(scene.begin(), scene.end(), fan), scene.end()) << "an ended effect takes its fan along";
+    GetSelectionManager().Reset();
 }
 
 TEST_F(AreaEffectTest, ProbabilityZeroAffectsNobodyButDrawsOncePerCandidate) {

@@ -20,6 +20,7 @@ public:
     std::vector<uint32_t> mPlayed;
     std::vector<uint32_t> mPlaying;                    // tags still playing
     std::vector<std::pair<uint32_t, TVector3>> mMoves; // UpdatePos calls
+    std::vector<std::pair<uint32_t, float>> mFades;    // StartFadeOut: tag and seconds
     std::vector<uint32_t> mReverbs;                    // reverbs the bank holds
     struct TBlend {
         uint32_t a, b, c;
@@ -83,8 +84,9 @@ public:
         for (size_t i = 0; i < mPlaying.size(); ++i)
             if (mPlaying[i] == tag) mPlaying.erase(mPlaying.begin() + long(i));
     }
-    void StartFadeOut(uint32_t tag, float, float, bool) override {
+    void StartFadeOut(uint32_t tag, float seconds, float, bool) override {
         mCalls.push_back("StartFadeOut");
+        mFades.push_back({tag, seconds});
         End(tag);
     }
     void Stop(uint32_t tag) override { End(tag); }

@@ -3,6 +3,8 @@
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/GridTile.h"
@@ -129,6 +131,29 @@ TEST_F(ItemStorageTest, AGoldBarLyingElsewhereGetsAMoveOrderToAStrongRoom) {
     mClock.Step(0.1);
     bar->Process();
     EXPECT_EQ(FindEntity(id), nullptr);
+}
+
+TEST_F(ItemStorageTest, AnItemsModelStandsAtItsDestinationTileWhileTheOrderHoldsIt) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "bar.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Bar\nFilename=bar.gr2\n---\n---\n---\nItemType=GoldBar\n---\n",
+                                  "05203_Bar.desc");
+    TEntItem* bar = Item(5203, 5, 5);
+    TGridTile* tile = Tile(7, 5);
+    {
+        TMoveItemOrder order(bar, tile);
+        TEntityElementClump* ghost = order.GetGhost();
+        ASSERT_NE(ghost, nullptr);
+        EXPECT_TRUE(WorldLayoutPending::IsInScene(ghost));
+        EXPECT_FLOAT_EQ(ghost->GetWorldTrans().m[12], tile->mCentre.x);
+        EXPECT_FLOAT_EQ(ghost->GetWorldTrans().m[13], tile->mCentre.y);
+        EXPECT_NE(tile->mFlags & kTileFlagItemDestination, 0u);
+    }
+    EXPECT_EQ(tile->mFlags & kTileFlagItemDestination, 0u) << "the order let the tile go";
+    TElementClump::SetModelSource(nullptr);
 }
 
 } // namespace

@@ -158,6 +158,18 @@ TEST_F(MinionOrderManagerTest, AMinionOnAnOrderOfHigherOrEqualPriorityIsNotTaken
     EXPECT_EQ(order->mWorked, (std::vector<TEntMinion*>{minions[0]}));
 }
 
+TEST_F(MinionOrderManagerTest, AnUnarmedMinionLeftAlertIsMadePassiveAndWorkedOn) {
+    TEntMinion* minion = AddMinions(1)[0];
+    ASSERT_EQ(minion->GetCurrentWeapon(), nullptr);
+    minion->SetCombatState(kCombatAlert);
+    TTestOrder* order = NewOrder();
+    order->mPreparationFlags = kPreparePassive;
+    Manager().AssignMinion(minion, order);
+    for (int i = 0; i < 4 && order->mWorked.empty(); ++i) Manager().Process();
+    EXPECT_EQ(minion->GetCombatState(), kCombatPassive);
+    EXPECT_EQ(order->mWorked, (std::vector<TEntMinion*>{minion})) << "the preparation does not hold it for ever";
+}
+
 // --- Standing orders, the catalogue and the records ---
 
 TEST_F(MinionOrderManagerTest, ThirteenStandingOrdersAndTheCatalogue) {

@@ -69,7 +69,7 @@ public:
         return found != mSuitability.end() ? found->second : mDefaultSuitability;
     }
     int32_t GetRequiredMinions() override { return mRequired; }
-    uint32_t GetPreparationFlags() const override { return 0; }
+    uint32_t GetPreparationFlags() const override { return mPreparationFlags; }
     bool Process(TEntMinion* minion) override {
         mWorked.push_back(minion);
         return false;
@@ -78,6 +78,7 @@ public:
     int32_t mPriority = 500;
     int32_t mAssignedPriority = 500;
     int32_t mRequired = kUnlimitedMinions;
+    uint32_t mPreparationFlags = 0;
     float mDefaultSuitability = -1.0f;
     std::map<TEntMinion*, float> mSuitability;
     std::vector<TEntMinion*> mAsked;

@@ -974,6 +974,9 @@ TEST_F(SampleIslandTest, TheLockerKeepsItsExtinguishOrderAndTheHenchmanJoinsTheP
     ASSERT_NE(patrol, nullptr) << "a standing order";
     auto* henchman = dynamic_cast<TEntMinion*>(FindEntity(650));
     ASSERT_NE(henchman, nullptr);
+    // The sample's henchman starts worn out to show his rejuvenation; rested,
+    // he is free for the patrol.
+    henchman->SetScale(kScaleHealth, henchman->GetMaxScale(kScaleHealth));
     // The island's two rooms are outdoor land with no indoor room beside
     // them, so the pair finds no room to visit and stays in its first state.
     PlayFramesWithOrders(600, [&] { return henchman->GetOrder() == patrol; });

@@ -2,6 +2,7 @@
 // hatch, Feminine Wiles' charm and Suppression Fire's bursts, their records
 // and what each leaves when it ends or is interrupted.
 #include "DravexGame/AI/Agent/AgentAbilityActions.h"
+#include "DravexGame/AI/Agent/AgentActionsAssault.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -227,6 +228,18 @@ TEST_F(SuperAgentActionTest, RechargeScalesScoresTheLowestScaleAndRestsOnAReserv
     EXPECT_FLOAT_EQ(mAgent->GetScale(2), 35.0f);
     mAgent->SetPosition(TVector3(-20.0f, -20.0f, 0.0f));
     EXPECT_EQ(rest.Evaluate(mAgent), 0.0f) << "off the areas";
+}
+
+TEST_F(SuperAgentActionTest, AnAssassinationThatFinishesEndsTheRunningAbilityAndOneAbortedDoesNot) {
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(43));
+    ASSERT_NE(mAgent->GetAbilityEffect(), nullptr);
+    TAgentActionAssassinate stab;
+    stab.Abort(mAgent);
+    EXPECT_GT(mAgent->GetAbilityEffect()->GetTimer(), 0.0f) << "an interrupted stab keeps the effect";
+    stab.Finish(mAgent);
+    EXPECT_EQ(mAgent->GetAbilityEffect()->GetTimer(), 0.0f);
+    mAgent->Process();
+    EXPECT_EQ(mAgent->GetAbilityEffect(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -174,9 +177,41 @@ TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
         EXPECT_FALSE(victim->IsBehaviourEnabled());
         EXPECT_EQ(std::count(order->GetVictims().begin(), order->GetVictims().end(), victim), 1);
     }
+    TTrapEffect* shock = order->GetShockEffect();
+    ASSERT_NE(shock, nullptr);
+    EXPECT_EQ(shock->mType, "CHARGECANNON");
+    EXPECT_TRUE(shock->mStarted);
+    ASSERT_EQ(shock->mTargets.size(), order->GetVictims().size() + 1) << "the henchman, then each victim";
+    EXPECT_EQ(shock->mTargets[0].mEntity, henchman);
+    EXPECT_FALSE(shock->mTargets[0].mElectrocute);
+    EXPECT_EQ(shock->mTargets[1].mEntity, agents[0]);
+    EXPECT_TRUE(shock->mTargets[1].mElectrocute);
     std::vector<TEntCharacter*> victims = order->GetVictims();
     henchman->LeaveOrder();
     for (TEntCharacter* victim : victims) EXPECT_TRUE(victim->IsBehaviourEnabled()) << "the order gave them back";
+}
+
+TEST_F(TargetedAbilityTest, OnlyTheEviscerateBladeDrawsATrailAndItEndsWithTheBlade) {
+    for (uint32_t id : {15008u, 15505u})
+        worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Blade\n---\nHealth=10\n---\nItemType=Weapon\n---\n",
+                                      std::to_string(id) + "_Blade.desc");
+    {
+        TTargetedShotAbility shot(0, false);
+        ASSERT_NE(shot.GetAttackWeapon(), nullptr);
+        EXPECT_EQ(shot.GetBladeTrail(), nullptr);
+    }
+    auto* order = new TTargetedShotAbility(12, false);
+    ASSERT_NE(order->GetAttackWeapon(), nullptr);
+    TBladeTrail* trail = order->GetBladeTrail();
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(trail->GetEntity(), order->GetAttackWeapon());
+    EXPECT_NE(std::string(trail->GetParameters().GetData()).find("m_nQuads=30"), std::string::npos);
+    trail->AddRef();
+    order->SetAttackWeapon(0);
+    EXPECT_EQ(order->GetBladeTrail(), nullptr);
+    EXPECT_TRUE(trail->IsFinished());
+    trail->Release();
+    order->Cancel();
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 #include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,16 @@ using namespace enttest;
 
 constexpr uint32_t kSpawn = 14510, kLandingPad = 14511, kBoat = 14512, kWalker = 14513;
 constexpr uint32_t kBag = 14514, kBriefcase = 14515, kStatue = 14516, kSuperAgent = 14517, kBlade = 15032;
+
+// Installs a recording sound for a test; the entities go before it does, so
+// that no transport asks a sound that is gone.
+struct TInstalledSound {
+    explicit TInstalledSound(TGameAudioSound* sound) { SetGameAudioSound(sound); }
+    ~TInstalledSound() {
+        DestroyAllEntities();
+        SetGameAudioSound(nullptr);
+    }
+};
 
 class TransportTest : public TEntityFixture {
 protected:
@@ -115,6 +129,87 @@ TEST_F(TransportTest, ALandingPadVehicleLeavesFurtherBack) {
     TVector3 at = transport->GetVehicle()->GetPosition();
     EXPECT_NEAR(at.x, expected.x, 1e-3f);
     EXPECT_NEAR(at.y, expected.y, 1e-3f);
+}
+
+TEST_F(TransportTest, ABoatUnderTheCutAwaysFadesOutAndBackAndItsEngineFadesOverSoundFadeTime) {
+    constexpr uint32_t kHidingBoat = 14518, kHidingSpawn = 14519;
+    AddDescription(kHidingBoat, "Vehicle",
+                   "---\n---\nIdleTravellingAnimation=travel\nTravellingSound=engine\nArrivalSound=moor\n"
+                   "VehicleMovementSpeed=10\nStartDistance=20\nHideDuringInterior=true\n---\n");
+    AddDescription(kHidingSpawn, "Spawn", "---\n---\nVehicleDescriptionID=14518\nSoundFadeTime=2.5\nSpawnType=0\n");
+    CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
+    GetWorldGrid().CreateGrid(16, 16);
+    TRecordingSound sound;
+    TInstalledSound installed(&sound);
+
+    TEntSpawn* spawn = MakeSpawn(kHidingSpawn);
+    Passenger(spawn);
+    TArrivalTransport* transport = spawn->GetTransport();
+    TGameTimeStepper steps;
+    bool hidden = false, fadedOut = false;
+    uint32_t engine = 0;
+    for (int frame = 0; frame < 100 && transport->GetStatus() != 2; ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        if (transport->GetStatus() == 1 && !engine) engine = sound.mPlaying.empty() ? 0 : sound.mPlaying.back();
+        if (!transport->IsVehicleShown()) {
+            hidden = true;
+            fadedOut = fadedOut || transport->GetFade() != nullptr;
+        }
+    }
+    ASSERT_EQ(transport->GetStatus(), 2);
+    EXPECT_TRUE(hidden) << "over the base's tiles while the cut-aways show the interior";
+    EXPECT_TRUE(fadedOut);
+    steps.Step(0.1);
+    spawn->Process();
+    EXPECT_TRUE(transport->IsVehicleShown()) << "landed: shown again";
+    EXPECT_NE(transport->GetFade(), nullptr) << "by a fade back in";
+
+    ASSERT_NE(engine, 0u);
+    EXPECT_NE(std::find_if(sound.mMoves.begin(), sound.mMoves.end(), [&](auto& m) { return m.first == engine; }),
+              sound.mMoves.end())
+        << "the engine follows the boat";
+    ASSERT_FALSE(sound.mFades.empty());
+    EXPECT_EQ(sound.mFades.front(), (std::pair<uint32_t, float>(engine, 2.5f)));
+
+    DestroyAllEntities();
+    ReleaseWorldGrid();
+    DestroySpecialEffectsGlobals();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
+
+TEST_F(TransportTest, AFlyingArrivalsSoundDiesAwayOverEightSecondsAsItLands) {
+    constexpr uint32_t kFlyingSpawn = 14521, kFlier = 14522;
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "flier.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kFlyingSpawn, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14512\nSpawnType=2\nPEVVelocity=0,0,-5\n"
+                   "PEVStartOffset=0,0,10\nPEVLandingSound=jet\n");
+    AddDescription(kFlier, "Character", "Filename=flier.gr2\n");
+    TRecordingSound sound;
+    TInstalledSound installed(&sound);
+    TEntSpawn* spawn = MakeSpawn(kFlyingSpawn);
+    auto* flier = dynamic_cast<TEntCharacter*>(Make(kFlier));
+    ASSERT_NE(flier, nullptr);
+    flier->AddToGame(Player(0));
+    spawn->AddPassenger(flier);
+    TGameTimeStepper steps;
+    uint32_t jet = 0;
+    for (int frame = 0; frame < 100 && !spawn->GetTransport()->GetPassengers().empty(); ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        if (!jet && !sound.mPlaying.empty()) jet = sound.mPlaying.back();
+    }
+    EXPECT_TRUE(spawn->GetTransport()->GetPassengers().empty()) << "landed";
+    ASSERT_NE(jet, 0u);
+    ASSERT_EQ(sound.mFades.size(), 1u);
+    EXPECT_EQ(sound.mFades[0], (std::pair<uint32_t, float>(jet, 8.0f)));
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {

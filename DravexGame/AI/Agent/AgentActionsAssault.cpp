@@ -11,6 +11,7 @@
 #include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -237,6 +238,12 @@ void TAgentActionAssassinate::Abort(TEntAgent* agent) {
     agent->SetStaticTarget(nullptr);
 }
 
+void TAgentActionAssassinate::Finish(TEntAgent* agent) {
+    Abort(agent);
+    // The hidden approach is over: the running ability effect ends with it.
+    if (auto* super = dynamic_cast<TEntSuperAgent*>(agent)) super->EndAbilityEffect();
+}
+
 TError TAgentActionAssassinate::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 2, "Victim", "Weapon");
@@ -342,6 +349,9 @@ bool TAgentActionFreePrisoner::IsFinished(TEntAgent* agent) {
     if (!prisoner) return true;
     TVector3 door = CellPoint(cell, "pos_dummy_near_door");
     if (GroundDistanceSquared(agent->GetPosition(), door) > 0.01f * 0.01f) {
+        // The prisoner comes to the door to meet the rescuer.
+        if (!prisoner->FindActionOfType(kActionMoveNoChecks))
+            prisoner->QueueActionFirst(new TCEntityActionMoveNoChecks(door, 0.0f), 0);
         agent->QueueActionFirst(new TCEntityActionMoveNoChecks(door, 0.0f), 0);
         agent->QueueActionNext(new TCEntityActionTurnToFace(agent->GetPosition()), 0);
         return false;

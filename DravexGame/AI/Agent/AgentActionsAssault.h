@@ -62,7 +62,7 @@ public:
     TAgentActionAssassinate() : mVictim(ET_Character) {}
     float Evaluate(TEntAgent* agent) override;
     void Start(TEntAgent* agent) override;
-    void Finish(TEntAgent* agent) override { Abort(agent); }
+    void Finish(TEntAgent* agent) override;
     bool IsFinished(TEntAgent* agent) override;
     void Abort(TEntAgent* agent) override;
     TError Load(TAsciiInFilter& filter) override;

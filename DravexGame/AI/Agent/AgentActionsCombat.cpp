@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
@@ -197,6 +198,9 @@ bool TAgentActionEscapeRoom::IsFinished(TEntAgent* agent) {
     float distance = GroundDistanceSquared(agent->GetPosition(), danger->GetPosition());
     bool within = distance <= mDangerRange * mDangerRange;
     if (!agent->GetAttackers().empty() && !within) return true;
+    // Someone already handles the danger (puts the fire out, for one).
+    auto* object = dynamic_cast<TEntObject*>(danger);
+    if (object && object->IsInUse()) return true;
     if (danger->GetScale(0) < 1.0f) {
         if (agent->HasActions() && within) return false;
         if (!agent->FindActionOfType(kActionAnim)) {

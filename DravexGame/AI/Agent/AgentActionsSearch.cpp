@@ -270,14 +270,18 @@ float TAgentActionEnterAlreadySearchedRoom::Evaluate(TEntAgent* agent) {
     return GameRandomFraction();
 }
 
-void TAgentActionEnterRoom::Start(TEntAgent* agent) {
+void TAgentActionEnterRoom::Start(TEntAgent* agent) { QueueEntry(agent); }
+
+bool TAgentActionEnterRoom::QueueEntry(TEntAgent* agent) {
     TGridTile* tile = WorldToTile(mPosition);
-    if (!QueueMoveToFreeQuad(agent, tile)) return;
+    if (!QueueMoveToFreeQuad(agent, tile)) return false;
     if (tile->mArea) agent->QueueAction(new TCEntityActionTurnToFace(tile->mArea->GetCentre()), 0);
+    return true;
 }
 
 void TAgentActionEnterAlreadySearchedRoom::Start(TEntAgent* agent) {
-    TAgentActionEnterRoom::Start(agent);
+    // Nothing to look round at when the walk in could not be planned.
+    if (!QueueEntry(agent)) return;
     QueueAnim(agent, GameRandomFraction() <= 0.5f ? "look_around" : "confused");
 }
 

@@ -78,6 +78,9 @@ public:
 protected:
     // The target position on a free tile of the area; false without one.
     bool TargetFreeTileOf(TGridArea* area);
+    // The walk to the target and the turn to its area; false when the target
+    // tile is gone or has no free quad.
+    bool QueueEntry(TEntAgent* agent);
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
 };
 

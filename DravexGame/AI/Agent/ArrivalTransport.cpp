@@ -20,7 +20,9 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridArea.h"
@@ -95,7 +97,7 @@ TArrivalTransport::~TArrivalTransport() {
     if (mVehicle) mVehicle->Release();
     if (mGrapplingHook) mGrapplingHook->Release();
     if (mFade) mFade->Release();
-    StopSound();
+    if (mSound) GetGameAudioSound().Stop(mSound);
 }
 
 const TEntSpawnDescription* TArrivalTransport::GetSpawnDescription() const { return mSpawn->GetSpawnDescription(); }
@@ -275,7 +277,7 @@ void TArrivalTransport::UpdateVehicleTransport(float dt) {
     }
     if (!mVehicle || !mVehicle->IsActive() || mStatus == StatusVanishing) return;
     float t = mLineLength == 0.0f ? 0.0f : mTravelled / mLineLength;
-    if (mSound) UpdateTrapSoundPos(mSound, mVehicle->GetPosition());
+    FollowSound();
     TVector3 position = mApproachPosition;
     if (t < 1e-15f)
         position = mOffMapPosition;
@@ -297,8 +299,9 @@ void TArrivalTransport::SetVehicleStatus(int32_t status) {
         if (animation)
             mVehicle->PlayAnimation(animation, status == StatusArriving || status == StatusLeaving ? 2u : 0u);
     }
-    StopSound();
-    if (uint32_t sound = description->GetStatusSound(status)) mSound = PlayTrapSoundID(sound, mVehicle->GetPosition());
+    FadeOutSound();
+    if (uint32_t sound = description->GetStatusSound(status))
+        mSound = GetGameAudioSound().Play(sound, mVehicle->GetPosition(), 1.0f, 0.0f);
     if (status == StatusVanishing) {
         CreateEntityFadeEffect(mVehicle, 0.0f, 3.0f, false, true);
         return;
@@ -306,9 +309,19 @@ void TArrivalTransport::SetVehicleStatus(int32_t status) {
     SetClumpFlag(mVehicle, status >= StatusArriving && status <= StatusAtSpawn);
 }
 
-void TArrivalTransport::StopSound() {
-    if (mSound) StopTrapSound(mSound);
+void TArrivalTransport::FadeOutSound() {
+    const TEntSpawnDescription* spawn = GetSpawnDescription();
+    if (mSound) GetGameAudioSound().StartFadeOut(mSound, spawn ? spawn->mSoundFadeTime : 0.0f, 0.0f, true);
     mSound = 0;
+}
+
+void TArrivalTransport::FollowSound() {
+    if (!mSound) return;
+    TGameAudioSound& sound = GetGameAudioSound();
+    if (!sound.IsStillPlaying(mSound))
+        mSound = 0;
+    else
+        sound.UpdatePos(mSound, mVehicle->GetPosition());
 }
 
 void TArrivalTransport::StartVehicle() {
@@ -353,26 +366,46 @@ void TArrivalTransport::FinishVehicle() {
         mVehicle->Release();
         mVehicle = nullptr;
     }
-    StopSound();
+    FadeOutSound();
     mTravelled = 0.0f;
     mStatus = StatusNone;
-    if (mFade) {
-        mFade->SetFinished();
-        mFade->Release();
-        mFade = nullptr;
-    }
+    CancelFade();
 }
 
 void TArrivalTransport::PlaceVehicle() {
     const TEntVehicleDescription* description = GetVehicleDescription();
     if (description && description->mVisiblePassengers)
         for (size_t i = 0; i < mPassengers.size(); ++i) SeatPassenger(mPassengers[i], int32_t(i + 1));
-    // Headless there are no cut-aways, so the vehicle stays visible; a
-    // finished fade is dropped.
+    TEntityElementClump* clump = mVehicle->GetClump();
     if (mFade && mFade->IsFinished()) {
         mFade->Release();
         mFade = nullptr;
+        if (clump) clump->SetOverrideValue(0.0f);
     }
+    bool visible = IsVehicleVisible();
+    if (visible == mVisible) return;
+    CancelFade();
+    mFade = CreateEntityFadeEffect(mVehicle, 0.0f, 1.0f, visible, false);
+    if (mFade) mFade->AddRef();
+    if (clump) clump->SetOverrideValue(-1500.0f);
+    mVisible = visible;
+}
+
+bool TArrivalTransport::IsVehicleVisible() const {
+    // A vehicle that may pass under the base hides while the cut-aways show
+    // the interior, unless it is over open ground outside.
+    const TEntVehicleDescription* description = GetVehicleDescription();
+    bool travelling = mStatus == StatusApproaching || mStatus == StatusDeparting;
+    if (!travelling || !description || !description->mHideDuringInterior || AreCutawaysOff()) return true;
+    TGridTile* tile = WorldToTile(mVehicle->GetPosition());
+    return !tile || (tile->mFlags & TileFlagOutdoor) != 0;
+}
+
+void TArrivalTransport::CancelFade() {
+    if (!mFade) return;
+    mFade->SetFinished();
+    mFade->Release();
+    mFade = nullptr;
 }
 
 void TArrivalTransport::SeatPassenger(TEntCharacter* passenger, int32_t number) {
@@ -427,7 +460,9 @@ bool TArrivalTransport::IsDisembarkDone(TEntCharacter* character, int32_t) { ret
 void TArrivalTransport::ReleaseArrival(TEntCharacter* character) {
     TGridTile* tile = WorldToTile(character->GetPosition());
     TGridTile* free = tile && tile->mArea ? tile->mArea->PickFreeTile(1) : nullptr;
-    if (free) character->QueueAction(new TCEntityActionMoveTo(free->mCentre, 0.0f), 0);
+    TVector3 quad;
+    if (free && character->ReserveQuadInTile(free, quad))
+        character->QueueAction(new TCEntityActionMoveTo(quad, 0.0f), 0);
     character->QueueAction(new TCEntityActionChangeMetaStatus(true, true), 2);
 }
 
@@ -485,6 +520,13 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
         return;
     }
     std::vector<TEntItem*> items = character->GetInventory();
+    if (!IsLocalPlayer(character)) {
+        // Carried agents and the character itself leave their groups before
+        // anything is destroyed, so no group keeps a member that is gone.
+        for (TEntItem* item : items)
+            if (auto* carried = dynamic_cast<TEntAgent*>(item)) carried->LeaveGroup();
+        if (agent) agent->LeaveGroup();
+    }
     for (TEntItem* item : items) {
         if (IsLocalPlayer(character) && agent) {
             if (auto* bag = dynamic_cast<TEntSwagBag*>(item)) {
@@ -498,7 +540,7 @@ void TArrivalTransport::RemoveCharacterFromIsland(TEntCharacter* character) {
         }
         if (!IsLocalPlayer(character) && !item->IsDestroyed()) item->Destroy();
     }
-    if (agent) agent->LeaveGroup();
+    if (agent && IsLocalPlayer(character)) agent->LeaveGroup();
     if (!character->IsDestroyed()) character->Destroy();
     character->Release();
 }

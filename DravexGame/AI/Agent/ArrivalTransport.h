@@ -87,6 +87,9 @@ public:
     const std::vector<TEntCharacter*>& GetPassengers() const { return mPassengers; }
     const std::vector<TEntCharacter*>& GetDisembarkers() const { return mDisembarkers; }
     float GetTravelledDistance() const { return mTravelled; }
+    // The visibility last given to the vehicle's fade, and the fade running.
+    bool IsVehicleShown() const { return mVisible; }
+    TEntityFadeEffect* GetFade() const { return mFade; }
     float GetLineLength() const { return mLineLength; }
     float GetDisembarkTimer() const { return mDisembarkTimer; }
     const TVector3& GetDisembarkPosition() const { return mDisembarkPosition; }
@@ -115,7 +118,12 @@ protected:
     void BoardWaitingCharacters();
     void FinishDisembarkers();
     void RemoveCharacterFromIsland(TEntCharacter* character);
-    void StopSound();
+    // The running sound fades out over the spawn's SoundFadeTime and is
+    // forgotten; a sound that has stopped by itself is forgotten too.
+    void FadeOutSound();
+    void FollowSound();
+    bool IsVehicleVisible() const;
+    void CancelFade();
     void SetVehicleClumpFlag(bool on);
 
     const TEntSpawnDescription* GetSpawnDescription() const;

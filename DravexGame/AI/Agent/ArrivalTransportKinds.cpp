@@ -16,6 +16,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr uint32_t kMoveFlagScripted = 16;
 constexpr float kPi = 3.14159265358979f;
+constexpr float kLandingSoundFadeSeconds = 8.0f;
 
 TVector3 Plus(TVector3 a, const TVector3& b, float scale = 1.0f) {
     a.AddMul(b, scale);
@@ -292,7 +294,7 @@ TVector3 TStairsArrival::GetDockTransform(const TQuaternion&) {
 // --- Personal vehicle ---
 
 TPersonalVehicleArrival::~TPersonalVehicleArrival() {
-    if (mLandingSound) StopTrapSound(mLandingSound);
+    if (mLandingSound) GetGameAudioSound().Stop(mLandingSound);
 }
 
 void TPersonalVehicleArrival::Update(float dt) {
@@ -318,7 +320,8 @@ void TPersonalVehicleArrival::FlyInLastPassenger(float dt) {
         passenger->AddToWorld();
         if (passenger->GetClump()) passenger->GetClump()->SetClumpFlags(kClumpFlagAtSpawn);
         if (spawn->mPEVIdleAni) passenger->QueueAction(new TCEntityActionAnim(spawn->mPEVIdleAni, 4), 0);
-        if (spawn->mPEVLandingSound) mLandingSound = PlayTrapSoundID(spawn->mPEVLandingSound, start);
+        if (spawn->mPEVLandingSound)
+            mLandingSound = GetGameAudioSound().Play(spawn->mPEVLandingSound, start, 1.0f, 0.0f);
         return;
     }
     TVector3 position = Plus(passenger->GetPosition(), velocity, std::min(dt, 0.1f));
@@ -329,7 +332,8 @@ void TPersonalVehicleArrival::FlyInLastPassenger(float dt) {
     position.z = 0.0f;
     passenger->SetPosition(position);
     passenger->ClearActions(0);
-    if (mLandingSound) StopTrapSound(mLandingSound);
+    // The flight's sound dies away over the landing.
+    if (mLandingSound) GetGameAudioSound().StartFadeOut(mLandingSound, kLandingSoundFadeSeconds, 0.0f, true);
     mLandingSound = 0;
     if (passenger->GetClump()) passenger->GetClump()->ClearClumpFlags(kClumpFlagAtSpawn);
     if (spawn->mPEVLandingAni) passenger->QueueAction(new TCEntityActionAnim(spawn->mPEVLandingAni, 96), 0);

@@ -273,8 +273,15 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
         }
     }
     if ((flags & kPreparePassive) && combat != kCombatPassive) {
-        minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
-        return;
+        // The stance action leaves a minion without a weapon in its state:
+        // with nothing to put away it is Passive at once, or the step would
+        // be asked again on every tick and the order never worked.
+        if (!minion->GetCurrentWeapon()) {
+            minion->SetCombatState(kCombatPassive);
+        } else {
+            minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
+            return;
+        }
     }
     // A minion without any weapon has nothing to ready: the step is done, or
     // it would wait for the alert stance for ever.

@@ -2,6 +2,8 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Resources/Resource.h"
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TIndicatorEffect)
@@ -23,11 +25,19 @@ TIndicatorEffect::TIndicatorEffect(TEntity* entity, const char* model, float lif
       mWorldTransform(TMatrix4::StaticI) {
     if (mEntity) mEntity->AddRef();
     if (TEntityElementClump* clump = mEntity ? mEntity->GetClump() : nullptr) mWorldTransform = clump->GetWorldTrans();
+    mClump = new TElementClump;
+    mClump->AddGeometry(model, 0);
+    Place();
+    WorldLayoutPending::AddToScene(mClump);
 }
 
 TIndicatorEffect::~TIndicatorEffect() {
     if (mEntity) mEntity->Release();
+    if (WorldLayoutPending::IsInScene(mClump)) WorldLayoutPending::RemoveFromScene(mClump);
+    delete mClump;
 }
+
+void TIndicatorEffect::Place() { mClump->SetWorldTrans(mWorldTransform); }
 
 bool TIndicatorEffect::Age(float dt) {
     mTextureMatrix[2][1] -= dt * mScrollRate;
@@ -52,6 +62,7 @@ bool TAlertBroadcastIndicator::Update(float dt) {
     mWorldTransform = clump->GetWorldTrans();
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 4; ++column) mWorldTransform[row][column] *= mScale;
+    Place();
     return Age(dt);
 }
 
@@ -72,5 +83,6 @@ bool TDeactivateTrapIndicator::Update(float dt) {
         mWorldTransform = clump->GetWorldTrans();
         mWorldTransform[3][2] += kTrapIndicatorLift;
     }
+    Place();
     return Age(dt);
 }

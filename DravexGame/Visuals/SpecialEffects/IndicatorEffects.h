@@ -5,12 +5,13 @@
 // off. Each is an effect of the level's effect manager and ends itself when
 // its update answers false; nobody keeps a pointer to one after making it.
 //
-// Headless nothing is drawn: an indicator keeps the model it names, the
-// world transform it would give the model and its scrolling texture
-// transform, so that a test can see them.
+// The indicator's model stands in the level's scene while it lives; it
+// also keeps the world transform it gives the model and its scrolling
+// texture transform, so that a test can see them.
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "TarnBase/Maths/Matrix4.h"
 
+class TElementClump;
 class TEntity;
 
 class TIndicatorEffect : public TSpecialEffect {
@@ -26,6 +27,7 @@ public:
     float GetTextureOffset() const { return mTextureMatrix[2][1]; }
     const TMatrix4& GetTextureMatrix() const { return mTextureMatrix; }
     const TMatrix4& GetWorldTransform() const { return mWorldTransform; }
+    TElementClump* GetClump() const { return mClump; }
 
 protected:
     // Holds a reference on the entity; placed at the entity's model.
@@ -34,6 +36,8 @@ protected:
     // Counts the lifetime and scrolls the texture down by dt; false once
     // the lifetime has gone below zero.
     bool Age(float dt);
+    // Puts the model at the world transform.
+    void Place();
 
     TEntity* mEntity;
     uint32_t mModelID;
@@ -42,6 +46,7 @@ protected:
     float mScrollRate = 1.0f;
     TMatrix4 mTextureMatrix;
     TMatrix4 mWorldTransform;
+    TElementClump* mClump = nullptr; // owned
 };
 
 class TAlertBroadcastIndicator : public TIndicatorEffect {

@@ -7,7 +7,10 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -79,8 +82,31 @@ void TMoveItemOrder::OnMinionUnassigned(TEntMinion* minion) {
 
 void TMoveItemOrder::SetDestTile(TGridTile* tile) {
     if (mDestTile) mDestTile->mFlags &= ~kTileFlagItemDestination;
+    RemoveGhost();
     mDestTile = tile;
-    if (mDestTile) mDestTile->mFlags |= kTileFlagItemDestination;
+    if (!mDestTile) return;
+    mDestTile->mFlags |= kTileFlagItemDestination;
+    if (!GetWorldGrid().IsLoading()) ShowGhost();
+}
+
+void TMoveItemOrder::ShowGhost() {
+    TEntityDescription* description = mItem ? mItem->GetDescription() : nullptr;
+    mGhost = description && mDestTile ? description->LoadModel(nullptr) : nullptr;
+    if (!mGhost) return;
+    TMatrix4 transform;
+    mItem->GetOrientation().ToRotationMatrix(&transform);
+    transform.m[12] = mDestTile->mCentre.x;
+    transform.m[13] = mDestTile->mCentre.y;
+    transform.m[14] = mDestTile->mCentre.z;
+    mGhost->SetWorldTrans(transform);
+    WorldLayoutPending::AddToScene(mGhost);
+}
+
+void TMoveItemOrder::RemoveGhost() {
+    if (!mGhost) return;
+    WorldLayoutPending::RemoveFromScene(mGhost);
+    delete mGhost;
+    mGhost = nullptr;
 }
 
 bool TMoveItemOrder::IsTileFreeForItem(TGridTile* tile) {
@@ -298,6 +324,7 @@ TError TMoveItemOrder::PostLoad() {
     TError result = TMinionOrder::PostLoad();
     if (mItemID) mItem = dynamic_cast<TEntItem*>(FindEntity(mItemID));
     mItemID = 0;
+    if (mDestTile && !mGhost) ShowGhost();
     if (mDestObjectID) {
         mDestObject = dynamic_cast<TEntObject*>(FindEntity(mDestObjectID));
         mDestObjectID = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class TEntItem;
+class TEntityElementClump;
 class TEntObject;
 class TGridTile;
 
@@ -59,6 +60,7 @@ public:
 
     TEntItem* GetItem() const { return mItem; }
     TGridTile* GetDestTile() const { return mDestTile; }
+    TEntityElementClump* GetGhost() const { return mGhost; }
     TEntObject* GetDestObject() const { return mDestObject; }
     int32_t GetDestRoomType() const { return mDestRoomType; }
     bool IsCompleted() const { return mCompleted; }
@@ -66,6 +68,8 @@ public:
 
 protected:
     void SetDestTile(TGridTile* tile);
+    void ShowGhost();
+    void RemoveGhost();
     void LoseObject();
     bool ProcessToTile(TEntMinion* minion);
     bool ProcessToObject(TEntMinion* minion);
@@ -73,7 +77,9 @@ protected:
     TEntItem* mItem = nullptr;
     uint32_t mItemID = 0;
     TGridTile* mDestTile = nullptr;
-    TEntObject* mDestObject = nullptr; // counted
+    // The item's model at the destination tile while the order holds it.
+    TEntityElementClump* mGhost = nullptr; // owned
+    TEntObject* mDestObject = nullptr;     // counted
     uint32_t mDestObjectID = 0;
     int32_t mDestRoomType = kNoDestRoomType;
     bool mTriedAlready = false;

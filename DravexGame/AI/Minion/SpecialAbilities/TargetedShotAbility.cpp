@@ -7,7 +7,11 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -25,6 +29,10 @@ constexpr int32_t kSmarts = 2;
 const uint32_t kAttack1 = TResource::StrToID("attack1");
 const uint32_t kAttack2 = TResource::StrToID("attack2");
 const uint32_t kElectrocuted = TResource::StrToID("electrocuted");
+constexpr uint32_t kBladeDescription = 15505;
+const char* const kBladeTrailParameters =
+    "TBladeTrail:sDummyName[0]=pos_dummy_trace0,sDummyName[1]=pos_dummy_trace 1,m_nQuads=30,"
+    "m_leadColour=(255|192|0|127),m_trailColour=(255|192|0|0)";
 
 } // namespace
 
@@ -45,12 +53,14 @@ TTargetedShotAbility::TTargetedShotAbility(int32_t ability, bool loading)
 
 TTargetedShotAbility::~TTargetedShotAbility() {
     SetAttackWeapon(0);
+    EndTrapEffect(mShock);
     while (!mVictims.empty()) TTargetedAbility::RemoveVictim(mVictims.back());
 }
 
 void TTargetedShotAbility::SetAttackWeapon(uint32_t descriptionID) {
     if (mAttackWeapon &&
         (!mAttackWeapon->IsActive() || mAttackWeapon->GetDescription()->GetDescriptionID() != descriptionID)) {
+        EndBladeTrail();
         mAttackWeapon->Destroy();
         mAttackWeapon->Release();
         mAttackWeapon = nullptr;
@@ -61,6 +71,21 @@ void TTargetedShotAbility::SetAttackWeapon(uint32_t descriptionID) {
     weapon->AddToGame(GetGameSession()->GetLocalPlayer());
     weapon->AddRef();
     mAttackWeapon = weapon;
+    StartBladeTrail();
+}
+
+void TTargetedShotAbility::StartBladeTrail() {
+    if (mBladeTrail || !mAttackWeapon || !GetGameTaskManager()) return;
+    if (mAttackWeapon->GetDescription()->GetDescriptionID() != kBladeDescription) return;
+    mBladeTrail = new TBladeTrail(mAttackWeapon, kBladeTrailParameters);
+    mBladeTrail->AddRef(); // the task manager holds the creation reference
+}
+
+void TTargetedShotAbility::EndBladeTrail() {
+    if (!mBladeTrail) return;
+    if (!mBladeTrail->IsFinished()) mBladeTrail->SetFinished();
+    mBladeTrail->Release();
+    mBladeTrail = nullptr;
 }
 
 bool TTargetedShotAbility::Process(TEntMinion* minion) {
@@ -110,12 +135,22 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
     StartAttackTimer(3.0f);
     TEntMinion* henchman = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
     TWorldLayout& grid = GetWorldGrid();
+    // The shock leaps from the henchman's left hand from victim to victim.
+    EndTrapEffect(mShock);
+    mShock = CreateSFXByType("CHARGECANNON");
+    if (henchman) {
+        int32_t hand = henchman->GetClump() ? henchman->GetClump()->GetDummyIndex("Bip01 L Hand") : -1;
+        mShock->BindToDummy(hand);
+        mShock->AttachTo(henchman);
+        mShock->AddTarget(henchman, hand, false);
+    }
     TEntCharacter* victim = firstVictim;
     for (int32_t n = 0; n < kChainLength && victim; ++n) {
         AddVictim(victim);
         victim->TakeDamage(kShockDamage, kSmarts, henchman, false);
         victim->PutAwayHeldItems(true, false, kItemTypeWeapon);
         victim->QueueAction(new TCEntityActionAnim(kElectrocuted, 4, 0, -FLT_MAX), 1);
+        mShock->AddTarget(victim, -1, true);
         std::vector<TEntity*> near;
         grid.FindEntitiesInRadius(victim->GetPosition(), kChainRadius, ET_Character, near);
         TEntCharacter* next = nullptr;
@@ -131,6 +166,7 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
         }
         victim = next;
     }
+    mShock->Start();
 }
 
 TError TTargetedShotAbility::Load(TAsciiInFilter& filter) {
@@ -156,6 +192,7 @@ TError TTargetedShotAbility::PostLoad() {
         if (auto* weapon = dynamic_cast<TEntItem*>(FindEntity(mLoadedWeaponID))) {
             weapon->AddRef();
             mAttackWeapon = weapon;
+            StartBladeTrail();
         }
         mLoadedWeaponID = 0;
     }

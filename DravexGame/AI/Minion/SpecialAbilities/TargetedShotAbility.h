@@ -11,7 +11,9 @@
 // a "WeaponDescriptionID" line is accepted and ignored.
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
 
+class TBladeTrail;
 class TEntItem;
+class TTrapEffect;
 
 class TTargetedShotAbility : public TTargetedAbility {
 public:
@@ -44,9 +46,18 @@ public:
 
     int32_t GetAbility() const { return mAbility; }
     TEntItem* GetAttackWeapon() const { return mAttackWeapon; }
+    TTrapEffect* GetShockEffect() const { return mShock; }
+    TBladeTrail* GetBladeTrail() const { return mBladeTrail; }
 
 private:
-    TEntItem* mAttackWeapon = nullptr; // counted
+    // The trail behind the Eviscerate blade, made for a weapon of its
+    // description; ended with the weapon.
+    void StartBladeTrail();
+    void EndBladeTrail();
+
+    TEntItem* mAttackWeapon = nullptr;  // counted
+    TTrapEffect* mShock = nullptr;      // counted
+    TBladeTrail* mBladeTrail = nullptr; // counted
     uint32_t mLoadedWeaponID = 0;
     int32_t mAbility;
 };
