@@ -3,6 +3,9 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 
+#include "DravexGame/Characters/ItemActions.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -162,6 +165,7 @@ void TEntBuildOrder::SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription
     RevalidateAllSites();
     int32_t price = int32_t(mFloorPlan.size()) * (room ? room->mUnitCost : 0);
     PriceInCrates(price, mDynamiteNeeded, mFirstCrateCost);
+    ReconcileDeliveries();
     mManHoursRequired = 30.0f * 0.016666668f;
 }
 
@@ -307,7 +311,8 @@ void TEntBuildOrder::ReceiveEntity(TEntity* other) { OnItemDelivered(dynamic_cas
 void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
     if (!item || item->GetItemType() != ItemDynamite) return;
     if (mBuildPhase > 0) {
-        // Too late to use it: the carrier keeps it to drop.
+        // Too late to use it: the carrier puts it down.
+        if (auto* carrier = dynamic_cast<TEntCharacter*>(item->GetCarrier())) carrier->DropInventoryItem(item);
         return;
     }
     --mDynamiteNeeded;
@@ -322,6 +327,59 @@ void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
         mBuildPhase = mNonExplosive ? 3 : 1;
         SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
     }
+}
+
+void TEntBuildOrder::ReconcileDeliveries() {
+    std::vector<TEntItem*> fullCrates;
+    TEntItem* partCrate = nullptr;
+    int32_t partValue = 0;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (item->GetEarmarkedForEntityID() != GetEntityID()) return;
+        int32_t value = 0;
+        if (auto* briefcase = dynamic_cast<TEntBriefcase*>(item); briefcase && item->GetItemType() == ItemBriefcase)
+            value = briefcase->GetMoney();
+        else if (item->GetItemType() == ItemDynamite)
+            value = item->GetItemData();
+        if (value <= kCrateValue - 1) {
+            partCrate = item;
+            partValue = value;
+        } else {
+            fullCrates.push_back(item);
+        }
+    });
+    const size_t wanted = size_t(std::max(mFirstCrateCost == kCrateValue ? mDynamiteNeeded : mDynamiteNeeded - 1, 0));
+    while (fullCrates.size() > wanted) {
+        ReleaseDelivery(fullCrates.back());
+        fullCrates.pop_back();
+    }
+    if (partCrate && partValue != (mFirstCrateCost == kCrateValue ? 0 : mFirstCrateCost)) {
+        ReleaseDelivery(partCrate);
+        if (mOrder) mOrder->ResetPartialBriefcase();
+    }
+}
+
+void TEntBuildOrder::ReleaseDelivery(TEntItem* item) {
+    item->SetEarmarkedForEntityID(0);
+    auto* minion = dynamic_cast<TEntMinion*>(item->GetCarrier());
+    if (minion && mOrder && minion->GetOrder() == mOrder)
+        minion->QueueAction(new TCEntityActionDropItem(item, false), 0);
+}
+
+TGridTile* TEntBuildOrder::PickTileNearEntrance() {
+    return mOutsideTile ? GetWorldGrid().FindRandomWalkTile(mOutsideTile->mCentre, 8) : nullptr;
+}
+
+void TEntBuildOrder::BoostOrder() {
+    if (TMinionOrderManager* manager = GetMinionOrderManager(); manager && mOrder) manager->BoostOrder(mOrder);
+}
+
+void TEntBuildOrder::ReportBlockingEntity(TEntity* entity) {
+    auto* piece = dynamic_cast<TEntScenery*>(entity);
+    if (piece && (piece->GetStatus() == 2 || piece->GetStatus() == 3)) return;
+    mDelayMessageTimer -= 2.0f;
+    if (mDelayMessageTimer > 0.0f) return;
+    mDelayMessageTimer = MessageFrequencyInvalidRoom.Value();
+    PostGameEvent(TGameEvent(EVENT_ROOM_BUILDING_DELAYED_BY_OBJECT, entity, nullptr));
 }
 
 void TEntBuildOrder::StartExcavation() {
@@ -493,8 +551,14 @@ void TEntBuildOrder::Process() {
 
     for (size_t i = 0; i < mInvalidated.size();) {
         TEntity* entity = mInvalidated[i];
-        auto* piece = dynamic_cast<TEntScenery*>(entity);
-        if (entity->IsActive() && piece && piece->GetStatus() == 10) return;
+        if (entity->IsActive()) {
+            auto* piece = dynamic_cast<TEntScenery*>(entity);
+            if (piece && piece->GetStatus() == 10) return;
+            if (!PatternStillFits(entity)) {
+                ReportBlockingEntity(entity);
+                return;
+            }
+        }
         entity->Release();
         mInvalidated.erase(mInvalidated.begin() + long(i));
         if (mInvalidated.empty()) SetGraphicalStatus(mGraphicalStatus, true);
