@@ -1,6 +1,6 @@
 // Construction sites: their price in dynamite crates, the entrance workers
 // use, deliveries and surplus deliveries, entities holding the work up,
-// cancelling and the site's record.
+// construction sounds, cancelling and the site's record.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -9,6 +9,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
@@ -223,6 +224,31 @@ TEST_F(BuildOrderTest, AnEntityThatNoLongerFitsDelaysTheSiteEveryEighthStep) {
     site->Process();
     EXPECT_FALSE(site->HasInvalidatedEntities()) << "a piece gone no longer holds the work";
     site->SetBuildPhase(4);
+}
+
+TEST_F(BuildOrderTest, ConstructionSoundsLoopWhileTheWorkGoesOnAndFadeAfter) {
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(1, 6, 1, 1), mRoom);
+    site->SetBuildPhase(3);
+    enttest::TGameTimeStepper clock;
+    clock.Step(0.1);
+    site->Process();
+    const uint32_t construction = TResource::StrToID("build-construction-construction");
+    ASSERT_FALSE(sound.mPlayed.empty());
+    for (uint32_t id : sound.mPlayed) EXPECT_EQ(id, construction);
+    const size_t started = sound.mPlayed.size();
+    clock.Step(0.1);
+    site->Process();
+    EXPECT_EQ(sound.mPlayed.size(), started) << "one set of loops while they play";
+    std::vector<uint32_t> loops = sound.mPlaying;
+    site->SetBuildPhase(4);
+    clock.Step(0.1);
+    site->Process();
+    for (uint32_t tag : loops) EXPECT_FALSE(sound.IsStillPlaying(tag)) << "faded out past the construction";
+    site->Destroy();
+    SetGameAudioSound(nullptr);
 }
 
 TEST_F(BuildOrderTest, ARequestedCompletionBuildsTheRoomAndTheSiteGoes) {

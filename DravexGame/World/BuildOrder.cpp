@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/RouteServicesPending.h"
@@ -26,10 +27,12 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <set>
 
@@ -51,6 +54,8 @@ TEntRoomDescription* FindRoomDescription(uint32_t id) {
     TEntityDescriptionSet* set = GetEntityDescriptions();
     return set ? dynamic_cast<TEntRoomDescription*>(set->Find(id)) : nullptr;
 }
+
+uint32_t SoundID(const char* name) { return TResource::StrToID(name); }
 
 // Every other site checks whether the change blocked or freed its entrance.
 void RevalidateAllSites() {
@@ -382,6 +387,34 @@ void TEntBuildOrder::ReportBlockingEntity(TEntity* entity) {
     PostGameEvent(TGameEvent(EVENT_ROOM_BUILDING_DELAYED_BY_OBJECT, entity, nullptr));
 }
 
+void TEntBuildOrder::StartConstructionSounds() {
+    static const uint32_t kConstruction = SoundID("build-construction-construction");
+    TGameAudioSound& sound = GetGameAudioSound();
+    for (const auto& entry : mFloorPlan)
+        if ((rand() & 7) == 0) mSoundHandles.push_back(sound.Play(kConstruction, entry.mTile->mCentre, 1.0f, 0.0f));
+    if (mSoundHandles.empty()) mSoundHandles.push_back(sound.Play(kConstruction, GetPosition(), 1.0f, 0.0f));
+}
+
+void TEntBuildOrder::PlayCompletionSounds() {
+    static const uint32_t kTarpaulin = SoundID("build-construction-tarpaulin");
+    static const uint32_t kConstruction = SoundID("build-construction-construction");
+    TGameAudioSound& sound = GetGameAudioSound();
+    bool played = false;
+    for (const auto& entry : mFloorPlan)
+        if ((rand() & 15) == 0) {
+            sound.Play(kTarpaulin, entry.mTile->mCentre, 1.0f, 0.0f);
+            played = true;
+        }
+    if (!played) mSoundHandles.push_back(sound.Play(kConstruction, GetPosition(), 1.0f, 0.0f));
+}
+
+void TEntBuildOrder::FadeOutSounds() {
+    // Each fades over 1 to 1.5 seconds, so that they do not end together.
+    for (uint32_t handle : mSoundHandles)
+        GetGameAudioSound().StartFadeOut(handle, 1.0f + float(rand() & 0x1FFF) * 0.00012208521f * 0.5f, 0.0f, true);
+    mSoundHandles.clear();
+}
+
 void TEntBuildOrder::StartExcavation() {
     if (!mInsideTile) return;
     mNextBatch.push_back(mInsideTile);
@@ -447,7 +480,15 @@ void TEntBuildOrder::ExcavationWave() {
         y0 = std::min(y0, r);
         y1 = std::max(y1, r);
     }
-    if (!mCurrentBatch.empty()) GetWorldGrid().RetileArea(x0 - 1, x1 + 1, y0 - 1, y1 + 1, false);
+    if (!mCurrentBatch.empty()) {
+        TWorldLayout& grid = GetWorldGrid();
+        x0 = std::max(x0 - 1, 0), x1 = std::min(x1 + 1, grid.GetWidth() - 1);
+        y0 = std::max(y0 - 1, 0), y1 = std::min(y1 + 1, grid.GetHeight() - 1);
+        grid.RetileArea(x0, x1, y0, y1, false);
+        static const uint32_t kDetonation = SoundID("build-construction-detonation");
+        if (TGridTile* middle = grid.GetTile((x0 + x1) / 2, (y0 + y1) / 2))
+            GetGameAudioSound().Play(kDetonation, middle->mCentre, 1.0f, 0.0f);
+    }
     mCurrentBatch.clear();
     if (mNextBatch.empty()) mStepTimer = kAfterExcavationTime;
 }
@@ -543,6 +584,11 @@ void TEntBuildOrder::Process() {
         mGhostFadeTime = 0.0f;
         break;
     }
+    if (mBuildPhase == 3) {
+        if (mSoundHandles.empty()) StartConstructionSounds();
+    } else {
+        FadeOutSounds();
+    }
     if (mStepTimer >= step) {
         mStepTimer -= step;
         return;
@@ -571,6 +617,7 @@ void TEntBuildOrder::Process() {
     case 7:
         mBuildPhase = 5;
         Complete();
+        PlayCompletionSounds();
         break;
     case 5:
         if (mGhostFadeState != 0)
@@ -601,6 +648,7 @@ void TEntBuildOrder::AddToGame(TPlayer* player) {
 }
 
 void TEntBuildOrder::Destroy() {
+    FadeOutSounds();
     DropOrder();
     for (TEntity* entity : mInvalidated) entity->Release();
     mInvalidated.clear();

@@ -118,6 +118,11 @@ private:
     // player hears of it.
     void ReportBlockingEntity(TEntity* entity);
     void ReleaseDelivery(TEntItem* item);
+    // The looping construction sounds of phase 3, the sounds of the
+    // finished room, and the fade that ends the looping ones.
+    void StartConstructionSounds();
+    void PlayCompletionSounds();
+    void FadeOutSounds();
 
     TFloorPlan mFloorPlan;
     std::vector<TGridTile*> mNextBatch;
@@ -147,6 +152,7 @@ private:
     bool mIndicatorFadingIn = false;
     bool mIndicatorFadingOut = false;
     float mIndicatorAlpha = 0.0f;
+    std::vector<uint32_t> mSoundHandles;
 };
 
 // The first active site whose floor plan holds the tile, or null.
