@@ -3,6 +3,7 @@
 // construction sounds, cancelling and the site's record.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
@@ -223,6 +224,26 @@ TEST_F(BuildOrderTest, AnEntityThatNoLongerFitsDelaysTheSiteEveryEighthStep) {
     clock.Step(2.5);
     site->Process();
     EXPECT_FALSE(site->HasInvalidatedEntities()) << "a piece gone no longer holds the work";
+    site->SetBuildPhase(4);
+}
+
+TEST_F(BuildOrderTest, CharactersNearTheDetonationReactToIt) {
+    MakeRoom(0, 11, 0, 11);
+    GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(4, 5, 4, 4), mRoom);
+    ASSERT_EQ(site->GetInsideTile(), Tile(5, 4));
+    auto walker = [&](int x, int y) {
+        auto* character = new TTestWalker(Tile(x, y)->mCentre, NewEntityID());
+        character->AddToGame(GetGameSession()->GetNeutralPlayer());
+        return character;
+    };
+    TTestWalker* near = walker(5, 9);  // 10 units away
+    TTestWalker* far = walker(11, 11); // more than 15
+    site->StartExcavation();
+    EXPECT_NE(near->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(far->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(site->GetBuildPhase(), 2);
     site->SetBuildPhase(4);
 }
 

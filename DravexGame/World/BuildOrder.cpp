@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 
+#include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Briefcase.h"
@@ -31,6 +32,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -431,8 +433,27 @@ void TEntBuildOrder::StartExcavation() {
             if (!tile || !FloorPlanHolds(tile)) break;
             mNextBatch.push_back(tile);
         }
+    WarnOfTheBlast();
     mBuildPhase = 2;
     mStepTimer = kExcavationStepTime;
+}
+
+void TEntBuildOrder::WarnOfTheBlast() {
+    static const uint32_t kReact = TResource::StrToID("react_to_dynamite");
+    const TVector3& centre = mInsideTile->mCentre;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        if (!character->IsActive()) continue;
+        const TVector3& p = character->GetPosition();
+        float dx = p.x - centre.x, dy = p.y - centre.y, distanceSq = dx * dx + dy * dy;
+        if (distanceSq >= 225.0f) continue;
+        TCEntityAction* current = character->GetCurrentAction();
+        if (character->IsConscious() && character->HasNoVisibleHeldItem() && (!current || current->GetType() == 0)) {
+            character->StopMoving();
+            character->QueueActionFirst(new TCEntityActionAnim(kReact, 0, 0, -FLT_MAX), 0);
+        }
+        if (distanceSq < 25.0f && GetWorldGrid().HasLineOfSight(p, centre))
+            character->ApplyDamage((5.0f - std::sqrt(distanceSq)) * 0.2f * 50.0f, 0, 0, false);
+    }
 }
 
 bool TEntBuildOrder::QueueExcavationTile(int column, int row) {

@@ -123,6 +123,9 @@ private:
     void StartConstructionSounds();
     void PlayCompletionSounds();
     void FadeOutSounds();
+    // Characters near the entrance flinch at the detonation; the nearest,
+    // in sight of it, are hurt.
+    void WarnOfTheBlast();
 
     TFloorPlan mFloorPlan;
     std::vector<TGridTile*> mNextBatch;
