@@ -4,6 +4,8 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Middleware/TarnAI/ATNNetwork.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
@@ -13,6 +15,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <strings.h>
+#include <vector>
 
 IMPLEMENT_RUNTIME_CLASS(TCATNCursor, TATNCursor)
 
@@ -143,11 +146,28 @@ void TATNAgent::Terminate() {
     Release();
 }
 
+TATNActResult TATNAgent::ActLoggingSteps(void* controller) {
+    // A game rule's steps are a level's story: the debug log names each
+    // node a thread moves on to.
+    const bool rule = GetAssociatedEntityID() == 0;
+    std::vector<TATNNode*> before;
+    if (rule)
+        for (int i = 0; i < mCursor->GetNumThreads(); ++i) before.push_back(mCursor->GetThreadCursor(i)->GetNode());
+    TATNActResult result = mCursor->Act(controller);
+    if (!rule) return result;
+    for (int i = 0; i < mCursor->GetNumThreads(); ++i) {
+        TATNNode* node = mCursor->GetThreadCursor(i)->GetNode();
+        if (!node || (size_t(i) < before.size() && before[size_t(i)] == node)) continue;
+        TracewellDebugPrintf("Game rule %s: %s\n", GetNetworkName().GetData(), node->GetName().GetData());
+    }
+    return result;
+}
+
 TATNActResult TATNAgent::Act() {
     TATNManager* manager = GetATNManager();
     manager->RemoveAgent(this);
     mCursor->ClearWaits();
-    TATNActResult result = mCursor->Act(nullptr);
+    TATNActResult result = ActLoggingSteps(nullptr);
     if (result == ATNActFinished) mTerminated = true;
     manager->RefileAgent(this);
     return result;
@@ -163,7 +183,7 @@ void TATNAgent::HandleEvent(const TGameEvent& event, void* controller) {
     TATNManager* manager = GetATNManager();
     manager->RemoveAgent(this);
     mCursor->ClearWaits();
-    if (mCursor->Act(controller) == ATNActFinished) mTerminated = true;
+    if (ActLoggingSteps(controller) == ATNActFinished) mTerminated = true;
     manager->RefileAgent(this);
     mCurrentEvent = NoEvent();
     Release();

@@ -106,6 +106,8 @@ public:
 private:
     // The "ContainerID" and "Cursor" lines after "ATNCursorPtr".
     void ReadCursorReference(TAsciiInFilter& in);
+    // Acts the cursor; a game rule's node changes go to the debug log.
+    TATNActResult ActLoggingSteps(void* controller);
 
     bool mActive = false;
     bool mDeleted = false;

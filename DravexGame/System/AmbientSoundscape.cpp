@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"
@@ -156,8 +159,8 @@ void TAmbientSoundscape::AddEmitter(const TVector3& p, uint32_t k, float footpri
         kind = KindGull;
         e.z = 4.0f;
     } else {
-        std::string text;
-        if (!AudioPending::GetDescriptionText(k, text) || !IsTreeText(text)) return;
+        TEntityDescription* description = FindEntityDescription(k);
+        if (!description || !IsTreeText(description->GetTextDescription().GetData())) return;
         offsetScale = 16.0f;
         if (footprint < 1.0f || height < 0.25f) return;
         big = footprint > 2.0f || height > 0.5f;
@@ -223,7 +226,7 @@ void TAmbientSoundscape::PlaceCoastEmittersAt(int column, int row) {
     if (column < 0 || row < 0 || column >= grid.GetWidth() || row >= grid.GetHeight()) return;
     int index = column + row * grid.GetWidth();
     TGridTile* tile = grid.GetTileByIndex(index);
-    if (!tile || !(tile->mFlags & TileFlagOutdoor) || !AudioPending::IsBeachTile(index)) return;
+    if (!tile || !(tile->mFlags & TileFlagOutdoor) || !IsBeachTile(tile)) return;
     TVector3 centre(float(column) * 2.0f, float(row) * 2.0f, 0.0f);
     PlaceCoastKind(index, centre, KindOcean, 25.0f, mSettings.OceanEndsAt);
     PlaceCoastKind(index, centre, KindGull, mSettings.GullSpacing, mSettings.GullsEndAt);
@@ -250,7 +253,7 @@ void TAmbientSoundscape::Update() {
         OnDayNightChange(daytime);
     }
     bool outdoors = IsViewOutdoors();
-    if (AudioPending::IsRaining()) {
+    if (IsWeatherRaining()) {
         if (outdoors) StartRain();
     } else {
         StopRain(false);

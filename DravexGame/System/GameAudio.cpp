@@ -4,6 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/AmbientSoundscape.h"
 #include "DravexGame/System/GameAudioPending.h"
@@ -14,8 +20,13 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/SubtitleTrack.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -47,6 +58,45 @@ bool IsOutdoorTile(int index) {
     return tile && (tile->mFlags & TileFlagOutdoor) != 0;
 }
 
+// The game camera as the audio sees it: from the in-game GUI controller's
+// camera, none without a controller.
+struct TAudioCamera {
+    TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    TVector3 mViewDirection{0.0f, 0.0f, -1.0f};
+    TVector3 mCursorRay{0.0f, 0.0f, -1.0f};
+    bool mFollowing = false;
+    int mFollowMode = 0;
+    TVector3 mFollowedPosition{0.0f, 0.0f, 0.0f};
+};
+
+TVector3 Direction(const TVector3& from, const TVector3& to) {
+    TVector3 d(to.x - from.x, to.y - from.y, to.z - from.z);
+    float length = std::sqrt(d.GetLenSq());
+    return length > 0.0f ? TVector3(d.x / length, d.y / length, d.z / length) : TVector3(0.0f, 0.0f, -1.0f);
+}
+
+bool GetCamera(TAudioCamera& camera) {
+    TGameSession* session = GetGameSession();
+    TWorldGuiController* controller = session ? session->GetGuiController() : nullptr;
+    if (!controller) return false;
+    TGameCamera& game = GetGameCamera();
+    camera.mPosition = game.GetFrom();
+    camera.mViewDirection = Direction(game.GetFrom(), game.GetTo());
+    camera.mCursorRay = camera.mViewDirection;
+    const TVector2& screen = TScreen::m_vScreenSize;
+    if (screen.x > 0.0f && screen.y > 0.0f) {
+        TLine ray =
+            game.GetRay(TVector2(controller->mCursorPosition.x / screen.x, controller->mCursorPosition.y / screen.y));
+        TVector3 d(ray.mEnd.x - ray.mStart.x, ray.mEnd.y - ray.mStart.y, ray.mEnd.z - ray.mStart.z);
+        if (d.GetLenSq() > 0.0f) camera.mCursorRay = Direction(ray.mStart, ray.mEnd);
+    }
+    TEntity* followed = game.GetFollowedEntity();
+    camera.mFollowing = followed != nullptr && game.GetFollowState() != TGameCamera::FollowNone;
+    camera.mFollowMode = int(game.GetFollowState());
+    if (followed) camera.mFollowedPosition = followed->GetPosition();
+    return true;
+}
+
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // The listener's follow state, shared by every caller.
@@ -61,23 +111,35 @@ bool IsInsideWorldGrid(const TVector3& position) {
     return TileOf(position, column, row);
 }
 
+bool IsBeachTile(const TGridTile* tile) {
+    return tile && tile->mBuildingBlock && tile->mBuildingBlock->IsKindOf(ET_Beach);
+}
+
+bool IsBeachOrOceanTile(const TGridTile* tile) {
+    static const uint32_t kOcean = ID("ocean.pat");
+    if (IsBeachTile(tile)) return true;
+    TPatternSet* set = tile ? tile->GetPatternSet() : nullptr;
+    return set && set->GetOwnID() == kOcean;
+}
+
 bool IsViewOutdoors() {
     TAudioCamera camera;
-    if (!AudioPending::GetCamera(camera)) return true;
+    if (!GetCamera(camera)) return true;
     int cursorTile = TileIndexOf(GroundPoint(camera.mPosition, camera.mCursorRay));
     int centreTile = TileIndexOf(GroundPoint(camera.mPosition, camera.mViewDirection));
     int cameraTile = TileIndexOf(camera.mPosition);
     if (cursorTile < 0 || centreTile < 0 || cameraTile <= 0) return true;
     if (IsOutdoorTile(cursorTile) && IsOutdoorTile(centreTile) && IsOutdoorTile(cameraTile)) return true;
-    return AudioPending::IsSolidTopView();
+    // The debug view that keeps roofs on counts as outdoors.
+    return DF_SolidTop;
 }
 
 float GetCameraHeightOverWater() {
     TAudioCamera camera;
-    if (!AudioPending::GetCamera(camera)) return FLT_MAX;
+    if (!GetCamera(camera)) return FLT_MAX;
     int index = TileIndexOf(GroundPoint(camera.mPosition, camera.mViewDirection));
     if (index < 0) return camera.mPosition.z;
-    return AudioPending::IsBeachOrOceanTile(index) ? camera.mPosition.z : FLT_MAX;
+    return IsBeachOrOceanTile(GetWorldGrid().GetTileByIndex(index)) ? camera.mPosition.z : FLT_MAX;
 }
 
 TGameAudio& GetGameAudio() {
@@ -140,7 +202,7 @@ void TGameAudio::ApplyGroupLevels() {
 
 void TGameAudio::Update() {
     TGameAudioSound& sound = GetGameAudioSound();
-    sound.AlterPlaybackSpeed(AudioPending::GetPlaybackRate());
+    sound.AlterPlaybackSpeed(GetRealTimeTimer().GetRate());
     ApplyGroupLevels();
     if (mSoundscape && IsLevelInPlay()) mSoundscape->Update();
     if (mSpeechTag) {
@@ -278,15 +340,16 @@ void TGameAudio::AddTreeEmitter(const TVector3* position, uint32_t descriptionID
     if (mSoundscape && position) mSoundscape->AddEmitter(*position, descriptionID, footprint, height);
 }
 
-const TAudioRoom* TGameAudio::GetRoomAt(const TVector3& position) const {
+TEntRoom* TGameAudio::GetRoomAt(const TVector3& position) const {
     int index = TileIndexOf(position);
-    return index < 0 ? nullptr : AudioPending::GetRoomOfTile(index);
+    TGridTile* tile = index < 0 ? nullptr : GetWorldGrid().GetTileByIndex(index);
+    return tile ? tile->mRoom : nullptr;
 }
 
 void TGameAudio::UpdateReverb() {
     TAudioCamera camera;
-    if (!AudioPending::GetCamera(camera)) return;
-    const TAudioRoom* room = nullptr;
+    if (!GetCamera(camera)) return;
+    TEntRoom* room = nullptr;
     if (camera.mFollowing)
         room = GetRoomAt(camera.mFollowedPosition);
     else
@@ -295,18 +358,24 @@ void TGameAudio::UpdateReverb() {
     uint32_t a, b, mixer;
     int tiles = 0;
     float occupancy = 0.0f;
-    if (room) {
-        a = room->mReverbMin;
-        b = room->mReverbMax;
-        mixer = room->mMixer;
-        tiles = int(room->mTiles.size());
-        int characters = 0, solid = 0;
-        for (int index : room->mTiles) {
-            TGridTile* tile = GetWorldGrid().GetTileByIndex(index);
-            if (tile && (tile->mFlags & TileFlagSolid)) ++solid;
-            characters += AudioPending::CountCharactersAt(index);
+    TEntRoomDescription* description = room ? room->GetRoomDescription() : nullptr;
+    if (room && description) {
+        a = description->mReverbMin;
+        b = description->mReverbMax;
+        mixer = description->mMixer;
+        tiles = int(room->GetTiles().size());
+        int solid = 0;
+        // A character is counted once, whichever tiles' buckets hold it.
+        std::vector<TEntity*> characters;
+        for (TGridTile* tile : room->GetTiles()) {
+            if (tile->mFlags & TileFlagSolid) ++solid;
+            std::vector<TEntity*> found;
+            FindCharactersInBucketAt(tile->mCentre, found);
+            for (TEntity* character : found)
+                if (std::find(characters.begin(), characters.end(), character) == characters.end())
+                    characters.push_back(character);
         }
-        occupancy = RoomOccupancy(characters, solid, tiles);
+        occupancy = RoomOccupancy(int(characters.size()), solid, tiles);
     } else if (IsViewOutdoors()) {
         a = b = ID("Outside");
         mixer = ID("Outside_Base");
@@ -333,8 +402,7 @@ void TGameAudio::UpdateReverb() {
 
 void TGameAudio::UpdateListener(const TVector3& position, const TVector3& target, const TVector3& up) {
     TAudioCamera camera;
-    bool following =
-        AudioPending::GetCamera(camera) && camera.mFollowing && (camera.mFollowMode == 1 || camera.mFollowMode == 2);
+    bool following = GetCamera(camera) && camera.mFollowing && (camera.mFollowMode == 1 || camera.mFollowMode == 2);
     if (following) {
         TVector3 f = camera.mFollowedPosition;
         TVector3 d(f.x - position.x, f.y - position.y, f.z - position.z);

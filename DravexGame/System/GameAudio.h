@@ -16,8 +16,9 @@
 #include "TarnSound/Managers/SfxManagerConfig.h"
 
 class TAmbientSoundscape;
+class TEntRoom;
+class TGridTile;
 class TSubtitleTrack;
-struct TAudioRoom;
 
 class TGameAudio {
 public:
@@ -65,7 +66,7 @@ public:
     // --- Reverb and listener ---
     void UpdateReverb();
     void UpdateListener(const TVector3& position, const TVector3& target, const TVector3& up);
-    const TAudioRoom* GetRoomAt(const TVector3& position) const;
+    TEntRoom* GetRoomAt(const TVector3& position) const;
 
     // --- Voice-over ---
     uint32_t PlaySpeech(uint32_t category, uint32_t sound);
@@ -125,3 +126,7 @@ bool IsViewOutdoors();
 float GetCameraHeightOverWater();
 // Whether a position's tile lies inside the world grid.
 bool IsInsideWorldGrid(const TVector3& position);
+// Whether the tile's building block is a beach; and whether it is a beach
+// or a tile of the ocean's tile set ("ocean.pat").
+bool IsBeachTile(const TGridTile* tile);
+bool IsBeachOrOceanTile(const TGridTile* tile);

@@ -1,8 +1,10 @@
 #include "DravexGame/System/GameAudioSound.h"
 
-#include "DravexGame/System/GameAudioPending.h"
 #include "TarnSound/Managers/SfxManager.h"
 #include "TarnSound/Managers/SfxWorld.h"
+#include "TarnSound/SubBand/MixerEngine.h"
+#include "TarnSound/SubBand/Panner.h"
+#include "TarnSound/SubBand/SpeakerArray.h"
 
 namespace {
 
@@ -33,10 +35,11 @@ public:
         return SfxManager.GetReverbBank().FindReverb(reverbID) != nullptr;
     }
     void SetReverb3Way(uint32_t a, uint32_t b, uint32_t c, float t1, float t2) override {
-        AudioPending::SetReverb3Way(a, b, c, t1, t2);
+        TReverbBank& bank = SfxManager.GetReverbBank();
+        SfxManager.SetReverb3Way(bank.FindReverb(a), bank.FindReverb(b), bank.FindReverb(c), t1, t2);
     }
-    void SetReverbInputDampingModifier(float x) override { AudioPending::SetReverbInputDampingModifier(x); }
-    void SetReverbFDNDampingModifier(float x) override { AudioPending::SetReverbFDNDampingModifier(x); }
+    void SetReverbInputDampingModifier(float x) override { SfxManager.SetReverbInputDampingModifier(x); }
+    void SetReverbFDNDampingModifier(float x) override { SfxManager.SetReverbFDNDampingModifier(x); }
     void SetListener(const TVector3& position, const TVector3& target, const TVector3& up) override {
         SfxManager.GetSoundWorlds().SetListener(position, target, up);
     }
@@ -62,7 +65,22 @@ public:
     void SetPan(uint32_t tag, float pan) override { SfxManager.SetPan(tag, pan); }
     void ChangeStartTime(uint32_t tag, float seconds) override { SfxManager.ChangeStartTime(int(tag), seconds); }
     double GetTimeBase() const override { return SfxManager.GetTimeBase().GetDoubleSeconds(); }
-    int GetSpeakerCount() const override { return AudioPending::GetSpeakerCount(); }
+    // Stereo until the mixer has a panner with a speaker array.
+    int GetSpeakerCount() const override {
+        const TSpeakerArray* array = CurrentArray();
+        return array ? array->GetSpeakerCount() : 2;
+    }
+    void ListSpeakerModes(std::vector<std::string>& names) const override {
+        TSubBandPanner* panner = SubBandManager.GetPannerCount() > 0 ? SubBandManager.GetPanners() : nullptr;
+        if (!panner) return;
+        for (const TSpeakerArray& array : panner->GetSpeakerConfigList()) names.push_back(array.GetName().GetData());
+    }
+    bool GetCurrentSpeakerMode(std::string& name) const override {
+        if (!SubBandManager.GetOutputDevice()) return false;
+        const TSpeakerArray* array = CurrentArray();
+        name = array ? array->GetName().GetData() : "";
+        return true;
+    }
     void PushDefaultWorld() override { SfxManager.GetSoundWorlds().Push(nullptr); }
     void PopWorld() override { SfxManager.GetSoundWorlds().Pop(); }
     TVector3 GetListenerCross() override {
@@ -71,6 +89,10 @@ public:
     }
 
 private:
+    static const TSpeakerArray* CurrentArray() {
+        TSubBandPanner* panner = SubBandManager.GetPannerCount() > 0 ? SubBandManager.GetPanners() : nullptr;
+        return panner ? panner->GetSpeakerArray() : nullptr;
+    }
     uint32_t mLastSetMixer = 0;
 };
 

@@ -5,6 +5,8 @@
 // that records what was asked and scripts the answers. The default one
 // forwards to SfxManager.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "TarnBase/Maths/Vector.h"
 #include "TarnSound/Managers/SfxManagerConfig.h"
@@ -52,6 +54,11 @@ public:
     // The sound manager's time base, in seconds.
     virtual double GetTimeBase() const = 0;
     virtual int GetSpeakerCount() const = 0;
+    // The names of the library's speaker configurations, in their order.
+    virtual void ListSpeakerModes(std::vector<std::string>& names) const = 0;
+    // The output device's current speaker configuration; false without a
+    // device.
+    virtual bool GetCurrentSpeakerMode(std::string& name) const = 0;
 
     // Pushes the default sound world (world 0) / pops it again.
     virtual void PushDefaultWorld() = 0;

@@ -7,6 +7,7 @@
 
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -283,16 +284,35 @@ int TGameOptions::Apply() {
     audio.SetEnvironmentMode(EnvironmentMode);
     audio.SetBitDepth(SfxBitDepth);
     ApplyVolumes();
-    // The sound library lists no speaker configurations here: an index
-    // selects "Stereo".
-    if (SpeakerIndex != -1) SpeakerMode = "Stereo";
+    if (SpeakerIndex != -1) {
+        std::vector<std::string> modes;
+        ListSpeakerModes(modes);
+        SpeakerMode = SpeakerIndex >= 0 && size_t(SpeakerIndex) < modes.size() ? modes[size_t(SpeakerIndex)] : "Stereo";
+    }
     audio.SetSpeakerMode(SpeakerMode);
     audio.ApplyOutputOptions();
+    std::string current;
+    if (GetGameAudioSound().GetCurrentSpeakerMode(current)) SpeakerIndex = FindSpeakerMode(current);
 
     if (DisplayKnown) Save("Current.opt");
     if (!IsLevelInPlay()) AppliedShadowDetail = ShadowDetail;
     if (languageChanged) return ApplyRestart;
     return AppliedShadowDetail == ShadowDetail ? ApplyDone : ApplyReloadLevel;
+}
+
+void TGameOptions::ListSpeakerModes(std::vector<std::string>& list) { GetGameAudioSound().ListSpeakerModes(list); }
+
+int TGameOptions::FindSpeakerMode(const std::string& name) {
+    std::vector<std::string> modes;
+    ListSpeakerModes(modes);
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i] == name) return int(i);
+    return 1;
+}
+
+void TGameOptions::SelectCurrentSpeakerMode() {
+    std::string current;
+    if (GetGameAudioSound().GetCurrentSpeakerMode(current)) SpeakerIndex = FindSpeakerMode(current);
 }
 
 TGameOptions& GetGameOptions() {

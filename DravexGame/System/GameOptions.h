@@ -7,6 +7,7 @@
 // Option files are "Key=value" lines; reading stops at the first line that
 // is not an option key.
 #include <string>
+#include <vector>
 
 class TAsciiInFilter;
 
@@ -29,6 +30,12 @@ public:
     void ResetAppliedShadowDetail() { AppliedShadowDetail = ShadowDetail; }
     void ApplyHardwareDefaults(bool onlyIfPending);
     const char* GetParticleLimitsFile() const;
+    // The sound library's speaker configurations, appended in their order;
+    // the index of one (1 when it is not listed); the index of the output
+    // device's current one into the speaker index (nothing without a device).
+    static void ListSpeakerModes(std::vector<std::string>& list);
+    static int FindSpeakerMode(const std::string& name);
+    void SelectCurrentSpeakerMode();
     std::string ToText() const;
 
     // Where option files live; by default the configuration's resource path

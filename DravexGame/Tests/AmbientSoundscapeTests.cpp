@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 
 namespace {
@@ -12,7 +13,16 @@ protected:
     void SetUp() override {
         GameAudioTestBase::SetUp();
         srand(1);
-        AudioPending::GetState().mDescriptionTexts = {{16998, "Jungle tree"}, {16999, "Desert Tree"}, {17000, "Rock"}};
+        worldtest::AddDescriptionText(
+            "ObjType=Scenery\nObjName=Palm\nTextDescription=Jungle tree\n---\n---\n---\n---\n", "16998_Palm.desc");
+        worldtest::AddDescriptionText(
+            "ObjType=Scenery\nObjName=Cactus\nTextDescription=Desert Tree\n---\n---\n---\n---\n", "16999_Cactus.desc");
+        worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Rock\nTextDescription=Rock\n---\n---\n---\n---\n",
+                                      "17000_Rock.desc");
+    }
+    void TearDown() override {
+        worldtest::ClearDescriptions();
+        GameAudioTestBase::TearDown();
     }
 };
 
@@ -36,15 +46,14 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     EXPECT_EQ(scape.GetRainEmitters()[0].mKind, TAmbientSoundscape::KindDesertRain);
     EXPECT_NEAR(scape.GetRainEmitters()[0].mPosition.z, 10.0f / 7.0f, 1e-5f);
 
-    AudioPending::GetState().mRaining = true;
+    SetWeatherRaining(true);
     scape.Update(); // no camera: outdoors
     EXPECT_NE(scape.GetWindTag(), 0u);
     EXPECT_TRUE(scape.IsRainPlaying());
 
     // Indoors: a camera over an indoor tile of a grid.
     GetWorldGrid().CreateGrid(4, 4);
-    AudioPending::GetState().mHasCamera = true;
-    AudioPending::GetState().mCamera.mPosition = TVector3(2.0f, 2.0f, 10.0f);
+    LookDownFrom(TVector3(2.0f, 2.0f, 10.0f));
     uint32_t wind = scape.GetWindTag();
     scape.Update();
     EXPECT_EQ(scape.GetWindTag(), 0u);

@@ -1,15 +1,20 @@
 // Construction sites: their price in dynamite crates, the entrance workers
-// use, deliveries, cancelling and the site's record.
+// use, deliveries and surplus deliveries, entities holding the work up,
+// construction sounds, cancelling and the site's record.
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/PatternSet.h"
 
 namespace {
 
@@ -163,6 +168,108 @@ TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {
         site->SetBuildPhase(4);
         site->Destroy();
     }
+}
+
+TEST_F(BuildOrderTest, DeliveriesBeyondWhatIsStillNeededAreLetGo) {
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Dynamite\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "00710_Dynamite.desc");
+    TEntBuildOrder* site = Site();
+    auto earmarked = [&](int32_t value) {
+        auto* item = dynamic_cast<TEntItem*>(CreateEntity(710, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+        item->AddToGame(Player());
+        item->SetItemData(value);
+        item->SetEarmarkedForEntityID(site->GetEntityID());
+        return item;
+    };
+    TEntItem* full[3] = {earmarked(5000), earmarked(5000), earmarked(5000)};
+    TEntItem* part = earmarked(2500);
+    mRoom->mUnitCost = 1000;
+    site->SetFloorPlan(Plan(1, 6, 1, 1), mRoom); // 6000: a crate of 5000 and one of 1000
+    int kept = 0;
+    for (TEntItem* item : full) kept += item->GetEarmarkedForEntityID() == site->GetEntityID();
+    EXPECT_EQ(kept, 1) << "one full crate is still wanted";
+    EXPECT_EQ(part->GetEarmarkedForEntityID(), 0u) << "the part crate is worth 1000 now";
+
+    TEntItem* rightPart = earmarked(1000);
+    site->ReconcileDeliveries();
+    EXPECT_EQ(rightPart->GetEarmarkedForEntityID(), site->GetEntityID());
+    site->SetBuildPhase(4);
+}
+
+TEST_F(BuildOrderTest, AnEntityThatNoLongerFitsDelaysTheSiteEveryEighthStep) {
+    TPatternSet* set = ReadSet("TilePattern=1,1 for 600\n*\n", "Piece.pat");
+    AddScenery(600, false);
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(3, 4, 3, 4), mRoom);
+    TEntity* piece = CreateEntity(600, Tile(3, 3)->mCentre, kIdentityOrientation, NewEntityID());
+    piece->AddToGame(GetGameSession()->GetNeutralPlayer());
+    CoveredTiles(piece).push_back(Tile(3, 3));
+    // Placed by a pattern of a tile set the floor is not of: it no longer fits.
+    SetPatternPlacement(piece, set, set->GetPatterns()[0], 3, 3);
+    site->AddInvalidatedEntity(piece);
+    enttest::TGameTimeStepper clock;
+    std::vector<size_t> events;
+    for (int step = 1; step <= 16; ++step) {
+        clock.Step(2.5);
+        site->Process();
+        events.push_back(CountEvents(EVENT_ROOM_BUILDING_DELAYED_BY_OBJECT));
+    }
+    EXPECT_EQ(events[6], 0u);
+    EXPECT_EQ(events[7], 1u) << "at the 8th blocked step";
+    EXPECT_EQ(events[14], 1u);
+    EXPECT_EQ(events[15], 2u) << "and every 8th after";
+    EXPECT_TRUE(site->IsInvalidatedEntity(piece)) << "the site keeps waiting for it";
+
+    piece->Destroy();
+    clock.Step(2.5);
+    site->Process();
+    EXPECT_FALSE(site->HasInvalidatedEntities()) << "a piece gone no longer holds the work";
+    site->SetBuildPhase(4);
+}
+
+TEST_F(BuildOrderTest, CharactersNearTheDetonationReactToIt) {
+    MakeRoom(0, 11, 0, 11);
+    GetDepotPoints().push_back({nullptr, Tile(0, 0)->mCentre, true});
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(4, 5, 4, 4), mRoom);
+    ASSERT_EQ(site->GetInsideTile(), Tile(5, 4));
+    auto walker = [&](int x, int y) {
+        auto* character = new TTestWalker(Tile(x, y)->mCentre, NewEntityID());
+        character->AddToGame(GetGameSession()->GetNeutralPlayer());
+        return character;
+    };
+    TTestWalker* near = walker(5, 9);  // 10 units away
+    TTestWalker* far = walker(11, 11); // more than 15
+    site->StartExcavation();
+    EXPECT_NE(near->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(far->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(site->GetBuildPhase(), 2);
+    site->SetBuildPhase(4);
+}
+
+TEST_F(BuildOrderTest, ConstructionSoundsLoopWhileTheWorkGoesOnAndFadeAfter) {
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    TEntBuildOrder* site = Site();
+    site->SetFloorPlan(Plan(1, 6, 1, 1), mRoom);
+    site->SetBuildPhase(3);
+    enttest::TGameTimeStepper clock;
+    clock.Step(0.1);
+    site->Process();
+    const uint32_t construction = TResource::StrToID("build-construction-construction");
+    ASSERT_FALSE(sound.mPlayed.empty());
+    for (uint32_t id : sound.mPlayed) EXPECT_EQ(id, construction);
+    const size_t started = sound.mPlayed.size();
+    clock.Step(0.1);
+    site->Process();
+    EXPECT_EQ(sound.mPlayed.size(), started) << "one set of loops while they play";
+    std::vector<uint32_t> loops = sound.mPlaying;
+    site->SetBuildPhase(4);
+    clock.Step(0.1);
+    site->Process();
+    for (uint32_t tag : loops) EXPECT_FALSE(sound.IsStillPlaying(tag)) << "faded out past the construction";
+    site->Destroy();
+    SetGameAudioSound(nullptr);
 }
 
 TEST_F(BuildOrderTest, ARequestedCompletionBuildsTheRoomAndTheSiteGoes) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameAudioPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/MusicDirector.h"
+#include "DravexGame/World/LayoutSectionsPending.h"
 #include "TarnBase/Resources/Resource.h"
 
 class TRecordingSound : public TGameAudioSound {
@@ -39,7 +42,8 @@ public:
     void SetOptions(const TSfxManagerOutputConfiguration& c) override { mOptions = c; }
     void Close() override { mCalls.push_back("Close"); }
     void Poll() override {}
-    void AlterPlaybackSpeed(float) override {}
+    void AlterPlaybackSpeed(float rate) override { mRate = rate; }
+    float mRate = 1.0f;
     void SetPause(bool paused) override { mCalls.push_back(paused ? "Pause" : "Resume"); }
     void SetGroupLevel(int group, float level) override { mGroupLevels.push_back({group, level}); }
     uint32_t SetMixer(uint32_t id) override {
@@ -95,6 +99,16 @@ public:
     void ChangeStartTime(uint32_t, float) override {}
     double GetTimeBase() const override { return mTime; }
     int GetSpeakerCount() const override { return 2; }
+    void ListSpeakerModes(std::vector<std::string>& names) const override {
+        names.insert(names.end(), mSpeakerModes.begin(), mSpeakerModes.end());
+    }
+    bool GetCurrentSpeakerMode(std::string& name) const override {
+        name = mCurrentSpeakerMode;
+        return mHasOutputDevice;
+    }
+    std::vector<std::string> mSpeakerModes;
+    std::string mCurrentSpeakerMode;
+    bool mHasOutputDevice = false;
     void PushDefaultWorld() override {}
     void PopWorld() override {}
     TVector3 GetListenerCross() override { return TVector3(1.0f, 0.0f, 0.0f); }
@@ -147,11 +161,19 @@ protected:
         AudioPending::Reset();
     }
     void TearDown() override {
+        SetGameGuiController(nullptr);
+        SetWeatherRaining(false);
         SetGameAudioSound(nullptr);
         SetMusicSectionMaker(nullptr);
         AudioPending::Reset();
     }
     static uint32_t ID(const char* name) { return TResource::StrToID(name); }
+    // The in-game controller's camera, looking straight down from a point.
+    void LookDownFrom(const TVector3& position) {
+        SetGameGuiController(&mController);
+        GetGameCamera().SetView(position, TVector3(position.x, position.y, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    }
 
     TRecordingSound mSound;
+    TGameGuiController mController;
 };

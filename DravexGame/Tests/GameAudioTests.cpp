@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/SubtitleTrack.h"
 
 namespace {
@@ -103,8 +109,7 @@ TEST_F(GameAudioTest, ReverbSizeAndOccupancy) {
 }
 
 TEST_F(GameAudioTest, OutdoorsWithoutARoomBlendsTheOutsideReverb) {
-    AudioPending::GetState().mHasCamera = true;
-    AudioPending::GetState().mCamera.mPosition = TVector3(-50.0f, -50.0f, 20.0f);
+    LookDownFrom(TVector3(-50.0f, -50.0f, 20.0f));
     mSound.mReverbs = {ID("Outside"), ID("GodView")};
     mAudio->SetInGameDefaultMixer();
     mAudio->Update();
@@ -114,6 +119,56 @@ TEST_F(GameAudioTest, OutdoorsWithoutARoomBlendsTheOutsideReverb) {
     EXPECT_EQ(mSound.mBlends[0].c, ID("GodView"));
     EXPECT_FLOAT_EQ(mSound.mBlends[0].t1, 0.0f);
     EXPECT_EQ(mSound.GetLastSetMixer(), ID("Outside_Base"));
+}
+
+TEST_F(GameAudioTest, TheRoomUnderTheViewGivesItsReverbsAndMixer) {
+    GetWorldGrid().CreateGrid(4, 4);
+    worldtest::AddDescriptionText("ObjType=Room\nObjName=Lab\n---\n---\nRoomType=Corridor\nReverbMin=Small\n"
+                                  "ReverbMax=Big\nMixer=LabMix\n---\n",
+                                  "01100_Lab.desc");
+    auto* room = dynamic_cast<TEntRoom*>(CreateEntity(1100, TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), NewEntityID()));
+    ASSERT_NE(room, nullptr);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column) room->AddTile(GetWorldGrid().GetTile(column, row));
+    mSound.mReverbs = {ID("Small"), ID("Big")};
+    mAudio->SetInGameDefaultMixer();
+    LookDownFrom(TVector3(2.0f, 2.0f, 20.0f)); // onto tile (1, 1)
+    mAudio->Update();
+    ASSERT_EQ(mSound.mBlends.size(), 1u);
+    EXPECT_EQ(mSound.mBlends[0].a, ID("Small"));
+    EXPECT_EQ(mSound.mBlends[0].b, ID("Big"));
+    EXPECT_EQ(mSound.GetLastSetMixer(), ID("LabMix"));
+    EXPECT_EQ(mAudio->GetRoomAt(TVector3(2.0f, 6.0f, 0.0f)), nullptr) << "row 3 is no room's";
+    room->Destroy();
+    worldtest::ClearDescriptions();
+    GetWorldGrid().Clear();
+}
+
+TEST_F(GameAudioTest, SoundPlaysAtTheRealTimeRate) {
+    GetRealTimeTimer().SetRate(0.5f);
+    mAudio->Update();
+    EXPECT_FLOAT_EQ(mSound.mRate, 0.5f);
+    GetRealTimeTimer().SetRate(1.0f);
+}
+
+TEST_F(GameAudioTest, SpeakerModesAreTheLibrarysConfigurations) {
+    mSound.mSpeakerModes = {"Mono", "Stereo", "5.1 Surround"};
+    EXPECT_EQ(TGameOptions::FindSpeakerMode("5.1 Surround"), 2);
+    EXPECT_EQ(TGameOptions::FindSpeakerMode("Quad"), 1) << "an unknown name";
+    TGameOptions options;
+    options.SpeakerIndex = 2;
+    mSound.mHasOutputDevice = true;
+    mSound.mCurrentSpeakerMode = "Mono";
+    options.Apply();
+    EXPECT_STREQ(GetGameAudio().GetOutputConfiguration().mSpeakerMode.GetData(), "5.1 Surround");
+    EXPECT_EQ(options.SpeakerIndex, 0) << "the device's own configuration";
+    options.SpeakerIndex = 7;
+    options.Apply();
+    EXPECT_STREQ(GetGameAudio().GetOutputConfiguration().mSpeakerMode.GetData(), "Stereo") << "beyond the list";
+    mSound.mHasOutputDevice = false;
+    options.SpeakerIndex = 2;
+    options.SelectCurrentSpeakerMode();
+    EXPECT_EQ(options.SpeakerIndex, 2) << "no device, no change";
 }
 
 TEST_F(GameAudioTest, MainMenuPlaysTheThemeOnceThenTheJukebox) {
@@ -175,8 +230,7 @@ TEST_F(GameAudioTest, OverWaterTheTranquilMusicWaitsForTheStingGuard) {
     TMusicDirector& music = mAudio->GetMusicDirector();
     music.SetEnabled(true);
     music.PlayInGame();
-    AudioPending::GetState().mHasCamera = true;
-    AudioPending::GetState().mCamera.mPosition = TVector3(-50.0f, -50.0f, 15.0f); // off the grid: over the sea
+    LookDownFrom(TVector3(-50.0f, -50.0f, 15.0f)); // off the grid: over the sea
     TRecordingSection& inGame = Section(TMusicDirector::StateInGame);
 
     mSound.mTime = 100.0;
@@ -190,7 +244,7 @@ TEST_F(GameAudioTest, OverWaterTheTranquilMusicWaitsForTheStingGuard) {
     EXPECT_EQ(inGame.mCalls, (std::vector<std::string>{IdCall("Queue#", "Tranquil")}));
 
     inGame.mCalls.clear();
-    AudioPending::GetState().mCamera.mPosition.z = 30.0f; // between the thresholds: nothing
+    LookDownFrom(TVector3(-50.0f, -50.0f, 30.0f)); // between the thresholds: nothing
     music.Update();
     EXPECT_TRUE(inGame.mCalls.empty());
 }

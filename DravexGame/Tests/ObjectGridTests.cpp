@@ -1,13 +1,16 @@
-// Objects on the grid: their computed status in rooms, the blocking verdict
-// of touching clusters, and the express lane a data bank keeps clear.
+// Objects on the grid: their computed status in rooms, staffing and
+// demolition orders switching slaves, the blocking verdict of touching
+// clusters, and the express lane a data bank keeps clear.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Resources/Resource.h"
 
 namespace {
 
@@ -88,6 +91,41 @@ TEST_F(ObjectGridTest, ComputedStatusFollowsTheRoomOfMastersAndSlaves) {
         EXPECT_EQ(outside->ComputeStatus(), 0) << c.name << ": outside any room";
     }
     room->SetDeletionPending(false);
+}
+
+TEST_F(ObjectGridTest, StaffingAndDemolitionOrdersSwitchTheSlaves) {
+    TEntObject* master = Place(kMaster, 3, 3);
+    TEntObject* slave = Place(kSlave, 4, 3);
+    TEntObject* plain = Place(kPlain, 5, 3);
+    for (TEntObject* object : {master, slave, plain}) {
+        object->SetStatus(0);
+        GetWorldGrid().AddEntityToBuckets(object);
+    }
+    TEntRoom* room = Tile(3, 3)->mRoom;
+    room->SetStaffed(false);
+    EXPECT_EQ(slave->GetStatus(), 1) << "unstaffed, the slave is switched off";
+    EXPECT_EQ(master->GetStatus(), 0);
+    EXPECT_EQ(plain->GetStatus(), 0);
+    room->GetStaffing().SetStaffed(true);
+    EXPECT_EQ(slave->GetStatus(), 0);
+
+    plain->SetStatus(1);
+    room->SetDeletionPending(true);
+    room->SetDeletionPending(true);
+    EXPECT_EQ(CountEvents(EVENT_ROOM_DEMOLITION_ORDERED), 1u) << "one order, one event";
+    EXPECT_EQ(slave->GetStatus(), 1);
+    ASSERT_NE(room->GetDeletionTag(), nullptr);
+    TTagIcon* tag = room->GetDeletionTag();
+    tag->AddRef();
+    EXPECT_EQ(tag->GetTexture(), TResource::StrToID("Indicator_Tag_Destroy_01.tga"));
+
+    room->SetDeletionPending(false);
+    EXPECT_EQ(slave->GetStatus(), 0) << "cancelled, the room works again";
+    EXPECT_EQ(plain->GetStatus(), 0) << "a switched-off object is switched back on";
+    EXPECT_EQ(master->GetStatus(), 0);
+    EXPECT_EQ(room->GetDeletionTag(), nullptr);
+    EXPECT_FALSE(tag->IsShown());
+    tag->Release();
 }
 
 TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {

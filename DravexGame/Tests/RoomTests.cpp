@@ -1,6 +1,7 @@
 // Rooms: outdoor land in blocks of 8 x 8, indoor rooms merging, splitting a
 // cut room, demolition and its refund, the room record, room types.
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "TarnBase/Files/MemoryFile.h"
 
@@ -148,10 +149,18 @@ TEST_F(RoomTest, DemolishingRefundsAndUnminesTheTiles) {
     TEntRoom* room = MakeRoom(0, 4, 0, 0);
     room->mUnminedState = mRock;
     EXPECT_TRUE(room->IsSafeToDelete());
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\n---\nHealth=100\nPurchaseCost=200\n", "05102_D.desc");
+    TEntity* desk = CreateEntity(5102, Tile(2, 0)->mCentre, TQuaternion(1.0f, 0.0f, 0.0f, 0.0f), NewEntityID());
+    desk->AddToGame(Player());
+    static_cast<TEntScenery*>(desk)->GetCoveredTiles().push_back(Tile(2, 0));
+    GetWorldGrid().AddEntityToBuckets(desk);
+    desk->AddRef();
     room->SetDeletionPending(true);
     EXPECT_EQ(room->GetDeletionCost(), 50);
     room->Demolish();
-    EXPECT_EQ(vault->GetMoney(), 450) << "90 % of 5 tiles at 100, paid into the strong room";
+    EXPECT_EQ(vault->GetMoney(), 450 + 180) << "90 % of 5 tiles at 100, and 90 % of the desk's 200";
+    EXPECT_FALSE(desk->IsActive()) << "what stood in the room goes with it";
+    desk->Release();
     EXPECT_EQ(CountRooms(), 1) << "the strong room is left";
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(Tile(x, 0)->mDescription, mRock);
@@ -201,6 +210,18 @@ TEST_F(RoomTest, TheRecordWritesTenTilesALineAndReadsBack) {
     EXPECT_EQ(read->GetStaffCount(), 2);
     EXPECT_EQ(read->mUnminedState, mRock);
     EXPECT_EQ(SaveRecord(read), ten);
+    EXPECT_EQ(read->GetDeletionTag(), nullptr);
+    read->Destroy();
+
+    // A pending demolition comes back with its tag, and no second event.
+    std::string pending = ten;
+    pending.insert(pending.find("UnminedState"), "RoomDeletionOrderID=7\nRoomDeletionCost=100\n");
+    TEntRoom* deleting = LoadRecord(pending);
+    deleting->PostLoad();
+    ASSERT_NE(deleting->GetDeletionTag(), nullptr);
+    EXPECT_TRUE(deleting->GetDeletionTag()->IsShown());
+    EXPECT_EQ(deleting->GetDeletionCost(), 100);
+    EXPECT_EQ(SaveRecord(deleting), pending);
 }
 
 TEST_F(RoomTest, AStaffLineWithOneNumberIsStaffed) {

@@ -53,6 +53,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -669,6 +670,11 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     bool usedBench = false, carriedCrate = false;
     // Unkept objects wear out after about ten seconds: the work is done before.
     bool started = false;
+    struct TLogCopy : TFormatDebugCopy {
+        void OutputFDString(const char* text) override { mText += text; }
+        std::string mText;
+    } log;
+    GetFormatDebugCopies().AddCopy(&log);
     PlayStory(600, [&] {
         started = started || worker->HasActions();
         usedBench = usedBench || bench->GetInteractionSlot(0)->GetCharacter() == worker;
@@ -687,6 +693,13 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     EXPECT_FALSE(crate->IsCarried());
     EXPECT_NEAR(crate->GetPosition().x, 14.0f, 0.01f);
     EXPECT_NEAR(crate->GetPosition().y, 16.0f, 0.01f);
+    GetFormatDebugCopies().RemoveCopy(&log);
+    // The debug log names the story's steps in order.
+    size_t at = 0;
+    for (const char* step : {"Working", "FetchCrate", "CarryCrate", "DropCrate"}) {
+        at = log.mText.find(std::string("Game rule IslandStory: ") + step + "\n", at);
+        EXPECT_NE(at, std::string::npos) << step << "\n" << log.mText;
+    }
     // The scripts, the message log and the event sounds take the
     // interaction's events (which hold the worker and the bench) each frame;
     // here nothing runs them.

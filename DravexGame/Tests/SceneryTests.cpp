@@ -1,7 +1,10 @@
 // Scenery pieces: their build status, what a status change does to the
 // tiles, their record, the player's rights over them, the basic pattern
-// file of an object's model and the render clump that draws them.
+// file of an object's model, clearing the build area and the render clump
+// that draws them.
+#include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/GameOptions.h"
@@ -166,6 +169,34 @@ TEST_F(SceneryTest, TheApproachTileIsTheFirstBestOfTheRing) {
     // neighbours than the other.
     Paint(4, 6, 3, 3, mWall);
     EXPECT_EQ(piece->FindApproachTile(Tile(2, 5)->mCentre, 0), Tile(5, 6));
+}
+
+TEST_F(SceneryTest, ClearingTheBuildAreaSendsWalkersOffAndStopsAtLooseItems) {
+    MakeRoom(0, 9, 0, 9);
+    TEntScenery* piece = Piece(5, 5);
+    piece->GetCoveredTiles().push_back(Tile(5, 5));
+    EXPECT_TRUE(piece->ClearBuildArea(false)) << "nothing on the tile";
+
+    auto* walker = new TTestWalker(Tile(5, 5)->mCentre, NewEntityID());
+    walker->AddToGame(GetGameSession()->GetNeutralPlayer());
+    walker->UpdateGridBuckets();
+    EXPECT_TRUE(piece->ClearBuildArea(true)) << "only items count";
+    EXPECT_TRUE(walker->IsBehaviourEnabled());
+    EXPECT_FALSE(piece->ClearBuildArea(false));
+    EXPECT_FALSE(walker->IsBehaviourEnabled()) << "sent off, its own behaviour waits";
+    EXPECT_NE(walker->FindActionOfType(kActionMoveTo), nullptr);
+    EXPECT_NE(walker->FindActionOfType(kActionEnableBehaviour), nullptr);
+
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=Dynamite\n---\n",
+                                  "00710_Crate.desc");
+    auto* item = dynamic_cast<TEntItem*>(CreateEntity(710, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+    item->AddToGame(GetGameSession()->GetNeutralPlayer());
+    GetWorldGrid().AddEntityToBuckets(item);
+    walker->Destroy(); // off the buckets with it
+    EXPECT_FALSE(piece->ClearBuildArea(true)) << "a loose item fails even when only items count";
+    item->SetEarmarkedForEntityID(piece->GetEntityID());
+    EXPECT_TRUE(piece->ClearBuildArea(false)) << "the piece's own crate is no obstacle";
+    GetWorldGrid().RemoveEntityFromBuckets(item);
 }
 
 TEST_F(SceneryTest, GhostlessDescriptionsPlaceAsBuilt) {

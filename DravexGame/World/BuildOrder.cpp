@@ -3,6 +3,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/ItemActions.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -10,6 +14,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/RouteServicesPending.h"
@@ -23,10 +28,13 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <set>
 
@@ -48,6 +56,8 @@ TEntRoomDescription* FindRoomDescription(uint32_t id) {
     TEntityDescriptionSet* set = GetEntityDescriptions();
     return set ? dynamic_cast<TEntRoomDescription*>(set->Find(id)) : nullptr;
 }
+
+uint32_t SoundID(const char* name) { return TResource::StrToID(name); }
 
 // Every other site checks whether the change blocked or freed its entrance.
 void RevalidateAllSites() {
@@ -162,6 +172,7 @@ void TEntBuildOrder::SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription
     RevalidateAllSites();
     int32_t price = int32_t(mFloorPlan.size()) * (room ? room->mUnitCost : 0);
     PriceInCrates(price, mDynamiteNeeded, mFirstCrateCost);
+    ReconcileDeliveries();
     mManHoursRequired = 30.0f * 0.016666668f;
 }
 
@@ -307,7 +318,8 @@ void TEntBuildOrder::ReceiveEntity(TEntity* other) { OnItemDelivered(dynamic_cas
 void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
     if (!item || item->GetItemType() != ItemDynamite) return;
     if (mBuildPhase > 0) {
-        // Too late to use it: the carrier keeps it to drop.
+        // Too late to use it: the carrier puts it down.
+        if (auto* carrier = dynamic_cast<TEntCharacter*>(item->GetCarrier())) carrier->DropInventoryItem(item);
         return;
     }
     --mDynamiteNeeded;
@@ -322,6 +334,87 @@ void TEntBuildOrder::OnItemDelivered(TEntItem* item) {
         mBuildPhase = mNonExplosive ? 3 : 1;
         SetGraphicalStatus(mNonExplosive ? 3 : 2, false);
     }
+}
+
+void TEntBuildOrder::ReconcileDeliveries() {
+    std::vector<TEntItem*> fullCrates;
+    TEntItem* partCrate = nullptr;
+    int32_t partValue = 0;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (item->GetEarmarkedForEntityID() != GetEntityID()) return;
+        int32_t value = 0;
+        if (auto* briefcase = dynamic_cast<TEntBriefcase*>(item); briefcase && item->GetItemType() == ItemBriefcase)
+            value = briefcase->GetMoney();
+        else if (item->GetItemType() == ItemDynamite)
+            value = item->GetItemData();
+        if (value <= kCrateValue - 1) {
+            partCrate = item;
+            partValue = value;
+        } else {
+            fullCrates.push_back(item);
+        }
+    });
+    const size_t wanted = size_t(std::max(mFirstCrateCost == kCrateValue ? mDynamiteNeeded : mDynamiteNeeded - 1, 0));
+    while (fullCrates.size() > wanted) {
+        ReleaseDelivery(fullCrates.back());
+        fullCrates.pop_back();
+    }
+    if (partCrate && partValue != (mFirstCrateCost == kCrateValue ? 0 : mFirstCrateCost)) {
+        ReleaseDelivery(partCrate);
+        if (mOrder) mOrder->ResetPartialBriefcase();
+    }
+}
+
+void TEntBuildOrder::ReleaseDelivery(TEntItem* item) {
+    item->SetEarmarkedForEntityID(0);
+    auto* minion = dynamic_cast<TEntMinion*>(item->GetCarrier());
+    if (minion && mOrder && minion->GetOrder() == mOrder)
+        minion->QueueAction(new TCEntityActionDropItem(item, false), 0);
+}
+
+TGridTile* TEntBuildOrder::PickTileNearEntrance() {
+    return mOutsideTile ? GetWorldGrid().FindRandomWalkTile(mOutsideTile->mCentre, 8) : nullptr;
+}
+
+void TEntBuildOrder::BoostOrder() {
+    if (TMinionOrderManager* manager = GetMinionOrderManager(); manager && mOrder) manager->BoostOrder(mOrder);
+}
+
+void TEntBuildOrder::ReportBlockingEntity(TEntity* entity) {
+    auto* piece = dynamic_cast<TEntScenery*>(entity);
+    if (piece && (piece->GetStatus() == 2 || piece->GetStatus() == 3)) return;
+    mDelayMessageTimer -= 2.0f;
+    if (mDelayMessageTimer > 0.0f) return;
+    mDelayMessageTimer = MessageFrequencyInvalidRoom.Value();
+    PostGameEvent(TGameEvent(EVENT_ROOM_BUILDING_DELAYED_BY_OBJECT, entity, nullptr));
+}
+
+void TEntBuildOrder::StartConstructionSounds() {
+    static const uint32_t kConstruction = SoundID("build-construction-construction");
+    TGameAudioSound& sound = GetGameAudioSound();
+    for (const auto& entry : mFloorPlan)
+        if ((rand() & 7) == 0) mSoundHandles.push_back(sound.Play(kConstruction, entry.mTile->mCentre, 1.0f, 0.0f));
+    if (mSoundHandles.empty()) mSoundHandles.push_back(sound.Play(kConstruction, GetPosition(), 1.0f, 0.0f));
+}
+
+void TEntBuildOrder::PlayCompletionSounds() {
+    static const uint32_t kTarpaulin = SoundID("build-construction-tarpaulin");
+    static const uint32_t kConstruction = SoundID("build-construction-construction");
+    TGameAudioSound& sound = GetGameAudioSound();
+    bool played = false;
+    for (const auto& entry : mFloorPlan)
+        if ((rand() & 15) == 0) {
+            sound.Play(kTarpaulin, entry.mTile->mCentre, 1.0f, 0.0f);
+            played = true;
+        }
+    if (!played) mSoundHandles.push_back(sound.Play(kConstruction, GetPosition(), 1.0f, 0.0f));
+}
+
+void TEntBuildOrder::FadeOutSounds() {
+    // Each fades over 1 to 1.5 seconds, so that they do not end together.
+    for (uint32_t handle : mSoundHandles)
+        GetGameAudioSound().StartFadeOut(handle, 1.0f + float(rand() & 0x1FFF) * 0.00012208521f * 0.5f, 0.0f, true);
+    mSoundHandles.clear();
 }
 
 void TEntBuildOrder::StartExcavation() {
@@ -340,8 +433,27 @@ void TEntBuildOrder::StartExcavation() {
             if (!tile || !FloorPlanHolds(tile)) break;
             mNextBatch.push_back(tile);
         }
+    WarnOfTheBlast();
     mBuildPhase = 2;
     mStepTimer = kExcavationStepTime;
+}
+
+void TEntBuildOrder::WarnOfTheBlast() {
+    static const uint32_t kReact = TResource::StrToID("react_to_dynamite");
+    const TVector3& centre = mInsideTile->mCentre;
+    for (TEntCharacter* character : GetAllCharacters()) {
+        if (!character->IsActive()) continue;
+        const TVector3& p = character->GetPosition();
+        float dx = p.x - centre.x, dy = p.y - centre.y, distanceSq = dx * dx + dy * dy;
+        if (distanceSq >= 225.0f) continue;
+        TCEntityAction* current = character->GetCurrentAction();
+        if (character->IsConscious() && character->HasNoVisibleHeldItem() && (!current || current->GetType() == 0)) {
+            character->StopMoving();
+            character->QueueActionFirst(new TCEntityActionAnim(kReact, 0, 0, -FLT_MAX), 0);
+        }
+        if (distanceSq < 25.0f && GetWorldGrid().HasLineOfSight(p, centre))
+            character->ApplyDamage((5.0f - std::sqrt(distanceSq)) * 0.2f * 50.0f, 0, 0, false);
+    }
 }
 
 bool TEntBuildOrder::QueueExcavationTile(int column, int row) {
@@ -389,7 +501,15 @@ void TEntBuildOrder::ExcavationWave() {
         y0 = std::min(y0, r);
         y1 = std::max(y1, r);
     }
-    if (!mCurrentBatch.empty()) GetWorldGrid().RetileArea(x0 - 1, x1 + 1, y0 - 1, y1 + 1, false);
+    if (!mCurrentBatch.empty()) {
+        TWorldLayout& grid = GetWorldGrid();
+        x0 = std::max(x0 - 1, 0), x1 = std::min(x1 + 1, grid.GetWidth() - 1);
+        y0 = std::max(y0 - 1, 0), y1 = std::min(y1 + 1, grid.GetHeight() - 1);
+        grid.RetileArea(x0, x1, y0, y1, false);
+        static const uint32_t kDetonation = SoundID("build-construction-detonation");
+        if (TGridTile* middle = grid.GetTile((x0 + x1) / 2, (y0 + y1) / 2))
+            GetGameAudioSound().Play(kDetonation, middle->mCentre, 1.0f, 0.0f);
+    }
     mCurrentBatch.clear();
     if (mNextBatch.empty()) mStepTimer = kAfterExcavationTime;
 }
@@ -485,6 +605,11 @@ void TEntBuildOrder::Process() {
         mGhostFadeTime = 0.0f;
         break;
     }
+    if (mBuildPhase == 3) {
+        if (mSoundHandles.empty()) StartConstructionSounds();
+    } else {
+        FadeOutSounds();
+    }
     if (mStepTimer >= step) {
         mStepTimer -= step;
         return;
@@ -493,8 +618,14 @@ void TEntBuildOrder::Process() {
 
     for (size_t i = 0; i < mInvalidated.size();) {
         TEntity* entity = mInvalidated[i];
-        auto* piece = dynamic_cast<TEntScenery*>(entity);
-        if (entity->IsActive() && piece && piece->GetStatus() == 10) return;
+        if (entity->IsActive()) {
+            auto* piece = dynamic_cast<TEntScenery*>(entity);
+            if (piece && piece->GetStatus() == 10) return;
+            if (!PatternStillFits(entity)) {
+                ReportBlockingEntity(entity);
+                return;
+            }
+        }
         entity->Release();
         mInvalidated.erase(mInvalidated.begin() + long(i));
         if (mInvalidated.empty()) SetGraphicalStatus(mGraphicalStatus, true);
@@ -507,6 +638,7 @@ void TEntBuildOrder::Process() {
     case 7:
         mBuildPhase = 5;
         Complete();
+        PlayCompletionSounds();
         break;
     case 5:
         if (mGhostFadeState != 0)
@@ -537,6 +669,7 @@ void TEntBuildOrder::AddToGame(TPlayer* player) {
 }
 
 void TEntBuildOrder::Destroy() {
+    FadeOutSounds();
     DropOrder();
     for (TEntity* entity : mInvalidated) entity->Release();
     mInvalidated.clear();

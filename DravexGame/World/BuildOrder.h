@@ -57,6 +57,8 @@ public:
     void ItemNotify(uint32_t itemID) override;
     // An item a worker uses on the site (the dynamite it plants).
     void ReceiveEntity(TEntity* other) override;
+    // Hurries the site's build room order along.
+    void BoostOrder() override;
 
     void SetFloorPlan(const TFloorPlan& entries, TEntRoomDescription* room);
     const TFloorPlan& GetFloorPlan() const { return mFloorPlan; }
@@ -66,6 +68,12 @@ public:
     bool HasGraphicalStatus() const { return mGraphicalStatus != 0; }
     void SetPaused(bool paused);
     void OnItemDelivered(TEntItem* item);
+    // Lets go of the crates and money earmarked for the site beyond what
+    // it still needs: their carriers put them down.
+    void ReconcileDeliveries();
+    // Where a worker waits for the detonation: a random walk of 8 steps
+    // from the outside tile; null without one.
+    TGridTile* PickTileNearEntrance();
     void StartExcavation();
     void Complete();
     int32_t GetPersonnelWanted() const;
@@ -106,6 +114,18 @@ private:
     bool QueueExcavationTile(int column, int row);
     void FinishSite();
     void PostRoomEvent(const TEventID& event);
+    // An entity in the floor plan holds the work up: now and then the
+    // player hears of it.
+    void ReportBlockingEntity(TEntity* entity);
+    void ReleaseDelivery(TEntItem* item);
+    // The looping construction sounds of phase 3, the sounds of the
+    // finished room, and the fade that ends the looping ones.
+    void StartConstructionSounds();
+    void PlayCompletionSounds();
+    void FadeOutSounds();
+    // Characters near the entrance flinch at the detonation; the nearest,
+    // in sight of it, are hurt.
+    void WarnOfTheBlast();
 
     TFloorPlan mFloorPlan;
     std::vector<TGridTile*> mNextBatch;
@@ -135,6 +155,7 @@ private:
     bool mIndicatorFadingIn = false;
     bool mIndicatorFadingOut = false;
     float mIndicatorAlpha = 0.0f;
+    std::vector<uint32_t> mSoundHandles;
 };
 
 // The first active site whose floor plan holds the tile, or null.

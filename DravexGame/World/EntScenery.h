@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+class TEntCharacter;
 class TEntSceneryDescription;
 class TEntityRenderClump;
 
@@ -77,6 +78,11 @@ public:
     void DestroyAndRetile();
     void SetTileFlags(uint32_t mask, bool on);
     void UpdateTileFlags();
+    // Whether the covered tiles are clear for building: a loose item not
+    // earmarked for the piece fails at once; a held item, or a character in
+    // the way (who is sent off to the approach tile), fails unless only
+    // items count.
+    bool ClearBuildArea(bool itemsOnly);
     void ReserveBuildArea();
     // The texture of the tag over the piece (0: no tag).
     uint32_t GetTagTexture() const { return mTagTexture; }
@@ -90,6 +96,8 @@ protected:
     void ReplaceBuildingBlock(TGridTile* tile);
     void UpdateTag();
     void ShowBlueprintLook(TEntityRenderClump* clump);
+    // Moves a character off the covered tiles, when it may be moved.
+    void SendOffBuildArea(TEntCharacter* character);
 
     int32_t mStatus = -1;
     std::vector<TGridTile*> mCoveredTiles;

@@ -55,6 +55,7 @@ void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
 
 void SetWeatherRaining(bool raining) { State().mRaining = raining; }
+bool IsWeatherRaining() { return State().mRaining; }
 
 TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 

@@ -33,6 +33,7 @@ void LoadGuiState(TAsciiInFilter& in);
 
 // Weather.
 void SetWeatherRaining(bool raining);
+bool IsWeatherRaining();
 
 // The session's difficulty.
 TDifficultySettings& GetSessionDifficulty();

@@ -4,7 +4,14 @@
 #include "DravexGame/Entities/Player.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -24,6 +31,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <unordered_set>
 
 int32_t DeletedRoomCashBackRate = 90;
@@ -59,6 +67,11 @@ bool ForEachGridNeighbour(const TGridTile* tile, TVisit visit) {
     return false;
 }
 
+uint32_t DeletionTagTexture() {
+    static const uint32_t texture = TResource::StrToID("Indicator_Tag_Destroy_01.tga");
+    return texture;
+}
+
 TEntity* DoorOf(const TGridTile* tile) {
     return (tile->mFlags & TileFlagFinishedDoor) ? tile->GetOccupantOfType(ET_Door) : nullptr;
 }
@@ -87,6 +100,7 @@ TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEn
 }
 
 TEntRoom::~TEntRoom() {
+    RemoveDeletionTag();
     DeleteSubRooms();
     SetTileSet(nullptr);
     auto& rooms = RoomTable();
@@ -543,14 +557,81 @@ bool TEntRoom::IsSafeToDelete() const {
 }
 
 void TEntRoom::SetDeletionPending(bool pending) {
-    if (pending == mDeletionPending) return;
-    mDeletionPending = pending;
-    if (pending) {
+    if (pending != mDeletionPending && pending) {
+        mDeletionPending = true;
         mDeletionCost = 10 * static_cast<int32_t>(mTiles.size());
         // A worker fills the room in; without an order manager nobody does.
         if (GetMinionOrderManager()) mDeletionOrderID = uint32_t((new TDeleteRoomOrder(this))->GetOrderID());
-    } else {
+        ShowDeletionTag();
+        PostGameEvent(TGameEvent(EVENT_ROOM_DEMOLITION_ORDERED, this, nullptr));
+    } else if (pending != mDeletionPending) {
+        mDeletionPending = false;
         CancelDeletionOrder();
+        RemoveDeletionTag();
+        if (IsActive()) {
+            // What the order switched off comes back; slaves follow below.
+            std::vector<TEntity*> objects;
+            GetWorldGrid().FindEntitiesOnTileList(mTiles, ET_Object, objects);
+            for (TEntity* entity : objects) {
+                auto* object = dynamic_cast<TEntObject*>(entity);
+                const TEntObjectDescription* d = object ? object->GetObjectDescription() : nullptr;
+                if (object && object->IsActive() && object->GetStatus() == 1 && !(d && d->mIsSlave))
+                    object->SetStatus(0);
+            }
+        }
+    }
+    UpdateSlaveObjects();
+}
+
+void TEntRoom::ShowDeletionTag() {
+    if (mDeletionTag) return;
+    mDeletionTag = new TTagIcon(this, DeletionTagTexture());
+    mDeletionTag->SetTexture(DeletionTagTexture());
+}
+
+void TEntRoom::RemoveDeletionTag() {
+    if (!mDeletionTag) return;
+    mDeletionTag->Stop();
+    mDeletionTag->Release();
+    mDeletionTag = nullptr;
+}
+
+void TEntRoom::BoostOrder() {
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager || !mDeletionPending || !mDeletionOrderID) return;
+    if (TMinionOrder* order = manager->FindOrder(int32_t(mDeletionOrderID))) manager->BoostOrder(order);
+}
+
+// --- Staff ---
+
+void TRoomStaffing::SetStaffCount(int32_t count) {
+    mStaffCount = count;
+    mRoom->UpdateSlaveObjects();
+}
+
+void TRoomStaffing::SetStaffed(bool staffed) {
+    mStaffed = staffed;
+    mRoom->UpdateSlaveObjects();
+}
+
+void TEntRoom::UpdateSlaveObjects() {
+    const bool working = IsStaffed() && !mDeletionPending;
+    // A status change may retile; the walk keeps to the tiles it started on.
+    std::vector<TGridTile*> tiles = mTiles;
+    for (TGridTile* tile : tiles) {
+        auto* object = dynamic_cast<TEntObject*>(tile->GetOccupantOfType(ET_Object));
+        const TEntObjectDescription* d = object ? object->GetObjectDescription() : nullptr;
+        if (!d) continue;
+        if (d->mIsMaster) {
+            // The object's own status change re-applies the staff count.
+            if (object->GetStatus() == 0) object->SetStatus(0);
+            continue;
+        }
+        if (!d->mIsSlave || object->GetCoveredTiles().empty() || object->GetCoveredTiles().front() != tile) continue;
+        if (working && object->GetStatus() == 1)
+            object->SetStatus(0);
+        else if (!working && object->GetStatus() == 0)
+            object->SetStatus(1);
     }
 }
 
@@ -576,17 +657,7 @@ void TEntRoom::Demolish() {
     std::vector<TGridTile*> tiles = mTiles;
     for (auto it = tiles.rbegin(); it != tiles.rend(); ++it) {
         TGridTile* tile = *it;
-        for (;;) {
-            std::vector<TEntity*> found;
-            grid.FindEntitiesInBucketAt(tile->mCentre, 0, found);
-            if (found.empty()) break;
-            for (TEntity* entity : found) {
-                entity->AddRef();
-                grid.RemoveEntityFromBuckets(entity);
-                entity->Destroy();
-            }
-            for (TEntity* entity : found) entity->Release();
-        }
+        ClearEntitiesOnTile(tile);
         int column, row;
         TileCoords(tile, column, row);
         x0 = std::min(x0, column), x1 = std::max(x1, column);
@@ -598,6 +669,35 @@ void TEntRoom::Demolish() {
     if (x1 >= x0) grid.RetileArea(x0, x1, y0, y1, false);
     AssignFreeTilesToDefaultRooms();
     Release();
+}
+
+void TEntRoom::ClearEntitiesOnTile(TGridTile* tile) {
+    TWorldLayout& grid = GetWorldGrid();
+    TPlayer* local = GetGameSession()->GetLocalPlayer();
+    for (;;) {
+        std::vector<TEntity*> found;
+        grid.FindEntitiesInBucketAt(tile->mCentre, ET_Entity, found);
+        if (found.empty()) break;
+        for (TEntity* entity : found) entity->AddRef();
+        for (TEntity* entity : found) {
+            if (auto* cell = dynamic_cast<TEntHoldingCell*>(entity))
+                if (TEntCharacter* prisoner = cell->GetPrisoner()) {
+                    cell->ReleasePrisoner(true, false);
+                    prisoner->Destroy();
+                }
+            auto* block = dynamic_cast<TEntBuildingBlock*>(entity);
+            if (block && !entity->IsKindOf(ET_Door)) block->ApplyDamage(FLT_MAX, 0, 0, false);
+            if (auto* object = dynamic_cast<TEntObject*>(entity); object && local) {
+                const TEntObjectDescription* d = object->GetObjectDescription();
+                int32_t cost = d ? d->GetPurchaseCost() : 0;
+                local->AddMoney(1, DeletedObjectCashBack(cost, DeletedObjectCashBackPercentage));
+            }
+            // Out of the buckets first, so that the next search ends.
+            grid.RemoveEntityFromBuckets(entity);
+            entity->Destroy();
+        }
+        for (TEntity* entity : found) entity->Release();
+    }
 }
 
 void TEntRoom::Destroy() {
@@ -629,7 +729,7 @@ TError TEntRoom::Save(TAsciiOutFilter& out) {
         if (i % 10 == 9) out.SPrintf("\n");
     }
     if (!mTiles.empty()) out.SPrintf("\n");
-    out.SPrintf("Staff=%d,%d\n", mStaffCount, mStaffed ? 1 : 0);
+    out.SPrintf("Staff=%d,%d\n", GetStaffCount(), IsStaffed() ? 1 : 0);
     if (mDeletionPending) {
         out.SPrintf("RoomDeletionOrderID=%u\n", mDeletionOrderID);
         out.SPrintf("RoomDeletionCost=%d\n", mDeletionCost);
@@ -703,6 +803,7 @@ TError TEntRoom::Load(TAsciiInFilter& in) {
 TError TEntRoom::PostLoad() {
     TError result = TEntBaseEntity::PostLoad();
     Refresh(true);
+    if (mDeletionPending) ShowDeletionTag();
     return result;
 }
 

@@ -14,8 +14,28 @@ class TEntRoomDescription;
 class TEntSceneryDescription;
 class TGridArea;
 class TGridTile;
+class TEntRoom;
 class TPatternSet;
 class TPlayer;
+class TTagIcon;
+
+// A room's staff setting: how many of its staff positions are manned, and
+// whether it is staffed at all. Both setters switch the room's slave
+// objects to match.
+class TRoomStaffing {
+public:
+    explicit TRoomStaffing(TEntRoom* room) : mRoom(room) {}
+    virtual ~TRoomStaffing() = default;
+    virtual int32_t GetStaffCount() const { return mStaffCount; }
+    virtual void SetStaffCount(int32_t count);
+    virtual bool IsStaffed() const { return mStaffed; }
+    virtual void SetStaffed(bool staffed);
+
+private:
+    TEntRoom* mRoom;
+    int32_t mStaffCount = 0;
+    bool mStaffed = true;
+};
 
 class TEntRoom : public TEntBaseEntity {
 public:
@@ -28,6 +48,8 @@ public:
     TError Save(TAsciiOutFilter& filter) override;
     TError PostLoad() override;
     void Destroy() override;
+    // Hurries the room's demolition order along.
+    void BoostOrder() override;
 
     // --- Room operations ---
     // Re-centres the room and rebuilds its areas (and the access sets).
@@ -66,17 +88,23 @@ public:
 
     // --- Demolition ---
     bool IsSafeToDelete() const;
-    // Requested, the deletion gets its delete room order; withdrawn, the
-    // order is cancelled.
+    // Requested, the deletion gets its delete room order, its tag and its
+    // event; withdrawn, the order and tag go and the objects it switched
+    // off come back on.
     void SetDeletionPending(bool pending);
     bool IsDeletionPending() const { return mDeletionPending; }
     int32_t GetDeletionCost() const { return mDeletionCost; }
+    TTagIcon* GetDeletionTag() const { return mDeletionTag; }
 
     // --- Staff ---
-    int32_t GetStaffCount() const { return mStaffCount; }
-    void SetStaffCount(int32_t count) { mStaffCount = count; }
-    bool IsStaffed() const { return mStaffed; }
-    void SetStaffed(bool staffed) { mStaffed = staffed; }
+    TRoomStaffing& GetStaffing() { return mStaffing; }
+    int32_t GetStaffCount() const { return mStaffing.GetStaffCount(); }
+    void SetStaffCount(int32_t count) { mStaffing.SetStaffCount(count); }
+    bool IsStaffed() const { return mStaffing.IsStaffed(); }
+    void SetStaffed(bool staffed) { mStaffing.SetStaffed(staffed); }
+    // Switches the slave objects on the room's tiles on or off to match the
+    // staffing and a pending demolition; masters re-apply their staff.
+    void UpdateSlaveObjects();
 
     int32_t mAccessLevel = 0;
     TEntSceneryDescription* mUnminedState = nullptr;
@@ -86,6 +114,9 @@ private:
     void SetTileSet(TPatternSet* set);
     void DeleteSubRooms();
     void CancelDeletionOrder();
+    void ShowDeletionTag();
+    void RemoveDeletionTag();
+    void ClearEntitiesOnTile(TGridTile* tile);
     void BuildAreas(std::vector<TGridTile*>& tiles, int accessLevel);
     void MergeAreas(std::vector<TGridArea*>& areas);
     TGridArea* FindAdjacentArea(TGridArea* area, const std::vector<TGridArea*>& areas) const;
@@ -97,8 +128,8 @@ private:
     TPatternSet* mTileSet = nullptr;
     std::vector<TGridTile*> mTiles;
     std::vector<TGridArea*> mSubRooms;
-    int32_t mStaffCount = 0;
-    bool mStaffed = true;
+    TRoomStaffing mStaffing{this};
+    TTagIcon* mDeletionTag = nullptr; // a reference
     bool mDeletionPending = false;
     uint32_t mDeletionOrderID = 0;
     int32_t mDeletionCost = 0;
