@@ -19,6 +19,8 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/DebugLogger.h"
 #include "TarnBase/General/LibAllocator.h"
+#include "TarnSound/SubBand/DiskStream.h"
+#include "TarnSound/SubBand/MixerEngine.h"
 
 #include <csignal>
 #include <cstdio>
@@ -81,6 +83,16 @@ TString DebugLogPath(bool& created) {
     char absolute[4096];
     if (_fullpath(absolute, name, sizeof absolute)) name = absolute;
     return name;
+}
+
+// The sound configuration asks for a capture of the mix; when its file
+// could not be made, the run records no sound and the terminal says so.
+void ReportSoundCapture() {
+    const TDiskStream* capture = SubBandManager.GetDiskStream();
+    if (!capture || capture->GetWriteResult()) return;
+    char absolute[4096];
+    const char* name = _fullpath(absolute, capture->GetFileName(), sizeof absolute) ? absolute : capture->GetFileName();
+    RunReport("The sound capture %s could not be created: this run records no sound", name);
 }
 
 // The resident memory of the process in kilobytes; 0 when it cannot be read.
@@ -160,6 +172,7 @@ int TDravexProgram::Run(const char* commandLine) {
         if (created) {
             GetWindowSystem().OpenMorvikWindow(&m_WindowParameters);
             started = application.ApplicationInitialise(m_WindowParameters.m_hWnd);
+            ReportSoundCapture();
             MainLoop(application);
         } else {
             RunReport("The main window could not be created (error 0x%x)",

@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -281,14 +282,79 @@ TEST_F(LevelFileInputTest, APieceWhosePatternFileIsDamagedFailsTheLevel) {
     EXPECT_EQ(EntityCount(), 0);
 }
 
+// The game timer running at its own rate, unpaused, with a largest step;
+// the timer's state as it was after.
+class TRunningClock {
+public:
+    explicit TRunningClock(const TTime& largestStep)
+        : mLargestStep(GetGameTimer().GetLargestStep()), mGamePaused(GetGameTimer().IsGamePaused()),
+          mPlayerPaused(GetGameTimer().IsPlayerPaused()) {
+        GetGameTimer().SetLargestStep(largestStep);
+        if (mGamePaused) GetGameTimer().GameUnpause();
+        if (mPlayerPaused) GetGameTimer().PlayerUnpause();
+        UpdateGameTimers();
+    }
+    ~TRunningClock() {
+        GetGameTimer().SetLargestStep(mLargestStep);
+        if (mGamePaused) GetGameTimer().GamePause();
+        if (mPlayerPaused) GetGameTimer().PlayerPause();
+    }
+    TRunningClock(const TRunningClock&) = delete;
+    TRunningClock& operator=(const TRunningClock&) = delete;
+
+private:
+    TTime mLargestStep;
+    bool mGamePaused, mPlayerPaused;
+};
+
+// The first number after key= in the text; fails the test when there is none.
+long long ValueAfter(const std::string& text, const std::string& key) {
+    size_t at = text.find(key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + key.size() + 1);
+}
+
+// The sample island with its worker waiting for ten minutes, started a
+// quarter of a second before the save: a relative time in the file.
+void GiveTheWorkerAWait(const fs::path& level) {
+    std::string text = ReadWholeFile(level);
+    size_t worker = text.find("Name=Ben Worker\n");
+    ASSERT_NE(worker, std::string::npos);
+    WriteFile(level, Replaced(text, "EntityActionQueue\n",
+                              "EntityActionQueue\nEntityActionType=12\nEntityActionState=2\nDuration=600000\n"
+                              "StartTimeDiff=-250\n",
+                              worker));
+}
+
 TEST_F(LevelFileInputTest, ASaveLoadsAndSavesToTheSameBytesWithTheGameClockHeld) {
+    GiveTheWorkerAWait(Layouts() / "Island.lay");
     Start();
     Win32FreezePerformanceCounter();
     std::string first = SampleSave();
+    EXPECT_EQ(ValueAfter(first, "StartTimeDiff"), -250);
     ASSERT_EQ(Load("Saves/Island"), 0);
     ASSERT_EQ(Save("Saves/Island_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+}
+
+TEST_F(LevelFileInputTest, WithTheRealClockARelativeTimeShiftsByAtMostTheLargestStepEachLoad) {
+    // The load reads the time against the frame before it and updates the
+    // timers once at its end: the load's own time, up to the largest step,
+    // is added to the age of what the file holds.
+    GiveTheWorkerAWait(Layouts() / "Island.lay");
+    Start();
+    const int largestStep = 20; // milliseconds; a load takes far longer
+    TRunningClock clock(TTime::MakeMilliSecondsFromInt(largestStep));
+    std::string first = SampleSave();
+    long long loaded = ValueAfter(first, "StartTimeDiff");
+    EXPECT_LE(loaded, -250);
+    EXPECT_GE(loaded, -250 - largestStep);
+    ASSERT_EQ(Load("Saves/Island"), 0);
+    ASSERT_EQ(Save("Saves/Island_Again"), 0);
+    long long again = ValueAfter(ReadWholeFile(Layouts() / "Saves" / "Island_Again.lay"), "StartTimeDiff");
+    EXPECT_LE(again, loaded);
+    EXPECT_GE(again, loaded - largestStep);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The program's exit status and what it tells the terminal when a run goes
 // wrong: a level that does not load, a configuration file that is missing,
-// a debug log that cannot be created.
+// a debug log or a sound capture that cannot be created.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,12 +77,15 @@ TEST_F(ProgramExitTest, AMissingConfigurationIsNamedAndTheDefaultsAreUsed) {
     EXPECT_EQ(mOutput.find("Configuration read from"), std::string::npos) << mOutput;
 }
 
-TEST_F(ProgramExitTest, ADebugLogThatCannotBeCreatedIsSaidAndNotNamedAtTheEnd) {
-    // A file where the log's folder should be: not even root can make the log.
+TEST_F(ProgramExitTest, ADebugLogAndSoundCaptureThatCannotBeCreatedAreSaidAndNotNamedAtTheEnd) {
+    // A file where the folder of the log and the capture should be: not even
+    // root can make them.
     fs::remove_all(mData / "temp");
     std::ofstream(mData / "temp") << "in the way\n";
     Run("");
     EXPECT_NE(mOutput.find("debug.log could not be created"), std::string::npos) << mOutput;
+    EXPECT_NE(mOutput.find("soundcapture.wav could not be created: this run records no sound"), std::string::npos)
+        << mOutput;
     EXPECT_EQ(LastLine().find("debug.log"), std::string::npos) << LastLine();
     EXPECT_NE(LastLine().find("Debug log: (none)"), std::string::npos) << LastLine();
 }

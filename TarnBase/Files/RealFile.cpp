@@ -111,6 +111,7 @@ bool TRealFile::Open(const TFileName& name, uint32_t mode) {
     mLength = static_cast<int>(size);
     FreeBuffer();
     mBufferedPosition = 0;
+    mWholeLengthRead = false;
     mCachedChunk = -1;
 
     if (reading && !(flags & ModeDirect) && (flags & ModeWholeFile)) {
@@ -158,9 +159,17 @@ int TRealFile::Read(void* dst, int count) {
     if (!mHandle || count <= 0) return 0;
     uint32_t flags = GetFlags();
     if (flags & ModeDirect) return ReadDirect(dst, count);
+    // After a read of the whole length the position still says 0, but the
+    // bytes have been read: until a seek the next read is at the end. (Else
+    // a reader of one byte at a time would get a one-byte file forever.)
+    if (mWholeLengthRead) {
+        mEndOfFile = 1;
+        return 0;
+    }
     if (count == mLength && mBufferedPosition == 0) {
         // The system position may have been left behind by buffered reads.
         if (!SystemSeek(0)) return 0;
+        mWholeLengthRead = true;
         return ReadDirect(dst, count);
     }
     if (flags & ModeWholeFile) return ReadWholeFile(dst, count);
@@ -258,6 +267,7 @@ bool TRealFile::Write(const void* src, int count) {
 
 bool TRealFile::Seek(int offset, TSeekMode mode) {
     if (!mHandle) return false;
+    mWholeLengthRead = false;
     if (!(GetFlags() & ModeDirect) && IsReadable()) {
         long long target = mode == SeekCurrent ? static_cast<long long>(mBufferedPosition) + offset
                            : mode == SeekEnd   ? static_cast<long long>(mLength) - offset

@@ -56,6 +56,8 @@ protected:
     unsigned char* mBuffer = nullptr;
     bool mBufferAligned = false;
     int mBufferedPosition = 0;
+    // The whole length was read in one go from position 0, which stays.
+    bool mWholeLengthRead = false;
     int mCachedChunk = -1;
     int mSectorSize = 0;
 };

@@ -180,6 +180,28 @@ TEST(TRealFile, WholeFileModeReadsFromMemory) {
     file.Close();
 }
 
+// A read of the whole length from 0 leaves the position at 0 but consumes the
+// bytes: a reader of one byte at a time gets a one-byte file once, then the
+// end; a seek back reads it again. In both reading modes.
+TEST(TRealFile, AWholeLengthReadIsNotReadAgainUntilASeek) {
+    TScratchDir dir;
+    dir.WriteFile("one.txt", "S");
+    TRealFile file;
+    for (uint32_t mode : {2u, 0x20002u}) {
+        ASSERT_TRUE(file.Open((dir / "one.txt").c_str(), mode)) << mode;
+        char c = 0;
+        EXPECT_EQ(file.Read(&c, 1), 1) << mode;
+        EXPECT_EQ(c, 'S');
+        EXPECT_EQ(file.Read(&c, 1), 0) << mode;
+        EXPECT_TRUE(file.AtEOF()) << mode;
+        ASSERT_TRUE(file.Seek(0, TFileObj::SeekStart));
+        c = 0;
+        EXPECT_EQ(file.Read(&c, 1), 1) << mode;
+        EXPECT_EQ(c, 'S');
+        file.Close();
+    }
+}
+
 TEST(TRealFile, WriteAppendAndSetLength) {
     TScratchDir dir;
     std::string name = dir / "out.txt";

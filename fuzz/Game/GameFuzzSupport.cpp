@@ -1,0 +1,172 @@
+#include "fuzz/Game/GameFuzzSupport.h"
+
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Win32/Win32Timer.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/General/Error.h"
+#include "TarnBase/Resources/ResourceManager.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fuzz::game {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The source tree's data/: DRAVEX_SOURCE_DIR when set, else the tree this
+// was built from.
+fs::path SampleData() {
+    if (const char* source = std::getenv("DRAVEX_SOURCE_DIR")) return fs::path(source) / "data";
+#ifdef DRAVEX_FUZZ_SOURCE_DIR
+    return fs::path(DRAVEX_FUZZ_SOURCE_DIR) / "data";
+#else
+    return fs::path("data");
+#endif
+}
+
+fs::path gRoot;
+
+void RemoveSampleCopy() {
+    std::error_code ignored;
+    fs::remove_all(gRoot, ignored);
+}
+
+fs::path MakeSampleCopy() {
+    fs::path data = SampleData();
+    fs::path root = fs::temp_directory_path() / ("dravex-fuzz-world-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "DynamicResources" / "Layouts" / "Saves");
+    fs::copy(data / "dynamicresources" / "TilesetPatterns", root / "DynamicResources" / "TilesetPatterns");
+    fs::copy(data / "dynamicresources" / "Layouts" / "Island.lay", root / "DynamicResources" / "Layouts");
+    fs::copy(data / "dynamicresources" / "config", root / "config", fs::copy_options::recursive);
+    fs::copy(data / "Resource", root / "Resource", fs::copy_options::recursive);
+    return root;
+}
+
+TResourceManager& Manager() { return static_cast<TResourceManager&>(GetResourceManager()); }
+
+void ForgetReadAIData() {
+    GetAgentBehaviours().Reset();
+    ResetWeakenData();
+}
+
+void CreateSessionSystems() {
+    GetGameSession()->CreatePlayers();
+    CreatePowerSupply();
+}
+
+void DestroySessionSystems() {
+    DestroyPowerSupply();
+    GetGameSession()->DestroyLightingManager();
+    GetGameSession()->DestroyPlayers();
+}
+
+} // namespace
+
+const fs::path& SampleRoot() {
+    if (gRoot.empty()) {
+        gRoot = MakeSampleCopy();
+        std::atexit(RemoveSampleCopy);
+    }
+    return gRoot;
+}
+
+TReplacedFile::TReplacedFile(const char* relative, const uint8_t* data, size_t size)
+    : mPath(SampleRoot() / relative), mSample(ReadWholeFile(mPath)) {
+    std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+TReplacedFile::~TReplacedFile() { std::ofstream(mPath, std::ios::binary | std::ios::trunc) << mSample; }
+
+TGameScope::TGameScope(bool frozenClock) : mFrozenClock(frozenClock) {
+    typedef TResourceManager_I::TName TName;
+    const fs::path& root = SampleRoot();
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) mOldCwd = cwd;
+    if (chdir((root / "bin").c_str()) != 0) std::abort();
+    TResourceManager& manager = Manager();
+    manager.Initialise();
+    manager.RegisterFactory(TPatternSet::mFactory);
+    manager.RegisterFactory(&TIniFile::mFactory);
+    manager.SetUseSourceResources(true);
+    TName rules((root / "config" / "resource.rre").c_str());
+    manager.AddBank(0, TName((root / "DynamicResources").c_str()), rules, true, TName());
+    manager.AddBank(0, TName((root / "Resource").c_str()), rules, true, TName());
+    ReleaseEntityDescriptions();
+    ForgetReadAIData();
+    ResetKeywordLine();
+    GetEntityDescriptions();
+    CreateGameTaskManager();
+    CreateSessionSystems();
+    if (mFrozenClock) Win32FreezePerformanceCounter();
+}
+
+TGameScope::~TGameScope() {
+    if (mFrozenClock) Win32ThawPerformanceCounter();
+    GetATNManager()->ClearEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    ForgetReadAIData();
+    GetWorldGrid().Reset();
+    ReleaseWorldGrid();
+    DestroySessionSystems();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    ReleaseAllPatternSets();
+    TElementClump::SetModelSource(nullptr);
+    TResourceManager& manager = Manager();
+    manager.Shutdown();
+    manager.UnregisterFactory(TPatternSet::mFactory);
+    manager.UnregisterFactory(&TIniFile::mFactory);
+    ReleaseEntityDescriptions();
+    ResetKeywordLine();
+    if (!mOldCwd.empty() && chdir(mOldCwd.c_str()) != 0) std::abort();
+}
+
+int TGameScope::Load(const char* name) {
+    GetWorldGrid().Reset();
+    DestroySessionSystems();
+    CreateSessionSystems();
+    TError error;
+    return GetWorldGrid().LoadLayout(error, name).GetCode();
+}
+
+int TGameScope::Save(const char* name) {
+    TError error;
+    return GetWorldGrid().SaveLayout(error, name).GetCode();
+}
+
+std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+std::string AfterFirstLine(const std::string& text) {
+    size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace fuzz::game

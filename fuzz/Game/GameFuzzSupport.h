@@ -1,0 +1,61 @@
+#pragma once
+// The game's side of the fuzz targets. A copy of the sample data tree is made
+// once per process in a private folder (and removed at exit); everything the
+// game builds on it lives in a TGameScope, made and torn down for each input,
+// so no input sees what an earlier one left and nothing of the game outlives
+// the input.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace fuzz::game {
+
+// The copy of the sample data: bin/, DynamicResources/, Resource/, config/.
+const std::filesystem::path& SampleRoot();
+inline std::filesystem::path Layouts() { return SampleRoot() / "DynamicResources" / "Layouts"; }
+
+// A file of the copy (its path below the tree, as under data/) holds the
+// bytes for the life of the object; its sample text is put back after.
+class TReplacedFile {
+public:
+    TReplacedFile(const char* relative, const uint8_t* data, size_t size);
+    ~TReplacedFile();
+    TReplacedFile(const TReplacedFile&) = delete;
+    TReplacedFile& operator=(const TReplacedFile&) = delete;
+
+private:
+    std::filesystem::path mPath;
+    std::string mSample;
+};
+
+// The game as a level load needs it, on the copy: the resource manager
+// mounted on its folders, the entity descriptions, the task manager and the
+// session's players and power supply, with the copy's bin/ the working
+// folder. The destructor takes down all of it, the loaded level included.
+class TGameScope {
+public:
+    // frozenClock: the performance counter stands still, so a level saves the
+    // same relative times twice.
+    explicit TGameScope(bool frozenClock = false);
+    ~TGameScope();
+    TGameScope(const TGameScope&) = delete;
+    TGameScope& operator=(const TGameScope&) = delete;
+
+    // Loads or saves a layout by name under the layouts folder; the TError
+    // code. Each load starts on fresh session systems.
+    int Load(const char* name);
+    int Save(const char* name);
+
+private:
+    std::string mOldCwd;
+    bool mFrozenClock;
+};
+
+// The bytes as a file's text; everything after its first line (a save's
+// wall-clock time); a whole file.
+std::string Text(const uint8_t* data, size_t size);
+std::string AfterFirstLine(const std::string& text);
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+} // namespace fuzz::game
