@@ -87,4 +87,30 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
     return true;
 }
 
+bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
+                std::string& error) {
+    bool saved = false;
+    int played = 0;
+    {
+        TInFolder folder(fs::path(dataDir) / "bin");
+        setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
+        TDravexProgram program;
+        program.SetFrameObserver([&](int frame, double) {
+            if (frame == 1) Win32FreezePerformanceCounter();
+            Win32AdvancePerformanceCounter(kStepTicks);
+            if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            if (++played < frames) return true;
+            TError result;
+            saved = bool(GetWorldGrid().SaveLayout(result, saveName.c_str()));
+            return false;
+        });
+        program.Run(HeadlessCommandLine(levelName, "Saves\\" + levelName, false).c_str());
+        Win32ThawPerformanceCounter();
+    }
+    if (!saved)
+        error = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
+                                       : "the level was not saved after " + std::to_string(played) + " frames in play";
+    return saved;
+}
+
 } // namespace islandgen

@@ -36,6 +36,13 @@ std::string DraftIsland(int characters, uint32_t seed, TIslandCounts* counts = n
 bool BakeIsland(const std::string& dataDir, const std::string& draftName, const std::string& outName,
                 const std::string& header, std::string& error);
 
+// Plays the level `levelName` of the data tree for `frames` frames once it
+// is in play, on the fixed step BakeIsland uses, and saves it as
+// `<saveName>.lay` under the layouts folder. False, with the reason, when it
+// did not come into play or the save failed.
+bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
+                std::string& error);
+
 // The configuration overrides that run the game headless from the data
 // tree's bin/ folder on the given start level, saving as `saveName` at the
 // end: no frame limit, no per-frame sleep, the intro skipped, and the debug
