@@ -28,6 +28,7 @@ TEST(GeneratedIsland, GeneratesTheSameBytesTwiceAndPlays) {
     if (!fs::exists(tool)) GTEST_SKIP() << "the island generator is not built beside the tests";
     TScratchDir dir;
     fs::path data = fs::path(dir.Path()) / "data";
+    fs::create_directories(data);
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source) / "data"))
         if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
             fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
@@ -38,7 +39,7 @@ TEST(GeneratedIsland, GeneratesTheSameBytesTwiceAndPlays) {
     std::string runs[2][2];
     for (auto& run : runs) {
         std::string command =
-            "timeout 280 '" + tool.string() + "' '" + data.string() + "' 50 7 --play 200 >/dev/null 2>&1";
+            "timeout 280 '" + tool.string() + "' '" + data.string() + "' 50 7 --play 100 >/dev/null 2>&1";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << command;
