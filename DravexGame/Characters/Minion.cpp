@@ -229,15 +229,18 @@ TMinionOrder* TEntMinion::JoinNearbyFight() {
     return nullptr;
 }
 
+// Every minion asks this of every character when it looks for threats: the
+// class (a cast of the description) is looked up only for the tags that need it.
 bool TEntMinion::IsHostileTo(const TEntCharacter* character) const {
-    int32_t minionClass = GetMinionClass();
     switch (character->GetCharacterTag()) {
     case 0: return character->GetPlayer() != GetPlayer() && AlertStatusOf(this) != TPlayer::AlertGreen;
     case 1:
-    case 2:
+    case 2: {
+        int32_t minionClass = GetMinionClass();
         return minionClass == MinionClassBasic || minionClass == MinionClassHenchman ||
                minionClass == MinionClassMilitary;
-    case 3: return minionClass == MinionClassSocial;
+    }
+    case 3: return GetMinionClass() == MinionClassSocial;
     default: return false;
     }
 }

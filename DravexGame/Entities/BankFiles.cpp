@@ -7,7 +7,10 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,41 @@ public:
 private:
     const std::function<bool(TResourceStorage_I*, const char*)>& mVisit;
 };
+
+// The model files read for the renderer, by lower-case file name, with the
+// banks they were found in: every tile of a level asks for its model, and
+// finding a file walks the banks' folders, so each name is looked up once
+// while the same banks are mounted (a name not found is remembered too).
+struct TModelTexts {
+    std::vector<const void*> mBanks;
+    std::map<std::string, std::pair<bool, std::string>> mTexts;
+};
+
+std::vector<const void*> MountedBanks() {
+    TResourceManager_I& manager = GetResourceManager();
+    std::vector<const void*> banks;
+    for (int i = 0; i < manager.GetNumBanks(); ++i) banks.push_back(manager.GetBankByIndex(i));
+    return banks;
+}
+
+bool ReadModelText(const char* fileName, std::string& text) {
+    static TModelTexts cache;
+    std::vector<const void*> banks = MountedBanks();
+    if (banks != cache.mBanks) {
+        cache.mBanks = std::move(banks);
+        cache.mTexts.clear();
+    }
+    std::string key = BankFileName(fileName);
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto found = cache.mTexts.find(key);
+    if (found == cache.mTexts.end()) {
+        std::string read;
+        bool ok = ReadBankFileText(fileName, read);
+        found = cache.mTexts.emplace(key, std::make_pair(ok, ok ? std::move(read) : std::string())).first;
+    }
+    if (found->second.first) text = found->second.second;
+    return found->second.first;
+}
 
 } // namespace
 
@@ -81,4 +119,4 @@ bool ReadBankFileText(const char* fileName, std::string& text) {
     return opened && ok;
 }
 
-void UseBankFilesForModels() { TElementClump::SetModelSource(ReadBankFileText); }
+void UseBankFilesForModels() { TElementClump::SetModelSource(ReadModelText); }

@@ -54,6 +54,7 @@ public:
             *link = node->mNext;
             delete node;
             --mCount;
+            ++mChanges;
             return true;
         }
         return false;
@@ -79,6 +80,7 @@ public:
             }
         }
         mCount = 0;
+        ++mChanges;
     }
 
     // Calls function(T*) for every entry in iteration order. The function
@@ -98,6 +100,9 @@ public:
     }
 
     uint32_t GetCount() const { return mCount; }
+    // Counts every insert, removal and clearing: a result worked out from
+    // the entries holds while it is unchanged.
+    uint32_t GetChanges() const { return mChanges; }
     uint32_t BucketOf(uint32_t key) const { return key & mMask; }
     uint32_t GetBucketCount() const { return mBucketCount; }
     uint32_t GetMask() const { return mMask; }
@@ -122,6 +127,7 @@ private:
         node->mNext = head;
         head = node;
         ++mCount;
+        ++mChanges;
     }
     void Grow() {
         TNode** old = mBuckets;
@@ -144,6 +150,7 @@ private:
     }
 
     uint32_t mCount = 0;
+    uint32_t mChanges = 0;
     uint32_t mLog2Size = 0;
     uint32_t mBucketCount = 0;
     uint32_t mMask = 0;

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -103,6 +104,13 @@ long ResidentKilobytes() {
     int read = std::fscanf(file, "%ld %ld", &pages, &resident);
     std::fclose(file);
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The processor time this thread has used, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 } // namespace
@@ -225,7 +233,9 @@ void TDravexProgram::MainLoop(TGameApplication& application) {
         GetWindowSystem().ProcessWindow(&pump);
         if (yield) Sleep(1);
         if (m_FramesRun < kMaxFrameCount) ++m_FramesRun;
+        double tickStart = m_FrameObserver ? ThreadCpuSeconds() : 0.0;
         bool more = application.ApplicationTick() && !pump.m_bQuit;
+        if (m_FrameObserver && !m_FrameObserver(m_FramesRun, ThreadCpuSeconds() - tickStart)) more = false;
         if (memoryEvery > 0 && m_FramesRun % memoryEvery == 0) {
             long resident = ResidentKilobytes();
             if (!firstMemory) firstMemory = resident;

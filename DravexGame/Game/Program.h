@@ -9,6 +9,8 @@
 #include "TarnBase/General/WindowSystem.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class TDravexProgram {
@@ -33,6 +35,13 @@ public:
     // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }
 
+    // Called after every tick of the main loop with the tick's number (from
+    // 1) and the processor time the tick took on the main thread, in
+    // seconds. A false return ends the loop after that tick. Benchmarks and
+    // tools that drive the game use it; the program sets none.
+    typedef std::function<bool(int frame, double cpuSeconds)> TFrameObserver;
+    void SetFrameObserver(TFrameObserver observer) { m_FrameObserver = std::move(observer); }
+
 private:
     void RegisterTrackers();
     void UnregisterTrackers();
@@ -42,6 +51,7 @@ private:
     TOpenWindowParameters m_WindowParameters;
     TFunctionTimeTracker m_TimeTracker;
     TFunctionMemoryTracker m_MemoryTracker;
+    TFrameObserver m_FrameObserver;
     int m_FramesRun = 0;
     bool m_bTerminalReport = false;
 };

@@ -1,0 +1,59 @@
+// The generated large island (tools/IslandGen) on a copy of the sample data:
+// the game loads and re-saves it (a second run with the same seed writes the
+// same bytes), then plays it on a fixed step and saves it again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+#include "TestSupport/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(GeneratedIsland, GeneratesTheSameBytesTwiceAndPlays) {
+    const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+    fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/IslandGen/IslandGen";
+    if (!fs::exists(tool)) GTEST_SKIP() << "the island generator is not built beside the tests";
+    TScratchDir dir;
+    fs::path data = fs::path(dir.Path()) / "data";
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source) / "data"))
+        if (entry.path().filename() != "temp" && entry.path().filename() != "AudioResource")
+            fs::copy(entry.path(), data / entry.path().filename(), fs::copy_options::recursive);
+    fs::create_directories(data / "temp");
+    fs::path level = data / "dynamicresources/Layouts/Island50.lay";
+    fs::path played = data / "dynamicresources/Layouts/Saves/Island50Played.lay";
+
+    std::string runs[2][2];
+    for (auto& run : runs) {
+        std::string command =
+            "timeout 280 '" + tool.string() + "' '" + data.string() + "' 50 7 --play 100 >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << command;
+        run[0] = ReadBytes(level);
+        run[1] = ReadBytes(played);
+    }
+    EXPECT_EQ(runs[0][0], runs[1][0]) << "the generated level";
+    for (const auto& run : runs) EXPECT_NE(run[1].find("MinionOrders\n"), std::string::npos) << "a save after play";
+    const std::string& text = runs[0][0];
+    EXPECT_EQ(text.rfind("// A generated island: 50 characters, seed 7.\n", 0), 0u);
+    for (const char* kind : {"EntityDescriptionID=1\n", "EntityDescriptionID=150\n", "EntityDescriptionID=14400\n",
+                             "EntityDescriptionID=1011\n", "EntityDescriptionID=13021\n", "EntityDescriptionID=17101\n",
+                             "EntityActionType=1\n", "GridDimensions=128,128\n"})
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The game frame and the level file at scale. Generated islands of 25 to 400
+// characters (tools/IslandGen) are each played headless in this process, as
+// `make run` plays the sample: the game's frames on a fixed step of 1/30 s
+// of the (frozen, hand-moved) clock, a warm-up, then the processor time of
+// every frame on the main thread. At the end of each run the level in play
+// is saved and loaded through the game's writer and reader, beside a plain
+// fwrite and fread of the same bytes. The table at the end gives, for each
+// island, the frame median and 99th percentile, the frame cost per
+// character, and the load and save time as a multiple of the plain copy;
+// then the growth from 100 to 400 characters (linear is 4.0) and whether two
+// runs of the 50-character island saved the same bytes.
+#include "tools/IslandGen/IslandGen.h"
+
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSizes[] = {25, 50, 100, 200, 400};
+constexpr int kWarmUpFrames = 100;
+constexpr int kMeasuredFrames = 600;
+constexpr int kFileRepeats = 5;
+constexpr LONGLONG kStepTicks = 1000000000LL / 30;
+constexpr uint32_t kSeed = 1;
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A scratch copy of the sample data tree, made once, with the islands.
+class TDataTree {
+public:
+    static TDataTree& Get() {
+        static TDataTree tree;
+        return tree;
+    }
+    const std::string& Path() const { return mPath; }
+    fs::path Layouts() const { return fs::path(mPath) / "dynamicresources" / "Layouts"; }
+    bool Ready() const { return mError.empty(); }
+    const std::string& Error() const { return mError; }
+
+    ~TDataTree() {
+        std::error_code ignored;
+        if (!mPath.empty()) fs::remove_all(mPath, ignored);
+    }
+
+private:
+    TDataTree() {
+        char pattern[] = "/tmp/dravex-frame-bench-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            mError = "no scratch folder";
+            return;
+        }
+        mPath = pattern;
+        fs::path source = fs::path(DRAVEX_SOURCE_DIR) / "data";
+        for (const fs::directory_entry& entry : fs::directory_iterator(source))
+            if (entry.path().filename() != "temp")
+                fs::copy(entry.path(), fs::path(mPath) / entry.path().filename(), fs::copy_options::recursive);
+        fs::create_directories(fs::path(mPath) / "temp");
+        for (int size : kSizes) {
+            std::string draft = "IslandDraft" + std::to_string(size);
+            std::ofstream(Layouts() / (draft + ".lay"), std::ios::binary) << islandgen::DraftIsland(size, kSeed);
+            std::string error;
+            if (!islandgen::BakeIsland(mPath, draft, Name(size), "A generated island", error)) {
+                mError = error;
+                return;
+            }
+        }
+    }
+
+public:
+    static std::string Name(int size) { return "Island" + std::to_string(size); }
+
+private:
+    std::string mPath;
+    std::string mError;
+};
+
+struct TRunFigures {
+    std::vector<double> mFrames; // seconds of processor time per frame
+    double mLoad = 0, mSave = 0, mPlainRead = 0, mPlainWrite = 0;
+    std::string mSaved;   // the level file written after the measured frames
+    std::string mFailure; // empty when the run did what it should
+};
+
+// The fastest of a few timings of one step.
+template <class TStep>
+double Fastest(TStep step) {
+    double best = 1e30;
+    for (int i = 0; i < kFileRepeats; ++i) {
+        double start = CpuSeconds();
+        step();
+        best = std::min(best, CpuSeconds() - start);
+    }
+    return best;
+}
+
+// Saves, loads and copies the level in play; its save is kept.
+void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigures& figures) {
+    std::string saveName = "Saves\\" + level + "Bench";
+    fs::path saved = layouts / "Saves" / (level + "Bench.lay");
+    TError error;
+    figures.mSave = Fastest([&] { GetWorldGrid().SaveLayout(error, saveName.c_str()); });
+    figures.mSaved = ReadBytes(saved);
+    std::vector<char> bytes(figures.mSaved.size() + 1);
+    fs::path copy = layouts / "Saves" / (level + "Copy.lay");
+    figures.mPlainWrite = Fastest([&] {
+        std::FILE* file = std::fopen(copy.c_str(), "wb");
+        std::fwrite(figures.mSaved.data(), 1, figures.mSaved.size(), file);
+        std::fclose(file);
+    });
+    figures.mPlainRead = Fastest([&] {
+        std::FILE* file = std::fopen(copy.c_str(), "rb");
+        size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        benchmark::DoNotOptimize(read);
+    });
+    bool loaded = true;
+    figures.mLoad = Fastest([&] { loaded = loaded && bool(GetWorldGrid().LoadLayout(error, saveName.c_str())); });
+    if (!loaded) figures.mFailure = "the saved level did not load again";
+}
+
+// One headless run of a generated island.
+TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushLog) {
+    TDataTree& tree = TDataTree::Get();
+    TRunFigures figures;
+    std::string level = TDataTree::Name(size);
+    fs::path old = fs::current_path();
+    fs::current_path(fs::path(tree.Path()) / "bin");
+    setenv("DRAVEX_MUTEX_DIR", tree.Path().c_str(), 1);
+    int inPlay = 0;
+    TDravexProgram program;
+    program.SetFrameObserver([&](int frame, double seconds) {
+        if (frame == 1) Win32FreezePerformanceCounter();
+        Win32AdvancePerformanceCounter(kStepTicks);
+        if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
+        if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
+        if (int(figures.mFrames.size()) < measuredFrames) return true;
+        if (timeFiles) {
+            TimeLevelFile(tree.Layouts(), level, figures);
+        } else {
+            TError error;
+            GetWorldGrid().SaveLayout(error, ("Saves\\" + level + "Bench").c_str());
+            figures.mSaved = ReadBytes(tree.Layouts() / "Saves" / (level + "Bench.lay"));
+        }
+        return false;
+    });
+    program.Run(islandgen::HeadlessCommandLine(level, "Saves\\" + level, flushLog).c_str());
+    Win32ThawPerformanceCounter();
+    fs::current_path(old);
+    if (figures.mFrames.size() < size_t(measuredFrames) && figures.mFailure.empty())
+        figures.mFailure = *GetLevelLoadFailure() ? GetLevelLoadFailure() : "the level did not come into play";
+    // The save's first line is the wall-clock time.
+    figures.mSaved.erase(0, figures.mSaved.find('\n') + 1);
+    return figures;
+}
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+struct TRow {
+    double mMedian, mP99, mLoadRatio, mSaveRatio, mLoad, mSave;
+};
+std::map<int, TRow>& Rows() {
+    static std::map<int, TRow> rows;
+    return rows;
+}
+int gDeterministic = -1;
+
+void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
+    TDataTree& tree = TDataTree::Get();
+    if (!tree.Ready()) {
+        state.SkipWithError(tree.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        TRunFigures figures = PlayIsland(size, kMeasuredFrames, true, flushLog);
+        if (!figures.mFailure.empty()) {
+            state.SkipWithError(figures.mFailure.c_str());
+            return;
+        }
+        double median = Quantile(figures.mFrames, 0.5);
+        state.SetIterationTime(median);
+        TRow row{median,
+                 Quantile(figures.mFrames, 0.99),
+                 figures.mLoad / figures.mPlainRead,
+                 figures.mSave / figures.mPlainWrite,
+                 figures.mLoad,
+                 figures.mSave};
+        Rows()[size] = row;
+        state.counters["p99_ms"] = row.mP99 * 1e3;
+        state.counters["per_char_us"] = median / size * 1e6;
+        state.counters["load_x_fread"] = row.mLoadRatio;
+        state.counters["save_x_fwrite"] = row.mSaveRatio;
+    }
+}
+
+// Two runs of one island for the same frames end in the same save.
+void BM_Deterministic(benchmark::State& state) {
+    TDataTree& tree = TDataTree::Get();
+    if (!tree.Ready()) {
+        state.SkipWithError(tree.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        TRunFigures first = PlayIsland(50, 1000 - kWarmUpFrames, false, false);
+        TRunFigures second = PlayIsland(50, 1000 - kWarmUpFrames, false, false);
+        gDeterministic = !first.mSaved.empty() && first.mSaved == second.mSaved;
+        state.counters["same_bytes"] = gDeterministic;
+    }
+}
+
+void PrintTable() {
+    std::printf("\nGenerated islands, %d frames after %d of warm-up, 1/30 s a frame (processor time of the "
+                "main thread, the debug log written and flushed line by line as in every run)\n",
+                kMeasuredFrames, kWarmUpFrames);
+    std::printf("%6s %12s %12s %14s %10s %10s %12s %12s\n", "N", "median ms", "p99 ms", "per char us", "load ms",
+                "save ms", "load/fread", "save/fwrite");
+    for (const auto& [size, row] : Rows())
+        std::printf("%6d %12.3f %12.3f %14.2f %10.2f %10.2f %12.1f %12.1f\n", size, row.mMedian * 1e3, row.mP99 * 1e3,
+                    row.mMedian / size * 1e6, row.mLoad * 1e3, row.mSave * 1e3, row.mLoadRatio, row.mSaveRatio);
+    auto& rows = Rows();
+    if (rows.count(100) && rows.count(400)) {
+        std::printf("Growth from N = 100 to N = 400 (linear is 4.0): frame %.2f, load %.2f, save %.2f\n",
+                    rows[400].mMedian / rows[100].mMedian, rows[400].mLoad / rows[100].mLoad,
+                    rows[400].mSave / rows[100].mSave);
+    }
+    if (gDeterministic >= 0)
+        std::printf("Two runs of the N = 50 island for 1,000 frames saved %s\n",
+                    gDeterministic ? "the same bytes" : "DIFFERENT bytes");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int size : kSizes)
+        benchmark::RegisterBenchmark(("GameFrame/" + std::to_string(size)).c_str(), BM_GameFrame, size, false)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Deterministic/50", BM_Deterministic)->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}

@@ -1,0 +1,116 @@
+// The draft through the game: loaded as the start level of an in-process
+// run, saved by the level writer the moment it is in play.
+#include "tools/IslandGen/IslandGen.h"
+
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/Program.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Win32/windows.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace islandgen {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level that has not come into play after this many frames has failed.
+constexpr int kMostLoadingFrames = 5000;
+// The fixed step the frozen clock is moved on by after each frame.
+constexpr LONGLONG kStepTicks = 1000000000LL / 30;
+
+// Runs in the data tree's bin/ folder and goes back after.
+class TInFolder {
+public:
+    explicit TInFolder(const fs::path& folder) : mOld(fs::current_path()) { fs::current_path(folder); }
+    ~TInFolder() { fs::current_path(mOld); }
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
+
+private:
+    fs::path mOld;
+};
+
+} // namespace
+
+std::string HeadlessCommandLine(const std::string& startLevel, const std::string& saveName, bool flushLog) {
+    return "--cfg LevelSetup StartLevel " + startLevel + " --cfg WorldSaving RunSaveName " + saveName +
+           " --cfg Debug FramesToRun 0 --cfg Debug YieldEachFrame false --cfg Debug DebugFlushLog " +
+           (flushLog ? "true" : "false") + " --cfg State StartupState 1";
+}
+
+bool BakeIsland(const std::string& dataDir, const std::string& draftName, const std::string& outName,
+                const std::string& header, std::string& error) {
+    fs::path layouts = fs::path(dataDir) / "dynamicresources" / "Layouts";
+    fs::path out = layouts / (outName + ".lay");
+    fs::remove(out);
+    bool saved = false;
+    int frames = 0;
+    {
+        TInFolder folder(fs::path(dataDir) / "bin");
+        setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
+        TDravexProgram program;
+        program.SetFrameObserver([&](int frame, double) {
+            // Start-up waits on the real clock; the frames run on a fixed step.
+            if (frame == 1) Win32FreezePerformanceCounter();
+            frames = frame;
+            Win32AdvancePerformanceCounter(kStepTicks);
+            if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            TError result;
+            saved = bool(GetWorldGrid().SaveLayout(result, outName.c_str()));
+            return false;
+        });
+        program.Run(HeadlessCommandLine(draftName, "Saves\\" + draftName, false).c_str());
+        Win32ThawPerformanceCounter();
+        fs::remove(layouts / "Saves" / (draftName + ".lay"));
+    }
+    if (!saved) {
+        error = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
+                                       : "the level was not saved after " + std::to_string(frames) + " frames";
+        return false;
+    }
+    // The writer's first line is the wall-clock time of the save: the
+    // generated file states what it is instead, so one seed gives one file.
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t firstLine = text.find('\n');
+    text = "// " + header + (firstLine == std::string::npos ? "\n" : text.substr(firstLine));
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
+                std::string& error) {
+    bool saved = false;
+    int played = 0;
+    {
+        TInFolder folder(fs::path(dataDir) / "bin");
+        setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
+        TDravexProgram program;
+        program.SetFrameObserver([&](int frame, double) {
+            if (frame == 1) Win32FreezePerformanceCounter();
+            Win32AdvancePerformanceCounter(kStepTicks);
+            if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
+            if (++played < frames) return true;
+            TError result;
+            saved = bool(GetWorldGrid().SaveLayout(result, saveName.c_str()));
+            return false;
+        });
+        program.Run(HeadlessCommandLine(levelName, "Saves\\" + levelName, false).c_str());
+        Win32ThawPerformanceCounter();
+    }
+    if (!saved)
+        error = *GetLevelLoadFailure() ? std::string("the level ") + GetLevelLoadFailure()
+                                       : "the level was not saved after " + std::to_string(played) + " frames in play";
+    return saved;
+}
+
+} // namespace islandgen

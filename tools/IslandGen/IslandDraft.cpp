@@ -1,0 +1,382 @@
+// The large island's level text. The island is sea, a beach ring and grass;
+// its rooms sit in a grid of 8 x 8 tile plots, each room 5 x 5 tiles with
+// grass lanes between. Every room type is built in turn: a workshop holds a
+// workbench, a power cell, a rest bench, a fire locker and a crate; a strong
+// room holds a gold stack, a depot with money, and a camera, tannoy and desk
+// on one security network, with a security door in the lane below it; a
+// yard holds a pressure pad linked to a pit trap and a man trap. Minions of
+// every type, henchmen and the avatar stand in the lanes with a queue of
+// walks; agents wait in groups of three, each group at a spawn point on the
+// beach.
+#include "tools/IslandGen/IslandGen.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace islandgen {
+
+namespace {
+
+constexpr int kSea = 21503;
+constexpr int kBeach = 21502;
+constexpr int kGrass = 21500;
+constexpr int kPlot = 8;      // tiles from one room's corner to the next
+constexpr int kRoomSpan = 5;  // a room's side in tiles
+constexpr int kFirstPlot = 4; // the first room's corner, inside the beach
+constexpr int kPlotsPerSide = (kIslandTiles - 2 * kFirstPlot) / kPlot;
+constexpr int kPlayerID = 1;
+constexpr int kPlayerEntity = 1001;
+
+const int kMinionTypes[] = {100, 102, 103, 104, 106, 107};
+const char* const kMinionNames[] = {"Digger", "Valet", "Technician", "Guard", "Scientist", "Spin"};
+
+class TDraft {
+public:
+    TDraft(int characters, uint32_t seed) : mRandom(seed), mCharacters(std::max(characters, 10)) {}
+
+    std::string Write(TIslandCounts& counts);
+
+private:
+    uint32_t Below(uint32_t limit) { return uint32_t(mRandom() % limit); }
+    int NextID() { return mNextID++; }
+    // The world position of a tile's centre (two units a tile).
+    static float Centre(int tile) { return float(tile * 2 + 1); }
+
+    void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Blank() { mText += '\n'; }
+    void Head(int description, int id, float x, float y, int player, const char* flags = "");
+    void ObjectBlock(int slots, int security, int linkedTo = 0, bool opener = true);
+
+    void Header();
+    void Grid();
+    void Room(int description, int plotX, int plotY);
+    void Workshop(int x, int y);
+    void StrongRoom(int x, int y);
+    void Yard(int x, int y);
+    void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
+    void AgentGroup(int tileX, int tileY);
+    // A grass tile in a lane between rooms.
+    void LaneTile(int& x, int& y);
+
+    std::mt19937 mRandom;
+    int mCharacters;
+    int mNextID = 1000;
+    int mNetworks = 0;
+    int mAvatarID = 0;
+    std::string mText;
+    TIslandCounts mCounts;
+};
+
+void TDraft::Line(const char* format, ...) {
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    mText.append(line, size_t(std::clamp(length, 0, int(sizeof line) - 1)));
+    mText += '\n';
+}
+
+void TDraft::Head(int description, int id, float x, float y, int player, const char* flags) {
+    Line("EntityDescriptionID=%d", description);
+    Line("EntityID=%d", id);
+    Line("Position=%f,%f,0.000000", double(x), double(y));
+    Line("Orientation=1.000000,0.000000,0.000000,0.000000");
+    if (player) Line("PlayerID=%d", player);
+    if (*flags) Line("%s", flags);
+    Line("---");
+}
+
+// The object section every placed object writes.
+void TDraft::ObjectBlock(int slots, int security, int linkedTo, bool opener) {
+    if (opener) Line("-----");
+    Line("NumInteractionSlots=%d", slots);
+    for (int i = 0; i < slots; ++i) {
+        Line("Blocked=false");
+        Line("EndInteractionSlot");
+    }
+    Line("FreeInteractionSlots=%d", slots);
+    Line("InteractionSlotsInUse=0");
+    Line("BlockedInteractionSlots=0");
+    Line("PowerStoredInCapacitor=0");
+    Line("SecurityID=%d", security);
+    if (linkedTo) Line("LinkedTo=%d", linkedTo);
+    Line("BlockingPaths=false");
+    Line("DamageCheckTimer=0.000000");
+    Line("---");
+}
+
+void TDraft::Header() {
+    Line("// A generated island of %d characters.", mCharacters);
+    Line("LayoutSkin=Jungle");
+    Blank();
+    Line("Player=%d", kPlayerID);
+    Line("PlayerName=Keeper");
+    Line("DravexEntityID=%d", mAvatarID);
+    Line("Cash=25000");
+    Line("AlertStatus=0");
+    Line("MinionRecruitmentCost=100");
+    Line("MinionRecruitmentRate=1");
+    for (int type : kMinionTypes) Line("DesiredMinionCount=%d,0", type);
+    Line("SecondsSinceLastAutoSpawned=0");
+    Blank();
+    Line("TutorialLevel=false");
+    Line("CameraBounds -1.000000, -1.000000, %d.000000, %d.000000", kIslandTiles * 2 - 1, kIslandTiles * 2 - 1);
+    Line("CameraPosition=128.000000,0.000000,20.000000,128.000000,12.000000,0.000000");
+    Line("BackgroundColour=0");
+    Blank();
+    Line("OriginalLayoutName=GeneratedIsland");
+    Blank();
+    Line("DateAndTime=2004, 120, 43200");
+    Blank();
+}
+
+void TDraft::Grid() {
+    Line("GridDimensions=%d,%d", kIslandTiles, kIslandTiles);
+    for (int y = 0; y < kIslandTiles; ++y) {
+        std::string row;
+        for (int x = 0; x < kIslandTiles; ++x) {
+            int edge = std::min(std::min(x, y), std::min(kIslandTiles - 1 - x, kIslandTiles - 1 - y));
+            int tile = edge < 2 ? kSea : edge < 3 ? kBeach : kGrass;
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%s%dA", x ? "," : "", tile);
+            row += cell;
+        }
+        Line("%s", row.c_str());
+    }
+    Blank();
+    Line("StartEntityList");
+}
+
+void TDraft::Room(int description, int x, int y) {
+    Head(description, NextID(), Centre(x + kRoomSpan / 2), Centre(y + kRoomSpan / 2), kPlayerEntity);
+    Line("TileSet=Island");
+    Line("AccessLevel=0");
+    std::string tiles;
+    for (int row = y; row < y + kRoomSpan; ++row)
+        for (int column = x; column < x + kRoomSpan; ++column)
+            tiles += (tiles.empty() ? "" : ",") + std::to_string(column) + "," + std::to_string(row);
+    Line("GridTiles=%s", tiles.c_str());
+    Line("Staff=0,1");
+    Line("---");
+    if (description == 1011) Line("-----");
+    Blank();
+    ++mCounts.mRooms;
+}
+
+void TDraft::Workshop(int x, int y) {
+    Room(1012, x, y);
+    Head(13000, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
+    ObjectBlock(1, -1);
+    Head(13001, NextID(), Centre(x + 3), Centre(y + 1), kPlayerID);
+    ObjectBlock(0, -1);
+    Head(13010, NextID(), Centre(x + 1), Centre(y + 3), kPlayerEntity);
+    ObjectBlock(1, -1);
+    Head(14100, NextID(), Centre(x + 3), Centre(y + 3), kPlayerID);
+    ObjectBlock(0, -1);
+    Head(10003, NextID(), Centre(x + 2), Centre(y + 2), 0);
+    Line("-----");
+    Line("ItemData=0");
+    Line("EarmarkedForEntityID=0");
+    Line("---");
+    Blank();
+    mCounts.mObjects += 5;
+}
+
+void TDraft::StrongRoom(int x, int y) {
+    Room(1011, x, y);
+    Head(13007, NextID(), Centre(x + 1), Centre(y + 1), kPlayerID);
+    ObjectBlock(0, -1);
+    Line("NumGoldBars=%u", 5 + Below(20));
+    Line("-----");
+    Head(13020, NextID(), Centre(x + 3), Centre(y + 1), kPlayerID);
+    ObjectBlock(0, -1);
+    Line("CancelledMoney=%u", 1000 + 500 * Below(10));
+    Line("NumOngoingPurchases=0");
+    Line("-----");
+    int network = ++mNetworks;
+    Head(13030, NextID(), Centre(x + 1), Centre(y + 3), kPlayerID);
+    ObjectBlock(0, network);
+    Head(13032, NextID(), Centre(x + 2), Centre(y + 3), kPlayerID);
+    ObjectBlock(0, network);
+    Head(13033, NextID(), Centre(x + 3), Centre(y + 3), kPlayerID);
+    ObjectBlock(1, network);
+    // The door stands in the lane below the room, over two tiles.
+    int doorX = x + 1, doorY = y + kRoomSpan + 1;
+    Head(13021, NextID(), Centre(doorX), float(doorY * 2), kPlayerEntity);
+    Line("-----");
+    Line("PatternMatchData");
+    Line("PatternX=%d", doorX);
+    Line("PatternY=%d", doorY);
+    Line("PatternFilename=SecurityDoor.pat");
+    Line("PatternIndex=0");
+    Line("Status=0");
+    Line("---");
+    ObjectBlock(0, -1, 0, false);
+    Line("AccessLevel=2");
+    Line("DisabledTimer=0.000000");
+    Line("DoorAccessLevel=3");
+    Line("---");
+    Blank();
+    mCounts.mObjects += 6;
+}
+
+void TDraft::Yard(int x, int y) {
+    Room(1010, x, y);
+    int pad = NextID(), pit = NextID();
+    Head(17100, pad, Centre(x + 1), Centre(y + 2), 0);
+    ObjectBlock(0, -1, pit);
+    Head(17101, pit, Centre(x + 3), Centre(y + 2), 0);
+    ObjectBlock(0, -1);
+    Line("TrapPhase=0");
+    Line("AttackRequired=false");
+    Line("TimeUntilNextPhase=0.000000");
+    Line("Impl");
+    Line("NextOngoingAttack=0.000000");
+    Line("---");
+    Head(17105, NextID(), Centre(x + 2), Centre(y + 4), 0);
+    ObjectBlock(0, -1);
+    Blank();
+    mCounts.mObjects += 3;
+}
+
+void TDraft::LaneTile(int& x, int& y) {
+    // A lane runs along every plot's last three tiles, across and down.
+    int plotX = int(Below(kPlotsPerSide)), plotY = int(Below(kPlotsPerSide));
+    int offset = kRoomSpan + int(Below(kPlot - kRoomSpan));
+    if (Below(2)) {
+        x = kFirstPlot + plotX * kPlot + offset;
+        y = kFirstPlot + plotY * kPlot + int(Below(kPlot));
+    } else {
+        x = kFirstPlot + plotX * kPlot + int(Below(kPlot));
+        y = kFirstPlot + plotY * kPlot + offset;
+    }
+    x = std::min(x, kIslandTiles - 4);
+    y = std::min(y, kIslandTiles - 4);
+}
+
+void TDraft::Character(int description, const char* name, int tileX, int tileY, int player, int walks) {
+    int id = description == 1 ? mAvatarID : NextID();
+    Head(description, id, Centre(tileX), Centre(tileY), player);
+    Line("-----");
+    Line("Name=%s %d", name, id);
+    Line("EntityActionQueue");
+    for (int i = 0; i < walks; ++i) {
+        int x, y;
+        LaneTile(x, y);
+        Line("EntityActionType=1");
+        Line("EntityActionState=0");
+        Line("Position=%f,%f,0.000000", double(Centre(x)), double(Centre(y)));
+        Line("StayDuration=%u", Below(5));
+    }
+    Line("EndEntityActionQueue");
+    Line("-----");
+    if (description == 150) {
+        Line("-----");
+        Line("EvilPoints=20.000000");
+        Line("-----");
+    }
+    if (description == 1) Line("IdealPosition=%f,%f,0.000000", double(Centre(tileX)), double(Centre(tileY)));
+    Blank();
+    ++mCounts.mCharacters;
+}
+
+void TDraft::AgentGroup(int tileX, int tileY) {
+    float x = Centre(tileX), y = Centre(tileY);
+    Head(12042, NextID(), x, y, 0);
+    Line("-----");
+    Line("Bookings=0");
+    Line("IsDynamic=false");
+    Blank();
+    int agents[3];
+    for (int& agent : agents) {
+        agent = NextID();
+        Head(700, agent, x, y, 0);
+        Line("-----");
+        Line("Name=Agent %d", agent);
+        Line("-----");
+        Blank();
+    }
+    Head(14400, NextID(), x, y, 0);
+    for (int agent : agents) Line("AgentID=%d", agent);
+    Line("Leader=%d", agents[0]);
+    Line("MissionTime=-1.000000");
+    Line("UpdateTimer=0.000000");
+    Line("LOSTimer=0.000000");
+    Line("---");
+    Blank();
+    mCounts.mCharacters += 3;
+    mCounts.mAgents += 3;
+    ++mCounts.mAgentGroups;
+    mCounts.mObjects += 1;
+}
+
+std::string TDraft::Write(TIslandCounts& counts) {
+    mAvatarID = NextID();
+    Header();
+    Grid();
+
+    // About a fifth of the characters are agents, one in twenty a henchman;
+    // a room for every four characters.
+    int groups = std::max(1, mCharacters / 15);
+    int henchmen = std::max(1, mCharacters / 20);
+    int minions = std::max(int(std::size(kMinionTypes)), mCharacters - 3 * groups - henchmen - 1);
+    int rooms = std::min(kPlotsPerSide * kPlotsPerSide, std::max(3, mCharacters / 4));
+    // Plots taken in a shuffled order, so that every part of the island is
+    // built on as the base grows.
+    std::vector<int> plots(kPlotsPerSide * kPlotsPerSide);
+    for (size_t i = 0; i < plots.size(); ++i) plots[i] = int(i);
+    for (size_t i = plots.size() - 1; i > 0; --i) std::swap(plots[i], plots[Below(uint32_t(i + 1))]);
+    for (int i = 0; i < rooms; ++i) {
+        int x = kFirstPlot + plots[size_t(i)] % kPlotsPerSide * kPlot;
+        int y = kFirstPlot + plots[size_t(i)] / kPlotsPerSide * kPlot;
+        switch (i % 3) {
+        case 0: Workshop(x, y); break;
+        case 1: StrongRoom(x, y); break;
+        default: Yard(x, y); break;
+        }
+    }
+
+    int x, y;
+    LaneTile(x, y);
+    Character(1, "Keeper", x, y, kPlayerEntity, 0);
+    for (int i = 0; i < henchmen; ++i) {
+        LaneTile(x, y);
+        Character(150, "Henchman", x, y, kPlayerEntity, 1 + int(Below(3)));
+    }
+    for (int i = 0; i < minions; ++i) {
+        size_t type = size_t(i) % std::size(kMinionTypes);
+        LaneTile(x, y);
+        Character(kMinionTypes[type], kMinionNames[type], x, y, kPlayerEntity, 1 + int(Below(3)));
+        ++mCounts.mMinions;
+    }
+    for (int i = 0; i < groups; ++i) {
+        // On the beach ring, spread round the island.
+        int along = 3 + int(Below(kIslandTiles - 6));
+        switch (i % 4) {
+        case 0: AgentGroup(along, 3); break;
+        case 1: AgentGroup(kIslandTiles - 4, along); break;
+        case 2: AgentGroup(along, kIslandTiles - 4); break;
+        default: AgentGroup(3, along); break;
+        }
+    }
+    Line("EndEntityList");
+    Blank();
+    Line("BasePowerSupply=%d", 20 + rooms);
+    Line("Raining=false");
+    counts = mCounts;
+    return std::move(mText);
+}
+
+} // namespace
+
+std::string DraftIsland(int characters, uint32_t seed, TIslandCounts* counts) {
+    TIslandCounts ignored;
+    return TDraft(characters, seed).Write(counts ? *counts : ignored);
+}
+
+} // namespace islandgen

@@ -1,0 +1,56 @@
+// IslandGen: writes a generated large island into a data tree.
+//
+//   IslandGen <data dir> <characters> [seed] [--play <frames>]
+//
+// The level goes to <data dir>/dynamicresources/Layouts/Island<characters>.lay,
+// written by the game's own level writer after the game has loaded the draft
+// (see IslandGen.h). The same count and seed give the same file. With
+// --play the island is then played for that many frames on a fixed step and
+// saved as Saves/Island<characters>Played.lay (the game is deterministic:
+// the same frames give the same file).
+#include "tools/IslandGen/IslandGen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::atoi(argv[2]) < 10) {
+        std::fprintf(stderr, "usage: IslandGen <data dir> <characters, at least 10> [seed]\n");
+        return 2;
+    }
+    std::string data = std::filesystem::absolute(argv[1]).string();
+    int characters = std::atoi(argv[2]);
+    uint32_t seed = argc > 3 && argv[3][0] != '-' ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
+    int play = 0;
+    for (int i = 3; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--play") play = std::atoi(argv[i + 1]);
+    std::string draft = "IslandDraft" + std::to_string(characters);
+    std::string name = "Island" + std::to_string(characters);
+    std::filesystem::path layouts = std::filesystem::path(data) / "dynamicresources" / "Layouts";
+    islandgen::TIslandCounts counts;
+    std::ofstream(layouts / (draft + ".lay"), std::ios::binary) << islandgen::DraftIsland(characters, seed, &counts);
+    std::string error;
+    char header[160];
+    std::snprintf(header, sizeof header, "A generated island: %d characters, seed %u.", characters, seed);
+    bool baked = islandgen::BakeIsland(data, draft, name, header, error);
+    if (!baked) {
+        std::fprintf(stderr, "IslandGen: %s (the draft is kept)\n", error.c_str());
+        return 1;
+    }
+    std::filesystem::remove(layouts / (draft + ".lay"));
+    std::printf("%s: %d characters (%d minions, %d agents in %d groups), %d rooms, %d objects\n",
+                (layouts / (name + ".lay")).c_str(), counts.mCharacters, counts.mMinions, counts.mAgents,
+                counts.mAgentGroups, counts.mRooms, counts.mObjects);
+    if (play > 0) {
+        std::string played = "Saves\\" + name + "Played";
+        if (!islandgen::PlayIsland(data, name, play, played, error)) {
+            std::fprintf(stderr, "IslandGen: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("played %d frames: %s\n", play, (layouts / "Saves" / (name + "Played.lay")).c_str());
+    }
+    return 0;
+}
