@@ -9,6 +9,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -133,7 +134,7 @@ void TDravexGame::Uninitialise() {
 void TDravexGame::Process() {
     const float delta = GetGameTimer().GetFrameStepSeconds();
     if (!Pending::IsScriptPassPending()) {
-        Pending::AdvanceGameClock(delta);
+        GetGameClock().Update(delta); // first: the frame reads one time of day
         if (IsLevelInPlay()) {
             Timed(mTimes.ClockAndGrid, [&] {
                 Pending::EnsureWorldGrid();

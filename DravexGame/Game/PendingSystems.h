@@ -97,7 +97,6 @@ uint32_t GetWorldBackgroundColour();
 void ClearWorldGrid();
 
 // --- The game frame, in its order ---
-void AdvanceGameClock(float seconds);
 void ProcessWorldGrid(float seconds);
 void ProcessSession();
 bool IsScriptPassPending();
@@ -112,9 +111,6 @@ void ProcessVisualEffects();
 // The effects' 2D world (visual effects), drawn at order 7.0 once the
 // effects exist; here a world of its own that nothing draws.
 T2DWorld* GetEffects2DWorld();
-// The day and night clock's date (tests set it).
-TDate GetGameClockDate();
-void SetGameClockDate(const TDate& date);
 // The particle system's figures of the last frame and their limits.
 struct TParticleStatistics {
     int32_t Particles = 0;

@@ -8,6 +8,7 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConfig.h"
@@ -114,7 +115,7 @@ void ReleaseLines() {
 
 void DrawInfoPage() {
     if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
-    const TDate date = Pending::GetGameClockDate();
+    const TDate& date = GetGameClock().GetDate();
     SetLine(0, date.Format("%A the %d of %B, %Y"));
     SetLine(1, date.Format("%H:%M:%S"));
     TWorldGuiController* controller = GetGameSession()->GetGuiController();

@@ -1,5 +1,6 @@
 #include "DravexGame/System/GameAudioPending.h"
 
+#include "DravexGame/Visuals/Core/GameClock.h"
 namespace AudioPending {
 
 namespace {
@@ -43,7 +44,7 @@ void ShowSubtitle(uint32_t stringID) {
     g_State.mShownSubtitle = stringID;
     ++g_State.mShowSubtitleCalls;
 }
-bool IsDaytime() { return g_State.mDaytime; }
+bool IsDaytime() { return GetGameClock().IsDay(); }
 bool IsRaining() { return g_State.mRaining; }
 
 bool GetDescriptionText(uint32_t descriptionID, std::string& text) {

@@ -1,5 +1,6 @@
 // The developer overlay: which page shows when, what the timing and
 // information pages write, the performance log and the cache-size commands.
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/PendingSystems.h"
@@ -115,7 +116,7 @@ TEST_F(PerformanceInfoTest, TheInformationPageLeavesTheTimingLinesAsTheyWere) {
 
     mConsole.Type("DF_FPS false");
     mConsole.Type("DF_ShowInfo true");
-    Pending::SetGameClockDate(TDate(TTime::MakeSecondsFromInt(13 * 3600 + 5 * 60 + 9), 1965, 32));
+    GetGameClock().SetDate(MakeGameClockDate(1965, 31, 13 * 3600 + 5 * 60 + 9));
     TWorldGuiController controller;
     SetGameGuiController(&controller);
     mInfo->Process();
@@ -129,7 +130,6 @@ TEST_F(PerformanceInfoTest, TheInformationPageLeavesTheTimingLinesAsTheyWere) {
     controller.mCursorPoint = TVector3(1.0f, 2.5f, -3.0f);
     mInfo->Process();
     EXPECT_EQ(Line(2), "Cursor World Position = (1.00, 2.50, -3.00)");
-    Pending::SetGameClockDate(TDate(TTime::MakeSecondsFromInt(12 * 3600), 1965, 1));
 }
 
 TEST_F(PerformanceInfoTest, ThePerformanceLogHasTwelveColumnsInTheTempFolder) {
