@@ -332,21 +332,11 @@ void AdvancePlanningQueue() {
 void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
 
 // --- Read by the performance overlay ---
-namespace {
-TParticleStatistics g_ParticleStatistics;
-// The limits of the default ".psl" file.
-TParticleStatistics g_ParticleLimits{4000, 3000, 3000, 0.004f, 2.0f};
-} // namespace
+namespace {} // namespace
 
 T2DWorld* GetEffects2DWorld() {
     static T2DWorld world;
     return &world;
-}
-const TParticleStatistics& GetParticleStatistics() { return g_ParticleStatistics; }
-const TParticleStatistics& GetParticleLimits() { return g_ParticleLimits; }
-void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits) {
-    g_ParticleStatistics = statistics;
-    g_ParticleLimits = limits;
 }
 
 } // namespace Pending
