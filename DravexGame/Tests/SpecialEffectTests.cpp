@@ -216,6 +216,7 @@ TEST_F(SpecialEffectTest, AHolderStopsAndDimsTheDrivenEmitterThroughTheEffect) {
     Frame(); // the manager lets the effect go; the emitter lives on by its own reference
     EXPECT_TRUE(emitter->m_bStopped);
     emitter->Release();
+    particles->DestroyAll(); // each emitter keeps its manager alive
     particles->Release();
 }
 
