@@ -214,7 +214,7 @@ bool TEntAgent::GetDebugText(TString& out) {
                 text.Append(part.GetData());
             }
         } else {
-            part.SPrintf("Day %d ", mGroup->GetStartDate().DaysUntil(GetGameClockDate()));
+            part.SPrintf("Day %d ", WholeDaysBetween(mGroup->GetStartDate(), GetGameClock().GetDate()));
             text.Append(part.GetData());
             if (mAgentFlags & kAgentPanicked) {
                 text.Append("Panicked ");

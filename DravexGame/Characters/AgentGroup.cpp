@@ -132,7 +132,7 @@ void TEntAgentGroup::AddToGame(TPlayer* player) {
     if (!mMemory) mMemory = std::make_unique<TAgentMemory>();
     // A group read from a saved game keeps the stay and arrival it had.
     if (mMissionTime != -1.0f && !mMissionTimeLoaded) mMissionTime *= LocalStayFactor();
-    if (!mStartDateLoaded) mStartDate = GetGameClockDate();
+    if (!mStartDateLoaded) mStartDate = GetGameClock().GetDate();
     if (GetAgentType() == kAgentGroupFreak) mGroupState = kGroupAngry;
 }
 
@@ -313,7 +313,7 @@ bool TEntAgentGroup::ShouldLeave() {
     if (!mLeader) return false;
     if (DF_AgentsGoHome || mMustLeave) return true;
     if (IsTouristType()) {
-        int hour = GetGameClockDate().GetHour();
+        int hour = GetGameClock().GetDate().GetHour();
         if (hour < 19 || hour > 21) return false;
         // The stay in days comes from the law agency; none sends tourists yet.
         return (mLeader->GetAgentFlags() & kAgentPanicked) != 0;

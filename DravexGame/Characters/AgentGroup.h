@@ -6,6 +6,7 @@
 // it will leave by. Each frame it picks every member's behaviour kind; once
 // a second it looks around and places its members in formation.
 #include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/IDHashTable.h"
@@ -155,8 +156,8 @@ public:
     void ForceLeave();
     float GetMissionTime() const { return mMissionTime; }
     void SetMissionTime(float seconds) { mMissionTime = seconds; }
-    const TGameDate& GetStartDate() const { return mStartDate; }
-    void SetStartDate(const TGameDate& date) { mStartDate = date; }
+    const TDate& GetStartDate() const { return mStartDate; }
+    void SetStartDate(const TDate& date) { mStartDate = date; }
 
     // --- State ---
     void SetGroupState(int32_t state);
@@ -250,7 +251,7 @@ private:
     std::vector<uint32_t> mInterestingItems;
     TEntAgent* mLeader = nullptr;
     uint32_t mLeaderID = 0;
-    TGameDate mStartDate;
+    TDate mStartDate;
     TEntSpawn* mEscapeSpawn = nullptr;
     uint32_t mEscapeSpawnID = 0;
     uint32_t mPreferedObjectID = 0;

@@ -86,8 +86,7 @@ TError TEntAgentGroup::Save(TAsciiOutFilter& out) {
     out.SPrintf("GroupState=%d\n", mGroupState);
     out.SPrintf("OperationSet=%u\n", mOperationSet);
     out.SPrintf("CollectedHeat=%f\n", mCollectedHeat);
-    out.SPrintf("StartDate=%d, %d, %d\n", mStartDate.mYear, mStartDate.mDayOfYear,
-                int32_t(mStartDate.mMicroseconds / 1000000));
+    out.SPrintf("StartDate=%s\n", FormatGameClockDate(mStartDate).GetData());
     out.SPrintf("Thresholds=%f,%f,%f,%f,\n", mThresholds[0], mThresholds[1], mThresholds[2], mThresholds[3]);
     for (uint32_t id : mInterestingItems) out.SPrintf("InterestingItem=%u\n", id);
     out.SPrintf("TemporaryHeat=%f\n", mTemporaryHeat);
@@ -141,9 +140,7 @@ TError TEntAgentGroup::Load(TAsciiInFilter& filter) {
                 ReportKeywordError("StartDate needs a year, a day and seconds");
                 return kErrFail;
             }
-            mStartDate.mYear = int32_t(numbers[0]);
-            mStartDate.mDayOfYear = int32_t(numbers[1]);
-            mStartDate.mMicroseconds = int64_t(numbers[2]) * 1000000;
+            mStartDate = MakeGameClockDate(int(numbers[0]), int(numbers[1]), int(numbers[2]));
             mStartDateLoaded = true;
             break;
         }

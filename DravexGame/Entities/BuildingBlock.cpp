@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -226,15 +227,14 @@ void TEntBuildingBlock::AddSpecialEffect(uint32_t id) {
     AttachSpecialEffect(id, GetBlockDescription()->GetSpecialEffectParameters(id).GetData());
 }
 
-TSpecialEffectHandle* TEntBuildingBlock::StartEffect(const char* parameters) {
-    TPendingSFXEffect* effect = parameters && *parameters ? CreateSFXFromString(parameters) : nullptr;
+TGameSFXInterface* TEntBuildingBlock::StartEffect(const char* parameters) {
+    TGameSFXInterface* effect = parameters && *parameters ? CreateSFXFromString(parameters) : nullptr;
     if (!effect) return nullptr;
-    effect->SetOwner(this);
-    effect->SetPosition(mPosition);
+    effect->AddRef(); // the block's own; the effect manager holds the other
+    effect->SetEntity(this);
+    effect->m_vPosition = mPosition;
     effect->Start();
-    TSpecialEffectHandle* handle = effect->GetHandle();
-    if (handle) handle->AddRef();
-    return handle;
+    return effect;
 }
 
 void TEntBuildingBlock::AttachSpecialEffect(uint32_t id, const char* parameters) {
@@ -246,7 +246,9 @@ void TEntBuildingBlock::RemoveSpecialEffect(uint32_t id) {
                               [id](const TSpecialEffectRecord& record) { return record.mID == id; });
     if (found == mSpecialEffects.end()) return;
     if (found->mHandle) {
-        if (!found->mHandle->IsFinished()) MarkEffectHandleDone(found->mHandle);
+        found->mHandle->MarkEffectHandleDone();
+        found->mHandle->SetFinished();
+        found->mHandle->SetEntity(nullptr);
         found->mHandle->Release();
     }
     mSpecialEffects.erase(found);
@@ -260,7 +262,13 @@ bool TEntBuildingBlock::HasSpecialEffect(uint32_t id) const {
 
 void TEntBuildingBlock::ReleaseSpecialEffects() {
     for (TSpecialEffectRecord& record : mSpecialEffects)
-        if (record.mHandle) record.mHandle->Release();
+        if (TGameSFXInterface* effect = record.mHandle) {
+            // Ended, and no longer holding this block.
+            effect->MarkEffectHandleDone();
+            effect->SetFinished();
+            effect->SetEntity(nullptr);
+            effect->Release();
+        }
     mSpecialEffects.clear();
 }
 

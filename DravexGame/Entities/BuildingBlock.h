@@ -13,7 +13,7 @@ class TAreaEffect;
 class TEntBuildingBlockDescription;
 class TEntCharacter;
 class TGridTile;
-class TSpecialEffectHandle;
+class TGameSFXInterface;
 
 class TEntBaseEntity : public TEntity {
 public:
@@ -41,7 +41,7 @@ public:
 
     struct TSpecialEffectRecord {
         uint32_t mID;
-        TSpecialEffectHandle* mHandle; // null when no effect could be made
+        TGameSFXInterface* mHandle; // counted; null when no effect could be made
     };
 
     static const TEventID& EventSetOnFire();
@@ -118,7 +118,7 @@ protected:
     void ReleaseSpecialEffects();
     // Makes, places and starts an effect from parameter text; its handle
     // (with a reference for this entity), or null when none was made.
-    TSpecialEffectHandle* StartEffect(const char* parameters);
+    TGameSFXInterface* StartEffect(const char* parameters);
     bool SeesFrom(float dx, float dy) const;
 
     uint8_t mBlockFlags;

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 
@@ -272,7 +273,8 @@ public:
         if (flag) return true;
         int32_t result = 0;
         if (!mCache.Get(result)) {
-            int32_t t = GetGameClockMinutes();
+            const TDate& now = GetGameClock().GetDate();
+            int32_t t = now.GetHour() * 60 + now.GetMinute();
             result = mEnd >= mStart ? (mStart < t && t < mEnd) : (t > mStart || t < mEnd);
             mCache.Set(result);
         }

@@ -53,9 +53,6 @@ void OpenGlossaryEntry(uint32_t id) { g_openedEntries.push_back(id); }
 const TLibVector<uint32_t>& GetOpenedGlossaryEntries() { return g_openedEntries; }
 void ClearOpenedGlossaryEntries() { g_openedEntries.clear(); }
 
-int32_t GameClockMinutesPending = 12 * 60;
-int32_t GetGameClockMinutes() { return GameClockMinutesPending; }
-
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
@@ -87,7 +84,6 @@ void ResetPlayerServicesPending() {
     LawAgenciesEnabled = false;
     TotalNotorietyPending = 0;
     WorldDominationFeature = false;
-    GameClockMinutesPending = 12 * 60;
     WorldDominationCounts().clear();
     for (int i = 0; i < 13; ++i) {
         MinionTrainable[i] = true;

@@ -166,10 +166,6 @@ void OpenGlossaryEntry(uint32_t id);
 const TLibVector<uint32_t>& GetOpenedGlossaryEntries();
 void ClearOpenedGlossaryEntries();
 
-// The game clock's time of day, in minutes since midnight.
-extern int32_t GameClockMinutesPending;
-int32_t GetGameClockMinutes();
-
 // Whether a scenery description has a tile pattern set (every one, here).
 bool HasTilePatternSet(const TEntityDescription* description);
 

@@ -16,7 +16,7 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/Visuals/GameClockPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -71,9 +71,9 @@ TError TEntTouristAttractionDescription::ReadAscii(TAsciiInFilter& filter) {
                                  : std::strcmp(text, "Sleep") == 0       ? FacilitySleep
                                                                          : FacilityNone;
             } else if (field == 1) {
-                facility.mAttractTime = ParsePartOfDay(text);
+                facility.mAttractTime = TGameClock::GetTimeOfDayFromName(text);
             } else if (field == 2) {
-                facility.mReleaseTime = ParsePartOfDay(text);
+                facility.mReleaseTime = TGameClock::GetTimeOfDayFromName(text);
             } else if (field == 3) {
                 facility.mHasDuration = ReadKeywordFloat(facility.mDurationInMinutes);
             } else {
@@ -147,7 +147,7 @@ void TEntTouristAttraction::GetAvailableFacilities(std::vector<int32_t>& types, 
                 agentDescription->mEveningWear.IsEmpty())
                 continue;
         }
-        if (!TGameClock::IsTimeOfDay(facility.mAttractTime)) continue;
+        if (!GetGameClock().IsTimeOfDay(facility.mAttractTime)) continue;
         if (!character->IsWithinRadius2D(GetPosition(), facility.mRange)) continue;
         types.push_back(facility.mType);
     }
@@ -235,7 +235,7 @@ bool TEntTouristAttraction::IsGuestDue(const TAttractionBooking& guest) const {
     // A facility the description no longer lists lets its guests out.
     if (!facility) return true;
     if (facility->mHasDuration) return GetGameTimer().GetFrameTime().GetInt64MicroSeconds() >= guest.mReleaseTime;
-    return TGameClock::IsTimeOfDay(facility->mReleaseTime);
+    return GetGameClock().IsTimeOfDay(facility->mReleaseTime);
 }
 
 void TEntTouristAttraction::Process() {
@@ -379,7 +379,7 @@ void TEntTouristAttraction::CheckOut(TAttractionBooking* guest) {
     // The evening wear is worn from the evening on; the model stand-in
     // follows the agent flag.
     if (auto* agent = dynamic_cast<TEntAgent*>(character)) {
-        int32_t part = TGameClock::GetPartOfDay();
+        int32_t part = GetGameClock().GetTimeOfDay();
         if (part == PartEvening || part == PartNight)
             agent->SetAgentFlags(kAgentEveningWear);
         else

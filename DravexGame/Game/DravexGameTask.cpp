@@ -9,6 +9,10 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -78,6 +82,8 @@ void TDravexGame::Initialise() {
 void TDravexGame::CreateGameSystems() {
     // Before the level file is read: loaded entities may start effects.
     CreateSpecialEffectsGlobals(mGameTaskList);
+    InitEffectInterface();
+    CreateParticleSystemManager(mGameTaskList, Pending::GetEffects2DWorld(), GetGameOptions().GetParticleLimitsFile());
     CreateSessionSystems();
     Pending::LoadATNData();
     Pending::ResetAppliedShadowDetail();
@@ -121,6 +127,8 @@ void TDravexGame::Uninitialise() {
     Pending::DestroyEventSoundPlayer();
     Pending::DestroyLightingManager();
     Pending::ShutdownSpecialEffects();
+    DestroyParticleSystemManager();
+    ShutdownEffectInterface();
     DestroySpecialEffectsGlobals();
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
     DestroyGameTaskManager();
@@ -133,7 +141,7 @@ void TDravexGame::Uninitialise() {
 void TDravexGame::Process() {
     const float delta = GetGameTimer().GetFrameStepSeconds();
     if (!Pending::IsScriptPassPending()) {
-        Pending::AdvanceGameClock(delta);
+        GetGameClock().Update(delta); // first: the frame reads one time of day
         if (IsLevelInPlay()) {
             Timed(mTimes.ClockAndGrid, [&] {
                 Pending::EnsureWorldGrid();

@@ -294,7 +294,6 @@ void ClearWorldGrid() {
 }
 
 // --- The game frame, in its order ---
-void AdvanceGameClock(float) { Trace(__func__); } // visual effects: the day and night clock
 void ProcessWorldGrid(float) {
     Trace(__func__);
     GetWorldGrid().Process(); // it reads the game timer's frame step itself
@@ -332,24 +331,11 @@ void AdvancePlanningQueue() {
 void ProcessVisualEffects() { Trace(__func__); } // visual effects: the effects' frame
 
 // --- Read by the performance overlay ---
-namespace {
-TDate g_GameClockDate(TTime::MakeSecondsFromInt(12 * 3600), 1965, 1);
-TParticleStatistics g_ParticleStatistics;
-// The limits of the default ".psl" file.
-TParticleStatistics g_ParticleLimits{4000, 3000, 3000, 0.004f, 2.0f};
-} // namespace
+namespace {} // namespace
 
 T2DWorld* GetEffects2DWorld() {
     static T2DWorld world;
     return &world;
-}
-TDate GetGameClockDate() { return g_GameClockDate; }
-void SetGameClockDate(const TDate& date) { g_GameClockDate = date; }
-const TParticleStatistics& GetParticleStatistics() { return g_ParticleStatistics; }
-const TParticleStatistics& GetParticleLimits() { return g_ParticleLimits; }
-void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits) {
-    g_ParticleStatistics = statistics;
-    g_ParticleLimits = limits;
 }
 
 } // namespace Pending

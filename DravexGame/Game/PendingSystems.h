@@ -96,7 +96,6 @@ uint32_t GetWorldBackgroundColour();
 void ClearWorldGrid();
 
 // --- The game frame, in its order ---
-void AdvanceGameClock(float seconds);
 void ProcessWorldGrid(float seconds);
 void ProcessSession();
 bool IsScriptPassPending();
@@ -111,19 +110,5 @@ void ProcessVisualEffects();
 // The effects' 2D world (visual effects), drawn at order 7.0 once the
 // effects exist; here a world of its own that nothing draws.
 T2DWorld* GetEffects2DWorld();
-// The day and night clock's date (tests set it).
-TDate GetGameClockDate();
-void SetGameClockDate(const TDate& date);
-// The particle system's figures of the last frame and their limits.
-struct TParticleStatistics {
-    int32_t Particles = 0;
-    int32_t Drawn = 0;
-    int32_t Issued = 0;
-    float DrawTime = 0.0f; // seconds
-    float ScreenArea = 0.0f;
-};
-const TParticleStatistics& GetParticleStatistics();
-const TParticleStatistics& GetParticleLimits();
-void SetParticleStatistics(const TParticleStatistics& statistics, const TParticleStatistics& limits);
 
 } // namespace Pending

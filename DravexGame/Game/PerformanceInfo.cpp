@@ -8,6 +8,8 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConfig.h"
@@ -114,7 +116,7 @@ void ReleaseLines() {
 
 void DrawInfoPage() {
     if (GetGameConfig() && GetGameConfig()->GameTeardown) return;
-    const TDate date = Pending::GetGameClockDate();
+    const TDate& date = GetGameClock().GetDate();
     SetLine(0, date.Format("%A the %d of %B, %Y"));
     SetLine(1, date.Format("%H:%M:%S"));
     TWorldGuiController* controller = GetGameSession()->GetGuiController();
@@ -149,7 +151,8 @@ struct TPageFigures {
     int32_t GeometryCalls = 0;
     int32_t SpritesDrawn = 0;
     int32_t SpritesIssued = 0;
-    Pending::TParticleStatistics Particles;
+    TParticleStats Particles;
+    TParticleStats ParticleLimits;
 };
 
 double GrannyAllocatedBytes() {
@@ -196,14 +199,15 @@ void DrawSpriteAndParticleLines(const TPageFigures& f) {
     SetLine(14, TString().SPrintf("Sprites,Avg: D:%3.f I:%3.f C:%3.f%%", drawn, issued, Culled(drawn, issued)));
     SetLine(15, TString().SPrintf("Sprites,Frame: D:%d I:%d C:%3.f%%", int(f.SpritesDrawn), int(f.SpritesIssued),
                                   Culled(f.SpritesDrawn, f.SpritesIssued)));
-    const Pending::TParticleStatistics& p = f.Particles;
-    const Pending::TParticleStatistics& limit = Pending::GetParticleLimits();
+    const TParticleStats& p = f.Particles;
+    const TParticleStats& limit = f.ParticleLimits;
     SetLine(16, TString().SPrintf("Particles: P#:%05d/%05d D#:%05d/%05d I#:%05d/%05d Dt:%4.1f/%4.1fms SA:%5.2f/%5.2f",
-                                  int(p.Particles), int(limit.Particles), int(p.Drawn), int(limit.Drawn), int(p.Issued),
-                                  int(limit.Issued), double(p.DrawTime) * 1000.0, double(limit.DrawTime) * 1000.0,
-                                  double(p.ScreenArea), double(limit.ScreenArea)));
-    const bool over = p.Particles > limit.Particles || p.Drawn > limit.Drawn || p.Issued > limit.Issued ||
-                      p.DrawTime > limit.DrawTime || p.ScreenArea > limit.ScreenArea;
+                                  int(p.Particles), int(limit.Particles), int(p.SpritesDrawn), int(limit.SpritesDrawn),
+                                  int(p.SpritesIssued), int(limit.SpritesIssued), double(p.DrawTime) * 1000.0,
+                                  double(limit.DrawTime) * 1000.0, double(p.ScreenArea), double(limit.ScreenArea)));
+    const bool over = p.Particles > limit.Particles || p.SpritesDrawn > limit.SpritesDrawn ||
+                      p.SpritesIssued > limit.SpritesIssued || p.DrawTime > limit.DrawTime ||
+                      p.ScreenArea > limit.ScreenArea;
     if (g_Lines.size() > 16) g_Lines[16]->SetColour(over ? kOverLimits : kWithinLimits);
 }
 
@@ -227,7 +231,10 @@ TPageFigures GatherFigures() {
     f.SpritesIssued = TBaseSpriteFactory::ms_iTotalSpritesIssued - g_LastSpritesIssued;
     g_LastSpritesDrawn = TBaseSpriteFactory::ms_iTotalSpritesDrawn;
     g_LastSpritesIssued = TBaseSpriteFactory::ms_iTotalSpritesIssued;
-    f.Particles = Pending::GetParticleStatistics();
+    if (ParticleSystemManager) {
+        f.Particles = ParticleSystemManager->m_Totals;
+        f.ParticleLimits = ParticleSystemManager->m_Limits;
+    }
     return f;
 }
 

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/GameAudio.h"
-#include "DravexGame/System/GameAudioPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
@@ -183,7 +183,7 @@ void TAmbientSoundscape::AddEmitter(const TVector3& p, uint32_t k, float footpri
     }
     if (rand() % 100 < density) {
         TEmitter emitter{kind, e, 0, R13() * offsetScale};
-        StartEmitter(emitter, AudioPending::IsDaytime(), kind, 1.0f);
+        StartEmitter(emitter, GetGameClock().IsDay(), kind, 1.0f);
         if (emitter.mTag) mEmitters.push_back(emitter);
     }
     if (big && rand() % 100 < rainChance) mRainEmitters.push_back({rainKind, r, 0, 0.0f});
@@ -247,7 +247,7 @@ void TAmbientSoundscape::PlaceCoastKind(int, const TVector3& centre, int kind, f
 void TAmbientSoundscape::Update() {
     TWorldZeroScope world;
     TGameAudioSound& sound = GetGameAudioSound();
-    bool daytime = AudioPending::IsDaytime();
+    bool daytime = GetGameClock().IsDay();
     if (daytime != mDaytimeSeen) {
         mDaytimeSeen = daytime;
         OnDayNightChange(daytime);
@@ -315,5 +315,5 @@ void TAmbientSoundscape::ClearEmitters() {
     TGameAudioSound& sound = GetGameAudioSound();
     for (const TEmitter& emitter : mEmitters) sound.Stop(emitter.mTag);
     mEmitters.clear();
-    mDaytimeSeen = AudioPending::IsDaytime();
+    mDaytimeSeen = GetGameClock().IsDay();
 }

@@ -13,6 +13,5 @@ void ShowSubtitle(uint32_t stringID) {
     g_State.mShownSubtitle = stringID;
     ++g_State.mShowSubtitleCalls;
 }
-bool IsDaytime() { return g_State.mDaytime; }
 
 } // namespace AudioPending

@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Files/MemoryFile.h"
@@ -276,6 +277,8 @@ int TGameOptions::Apply() {
         Locale = code;
         languageChanged = true;
     }
+
+    if (IsLevelInPlay()) LoadParticleLimits(GetParticleLimitsFile());
 
     TGameAudio& audio = GetGameAudio();
     SfxBitDepth = Wants24Bit ? 24 : 16;

@@ -1,6 +1,7 @@
 // Agent groups: leaving, the record with its explored tiles and memory, the
 // purposes of what they see, targets, memory upkeep, formation, and spawn
 // points.
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -25,7 +26,7 @@ protected:
         TAgentRoomFixture::SetUp();
         AddAgentDescription(kAgent, "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n",
                             "HeatRequired=20\n");
-        SetGameClockDate(2004, 120, 0);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, 0));
     }
     // A group of count agents standing in a row from the position.
     TEntAgentGroup* GroupOf(int count, const TVector3& position, uint32_t description = kAgentGroup) {
@@ -56,7 +57,7 @@ TEST_F(AgentGroupTest, TouristsConsiderLeavingOnlyInTheEvening) {
         bool leaves;
     } cases[] = {{18, false}, {19, true}, {21, true}, {22, false}};
     for (const auto& c : cases) {
-        SetGameClockDate(2004, 121, int64_t(c.hour) * 3600000000LL);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 121, c.hour * 3600));
         EXPECT_EQ(tourists->ShouldLeave(), c.leaves) << c.hour;
     }
 }

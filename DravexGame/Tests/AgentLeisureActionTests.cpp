@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
-#include "DravexGame/Visuals/GameClockPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/World/CrawlSpacesPending.h"
 #include "DravexGame/World/GridArea.h"
 #include "TarnBase/Resources/Resource.h"
@@ -56,7 +56,7 @@ protected:
             worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
                                           name);
         }
-        TGameClock::SetPartOfDay(PartMorning);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
         mRoom = MakeRoom(0, 11, 0, 11, kCatwalkRoom);
     }
     void TearDown() override {
@@ -156,9 +156,9 @@ TEST_F(AgentLeisureTest, AVisitBooksARideAtTheNearestAttractionAndEndsWhenTheAge
     auto* near = Make<TEntTouristAttraction>(kHotel, At(6, 2));
     TEntAgent* agent = AgentIn(MakeGroup(kTouristGroup), At(2, 2));
     TAgentActionVisitAttraction visit;
-    TGameClock::SetPartOfDay(PartEvening);
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 20 * 3600)); // evening
     EXPECT_FLOAT_EQ(visit.Evaluate(agent), 0.0f) << "nothing offered in the evening";
-    TGameClock::SetPartOfDay(PartMorning);
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
     ASSERT_FLOAT_EQ(visit.Evaluate(agent), 1.0f);
     EXPECT_EQ(visit.GetAttraction(), near);
 

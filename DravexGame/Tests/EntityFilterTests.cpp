@@ -1,5 +1,6 @@
 // Entity filter criteria read from their text lines: what each passes, their
 // written forms, and lines that name no criterion.
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "PlayerTestSupport.h"
@@ -77,13 +78,13 @@ TEST_F(EntityFilterTest, TimeOfDayOverMidnightIsStrictAtBothEnds) {
         bool passes;
     } cases[] = {{23 * 60 + 15, true}, {5 * 60 + 59, true}, {6 * 60, false}, {22 * 60, false}, {12 * 60, false}};
     for (const auto& c : cases) {
-        GameClockMinutesPending = c.minutes;
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, c.minutes * 60));
         clock.Step(0.1); // a new frame empties the cache
         EXPECT_EQ(night->Test(nullptr, false), c.passes) << c.minutes;
     }
     EXPECT_TRUE(night->Test(nullptr, true));
     EXPECT_EQ(Written("TimeOfDay=07:30 - 19:00"), "TimeOfDay = 07:30 - 19:00");
-    GameClockMinutesPending = 8 * 60;
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 8 * 3600));
     clock.Step(0.1);
     EXPECT_TRUE(Read("TimeOfDay=07:30 - 19:00")->Test(nullptr, false));
     EXPECT_FALSE(Read("TimeOfDay=08:00 - 08:00")->Test(nullptr, false));

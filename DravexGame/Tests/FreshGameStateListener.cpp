@@ -12,6 +12,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,10 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
         timer.SetLargestStep(TTime::Max);
         timer.SetTime(TTime::Zero);
         timer.ResetFrame();
+        // The one clock at a known morning of the sample island's year, at
+        // its own speed, not fast-forwarding.
+        GetGameClock() = TGameClock();
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600));
     }
 };
 

@@ -84,6 +84,7 @@ protected:
 
 const char* const kSmallLevel = "// a small level\n"
                                 "LayoutSkin=Jungle\n"
+                                "DateAndTime=2004, 365, 86399\n"
                                 "GridDimensions=3,2\n"
                                 "20000A,20000A,21500A\n"
                                 "21500A,21500A,21500A\n"
@@ -125,7 +126,7 @@ TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
         "DaylightLighting=",
         "NightTimeLighting=",
         "OriginalLayoutName=Small\n\n",
-        "DateAndTime=",
+        "DateAndTime=2004, 365, 86399\n\n", // the clock's record as read: the last second of a leap year
         "GridDimensions=3,2\n20000A,20000A,21500A\n"
         "21500A,21500A,21500A\n\n",
         "DynamicATNData\n",

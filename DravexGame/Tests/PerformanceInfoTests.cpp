@@ -1,5 +1,7 @@
 // The developer overlay: which page shows when, what the timing and
 // information pages write, the performance log and the cache-size commands.
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/PendingSystems.h"
@@ -41,7 +43,7 @@ protected:
         for (const char* line : {"DF_FPS false", "DF_ShowInfo false", "DF_PerfLog false"}) mConsole.Type(line);
         ClosePerformanceLog();
         SetGameGuiController(nullptr);
-        Pending::SetParticleStatistics({}, mLimits);
+        DestroyParticleSystemManager();
     }
     std::string Line(int index) {
         const TText* line = GetPerformanceLine(index);
@@ -51,7 +53,6 @@ protected:
 
     TPerformanceInfo* mInfo = nullptr;
     TConsoleTyping mConsole;
-    Pending::TParticleStatistics mLimits = Pending::GetParticleLimits();
 };
 
 TEST_F(PerformanceInfoTest, BothSwitchesShowTheTimingPageAndClearShowInfo) {
@@ -83,11 +84,19 @@ TEST_F(PerformanceInfoTest, BothSwitchesShowTheTimingPageAndClearShowInfo) {
 
 TEST_F(PerformanceInfoTest, TheParticleLineTurnsRedOverAnyLimit) {
     mConsole.Type("DF_FPS true");
-    Pending::SetParticleStatistics({10, 5, 5, 0.001f, 0.5f}, {100, 100, 100, 0.004f, 2.0f});
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto figures = [](TParticleStats& stats, int32_t particles, int32_t drawn, float drawTime, float area) {
+        stats.Particles = particles;
+        stats.SpritesDrawn = stats.SpritesIssued = drawn;
+        stats.DrawTime = drawTime;
+        stats.ScreenArea = area;
+    };
+    figures(ParticleSystemManager->m_Totals, 10, 5, 0.001f, 0.5f);
+    figures(ParticleSystemManager->m_Limits, 100, 100, 0.004f, 2.0f);
     mInfo->Process();
     EXPECT_EQ(Line(16), "Particles: P#:00010/00100 D#:00005/00100 I#:00005/00100 Dt: 1.0/ 4.0ms SA: 0.50/ 2.00");
     EXPECT_EQ(GetPerformanceLine(16)->GetColour(), 0xFF00FF00u);
-    Pending::SetParticleStatistics({10, 5, 5, 0.001f, 2.5f}, {100, 100, 100, 0.004f, 2.0f});
+    ParticleSystemManager->m_Totals.ScreenArea = 2.5f;
     mInfo->Process();
     EXPECT_EQ(GetPerformanceLine(16)->GetColour(), 0xFFFF0000u);
 }
@@ -115,7 +124,7 @@ TEST_F(PerformanceInfoTest, TheInformationPageLeavesTheTimingLinesAsTheyWere) {
 
     mConsole.Type("DF_FPS false");
     mConsole.Type("DF_ShowInfo true");
-    Pending::SetGameClockDate(TDate(TTime::MakeSecondsFromInt(13 * 3600 + 5 * 60 + 9), 1965, 32));
+    GetGameClock().SetDate(MakeGameClockDate(1965, 31, 13 * 3600 + 5 * 60 + 9));
     TWorldGuiController controller;
     SetGameGuiController(&controller);
     mInfo->Process();
@@ -129,7 +138,6 @@ TEST_F(PerformanceInfoTest, TheInformationPageLeavesTheTimingLinesAsTheyWere) {
     controller.mCursorPoint = TVector3(1.0f, 2.5f, -3.0f);
     mInfo->Process();
     EXPECT_EQ(Line(2), "Cursor World Position = (1.00, 2.50, -3.00)");
-    Pending::SetGameClockDate(TDate(TTime::MakeSecondsFromInt(12 * 3600), 1965, 1));
 }
 
 TEST_F(PerformanceInfoTest, ThePerformanceLogHasTwelveColumnsInTheTempFolder) {

@@ -10,7 +10,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -224,15 +224,15 @@ TEST_F(RocketCaveTest, ASetPieceIsOfferedOnFriendTileSetsWhileTheCaveLacksItAndT
     EXPECT_FALSE(tower->AcceptsTileSet(ground)) << "ordered already";
 }
 
-// A rocket blast made from its parameter text, whose handle the test ends.
-struct TScriptedBlast : TPendingSFXEffect {
-    void SetOwner(TEntity*) override {}
-    void SetPosition(const TVector3&) override {}
+// A rocket blast that runs until its holder ends it.
+class TSFXRocketBlast : public TEffectInterface {
+    DECLARE_CLASS_ID(TSFXRocketBlast)
+
+public:
     void Start() override {}
-    TSpecialEffectHandle* GetHandle() override { return mHandle; }
-    TSpecialEffectHandle* mHandle = nullptr;
 };
-TScriptedBlast gBlast;
+IMPLEMENT_CLASS_ID(TSFXRocketBlast)
+IMPLEMENT_CLASS_DERIVATION_1(TSFXRocketBlast, TEffectInterface, "Tests/RocketCaveTests")
 
 TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSeconds) {
     worldtest::AddDescriptionText("ObjType=SetPiece\nObjName=Rocket\n", "17613_Rocket.desc");
@@ -243,10 +243,7 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     mCave->AttachSetPiece(rocket);
     mCave->StartLightning(nullptr);
     EXPECT_FALSE(mCave->IsLightningActive()) << "no rocket blast yet";
-    gBlast.mHandle = new TSpecialEffectHandle;
-    SetSpecialEffectMaker([](const char*) -> TPendingSFXEffect* { return &gBlast; });
     rocket->AttachSpecialEffect(TResource::StrToID("RocketBlast0"), "TSFXRocketBlast:");
-    SetSpecialEffectMaker(nullptr);
 
     TEntMinion* slave = Minion(2, 3);
     mCave->AddCaveSlave(slave, nullptr);
@@ -273,7 +270,6 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     EXPECT_EQ(mCave->GetLightningEffect()->mTargets[1].mEntity, mCave) << "without a target it strikes the cave";
     mCave->Destroy();
     EXPECT_EQ(mCave->GetLightningEffect(), nullptr);
-    gBlast.mHandle->Release();
 }
 
 TEST_F(RocketCaveTest, ABuiltCaveStructureGoesToTheLocalPlayerAndTellsTheGameGui) {

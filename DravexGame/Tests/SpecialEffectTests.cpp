@@ -3,7 +3,7 @@
 // effect objects that drive an emitter.
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
-#include "DravexGame/Visuals/EmitterEffects/ParticleEmitterPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "TarnBase/General/Runtime/Task.h"
@@ -177,7 +177,13 @@ protected:
 IMPLEMENT_ABSTRACT_CLASS_ID(TTestSFX)
 IMPLEMENT_CLASS_DERIVATION_1(TTestSFX, TGameSFXInterface, "Tests/SpecialEffectTests")
 
-class TTestEmitter : public TParticleEmitterBase {};
+class TTestEmitter : public TParticleEmitterBase {
+public:
+    explicit TTestEmitter(TParticleSystemManager& manager) : TParticleEmitterBase(manager) {}
+    void Setup() override {}
+    void Process() override {}
+    void Draw(TSpriteFactory3D&) override {}
+};
 
 TEST_F(SpecialEffectTest, AnEffectObjectStartsUnplacedWithoutEmitter) {
     auto* sfx = new TTestSFX;
@@ -197,7 +203,9 @@ TEST_F(SpecialEffectTest, AnEffectObjectStartsUnplacedWithoutEmitter) {
 }
 
 TEST_F(SpecialEffectTest, AHolderStopsAndDimsTheDrivenEmitterThroughTheEffect) {
-    auto* emitter = new TTestEmitter;
+    auto* particles = new TParticleSystemManager(16);
+    auto* emitter = new TTestEmitter(*particles);
+    emitter->AddRef(); // the test's own, beside the particle system's
     auto* sfx = new TTestSFX;
     sfx->Drive(emitter);
     sfx->SetEmitterIntensity(0.25f);
@@ -208,6 +216,8 @@ TEST_F(SpecialEffectTest, AHolderStopsAndDimsTheDrivenEmitterThroughTheEffect) {
     Frame(); // the manager lets the effect go; the emitter lives on by its own reference
     EXPECT_TRUE(emitter->m_bStopped);
     emitter->Release();
+    particles->DestroyAll(); // each emitter keeps its manager alive
+    particles->Release();
 }
 
 TEST_F(SpecialEffectTest, AnEffectObjectIsBothAParameterSetAndATask) {

@@ -92,8 +92,8 @@ TEST_F(TaskFrameworkTest, RootTasksRunInOrder) {
     std::vector<std::string> actions = Actions();
     auto at = [&](const char* call) { return std::find(actions.begin(), actions.end(), call) - actions.begin(); };
     EXPECT_LT(at("UpdateInputDevices"), at("ProcessGui"));
-    EXPECT_LT(at("ProcessGui"), at("AdvanceGameClock")); // the front end's GUI pass comes first
-    EXPECT_EQ(Count("ProcessGui"), 2);                   // front end, then the game frame's
+    EXPECT_LT(at("UpdateInputDevices"), at("ProcessSession")); // the front end's GUI pass comes first
+    EXPECT_EQ(Count("ProcessGui"), 2);                         // front end, then the game frame's
 }
 
 TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
@@ -131,16 +131,15 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
     StartFrontEnd();
     SetLevelInPlay(true);
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(),
-              (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
-                                        "ProcessGui", "ProcessScripts", "ProcessLocalPlayer", "ProcessEntities",
-                                        "AdvancePlanningQueue", "ProcessVisualEffects"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
+                                                   "ProcessGui", "ProcessScripts", "ProcessLocalPlayer",
+                                                   "ProcessEntities", "AdvancePlanningQueue", "ProcessVisualEffects"}));
     // Outside play the grid, the scripts and path planning are skipped.
     SetLevelInPlay(false);
     g_Calls.clear();
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "ProcessSession", "ProcessGui",
-                                                   "ProcessLocalPlayer", "ProcessEntities", "ProcessVisualEffects"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"ProcessSession", "ProcessGui", "ProcessLocalPlayer",
+                                                   "ProcessEntities", "ProcessVisualEffects"}));
 }
 
 TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
@@ -151,8 +150,8 @@ TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
     StartFrontEnd();
     SetLevelInPlay(true);
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"AdvanceGameClock", "EnsureWorldGrid", "ProcessWorldGrid",
-                                                   "ProcessSession", "ProcessGui", "ProcessScripts"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
+                                                   "ProcessGui", "ProcessScripts"}));
     // While the pass is open only the GUI and the scripts run.
     g_Calls.clear();
     mFramework->GetGame()->Process();

@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
-#include "DravexGame/Visuals/GameClockPending.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 
 #include <cstring>
 
@@ -27,10 +27,10 @@ protected:
         mHotel = dynamic_cast<TEntTouristAttraction*>(
             CreateEntity(kHotel, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
         mHotel->AddToGame(Player());
-        TGameClock::SetPartOfDay(PartMorning);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
     }
     void TearDown() override {
-        TGameClock::SetPartOfDay(PartMorning);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
         TOrderWorldFixture::TearDown();
     }
     std::vector<int32_t> Offered(TEntCharacter* character) {
@@ -48,9 +48,9 @@ TEST_F(TouristAttractionTest, FacilitiesAreOfferedInTimeInRangeAndBelowTenVisito
     EXPECT_FALSE(description->mFacilities[1].mHasDuration);
     TEntMinion* tourist = Minion(5, 5);
     EXPECT_EQ(Offered(tourist), std::vector<int32_t>{FacilitySleep});
-    TGameClock::SetPartOfDay(PartEvening);
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 20 * 3600)); // evening
     EXPECT_EQ(Offered(tourist), std::vector<int32_t>{FacilityNone});
-    TGameClock::SetPartOfDay(PartMorning);
+    GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
     std::vector<TEntMinion*> others;
     for (int i = 0; i < 9; ++i) mHotel->AddBooking(Minion(1 + i, 1), FacilitySleep);
     EXPECT_EQ(Offered(tourist).size(), 1u) << "nine visitors leave room for one more";

@@ -25,6 +25,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
@@ -262,10 +263,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     }
     if (layout.mOriginalLayoutName.IsEmpty()) layout.mOriginalLayoutName = layout.mLayoutName;
     out.SPrintf("OriginalLayoutName=%s\n\n", layout.mOriginalLayoutName.GetData());
-    int year = 0, day = 0;
-    int64_t microseconds = 0;
-    GetGameClockDate(year, day, microseconds);
-    out.SPrintf("DateAndTime=%d, %d, %d\n\n", year, day, static_cast<int>(static_cast<double>(microseconds) * 1e-6));
+    out.SPrintf("DateAndTime=%s\n\n", FormatGameClockDate(GetGameClock().GetDate()).GetData());
 
     out.SPrintf("GridDimensions=%d,%d\n", layout.mWidth, layout.mHeight);
     for (int row = 0; row < layout.mHeight; ++row) WriteText(out, GridRowText(layout, row) + "\n");
@@ -610,7 +608,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             int v[3] = {0, 0, 0};
             if (ReadNumbers(v, 3, 11) < 3)
                 return fail(RefuseLayout("\"DateAndTime\" needs a year, a day and seconds"), &file);
-            SetGameClockDate(v[0], v[1], int64_t(v[2]) * 1000000);
+            GetGameClock().SetDate(MakeGameClockDate(v[0], v[1], v[2]));
             break;
         }
         case 10:
@@ -710,7 +708,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
                                   TVector3(mMax.x, mMax.y, config ? config->GameCamera.MaxHeight : 0.0f));
     if (!positionRead) ResetGameCamera();
     BuildLevelBorder();
-    AdvanceGameClock(0.01f);
+    GetGameClock().Update(0.01f);
     Process();
     bar->Finish();
     bar->SetFinished();

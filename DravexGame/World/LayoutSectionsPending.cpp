@@ -11,9 +11,6 @@ namespace {
 
 struct TPendingState {
     float mLighting[2][8] = {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
-    int mYear = 2004;
-    int mDay = 0;
-    int64_t mMicroseconds = 0;
     bool mRaining = false;
 };
 
@@ -31,20 +28,6 @@ void GetLightingValues(bool night, float values[8]) {
 void SetLightingValues(bool night, const float values[8]) {
     std::memcpy(State().mLighting[night ? 1 : 0], values, 8 * sizeof(float));
 }
-
-void GetGameClockDate(int& year, int& dayOfYear, int64_t& microseconds) {
-    year = State().mYear;
-    dayOfYear = State().mDay;
-    microseconds = State().mMicroseconds;
-}
-
-void SetGameClockDate(int year, int dayOfYear, int64_t microseconds) {
-    State().mYear = year;
-    State().mDay = dayOfYear;
-    State().mMicroseconds = microseconds;
-}
-
-void AdvanceGameClock(float seconds) { State().mMicroseconds += static_cast<int64_t>(seconds * 1e6f); }
 
 // The records of the subsystems not built yet are empty: nothing after the
 // keyword line is theirs, so their readers consume nothing.

@@ -15,6 +15,8 @@ public:
     // Quads handed to any factory, and quads a factory actually took.
     static int32_t ms_iTotalSpritesIssued;
     static int32_t ms_iTotalSpritesDrawn;
+    // Screen area of the quads drawn, in fractions of the screen.
+    static float ms_fTotalScreenArea;
 
     explicit TBaseSpriteFactory(uint32_t factoryType) : mFactoryType(factoryType) {}
     TBaseSpriteFactory(const TBaseSpriteFactory&) = default;

@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/GridTile.h"
@@ -76,13 +76,14 @@ void TMinionOrder::ApplyBoost() {
     TGridTile* tile = GetTargetTile();
     TEntity* entity = tile ? nullptr : GetTargetEntity();
     if (!tile && !entity) return;
-    TPendingSFXEffect* effect = CreateSFXFromString("TSFXFire:OrderBoost");
+    TGameSFXInterface* effect = CreateSFXFromString("TSFXFire:OrderBoost");
     if (!effect) return;
+    effect->AddRef(); // the order's own; the effect manager holds the other
     if (tile) {
-        effect->SetPosition(tile->mCentre);
+        effect->m_vPosition = tile->mCentre;
     } else {
-        effect->SetPosition(entity->GetPosition());
-        effect->SetOwner(entity);
+        effect->m_vPosition = entity->GetPosition();
+        effect->SetEntity(entity);
     }
     effect->Start();
     mBoostEffect = effect;
@@ -90,8 +91,9 @@ void TMinionOrder::ApplyBoost() {
 
 void TMinionOrder::RemoveBoost() {
     if (mBoostEffect) {
-        MarkEffectHandleDone(mBoostEffect->GetHandle());
-        delete mBoostEffect;
+        mBoostEffect->MarkEffectHandleDone();
+        mBoostEffect->SetFinished();
+        mBoostEffect->Release();
         mBoostEffect = nullptr;
     }
     mIsBoosted = false;

@@ -29,7 +29,7 @@ class TEntity;
 class TEntItem;
 class TEntMinion;
 class TGridTile;
-class TPendingSFXEffect;
+class TGameSFXInterface;
 
 // Priorities with a fixed meaning.
 constexpr int32_t kPriorityNone = INT32_MIN;
@@ -109,7 +109,7 @@ public:
     void SetStartDelay(TTime delay) { mStartDelay = delay; }
     int32_t GetPickGroup() const { return mPickGroup; }
     void SetPickGroup(int32_t group) { mPickGroup = group; }
-    TPendingSFXEffect* GetBoostEffect() const { return mBoostEffect; }
+    TGameSFXInterface* GetBoostEffect() const { return mBoostEffect; }
 
 protected:
     friend class TMinionOrderManager;
@@ -126,7 +126,7 @@ protected:
     bool mDeleted = false;
     int32_t mPickGroup = -1;
     bool mIsBoosted = false;
-    TPendingSFXEffect* mBoostEffect = nullptr;
+    TGameSFXInterface* mBoostEffect = nullptr; // counted
     int32_t mAssignedCount = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
 
-#include "DravexGame/Visuals/EmitterEffects/ParticleEmitterPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TGameSFXInterface)
 IMPLEMENT_CLASS_DERIVATION_2(TGameSFXInterface, TDynamicTask, TParameters, "Visuals/EmitterEffects/GameSFXInterface")
