@@ -536,6 +536,7 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     KeepTheDepotSurplus();
+    UntagTheAgents();
     bool onOrder = false;
     PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
