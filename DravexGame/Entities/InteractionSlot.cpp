@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -8,6 +9,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -37,6 +39,18 @@ const char* const kReasonNames[kInteractionReasonCount] = {
 
 // The local player's empire statistic of tortures started.
 constexpr int32_t kStatTorturesStarted = 5;
+
+// A researcher's network gets the card its research order carries and the
+// time the card still needs at this kind of furniture, in thousandths of a
+// second.
+void AddResearchCard(TATNNetworkRef& network, TEntity* character, TEntObject* object) {
+    auto* minion = dynamic_cast<TEntMinion*>(character);
+    auto* order = minion ? dynamic_cast<TResearchOrder*>(minion->GetOrder()) : nullptr;
+    TEntResearchCard* card = order ? order->GetCard() : nullptr;
+    if (!card) return;
+    network.AddObject(card->CreateATNResource());
+    network.AddInt(int32_t(card->GetFurnitureProgress(object->GetDescription()->GetDescriptionID()) * 1000.0f));
+}
 
 } // namespace
 
@@ -261,6 +275,7 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
                             : reason == Torturing ? EVENT_TORTURE_BEGINS
                                                   : EVENT_INTERACTION_BEGINS;
     PostGameEvent(TGameEvent(event, character, object));
+    if (reason == Researching) AddResearchCard(network, character, object);
     // Every torture started counts in the local player's statistics.
     if (reason == Torturing)
         if (TPlayer* local = GetGameSession()->GetLocalPlayer(); local && local->GetEmpireStats())
