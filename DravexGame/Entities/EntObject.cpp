@@ -596,10 +596,10 @@ void TEntObject::Process() {
     AdjustAttribute(AttributeEndurance, -0.1f * step);
     ProcessMaintenance();
     ProcessPopulationBonus();
-    // The lane is laid only on request (UpdateExpressLane): the grid's
-    // blocked flag it sets also closes the tiles to walking routes, which
-    // would shut characters out of the lane.
-    mExpressLaneUpdateRequested = false;
+    if (mExpressLaneUpdateRequested) {
+        UpdateExpressLane();
+        mExpressLaneUpdateRequested = false;
+    }
     if (mOrdersUpdateRequested) {
         if (!IsBlueprint()) UpdateOrders();
         mOrdersUpdateRequested = false;

@@ -124,7 +124,11 @@ TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
 TEST_F(ObjectGridTest, ADataBankKeepsItsLaneClearUntilItIsDestroyed) {
     TEntObject* bank = Place(kBank, 5, 2);
     bank->SetPosition(Tile(5, 2)->mCentre);
-    bank->UpdateExpressLane();
+    EXPECT_TRUE(bank->GetExpressLaneTiles().empty());
+    // Retiling asks for the lane; the bank's next frame lays it.
+    TEntObject::NotifyGridChanged();
+    mClock.Step(0.1);
+    bank->Process();
     const std::vector<TGridTile*> lane = bank->GetExpressLaneTiles();
     ASSERT_FALSE(lane.empty());
     EXPECT_EQ(lane.front(), Tile(5, 3)) << "the hotspot's tile first";

@@ -1194,7 +1194,10 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     ASSERT_EQ(Load("Island"), 0);
     auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
     auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
-    PlayFramesWithOrders(1800, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    // The boat that brought them leaves the landing free again.
+    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
+    PlayFramesWithOrders(
+        1800, [&] { return teal->IsInGame() && rust->IsInGame() && landing->GetTransport()->GetStatus() == 0; });
     ASSERT_TRUE(teal->IsInGame() && rust->IsInGame());
     auto* resting = dynamic_cast<TEntAgent*>(teal);
     for (int32_t scale = 0; scale < kScaleCount; ++scale) resting->SetScale(scale, resting->GetMaxScale(scale));
@@ -1206,7 +1209,6 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     // Sent home, the leader walks to the landing and calls the boat; the
     // other follows once it waits there, and the boat takes both away.
     auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(801));
-    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
     teal->AddRef();
     rust->AddRef();
     DF_AgentsGoHome = true;
