@@ -137,6 +137,15 @@ TEST_F(ObjectGridTest, ADataBankKeepsItsLaneClearUntilItIsDestroyed) {
     for (TGridTile* tile : lane) EXPECT_FALSE(tile->IsBlocked());
 }
 
+TEST_F(ObjectGridTest, OnlyAnObjectWhoseDescriptionBlocksTilesClosesItsTile) {
+    Place(kBlock, 3, 3);
+    Place(kPlain, 4, 3);
+    EXPECT_TRUE(Tile(3, 3)->IsBlockedByObject());
+    EXPECT_FALSE(Tile(3, 3)->IsTraversable());
+    EXPECT_FALSE(Tile(4, 3)->IsBlockedByObject());
+    EXPECT_TRUE(Tile(4, 3)->IsTraversable());
+}
+
 TEST_F(ObjectGridTest, AHotspotOnRockUsesTheFreeTileBesideItAndWithoutOneIsUnusable) {
     // The seat lies three tiles in front of the desk, on tile (5, 6).
     worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\nHotspot\nHotspotName=Seat\nHotspotPosition=0,6,0\n"
