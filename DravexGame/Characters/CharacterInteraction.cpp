@@ -8,7 +8,6 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -93,7 +92,7 @@ const TEventID* TagEvent(int32_t tag) {
 bool TEntCharacter::QueueApproachInteractionSlot(TEntObject* object, int32_t slotIndex) {
     TInteractionSlot* slot = object ? object->GetInteractionSlot(slotIndex) : nullptr;
     if (!slot || slot->IsInUse() || slot->mBlocked || !slot->CanBeUsedBy(this, false)) return false;
-    if (!IsHotspotReachableFromPending(object, slot->GetDescription()->mHotspotName, this)) return false;
+    if (!slot->IsReachableFrom(this)) return false;
     TVector3 point, facing;
     GetSlotHotspot(object, *slot, point, facing);
     TGridTile* hotspotTile = GetHotspotTile(point);

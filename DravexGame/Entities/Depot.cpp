@@ -394,6 +394,8 @@ void TEntDepot::RefundItem(TEntItem* item) {
     default: value = GetTotalCost(item->GetDescription() ? item->GetDescription()->GetDescriptionID() : 0); break;
     }
     mCancelledMoney += value;
+    TracewellDebugPrintf("TEntDepot %u: item %u refunded for %d\n", unsigned(GetEntityID()),
+                         unsigned(item->GetEntityID()), int(value));
     new TSafeEntityDestroy(item);
 }
 

@@ -173,7 +173,7 @@ bool TEntObject::FindFreeInteractionSlot(int32_t reason, int32_t& index, TEntity
     for (TInteractionSlot* slot : mSlots) {
         if (slot->GetReason() != reason || !slot->IsUsable() || slot->mReserved) continue;
         if (character) {
-            if (!IsHotspotReachableFromPending(this, slot->GetDescription()->mHotspotName, character)) continue;
+            if (!slot->IsStrictlyReachableFrom(character)) continue;
             if (!slot->CanBeUsedBy(character, false)) continue;
         }
         index = slot->GetIndex();
@@ -355,7 +355,7 @@ bool TEntObject::IsAccessible() {
             continue;
         }
         if ((!answer || required) && !IsBlueprint()) {
-            if (IsDepotReachableFromHotspotPending(this, slot->GetDescription()->mHotspotName))
+            if (slot->IsDepotReachable())
                 answer = true;
             else if (required)
                 return false;
@@ -392,14 +392,19 @@ void TEntObject::UpdateOrders() {
         return;
     }
     int32_t allowance = IsAccessible() ? mSlotCount : 0;
+    // A master object gets no more standing orders than its room has staff.
+    const TEntObjectDescription* d = GetObjectDescription();
+    TEntRoom* room = mCoveredTiles.empty() ? nullptr : mCoveredTiles.front()->mRoom;
+    if (d && d->mIsMaster && room) allowance = std::min(allowance, room->GetStaffCount());
     for (TInteractionSlot* slot : mSlots) {
-        uint32_t hotspot = slot->GetDescription()->mHotspotName;
-        if (allowance <= 0 || !IsHotspotTileUsablePending(this, hotspot, false)) {
+        TVector3 hotspot;
+        if (allowance <= 0 || !slot->GetHotspotPosition(hotspot)) {
             slot->CancelOrder();
             continue;
         }
         --allowance;
-        if (!IsDepotReachableFromHotspotPending(this, hotspot)) {
+        // Minions come from the depots: a slot none of them reaches gets no order.
+        if (!slot->IsDepotReachable()) {
             slot->CancelOrder();
             continue;
         }
@@ -591,10 +596,10 @@ void TEntObject::Process() {
     AdjustAttribute(AttributeEndurance, -0.1f * step);
     ProcessMaintenance();
     ProcessPopulationBonus();
-    // The lane is laid only on request (UpdateExpressLane): the grid's
-    // blocked flag it sets also closes the tiles to walking routes, which
-    // would shut characters out of the lane.
-    mExpressLaneUpdateRequested = false;
+    if (mExpressLaneUpdateRequested) {
+        UpdateExpressLane();
+        mExpressLaneUpdateRequested = false;
+    }
     if (mOrdersUpdateRequested) {
         if (!IsBlueprint()) UpdateOrders();
         mOrdersUpdateRequested = false;

@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 
+#include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -8,8 +9,12 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/ATNResources.h"
@@ -34,6 +39,18 @@ const char* const kReasonNames[kInteractionReasonCount] = {
 
 // The local player's empire statistic of tortures started.
 constexpr int32_t kStatTorturesStarted = 5;
+
+// A researcher's network gets the card its research order carries and the
+// time the card still needs at this kind of furniture, in thousandths of a
+// second.
+void AddResearchCard(TATNNetworkRef& network, TEntity* character, TEntObject* object) {
+    auto* minion = dynamic_cast<TEntMinion*>(character);
+    auto* order = minion ? dynamic_cast<TResearchOrder*>(minion->GetOrder()) : nullptr;
+    TEntResearchCard* card = order ? order->GetCard() : nullptr;
+    if (!card) return;
+    network.AddObject(card->CreateATNResource());
+    network.AddInt(int32_t(card->GetFurnitureProgress(object->GetDescription()->GetDescriptionID()) * 1000.0f));
+}
 
 } // namespace
 
@@ -131,8 +148,82 @@ void TInteractionSlot::ReleaseAgent() {
     mStandInRunning = false;
 }
 
+// --- The hotspot on the grid ---
+
+namespace {
+
+// How far around a hotspot on a solid tile a free tile is looked for, and
+// around a character for the tile it stands on.
+constexpr int kHotspotFreeTileRadius = 2;
+constexpr int kCharacterFreeTileRadius = 2;
+constexpr int kDepotAccessLevel = 2;
+
+bool PassesHotspotTest(const TGridTile* tile, bool strict) {
+    return tile && (strict ? !tile->IsSolid() : tile->IsTraversable());
+}
+
+// The tile a character stands on, or the nearest free one when it stands on
+// rock or a wall.
+TGridTile* CharacterTile(TEntity* character) {
+    const TVector3& position = character->GetPosition();
+    TGridTile* tile = WorldToTile(position);
+    if (tile && !tile->IsSolid()) return tile;
+    return GetWorldGrid().FindNearestFreeTile(position, position, kCharacterFreeTileRadius);
+}
+
+bool AreConnectedFor(TEntity* character, const TGridTile* to) {
+    if (!character || !to || to->IsSolid()) return false;
+    TGridTile* from = CharacterTile(character);
+    auto* walker = dynamic_cast<TEntCharacter*>(character);
+    return from && GetWorldGrid().AreTilesConnected(from, to, walker ? walker->GetAccessLevel() : 0);
+}
+
+} // namespace
+
+bool TInteractionSlot::GetHotspotPosition(TVector3& position) const {
+    TEntityDescription* description = mOwner ? mOwner->GetDescription() : nullptr;
+    // An unnamed slot has no place: the name ID 0 belongs to no hotspot.
+    THotspot* hotspot =
+        description && mDescription->mHotspotName ? description->FindHotspot(mDescription->mHotspotName) : nullptr;
+    if (!hotspot) return false;
+    position = EntityLocalToWorld(*hotspot, *mOwner);
+    return WorldToTile(position) != nullptr;
+}
+
+TGridTile* TInteractionSlot::GetHotspotTile(bool strict) const {
+    TVector3 position;
+    if (!GetHotspotPosition(position)) return nullptr;
+    TGridTile* tile = WorldToTile(position);
+    if (PassesHotspotTest(tile, strict)) return tile;
+    return GetWorldGrid().FindNearestFreeTileEx(position, position, kHotspotFreeTileRadius, strict);
+}
+
 bool TInteractionSlot::IsHotspotReachable() const {
-    return IsHotspotTileUsablePending(mOwner, mDescription->mHotspotName, !mOwner->IsBlueprint());
+    bool strict = !mOwner->IsBlueprint();
+    return PassesHotspotTest(GetHotspotTile(strict), strict);
+}
+
+TGridTile* TInteractionSlot::GetHotspotStandTile(bool relaxedOnly) const {
+    TVector3 position;
+    if (!GetHotspotPosition(position)) return nullptr;
+    TGridTile* tile = WorldToTile(position);
+    if (!tile->IsSolid()) return tile;
+    TWorldLayout& grid = GetWorldGrid();
+    return relaxedOnly ? grid.FindNearestFreeTileEx(position, position, kHotspotFreeTileRadius, false)
+                       : grid.FindNearestFreeTile(position, position, kHotspotFreeTileRadius);
+}
+
+bool TInteractionSlot::IsReachableFrom(TEntity* character) const {
+    return AreConnectedFor(character, GetHotspotStandTile(false));
+}
+
+bool TInteractionSlot::IsStrictlyReachableFrom(TEntity* character) const {
+    return AreConnectedFor(character, GetHotspotTile(true));
+}
+
+bool TInteractionSlot::IsDepotReachable() const {
+    TGridTile* tile = GetHotspotStandTile(true);
+    return tile && !tile->IsSolid() && GetWorldGrid().IsAnyDepotReachable(tile->mCentre, kDepotAccessLevel);
 }
 
 bool TInteractionSlot::IsUsable() const { return !mCharacter && !mBlocked && !mExcluded && IsHotspotReachable(); }
@@ -184,6 +275,7 @@ void TInteractionSlot::StartInteraction(TEntity* character, TEntObject* object) 
                             : reason == Torturing ? EVENT_TORTURE_BEGINS
                                                   : EVENT_INTERACTION_BEGINS;
     PostGameEvent(TGameEvent(event, character, object));
+    if (reason == Researching) AddResearchCard(network, character, object);
     // Every torture started counts in the local player's statistics.
     if (reason == Torturing)
         if (TPlayer* local = GetGameSession()->GetLocalPlayer(); local && local->GetEmpireStats())
@@ -356,7 +448,7 @@ void RateScaleRechargeSlot(TEntObject* object, TEntity* character, int32_t attri
             slot->GetDescription()->mScaleAffected != attribute)
             continue;
         if (!slot->CanBeUsedBy(character, urgent)) continue;
-        if (!IsHotspotReachableFromPending(object, slot->GetDescription()->mHotspotName, character)) continue;
+        if (!slot->IsStrictlyReachableFrom(character)) continue;
         float dx = character->GetPosition().x - object->GetPosition().x;
         float dy = character->GetPosition().y - object->GetPosition().y;
         float d = std::sqrt(dx * dx + dy * dy);

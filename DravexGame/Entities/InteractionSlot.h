@@ -20,6 +20,8 @@ class TEntCharacter;
 class TEntObject;
 class TEntity;
 class TEntityFilterCriterion;
+class TGridTile;
+class TVector3;
 struct TPendingOrder;
 
 enum TInteractionReason : int32_t {
@@ -89,7 +91,30 @@ public:
     // can train.
     bool CanBeUsedBy(TEntity* character, bool flag) const;
     bool CanTrain(TEntity* minion) const;
+
+    // --- The hotspot on the grid ---
+    // The world position of the hotspot the slot names; false when the
+    // owner's model has no such hotspot or it lies outside the grid.
+    bool GetHotspotPosition(TVector3& position) const;
+    // The tile under the hotspot when it passes the test (strict: not solid;
+    // relaxed: traversable), else the nearest free tile around it found by
+    // the strict or the relaxed search; null when there is none.
+    TGridTile* GetHotspotTile(bool strict) const;
+    // Whether the hotspot tile is usable, judged strictly unless the owner
+    // is a blueprint.
     bool IsHotspotReachable() const;
+    // Where a character stands to use the slot: the tile under the hotspot,
+    // or the nearest free tile when that one is solid (strict search first
+    // unless relaxed only is asked for); null when none.
+    TGridTile* GetHotspotStandTile(bool relaxedOnly) const;
+    // Whether the character, from its tile (the nearest free one within 2
+    // units), reaches the stand tile for its access level.
+    bool IsReachableFrom(TEntity* character) const;
+    // The same towards the strict hotspot tile, as slot searches ask it.
+    bool IsStrictlyReachableFrom(TEntity* character) const;
+    // Whether a depot is reachable for access level 2 from the stand tile
+    // (relaxed search); false without a non-solid stand tile.
+    bool IsDepotReachable() const;
 
     // Records the character; once as many slots of the object wait without
     // an agent as the interaction needs, they start one shared agent.

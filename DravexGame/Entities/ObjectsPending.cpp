@@ -103,14 +103,6 @@ TPendingOrder* FindPendingOrder(uint32_t orderID) {
 
 int32_t CountPendingOrdersCreated(TPendingOrderKind kind) { return Orders().mCreated[kind]; }
 
-bool IsHotspotTileUsablePending(const TEntity*, uint32_t hotspotName, bool) { return hotspotName != 0; }
-
-bool IsHotspotReachableFromPending(const TEntity* object, uint32_t hotspotName, TEntity*) {
-    return IsHotspotTileUsablePending(object, hotspotName, true);
-}
-
-bool IsDepotReachableFromHotspotPending(const TEntity*, uint32_t) { return true; }
-
 TWorldDominationPending& GetWorldDominationPending() {
     static TWorldDominationPending manager;
     return manager;

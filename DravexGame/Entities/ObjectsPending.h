@@ -48,16 +48,6 @@ TPendingOrder* FindPendingOrder(uint32_t orderID);
 // Orders asked for of a kind since the start (cancelled ones included).
 int32_t CountPendingOrdersCreated(TPendingOrderKind kind);
 
-// The grid's judgement of a slot's hotspot: whether the tile under the
-// hotspot of that name (or the nearest free tile) passes the strict or the
-// relaxed test, and whether a character reaches it. The least form has no
-// grid to ask: a named hotspot is usable and reachable.
-bool IsHotspotTileUsablePending(const TEntity* object, uint32_t hotspotName, bool strict);
-bool IsHotspotReachableFromPending(const TEntity* object, uint32_t hotspotName, TEntity* character);
-// Whether a depot is reachable for access level 2 from a slot's hotspot
-// tile; the least form says yes.
-bool IsDepotReachableFromHotspotPending(const TEntity* object, uint32_t hotspotName);
-
 // The world-domination manager's modifiers (0..4) and the control-console
 // and memory-bank totals that in-service objects change.
 struct TWorldDominationPending {

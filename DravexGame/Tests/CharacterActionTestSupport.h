@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the action tests: a 16 x 16 grid, a walker and a bench with
+// Helpers of the action tests: an open 16 x 16 grid with a depot, a walker and a bench with
 // three Working slots, a game clock stepped by hand, records in memory.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
@@ -35,7 +35,7 @@ class TCharacterActionFixture : public TEntityFixture {
 protected:
     void SetUp() override {
         TEntityFixture::SetUp();
-        GetWorldGrid().CreateGrid(16, 16);
+        OpenGrid(16, 16);
         AddDescription(kWalker, "Character", "---\nHealth=10\nLoyalty=10\nSmarts=10\nAttention=10\nEndurance=10\n");
     }
     void TearDown() override {

@@ -55,7 +55,8 @@ protected:
 };
 
 TEST_F(EntityCreatorTest, ABioTankTurnsABagIntoAFreakOnlyWhenEnabledAndFreaksAreFew) {
-    auto* tank = dynamic_cast<TEntBioTank*>(Make(kTank));
+    OpenGrid(); // the vat's hotspot on open floor
+    auto* tank = dynamic_cast<TEntBioTank*>(Make(kTank, TVector3(8.0f, 8.0f, 0.0f)));
     ASSERT_NE(tank, nullptr);
     tank->AddToGame(mPlayer);
     EXPECT_FALSE(tank->CanAcceptItem(ItemBodyBag, false));

@@ -14,7 +14,9 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -120,6 +122,11 @@ protected:
     }
     void TearDown() override {
         DestroyAllEntities();
+        if (mOpenArea) {
+            GetDepotPoints().clear();
+            delete mOpenArea;
+            mOpenArea = nullptr;
+        }
         if (mMadeGrid) GetWorldGrid().Reset();
         GetATNManager()->ClearEvents();
         for (TEntityDescription* description : mDescriptions) {
@@ -187,6 +194,18 @@ protected:
         return room;
     }
     bool mMadeGrid = false;
+
+    // An open grid of floor in one walking area, so that every tile reaches
+    // every other, with a depot's drop-off point on the first tile: slots'
+    // hotspots on it are usable and minions from the depot reach them.
+    void OpenGrid(int width = 16, int height = 16) {
+        GetWorldGrid().CreateGrid(width, height);
+        mMadeGrid = true;
+        mOpenArea = new TGridArea(nullptr);
+        for (int i = 0; i < width * height; ++i) mOpenArea->AddTile(GetWorldGrid().GetTileByIndex(i));
+        GetDepotPoints().push_back({nullptr, GetWorldGrid().GetTileByIndex(0)->mCentre, true});
+    }
+    TGridArea* mOpenArea = nullptr;
 
     static void EnsurePlayers() { EnsureFullLocalPlayer(); }
 

@@ -94,9 +94,11 @@ TEST_F(MinionMovementOrderTest, ConsiderationWantsHalfTheScientistsWhenThereIsAD
     ASSERT_NE(order, nullptr);
     AddMinion(kScientist, mPlayer);
     EXPECT_EQ(order->GetRequiredMinions(), 0) << "no data bank";
+    OpenGrid(); // the bank's hotspot on open floor
     AddDescription(kDataBank, "Object",
+                   "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,-1,0\n"
                    "NumInteractionSlots=1\nInteractionReason=UsingObject\nHotspotName=Hotspot01\n");
-    TEntity* bank = Make(kDataBank);
+    TEntity* bank = Make(kDataBank, TVector3(8.0f, 8.0f, 0.0f));
     bank->AddToGame(mPlayer);
     mPlayer->GetResearch()->UpdateDataBank(bank);
     ASSERT_NE(mPlayer->GetResearch()->GetDataBank(), nullptr);

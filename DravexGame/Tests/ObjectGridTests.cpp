@@ -64,6 +64,14 @@ protected:
         if (Tile(11, 5)->mRoom && Tile(11, 5)->mRoom != room) Tile(11, 5)->mRoom->Refresh(true);
         return room;
     }
+    // Rock over a rectangle of the room's floor, the room's areas rebuilt.
+    void RockOver(int x0, int x1, int y0, int y1) {
+        TEntRoom* room = Tile(0, 0)->mRoom;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) room->RemoveTile(Tile(x, y));
+        Paint(x0, x1, y0, y1, mRock);
+        room->Refresh(true);
+    }
     enttest::TGameTimeStepper mClock;
 };
 
@@ -154,13 +162,57 @@ TEST_F(ObjectGridTest, AClusterClosingTheCorridorBlocksUntilOneGoes) {
 TEST_F(ObjectGridTest, ADataBankKeepsItsLaneClearUntilItIsDestroyed) {
     TEntObject* bank = Place(kBank, 5, 2);
     bank->SetPosition(Tile(5, 2)->mCentre);
-    bank->UpdateExpressLane();
+    EXPECT_TRUE(bank->GetExpressLaneTiles().empty());
+    // Retiling asks for the lane; the bank's next frame lays it.
+    TEntObject::NotifyGridChanged();
+    mClock.Step(0.1);
+    bank->Process();
     const std::vector<TGridTile*> lane = bank->GetExpressLaneTiles();
     ASSERT_FALSE(lane.empty());
     EXPECT_EQ(lane.front(), Tile(5, 3)) << "the hotspot's tile first";
     for (TGridTile* tile : lane) EXPECT_TRUE(tile->IsBlocked());
     bank->Destroy();
     for (TGridTile* tile : lane) EXPECT_FALSE(tile->IsBlocked());
+}
+
+TEST_F(ObjectGridTest, OnlyAnObjectWhoseDescriptionBlocksTilesClosesItsTile) {
+    Place(kBlock, 3, 3);
+    Place(kPlain, 4, 3);
+    EXPECT_TRUE(Tile(3, 3)->IsBlockedByObject());
+    EXPECT_FALSE(Tile(3, 3)->IsTraversable());
+    EXPECT_FALSE(Tile(4, 3)->IsBlockedByObject());
+    EXPECT_TRUE(Tile(4, 3)->IsTraversable());
+}
+
+TEST_F(ObjectGridTest, AHotspotOnRockUsesTheFreeTileBesideItAndWithoutOneIsUnusable) {
+    // The seat lies three tiles in front of the desk, on tile (5, 6).
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\nHotspot\nHotspotName=Seat\nHotspotPosition=0,6,0\n"
+                                  "---\nHealth=100\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\n"
+                                  "HotspotName=Seat\n",
+                                  "05107_Desk.desc");
+    TEntObject* desk = Place(5107, 5, 3);
+    TInteractionSlot* slot = desk->GetInteractionSlot(0);
+    TEntMinion* minion = Minion(1, 1);
+    EXPECT_EQ(slot->GetHotspotTile(true), Tile(5, 6));
+    EXPECT_TRUE(slot->IsReachableFrom(minion));
+    desk->UpdateOrders();
+    ASSERT_NE(slot->GetOrder(), nullptr) << "a standing order while the seat is reached from the depot";
+
+    RockOver(5, 5, 6, 6);
+    EXPECT_EQ(slot->GetHotspotTile(true), Tile(5, 5)) << "the nearest free tile, the first of equals";
+    EXPECT_EQ(slot->GetHotspotStandTile(true), Tile(5, 5));
+    EXPECT_TRUE(slot->IsHotspotReachable());
+
+    RockOver(4, 6, 5, 7);
+    EXPECT_EQ(slot->GetHotspotTile(true), nullptr);
+    EXPECT_EQ(slot->GetHotspotTile(false), nullptr);
+    EXPECT_FALSE(slot->IsHotspotReachable());
+    EXPECT_FALSE(slot->IsReachableFrom(minion));
+    int32_t index = -1;
+    EXPECT_FALSE(desk->FindFreeInteractionSlot(Working, index));
+    EXPECT_FALSE(desk->IsAccessible());
+    desk->UpdateOrders();
+    EXPECT_EQ(slot->GetOrder(), nullptr);
 }
 
 } // namespace

@@ -23,14 +23,19 @@ using namespace ordertest;
 constexpr uint32_t kBench = 5000;
 constexpr uint32_t kCrate = 5001;
 
+// The bench's slots stand a tile in front of it and a tile behind.
+const char* const kHotspots = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,2,0\n"
+                              "Hotspot\nHotspotName=Hotspot02\nHotspotPosition=0,-2,0\n";
+
 class ObjectOrderTest : public TOrderWorldFixture {
 protected:
     void SetUp() override {
         TOrderWorldFixture::SetUp();
-        worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\n---\n---\n---\n---\nPurchaseCost=1000\n"
-                                      "Health=100\nNumInteractionSlots=2\nInteractionReason=Bored\n"
-                                      "HotspotName=Hotspot01\nStartPriority=100\nInterruptPriority=150\n"
-                                      "InteractionReason=Working\nHotspotName=Hotspot02\nStartPriority=200\n",
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\n" + std::string(kHotspots) +
+                                          "---\n---\n---\n---\nPurchaseCost=1000\n"
+                                          "Health=100\nNumInteractionSlots=2\nInteractionReason=Bored\n"
+                                          "HotspotName=Hotspot01\nStartPriority=100\nInterruptPriority=150\n"
+                                          "InteractionReason=Working\nHotspotName=Hotspot02\nStartPriority=200\n",
                                       "05000_Bench.desc");
         worldtest::AddDescriptionText("ObjType=Item\nObjName=Crate\n---\n---\n---\nItemType=ObjectCrate\n---\n",
                                       "05001_Crate.desc");
@@ -219,7 +224,8 @@ TEST_F(ObjectOrderTest, ATrainerOfTheTraineesOwnLevelIsNeverEligible) {
     AddMinionDescription(5010, "AdvancementLevel=1\nAdvancementRoute=5012\n");
     AddMinionDescription(5011, "AdvancementLevel=1\n");
     AddMinionDescription(5012, "AdvancementLevel=2\n");
-    worldtest::AddDescriptionText("ObjType=Object\nObjName=Dojo\n---\n---\n---\n---\nHealth=100\n"
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Dojo\nHotspot\nHotspotName=A\nHotspotPosition=0,2,0\n"
+                                  "Hotspot\nHotspotName=B\nHotspotPosition=0,-2,0\n---\n---\n---\n---\nHealth=100\n"
                                   "NumInteractionSlots=2\nInteractionReason=Training\nHotspotName=A\n"
                                   "StartPriority=100\nTrainingGiven=5010,5012\n"
                                   "InteractionReason=Trainer\nHotspotName=B\nStartPriority=100\n",

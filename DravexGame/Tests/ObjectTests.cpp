@@ -15,7 +15,13 @@ using namespace enttest;
 
 namespace {
 
-const char* const kWorkbench = "Health=2\n"
+// Hotspots A and B one unit in front of and behind an object.
+const char* const kHotspotsAB = "Hotspot\nHotspotName=A\nHotspotPosition=0,1,0\n"
+                                "Hotspot\nHotspotName=B\nHotspotPosition=0,-1,0\n";
+
+const char* const kWorkbench = "Hotspot\nHotspotName=Hotspot01\nHotspotPosition=0,1,0\n"
+                               "Hotspot\nHotspotName=Hotspot02\nHotspotPosition=0,-1,0\n"
+                               "Health=2\n"
                                "NumInteractionSlots=2\n"
                                "InteractionReason=Working\n"
                                "HotspotName=Hotspot01\n"
@@ -26,11 +32,18 @@ const char* const kWorkbench = "Health=2\n"
 
 class ObjectTest : public TEntityFixture {
 protected:
+    // Objects stand on an open grid with a depot, so that their slots'
+    // hotspots are usable and reached from the depot.
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        OpenGrid(64, 64);
+    }
     void TearDown() override {
         GetWorldDominationPending() = TWorldDominationPending();
         TEntityFixture::TearDown();
     }
-    TEntObject* Object(uint32_t id) { return static_cast<TEntObject*>(Make(id)); }
+    TEntObject* Object(uint32_t id) { return static_cast<TEntObject*>(Make(id, kAt)); }
+    static inline const TVector3 kAt{8.0f, 8.0f, 0.0f};
     TEntObjectDescription* ObjectDescription(uint32_t id, const std::string& text) {
         return static_cast<TEntObjectDescription*>(AddDescription(id, "Object", text));
     }
@@ -340,15 +353,16 @@ TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
     });
     const char* smarts =
         "InteractionReason=ScaleRecharging\nHotspotName=A\nScaleAffected=Smarts\nScaleAffectPower=10\n";
-    ObjectDescription(5000, std::string("Filename=box.gr2\nNumInteractionSlots=1\n") + smarts);
-    ObjectDescription(5001, std::string("Filename=box.gr2\nNumInteractionSlots=2\n") + smarts +
+    ObjectDescription(5000, std::string(kHotspotsAB) + "Filename=box.gr2\nNumInteractionSlots=1\n" + smarts);
+    ObjectDescription(5001, std::string(kHotspotsAB) + "Filename=box.gr2\nNumInteractionSlots=2\n" + smarts +
                                 "InteractionReason=Working\nHotspotName=B\n");
-    ObjectDescription(5002, "NumInteractionSlots=1\nInteractionReason=ScaleRecharging\nHotspotName=A\n"
-                            "ScaleAffected=Smarts\nScaleAffectPower=1000\n"); // no model
+    ObjectDescription(5002, std::string(kHotspotsAB) +
+                                "NumInteractionSlots=1\nInteractionReason=ScaleRecharging\nHotspotName=A\n"
+                                "ScaleAffected=Smarts\nScaleAffectPower=1000\n"); // no model
     AddDescription(100, "Character", "Health=10\n");
-    TEntity* character = Make(100);
+    TEntity* character = Make(100, kAt);
     TEntObject* pure = Object(5000);
-    pure->SetPosOrient(TVector3(100, 0, 0), kIdentityOrientation); // weight at least 85
+    pure->SetPosOrient(TVector3(108, 8, 0), kIdentityOrientation); // weight at least 85
     TEntObject* mixed = Object(5001);                              // weight at most 15
     Object(5002);
     pure->CreateClump();

@@ -179,7 +179,8 @@ TEST_F(ResearchCardTest, TheRecordKeepsTheTimeSpentAndAnOlderStartTimeMeansNow) 
 
 TEST_F(ResearchCardTest, FurnitureOutOfOrderAtTheHeadOfTheListEndsTheSearch) {
     // A master piece stays usable at Status 1.
-    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\n---\n---\n---\n---\nHealth=100\nIsMaster\n"
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Desk\nHotspot\nHotspotName=Hotspot01\n"
+                                  "HotspotPosition=0,2,0\n---\n---\n---\n---\nHealth=100\nIsMaster\n"
                                   "ResearchTimeRequired=20\nNumInteractionSlots=1\nInteractionReason=Researching\n"
                                   "HotspotName=Hotspot01\n",
                                   "14207_Desk.desc");

@@ -234,6 +234,12 @@ protected:
         if (stack && stack->GetBuildOrder()) stack->GetBuildOrder()->SetFailDelay(TTime::MakeSecondsFromInt(3600));
         if (TEntity* valet = FindEntity(kValetID)) valet->Destroy();
     }
+    // The spare crate no order needs is carried back for its refund in a run
+    // of its own; taken away, it leaves the workers to the other runs' jobs.
+    static constexpr uint32_t kSpareCrateID = 960;
+    static void TakeAwayTheSpareCrate() {
+        if (TEntity* crate = FindEntity(kSpareCrateID)) crate->Destroy();
+    }
     // The knocked-out agent draws a guard to carry it to the cell; runs
     // about the guards' other work take it off the island.
     static void RemoveTheKnockedOutAgent() {
@@ -358,7 +364,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // research console, a freezer rack, the boat landing with the two agents
     // of its group on board, a forest, and the room site with the lathe
     // waiting to be bought, a holding cell, a torture rack and an agent lying
-    // knocked out, marked for the rack; default rooms are made again.
+    // knocked out, marked for the rack, a spare crate no order needs; default
+    // rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -366,7 +373,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 57u) << entities;
+    EXPECT_EQ(count, 58u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -529,6 +536,25 @@ TEST_F(SampleIslandTest, TheWalkerWalksWithItsCycleAndIdlesAtTheEnd) {
     EXPECT_TRUE(walker->GetAnimation()->GetIdle().IsEnabled());
 }
 
+TEST_F(SampleIslandTest, TheSpareCrateIsCarriedBackToTheDepotAndRefunded) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
+    TEntity* crate = FindEntity(kSpareCrateID);
+    ASSERT_TRUE(depot && crate);
+    int32_t refunded = 0;
+    PlayFramesWithOrders(1800, [&] {
+        refunded = depot->GetCancelledMoney();
+        return refunded > 0;
+    });
+    EXPECT_EQ(refunded, TEntDepot::GetComponentCost(13000)) << "the workbench it would have brought";
+    EXPECT_EQ(dynamic_cast<TEntItem*>(crate)->GetCarrier(), nullptr) << "handed over at the depot";
+}
+
 TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersSaveAgain) {
     CreateMinionOrderManager(); // a game task of the fixture's task manager
     ASSERT_EQ(Load("Island"), 0);
@@ -537,6 +563,8 @@ TEST_F(SampleIslandTest, TheWorkerTakesTheRechargeOrderUsesTheBenchAndTheOrdersS
     auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
     ASSERT_NE(worker, nullptr);
     KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
     bool onOrder = false;
     PlayFramesWithOrders(600, [&] {
         if (worker->GetOrder()) onOrder = worker->GetOrder()->GetOrderType() == 14;
@@ -1209,7 +1237,10 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     ASSERT_EQ(Load("Island"), 0);
     auto* teal = dynamic_cast<TEntCharacter*>(FindEntity(802));
     auto* rust = dynamic_cast<TEntCharacter*>(FindEntity(803));
-    PlayFramesWithOrders(1800, [&] { return teal->IsInGame() && rust->IsInGame(); });
+    // The boat that brought them leaves the landing free again.
+    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
+    PlayFramesWithOrders(
+        1800, [&] { return teal->IsInGame() && rust->IsInGame() && landing->GetTransport()->GetStatus() == 0; });
     ASSERT_TRUE(teal->IsInGame() && rust->IsInGame());
     auto* resting = dynamic_cast<TEntAgent*>(teal);
     for (int32_t scale = 0; scale < kScaleCount; ++scale) resting->SetScale(scale, resting->GetMaxScale(scale));
@@ -1221,7 +1252,6 @@ TEST_F(SampleIslandTest, TheBoatGroupSentHomeBooksTheLandingAndTheBoatTakesItAwa
     // Sent home, the leader walks to the landing and calls the boat; the
     // other follows once it waits there, and the boat takes both away.
     auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(801));
-    auto* landing = dynamic_cast<TEntSpawn*>(FindEntity(800));
     teal->AddRef();
     rust->AddRef();
     DF_AgentsGoHome = true;
@@ -1374,6 +1404,7 @@ TEST_F(SampleIslandTest, TheStoryRuleSendsTheLockedInAgentToItsRack) {
     PauseTheRoomSite();
     KeepTheDepotSurplus();
     UntagTheAgents();
+    TakeAwayTheSpareCrate();
     auto* agent = dynamic_cast<TEntAgent*>(FindEntity(912));
     auto* cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
     ASSERT_TRUE(agent && cell);
@@ -1396,6 +1427,7 @@ TEST_F(SampleIslandTest, AMinionLocksTheKnockedOutAgentInTheCellAndItsTortureDra
     PauseTheRoomSite();
     KeepTheDepotSurplus();
     UntagTheAgents();
+    TakeAwayTheSpareCrate();
     auto* agent = dynamic_cast<TEntAgent*>(FindEntity(912));
     auto* cell = dynamic_cast<TEntHoldingCell*>(FindEntity(910));
     auto* rack = dynamic_cast<TEntObject*>(FindEntity(911));

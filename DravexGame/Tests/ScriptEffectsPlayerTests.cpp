@@ -15,6 +15,7 @@
 #include "DravexGame/Scripts/ScriptElement.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "Middleware/TarnAI/ATNCursor.h"
 #include "Middleware/TarnAI/ATNNetwork.h"
 #include "TarnBase/General/Runtime/RootHash.h"
 #include "TarnBase/Resources/Resource.h"
@@ -76,6 +77,7 @@ Effect=TATNEffectKillCaveSlave
 Network=DeskWork        # a research slot's own network: it waits
 Slot=Researcher:Character
 Slot=Desk:Object
+Slot=Card:Item
 Node=A
 When=TATNPerceptWaitForEvent "EVENT_NEVER" -> A
 )";
@@ -346,8 +348,18 @@ TEST_F(ResearchEffectTest, AResearchSlotWhoseOwnNetworkRunsIsLeftToItsNetwork) {
     EXPECT_EQ(mCard->GetCurrentFurniture(), 0u);
 
     ASSERT_TRUE(desk->StartInteraction(mResearcher, 1));
-    ASSERT_NE(desk->GetInteractionSlot(1)->GetAgent()->GetCursor(), nullptr);
+    TCATNCursor* cursor = desk->GetInteractionSlot(1)->GetAgent()->GetCursor();
+    ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(mCard->GetCurrentFurniture(), 0u) << "the slot's network takes the steps";
+    // The network has the researcher, the desk and the card, and the time the
+    // card still needs at the desk in thousandths of a second.
+    TATNNetworkCursor* network = cursor->GetNetworkCursor(0);
+    ASSERT_EQ(network->GetNumSlots(), 3);
+    auto* card = dynamic_cast<TCEntityATNResource*>(network->GetSlot(2)->GetData());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetMember(0), mCard);
+    EXPECT_EQ(std::vector<int32_t>(network->GetIntegers().begin(), network->GetIntegers().end()),
+              std::vector<int32_t>{20000});
     desk->EndInteraction(mResearcher, 1);
     mResearcher->SetOrder(nullptr);
 }

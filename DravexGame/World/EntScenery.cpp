@@ -561,7 +561,10 @@ void SetPatternPlacement(TEntity* entity, TPatternSet* set, const TTilePattern* 
 
 void ChooseSceneryStateFromTiles(TEntity*) {}
 
-bool DescriptionBlocksTiles(const TEntity*) { return false; }
+bool DescriptionBlocksTiles(const TEntity* object) {
+    const auto* description = object ? dynamic_cast<const TEntObjectDescription*>(object->GetDescription()) : nullptr;
+    return description && description->mBlocksTiles;
+}
 
 std::vector<TGridTile*>& CoveredTiles(const TEntity* entity) {
     static std::vector<TGridTile*> untracked;

@@ -61,6 +61,8 @@ void CompletePlacement(TEntity* placed, const TVector3& delivery) {
     if (auto* object = dynamic_cast<TEntObject*>(placed)) {
         object->SetStatus(kAwaitingDeliveryStatus);
         object->SetMovePartner(crate);
+        // A blueprint blocks nothing yet; its crate's arrival judges it again.
+        object->UpdateBlockingPaths();
     }
 }
 

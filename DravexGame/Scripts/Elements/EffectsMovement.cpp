@@ -18,7 +18,6 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -113,7 +112,7 @@ bool IsSlotAvailableTo(TEntObject* object, int32_t index, TEntCharacter* charact
     TInteractionSlot* slot = object->GetInteractionSlot(index);
     if (!slot || slot->IsInUse() || slot->mBlocked || slot->mExcluded || slot->mReserved) return false;
     if (!slot->CanBeUsedBy(character, false)) return false;
-    return IsHotspotReachableFromPending(object, slot->GetDescription()->mHotspotName, character);
+    return slot->IsReachableFrom(character);
 }
 
 // The world placement of the entity model's dummy of that name; false when

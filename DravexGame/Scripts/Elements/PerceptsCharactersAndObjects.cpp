@@ -13,7 +13,6 @@
 #include "DravexGame/Characters/CharacterDescription.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescription.h"
-#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Scripts/ScriptElement.h"
@@ -86,7 +85,7 @@ int32_t FindSlotAvailableTo(TEntObject* object, TEntity* character) {
     for (int32_t i = 0; object && character && i < object->GetSlotCount(); ++i) {
         TInteractionSlot* slot = object->GetInteractionSlot(i);
         if (slot->IsInUse() || slot->mBlocked || slot->mExcluded || !slot->CanBeUsedBy(character, false)) continue;
-        if (IsHotspotReachableFromPending(object, slot->GetDescription()->mHotspotName, character)) return i;
+        if (slot->IsReachableFrom(character)) return i;
     }
     return -1;
 }

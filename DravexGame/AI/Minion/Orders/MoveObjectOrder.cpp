@@ -113,9 +113,13 @@ void TMoveObjectOrder::Pack(TEntMinion* minion) {
     if (source != blueprint) {
         int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         bool hadTiles = source->GetTileBounds(x0, x1, y0, y1);
+        // The old footprint's neighbours may no longer close a path.
+        std::vector<TEntObject*> neighbours;
+        source->CollectAdjacentObjects(neighbours);
         source->RemoveFromTiles();
         blueprint->RemoveFromTiles();
         if (hadTiles) GetWorldGrid().RetileArea(x0 - 1, x1 + 1, y0 - 1, y1 + 1, false);
+        for (TEntObject* neighbour : neighbours) neighbour->UpdateBlockingPaths();
         source->GetPatternMatchData() = blueprint->GetPatternMatchData();
         source->SetPosition(blueprint->GetPosition());
         source->PlaceOnTiles();

@@ -90,7 +90,7 @@ float TObjectInteractionOrder::GetSuitability(TEntMinion* minion) {
     TInteractionSlot* slot = GetSlot();
     if (!slot || minion->IsKindOf(ET_Henchman) || !slot->CanBeUsedBy(minion, false) || minion->HasDepletedScale())
         return -1.0f;
-    if (!IsHotspotReachableFromPending(mTargetObject, slot->GetDescription()->mHotspotName, minion)) return -1.0f;
+    if (!slot->IsReachableFrom(minion)) return -1.0f;
     float d2 = GroundDistanceSquared(mTargetObject->GetPosition(), minion->GetPosition());
     if (slot->GetReason() != Bored) return d2;
     float u = float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0));
@@ -200,8 +200,7 @@ bool TTrainingOrder::IsEligibleMinion(TEntMinion* minion) {
         auto* target = dynamic_cast<TEntMinionDescription*>(GetEntityDescriptions()->Find(next));
         if (!target || target->mAdvancementSchemeType != mine->mAdvancementSchemeType) return false;
     }
-    return slot->CanBeUsedBy(minion, false) &&
-           IsHotspotReachableFromPending(mTargetObject, slot->GetDescription()->mHotspotName, minion);
+    return slot->CanBeUsedBy(minion, false) && slot->IsReachableFrom(minion);
 }
 
 int32_t TTrainingOrder::GetPriority() {
