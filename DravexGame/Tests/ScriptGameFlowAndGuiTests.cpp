@@ -269,8 +269,12 @@ TEST_F(GameFlowAndGuiEffectsTest, AGameRuleStartsOnTheNetworkOfTheObjectIDAndNot
     ASSERT_EQ(rules.size(), before + 1);
     EXPECT_STREQ(rules.back()->GetNetworkName().GetData(), "Rule");
 
-    // No object, and an object that is no network.
-    const int32_t notNetworks[] = {0, -1, 987654, Build()->GetID()};
+    // No object, and an object that is no network. The control lives in the
+    // dynamic container, whose IDs are counted apart from the data's: when
+    // its number happens to name a network there, it is left out.
+    std::vector<int32_t> notNetworks = {0, -1, 987654};
+    const int32_t control = Build()->GetID();
+    if (!GetATNManager()->GetNetworkObject(control)) notNetworks.push_back(control);
     for (int32_t id : notNetworks) {
         EXPECT_EQ(Run("RunRule", {id}), kEffectDone) << id;
         EXPECT_EQ(rules.size(), before + 1) << id;
