@@ -117,14 +117,7 @@ TError TAreaEffectDefinition::Load(TAsciiInFilter& filter) {
         default: {
             int32_t count = 0;
             ReadKeywordInteger(count);
-            for (int32_t i = 0; i < count; ++i) {
-                TEntityFilterCriterion* criterion = ReadEntityFilter(filter);
-                if (!criterion) {
-                    ReportKeywordError("%d entity filters were expected, the file ends after %d", int(count), int(i));
-                    break;
-                }
-                mFilters.push_back(criterion);
-            }
+            ReadEntityFilters(filter, count, mFilters);
             break;
         }
         }

@@ -183,15 +183,7 @@ TError TEntBuildingBlockDescription::ReadAscii(TAsciiInFilter& filter) {
             mConsidererClass = GetMinionTypeIndexByName(GetKeywordLine().ReadValue().GetData());
             break;
         case KeyNumFilters: {
-            int32_t count = GetKeywordLine().ReadValue().GetInteger();
-            for (int32_t i = 0; i < count; ++i) {
-                TEntityFilterCriterion* criterion = ReadEntityFilter(filter);
-                if (!criterion) {
-                    ReportKeywordError("%d entity filters were expected, the file ends after %d", int(count), int(i));
-                    break;
-                }
-                mFilters.push_back(criterion);
-            }
+            ReadEntityFilters(filter, GetKeywordLine().ReadValue().GetInteger(), mFilters);
             break;
         }
         default: // "---", "Speed"

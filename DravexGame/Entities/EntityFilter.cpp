@@ -529,6 +529,17 @@ TEntityFilterCriterion* ReadEntityFilter(TAsciiInFilter& filter) {
     return criterion;
 }
 
+void ReadEntityFilters(TAsciiInFilter& filter, int32_t count, TLibVector<TEntityFilterCriterion*>& out) {
+    for (int32_t i = 0; i < count; ++i) {
+        TEntityFilterCriterion* criterion = ReadEntityFilter(filter);
+        if (!criterion) {
+            ReportKeywordError("%d entity filters were expected, the file ends after %d", int(count), int(i));
+            return;
+        }
+        out.push_back(criterion);
+    }
+}
+
 bool PassesEntityFilters(const TLibVector<TEntityFilterCriterion*>& criteria, TEntity* entity) {
     for (TEntityFilterCriterion* criterion : criteria)
         if (!criterion->Test(entity, false)) return false;

@@ -59,6 +59,9 @@ private:
 // read as a criterion that every entity passes (the data's list keeps its
 // length).
 TEntityFilterCriterion* ReadEntityFilter(TAsciiInFilter& filter);
+// Reads count criteria onto the list; an input that ends first is reported
+// and the criteria read so far are kept.
+void ReadEntityFilters(TAsciiInFilter& filter, int32_t count, TLibVector<TEntityFilterCriterion*>& out);
 
 // Whether the entity passes every criterion of the list, tested in order.
 bool PassesEntityFilters(const TLibVector<TEntityFilterCriterion*>& criteria, TEntity* entity);
