@@ -16,7 +16,6 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Files/AsciiFilter.h"

@@ -1,3 +1,4 @@
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 
 #include "DravexGame/Entities/EntSensor.h"
@@ -6,7 +7,6 @@
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
-#include "DravexGame/World/RoomsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>

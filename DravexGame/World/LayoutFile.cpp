@@ -2,6 +2,7 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/LayoutCommands.h"
 
@@ -32,7 +33,6 @@
 #include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
-#include "DravexGame/World/RoomsPending.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"

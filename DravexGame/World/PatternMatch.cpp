@@ -6,7 +6,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
-#include "DravexGame/World/RoomsPending.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 

@@ -189,6 +189,11 @@ void AssignFreeTilesToDefaultRooms() {
 
 TPatternSet* GetRoomPatternSet(const TEntRoom* room) { return room ? room->GetTileSet() : nullptr; }
 
+uint32_t GetRoomTileSetID(const TEntity* roomOrSite) {
+    const TEntRoom* room = dynamic_cast<const TEntRoom*>(roomOrSite);
+    return room && room->GetTileSet() ? room->GetTileSet()->GetOwnID() : 0;
+}
+
 void RemoveTileFromRoom(TEntRoom* room, TGridTile* tile) {
     if (room)
         room->RemoveTile(tile);

@@ -151,6 +151,8 @@ TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>& tiles, uint32_t des
 void AssignFreeTilesToDefaultRooms();
 // The room's tile set (rooms and the grid's pattern matching ask).
 TPatternSet* GetRoomPatternSet(const TEntRoom* room);
+// The tile-set ID of a room (a construction site is none); 0 without one.
+uint32_t GetRoomTileSetID(const TEntity* roomOrSite);
 // Removes a tile from its room.
 void RemoveTileFromRoom(TEntRoom* room, TGridTile* tile);
 // Tells a room that an object was placed on its tiles.
