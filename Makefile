@@ -13,7 +13,7 @@ BENCH_DIR:= build/bench
 FUZZ_DIR := build/fuzz
 # make fuzz: the coverage-guided fuzzers (clang with libFuzzer), each target
 # FUZZ_SECONDS long, new corpus entries kept in fuzz/corpus/<target>/.
-FUZZ_PACKAGES := clang libfuzzer-14-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 GAME_ARGS ?=
 
