@@ -38,7 +38,6 @@ constexpr int kSizes[] = {25, 50, 100, 200, 400};
 constexpr int kWarmUpFrames = 100;
 constexpr int kMeasuredFrames = 600;
 constexpr int kFileRepeats = 5;
-constexpr LONGLONG kStepTicks = 1000000000LL / 30;
 constexpr uint32_t kSeed = 1;
 
 double CpuSeconds() {
@@ -156,8 +155,8 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
     int inPlay = 0;
     TDravexProgram program;
     program.SetFrameObserver([&](int frame, double seconds) {
-        if (frame == 1) Win32FreezePerformanceCounter();
-        Win32AdvancePerformanceCounter(kStepTicks);
+        islandgen::StepHeldClock(frame);
+        if (frame == 0) return true;
         if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
         if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
         if (int(figures.mFrames.size()) < measuredFrames) return true;

@@ -1,7 +1,9 @@
 #include "DravexGame/Entities/EntItem.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
+#include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
 #include "DravexGame/Characters/AnimBodyTypes.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Player.h"
@@ -11,7 +13,6 @@
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -214,8 +215,8 @@ void TEntItem::ApplyFreezerRule() {
     if (!IsActive() || !d || !d->mMoveToFreezer || WorldLayoutPending::IsLoading()) return;
     TGridTile* tile = WorldToTile(GetPosition());
     if (tile && tile->mRoom && tile->mRoom->GetRoomType() == 20) return;
-    CancelPendingOrder(mStoreOrder);
-    mStoreOrder = CreatePendingOrder(PendingRemoveBodyBag, this);
+    mStoreOrder.Cancel();
+    if (GetMinionOrderManager()) mStoreOrder.Hold(new TRemoveBodyBagOrder(this));
 }
 
 void TEntItem::ApplyDamage(float amount, int attribute, uint32_t unused, bool ignite) {
@@ -229,6 +230,35 @@ void TEntItem::UpdateTransform() {
 }
 
 bool TEntItem::GetDebugText(TString& out) { return !IsCarried() && AppendIDDebugText(this, out); }
+
+void TItemOrderHold::Hold(TMinionOrder* order) {
+    Cancel();
+    if (!order) return;
+    order->AddRef();
+    mOrder = order;
+    mOrderID = uint32_t(order->GetOrderID());
+}
+
+void TItemOrderHold::Resolve(uint32_t orderID, std::initializer_list<int32_t> orderTypes) {
+    Cancel();
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!manager) {
+        mOrderID = orderID;
+        return;
+    }
+    TMinionOrder* order = manager->FindOrder(int32_t(orderID));
+    if (order && std::find(orderTypes.begin(), orderTypes.end(), order->GetOrderType()) != orderTypes.end())
+        Hold(order);
+}
+
+void TItemOrderHold::Cancel() {
+    TMinionOrder* order = mOrder;
+    mOrder = nullptr;
+    mOrderID = 0;
+    if (!order) return;
+    order->Cancel();
+    order->Release();
+}
 
 void TEntItem::ProcessRefundCheck(float step) {
     int32_t type = GetItemType();
@@ -248,7 +278,7 @@ void TEntItem::ProcessRefundCheck(float step) {
         auto* object = dynamic_cast<TEntObject*>(target);
         fine = object && object->GetStatus() == 8;
     }
-    if (!fine) mRefundOrder = CreatePendingOrder(PendingRefundItem, this);
+    if (!fine && GetMinionOrderManager()) mRefundOrder.Hold(new TRefundItemOrder(this));
 }
 
 namespace {
@@ -259,18 +289,20 @@ TEntRoom* RoomAt(const TVector3& position) {
     return tile ? tile->mRoom : nullptr;
 }
 
-// The store order's own move order, or null (a counted-only token).
-TMoveItemOrder* MoveOrderOf(TPendingOrder* token) {
-    return token ? dynamic_cast<TMoveItemOrder*>(token->mOrder) : nullptr;
-}
+// The types of the orders an item makes for itself.
+constexpr int32_t kRefundItemOrderType = 15;
+constexpr int32_t kMoveItemOrderType = 17;
+constexpr int32_t kRemoveBodyBagOrderType = 41;
+
+// The store order's own move order, or null.
+TMoveItemOrder* MoveOrderOf(const TItemOrderHold& hold) { return dynamic_cast<TMoveItemOrder*>(hold.Get()); }
 
 } // namespace
 
 void TEntItem::ProcessStoreOrderCompletion() {
     TMoveItemOrder* order = MoveOrderOf(mStoreOrder);
     if (!order || !order->IsAtDestination()) return;
-    CancelPendingOrder(mStoreOrder);
-    mStoreOrder = nullptr;
+    mStoreOrder.Cancel();
     // Items the player cannot pick out are looked after again; the others
     // stay where they were put.
     const TEntItemDescription* d = GetItemDescription();
@@ -310,14 +342,12 @@ bool TEntItem::ProcessStorage() {
         }
         return true;
     }
+    if (!GetMinionOrderManager()) return false;
     for (int32_t type : types) {
-        TPendingOrder* token = CreatePendingOrder(PendingMoveItem, this, type);
-        TMoveItemOrder* order = MoveOrderOf(token);
-        if (order && order->FindDestination()) {
-            mStoreOrder = token;
-            return true;
-        }
-        CancelPendingOrder(token);
+        auto* order = new TMoveItemOrder(this, type);
+        mStoreOrder.Hold(order);
+        if (order->FindDestination()) return true;
+        mStoreOrder.Cancel();
     }
     return false; // no room to go to yet: the check stays pending
 }
@@ -356,22 +386,19 @@ void TEntItem::ItemNotify(uint32_t) {
 }
 
 void TEntItem::CollectAssignedMinions(std::vector<TEntMinion*>& minions) const {
-    for (const TPendingOrder* order : {mStoreOrder, mRefundOrder})
-        if (order && order->mOrder)
-            minions.insert(minions.end(), order->mOrder->GetAssignedMinions().begin(),
-                           order->mOrder->GetAssignedMinions().end());
+    for (const TMinionOrder* order : {mStoreOrder.Get(), mRefundOrder.Get()})
+        if (order)
+            minions.insert(minions.end(), order->GetAssignedMinions().begin(), order->GetAssignedMinions().end());
 }
 
 void TEntItem::CreateMoveItemOrder(TGridTile* destination) {
-    CancelPendingOrder(mStoreOrder);
-    TMinionOrder* order = GetMinionOrderManager() ? new TMoveItemOrder(this, destination) : nullptr;
-    mStoreOrder = AdoptPendingOrder(PendingMoveItem, this, order);
+    mStoreOrder.Cancel();
+    if (GetMinionOrderManager()) mStoreOrder.Hold(new TMoveItemOrder(this, destination));
 }
 
 void TEntItem::CreateMoveItemOrderTo(TEntObject* object) {
-    CancelPendingOrder(mStoreOrder);
-    TMinionOrder* order = GetMinionOrderManager() ? new TMoveItemOrder(this, object) : nullptr;
-    mStoreOrder = AdoptPendingOrder(PendingMoveItem, this, order);
+    mStoreOrder.Cancel();
+    if (GetMinionOrderManager()) mStoreOrder.Hold(new TMoveItemOrder(this, object));
 }
 
 void TEntItem::MarkCreatedByEquipmentStorage() {
@@ -384,11 +411,9 @@ void TEntItem::Destroy() {
     if (IsDestroyed()) return;
     AddRef();
     if (mCreatedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
-    CancelPendingOrder(mRefundOrder);
-    mRefundOrder = nullptr;
+    mRefundOrder.Cancel();
     if (mCarrier) SetCarrier(nullptr);
-    CancelPendingOrder(mStoreOrder);
-    mStoreOrder = nullptr;
+    mStoreOrder.Cancel();
     TEntBuildingBlock::Destroy();
     Release();
 }
@@ -398,8 +423,8 @@ TError TEntItem::Save(TAsciiOutFilter& filter) {
     filter << "ItemData=" << mItemData << "\n";
     filter << "EarmarkedForEntityID=" << mEarmarkedForEntityID << "\n";
     if (mCreatedByEquipmentStorage) filter << "CreatedByEquipmentStorage\n";
-    if (mRefundOrder) filter << "RefundItemOrderID=" << mRefundOrder->mOrderID << "\n";
-    if (mStoreOrder) filter << "StoreInStrongroomOrderID=" << mStoreOrder->mOrderID << "\n";
+    if (mRefundOrder) filter << "RefundItemOrderID=" << mRefundOrder.GetOrderID() << "\n";
+    if (mStoreOrder) filter << "StoreInStrongroomOrderID=" << mStoreOrder.GetOrderID() << "\n";
     filter << "---\n";
     return result;
 }
@@ -414,8 +439,10 @@ TError TEntItem::Load(TAsciiInFilter& filter) {
         case 0: ReadKeywordInteger(mItemData); break;
         case 1: mEarmarkedForEntityID = KeywordValue().GetUnsignedInteger(); break;
         case 2: mCreatedByEquipmentStorage = true; break;
-        case 3: mRefundOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger()); break;
-        case 4: mStoreOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger()); break;
+        case 3: mRefundOrder.Resolve(KeywordValue().GetUnsignedInteger(), {kRefundItemOrderType}); break;
+        case 4:
+            mStoreOrder.Resolve(KeywordValue().GetUnsignedInteger(), {kMoveItemOrderType, kRemoveBodyBagOrderType});
+            break;
         default: break;
         }
     }

@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class TEntObject;
 class TEntRoom;
 class TGridTile;
 class TMinionOrder;
-struct TPendingOrder;
+class TMinionOrder;
 
 enum TItemType : int32_t {
     ItemNone = -1,
@@ -53,6 +54,29 @@ enum TItemType : int32_t {
 
 // 0..22 by exact (case-sensitive) name, else -1.
 int32_t ItemTypeFromName(const char* name);
+
+// An order an item made for itself (a refund, a move to storage, a body
+// bag's removal). The order is held counted while an order manager runs;
+// one read from a level while none runs keeps only its ID, so that the
+// level saves as it was read.
+class TItemOrderHold {
+public:
+    // Takes an order just made (null: nothing is held).
+    void Hold(TMinionOrder* order);
+    // The order of a saved ID among the manager's orders, when it is of one
+    // of the order types; without a manager the ID alone. An ID the manager
+    // does not know, or an order of another type, holds nothing.
+    void Resolve(uint32_t orderID, std::initializer_list<int32_t> orderTypes);
+    // Cancels the held order and forgets it.
+    void Cancel();
+    TMinionOrder* Get() const { return mOrder; }
+    uint32_t GetOrderID() const { return mOrderID; }
+    explicit operator bool() const { return mOrderID != 0; }
+
+private:
+    TMinionOrder* mOrder = nullptr; // counted
+    uint32_t mOrderID = 0;
+};
 
 class TEntItemDescription : public TEntBuildingBlockDescription {
 public:
@@ -145,9 +169,12 @@ public:
     // Asks the item's own check to run again (it clears the flag each frame).
     void SetRecheckFlag() { mStorageCheckPending = true; }
     bool GetRecheckFlag() const { return mStorageCheckPending; }
-    bool HasStoreOrder() const { return mStoreOrder != nullptr; }
-    TPendingOrder* GetStoreOrder() const { return mStoreOrder; }
-    TPendingOrder* GetRefundOrder() const { return mRefundOrder; }
+    bool HasStoreOrder() const { return bool(mStoreOrder); }
+    // The orders the item made for itself: null when there is none, and for
+    // one read from a level while no order manager runs (only its ID is kept).
+    TMinionOrder* GetStoreOrder() const { return mStoreOrder.Get(); }
+    TMinionOrder* GetRefundOrder() const { return mRefundOrder.Get(); }
+    bool HasRefundOrder() const { return bool(mRefundOrder); }
     bool IsCreatedByEquipmentStorage() const { return mCreatedByEquipmentStorage; }
     // Counts the item in the equipment tally of its description.
     void MarkCreatedByEquipmentStorage();
@@ -186,8 +213,8 @@ protected:
     uint32_t mEarmarkedForEntityID = 0;
     bool mStorageCheckPending = true;
     float mRefundCheckTimer = 0.0f;
-    TPendingOrder* mStoreOrder = nullptr;
-    TPendingOrder* mRefundOrder = nullptr;
+    TItemOrderHold mStoreOrder; // storage, freezer or body-bag removal
+    TItemOrderHold mRefundOrder;
     bool mCreatedByEquipmentStorage = false;
 };
 

@@ -26,9 +26,6 @@ enum TPendingOrderKind {
     PendingObjectMaintenance,
     PendingObjectInteraction,
     PendingTraining,
-    PendingRefundItem,
-    PendingMoveItem,
-    PendingRemoveBodyBag,
     PendingBuildLargeScenery,
     PendingOrderKindCount
 };

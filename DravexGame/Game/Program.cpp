@@ -223,6 +223,7 @@ void TDravexProgram::MainLoop(TGameApplication& application) {
     long firstMemory = 0;
     TProcessWindowParameters pump;
     bool closeSent = false;
+    if (m_FrameObserver && !m_FrameObserver(0, 0.0)) pump.m_bQuit = true;
     while (!pump.m_bQuit) {
         if (PendingCloseSignal() && !closeSent) {
             // As if the user had closed the window.

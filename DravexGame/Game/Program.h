@@ -35,10 +35,11 @@ public:
     // The ticks the main loop ran in the last Run.
     int GetFramesRun() const { return m_FramesRun; }
 
-    // Called after every tick of the main loop with the tick's number (from
-    // 1) and the processor time the tick took on the main thread, in
-    // seconds. A false return ends the loop after that tick. Benchmarks and
-    // tools that drive the game use it; the program sets none.
+    // Called once with frame 0 when start-up is done and before the first
+    // tick, then after every tick of the main loop with the tick's number
+    // (from 1) and the processor time the tick took on the main thread, in
+    // seconds. A false return ends the loop (at frame 0, before any tick).
+    // Benchmarks and tools that drive the game use it; the program sets none.
     typedef std::function<bool(int frame, double cpuSeconds)> TFrameObserver;
     void SetFrameObserver(TFrameObserver observer) { m_FrameObserver = std::move(observer); }
 

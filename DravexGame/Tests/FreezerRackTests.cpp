@@ -304,8 +304,8 @@ TEST_F(RemoveBodyBagTest, AMoveToFreezerItemOutsideAFreezerGetsItsOwnOrder) {
     auto* bag = dynamic_cast<TEntItem*>(CreateEntity(14212, Tile(5, 5)->mCentre, kIdentityOrientation, NewEntityID()));
     bag->AddToGame(Player());
     ASSERT_TRUE(bag->HasStoreOrder());
-    ASSERT_NE(bag->GetStoreOrder()->mOrder, nullptr);
-    EXPECT_EQ(bag->GetStoreOrder()->mOrder->GetOrderType(), 41);
+    ASSERT_NE(bag->GetStoreOrder(), nullptr);
+    EXPECT_EQ(bag->GetStoreOrder()->GetOrderType(), 41);
     EXPECT_FALSE(LooseBag(6, 6)->HasStoreOrder());
 }
 

@@ -46,11 +46,14 @@ TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
         run[0] = ReadBytes(level);
         run[1] = ReadBytes(played);
     }
-    // The level is saved once it is in play, so whether the orders' first
-    // check has run by then follows the real frame times: the two runs are
-    // not compared byte for byte, only in what they hold.
+    // Both runs hold the clock from start-up on, so they are the same game:
+    // the generated levels and the saves after play are equal byte for
+    // byte, but for the save's first line (the wall-clock time it was taken).
     for (const auto& run : runs) EXPECT_FALSE(run[0].empty()) << "the generated level";
     for (const auto& run : runs) EXPECT_NE(run[1].find("MinionOrders\n"), std::string::npos) << "a save after play";
+    EXPECT_TRUE(runs[0][0] == runs[1][0]) << "the generated level differs between two runs";
+    auto afterFirstLine = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+    EXPECT_TRUE(afterFirstLine(runs[0][1]) == afterFirstLine(runs[1][1])) << "the saves after play differ";
     const std::string& text = runs[0][0];
     EXPECT_EQ(text.rfind("// A generated island: 50 characters, seed 7.\n", 0), 0u);
     for (const char* kind : {"EntityDescriptionID=1\n", "EntityDescriptionID=150\n", "EntityDescriptionID=14400\n",

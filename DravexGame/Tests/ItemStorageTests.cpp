@@ -63,16 +63,43 @@ TEST_F(ItemStorageTest, ACrateEarmarkedForNothingMakesOneRefundOrder) {
     mClock.Step(0.1);
     crate->Process();
     ASSERT_NE(crate->GetRefundOrder(), nullptr);
-    auto* refund = dynamic_cast<TRefundItemOrder*>(crate->GetRefundOrder()->mOrder);
+    auto* refund = dynamic_cast<TRefundItemOrder*>(crate->GetRefundOrder());
     ASSERT_NE(refund, nullptr) << "a real order the manager runs";
     EXPECT_EQ(GetMinionOrderManager()->FindOrder(refund->GetOrderID()), refund);
     EXPECT_EQ(refund->GetPriority(), 580) << "the depot is reachable";
     mClock.Step(4.0);
     crate->Process();
-    EXPECT_EQ(crate->GetRefundOrder()->mOrder, refund) << "one order, kept";
+    EXPECT_EQ(crate->GetRefundOrder(), refund) << "one order, kept";
     int32_t id = refund->GetOrderID();
     crate->Destroy();
     EXPECT_EQ(GetMinionOrderManager()->FindOrder(id), nullptr) << "cancelled with the crate";
+}
+
+TEST_F(ItemStorageTest, ALoadedItemHoldsItsOwnSavedOrderAndNoOrderOfAnotherKind) {
+    TEntItem* crate = Item(kCrate, 5, 5);
+    mClock.Step(0.1);
+    crate->Process();
+    TMinionOrder* refund = crate->GetRefundOrder();
+    ASSERT_NE(refund, nullptr);
+    std::string record = enttest::SavedRecord(crate);
+    std::string key = "RefundItemOrderID=" + std::to_string(refund->GetOrderID()) + "\n";
+    ASSERT_NE(record.find(key), std::string::npos);
+    auto loaded = [&](const std::string& text) {
+        auto* item =
+            dynamic_cast<TEntItem*>(CreateEntity(kCrate, Tile(7, 5)->mCentre, kIdentityOrientation, NewEntityID()));
+        enttest::TTextSource source(text);
+        item->Load(source.Filter());
+        return item;
+    };
+    TEntItem* copy = loaded(record);
+    EXPECT_EQ(copy->GetRefundOrder(), refund);
+    EXPECT_EQ(enttest::SavedRecord(copy), record);
+    // A refund order is no store order.
+    std::string misplaced = record;
+    misplaced.replace(misplaced.find(key), 17, "StoreInStrongroomOrderID");
+    TEntItem* other = loaded(misplaced);
+    EXPECT_FALSE(other->HasStoreOrder());
+    EXPECT_FALSE(other->HasRefundOrder());
 }
 
 TEST_F(ItemStorageTest, StoreInRoomReadsRoomTypesByName) {
@@ -117,7 +144,7 @@ TEST_F(ItemStorageTest, AGoldBarLyingElsewhereGetsAMoveOrderToAStrongRoom) {
     mClock.Step(0.1);
     bar->Process();
     ASSERT_TRUE(bar->HasStoreOrder());
-    auto* move = dynamic_cast<TMoveItemOrder*>(bar->GetStoreOrder()->mOrder);
+    auto* move = dynamic_cast<TMoveItemOrder*>(bar->GetStoreOrder());
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetDestRoomType(), 1);
     ASSERT_NE(move->GetDestTile(), nullptr);

@@ -1,5 +1,6 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -318,6 +319,9 @@ TEST_F(ObjectTest, CrateEarmarkedForAnObjectNotBeingBuiltAsksForARefund) {
     auto* orphan = static_cast<TEntItem*>(Make(10003));
     orphan->SetEarmarkedForEntityID(object->GetEntityID() + 100);
     auto* unmarked = static_cast<TEntItem*>(Make(10002));
+    // The refunds are real orders, made while an order manager runs.
+    CreateGameTaskManager();
+    CreateMinionOrderManager();
     mClock.Step(0.1);
     for (TEntItem* item : {waiting, orphan, unmarked}) item->Process();
     EXPECT_EQ(waiting->GetRefundOrder(), nullptr);
@@ -332,6 +336,10 @@ TEST_F(ObjectTest, CrateEarmarkedForAnObjectNotBeingBuiltAsksForARefund) {
     mClock.Step(2.0);
     waiting->Process();
     EXPECT_NE(waiting->GetRefundOrder(), nullptr);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
 }
 
 TEST_F(ObjectTest, SavedIDsOfTheWrongKindAreNotResolved) {

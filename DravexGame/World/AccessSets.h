@@ -2,12 +2,11 @@
 // Access sets: for each access level 0 to 2, the partition of every grid
 // area into groups connected through neighbour links usable at that level,
 // so that reachability is one set lookup rather than a search.
+#include "DravexGame/World/GridArea.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <set>
 #include <vector>
-
-class TGridArea;
 
 class TAccessSet {
 public:
@@ -18,7 +17,7 @@ public:
     // when none has one.
     TGridArea* FindNearestAreaWithFreeTile(const TVector3& position) const;
 
-    std::set<TGridArea*> mAreas;
+    std::set<TGridArea*, TGridAreaOrder> mAreas;
     std::vector<TAccessSet*>* mOwnerList;
 };
 

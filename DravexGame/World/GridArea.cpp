@@ -9,7 +9,11 @@
 #include <cfloat>
 #include <cmath>
 
-TGridArea::TGridArea(TEntRoom* room) : mRoom(room) { mTiles.reserve(8); }
+namespace {
+uint64_t g_nextAreaSerial = 0;
+}
+
+TGridArea::TGridArea(TEntRoom* room) : mRoom(room), mSerial(g_nextAreaSerial++) { mTiles.reserve(8); }
 
 TGridArea::~TGridArea() {
     for (TGridTile* tile : mTiles)

@@ -47,6 +47,13 @@ public:
     TEntRoom* mRoom;
     std::vector<TGridTile*> mTiles;
     std::vector<TGridArea*> mNeighbours;
+    // Creation order: sets of areas are ordered by it, not by address, so
+    // walks over them (and the choices made from them) repeat run to run.
+    const uint64_t mSerial;
+};
+
+struct TGridAreaOrder {
+    bool operator()(const TGridArea* a, const TGridArea* b) const { return a->mSerial < b->mSerial; }
 };
 
 // The bounds of tile centres as areas and rooms measure them: min starts at

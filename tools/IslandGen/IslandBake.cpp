@@ -5,6 +5,7 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/Program.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Win32/windows.h"
 
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 constexpr int kMostLoadingFrames = 5000;
 // The fixed step the frozen clock is moved on by after each frame.
 constexpr LONGLONG kStepTicks = 1000000000LL / 30;
+// Where the held game timers start: one second of game time.
+constexpr int64_t kHeldStartMicroseconds = 1000000;
 
 // Runs in the data tree's bin/ folder and goes back after.
 class TInFolder {
@@ -39,6 +42,20 @@ private:
 };
 
 } // namespace
+
+void StepHeldClock(int frame) {
+    if (frame > 0) {
+        Win32AdvancePerformanceCounter(kStepTicks);
+        return;
+    }
+    // Start-up measured the processor against the real counter, so it is
+    // held only from here on.
+    Win32FreezePerformanceCounter();
+    for (TGameTimer* timer : {&GetGameTimer(), &GetRealTimeTimer()}) {
+        timer->SetTime(TTime(kHeldStartMicroseconds));
+        timer->ResetFrame();
+    }
+}
 
 std::string HeadlessCommandLine(const std::string& startLevel, const std::string& saveName, bool flushLog) {
     return "--cfg LevelSetup StartLevel " + startLevel + " --cfg WorldSaving RunSaveName " + saveName +
@@ -58,10 +75,8 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
         setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
         TDravexProgram program;
         program.SetFrameObserver([&](int frame, double) {
-            // Start-up waits on the real clock; the frames run on a fixed step.
-            if (frame == 1) Win32FreezePerformanceCounter();
             frames = frame;
-            Win32AdvancePerformanceCounter(kStepTicks);
+            StepHeldClock(frame);
             if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
             TError result;
             saved = bool(GetWorldGrid().SaveLayout(result, outName.c_str()));
@@ -96,8 +111,7 @@ bool PlayIsland(const std::string& dataDir, const std::string& levelName, int fr
         setenv("DRAVEX_MUTEX_DIR", dataDir.c_str(), 1);
         TDravexProgram program;
         program.SetFrameObserver([&](int frame, double) {
-            if (frame == 1) Win32FreezePerformanceCounter();
-            Win32AdvancePerformanceCounter(kStepTicks);
+            StepHeldClock(frame);
             if (!IsLevelInPlay()) return frame < kMostLoadingFrames && !*GetLevelLoadFailure();
             if (++played < frames) return true;
             TError result;

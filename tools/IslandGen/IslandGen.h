@@ -43,6 +43,12 @@ bool BakeIsland(const std::string& dataDir, const std::string& draftName, const 
 bool PlayIsland(const std::string& dataDir, const std::string& levelName, int frames, const std::string& saveName,
                 std::string& error);
 
+// Holds the game's clock for a frame observer: at frame 0 (start-up done,
+// no tick yet) the counter is frozen and both game timers start from one
+// fixed time, and after each tick it moves on by one fixed step, so a run
+// does not depend on how long start-up took. Thaw it after the run.
+void StepHeldClock(int frame);
+
 // The configuration overrides that run the game headless from the data
 // tree's bin/ folder on the given start level, saving as `saveName` at the
 // end: no frame limit, no per-frame sleep, the intro skipped, and the debug

@@ -3,13 +3,10 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 #include "DravexGame/AI/Minion/Orders/BuildObjectOrder.h"
-#include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
-#include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
-#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/ObjectsPending.h"
@@ -19,14 +16,6 @@ TMinionOrder* CreateObjectOrder(int32_t kind, TEntity* target, int32_t slotIndex
     if (kind == PendingBuildLargeScenery) {
         auto* scenery = dynamic_cast<TEntLargeScenery*>(target);
         return scenery ? new TBuildLargeSceneryOrder(scenery) : nullptr;
-    }
-    if (kind == PendingRemoveBodyBag || kind == PendingRefundItem || kind == PendingMoveItem) {
-        auto* item = dynamic_cast<TEntItem*>(target);
-        if (!item) return nullptr;
-        if (kind == PendingRefundItem) return new TRefundItemOrder(item);
-        // A move towards a room type: the slot argument carries the type.
-        if (kind == PendingMoveItem) return new TMoveItemOrder(item, slotIndex);
-        return new TRemoveBodyBagOrder(item);
     }
     auto* object = dynamic_cast<TEntObject*>(target);
     if (!object) return nullptr;
@@ -50,9 +39,6 @@ int32_t ObjectOrderKindOf(const TMinionOrder* order) {
     case 31: return PendingObjectMaintenance;
     case 11: return PendingObjectInteraction;
     case 64: return PendingTraining;
-    case 41: return PendingRemoveBodyBag;
-    case 15: return PendingRefundItem;
-    case 17: return PendingMoveItem;
     default: return -1;
     }
 }
