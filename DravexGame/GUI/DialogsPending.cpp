@@ -2,6 +2,7 @@
 #include "DravexGame/GUI/PresentationPending.h"
 
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ std::vector<TMiniMapBlip>& GetMiniMapBlips() {
 }
 
 void MiniMapAddBlip(int32_t kind, const TVector3& position) {
+    if (!IsEffectRequestRecording()) return;
     GetMiniMapBlips().push_back(
         {kind, int32_t(std::lround(position.x * 0.5f)), int32_t(std::lround(position.y * 0.5f))});
 }

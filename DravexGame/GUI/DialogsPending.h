@@ -32,7 +32,9 @@ struct TMiniMapBlip {
     int32_t mColumn;
     int32_t mRow;
 };
-// A blip of the kind at the grid square of the position.
+// A blip of the kind at the grid square of the position. Kept only while
+// effect requests are recorded (tests turn it on); in play the list would
+// grow for the whole game.
 void MiniMapAddBlip(int32_t kind, const TVector3& position);
 std::vector<TMiniMapBlip>& GetMiniMapBlips();
 // How many blips of the kind were added since the last reset.
