@@ -496,6 +496,12 @@ TEST_F(AbilityEffectTest, SpeedHalvesCloseBlowsAndMissesTheRestMayhemSeesEveryTr
     mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(43));
     EXPECT_TRUE(mAgent->CanNoticeSensor(nullptr));
     EXPECT_TRUE(mAgent->CanDetectTrap(nullptr));
+    mAgent->SetName("Rook");
+    DF_ShowNames = true;
+    TString text;
+    EXPECT_TRUE(mAgent->GetDebugText(text));
+    DF_ShowNames = false;
+    EXPECT_NE(std::string(text.GetData()).find("Ability Active: BaseMayhem"), std::string::npos) << text.GetData();
     mAgent->EndAbilityEffect();
     mAgent->Process();
 }
