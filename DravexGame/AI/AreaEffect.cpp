@@ -195,14 +195,14 @@ void TAreaEffect::Process() {
     candidates.clear();
     if (radius > 0.0f && HasWorldGrid())
         GetWorldGrid().FindEntitiesInRadius(mSourcePosition, radius, ET_Character, candidates);
-    TLibVector<TEntity*> pass(candidates.begin(), candidates.end());
+    // The passes work on the shared list itself: nothing is allocated per pass.
     if (mDefinition->mContinuous)
-        ContinuousPass(pass, radius);
+        ContinuousPass(candidates, radius);
     else
-        OneShotPass(pass);
+        OneShotPass(candidates);
 }
 
-void TAreaEffect::OneShotPass(const TLibVector<TEntity*>& candidates) {
+void TAreaEffect::OneShotPass(const std::vector<TEntity*>& candidates) {
     for (TEntity* entity : candidates) {
         if (entity == mSource) continue;
         float roll = float(GetGameRandom().iRand32()) * kTwoToMinus32;
@@ -239,7 +239,7 @@ void TAreaEffect::TakeBack(const TContinuousAreaEffect& record) {
     }
 }
 
-void TAreaEffect::ContinuousPass(const TLibVector<TEntity*>& candidates, float radius) {
+void TAreaEffect::ContinuousPass(const std::vector<TEntity*>& candidates, float radius) {
     for (size_t i = 0; i < mContinuous.size();) {
         TContinuousAreaEffect* record = mContinuous[i];
         if (KeepsRecord(FindCharacter(record->mCharacterID), radius)) {

@@ -41,6 +41,7 @@
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 class TAreaEffectFan;
 class TAsciiInFilter;
@@ -120,8 +121,8 @@ private:
     void UpdateRadiusVisual(float radius);
     // Puts the fan into the scene's 3D objects or takes it out, on a change.
     void ShowFan(bool shown);
-    void OneShotPass(const TLibVector<TEntity*>& candidates);
-    void ContinuousPass(const TLibVector<TEntity*>& candidates, float radius);
+    void OneShotPass(const std::vector<TEntity*>& candidates);
+    void ContinuousPass(const std::vector<TEntity*>& candidates, float radius);
     bool KeepsRecord(const TEntCharacter* character, float radius) const;
     void ApplyContinuous(TContinuousAreaEffect& record, TEntCharacter* character);
     static void TakeBack(const TContinuousAreaEffect& record);

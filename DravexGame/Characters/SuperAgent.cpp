@@ -69,6 +69,33 @@ void TEntSuperAgent::Incapacitate(int32_t reason) {
     TEntAgent::Incapacitate(reason);
 }
 
+bool TEntSuperAgent::IsAbilityRunning(int32_t kind) const { return mEffect && mEffect->GetType() == kind; }
+
+void TEntSuperAgent::TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) {
+    if (IsAbilityRunning(TSpecialAbilityEffect::KindPreternaturalSpeed)) {
+        if (!attacker || attacker->IsCurrentWeaponLongRange()) return;
+        amount *= 0.5f;
+    }
+    TEntAgent::TakeDamage(amount, scale, attacker, ignite);
+}
+
+bool TEntSuperAgent::CanDetectTrap(TEntity* trap) {
+    return IsAbilityRunning(TSpecialAbilityEffect::KindBaseMayhem) || TEntAgent::CanDetectTrap(trap);
+}
+
+bool TEntSuperAgent::CanNoticeSensor(TEntity* sensor) {
+    return IsAbilityRunning(TSpecialAbilityEffect::KindBaseMayhem) || TEntAgent::CanNoticeSensor(sensor);
+}
+
+bool TEntSuperAgent::GetDebugText(TString& out) {
+    bool shown = TEntAgent::GetDebugText(out);
+    if (!shown || !mEffect) return shown;
+    TString part;
+    part.SPrintf("Ability Active: %s ", mEffect->GetName());
+    out.Append(part.GetData());
+    return true;
+}
+
 void TEntSuperAgent::AddBehaviourAction(int32_t actionType, bool above) {
     TAgentBehaviour* behaviour = GetCurrentBehaviour();
     if (!behaviour || behaviour->FindAction(actionType)) return;

@@ -36,6 +36,13 @@ public:
     void Process() override;
     void RemoveFromWorld() override;
     void Incapacitate(int32_t reason) override;
+    // PreternaturalSpeed: damage without a character behind it or from a
+    // long-range weapon misses, any other is halved.
+    void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    // BaseMayhem: every trap and sensor is seen.
+    bool CanDetectTrap(TEntity* trap) override;
+    bool CanNoticeSensor(TEntity* sensor) override;
+    bool GetDebugText(TString& out) override;
 
     const TEntSuperAgentDescription* GetSuperAgentDescription() const;
     float GetAbilityDuration() const;
@@ -58,6 +65,7 @@ public:
 
 private:
     void StopAbilityEffect();
+    bool IsAbilityRunning(int32_t kind) const;
 
     TSpecialAbilityEffect* mEffect = nullptr; // owned
     float mRechargeTimer = 0.0f;

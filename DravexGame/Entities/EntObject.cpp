@@ -373,6 +373,13 @@ void TEntObject::CancelOrder(TPendingOrder*& order) {
     order = nullptr;
 }
 
+void TEntObject::TakeOverManipulationOrder(TEntObject* blueprint) {
+    CancelOrder(mManipulationOrder);
+    mManipulationOrder = blueprint->mManipulationOrder;
+    blueprint->mManipulationOrder = nullptr;
+    if (mManipulationOrder) mManipulationOrder->mTarget = this;
+}
+
 void TEntObject::CancelSlotOrders() {
     for (TInteractionSlot* slot : mSlots) slot->CancelOrder();
 }

@@ -182,6 +182,9 @@ public:
     bool IsBlockingPaths() const { return mBlockingPaths; }
     float GetDamageCheckTimer() const { return mDamageCheckTimer; }
     TPendingOrder* GetManipulationOrder() const { return mManipulationOrder; }
+    // A moved object takes over its blueprint's move order once packed: the
+    // order its own status made is cancelled, the blueprint keeps none.
+    void TakeOverManipulationOrder(TEntObject* blueprint);
     TPendingOrder* GetMaintenanceOrder() const { return mMaintenanceOrder; }
 
     void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }

@@ -318,7 +318,7 @@ void TGameApplication::RequestDisplayMode(int32_t width, int32_t height, bool fu
 
 void TGameApplication::ApplicationShutdown() {
     TGameConfig* config = GetGameConfig();
-    bool null = !config || config->State == TGameConfig::StateNull;
+    bool null = !config || config->StartupState == TGameConfig::StateNull;
     if (config) {
         if (config->CurrentState && config->CurrentState->Exit) config->CurrentState->Exit();
         config->CurrentState = nullptr;

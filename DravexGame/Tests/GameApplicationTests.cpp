@@ -1,3 +1,4 @@
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/AppStates.h"
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/GameApplication.h"
@@ -46,6 +47,9 @@ protected:
     void TearDown() override {
         TGameTreeFixture::TearDown();
         SetCopyrightClock(nullptr, nullptr);
+        // Whatever state the run ended in, shutting down stops what start-up
+        // started.
+        EXPECT_EQ(GetGameInput(), nullptr);
     }
     static TGameConfig& Config() { return *GetGameConfig(); }
     // "SplashScreens.is" with one backdrop of that name.

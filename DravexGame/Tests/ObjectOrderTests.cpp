@@ -5,15 +5,18 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/AI/Minion/Orders/ObjectMaintenanceOrder.h"
+#include "DravexGame/Characters/DepotActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MoneyActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/ObjectsPending.h"
 #include "DravexGame/GUI/MoveObjectStatePending.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 namespace {
@@ -247,6 +250,19 @@ TEST_F(ObjectOrderTest, ATrainerOfTheTraineesOwnLevelIsNeverEligible) {
     EXPECT_NE(trainer->GetPriority(), kPriorityNone);
     EXPECT_FALSE(trainer->IsEligibleMinion(Minion(3, 3, 5011)));
     EXPECT_TRUE(trainer->IsEligibleMinion(Minion(4, 4, 5012)));
+
+    // Alone on the pair, the trainee waits more than 10 screen frames for
+    // its trainer, however often it is asked within one frame.
+    Assign(training, trainee);
+    for (int step = 0; step < 15; ++step) ASSERT_FALSE(training->Process(trainee)) << step;
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    for (int frame = 1; frame <= 11; ++frame) {
+        ASSERT_TRUE(TScreen::StartFrame(true, true, 0));
+        TScreen::EndFrame(true, true);
+        EXPECT_EQ(training->Process(trainee), frame == 11) << frame;
+    }
+    TScreen::Close3D();
+    trainee->LeaveOrder();
 }
 
 TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBuild) {
@@ -375,6 +391,70 @@ TEST_F(ObjectOrderTest, AMoveFetchesItsSourceOrCrateAndAlwaysSavesTheWaitTime) {
     EXPECT_NE(sink.Text().find("WaitingForBuildAreaToClear=false\nTimeWaitStarted="), std::string::npos) << sink.Text();
     worker->LeaveOrder();
     blueprint->SetMovePartner(nullptr);
+    order->Cancel();
+}
+
+TEST_F(ObjectOrderTest, PackingPutsTheSourceObjectInTheBlueprintsPlaceWithItsOrderAndACrate) {
+    worldtest::AddDescriptionText("ObjType=Item\nObjName=Packed\nHotspot\nHotspotName=Pos_Dummy_PickUpItem\n"
+                                  "HotspotPosition=0,-0.5,0\n---\n---\n---\nItemType=PackedCrate\n---\n",
+                                  "10003_Packed.desc");
+    TEntObject* source = Bench(3, 3);
+    TEntObject* blueprint = Bench(8, 8);
+    blueprint->SetMovePartner(source);
+    blueprint->SetStatus(7);
+    TPendingOrder* token = blueprint->GetManipulationOrder();
+    ASSERT_NE(token, nullptr);
+    auto* order = dynamic_cast<TMoveObjectOrder*>(token->mOrder);
+    ASSERT_NE(order, nullptr);
+    TEntMinion* worker = Minion(1, 1);
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker));
+    FinishWalk(worker);
+    EXPECT_FALSE(order->Process(worker)) << "packing";
+    worker->ClearActions(0);
+    EXPECT_FALSE(order->Process(worker)) << "packed";
+
+    EXPECT_EQ(order->GetBuildObject(), source);
+    EXPECT_EQ(order->GetBuildState(), 0);
+    EXPECT_EQ(source->GetPosition(), blueprint->GetPosition());
+    EXPECT_EQ(source->GetStatus(), 7);
+    EXPECT_EQ(source->GetManipulationOrder(), token) << "the order goes on for the source object";
+    EXPECT_EQ(token->mTarget, source);
+    EXPECT_EQ(blueprint->GetManipulationOrder(), nullptr);
+    EXPECT_EQ(blueprint->GetMovePartner(), nullptr);
+    auto* crate = dynamic_cast<TEntItem*>(source->GetMovePartner());
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetEarmarkedForEntityID(), source->GetEntityID());
+    TVector3 expected = worker->GetPosition();
+    expected.y += 0.5f;
+    EXPECT_NEAR(crate->GetPosition().x, expected.x, 1e-4f);
+    EXPECT_NEAR(crate->GetPosition().y, expected.y, 1e-4f) << "its pick-up point at the minion";
+    worker->LeaveOrder();
+}
+
+TEST_F(ObjectOrderTest, ACrateLeftInADepotIsFetchedThroughTheDepot) {
+    TEntObject* target = Bench(8, 8);
+    auto* crate =
+        dynamic_cast<TEntItem*>(CreateEntity(kCrate, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+    crate->AddToGame(Player());
+    Tile(0, 0)->mOccupant = mDepot;
+    ASSERT_EQ(GetWorldGrid().GetDepotAt(crate), mDepot);
+    target->SetMovePartner(crate);
+    auto* order = new TMoveObjectOrder(target);
+    TEntMinion* worker = Minion(1, 1);
+    Assign(order, worker);
+    EXPECT_FALSE(order->Process(worker));
+    std::vector<int32_t> kinds;
+    std::vector<uint32_t> depotStates;
+    for (TCEntityAction* action : worker->GetActionQueue().GetActions()) {
+        kinds.push_back(action->GetType());
+        if (auto* depot = dynamic_cast<TCEntityActionDepot*>(action)) depotStates.push_back(depot->GetDepotState());
+    }
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kActionDepot, kActionPickUpItem, kActionDepot}));
+    EXPECT_EQ(depotStates, (std::vector<uint32_t>{0, 3}));
+    EXPECT_EQ(order->GetBuildState(), 1);
+    worker->LeaveOrder();
+    target->SetMovePartner(nullptr);
     order->Cancel();
 }
 

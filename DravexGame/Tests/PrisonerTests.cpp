@@ -391,6 +391,40 @@ TEST_F(TortureTest, TheOrderBooksOneVictimSlotAndATorturerSlotForEachOther) {
     EXPECT_FALSE(TTortureOrder::IsSlotBooked(mRack, 1)) << "the order that goes frees its slots";
 }
 
+// Placed, each torturer turns the way its hotspot points; a torturer 7 units
+// from the victim still keeps it from recovering.
+TEST_F(TortureTest, TorturersFaceAlongTheirHotspotsAndNoneWithinSevenLetsTheVictimRecover) {
+    AddMinionDescription(kMilitary, "Military");
+    TVector3 rack = mRack->GetPosition();
+    TEntMinion* left = AddMinion(kMilitary, mPlayer, TVector3(rack.x - 1.0f, rack.y, rack.z));
+    TEntMinion* right = AddMinion(kMilitary, mPlayer, TVector3(rack.x + 1.0f, rack.y, rack.z));
+    auto* order = new TTortureOrder(mVictim, mRack);
+    ASSERT_EQ(order->GetRequiredMinions(), 2);
+    for (TEntMinion* minion : {left, right}) {
+        minion->SetHeading(3.14159f);
+        Manager().AssignMinion(minion, order);
+    }
+    order->SetPhase(TTortureOrder::kPlace);
+    order->Process(left);
+    for (auto [minion, x] : {std::pair{left, -1.0f}, {right, 1.0f}}) {
+        TCEntityActionTurnToFace* turn = nullptr;
+        for (TCEntityAction* action : minion->GetActionQueue().GetActions())
+            if (auto* found = dynamic_cast<TCEntityActionTurnToFace*>(action)) turn = found;
+        ASSERT_NE(turn, nullptr) << x;
+        EXPECT_NEAR(turn->GetTarget().x, rack.x + x, 1e-4f);
+        EXPECT_NEAR(turn->GetTarget().y, rack.y + 1.0f, 1e-4f) << "along the hotspot, not at the rack";
+    }
+    // A character on its own, neither interacting nor busy.
+    TEntAgent* lying = agenttest::MakeAgent(At(2, 2));
+    const TVector3& at = lying->GetPosition();
+    right->SetPosition(TVector3(at.x, at.y + 7.0f, at.z));
+    left->SetPosition(TVector3(at.x, at.y + 9.0f, at.z));
+    EXPECT_FALSE(order->AllowsRecovery(lying));
+    right->SetPosition(TVector3(at.x, at.y + 7.5f, at.z));
+    EXPECT_TRUE(order->AllowsRecovery(lying));
+    order->Cancel();
+}
+
 TEST_F(TortureTest, ASuccessIsPostedTwiceAndTheRatingsComeBack) {
     struct {
         bool depleted;

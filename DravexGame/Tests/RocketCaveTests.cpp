@@ -7,6 +7,8 @@
 #include "DravexGame/Entities/CaveEntryObject.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/RocketCave.h"
+#include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
@@ -331,6 +333,23 @@ TEST_F(RocketCaveTest, StartingACaveSlaveSlotHandsTheMinionToTheCave) {
     EXPECT_EQ(mCave->GetSlaves().front().mCharacter, minion);
     EXPECT_FALSE(ladder->GetInteractionSlot(0)->IsInUse()) << "the slot itself is never taken";
     EXPECT_EQ(ladder->GetFreeInteractionSlots(), 1);
+}
+
+TEST_F(RocketCaveTest, ACaveSlaveSlotWantsAMinionOnlyWhileTheCaveHasRoom) {
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Mouth\nHotspot\nHotspotName=A\nHotspotPosition=0,2,0\n"
+                                  "---\n---\n---\n---\nHealth=100\nNumInteractionSlots=1\n"
+                                  "InteractionReason=CaveSlave\nHotspotName=A\nStartPriority=100\n",
+                                  "14613_Mouth.desc");
+    auto* mouth =
+        dynamic_cast<TEntObject*>(CreateEntity(14613, Tile(3, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+    mouth->AddToGame(Player());
+    mouth->GetCoveredTiles().push_back(Tile(3, 3));
+    auto* order = new TObjectInteractionOrder(mouth, 0);
+    mCave->SetDesiredWorkerCount(0);
+    EXPECT_EQ(order->GetRequiredMinions(), 0) << "the cave wants no slaves";
+    mCave->SetDesiredWorkerCount(1);
+    EXPECT_EQ(order->GetRequiredMinions(), 1);
+    order->Cancel();
 }
 
 } // namespace

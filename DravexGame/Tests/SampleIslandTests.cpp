@@ -1090,6 +1090,8 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheG
     std::vector<int32_t> statuses{transportOf()->GetStatus()};
     std::map<uint32_t, int> outAt; // frame at which each agent got out
     bool savedMidArrival = false;
+    TRecordingSound sound; // hears the boat come, wait and go
+    SetGameAudioSound(&sound);
     for (int frame = 0; frame < 900 && !(statuses.size() > 1 && statuses.back() == 0); ++frame) {
         Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
         timer.Update();
@@ -1111,7 +1113,17 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheG
         }
     }
     Win32ThawPerformanceCounter();
+    SetGameAudioSound(nullptr);
     EXPECT_EQ(statuses, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    const uint32_t surf = TResource::StrToID("Ambient-Island-Surf"), gulls = TResource::StrToID("Ambient-Island-Gulls");
+    std::vector<uint32_t> boat;
+    for (uint32_t id : sound.mPlayed)
+        if (id == surf || id == gulls) boat.push_back(id);
+    EXPECT_EQ(boat, (std::vector<uint32_t>{surf, gulls, surf})) << "travelling in, waiting, travelling off";
+    // The boat coming in and the boat going off fade out (the mid-arrival
+    // load gives the waiting boat a transport that knows no sound of its own).
+    ASSERT_GE(sound.mFades.size(), 2u);
+    for (const auto& [tag, seconds] : sound.mFades) EXPECT_FLOAT_EQ(seconds, 2.0f) << "the landing's SoundFadeTime";
     ASSERT_EQ(outAt.count(802), 1u);
     ASSERT_EQ(outAt.count(803), 1u);
     EXPECT_NEAR((outAt[802] - outAt[803]) / 30.0, 3.0, 0.05) << "the last listed gets out first, 3 s before the next";

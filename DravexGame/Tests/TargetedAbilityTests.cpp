@@ -214,4 +214,34 @@ TEST_F(TargetedAbilityTest, OnlyTheEviscerateBladeDrawsATrailAndItEndsWithTheBla
     order->Cancel();
 }
 
+TEST_F(TargetedAbilityTest, TheEviscerateTrailTurnsRedAndLongerWhileItsOwnerAttacks) {
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Blade\n---\nHealth=10\n---\nItemType=Weapon\n---\n",
+                                  "15505_Blade.desc");
+    auto* order = new TTargetedShotAbility(12, false);
+    TBladeTrail* trail = order->GetBladeTrail();
+    ASSERT_NE(trail, nullptr);
+    trail->AddRef();
+    // Red and 40 quads long while the owner attacks, gold and 30 again after.
+    TEntMinion* owner = AddMinion(kBasic, mPlayer);
+    TEntMinion* victim = AddMinion(kBasic, mPlayer, TVector3(2.0f, 0.0f, 0.0f));
+    Manager().AssignMinion(owner, order);
+    order->GetPriority();
+    EXPECT_EQ(trail->GetNumQuads(), 0) << "unchanged outside the attack phase";
+    owner->SetTarget(victim);
+    owner->SetCombatPhase(kPhaseAttackRanged);
+    order->GetPriority();
+    EXPECT_EQ(trail->GetLeadColour(), 0xC000007Fu);
+    EXPECT_EQ(trail->GetTrailColour(), 0xC0000000u);
+    EXPECT_EQ(trail->GetNumQuads(), 40);
+    owner->SetCombatPhase(kPhaseIdle);
+    order->GetPriority();
+    EXPECT_EQ(trail->GetLeadColour(), 0xFFC0007Fu);
+    EXPECT_EQ(trail->GetTrailColour(), 0xFFC00000u);
+    EXPECT_EQ(trail->GetNumQuads(), 30);
+    owner->SetTarget(nullptr);
+    owner->LeaveOrder();
+    EXPECT_TRUE(trail->IsFinished()) << "the owner gone, the order and its trail end";
+    trail->Release();
+}
+
 } // namespace

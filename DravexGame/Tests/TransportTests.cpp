@@ -32,6 +32,7 @@ using namespace enttest;
 
 constexpr uint32_t kSpawn = 14510, kLandingPad = 14511, kBoat = 14512, kWalker = 14513;
 constexpr uint32_t kBag = 14514, kBriefcase = 14515, kStatue = 14516, kSuperAgent = 14517, kBlade = 15032;
+constexpr uint32_t kRifle = 14530;
 
 // Installs a recording sound for a test; the entities go before it does, so
 // that no transport asks a sound that is gone.
@@ -461,6 +462,48 @@ TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTr
     mAgent->Process();
     EXPECT_FALSE(mAgent->IsWeaponLocked());
     EXPECT_TRUE(weapon->IsDestroyed());
+}
+
+TEST_F(AbilityEffectTest, SpeedHalvesCloseBlowsAndMissesTheRestMayhemSeesEveryTrapAndSensor) {
+    AddDescription(kRifle, "Weapon", "---\nHealth=10\n---\nItemType=Weapon\n---\nRange=20\n");
+    auto* attacker = dynamic_cast<TEntSuperAgent*>(Make(kSuperAgent));
+    attacker->AddToGame(Player(2));
+    auto arm = [&](uint32_t description) {
+        auto* weapon = dynamic_cast<TEntItem*>(Make(description));
+        weapon->AddToGame(Player(2));
+        attacker->AddInventoryItem(weapon, 0, TEntItem::CarriedInHand);
+        attacker->SetCurrentWeapon(weapon);
+    };
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(46));
+    const struct {
+        uint32_t weapon; // 0: no attacker
+        float lost;
+    } cases[] = {{kBlade, 5.0f}, {kRifle, 0.0f}, {0, 0.0f}};
+    for (const auto& c : cases) {
+        if (c.weapon) arm(c.weapon);
+        float before = mAgent->GetScale(kScaleHealth);
+        mAgent->TakeDamage(10.0f, kScaleHealth, c.weapon ? attacker : nullptr, false);
+        EXPECT_FLOAT_EQ(before - mAgent->GetScale(kScaleHealth), c.lost) << c.weapon;
+    }
+    mAgent->EndAbilityEffect();
+    mAgent->Process();
+    float before = mAgent->GetScale(kScaleHealth);
+    mAgent->TakeDamage(10.0f, kScaleHealth, nullptr, false);
+    EXPECT_FLOAT_EQ(before - mAgent->GetScale(kScaleHealth), 10.0f) << "the ability has ended";
+
+    EXPECT_FALSE(mAgent->CanNoticeSensor(nullptr)) << "no group memory, no Smarts";
+    EXPECT_FALSE(mAgent->CanDetectTrap(nullptr));
+    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(43));
+    EXPECT_TRUE(mAgent->CanNoticeSensor(nullptr));
+    EXPECT_TRUE(mAgent->CanDetectTrap(nullptr));
+    mAgent->SetName("Rook");
+    DF_ShowNames = true;
+    TString text;
+    EXPECT_TRUE(mAgent->GetDebugText(text));
+    DF_ShowNames = false;
+    EXPECT_NE(std::string(text.GetData()).find("Ability Active: BaseMayhem"), std::string::npos) << text.GetData();
+    mAgent->EndAbilityEffect();
+    mAgent->Process();
 }
 
 } // namespace

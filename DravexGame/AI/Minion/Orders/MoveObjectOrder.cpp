@@ -1,16 +1,19 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectOrder.h"
 
+#include "DravexGame/Characters/DepotActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -20,6 +23,7 @@
 namespace {
 
 const uint32_t kPackCrate = TResource::StrToID("pack_crate");
+const uint32_t kPickUpHotspot = TResource::StrToID("Pos_Dummy_PickUpItem");
 
 } // namespace
 
@@ -31,8 +35,8 @@ TEntity* TMoveObjectOrder::GetDisplayedObject() const {
 }
 
 TVector3 TMoveObjectOrder::PartnerPosition(TEntity* partner) const {
-    // A crate left in a depot is fetched from the depot's entry point once
-    // the depots keep one; until then from where it stands.
+    // A crate left in a depot is reached through the depot's entry.
+    if (auto* depot = dynamic_cast<TEntDepot*>(GetWorldGrid().GetDepotAt(partner))) return depot->GetEntryPoint();
     return partner->GetPosition();
 }
 
@@ -89,8 +93,14 @@ bool TMoveObjectOrder::Fetch(TEntMinion* minion) {
             minion->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(1)), 0);
             return false;
         }
-        bool inDepot = GetWorldGrid().GetDepotAt(crate) != nullptr;
-        minion->QueueAction(new TCEntityActionPickUpItem(crate, inDepot), 0);
+        if (TEntity* depot = GetWorldGrid().GetDepotAt(crate)) {
+            // Into the depot, the crate taken at once, and out again.
+            minion->QueueAction(new TCEntityActionDepot(depot, TCEntityActionDepot::kApproach), 0);
+            minion->QueueAction(new TCEntityActionPickUpItem(crate, true), 0);
+            minion->QueueAction(new TCEntityActionDepot(depot, TCEntityActionDepot::kLeave), 0);
+        } else {
+            minion->QueueAction(new TCEntityActionPickUpItem(crate, false), 0);
+        }
         mBuildState = 1;
         return false;
     }
@@ -109,7 +119,12 @@ void TMoveObjectOrder::Pack(TEntMinion* minion) {
     TEntObject* blueprint = mBuildObject;
     auto* crate = dynamic_cast<TEntItem*>(
         CreateEntity(kPackedCrate, minion->GetPosition(), minion->GetOrientation(), NewEntityID()));
-    if (crate) crate->AddToGame(source->GetPlayer());
+    if (crate) {
+        crate->AddToGame(source->GetPlayer());
+        // The crate stands where its pick-up point meets the minion.
+        if (THotspot* hotspot = crate->GetDescription()->FindHotspot(kPickUpHotspot))
+            crate->SetPosition(EntityLocalOffsetToWorld(hotspot->mPosition, *crate, minion->GetPosition()));
+    }
     if (source != blueprint) {
         int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         bool hadTiles = source->GetTileBounds(x0, x1, y0, y1);
@@ -121,16 +136,22 @@ void TMoveObjectOrder::Pack(TEntMinion* minion) {
         if (hadTiles) GetWorldGrid().RetileArea(x0 - 1, x1 + 1, y0 - 1, y1 + 1, false);
         for (TEntObject* neighbour : neighbours) neighbour->UpdateBlockingPaths();
         source->GetPatternMatchData() = blueprint->GetPatternMatchData();
-        source->SetPosition(blueprint->GetPosition());
+        source->SetPosOrient(blueprint->GetPosition(), blueprint->GetOrientation());
         source->PlaceOnTiles();
-        source->UpdateTransform();
+    }
+    source->SetMovePartner(crate);
+    if (crate) crate->SetEarmarkedForEntityID(source->GetEntityID());
+    // Already waiting to be moved, the object keeps its order (this one).
+    if (source->GetStatus() != 7) source->SetStatus(7);
+    source->UpdateTransform();
+    if (source != blueprint) {
+        // This order goes on for the source object in place of the one its
+        // new status made; the blueprint keeps neither order nor partner.
+        source->TakeOverManipulationOrder(blueprint);
         blueprint->SetMovePartner(nullptr);
         new TSafeEntityDestroy(blueprint);
         mBuildObject = source;
     }
-    source->SetStatus(7);
-    source->SetMovePartner(crate);
-    if (crate) crate->SetEarmarkedForEntityID(source->GetEntityID());
     mBuildState = 0;
 }
 

@@ -10,7 +10,9 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Maths/RandomMersenne.h"
@@ -22,7 +24,7 @@ TCVar<float> BoredObjectSelectionNoise("BoredObjectSelectionNoise",
 
 namespace {
 
-constexpr int32_t kPartnerWaitSteps = 10;
+constexpr uint32_t kPartnerWaitFrames = 10;
 
 int32_t SlotReason(const TInteractionSlot* slot) { return slot ? slot->GetReason() : ReasonNone; }
 
@@ -75,7 +77,10 @@ int32_t TObjectInteractionOrder::GetAssignedPriority() {
 int32_t TObjectInteractionOrder::GetRequiredMinions() {
     TInteractionSlot* slot = GetSlot();
     if (!slot || slot->IsInUse() || slot->mBlocked || !slot->IsHotspotReachable()) return 0;
-    // A rocket cave's room for slaves is asked once the caves are in.
+    if (slot->GetReason() == CaveSlave) {
+        TEntRocketCave* cave = GetCurrentRocketCave();
+        if (!cave || !cave->HasRoomForSlave()) return 0;
+    }
     return 1;
 }
 
@@ -228,12 +233,12 @@ bool TTrainingOrder::Process(TEntMinion* minion) {
     TTrainingOrder* partner = GetPartnerOrder();
     if (!partner) return true;
     if (partner->mAssignedMinions.empty()) {
-        // The partner's minion has a few steps to arrive.
+        // The partner's minion has a few frames to arrive.
         if (!mWaiting) {
             mWaiting = true;
-            mWaitedSteps = 0;
+            mWaitStart = TScreen::FrameNumber();
         }
-        return ++mWaitedSteps > kPartnerWaitSteps;
+        return TScreen::FrameNumber() - mWaitStart > kPartnerWaitFrames;
     }
     return TObjectInteractionOrder::Process(minion);
 }

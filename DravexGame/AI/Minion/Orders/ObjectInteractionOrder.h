@@ -76,7 +76,7 @@ private:
     TTrainingOrder* mPartner = nullptr; // counted
     TEntMinion* mNominee = nullptr;     // counted
     bool mWaiting = false;
-    int32_t mWaitedSteps = 0;
+    uint32_t mWaitStart = 0; // screen frame the wait began
 };
 
 // The slot orders of an object, for the object's slot list.

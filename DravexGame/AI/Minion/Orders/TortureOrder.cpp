@@ -183,6 +183,14 @@ TVector3 TTortureOrder::SlotPosition(int32_t slot) const {
                    : (mTortureObject ? mTortureObject->GetPosition() : TVector3(0.0f, 0.0f, 0.0f));
 }
 
+TVector3 TTortureOrder::SlotDirection(int32_t slot) const {
+    TInteractionSlot* s = mTortureObject ? mTortureObject->GetInteractionSlot(slot) : nullptr;
+    THotspot* hotspot = s && mTortureObject->GetDescription()
+                            ? mTortureObject->GetDescription()->FindHotspot(s->GetDescription()->mHotspotName)
+                            : nullptr;
+    return hotspot ? EntityLocalDirectionToWorld(*hotspot, *mTortureObject) : TVector3(0.0f, 0.0f, 0.0f);
+}
+
 bool TTortureOrder::IsSlotReachable(int32_t slot) const {
     TGridTile* tile = WorldToTile(SlotPosition(slot));
     return tile && GetWorldGrid().ArePositionsConnected(tile->mCentre, ReferencePoint(), 1);
@@ -335,7 +343,9 @@ bool TTortureOrder::StepPlace(TEntMinion* minion, bool slotsFree) {
             allPlaced = false;
             continue;
         }
-        TVector3 ahead = mTortureObject->GetPosition();
+        // Each torturer looks the way its slot's hotspot points.
+        TVector3 direction = SlotDirection(mTorturerSlots[i]);
+        TVector3 ahead(place.x + direction.x, place.y + direction.y, place.z + direction.z);
         if (NeedsToTurnToFace(torturer, ahead)) torturer->QueueAction(new TCEntityActionTurnToFace(ahead), 0);
     }
     return allPlaced && slotsFree;
@@ -441,7 +451,7 @@ void TTortureOrder::Cancel() {
 bool TTortureOrder::AllowsRecovery(TEntCharacter* character) {
     if (!character || character->IsInteracting() || (mPhase == kTorturing && character->HasActions())) return false;
     for (TEntMinion* minion : mAssignedMinions)
-        if (GroundDistanceSquared(minion->GetPosition(), character->GetPosition()) < kRecoveryDistanceSq) return false;
+        if (GroundDistanceSquared(minion->GetPosition(), character->GetPosition()) <= kRecoveryDistanceSq) return false;
     return true;
 }
 

@@ -76,6 +76,8 @@ private:
     bool IsSuperAgentVictim() const;
     TVector3 ReferencePoint() const;
     TVector3 SlotPosition(int32_t slot) const;
+    // The way the slot's hotspot points, in the world.
+    TVector3 SlotDirection(int32_t slot) const;
     bool IsSlotReachable(int32_t slot) const;
     // Step 4 of the phases before torturing; false when a booked slot is
     // held by someone else.

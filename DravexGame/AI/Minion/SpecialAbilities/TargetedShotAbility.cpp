@@ -88,6 +88,22 @@ void TTargetedShotAbility::EndBladeTrail() {
     mBladeTrail = nullptr;
 }
 
+int32_t TTargetedShotAbility::GetPriority() {
+    TEntMinion* owner = GetOwner();
+    if (owner && mBladeTrail) {
+        bool attacking = owner->IsInAttackPhase();
+        if (attacking && !mWasInAttackPhase) {
+            mBladeTrail->SetColours(0xC000007Fu, 0xC0000000u);
+            mBladeTrail->SetNumQuads(40);
+        } else if (!attacking && mWasInAttackPhase) {
+            mBladeTrail->SetColours(0xFFC0007Fu, 0xFFC00000u);
+            mBladeTrail->SetNumQuads(30);
+        }
+        mWasInAttackPhase = attacking;
+    }
+    return TTargetedAbility::GetPriority();
+}
+
 bool TTargetedShotAbility::Process(TEntMinion* minion) {
     if (TTargetedAbility::Process(minion)) return true;
     if (mAttackOver) return false;

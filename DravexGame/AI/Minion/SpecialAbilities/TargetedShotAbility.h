@@ -31,6 +31,9 @@ public:
     int32_t GetOrderType() const override { return 24; }
     TString GetName() const override { return "Targeted Shot"; }
     TString GetStatusText(TEntMinion*) const override { return LookupStatusText("STATUS_TARGETEDSHOTABILITY"); }
+    // Also turns the Eviscerate trail red and long while the henchman is in
+    // its attack phase, gold and short again once it leaves it.
+    int32_t GetPriority() override;
     bool Process(TEntMinion* minion) override;
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
@@ -60,6 +63,7 @@ private:
     TBladeTrail* mBladeTrail = nullptr; // counted
     uint32_t mLoadedWeaponID = 0;
     int32_t mAbility;
+    bool mWasInAttackPhase = false;
 };
 
 // Registers the order's creator for each of its four abilities.
