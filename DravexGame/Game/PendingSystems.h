@@ -30,7 +30,6 @@ void SetPendingTrace(TPendingTrace trace);
 // --- Start-up and shutdown ---
 void RegisterGameResourceTypes();
 void UnregisterGameResourceTypes();
-void RegisterCommandShortcuts();
 void InitialiseDisplayOptions();
 bool StartInputDevices();
 void StopInputDevices();
