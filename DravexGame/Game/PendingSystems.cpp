@@ -103,13 +103,6 @@ bool AnyInputPressed() {
 void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
-// game dialogs: the movie description file (TMDFile); here the name is the movie
-bool ReadMovieDescription(const char* name, TMovieDescription& description) {
-    Trace(__func__);
-    description = TMovieDescription();
-    description.MovieFilename = name ? name : "";
-    return true;
-}
 uint32_t PlaySound(uint32_t soundID) {
     Trace(__func__);
     return GetGameAudioSound().Play(soundID);
