@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
@@ -107,7 +108,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"CycleHenchmenBackwards", "Tab", Nothing},
     // "Game"
     {"QuickLoad", "Control Q", Nothing},
-    {"QuickSave", "Control S", Nothing},
+    {"QuickSave", "Control S", QuickSave},
     {"SaveScreenShot", "Shift Control Print Screen", Nothing},
     // "Dialogs"
     {"SummonMinionDialog", "F3", Nothing},
