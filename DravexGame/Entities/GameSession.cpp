@@ -139,14 +139,14 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
     if (mask & 0x0200) mFeatures[3] = on;
     if (mask & 0x0400) mFeatures[4] = on;
     if (mask & 0x0800) mFeatures[5] = on;
-    if (mask & 0x1000) GuiGlobalFeatureSwitch = on;
+    if (mask & 0x1000) mSavingAllowed = on;
 }
 
 void TGameSession::ResetGuiFeatures() {
     static const bool kDefaults[kFeatureCount] = {true, true, true, false, true, false};
     for (int i = 0; i < kFeatureCount; ++i) mFeatures[i] = kDefaults[i];
     for (int i = 0; i < 6; ++i) HudGlobals[i] = i != 0;
-    GuiGlobalFeatureSwitch = true;
+    mSavingAllowed = true;
     if (TWorldGuiController* controller = GetGuiController()) controller->mFeatureSwitch = true;
     DF_SolidTop = false;
 }

@@ -83,12 +83,16 @@ public:
     // back to their defaults.
     void ResetGuiFeatures();
     bool GetGuiFeature(int index) const { return index >= 0 && index < kFeatureCount && mFeatures[index]; }
+    // The 0x1000 feature: whether the player may save the game.
+    bool IsSavingAllowed() const { return mSavingAllowed; }
+    void SetSavingAllowed(bool allowed) { mSavingAllowed = allowed; }
 
     // Once per game frame: the lighting manager, then the island transfer.
     void Process();
 
 private:
     bool mFeatures[kFeatureCount];
+    bool mSavingAllowed = true;
     TDifficultySettings* mDifficulty = nullptr;
     TLibVector<TPlayer*> mPlayers;
     TPlayer* mLocalPlayer = nullptr;

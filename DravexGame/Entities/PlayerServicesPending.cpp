@@ -22,7 +22,6 @@ TCutSceneUIState& GetCutSceneUIState() {
 
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
-bool GuiGlobalFeatureSwitch = true;
 
 void TLightingManager::Release() {
     if (--mRefCount == 0) delete this;

@@ -36,9 +36,8 @@ class TPlayer;
 // The configuration option that lets the 0x0001 feature also set the
 // controller's second input flag.
 extern bool GuiFeatureInputOption;
-// The HUD's six globals and the global 0x1000 switch.
+// The HUD's six globals.
 extern bool HudGlobals[6];
-extern bool GuiGlobalFeatureSwitch;
 
 // The cut-scene state, shown in the "CutSceneDialog" and playing full-screen
 // videos; it has no name of its own.

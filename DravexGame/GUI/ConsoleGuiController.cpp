@@ -1,6 +1,6 @@
 #include "DravexGame/GUI/ConsoleGuiController.h"
 
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConsole.h"
 #include "TarnBase/General/WindowSystem.h"
@@ -31,7 +31,7 @@ void TConsoleGuiController::ProcessGuiMouse() {
 }
 
 uint32_t TConsoleGuiController::ProcessGuiKeyboard() {
-    if (InteractionPending::IsShortcutDown("ToggleConsole") && UsesConsole()) {
+    if (WasGameShortcutPressed(GS_ToggleConsole) && UsesConsole()) {
         ToggleConsole();
         GetWindowSystem().FlushKeyMessages();
         return 1;

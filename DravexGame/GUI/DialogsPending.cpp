@@ -37,16 +37,6 @@ std::vector<bool>& GetObjectiveFeedbackCalls() {
 
 void SetObjectiveFeedbackVisible(bool subObjective) { GetObjectiveFeedbackCalls().push_back(subObjective); }
 
-namespace {
-std::string& SuggestedSaveName() {
-    static std::string name;
-    return name;
-}
-} // namespace
-
-void SetSuggestedSaveName(const char* name) { SuggestedSaveName() = name ? name : ""; }
-const std::string& GetSuggestedSaveName() { return SuggestedSaveName(); }
-
 std::vector<TGameEndingState>& GetPushedGameEndingStates() {
     static std::vector<TGameEndingState> states;
     return states;
@@ -58,7 +48,6 @@ void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float co
 
 void ResetObjectiveDialogsPending() {
     GetObjectiveFeedbackCalls().clear();
-    SuggestedSaveName().clear();
     GetPushedGameEndingStates().clear();
 }
 

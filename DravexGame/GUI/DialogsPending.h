@@ -1,9 +1,8 @@
 #pragma once
 // The least of the game dialogs that the characters and the objectives call
 // until the dialogs are built: the minimap's blips for the current frame,
-// the HUD's minion-count refresh flag, the objectives feedback, the load and
-// save dialog's suggested save name and the game-ending UI state (each kept
-// so that tests see it).
+// the HUD's minion-count refresh flag, the objectives feedback and the
+// game-ending UI state (each kept so that tests see it).
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -49,10 +48,6 @@ void ResetMiniMapBlips();
 void SetObjectiveFeedbackVisible(bool subObjective);
 std::vector<bool>& GetObjectiveFeedbackCalls();
 
-// The name the load and save dialog offers for the next save.
-void SetSuggestedSaveName(const char* name);
-const std::string& GetSuggestedSaveName();
-
 // The game-ending UI state pushed on the controller (keeping its stack): it
 // counts its seconds down and, left in mode 1, returns to the front end.
 struct TGameEndingState {
@@ -63,7 +58,7 @@ struct TGameEndingState {
 void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float countdown);
 std::vector<TGameEndingState>& GetPushedGameEndingStates();
 
-// The three above back to their start.
+// The two above back to their start.
 void ResetObjectiveDialogsPending();
 
 // The windowed video dialog: a task of the special-effects globals while its

@@ -3,6 +3,7 @@
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/GameAudio.h"
@@ -25,7 +26,7 @@ void TGameGuiController::Update() {
     // interface; until then the requests are only taken.
     if (IsLevelInPlay()) mRefreshFlags = 0;
     TWorldGuiController::Update();
-    InteractionPending::SetShortcutCategoryEnabled("Debug", df_EnableDebugCommands);
+    GetShortcutManager().SetCategoryEnabled("Debug", df_EnableDebugCommands);
 }
 
 uint32_t TGameGuiController::ProcessGuiKeyboard() {

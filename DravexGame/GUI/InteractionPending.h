@@ -1,7 +1,6 @@
 #pragma once
 // The least of the player-interaction systems that the GUI controller and
-// the UI states call until they are built: the game shortcut table with its
-// shortcut manager, the tutorial's leave question, and the UI
+// the UI states call until they are built: the tutorial's leave question, and the UI
 // states of the later modes and screens (placing, statistics, context
 // menus, in-game screens, the world map). Each keeps what it is told so
 // that tests can see it and script it.
@@ -9,22 +8,9 @@
 #include <string>
 #include <vector>
 
-class TKeyboardBuffer;
 class TUIState;
 
 namespace InteractionPending {
-
-// --- Game shortcuts ---
-// A polled game shortcut ("ToggleConsole", "ShowTooltip", "ZoomIn" ...)
-// held down now / gone down this frame. Names compare without case.
-bool IsShortcutHeld(const char* name);
-bool IsShortcutDown(const char* name);
-void SetShortcutState(const char* name, bool held, bool down);
-// The shortcut manager's pass over the keyboard buffer; counted.
-void ProcessShortcutKeys(TKeyboardBuffer* buffer);
-int GetShortcutPassCount();
-void SetShortcutCategoryEnabled(const char* category, bool enabled);
-bool IsShortcutCategoryEnabled(const char* category);
 
 // --- Tutorial ---
 // The question whether to leave the tutorial; counted.

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
@@ -29,23 +30,23 @@ bool TUIState::HandleMessage(TGuiMessage* message) { return HandleUIStateMessage
 namespace {
 
 struct TCameraShortcut {
-    const char* Name;
+    int32_t Index;
     uint32_t Bit;
 };
 
 constexpr TCameraShortcut CameraShortcuts[] = {
-    {"ZoomIn", TWorldGuiController::InputWheelUp},
-    {"ZoomOut", TWorldGuiController::InputWheelDown},
-    {"MoveForwards", TWorldGuiController::InputMoveForwards},
-    {"MoveBackwards", TWorldGuiController::InputMoveBackwards},
-    {"MoveLeft", TWorldGuiController::InputMoveLeft},
-    {"MoveRight", TWorldGuiController::InputMoveRight},
-    {"LookUp", TWorldGuiController::InputLookUp},
-    {"LookDown", TWorldGuiController::InputLookDown},
-    {"LookLeft", TWorldGuiController::InputLookLeft},
-    {"LookRight", TWorldGuiController::InputLookRight},
-    {"MouseLook", TWorldGuiController::InputMouseLook},
-    {"SlowMovement", TWorldGuiController::InputSlowMovement},
+    {GS_ZoomIn, TWorldGuiController::InputWheelUp},
+    {GS_ZoomOut, TWorldGuiController::InputWheelDown},
+    {GS_MoveForwards, TWorldGuiController::InputMoveForwards},
+    {GS_MoveBackwards, TWorldGuiController::InputMoveBackwards},
+    {GS_MoveLeft, TWorldGuiController::InputMoveLeft},
+    {GS_MoveRight, TWorldGuiController::InputMoveRight},
+    {GS_LookUp, TWorldGuiController::InputLookUp},
+    {GS_LookDown, TWorldGuiController::InputLookDown},
+    {GS_LookLeft, TWorldGuiController::InputLookLeft},
+    {GS_LookRight, TWorldGuiController::InputLookRight},
+    {GS_MouseLook, TWorldGuiController::InputMouseLook},
+    {GS_SlowMovement, TWorldGuiController::InputSlowMovement},
 };
 
 } // namespace
@@ -53,7 +54,7 @@ constexpr TCameraShortcut CameraShortcuts[] = {
 bool TUIState::ProcessKeys(TWorldGuiController* controller) {
     if (!controller || !controller->IsInputEnabled() || controller->GetKeyboardFocus()) return true;
     for (const TCameraShortcut& shortcut : CameraShortcuts)
-        if (InteractionPending::IsShortcutHeld(shortcut.Name)) controller->SetInputFlags(shortcut.Bit);
+        if (IsGameShortcutDown(shortcut.Index)) controller->SetInputFlags(shortcut.Bit);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The world controller's mouse and keyboard passes: the tutorial's click
 // filter, the mouse-button trackers, the wheel and the top UI state's keys.
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -83,8 +84,8 @@ uint32_t TWorldGuiController::ProcessGuiKeyboard() {
     TUIState* top = GetUIState(-1);
     const bool shortcuts = top ? top->ProcessKeys(this) : true;
     if (!mKeyFocus && mShortcutsEnabled && IsInputEnabled()) {
-        if (InteractionPending::IsShortcutDown("ShowTooltip")) ShowToolTip();
-        if (shortcuts) InteractionPending::ProcessShortcutKeys(mKeyboardBuffer);
+        if (WasGameShortcutPressed(GS_ShowTooltip)) ShowToolTip();
+        if (shortcuts && mKeyboardBuffer) GetShortcutManager().ProcessKeys(*mKeyboardBuffer);
     }
     return TConsoleGuiController::ProcessGuiKeyboard();
 }

@@ -1,3 +1,4 @@
+#include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/Game/AppStates.h"
 
 #include "DravexGame/Game/CloseRequest.h"
@@ -48,7 +49,7 @@ bool CutScenesEnabled() {
     return !variable || variable->GetValue().Compare("true", false) == 0;
 }
 
-uint32_t SoundID(const std::string& name) { return name.empty() ? 0 : TResource::StrToID(name.c_str()); }
+uint32_t SoundID(const TString& name) { return name.IsEmpty() ? 0 : TResource::StrToID(name.GetData()); }
 
 void StopIntroSounds() {
     if (g_Intro.MixerID) Pending::RestoreMixerSnapshot();
@@ -82,17 +83,18 @@ void PlayLogoSound() {
 void PlayNextMovie() {
     const auto& movies = GetIntroMovieList();
     const char* name = movies[g_Intro.NextMovie++].GetData();
-    TMovieDescription description;
-    Pending::ReadMovieDescription(name, description);
-    g_Intro.Decoder->PlayMovie(description.MovieFilename.c_str());
+    TMDFile description;
+    description.Load(name);
+    g_Intro.Decoder->PlayMovie(description.MovieFilename.GetData());
     RunReport("Intro movie %s", name);
     g_Intro.MixerID = SoundID(description.Mixer);
     if (g_Intro.MixerID) Pending::SetMixerOverride(g_Intro.MixerID);
     if (TString(name).Compare(kLogoMovie, false) == 0) {
         PlayLogoSound();
     } else {
+        const TString* soundtracks[3] = {&description.Soundtrack, &description.Soundtrack2, &description.Soundtrack3};
         for (int i = 0; i < 3; ++i)
-            if (uint32_t id = SoundID(description.Soundtrack[i])) g_Intro.SoundTags[i] = Pending::PlaySound(id);
+            if (uint32_t id = SoundID(*soundtracks[i])) g_Intro.SoundTags[i] = Pending::PlaySound(id);
     }
     if (TGameApplication* application = GetGameApplication()) {
         application->ShowSplashScreen("");

@@ -1,3 +1,5 @@
+#include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/Game/GameVersion.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/GameApplication.h"
@@ -188,7 +190,7 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
         return true;
     }
 
-    Pending::RegisterCommandShortcuts();
+    RegisterGameShortcuts();
     Pending::InitialiseDisplayOptions();
     ShowSplashScreen(config->Backdrops[TGameConfig::BackdropLoading].GetData());
     for (int i = 0; i < kSplashFrames; ++i)
@@ -345,6 +347,7 @@ void TGameApplication::ApplicationShutdown() {
     if (!null) m_ResourceSources.StopCompiling();
     // The backdrop's image set is a resource: it goes before the manager.
     ReleaseSplashScreen();
+    DestroyShortcutManager();
     Pending::UnregisterGameResourceTypes();
     GetResourceManager().UnregisterFactory(TStringTable::mFactory);
     GetResourceManager().Shutdown();

@@ -13,6 +13,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/ShortcutFiles.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/LevelLoading.h"
 #include "DravexGame/Game/TaskFramework.h"
@@ -46,14 +47,13 @@ void SetPendingTrace(TPendingTrace trace) { g_Trace = trace; }
 void RegisterGameResourceTypes() {
     Trace(__func__);
     GetResourceManager().RegisterFactory(TPatternSet::mFactory);
+    RegisterShortcutResourceTypes();
 }
 void UnregisterGameResourceTypes() {
     Trace(__func__);
     GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
+    UnregisterShortcutResourceTypes();
 }
-void RegisterCommandShortcuts() {
-    Trace(__func__);
-} // player interaction: the command shortcuts with their default keys
 void InitialiseDisplayOptions() {
     Trace(__func__);
     GetGameOptions().InitialiseDisplay();
@@ -103,13 +103,6 @@ bool AnyInputPressed() {
 void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
-// game dialogs: the movie description file (TMDFile); here the name is the movie
-bool ReadMovieDescription(const char* name, TMovieDescription& description) {
-    Trace(__func__);
-    description = TMovieDescription();
-    description.MovieFilename = name ? name : "";
-    return true;
-}
 uint32_t PlaySound(uint32_t soundID) {
     Trace(__func__);
     return GetGameAudioSound().Play(soundID);

@@ -12,15 +12,6 @@
 
 class T2DWorld;
 
-// A movie description: the movie file, up to three soundtracks, the mixer
-// snapshot and the letter-box height.
-struct TMovieDescription {
-    std::string MovieFilename;
-    std::string Soundtrack[3];
-    std::string Mixer;
-    float LetterBoxHeight = 1.0f;
-};
-
 namespace Pending {
 
 // Tests follow the order of the calls: each call reports its name.
@@ -30,7 +21,6 @@ void SetPendingTrace(TPendingTrace trace);
 // --- Start-up and shutdown ---
 void RegisterGameResourceTypes();
 void UnregisterGameResourceTypes();
-void RegisterCommandShortcuts();
 void InitialiseDisplayOptions();
 bool StartInputDevices();
 void StopInputDevices();
@@ -47,7 +37,6 @@ bool AnyInputPressed();
 void RestoreNumLock();
 
 // --- Intro movies ---
-bool ReadMovieDescription(const char* name, TMovieDescription& description);
 uint32_t PlaySound(uint32_t soundID);
 void SetSoundPan(uint32_t tag, float pan);
 void StopSound(uint32_t tag);

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
@@ -112,7 +113,7 @@ void TObjectiveList::SetStatus(uint32_t id, int32_t status, uint32_t parentID) {
 
 void TObjectiveList::OnAvailable(uint32_t id) {
     TString saveName;
-    if (GetObjectiveSaveFile(id, saveName)) SetSuggestedSaveName(saveName.GetData());
+    if (GetObjectiveSaveFile(id, saveName)) RequestSave(saveName.GetData());
     mNewObjectives = true;
 }
 

@@ -282,6 +282,9 @@ void Record(const char* call) { g_Calls.push_back(call); }
 
 TEST_F(GameApplicationTest, LogoMovieStartsItsStereoSoundAndMoviesEndOnTheirOwn) {
     Write("Resource/IntroMovies.txt", "MorvikLogo.md\n");
+    Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
+                                                  "PATHRULE \"./<*.md>\" Tag=\"$1\" Type=\"TIniFile\"\n");
+    Write("Resource/MorvikLogo.md", "ClassName=TMDFile\nMovieFilename=MorvikLogo.bik\n");
     Prepare("[State]\nStartupState=0\n");
     g_Calls.clear();
     Pending::SetPendingTrace(Record);

@@ -8,6 +8,8 @@
 #include "DravexGame/GUI/CameraView.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameShortcuts.h"
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
@@ -355,15 +357,27 @@ TEST_F(GameGuiControllerTest, EscapeGoesBackOncePerPress) {
     EXPECT_EQ(mController.GetUIState(-1), &b);
 }
 
+static int g_ShortcutRuns = 0;
+
 TEST_F(GameGuiControllerTest, HeldCameraShortcutsRequestCameraMovesAndShortcutsRun) {
+    SetShortcutKeyboardBuffer(&mBuffer);
+    RegisterPolledShortcuts();
+    GetShortcutManager().AddCallbackShortcut(
+        "Count", "Game", [] { ++g_ShortcutRuns; }, TKeyCombination(30, 0, 0, 0));
+    g_ShortcutRuns = 0;
     mController.PushUIState(&state, -1);
-    InteractionPending::SetShortcutState("zoomin", true, false);
-    InteractionPending::SetShortcutState("LookLeft", true, true);
-    InteractionPending::SetShortcutState("MoveRight", false, false);
+    // Shift with the up and left arrows: zoom in and look left, not move.
+    mKeyboard.KeyDown(KEY_LSHIFT);
+    mKeyboard.KeyDown(KEY_UP);
+    mKeyboard.KeyDown(KEY_LEFT);
+    mBuffer.SetModifierState();
     mController.ProcessGuiKeyboard();
     EXPECT_EQ(mController.GetInputFlags(),
               uint32_t(TWorldGuiController::InputWheelUp | TWorldGuiController::InputLookLeft));
-    EXPECT_EQ(InteractionPending::GetShortcutPassCount(), 1);
+    mKeyboard.KeyUp(KEY_LSHIFT);
+    mKeyboard.KeyDown(30);
+    mController.ProcessGuiKeyboard();
+    EXPECT_EQ(g_ShortcutRuns, 1);
 
     // Locked input requests no camera move and runs no shortcut; the
     // camera of a shown world took the last requests.
@@ -371,10 +385,13 @@ TEST_F(GameGuiControllerTest, HeldCameraShortcutsRequestCameraMovesAndShortcutsR
     mController.Update();
     GetWorldGrid().Reset();
     mController.SetInputEnabled(false);
+    mKeyboard.TypeKey(30);
     mController.ProcessGuiKeyboard();
     EXPECT_EQ(mController.GetInputFlags(), 0u);
-    EXPECT_EQ(InteractionPending::GetShortcutPassCount(), 1);
+    EXPECT_EQ(g_ShortcutRuns, 1);
     mController.SetInputEnabled(true);
+    DestroyShortcutManager();
+    SetShortcutKeyboardBuffer(nullptr);
 }
 
 TEST_F(GameGuiControllerTest, MiddleButtonDragsTheCameraByDefault) {

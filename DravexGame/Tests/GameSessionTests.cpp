@@ -62,12 +62,14 @@ TEST_F(GameSessionTest, GuiFeatureBytesFollowTheirBitsAndReset) {
     session.SetGuiFeatures(0x0C, true);
     const bool expected[6] = {true, true, false, false, false, false};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), expected[i]) << i;
+    session.SetGuiFeatures(0x1000, false);
+    EXPECT_FALSE(session.IsSavingAllowed());
     session.ResetGuiFeatures();
     const bool reset[6] = {true, true, true, false, true, false};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(session.GetGuiFeature(i), reset[i]) << i;
     EXPECT_FALSE(HudGlobals[0]);
     EXPECT_TRUE(HudGlobals[5]);
-    EXPECT_TRUE(GuiGlobalFeatureSwitch);
+    EXPECT_TRUE(session.IsSavingAllowed());
 }
 
 TEST_F(GameSessionTest, GuiFeatureSwitchesReachTheControllerAndTheWorldMap) {

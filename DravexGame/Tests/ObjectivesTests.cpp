@@ -3,6 +3,7 @@
 // record, and the objective details table.
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
@@ -298,6 +299,7 @@ class ObjectiveSaveNameTest : public ObjectiveDetailsTest {
 protected:
     void TearDown() override {
         ResetObjectiveDialogsPending();
+        CancelPendingSave();
         GetATNManager()->ClearEvents();
         ObjectiveDetailsTest::TearDown();
     }
@@ -307,11 +309,11 @@ TEST_F(ObjectiveSaveNameTest, AnObjectiveMadeAvailableSuggestsItsSaveName) {
     MountFiles("Mike mike.xml\nOscar\n", "Mike_SAVEFILE\n<BEGIN>\nmike_save\n<END>\n");
     TObjectiveList list;
     list.SetStatus(ID("Oscar"), 1, 0);
-    EXPECT_EQ(GetSuggestedSaveName(), "");
+    EXPECT_EQ(GetPendingSaveName(), TString(""));
     list.SetStatus(ID("Mike"), 2, 0);
-    EXPECT_EQ(GetSuggestedSaveName(), "") << "only making it available suggests the name";
+    EXPECT_EQ(GetPendingSaveName(), TString("")) << "only making it available suggests the name";
     list.SetStatus(ID("Mike"), 1, 0);
-    EXPECT_EQ(GetSuggestedSaveName(), "mike_save");
+    EXPECT_EQ(GetPendingSaveName(), TString("mike_save"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Middleware/TarnInput/Keyboard.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -38,16 +40,19 @@ constexpr TKeyName KeyNames[] = {
     {KEY_RCONTROL, "Right Ctrl"},
     {KEY_RMENU, "Right Alt"},
     {KEY_HOME, "Home"},
-    {KEY_UP, "Up"},
+    {KEY_UP, "Up Arrow"},
     {KEY_PRIOR, "Page Up"},
-    {KEY_LEFT, "Left"},
-    {KEY_RIGHT, "Right"},
+    {KEY_LEFT, "Left Arrow"},
+    {KEY_RIGHT, "Right Arrow"},
     {KEY_END, "End"},
-    {KEY_DOWN, "Down"},
+    {KEY_DOWN, "Down Arrow"},
     {KEY_NEXT, "Page Down"},
     {KEY_INSERT, "Insert"},
     {KEY_DELETE, "Delete"},
     {KEY_LWIN, "Win"},
+    {KEY_BACKSLASH, "#"},
+    {KEY_ADD, "+"},
+    {KEY_SYSRQ, "Print Screen"},
     {KEY_RWIN, "Right Win"},
 };
 
@@ -75,11 +80,14 @@ void TKeyboard::KeyDown(TKey key) {
     mTyped.push_back(key);
     mEvents.push_back({key, true});
     mPressedSincePoll = true;
+    mDownSincePoll[key] = true;
 }
 
 void TKeyboard::Poll() {
     mAnyPressed = mPressedSincePoll;
     mPressedSincePoll = false;
+    std::copy(std::begin(mDownSincePoll), std::end(mDownSincePoll), std::begin(mWentDown));
+    std::fill(std::begin(mDownSincePoll), std::end(mDownSincePoll), false);
 }
 
 void TKeyboard::ResetStatus() {

@@ -20,8 +20,11 @@ enum : TKey {
     KEY_LSHIFT = 42,
     KEY_RSHIFT = 54,
     KEY_LMENU = 56,
+    KEY_BACKSLASH = 43, // "#" on a UK layout
     KEY_SPACE = 57,
+    KEY_ADD = 78, // the keypad's "+"
     KEY_RCONTROL = 157,
+    KEY_SYSRQ = 183,
     KEY_RMENU = 184,
     KEY_HOME = 199,
     KEY_UP = 200,
@@ -50,6 +53,8 @@ public:
     static constexpr int NumKeys = 256;
 
     bool IsKeyDown(TKey key) const { return Valid(key) && mDown[key]; }
+    // The key went down between the last two polls (this frame).
+    bool WentDown(TKey key) const { return Valid(key) && mWentDown[key]; }
     // The modifier mask of the keys held now (either Ctrl, Shift, Alt, Win).
     uint32_t GetModifierState() const;
 
@@ -78,6 +83,8 @@ public:
 
 private:
     bool mDown[NumKeys] = {};
+    bool mDownSincePoll[NumKeys] = {};
+    bool mWentDown[NumKeys] = {};
     std::vector<TKey> mTyped;
     std::vector<TKeyboardEvent> mEvents;
     bool mPressedSincePoll = false;

@@ -137,7 +137,7 @@ TEST(ShortcutRegistry, ShortcutStringsNameModifiersThenTheKey) {
         {KEY_RETURN, 0, "Return"},
         {25, MOD_CTRL, "Ctrl+P"},
         {59, MOD_SHIFT | MOD_ALT, "Shift+Alt+F1"},
-        {KEY_UP, 15, "Ctrl+Shift+Alt+Win+Up"},
+        {KEY_UP, 15, "Ctrl+Shift+Alt+Win+Up Arrow"},
         {KEY_SPACE, MOD_WIN, "Win+Space"},
     };
     for (const TCase& c : cases) {
@@ -268,7 +268,7 @@ TEST_F(KeyboardShortcutsTest, SavesRecordsThenAListingAndReadsThemBackEqual) {
                         mGame +
                         "\nKey=25\nModifierState=5\n\n"
                         "----------KEY MAPPINGS----------\n"
-                        "Key 0: ZoomIn\nShift+Up: Scroll\nCtrl+Alt+P: Pause\n"
+                        "Key 0: ZoomIn\nShift+Up Arrow: Scroll\nCtrl+Alt+P: Pause\n"
                         "---------END MAPPINGS----------\n");
 
     TKeyboardShortcuts loaded;

@@ -1,0 +1,266 @@
+#include "DravexGame/GUI/GameShortcuts.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/ShortcutFiles.h"
+#include "DravexGame/GUI/ShortcutManager.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/GameTimer.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <cstdio>
+
+extern TCVar<bool> DF_CameraConstraints;
+extern TCVar<bool> df_EnableDebugCommands;
+
+namespace {
+
+TPolledShortcut* g_Polled[GS_NumPolled] = {};
+uint32_t g_PolledGeneration = 0; // the manager that owns them
+
+const TPolledShortcut* Polled(int32_t index) {
+    if (index < 0 || index >= GS_NumPolled || g_PolledGeneration != GetShortcutManagerGeneration()) return nullptr;
+    return g_Polled[index];
+}
+
+struct TCommandRow {
+    const char* name;
+    const char* key;
+    TCallbackShortcut::TFunction handler;
+};
+
+void Invert(TCVar<bool>& variable) { variable = !variable; }
+
+TWorldGuiController* Controller() { return GetGameGuiController(); }
+
+// --- Handlers ---
+// Those whose systems (selection, cursor pick, dialogs, effects, law
+// agencies) are not in the game yet are registered with their names and
+// keys and do nothing when run.
+void Nothing() {}
+
+void CentreCameraOnDravex() {
+    if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
+}
+
+void Pause() {
+    TGameTimer& timer = GetGameTimer();
+    if (timer.IsPlayerPaused())
+        timer.PlayerUnpause();
+    else
+        timer.PlayerPause();
+}
+
+void ToggleSolidTop() {
+    Invert(DF_SolidTop);
+    Invert(DF_CameraConstraints);
+}
+void AlwaysTripSensors() { Invert(DF_AlwaysTripSensors); }
+void AlwaysTripTraps() {
+    Invert(DF_TrapDetectSucceed);
+    Invert(DF_TrapDetectFail);
+}
+void Step() { GetGameTimer().Step(); }
+void ToggleDebugCommands() { Invert(df_EnableDebugCommands); }
+
+template <int N>
+void StoreView() {
+    GetGameCamera().StoreUserView(N);
+}
+
+template <int N>
+void RestoreView() {
+    TWorldGuiController* controller = Controller();
+    TGameCamera& camera = GetGameCamera();
+    const TCameraView* view = camera.GetUserView(N);
+    if (!controller || !view) return;
+    const bool entity = view->mKind == TCameraView::Entity;
+    if (entity || camera.GetFollowedEntity() || !controller->IsMainWorldVisible())
+        controller->PopToUIState(&GetDefaultUIState());
+    if (!entity) {
+        camera.RecallUserView(N);
+        return;
+    }
+    TEntity* followed = view->mEntity;
+    if (!followed || followed->IsDestroyed()) {
+        const_cast<TCameraView*>(view)->Clear();
+        return;
+    }
+    if (auto* game = dynamic_cast<TGameGuiController*>(controller)) game->PostEntityStatsRequest(followed, true, false);
+}
+
+constexpr TCommandRow CommandsBeforePolled[] = {
+    // "ObjectsAndEntities"
+    {"MoveObject", "M", Nothing},
+    {"DeleteObject", "Delete", Nothing},
+    {"FindWorker", "F", Nothing},
+    {"ZoomToEntity", "Return", Nothing},
+    {"ActivateHenchmanAbility1", "Z", Nothing},
+    {"ActivateHenchmanAbility2", "X", Nothing},
+    {"ActivateHenchmanAbility3", "C", Nothing},
+    {"CentreCameraOnDravex", "Control C", CentreCameraOnDravex},
+    {"CycleHenchmenForwards", "Shift Tab", Nothing},
+    {"CycleHenchmenBackwards", "Tab", Nothing},
+    // "Game"
+    {"QuickLoad", "Control Q", Nothing},
+    {"QuickSave", "Control S", QuickSave},
+    {"SaveScreenShot", "Shift Control Print Screen", Nothing},
+    // "Dialogs"
+    {"SummonMinionDialog", "F3", Nothing},
+    {"SummonObjectiveDialog", "F4", Nothing},
+    {"SummonEmpireStatsDialog", "F5", Nothing},
+    {"SummonResearchDialog", "F6", Nothing},
+    {"SummonWorldMap", "F9", Nothing},
+    {"LoadSaveGame", "Control L", Nothing},
+    {"Pause", "P", Pause},
+    {"OpenGlossary", "F1", Nothing},
+};
+
+const char* CategoryOfEarlyRow(size_t index) {
+    return index < 10 ? "ObjectsAndEntities" : index < 13 ? "Game" : "Dialogs";
+}
+
+constexpr TCommandRow DebugCommandsFirst[] = {
+    {"OpenSoundToolBar", "Control Alt M", Nothing},
+    {"ResetGUI", "Control Shift R", Nothing},
+    {"Die", "D", Nothing},
+    {"ToggleSolidTop", "S", ToggleSolidTop},
+    {"CreateConstructionWorker", "W", Nothing},
+    {"MoveToNightTime", "N", Nothing},
+    {"ToggleRainEffect", "R", Nothing},
+    {"AlwaysTripSensors", "T", AlwaysTripSensors},
+    {"AlwaysTripTraps", "Y", AlwaysTripTraps},
+    {"GoToOrder", "Control G", Nothing},
+    {"CreateMinion", "Control M", Nothing},
+    {"ReserveTest", "Control R", Nothing},
+    {"DeleteRoom", "Control Delete", Nothing},
+    {"AutomaticPatternSet", "Control Insert", Nothing},
+    {"SetOnFire", "Control F", Nothing},
+    {"Explosion", "Control E", Nothing},
+    {"CompleteTraining", "Control T", Nothing},
+    {"SummonPlaythings", "Control B", Nothing},
+    {"ShooPlaythings", "Control Alt B", Nothing},
+    {"KillCaveSlave", "Control K", Nothing},
+    {"ActEvil", "Control V", Nothing},
+    {"SummonAgent", "Control A", Nothing},
+    {"IncreaseHeat", "Control H", Nothing},
+    {"DecreaseHeat", "Control Alt H", Nothing},
+    {"IncreaseNotoriety", "Control N", Nothing},
+    {"DecreaseNotoriety", "Control Alt N", Nothing},
+    {"ResetAgentBoredomTimer", "Control X", Nothing},
+    {"Step", "O", Step},
+    {"ToggleMainInterfaceBar", "Shift Control H", Nothing},
+};
+
+constexpr TCommandRow DebugCommandsLast[] = {
+    {"ToggleWireframe", "Shift Control W", Nothing},       {"ToggleBoundingBoxes", "Shift Control B", Nothing},
+    {"DisableBumpSkinning", "Shift Control M", Nothing},   {"ToggleGui", "Shift Control G", Nothing},
+    {"ToggleLighting", "Shift Control L", Nothing},        {"DecreaseTreeDrawDepth", "Shift Control +", Nothing},
+    {"IncreaseTreeDrawDepth", "Shift Control -", Nothing},
+};
+
+struct TPolledRow {
+    const char* name;
+    const char* category;
+    const char* key;
+};
+
+constexpr TPolledRow PolledRows[GS_NumPolled] = {
+    {"ToggleConsole", "Debug", "`"},
+    {"ShowTooltip", "Debug", "F2"},
+    {"ZoomIn", "Camera", "Shift Up Arrow"},
+    {"ZoomOut", "Camera", "Shift Down Arrow"},
+    {"MoveForwards", "Camera", "Up Arrow"},
+    {"MoveBackwards", "Camera", "Down Arrow"},
+    {"MoveLeft", "Camera", "Left Arrow"},
+    {"MoveRight", "Camera", "Right Arrow"},
+    {"LookUp", "Camera", "Page Up"},
+    {"LookDown", "Camera", "Page Down"},
+    {"LookLeft", "Camera", "Shift Left Arrow"},
+    {"LookRight", "Camera", "Shift Right Arrow"},
+    {"MouseLook", "Camera", "Right Ctrl"},
+    {"SlowMovement", "Camera", "#"},
+};
+
+TKeyCombination Key(const char* text) {
+    TKeyCombination key;
+    key.SetFromText(text);
+    return key;
+}
+
+void AddRow(const TCommandRow& row, const char* category) {
+    GetShortcutManager().AddCallbackShortcut(row.name, category, row.handler, Key(row.key));
+}
+
+using TViewHandler = void (*)();
+constexpr TViewHandler StoreViews[10] = {StoreView<0>, StoreView<1>, StoreView<2>, StoreView<3>, StoreView<4>,
+                                         StoreView<5>, StoreView<6>, StoreView<7>, StoreView<8>, StoreView<9>};
+constexpr TViewHandler RestoreViews[10] = {RestoreView<0>, RestoreView<1>, RestoreView<2>, RestoreView<3>,
+                                           RestoreView<4>, RestoreView<5>, RestoreView<6>, RestoreView<7>,
+                                           RestoreView<8>, RestoreView<9>};
+
+void RegisterBookmarks() {
+    char name[32], key[16];
+    for (int n = 1; n <= 10; ++n) {
+        std::snprintf(name, sizeof name, "StoreView%d", n);
+        std::snprintf(key, sizeof key, "Ctrl %d", n % 10);
+        GetShortcutManager().AddCallbackShortcut(name, "Bookmarks", StoreViews[n - 1], Key(key));
+    }
+    for (int n = 1; n <= 10; ++n) {
+        std::snprintf(name, sizeof name, "RestoreView%d", n);
+        std::snprintf(key, sizeof key, "%d", n % 10);
+        GetShortcutManager().AddCallbackShortcut(name, "Bookmarks", RestoreViews[n - 1], Key(key));
+    }
+}
+
+// Loads a resource by name and lets it go at once; false when there is none.
+bool LoadAndRelease(const char* name) {
+    TResource* resource = GetResourceManager().GetResource(name, 0);
+    if (resource) resource->ReleaseRef();
+    return resource != nullptr;
+}
+
+} // namespace
+
+void RegisterPolledShortcuts() {
+    TShortcutManager& manager = GetShortcutManager();
+    for (int i = 0; i < GS_NumPolled; ++i) {
+        const TPolledRow& row = PolledRows[i];
+        g_Polled[i] = new TPolledShortcut(row.name, TResource::StrToID(row.category));
+        manager.AddShortcut(Key(row.key), row.category, g_Polled[i]);
+    }
+    g_PolledGeneration = GetShortcutManagerGeneration();
+}
+
+void RegisterGameShortcuts() {
+    size_t index = 0;
+    for (const TCommandRow& row : CommandsBeforePolled) AddRow(row, CategoryOfEarlyRow(index++));
+    RegisterPolledShortcuts();
+    RegisterBookmarks();
+    for (const TCommandRow& row : DebugCommandsFirst) AddRow(row, "Debug");
+    GetShortcutManager().AddCallbackShortcut("ToggleDebugCommands", "Super Secret Debug", ToggleDebugCommands,
+                                             Key("Shift Control Alt D"));
+    for (const TCommandRow& row : DebugCommandsLast) AddRow(row, "Debug");
+
+    LoadAndRelease("Default.con");
+    if (!GetResourceManager().ResourceExists(TResource::StrToID("Default.ksb")))
+        SaveBindings(GetBindingsPath("Default.ksb").GetData());
+    if (!LoadAndRelease("Current.ksb")) LoadAndRelease("Default.ksb");
+    GetShortcutManager().SetCategoryEnabled("Cheat", false);
+}
+
+bool IsGameShortcutDown(int32_t index) {
+    const TPolledShortcut* shortcut = Polled(index);
+    return shortcut && shortcut->GetKey().IsDown() && GetShortcutManager().IsCategoryEnabled(shortcut->GetCategory());
+}
+
+bool WasGameShortcutPressed(int32_t index) {
+    const TPolledShortcut* shortcut = Polled(index);
+    return shortcut && shortcut->GetKey().WasPressed() &&
+           GetShortcutManager().IsCategoryEnabled(shortcut->GetCategory());
+}

@@ -1,0 +1,117 @@
+// The saved games behind the load and save dialog.
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/StringTable.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "TestSupport/ScratchDir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveGamesTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TStringTable::mFactory);
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<Strings.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+        mFiles.WriteFile("Resource/Strings.txt", "GUI_QUICK_SAVE_NAME\n<BEGIN>\nQuick save\n<END>\n"
+                                                 "GUI_AUTO_SAVE_NAME\n<BEGIN>\nAuto save\n<END>\n"
+                                                 "GUI_DEFAULT_SAVE_NAME\n<BEGIN>\nGame v1.2\n<END>\n");
+        mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
+        LoadStringTable();
+        auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+        config->m_ResourcePath = (mFiles / "Resource/").c_str();
+        config->UserLayoutPath = "../Saves/";
+        config->NumberOfAutoSaves = 3;
+        SetGameConfig(config);
+        fs::create_directories(mFiles / "Saves");
+    }
+    void TearDown() override {
+        CancelPendingSave();
+        ReleaseGameConfig();
+        ReleaseStringTable();
+        mManager.UnregisterFactory(TStringTable::mFactory);
+        TManagerFixture::TearDown();
+    }
+    // A save whose file was last written that many hours ago.
+    void Save(const std::string& name, int hoursAgo = 0) {
+        std::string path = mFiles.WriteFile("Saves/" + name + ".lay", "GridDimensions=1,1\n");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const TSaveRow& row : ListSaveGames()) names.push_back(row.Name.GetData());
+        return names;
+    }
+    bool Exists(const std::string& leaf) { return fs::exists(mFiles / leaf); }
+
+    TScratchDir mFiles;
+};
+
+} // namespace
+
+TEST_F(SaveGamesTest, TheListShowsQuickThenAutomaticSavesThenABlankThenTheRestNewestFirst) {
+    EXPECT_TRUE(Names().empty()) << "no separator without quick or automatic saves";
+    Save("Old", 24 * 400); // over a year back: the date text alone would sort it wrongly
+    Save("Auto save 2", 5);
+    Save("Newer", 1);
+    Save("Auto save", 2);
+    Save("Quick save", 3);
+    mFiles.WriteFile("Saves/notes.txt", "not a save");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Quick save", "Auto save", "Auto save 2", "", "Newer", "Old"}));
+    EXPECT_EQ(ListSaveGames()[0].Date.GetLength(), 14) << ListSaveGames()[0].Date.GetData();
+}
+
+TEST_F(SaveGamesTest, NewAndAutomaticSaveNamesTakeTheFirstFreeSlot) {
+    EXPECT_STREQ(MakeNewSaveName().GetData(), "Game v1 A") << "the name is cut at its first full stop";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) Save(std::string("Game v1 ") + letter);
+    EXPECT_STREQ(MakeNewSaveName().GetData(), "Game v1 AA");
+
+    Save("Auto save", 1);
+    Save("Auto save 2", 3);
+    EXPECT_STREQ(ChooseAutoSaveName().GetData(), "Auto save 3");
+    Save("Auto save 3", 2);
+    EXPECT_STREQ(ChooseAutoSaveName().GetData(), "Auto save 2") << "the oldest slot";
+}
+
+TEST_F(SaveGamesTest, RenamingNeedsAFreePlainNameAndLeavesNothingBehindOnFailure) {
+    Save("First");
+    Save("Second");
+    EXPECT_EQ(RenameSaveGame("First", "Second"), RenameAlreadyExists);
+    struct Case {
+        const char* name;
+    } invalid[] = {{""}, {"../Escaped"}, {"a/b"}, {"a\\b"}, {".."}, {"CON"}, {"tab\there"}};
+    for (const Case& c : invalid) EXPECT_EQ(RenameSaveGame("First", c.name), RenameInvalid) << c.name;
+    EXPECT_EQ(RenameSaveGame("Missing", "Third"), RenameInvalid);
+    EXPECT_FALSE(Exists("Saves/Third.lay"));
+
+    EXPECT_EQ(RenameSaveGame("First", "Third"), RenameDone);
+    EXPECT_TRUE(Exists("Saves/Third.lay"));
+    EXPECT_FALSE(Exists("Saves/First.lay"));
+    EXPECT_TRUE(DeleteSaveGame("Third"));
+    EXPECT_FALSE(DeleteSaveGame("Third"));
+    EXPECT_FALSE(DeleteSaveGame("../Saves/Second"));
+}
+
+TEST(SaveFailureText, TheResultBitsChooseTheMessage) {
+    EXPECT_EQ(GetSaveFailureTextID(0x18000), TResource::StrToID("GUI_SAVE_NOT_ENOUGH_SPACE"));
+    EXPECT_EQ(GetSaveFailureTextID(0x14000), TResource::StrToID("GUI_SAVE_COULD_NOT_OPEN_FILE"));
+    EXPECT_EQ(GetSaveFailureTextID(0x10000), TResource::StrToID("GUI_SAVE_UNKNOWN_REASON"));
+}
+
+TEST_F(SaveGamesTest, ARequestedSaveWaitsWhileSavingIsNotAllowed) {
+    RequestSave("Scripted");
+    UpdateRequestedSave(); // no session and no avatar: saving is not allowed
+    EXPECT_FALSE(IsSavingAlertShown());
+    EXPECT_STREQ(GetPendingSaveName().GetData(), "Scripted") << "the request waits";
+    CancelPendingSave();
+    EXPECT_TRUE(GetPendingSaveName().IsEmpty());
+}
