@@ -39,8 +39,11 @@ TEmpireStats* StatsOf(const TEntity* entity) {
     return player ? player->GetEmpireStats() : nullptr;
 }
 
-void RequestMinionCountRefresh() {
-    if (TWorldGuiController* controller = GetGameGuiController()) controller->mRefreshFlags |= kRefreshMinionCount;
+// The bar shows henchmen and the other minions apart.
+void RequestMinionCountRefresh(const TEntity* minion) {
+    if (TWorldGuiController* controller = GetGameGuiController())
+        controller->mRefreshFlags |=
+            minion->IsKindOf(ET_Henchman) ? TWorldGuiController::RefreshHenchmen : TWorldGuiController::RefreshMinions;
 }
 
 int32_t AlertStatusOf(const TEntity* entity) {
@@ -101,13 +104,13 @@ void TEntMinion::AddToGame(TPlayer* player) {
             mAdvancementProgress.push_back({description->mAdvancementRoute[i], 0.0f});
         mCurrentAdvancementScheme = -1;
     }
-    RequestMinionCountRefresh();
+    RequestMinionCountRefresh(this);
     mLastDesertionRoll = GetGameTimer().GetFrameTime();
 }
 
 void TEntMinion::Destroy() {
     if (IsDestroyed()) return;
-    RequestMinionCountRefresh();
+    RequestMinionCountRefresh(this);
     MiniMapAddBlip(kBlipMinionLeft, GetPosition());
     LeaveOrder();
     if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(-1);

@@ -6,6 +6,7 @@
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -173,7 +174,7 @@ void TGameEventSink::PostGameEvent(const TGameEvent& event) {
     bool log = true;
     TGlossaryManager* glossary = GetGlossaryManager();
     if (glossary && !static_cast<const bool&>(DF_LogAllMessages))
-        log = glossary->NoteEvent(event.GetEvent().mID, 0) != 2;
+        log = glossary->UnlockEntry(event.GetEvent().mID, false) != 2;
     if (!deliver) return;
     if (log) {
         TPlayer* player = GetGameSession()->GetLocalPlayer();

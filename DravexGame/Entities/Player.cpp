@@ -19,6 +19,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
@@ -206,8 +208,9 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
         mEmpireStats->Save(out);
     }
     if (!transfer && mMessageLog) {
-        out.SPrintf("MessageLogData=2\n");
-        mMessageLog->Save(out, 2);
+        out.SPrintf("MessageLogData=%d\n", int(TAlertHistory::kStreamVersion));
+        TIOAdapter adapter(&out);
+        mMessageLog->Stream(adapter, TAlertHistory::kStreamVersion);
     }
     out.SPrintf("MinionRecruitmentCost=%d\n", int(mRecruitmentCost));
     out.SPrintf("MinionRecruitmentRate=%d\n", int(mRecruitmentInterval));
@@ -279,7 +282,11 @@ TError TPlayer::Load(TAsciiInFilter& in) {
             break;
         case KeyMessageLogData:
             ReadValueNumbers(&number, static_cast<int32_t*>(nullptr));
-            if (mMessageLog) mMessageLog->Load(in, number);
+            if (mMessageLog) {
+                TIOAdapter adapter(&in);
+                TError result = mMessageLog->Stream(adapter, number);
+                if (!result) return result;
+            }
             break;
         case KeyEmpireStats: LoadEmpireStats(in); break;
         case KeyRecruitmentCost: ReadKeywordInteger(mRecruitmentCost); break;
@@ -481,7 +488,7 @@ void TPlayer::SetAlertStatus(int32_t level) {
 }
 
 void TPlayer::AddToMessageLog(const TGameEvent& event) {
-    if (mMessageLog) mMessageLog->AddEvent(event);
+    if (mMessageLog) mMessageLog->AddPendingEvent(event);
 }
 
 void TPlayer::NotifyOutOfCash(TEntity* entity) {
@@ -615,13 +622,13 @@ void TPlayer::Process() {
 
 void TPlayer::RestoreGlossary() {
     // Without a glossary manager the known entries stay as they are and wait
-    // for one: the manager is what puts them back.
+    // for one. The saved IDs are entry IDs, not the link IDs that unlock
+    // entries, so the manager takes its flags from the record as it stands
+    // rather than the record being emptied and unlocked again by link.
     TGlossaryManager* glossary = GetGlossaryManager();
     if (!glossary) return;
     mGlossaryRestorationPending = false;
-    TLibSet<uint32_t> known;
-    known.swap(mKnownGlossary);
-    for (uint32_t id : known) glossary->NoteEvent(id, 0);
+    glossary->ReadPlayerFlags();
 }
 
 void TPlayer::ShowNextAutoShowEntry() {
@@ -629,5 +636,6 @@ void TPlayer::ShowNextAutoShowEntry() {
     if (mAutoShowEntries.empty() || !controller || !controller->IsDefaultStateOnTop()) return;
     uint32_t id = mAutoShowEntries.front();
     mAutoShowEntries.pop_front();
-    if (!IsVideoWatched(id)) OpenGlossaryEntry(id);
+    if (IsVideoWatched(id)) return;
+    if (TGlossaryManager* glossary = GetGlossaryManager()) glossary->OpenEntry(id);
 }

@@ -3,6 +3,7 @@
 // alert. Without a local player they do nothing.
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"

@@ -11,7 +11,6 @@
 namespace {
 
 int32_t g_effectTasksDestroyed = 0;
-TLibVector<uint32_t> g_openedEntries;
 
 } // namespace
 
@@ -48,10 +47,6 @@ int32_t TotalNotorietyPending = 0;
 bool WorldDominationFeature = false;
 int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
 
-void OpenGlossaryEntry(uint32_t id) { g_openedEntries.push_back(id); }
-const TLibVector<uint32_t>& GetOpenedGlossaryEntries() { return g_openedEntries; }
-void ClearOpenedGlossaryEntries() { g_openedEntries.clear(); }
-
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
@@ -77,7 +72,6 @@ void SetWorldDominationCount(uint32_t descriptionID, int32_t count) { WorldDomin
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
     g_effectTasksDestroyed = 0;
-    g_openedEntries.clear();
     GuiFeatureInputOption = false;
     GetIslandTransfer() = TIslandTransferPending();
     LawAgenciesEnabled = false;

@@ -3,10 +3,10 @@
 // systems are built: the in-game GUI controller and the HUD switches, the
 // lighting manager and the special-effects tasks, the island transfer, the
 // law agencies and the world domination manager, the population table, the
-// player's record parts (empire statistics, message log), the glossary's
-// entry opening, the game clock's time of day and the minion advancement
-// tree. Each keeps what it is told so that tests can see
-// it; each is replaced by its own system when that lands.
+// player's empire statistics, the game clock's
+// time of day and the minion advancement tree. Each keeps what it is told
+// so that tests can see it; each is replaced by its own system when that
+// lands.
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -125,29 +125,6 @@ public:
     int32_t mResets = 0;
 };
 
-class TAlertHistory : public TBaseAllocator {
-public:
-    struct TNewAlert {
-        int32_t mKind;
-        uint32_t mDescriptionID;
-    };
-    // Keeps a copy of the event.
-    void AddEvent(const TGameEvent& event) { mEvents.push_back(event); }
-    void AddNewAlert(int32_t kind, uint32_t descriptionID) { mNewAlerts.push_back({kind, descriptionID}); }
-    bool HasPendingMessages() const { return mPendingMessages > 0; }
-    void Save(TAsciiOutFilter&, int32_t) {}
-    void Load(TAsciiInFilter&, int32_t version) { mLoadedVersion = version; }
-    void Clear() {
-        mEvents.clear();
-        mNewAlerts.clear();
-    }
-
-    TLibVector<TGameEvent> mEvents;
-    TLibVector<TNewAlert> mNewAlerts;
-    int32_t mPendingMessages = 0;
-    int32_t mLoadedVersion = -1;
-};
-
 // The minion descriptions by minion class (16 a class, class -1 counted as
 // Basic, each ID once).
 void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);
@@ -158,12 +135,7 @@ const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass);
 int32_t GetWorldDominationCount(uint32_t descriptionID);
 void SetWorldDominationCount(uint32_t descriptionID, int32_t count);
 
-// --- Glossary and clock ---
-
-// Opens the glossary entry (or its unwatched hint video).
-void OpenGlossaryEntry(uint32_t id);
-const TLibVector<uint32_t>& GetOpenedGlossaryEntries();
-void ClearOpenedGlossaryEntries();
+// --- Clock ---
 
 // Whether a scenery description has a tile pattern set (every one, here).
 bool HasTilePatternSet(const TEntityDescription* description);

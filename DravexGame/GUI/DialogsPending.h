@@ -1,8 +1,8 @@
 #pragma once
 // The least of the game dialogs that the characters and the objectives call
 // until the dialogs are built: the minimap's blips for the current frame,
-// the HUD's minion-count refresh flag, the objectives feedback and the
-// game-ending UI state (each kept so that tests see it).
+// the objectives feedback and the game-ending UI state (each kept so that
+// tests see it).
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -22,9 +22,6 @@ enum MiniMapBlipKind : int32_t {
     kBlipGroupStealing = 9,
     kBlipObjectDestroyed = 10
 };
-
-// The game GUI controller's refresh bit for the HUD's minion count.
-constexpr uint32_t kRefreshMinionCount = 0x100;
 
 struct TMiniMapBlip {
     int32_t mKind;

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
@@ -21,10 +22,29 @@ TEntityStatsRequest g_StatsRequest;
 
 } // namespace
 
+TGameGuiController::~TGameGuiController() { DestroyInGameParts(); }
+
+void TGameGuiController::CreateInGameParts() {
+    if (mGlossary) return;
+    mGlossary = new TGlossaryManager;
+    mGlossary->Load();
+    SetGlossaryManager(mGlossary);
+}
+
+void TGameGuiController::DestroyInGameParts() {
+    if (!mGlossary) return;
+    if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
+    delete mGlossary;
+    mGlossary = nullptr;
+}
+
 void TGameGuiController::Update() {
     // The HUD panes that the refresh requests update come with the in-game
     // interface; until then the requests are only taken.
-    if (IsLevelInPlay()) mRefreshFlags = 0;
+    if (IsLevelInPlay()) {
+        CreateInGameParts();
+        mRefreshFlags = 0;
+    }
     TWorldGuiController::Update();
     GetShortcutManager().SetCategoryEnabled("Debug", df_EnableDebugCommands);
 }
@@ -55,6 +75,7 @@ void TGameGuiController::Open() {
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
+    DestroyInGameParts();
     TWorldGuiController::Close();
 }
 
@@ -64,6 +85,7 @@ void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
 
 void TGameGuiController::CloseInterface(bool endOfGame) {
     ResetInGameInterface();
+    if (endOfGame) DestroyInGameParts();
     TWorldGuiController::CloseInterface(endOfGame);
 }
 

@@ -6,6 +6,7 @@
 // minion-management panel and the world map.
 #include "DravexGame/GUI/WorldGuiController.h"
 
+class TGlossaryManager;
 class TGuiControllerArray;
 
 class TGameGuiController : public TWorldGuiController {
@@ -13,6 +14,7 @@ public:
     enum : int { ViewNone = 0, ViewWorld = 1, ViewMinionManagement = 2, ViewWorldMap = 3 };
 
     TGameGuiController() : TWorldGuiController(true) {}
+    ~TGameGuiController() override;
 
     void Update() override;
     uint32_t ProcessGuiKeyboard() override;
@@ -28,8 +30,16 @@ public:
     // Asks the UI states for the statistics screen of the entity.
     void PostEntityStatsRequest(void* data, bool follow, bool showPanels);
 
+    // The in-game glossary: made when a level first plays, gone with the
+    // in-game interface.
+    TGlossaryManager* GetGlossary() const { return mGlossary; }
+
 private:
+    void CreateInGameParts();
+    void DestroyInGameParts();
+
     int mViewMode = ViewWorld;
+    TGlossaryManager* mGlossary = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

@@ -146,8 +146,10 @@ public:
     bool mInputSecondFlag = false;  // follows the 0x0001 feature when the option is set
     bool mFeatureSwitch = true;     // the 0x0010 feature
     bool mHudFeatureSwitch = false; // the HUD's 0x0080 feature
-    uint32_t mRefreshFlags = 0;     // HUD refresh: 0x01 cash, 0x40 alert status
-    bool mIconListStale = false;    // the description icon list rebuilds on next use
+    // HUD refresh requests, taken by the game controller's next update.
+    enum : uint32_t { RefreshCash = 0x1, RefreshHenchmen = 0x2, RefreshMinions = 0x4, RefreshAlertStatus = 0x40 };
+    uint32_t mRefreshFlags = 0;
+    bool mIconListStale = false; // the description icon list rebuilds on next use
 
     // --- Cursor pick and placement, as the game reads them so far ---
     // The world point under the mouse cursor; null while the cursor is off

@@ -171,6 +171,11 @@ void ReleaseStringTable() {
     g_StringTable = nullptr;
 }
 
+void SetStringTable(TStringTable* table) {
+    ReleaseStringTable();
+    g_StringTable = table;
+}
+
 const TStringTable* GetStringTable() { return g_StringTable; }
 
 const TString& LookupString(const TStringTable* table, uint32_t id) {

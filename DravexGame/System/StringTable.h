@@ -63,6 +63,8 @@ private:
 void LoadStringTable();
 // Releases the current table.
 void ReleaseStringTable();
+// Makes the table (one reference handed over) the current one.
+void SetStringTable(TStringTable* table);
 const TStringTable* GetStringTable();
 
 // The text of the ID; "<No string defined>" when the table lacks it (or

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the agent tests: agent and agent-group descriptions read from
 // description text, and agents made and added to a group.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Agent/AgentMemory.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"

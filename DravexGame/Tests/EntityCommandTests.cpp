@@ -1,4 +1,5 @@
 // The entity and player console commands, typed as a developer types them.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -282,11 +283,11 @@ TEST_F(EntityCommandTest, PopulationLimitAndTestAlert) {
     ASSERT_NE(player->GetMessageLog(), nullptr);
     mConsole.Type("UISucks");
     mConsole.Type("UISucks 77");
-    const auto& alerts = player->GetMessageLog()->mNewAlerts;
+    const auto& alerts = player->GetMessageLog()->m_newAlerts;
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0].mDescriptionID, 13031u);
-    EXPECT_EQ(alerts[1].mDescriptionID, 77u);
-    EXPECT_EQ(alerts[1].mKind, 0);
+    EXPECT_EQ(alerts.front().DescID, 13031u);
+    EXPECT_EQ(alerts.back().DescID, 77u);
+    EXPECT_EQ(alerts.back().Type, 0u);
     GetGameSession()->SetLocalPlayer(GetGameSession()->GetNeutralPlayer());
     EXPECT_EQ(mConsole.Type("UISucks"), TLines{}) << "a lightweight player has no message log";
 }

@@ -4,6 +4,7 @@
 // taken down again after each test (entities destroyed, descriptions
 // removed, the scripts' queue and the message logs emptied, the ID counter
 // reset).
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"

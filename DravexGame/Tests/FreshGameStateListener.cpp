@@ -2,6 +2,7 @@
 // whatever ran before it in the process: ctest runs the binary in shards, and
 // a developer runs it shuffled or one test alone, so no test may lean on what
 // another left behind in the game's process-wide state.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"

@@ -1,10 +1,14 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/StringTable.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -16,18 +20,18 @@ using namespace enttest;
 
 namespace {
 
-// A glossary whose entries are known or not by event ID.
-class TFakeGlossary : public TGlossaryManager {
-public:
-    int GetEntryState(uint32_t eventID) override { return mStates.count(eventID) ? mStates[eventID] : 1; }
-    int NoteEvent(uint32_t eventID, int) override {
-        ++mNotes;
-        int state = GetEntryState(eventID);
-        if (state == 0) mStates[eventID] = 2;
-        return state == 0 ? 0 : state;
+// A glossary with a page for each of the two events; the red alert's page
+// is known already.
+struct TTwoPageGlossary : TGlossaryManager {
+    TTwoPageGlossary() {
+        // The session's player outlives each test; its record starts clean.
+        if (TPlayer* player = GetGameSession()->GetLocalPlayer())
+            for (const char* page : {"attack.txt", "red.txt"})
+                player->SetKnownGlossary(TResource::StrToID(page), false);
+        ReadLines({"EVENT_ATTACK,Alerts,Attack,attack.txt", "EVENT_ALERT_RED,Alerts,Red alert,red.txt"});
+        UnlockEntry(EVENT_ALERT_RED.mID, false);
     }
-    std::map<uint32_t, int> mStates;
-    int mNotes = 0;
+    bool Known(const TEventID& event) { return FindEntry(FindEntryIDByLink(event.mID))->mKnown; }
 };
 
 class GameEventTest : public TEntityFixture {
@@ -36,6 +40,11 @@ protected:
         TEntityFixture::SetUp();
         AddDescription(10, "BuildingBlock");
         AddDescription(11, "BuildingBlock");
+        // The log keeps only events that have a text.
+        TStringTable* strings = new TStringTable;
+        strings->Insert(EVENT_ATTACK.mID, "Under attack");
+        strings->Insert(EVENT_ALERT_RED.mID, "Red alert");
+        SetStringTable(strings);
     }
     void TearDown() override {
         DestroyEventSoundPlayer();
@@ -44,6 +53,7 @@ protected:
             DestroyGameTaskManager();
         }
         SetGlossaryManager(nullptr);
+        ReleaseStringTable();
         WorldLayoutPending::SetLoading(false);
         DF_LogAllMessages = false;
         TEntityFixture::TearDown();
@@ -71,7 +81,7 @@ protected:
         event.Stream(adapter);
         return event;
     }
-    size_t Logged() { return GetGameSession()->GetLocalPlayer()->GetMessageLog()->mEvents.size(); }
+    size_t Logged() { return GetGameSession()->GetLocalPlayer()->GetMessageLog()->m_pending.size(); }
 };
 
 TEST_F(GameEventTest, NamedEventsHashTheirNames) {
@@ -90,9 +100,7 @@ TEST_F(GameEventTest, NamedEventsHashTheirNames) {
 
 TEST_F(GameEventTest, PlainEventsTakeTheGlossaryContextOnlyForUnseenEntries) {
     EXPECT_EQ(TGameEvent(EVENT_ATTACK).GetContextType(), TGameEvent::ContextNone);
-    TFakeGlossary glossary;
-    glossary.mStates[EVENT_ATTACK.mID] = 0;
-    glossary.mStates[EVENT_ALERT_RED.mID] = 2;
+    TTwoPageGlossary glossary;
     SetGlossaryManager(&glossary);
     EXPECT_EQ(TGameEvent(EVENT_ATTACK).GetContextType(), TGameEvent::ContextGlossary);
     EXPECT_EQ(TGameEvent(EVENT_ALERT_RED).GetContextType(), TGameEvent::ContextNone);
@@ -154,18 +162,19 @@ TEST_F(GameEventTest, SavedRecordsRoundTrip) {
 }
 
 TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
-    TFakeGlossary glossary;
+    TTwoPageGlossary glossary;
     SetGlossaryManager(&glossary);
     TEventSoundPlayer* sounds = RunEventSounds();
     PostGameEvent(TGameEvent(EVENT_ATTACK));
-    EXPECT_EQ(glossary.mNotes, 1);
+    EXPECT_TRUE(glossary.Known(EVENT_ATTACK));
     EXPECT_EQ(Logged(), 1u);
     EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
 
     WorldLayoutPending::SetLoading(true);
+    glossary.FindEntry(glossary.FindEntryIDByLink(EVENT_ATTACK.mID))->mKnown = false;
     PostGameEvent(TGameEvent(EVENT_ATTACK));
-    EXPECT_EQ(glossary.mNotes, 2) << "only the glossary note is taken";
+    EXPECT_TRUE(glossary.Known(EVENT_ATTACK)) << "only the glossary unlock is taken";
     EXPECT_EQ(Logged(), 1u);
     EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
@@ -183,8 +192,7 @@ TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
 }
 
 TEST_F(GameEventTest, KnownGlossaryEntriesAreNotLoggedUnlessAllMessagesAre) {
-    TFakeGlossary glossary;
-    glossary.mStates[EVENT_ALERT_RED.mID] = 2;
+    TTwoPageGlossary glossary;
     SetGlossaryManager(&glossary);
     TEventSoundPlayer* sounds = RunEventSounds();
     PostGameEvent(TGameEvent(EVENT_ALERT_RED));
@@ -195,7 +203,8 @@ TEST_F(GameEventTest, KnownGlossaryEntriesAreNotLoggedUnlessAllMessagesAre) {
     DF_LogAllMessages = true;
     PostGameEvent(TGameEvent(EVENT_ALERT_RED));
     EXPECT_EQ(Logged(), 1u);
-    EXPECT_EQ(glossary.mNotes, 1) << "no note is taken while every message is logged";
+    PostGameEvent(TGameEvent(EVENT_ATTACK));
+    EXPECT_FALSE(glossary.Known(EVENT_ATTACK)) << "nothing is unlocked while every message is logged";
 }
 
 TEST_F(GameEventTest, AddingToTheGameIsAnnouncedOnlyAfterARemoval) {

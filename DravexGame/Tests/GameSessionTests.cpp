@@ -1,7 +1,9 @@
 // The game session and the players: the three lightweight players, the GUI
 // feature bytes, the players' level-file record, availability, money, alert
 // status and the money messages.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -173,7 +175,6 @@ TEST_F(PlayerRecordTest, ARecordReadsBackAsItWasSaved) {
     EXPECT_TRUE(bool(copy->Load(source.Filter())));
     EXPECT_EQ(Save(copy), saved);
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextSection"), 0);
-    EXPECT_EQ(copy->GetMessageLog()->mLoadedVersion, 2);
     EXPECT_NE(copy->GetResearch(), nullptr);
 }
 
@@ -208,8 +209,8 @@ TEST_F(PlayerRecordTest, AvailabilityPostsForNewObjectsAndRoomsOnlyOnce) {
     EXPECT_TRUE(player->SetEntityAvailable(210, true, true, true));
     EXPECT_TRUE(player->SetEntityAvailable(400, true, true, false));
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_NEW_OBJECTS", "EVENT_NEW_ROOMS"}));
-    ASSERT_EQ(player->GetMessageLog()->mNewAlerts.size(), 1u);
-    EXPECT_EQ(player->GetMessageLog()->mNewAlerts[0].mDescriptionID, 210u);
+    ASSERT_EQ(player->GetMessageLog()->m_newAlerts.size(), 1u);
+    EXPECT_EQ(player->GetMessageLog()->m_newAlerts.front().DescID, 210u);
     player->SetNewFlag(210, false);
     EXPECT_TRUE(player->SetEntityAvailable(210, true, true, true));
     EXPECT_TRUE(TakeEvents().empty()) << "already available: nothing is posted";
@@ -314,40 +315,34 @@ TEST_F(PlayerMoneyTest, UndeliverableCashWaitsForABusyDelivery) {
 
 // --- Per frame and the cursor ---
 
-class GlossaryRecorder : public TGlossaryManager {
-public:
-    int GetEntryState(uint32_t) override { return 1; }
-    int NoteEvent(uint32_t eventID, int) override {
-        mNoted.push_back(eventID);
-        if (GetGameSession()->GetLocalPlayer()) GetGameSession()->GetLocalPlayer()->SetKnownGlossary(eventID, true);
-        return 0;
-    }
-    std::vector<uint32_t> mNoted;
-};
-
 TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
     TPlayer* player = MakeLocalPlayer();
-    TTextSource source("KnownGlossary=30\nKnownGlossary=10\nWatchedVideo=5\nAutoShowEntry=5\nAutoShowEntry=6\n");
+    const uint32_t page = TResource::StrToID("pistol.txt");
+    const uint32_t video = TResource::StrToID("intro.md");
+    TTextSource source("KnownGlossary=" + std::to_string(page) + "\nWatchedVideo=" + std::to_string(video) +
+                       "\nAutoShowEntry=" + std::to_string(video) +
+                       "\nAutoShowEntry=" + std::to_string(TResource::StrToID("EVENT_PISTOL")) + "\n");
     player->Load(source.Filter());
     player->Process();
-    EXPECT_TRUE(player->IsGlossaryKnown(10)) << "without a glossary manager the entries stay";
-    GlossaryRecorder glossary;
+    EXPECT_TRUE(player->IsGlossaryKnown(page)) << "without a glossary manager the entries stay";
+    TGlossaryManager glossary;
+    glossary.ReadLines({"EVENT_PISTOL,Weapons,Pistol,pistol.txt", "EVENT_INTRO,,Intro,intro.md"});
+    glossary.FindEntry(page)->mKnown = false;
     SetGlossaryManager(&glossary);
     TWorldGuiController controller;
     SetGameGuiController(&controller);
     player->Process();
-    EXPECT_EQ(glossary.mNoted, (std::vector<uint32_t>{10, 30}));
-    EXPECT_TRUE(player->IsGlossaryKnown(30));
+    EXPECT_TRUE(glossary.FindEntry(page)->mKnown) << "the saved entry IDs are restored as they are";
+    EXPECT_TRUE(player->IsGlossaryKnown(page));
+    EXPECT_TRUE(player->IsGlossaryKnown(video)) << "a watched video is known";
     EXPECT_EQ(player->GetAutoShowEntries().size(), 2u) << "entries wait for play's default state";
     controller.PushUIState(&GetDefaultUIState(), -1);
     player->Process();
-    EXPECT_TRUE(GetOpenedGlossaryEntries().empty()) << "entry 5 is a watched video";
+    EXPECT_EQ(glossary.GetOpenVideo(), 0u) << "the first is a watched video";
     player->Process();
-    EXPECT_EQ(GetOpenedGlossaryEntries(), (TLibVector<uint32_t>{6}));
+    EXPECT_EQ(glossary.GetOpenPage(), page);
     EXPECT_TRUE(player->GetAutoShowEntries().empty());
-    player->Process();
-    EXPECT_EQ(glossary.mNoted.size(), 2u) << "restored once";
-    EXPECT_EQ(player->GetEmpireStats()->mSamples, 5);
+    EXPECT_EQ(player->GetEmpireStats()->mSamples, 4);
     SetGlossaryManager(nullptr);
     SetGameGuiController(nullptr);
 }

@@ -1,6 +1,7 @@
 // Large scenery: crates complete it, its tarpaulins fade with the build,
 // an unfinished structure gives back the tiles its placement overwrote, and
 // its build order asks for a minion per missing crate.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/Orders/BuildLargeSceneryOrder.h"
 #include "DravexGame/Characters/InteractionActions.h"
 #include "DravexGame/Characters/MovementActions.h"

@@ -3,6 +3,7 @@
 // a depot at its corner, the game task manager with the order manager, the
 // minion types the orders ask for, minions standing on tiles, and a strong
 // room in the far corner for the tests that need money.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Depot.h"

@@ -1,6 +1,7 @@
 // The research manager: the combination table from research.csv, research
 // results, the elimination order, considerations, its record and its
 // console commands; and the population table.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntityClassesPending.h"
@@ -105,7 +106,7 @@ TEST_F(ResearchTest, ASuccessMatchesFurnitureInAnyOrderAndConsumesItsGroup) {
     EXPECT_EQ(rows[0].mGroup, -1);
     EXPECT_EQ(rows[1].mSubject, kOther);
     ASSERT_NE(mPlayer->GetMessageLog(), nullptr);
-    EXPECT_EQ(mPlayer->GetMessageLog()->mNewAlerts.size(), 1u);
+    EXPECT_EQ(mPlayer->GetMessageLog()->m_newAlerts.size(), 1u);
 }
 
 TEST_F(ResearchTest, AFailureSuggestsTheSubjectAgain) {

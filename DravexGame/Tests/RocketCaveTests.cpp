@@ -1,6 +1,7 @@
 // Rocket caves: slaves go in and are walked out through the exits when the
 // cave wants fewer of them, ordered structures gather crates, and the cave
 // entry object takes nothing but mined-resource crates.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"

@@ -1,5 +1,6 @@
 // The sample island of data/: it loads with its tile set, saves, and the
 // save loads again and saves to the same bytes.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Agent/AgentAbilityActions.h"
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"

@@ -3,6 +3,7 @@
 // income and spending accounts, objective statuses, the research step of a
 // card, availability, research suggestions, the population limit and the
 // level's rocket cave.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -193,10 +194,10 @@ TEST_F(PlayerEffectsTest, AvailabilitySuggestionsAndThePopulationLimitChangeTheL
     EXPECT_EQ(Run("Available", {int32_t(kRoom), 1, 1}), kEffectDone);
     EXPECT_TRUE(mPlayer->IsEntityAvailable(kRoom));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_NEW_ROOMS"}) << "posted as new";
-    ASSERT_EQ(mPlayer->GetMessageLog()->mNewAlerts.size(), 1u);
-    EXPECT_EQ(mPlayer->GetMessageLog()->mNewAlerts[0].mKind, 6);
+    ASSERT_EQ(mPlayer->GetMessageLog()->m_newAlerts.size(), 1u);
+    EXPECT_EQ(mPlayer->GetMessageLog()->m_newAlerts.front().Type, uint32_t(NewAlertRoom));
     Run("Available", {int32_t(kObject), 5, 0});
-    EXPECT_EQ(mPlayer->GetMessageLog()->mNewAlerts.size(), 1u) << "no alert asked for";
+    EXPECT_EQ(mPlayer->GetMessageLog()->m_newAlerts.size(), 1u) << "no alert asked for";
     Run("Available", {int32_t(kRoom), 0, 1});
     EXPECT_FALSE(mPlayer->IsEntityAvailable(kRoom));
     EXPECT_TRUE(mPlayer->IsEntityAvailable(kObject));

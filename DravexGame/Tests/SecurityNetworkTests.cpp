@@ -1,5 +1,6 @@
 // Security networks: completeness, components and their order, selection
 // when a desk goes, cycling through networks and triggering the tannoys.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/World/ObjectsPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"

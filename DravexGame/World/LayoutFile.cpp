@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -690,6 +691,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     bar->CheckPoint("Restoring All Entities");
     PostLoadAllEntities();
+    for (TPlayer* player : GetGameSession()->GetPlayers())
+        if (TAlertHistory* alerts = player->GetMessageLog()) alerts->RestoreEntityReferences();
     GetGameCamera().ResolveUserViews();
     GetATNManager()->ResolveLoadedResources();
     PostLoadMinionOrders();

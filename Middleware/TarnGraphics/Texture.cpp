@@ -3,7 +3,9 @@
 #include "Middleware/TarnGraphics/TextResource.h"
 #include "TarnBase/General/Console.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 constexpr char TextureName[] = "TTexture";
@@ -75,6 +77,27 @@ void TTextureUtils::Clear(TTexture* texture, TPackColour colour) {
 
 void TTextureUtils::DrawPixel(TTexture* texture, int x, int y, TPackColour colour) {
     if (texture) texture->SetPixel(x, y, colour);
+}
+
+bool TTextureUtils::Save(const TTexture* texture, const char* folder, const char* fileName) {
+    const int width = texture ? texture->GetWidth() : 0;
+    const int height = texture ? texture->GetHeight() : 0;
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || !fileName) return false;
+    std::string path = std::string(folder ? folder : "") + fileName;
+    std::vector<unsigned char> bytes(18, 0);
+    bytes[2] = 2; // uncompressed true colour
+    bytes[12] = uint8_t(width);
+    bytes[13] = uint8_t(width >> 8);
+    bytes[14] = uint8_t(height);
+    bytes[15] = uint8_t(height >> 8);
+    bytes[16] = 32;   // bits a pixel
+    bytes[17] = 0x28; // eight alpha bits, top row first
+    for (uint32_t colour : texture->GetPixels())
+        for (int shift : {0, 8, 16, 24}) bytes.push_back(uint8_t(colour >> shift));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 void TTextureUtils::DrawLine(TTexture* texture, int x0, int y0, int x1, int y1, TPackColour colour) {

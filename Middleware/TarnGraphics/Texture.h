@@ -71,4 +71,7 @@ public:
     static void DrawPixel(TTexture* texture, int x, int y, TPackColour colour);
     // Both ends included; pixels outside the texture are skipped.
     static void DrawLine(TTexture* texture, int x0, int y0, int x1, int y1, TPackColour colour);
+    // Writes the texture to folder + file name as an uncompressed 32-bit TGA
+    // (top row first, blue, green, red, alpha); false when it cannot.
+    static bool Save(const TTexture* texture, const char* folder, const char* fileName);
 };

@@ -1,6 +1,7 @@
 #include "DravexGame/AI/Minion/ResearchManager.h"
 
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityClassesPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
