@@ -2,6 +2,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -55,12 +56,6 @@ void ClearOpenedGlossaryEntries() { g_openedEntries.clear(); }
 
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
-bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
-
-bool CanTrainMinionType(TPlayer*, int32_t typeIndex) {
-    return typeIndex >= 0 && typeIndex < 13 && MinionTrainable[typeIndex];
-}
-
 namespace {
 TLibMap<uint32_t, int32_t>& WorldDominationCounts() {
     static TLibMap<uint32_t, int32_t> counts;
@@ -85,9 +80,6 @@ void ResetPlayerServicesPending() {
     TotalNotorietyPending = 0;
     WorldDominationFeature = false;
     WorldDominationCounts().clear();
-    for (int i = 0; i < 13; ++i) {
-        MinionTrainable[i] = true;
-    }
 }
 
 namespace {
@@ -106,4 +98,16 @@ void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID) {
 
 const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass) {
     return MinionDescriptionsByClass(minionClass);
+}
+
+void TAlertHistory::AddEvent(const TGameEvent& event) {
+    static const TEventID* const kUnannounced[] = {&EVENT_CHARACTER_INGAME,         &EVENT_CHARACTER_OUTOFGAME,
+                                                   &EVENT_CHARACTER_BECOMING_VALID, &EVENT_CHARACTER_BECOMING_INVALID,
+                                                   &EVENT_ENTITY_ADDED_TO_GAME,     &EVENT_ENTITY_REMOVED_FROM_GAME};
+    for (const TEventID* unannounced : kUnannounced)
+        if (event.GetEvent() == *unannounced) return;
+    if (event.GetContextType() == TGameEvent::ContextEntities)
+        mEvents.push_back(TGameEvent(event.GetEvent(), static_cast<TEntity*>(nullptr), nullptr));
+    else
+        mEvents.push_back(event);
 }

@@ -132,8 +132,11 @@ public:
         int32_t mKind;
         uint32_t mDescriptionID;
     };
-    // Keeps a copy of the event.
-    void AddEvent(const TGameEvent& event) { mEvents.push_back(event); }
+    // Keeps a copy of the event without its entities: with no messages to
+    // show them in, holding them would keep every character and object the
+    // game announces (and, once destroyed, save it). The announcements of
+    // entering and leaving the game and of validity have no message at all.
+    void AddEvent(const TGameEvent& event);
     void AddNewAlert(int32_t kind, uint32_t descriptionID) { mNewAlerts.push_back({kind, descriptionID}); }
     bool HasPendingMessages() const { return mPendingMessages > 0; }
     void Save(TAsciiOutFilter&, int32_t) {}
@@ -168,12 +171,6 @@ void ClearOpenedGlossaryEntries();
 
 // Whether a scenery description has a tile pattern set (every one, here).
 bool HasTilePatternSet(const TEntityDescription* description);
-
-// --- Minion advancement tree ---
-
-// Whether the player owns what training toward the type index needs.
-bool CanTrainMinionType(TPlayer* player, int32_t typeIndex);
-extern bool MinionTrainable[13];
 
 // Every stand-in above back to its start.
 void ResetPlayerServicesPending();
