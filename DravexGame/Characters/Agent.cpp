@@ -188,6 +188,11 @@ bool TEntAgent::CanDetectTrap(TEntity* trap) {
     return RollPercent() < int32_t(GetScale(scale));
 }
 
+TString TEntAgent::GetStatusText() {
+    TAgentAction* action = mCurrentBehaviour ? mCurrentBehaviour->GetCurrentAction() : nullptr;
+    return action ? action->GetDisplayText(this) : TEntCharacter::GetStatusText();
+}
+
 bool TEntAgent::GetDebugText(TString& out) {
     bool shown = TEntCharacter::GetDebugText(out);
     TString text;

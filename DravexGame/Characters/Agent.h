@@ -59,6 +59,9 @@ public:
     void Process() override;
     void Destroy() override;
     bool GetDebugText(TString& out) override;
+    // The text of the current behaviour's current action, else the
+    // character's.
+    TString GetStatusText() override;
     void AdjustAttribute(int index, float delta) override;
     void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
     bool CanAct() const override;

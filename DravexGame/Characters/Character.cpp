@@ -227,18 +227,23 @@ void TEntCharacter::SetPosition(const TVector3& position) {
     mLastPosition = position;
 }
 
-// The announcements of entering and leaving the game and of becoming valid
-// wait for a message log that lets its events go: the log keeps every event,
-// and each would hold its character for ever (a destroyed one is then saved
-// and dropped by the reload).
-void TEntCharacter::MarkAddedToGame() { TEntItem::MarkAddedToGame(); }
+// A character announces every call, not only a change of the flag.
+void TEntCharacter::MarkAddedToGame() {
+    TEntItem::MarkAddedToGame();
+    PostGameEvent(TGameEvent(EVENT_CHARACTER_INGAME, this, nullptr));
+}
 
 void TEntCharacter::MarkRemovedFromGame() {
     TEntItem::MarkRemovedFromGame();
+    PostGameEvent(TGameEvent(EVENT_CHARACTER_OUTOFGAME, this, nullptr));
     ReleaseQuadReservation();
 }
 
-void TEntCharacter::SetCounted(bool counted) { TEntItem::SetCounted(counted); }
+void TEntCharacter::SetCounted(bool counted) {
+    if (counted == IsCounted()) return;
+    TEntItem::SetCounted(counted);
+    PostValidityEvent();
+}
 
 void TEntCharacter::PostValidityEvent() {
     PostGameEvent(
@@ -466,6 +471,7 @@ bool TEntCharacter::NoticeSensor(TEntity* sensor) {
     ForgetSensorWhenDue();
     if (!sensor || sensor == mLastSensor || sensor == mAvoidingSensor) return false;
     mLastSensor = sensor;
+    mLastSensorNoticed = true;
     mSensorForgetTime = Now() + kSensorForgetWait;
     return true;
 }
@@ -528,11 +534,15 @@ void TEntCharacter::StowHeldItem(TEntItem* item) {
     if (!IsCarrying(item) || item->GetCarryState() != kCarriedHand) return;
     DetachItem(item);
     SetItemForcesWalk(item, false);
-    if (item->IsVisiblyCarried()) {
+    // Only an item that names a bone to hang on while not in use stays in
+    // sight; the rest go into a pocket when they fit, else to the ground.
+    const TEntItemDescription* description = item->GetItemDescription();
+    if (description && description->mHasNotInUseBone) {
         item->SetHolder(this, kCarriedVisible);
         AttachItem(item, 0);
     } else if (item->FitsInPocket()) {
         item->SetHolder(this, kCarriedPocket);
+        if (item->IsVisiblyCarried()) item->RemoveFromWorld();
     } else {
         DropInventoryItem(item);
     }

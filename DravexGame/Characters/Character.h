@@ -595,6 +595,9 @@ protected:
     int32_t mImmortalityType = kMortal;
     TTime mSensorForgetTime{0};
     TEntity* mLastSensor = nullptr;
+    // Whether the last sensor was noticed ahead: one that was not is still
+    // set off when walked over.
+    bool mLastSensorNoticed = false;
     TEntity* mAvoidingSensor = nullptr;
     uint32_t mAvoidingSensorID = 0;
     bool mAvoidingTrap = false;

@@ -137,8 +137,7 @@ void TEntCharacter::Incapacitate(int32_t reason) {
         mIsIncapacitated = false;
     }
     if (mIsIncapacitated) return;
-    // Death is not announced this way: the message log would hold the body.
-    if (reason > kScaleHealth && reason < kScaleCount)
+    if (reason >= kScaleHealth && reason < kScaleCount)
         PostGameEvent(TGameEvent(*kIncapacitatedEvents[reason], this, nullptr));
     mIsIncapacitated = true;
     mIncapacitatingScale = reason;

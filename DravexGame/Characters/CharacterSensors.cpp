@@ -46,11 +46,10 @@ bool IsImmuneToSensors(const TEntCharacter* character) {
 
 } // namespace
 
-// The look a second ahead is not run yet: every character that notices
-// sensors would then pass each sensor it walks at without setting it off.
 void TEntCharacter::CheckSensors() {
     if (mIsCaptured || !IsActive() || !IsInGame()) return;
     ForgetSensorWhenDue();
+    if (mMovingDirectly && !mIsIncapacitated) LookAheadForSensor();
     CheckSensorUnderFoot(mLastPosition, mPosition);
 }
 
@@ -71,7 +70,8 @@ void TEntCharacter::LookAheadForSensor() {
     if (!beside) return;
     mLastSensor = sensor;
     mSensorForgetTime = Now() + kSensorForgetWait;
-    if (!NoticesSensorNow(sensor)) return;
+    mLastSensorNoticed = NoticesSensorNow(sensor);
+    if (!mLastSensorNoticed) return;
     if (!IsKindOf(ET_Agent) || IsImmuneToSensors(this)) {
         sensor->Suppress();
         return;
@@ -82,13 +82,18 @@ void TEntCharacter::LookAheadForSensor() {
 
 void TEntCharacter::CheckSensorUnderFoot(const TVector3& from, const TVector3& to) {
     TEntSensor* sensor = FindSensorCrossed(this, from, to, mAvoidingSensor);
-    // Dealt with now: not again until the character forgets it.
-    if (!sensor || !NoticeSensor(sensor)) return;
-    // An agent that notices the sensor in time steps round it.
-    if (IsKindOf(ET_Agent) && CanNoticeSensor(sensor))
-        sensor->Suppress();
-    else
-        sensor->Trigger(this);
+    if (!sensor || mIsIncapacitated) return;
+    if (sensor == mLastSensor) {
+        // Noticed ahead, or already set off: dealt with until forgotten.
+        if (mLastSensorNoticed) return;
+        mLastSensorNoticed = true;
+    } else {
+        if (NoticesSensorNow(sensor)) sensor->Suppress();
+        mLastSensor = sensor;
+        mLastSensorNoticed = true;
+        mSensorForgetTime = Now() + kSensorForgetWait;
+    }
+    if (sensor->CanTrigger()) sensor->Trigger(this);
 }
 
 void TEntCharacter::AvoidSensor(TEntity* sensor) {

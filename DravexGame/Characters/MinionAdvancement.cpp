@@ -1,7 +1,10 @@
 #include "DravexGame/Characters/MinionAdvancement.h"
 
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 
@@ -82,6 +85,23 @@ bool TMinionAdvancementTree::IsLineOverCount(TPlayer* player, int32_t slot) cons
     for (TEntMinionDescription* description : GetReachable(slot)) {
         uint32_t id = description->GetDescriptionID();
         if (player->GetTypeCounts().GetCountByDescriptionID(id) > GetWorldDominationCount(id)) return true;
+    }
+    return false;
+}
+
+bool TMinionAdvancementTree::CanTrain(TPlayer* player, int32_t slot) const {
+    if (!player || !IsSlot(slot) || !mParent[size_t(slot)]) return false;
+    const std::pair<uint32_t, int32_t> wanted(mParent[size_t(slot)], int32_t(kFirstMinionDescription) + slot);
+    for (TEntity* entity : GetInstancesOfType(ET_Object)) {
+        if (entity->GetPlayer() != player || !entity->IsActive() || !entity->IsCounted()) continue;
+        const auto* description = dynamic_cast<const TEntObjectDescription*>(entity->GetDescription());
+        for (int32_t i = 0; description && i < description->GetSlotCount(); ++i) {
+            const TInteractionDescription* interaction = description->GetInteraction(i);
+            if (interaction && interaction->mInteractionReason == Training &&
+                std::find(interaction->mTrainingGiven.begin(), interaction->mTrainingGiven.end(), wanted) !=
+                    interaction->mTrainingGiven.end())
+                return true;
+        }
     }
     return false;
 }

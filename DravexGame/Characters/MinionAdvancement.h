@@ -32,6 +32,9 @@ public:
     // The player has more of some description beyond the slot than the
     // world domination manager counts.
     bool IsLineOverCount(TPlayer* player, int32_t slot) const;
+    // The player owns an object with a training slot that trains the
+    // slot's parent into it.
+    bool CanTrain(TPlayer* player, int32_t slot) const;
 
 private:
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < kAdvancementSlotCount; }

@@ -362,7 +362,9 @@ private:
     int32_t FindPresentPosition() const {
         int32_t best = -1;
         EntityHashTable.ForEach([&](TEntity* other) {
-            if (other->IsKindOf(ET_Henchman) || !other->IsInGame() || GetEntityTraits(other).mIncapacitated) return;
+            if (other->IsKindOf(ET_Henchman) || other->IsDestroyed() || !other->IsInGame() ||
+                GetEntityTraits(other).mIncapacitated)
+                return;
             int32_t type = GetMinionTypeIndex(other);
             if (type < 0) return;
             auto found = std::find(mTypes.begin(), mTypes.end(), type);

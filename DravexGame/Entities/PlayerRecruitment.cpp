@@ -145,7 +145,7 @@ void TPlayer::BalanceMinionTypes() {
         if (auto* minion = dynamic_cast<TEntMinion*>(entity)) minions.push_back(minion);
 
     for (int32_t i = 1; i < kMinionTypeCount; ++i) {
-        canTrain[i] = CanTrainMinionType(this, i);
+        canTrain[i] = tree.CanTrain(this, i);
         std::vector<TEntMinion*> advancing;
         for (TEntMinion* minion : minions)
             if (minion->IsActive() && minion->IsInGame() && tree.IsAdvancingTo(minion, i)) advancing.push_back(minion);

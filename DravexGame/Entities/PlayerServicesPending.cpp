@@ -49,12 +49,6 @@ int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
 
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
-bool MinionTrainable[13] = {true, true, true, true, true, true, true, true, true, true, true, true, true};
-
-bool CanTrainMinionType(TPlayer*, int32_t typeIndex) {
-    return typeIndex >= 0 && typeIndex < 13 && MinionTrainable[typeIndex];
-}
-
 namespace {
 TLibMap<uint32_t, int32_t>& WorldDominationCounts() {
     static TLibMap<uint32_t, int32_t> counts;
@@ -78,9 +72,6 @@ void ResetPlayerServicesPending() {
     TotalNotorietyPending = 0;
     WorldDominationFeature = false;
     WorldDominationCounts().clear();
-    for (int i = 0; i < 13; ++i) {
-        MinionTrainable[i] = true;
-    }
 }
 
 namespace {

@@ -140,11 +140,5 @@ void SetWorldDominationCount(uint32_t descriptionID, int32_t count);
 // Whether a scenery description has a tile pattern set (every one, here).
 bool HasTilePatternSet(const TEntityDescription* description);
 
-// --- Minion advancement tree ---
-
-// Whether the player owns what training toward the type index needs.
-bool CanTrainMinionType(TPlayer* player, int32_t typeIndex);
-extern bool MinionTrainable[13];
-
 // Every stand-in above back to its start.
 void ResetPlayerServicesPending();

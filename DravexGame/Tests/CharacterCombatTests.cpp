@@ -50,7 +50,7 @@ protected:
     static void AddWeapon(uint32_t id, const char* text) {
         auto* weapon = new TEntWeaponDescription;
         weapon->SetDescriptionID(id);
-        ReadText(std::string("ItemType=Weapon\nItemVisiblyCarried=true\n") + text,
+        ReadText(std::string("ItemType=Weapon\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Spine\n") + text,
                  [&](TAsciiInFilter& in) { weapon->ReadAscii(in); });
         GetEntityDescriptions()->Insert(weapon);
     }

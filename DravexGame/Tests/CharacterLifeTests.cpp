@@ -182,6 +182,28 @@ TEST_F(CharacterDamageTest, ALocalMinionDamagesWhatTheTagAsksForAndTheKillIsPost
     EXPECT_FLOAT_EQ(other->GetScale(kScaleSmarts), 90.0f) << "no attacker: the tag does not steer";
 }
 
+// A character announces entering and leaving the game on every call, its
+// validity when its counted flag changes, and its death by Health; the
+// message log keeps no hold on it.
+TEST_F(CharacterDamageTest, ACharacterAnnouncesItsComingsGoingsValidityAndDeath) {
+    TEntMinion* minion = AddMinion(kMinion, mPlayer, TVector3(6.0f, 8.0f, 0.0f));
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_CHARACTER_BECOMING_VALID"}));
+    minion->SetCounted(true);
+    minion->MarkRemovedFromGame();
+    minion->MarkRemovedFromGame();
+    minion->MarkAddedToGame();
+    minion->SetCounted(false);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_ENTITY_REMOVED_FROM_GAME", "EVENT_CHARACTER_OUTOFGAME",
+                                                      "EVENT_CHARACTER_OUTOFGAME", "EVENT_ENTITY_ADDED_TO_GAME",
+                                                      "EVENT_CHARACTER_INGAME", "EVENT_CHARACTER_BECOMING_INVALID"}));
+    minion->SetCounted(true);
+    TakeEvents();
+    int32_t held = minion->GetRefCount();
+    minion->Incapacitate(kScaleHealth);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_INCAPACITATED_HEALTH"}));
+    EXPECT_EQ(minion->GetRefCount(), held) << "the message log holds no reference once the scripts let go";
+}
+
 TEST_F(CharacterDamageTest, AMinionHeldByAnOrderThatCannotBeReplacedDoesNotRecover) {
     TEntMinion* down = AddMinion(kMinion, mPlayer, TVector3(8.0f, 8.0f, 0.0f));
     TEntMinion* helper = AddMinion(kMinion, mPlayer, TVector3(8.5f, 8.0f, 0.0f));

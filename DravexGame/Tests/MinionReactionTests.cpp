@@ -94,8 +94,8 @@ protected:
 };
 
 TEST_F(MinionReactionTest, ChangingToHatZeroPutsTheDefaultHatBackOn) {
-    AddDescription(7001, "Item", "ItemType=Hat\nItemVisiblyCarried=true\n");
-    AddDescription(7002, "Item", "ItemType=Hat\nItemVisiblyCarried=true\n");
+    AddDescription(7001, "Item", "ItemType=Hat\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Head\n");
+    AddDescription(7002, "Item", "ItemType=Hat\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Head\n");
     AddMinionDescription(kWorker, "Basic", "DefaultHatID=7001\n");
     TEntMinion* minion = AddMinion(kWorker, Player(1));
     minion->SetHat(7002);

@@ -19,8 +19,19 @@ protected:
         AddDescription(150, "Henchman");
         AddDescription(50, "StrongRoom");
         AddDescription(60, "Depot");
+        AddDescription(70, "Object", kTrainingSlots + "TrainingGiven=100,101\nTrainingGiven=100,102\n");
+        AddDescription(71, "Object", kTrainingSlots + "TrainingGiven=100,101\nTrainingGiven=101,102\n");
         mPlayer = MakeLocalPlayer();
         ResetMinionAdvancementTree();
+        mDojo = Dojo(70, mPlayer);
+    }
+    // An object whose one training slot gives the pairs that follow.
+    inline static const std::string kTrainingSlots =
+        "---\n---\n---\n---\nHealth=100\nNumInteractionSlots=1\nInteractionReason=Training\n";
+    TEntity* Dojo(uint32_t descriptionID, TPlayer* owner) {
+        TEntity* dojo = Make(descriptionID);
+        dojo->AddToGame(owner);
+        return dojo;
     }
     void TearDown() override {
         ResetMinionAdvancementTree();
@@ -61,6 +72,7 @@ protected:
         mPlayer->SetDesiredMinionCount(FindEntityDescription(descriptionID), count);
     }
     TPlayer* mPlayer = nullptr;
+    TEntity* mDojo = nullptr;
 };
 
 TEST_F(RecruitmentTest, RecruitsGoToTheSecondDepotThenTheThirdThenTheFirst) {
@@ -93,7 +105,8 @@ TEST_F(RecruitmentTest, RunningOutOfMoneyEndsTheWaveAndResetsTheRecruitment) {
     EXPECT_EQ(RecruitPositions().size(), 1u);
     EXPECT_EQ(mPlayer->GetCash(), 50);
     EXPECT_EQ(TakeEvents(),
-              (std::vector<std::string>{"EVENT_OUT_OF_MONEY_RECRUITMENT", "EVENT_RECRUITMENT_RATE_CHANGED"}));
+              (std::vector<std::string>{"EVENT_CHARACTER_BECOMING_VALID", "EVENT_OUT_OF_MONEY_RECRUITMENT",
+                                        "EVENT_RECRUITMENT_RATE_CHANGED"}));
     EXPECT_EQ(mPlayer->GetRecruitmentBatch(), 1);
     EXPECT_EQ(mPlayer->GetRecruitmentCost(), 0);
     EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 60);
@@ -159,11 +172,15 @@ TEST_F(RecruitmentTest, LoweringADesiredCountCancelsTheLeastAdvancedFirst) {
 TEST_F(RecruitmentTest, TrainingGoesToTheTypeWithFewestAdvancingAndSkipsUntrainableTypes) {
     std::vector<TEntMinion*> minions;
     for (float progress : {0.1f, 0.3f}) minions.push_back(Trainee(progress));
-    MinionTrainable[2] = false;
+    // Only an object of the player's own, with a slot for the pair 100 to
+    // 102, lets minions train toward 102.
+    mDojo->Destroy();
+    Dojo(71, mPlayer);
+    Dojo(70, MakeFullPlayer(2));
     Want(102, 1);
     EXPECT_EQ(Target(minions[0]), -1);
     EXPECT_EQ(Target(minions[1]), -1);
-    MinionTrainable[2] = true;
+    Dojo(70, mPlayer);
     Want(101, 1);
     // Both types need one, neither has any: the higher index is served
     // first and takes the most advanced minion.

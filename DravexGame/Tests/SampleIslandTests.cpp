@@ -212,7 +212,12 @@ protected:
         if (TEntity* card = FindEntity(kCardID)) card->Destroy();
     }
     bool mKeepTheCard = false;
-    static int Save(const char* name) { return worldtest::SaveLayout(name); }
+    // The frames here run no scripts: the events they would have taken by now
+    // still hold their entities (a body that faded out would be saved).
+    static int Save(const char* name) {
+        GetATNManager()->ClearEvents();
+        return worldtest::SaveLayout(name);
+    }
     // The depot's unused money is carried home in a test of its own; the
     // other runs keep the workers on their own jobs.
     static constexpr uint32_t kDepotID = 11;
@@ -374,7 +379,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 58u) << entities;
+    EXPECT_EQ(count, 59u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;

@@ -112,8 +112,10 @@ protected:
         AddText(kSpanner, "Item");
         AddText(kGuest, "Character", "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
         AddText(kMarker, "TagManager");
-        AddText(kHat, "Item", "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\n---\n");
-        AddText(kRoomHat, "Item", "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\n---\n");
+        AddText(kHat, "Item",
+                "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Head\n---\n");
+        AddText(kRoomHat, "Item",
+                "---\n---\n---\nItemType=Hat\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 Head\n---\n");
         AddMinionDescription(kTrainee, "DefaultHatID=" + std::to_string(kHat) +
                                            "\nAdvancementRoute=" + std::to_string(kWorker) + "\n");
     }

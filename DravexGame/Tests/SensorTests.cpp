@@ -13,6 +13,12 @@ using namespace traptest;
 
 namespace {
 
+// Sets DF_AlwaysTripSensors for the scope.
+struct TAlwaysTrip {
+    explicit TAlwaysTrip(bool on = true) { DF_AlwaysTripSensors = on; }
+    ~TAlwaysTrip() { DF_AlwaysTripSensors = false; }
+};
+
 class SensorTest : public TTrapFixture {
 protected:
     TEntSensor* Pad(const std::string& keys = "") {
@@ -42,6 +48,7 @@ TEST_F(SensorTest, APadCountsMovementWithinOneUnitOfItsCentre) {
 TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     TEntSensor* pad = Pad("TriggeredSound=click\n");
     TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    TAlwaysTrip trip; // a plain walker would notice the pad
     TTrapNetworkNode watcher(nullptr);
     pad->GetTrapNetworkNode()->AddOutgoingLink(&watcher);
     watcher.AddIncomingLink(pad->GetTrapNetworkNode());
@@ -54,6 +61,46 @@ TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
     EXPECT_EQ(TrapServiceLog().size(), logged) << "the sensor last dealt with does not count again";
     EXPECT_TRUE(pad->IsActive()) << "a pad without a caught animation or an effect stays";
+}
+
+TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingIt) {
+    TEntSensor* pad = Pad("TriggeredSound=click\n");
+    TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
+    walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
+    EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f);
+    EXPECT_EQ(walker->GetLastSensor(), pad);
+    EXPECT_TRUE(TrapServiceLog().empty()) << "not tripped";
+}
+
+// The look a second ahead deals with a pad on a neighbouring tile: one that
+// is noticed there is suspended before the walker reaches it; one that is
+// not is still set off when walked over, once.
+TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNoticedIt) {
+    for (bool noticing : {true, false}) {
+        SCOPED_TRACE(noticing);
+        TrapServiceLog().clear();
+        TEntSensor* pad = Pad("TriggeredSound=click\n");
+        // Tiles are 2 units wide: the pad's tile is centred on it, the near
+        // walker stands on the tile beside it, the far one two tiles farther.
+        TEntCharacter* near = Walker(TVector3(6.0f, 8.0f, 0.0f));
+        TEntCharacter* far = Walker(TVector3(2.0f, 8.0f, 0.0f));
+        TAlwaysTrip trip(!noticing);
+        for (TEntCharacter* walker : {near, far}) walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
+        float noticedAt = -1.0f;
+        for (int frame = 0; frame < 15 && noticedAt < 0.0f; ++frame) {
+            Frame({far, near}, 0.1);
+            if (near->GetLastSensor() == pad)
+                noticedAt = TVector3::GetDistSq2d(near->GetPosition(), pad->GetPosition());
+        }
+        EXPECT_GT(noticedAt, 1.0f) << "dealt with before stepping on it";
+        EXPECT_EQ(far->GetLastSensor(), nullptr);
+        EXPECT_FLOAT_EQ(pad->GetCooldown(), noticing ? 5.0f : 0.0f);
+        for (int frame = 0; frame < 20; ++frame) Frame({near}, 0.1);
+        size_t clicks = size_t(std::count(TrapServiceLog().begin(), TrapServiceLog().end(),
+                                          "PlaySound //" + std::to_string(TResource::StrToID("click"))));
+        EXPECT_EQ(clicks, noticing ? 0u : 1u);
+        for (TEntity* entity : std::initializer_list<TEntity*>{pad, near, far}) entity->Destroy();
+    }
 }
 
 TEST_F(SensorTest, ASensorForEnemiesIgnoresItsOwnPlayersCharacters) {

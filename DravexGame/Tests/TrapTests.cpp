@@ -337,9 +337,11 @@ TEST_F(TrapTest, TheScaryPopUpDrawsInFrontAndSendsAnArmedVictimIntoAttack) {
         return true;
     });
     AddDescription(17206, "Trap", "ObjName=Trap\nFilename=popup.gr2\n---\n---\n---\nTrapType=PopUp\n");
-    AddDescription(17034, "Weapon",
-                   "ObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\nItemVisiblyCarried=true\n---\nRange="
-                   "2\nWeaponType=Knife\n");
+    AddDescription(
+        17034, "Weapon",
+        "ObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\nItemVisiblyCarried=true\nItemNotInUseBone=Bip01 "
+        "Spine\n---\nRange="
+        "2\nWeaponType=Knife\n");
     auto* popUp = dynamic_cast<TEntTrap*>(Make(17206, TVector3(8.0f, 8.0f, 0.0f)));
     ASSERT_NE(popUp, nullptr);
     popUp->CreateClump();

@@ -20,6 +20,7 @@
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/NameHash.h"
 
@@ -221,6 +222,8 @@ void TConversationOrder::Talk(TEntMinion* minion, TConversationRecord& record) {
         if (loyalty < kFightLoyalty && GameRandomFraction() > loyalty) {
             record.mConversationState = kFighting;
             partner->mConversationState = kFighting;
+            TracewellDebugPrintf("Conversation order: minions %u and %u start a fight\n", minion->GetEntityID(),
+                                 partnerMinion->GetEntityID());
             return;
         }
     }
