@@ -416,4 +416,34 @@ TEST_F(AgentGroupTest, AnUnreachableTargetNeedsALongRangeWeaponThatReachesIt) {
     }
 }
 
+// An attacker of a member counts towards its attacking force, and one with
+// a long-range weapon in hand counts double force.
+TEST_F(AgentGroupTest, ALongRangeAttackerOfAMemberHasItsForceDoubled) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65033_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n",
+                                  "65034_Knife.desc");
+    for (auto [weaponID, force] : {std::pair{65033u, 6.0f}, std::pair{65034u, 3.0f}}) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        TEntAgent* member = group->PeekLeader();
+        TEntAgent* attacker = MakeAgent(At(5, 1));
+        auto* weapon = dynamic_cast<TEntItem*>(
+            CreateEntity(weaponID, attacker->GetPosition(), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(weapon, nullptr);
+        weapon->AddToGame(attacker->GetPlayer());
+        attacker->AddInventoryItem(weapon, 0, 3);
+        attacker->SetCurrentWeapon(weapon);
+        attacker->SetTarget(member);
+        attacker->SetCombatPhase(kPhaseAttackRanged);
+        attacker->SetRating(2, 30.0f); // force 30 x 0.1
+        group->GetMemory()->AddCharacterEntry(attacker);
+        group->SetThresholds(0.0f, 0.0f, 0.0f, 100.0f);
+        group->UpdateTargets();
+        ASSERT_EQ(group->GetTargets().size(), 1u) << "an attacker of the group is a target";
+        EXPECT_FLOAT_EQ(group->GetTargets()[0].mForce, force) << weaponID;
+        EXPECT_FLOAT_EQ(member->GetAttackingForce(), 1.0f);
+        attacker->SetTarget(nullptr);
+    }
+}
+
 } // namespace
