@@ -6,10 +6,16 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/LineOfSight.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -25,6 +31,36 @@ bool IsTourist(const TEntAgentGroup& group) { return group.IsTouristType(); }
 TEntRoom* RoomOf(TEntity* entity) {
     TGridTile* tile = WorldToTile(entity->GetPosition());
     return tile ? tile->mRoom : nullptr;
+}
+
+// A packed crate is rated by what it holds (itself when that is gone).
+TEntity* RatedEntity(TEntity* entity) {
+    auto* item = dynamic_cast<TEntItem*>(entity);
+    if (!item || item->GetItemType() != ItemPackedCrate) return entity;
+    TEntity* packed = FindEntity(uint32_t(item->GetItemData()));
+    return packed ? packed : entity;
+}
+
+float GroundDistance(const TEntity* a, const TEntity* b) {
+    float dx = b->GetPosition().x - a->GetPosition().x;
+    float dy = b->GetPosition().y - a->GetPosition().y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The target's tile, the nearest free one when it stands on a solid tile.
+TGridTile* TargetTile(const TEntCharacter* target) {
+    const TVector3& position = target->GetPosition();
+    TGridTile* tile = WorldToTile(position);
+    if (tile && tile->IsSolid()) tile = GetWorldGrid().FindNearestFreeTile(position, position, 2);
+    return tile;
+}
+
+// The member can walk up to the tile, or has a long-range weapon that
+// reaches the distance.
+bool CanStrikeFrom(TEntAgent* member, const TGridTile* tile, float distance) {
+    if (AgentCanReach(member, tile->mCentre)) return true;
+    TEntWeapon* weapon = member->FindLongRangeWeapon();
+    return weapon && weapon->GetRange() > distance;
 }
 
 } // namespace
@@ -98,15 +134,37 @@ void TEntAgentGroup::ExploreFromMember(TEntAgent* member, float angle) {
             float dy = tile->mCentre.y - position.y;
             float squared = dx * dx + dy * dy;
             if (squared >= range * range || !IsInViewCone2D(position, tile->mCentre, facing, halfAngle)) continue;
-            if (squared < 4.0f || grid.HasLineOfSightBetweenTiles(ownColumn, ownRow, column, row))
+            // The walk explores what it crosses on the way.
+            if (squared < 4.0f || HasLineOfSightBetweenTiles(ownColumn, ownRow, column, row, this))
                 SetTileExplored(index);
         }
 }
 
 void TEntAgentGroup::ExploreEntity(TEntity* entity) {
-    // Objects cover their tiles; until their footprints are built here the
-    // tile under the object stands for them.
-    ExplorePosition(entity->GetPosition());
+    if (!entity->IsKindOf(ET_Object)) {
+        ExplorePosition(entity->GetPosition());
+        return;
+    }
+    TWorldLayout& grid = GetWorldGrid();
+    std::vector<TGridTile*> tiles = CoveredTiles(entity);
+    if (tiles.empty())
+        if (TGridTile* under = WorldToTile(entity->GetPosition())) tiles.push_back(under);
+    for (TGridTile* tile : tiles) SetTileExplored(grid.GetTileIndex(tile));
+    if (!entity->IsKindOf(ET_Door)) return;
+    // Through the door: the first tile of each linked area beyond it.
+    for (TGridTile* tile : tiles) {
+        if (!tile->mArea) continue;
+        for (TGridArea* linked : tile->mArea->mNeighbours)
+            for (int direction : kOrthogonalDirections) {
+                TGridTile* beyond = grid.GetNeighbourTile(tile, direction);
+                if (!beyond || beyond->mArea != linked) continue;
+                TEntRoom* room = beyond->mRoom;
+                if (mMemory && room && room->IsActive() && !mMemory->KnowsRoom(room)) mMemory->GetRoomEntry(room);
+                int index = grid.GetTileIndex(beyond);
+                if (!IsTileExplored(index)) ExploreTile(index);
+                break;
+            }
+    }
 }
 
 bool TEntAgentGroup::IsRoomExplored(TEntRoom* room) {
@@ -155,8 +213,10 @@ void TEntAgentGroup::ScanEntities() {
         if (auto* agent = dynamic_cast<TEntAgent*>(item)) {
             if (!agent->IsActive() || agent->GetGroup() == this) continue;
             TEntAgentGroup* other = agent->GetGroup();
+            TEntity* otherAgency = other ? other->mAgency : nullptr;
+            auto* agency = dynamic_cast<TEntLawAgency*>(mAgency);
             bool consider = mAgency
-                                ? (!other || !other->mAgency)
+                                ? (!otherAgency || (agency && agency->mGoneMad && otherAgency != mAgency))
                                 : agent->GetPlayer() != GetPlayer() && other &&
                                       !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
             if (consider) ConsiderCharacter(agent, false);
@@ -194,7 +254,7 @@ void TEntAgentGroup::ConsiderObject(TEntity* entity) {
         AgentObjectEntry* entry = mMemory->AddObject(entity);
         float rating = 0.0f;
         float threshold = 0.0f;
-        if (ChoosePurpose(entity, &rating, &threshold) == -1) {
+        if (ChoosePurpose(RatedEntity(entity), &rating, &threshold) == -1) {
             if (entry) entry->mInvestigated = true;
             return;
         }
@@ -228,8 +288,9 @@ void TEntAgentGroup::ConsiderCharacter(TEntCharacter* character, bool noticed) {
 TEntAgent* TEntAgentGroup::GetMemberThatCanSee(TEntCharacter* character) {
     for (TEntAgent* member : mMembers) {
         if (!member->IsConscious() || !member->IsInGame()) continue;
-        bool inCover = member->GetCombatPhase() == 7 &&
-                       GetWorldGrid().HasLineOfSight(character->GetPosition(), member->GetPosition());
+        TGridTile* cover = member->GetCoverTile();
+        bool inCover = member->GetCombatPhase() == 7 && cover &&
+                       GetWorldGrid().HasLineOfSight(character->GetPosition(), cover->mCentre);
         if (inCover || member->CanSee(character)) return member;
     }
     return nullptr;
@@ -367,7 +428,10 @@ void TEntAgentGroup::UpdateTargets() {
                 target.mForce *= 0.5f;
                 break;
             }
-            if (target.mCharacter->GetTarget() == member && target.mCharacter->IsInAttackPhase()) ++count;
+            if (target.mCharacter->GetTarget() == member && target.mCharacter->IsInAttackPhase()) {
+                ++count;
+                if (target.mCharacter->IsCurrentWeaponLongRange() == 1) target.mForce *= 2.0f;
+            }
         }
         member->SetAttackingForce(float(count));
     }
@@ -381,15 +445,16 @@ TEntCharacter* TEntAgentGroup::ChooseTarget(TEntAgent* member, float* score) {
     TEntCharacter* best = nullptr;
     float bestScore = -1.0f;
     for (const TTarget& target : mTargets) {
-        if (target.mCharacter == member) continue;
-        float dx = target.mCharacter->GetPosition().x - member->GetPosition().x;
-        float dy = target.mCharacter->GetPosition().y - member->GetPosition().y;
-        float distance = std::sqrt(dx * dx + dy * dy);
-        float value = target.mCharacter->GetTarget() == member ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
-        if (!WorldToTile(target.mCharacter->GetPosition()) || value <= bestScore) continue;
-        if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), target.mCharacter)) continue;
-        if (!AgentCanReach(member, target.mCharacter->GetPosition())) continue;
-        best = target.mCharacter;
+        TEntCharacter* character = target.mCharacter;
+        if (character == member) continue;
+        float distance = GroundDistance(member, character);
+        bool closeIn = character->GetTarget() == member && character->IsCurrentWeaponLongRange() != 1;
+        float value = closeIn ? 999.9f : (100.0f - distance) * 0.01f * target.mForce;
+        TGridTile* tile = TargetTile(character);
+        if (!tile || value <= bestScore) continue;
+        if (!GetWorldGrid().CanSeeEntity(member->GetPosition(), character)) continue;
+        if (!CanStrikeFrom(member, tile, distance)) continue;
+        best = character;
         bestScore = value;
     }
     *score = bestScore;
@@ -401,11 +466,13 @@ TEntCharacter* TEntAgentGroup::FindAttackerTarget(TEntAgent* member, float* forc
     float bestForce = 0.0f;
     for (const TTarget& target : mTargets) {
         TEntCharacter* character = target.mCharacter;
-        if (target.mForce <= bestForce || character == member || !WorldToTile(character->GetPosition())) continue;
+        if (target.mForce <= bestForce || character == member) continue;
+        TGridTile* tile = TargetTile(character);
+        if (!tile) continue;
         auto* victim = dynamic_cast<TEntAgent*>(character->GetTarget());
         if (!victim || victim->GetGroup() != this || !character->IsInAttackPhase()) continue;
         if (!GetWorldGrid().CanSeeEntity(character->GetPosition(), member)) continue;
-        if (!AgentCanReach(member, character->GetPosition())) continue;
+        if (!CanStrikeFrom(member, tile, GroundDistance(member, character))) continue;
         best = character;
         bestForce = target.mForce;
     }

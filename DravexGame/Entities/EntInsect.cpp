@@ -225,8 +225,9 @@ void TEntInsect::Process() {
     if (mPatrolTimer > 0.0f) mPatrolTimer -= step;
     // The Sink step may destroy the swarm.
     AddRef();
-    if (!mAnimator || mAnimator->AllFramesShown()) Decide(step);
-    if (IsActive()) UpdateSprites();
+    bool draw = true;
+    if (!mAnimator || mAnimator->AllFramesShown()) draw = Decide(step);
+    if (draw && IsActive()) UpdateSprites();
     Release();
 }
 
@@ -247,18 +248,13 @@ void TEntInsect::Sting(TEntCharacter* target) {
     target->DisableBehaviour();
     target->PutAwayHeldItems(false, false, 23);
     target->QueueAction(new TCEntityActionAnim(TrapAnimID("Attacked_By_Bees"), 0), 0);
-    target->SetMovementFlags(kMoveChasedByInsects);
-    TVector3 away = target->GetPosition() - mPosition;
-    away.z = 0.0f;
-    float length = std::sqrt(away.x * away.x + away.y * away.y);
-    if (length > 1e-6f) away = away * (10.0f / length);
-    target->QueueAction(new TCEntityActionMoveTo(target->GetPosition() + away, 0.0f), 0);
+    target->QueueMoveWithFlag(mPosition, kMoveChasedByInsects, 10.0f);
     target->QueueAction(new TCEntityActionEnableBehaviour(true), 2);
 }
 
-void TEntInsect::Decide(float step) {
+bool TEntInsect::Decide(float step) {
     const TEntInsectDescription* d = GetInsectDescription();
-    if (!d) return;
+    if (!d) return true;
     if (((mPatrolTimer <= 0.0f && !mTarget) || mAttacksLeft <= 0) && mInsectMode != InsectLeave &&
         mInsectMode != InsectSink)
         mInsectMode = InsectLeave;
@@ -323,13 +319,20 @@ void TEntInsect::Decide(float step) {
         if (!mTarget) {
             mInsectMode = InsectWait;
             mWaitTimer = 1.0f;
-            return;
+            return false;
         }
         bool canSting = !mTarget->IsIncapacitated() &&
                         (!mOriginTrap || !mOriginTrap->IsActive() || !mOriginTrap->GetBehaviour() ||
                          mOriginTrap->GetBehaviour()->CanAttack(mTarget)) &&
                         GetWorldGrid().CanSeeEntity(mPosition, mTarget);
-        if (canSting) mDest = TVector3(mTarget->GetPosition().x, mTarget->GetPosition().y, 1.5f);
+        if (canSting) {
+            mDest = TVector3(mTarget->GetPosition().x, mTarget->GetPosition().y, 1.5f);
+            // A target on the move is met a little ahead.
+            if (mTarget->IsMovingDirectly()) {
+                float heading = mTarget->GetHeading();
+                mDest = mDest + TVector3(std::sin(heading), std::cos(heading), 0.0f) * 0.1f;
+            }
+        }
         if (!IsWithinRadius2D(mDest, 0.1f)) {
             MoveTowards(mDest, d->mAttackSpeed);
         } else if (!canSting) {
@@ -355,6 +358,7 @@ void TEntInsect::Decide(float step) {
         break;
     default: break;
     }
+    return true;
 }
 
 void TEntInsect::UpdateSprites() {
@@ -369,7 +373,17 @@ void TEntInsect::UpdateSprites() {
         TVector3 u(std::sin(b) * std::sin(a), std::sin(b) * std::cos(a), std::cos(b));
         sprite->SetPosition(sprite->GetPosition() + u * jitter + d * (1.0f - float(i) * 0.00666667f));
         sprite->SetHalfSize(mSpriteSize * 0.5f, mSpriteSize * 0.5f);
+        // The animator draws the first sprite; the others copy its picture.
+        if (i > 0 && mAnimator) ShowPicture(sprite, mAnimator->GetCurrentFrame());
     }
+}
+
+void TEntInsect::ShowPicture(TTwoStageSprite* sprite, int32_t picture) const {
+    bool found = mImageSet && picture >= 0 && picture < mImageSet->GetNumImages();
+    const TRectangle whole(0.0f, 1.0f, 0.0f, 1.0f);
+    sprite->SetStageImage(0, found ? mImageSet->GetImageRecord(picture).mTextureID : 0u,
+                          found ? mImageSet->GetUVRect(picture) : whole);
+    if (found) sprite->GetTextureStage().SetTexture(mImageSet->GetTexture(picture));
 }
 
 void TEntInsect::Destroy() {

@@ -99,12 +99,15 @@ public:
     int32_t GetPreferredTag() const { return mPreferredTag; }
     TSequenceAnimator* GetAnimator() const { return mAnimator; }
     float GetSpriteSize() const { return mSpriteSize; }
+    TTwoStageSprite* GetSprite(int index) const { return mSprites[index]; }
 
 private:
     void GoToState(uint32_t state);
     void SetTarget(TEntCharacter* target);
-    void Decide(float step);
+    // False on a frame whose sprites are not to be moved.
+    bool Decide(float step);
     void Sting(TEntCharacter* target);
+    void ShowPicture(TTwoStageSprite* sprite, int32_t picture) const;
 
     uint32_t mInsectMode = InsectRise;
     uint32_t mSwarmState = SwarmPlain;

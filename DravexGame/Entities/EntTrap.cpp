@@ -132,6 +132,11 @@ void TEntTrap::Process() {
     if (IsActive()) UpdateDangerState();
 }
 
+void TEntTrap::UpdateLook() {
+    TEntObject::UpdateLook();
+    if (IsActive() && mBehaviour) mBehaviour->RefreshAppearance();
+}
+
 void TEntTrap::Destroy() {
     if (IsDestroyed()) return;
     AddRef();

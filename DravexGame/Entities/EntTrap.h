@@ -103,6 +103,8 @@ public:
     void Destroy() override;
     void ReceiveItem(TEntItem* item) override;
     void SetStatus(int32_t status) override;
+    // The object's look, then (while active) the behaviour's own.
+    void UpdateLook() override;
     bool IsBusy() override { return mTrapPhase == TrapPhaseDrop || mTrapPhase == TrapPhaseAttack; }
     bool IsInUse() override { return mTrapPhase != TrapPhaseIdle; }
 

@@ -2,7 +2,10 @@
 
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -101,10 +104,15 @@ void TEntVehicle::AddToGame(TPlayer* player) {
     TEntBuildingBlock::AddToGame(player);
     const TEntityDescription* description = GetDescription();
     if (mWake || !description || description->GetDescriptionID() != kWakeDescriptionID) return;
-    mWake = new TVehicleWake;
-    mWake->mPosition = GetPosition();
-    mWake->mRight = Right(GetOrientation());
-    mWake->mForward = Forward(GetOrientation());
+    mWake = new TTwoStageSprite;
+    const TRectangle whole(0.0f, 1.0f, 0.0f, 1.0f);
+    mWake->SetStageImage(0, TResource::StrToID("Effect_Wake_B_01.tga"), whole);
+    mWake->SetStageImage(1, TResource::StrToID("Effect_Wake_A_01.tga"), whole);
+    mWake->SetSize(TVector2(kWakeWidth, kWakeLength));
+    mWake->SetWorldPosition(GetPosition(), Right(GetOrientation()), Forward(GetOrientation()));
+    mWake->SetColour(0xFFFFFFFFu);
+    mWake->SetRenderState(Sprite2DRenderStateP);
+    mWake->AddToWorld(Pending::GetEffects2DWorld());
     mLastWakePosition = GetPosition();
 }
 
@@ -115,23 +123,20 @@ void TEntVehicle::Process() {
     TVector3 position = GetPosition();
     position.z += 0.1f;
     position.AddMul(forward, -5.0f);
-    mWake->mPosition = position;
-    mWake->mRight = Right(GetOrientation());
-    mWake->mForward = forward;
+    mWake->SetWorldPosition(position, Right(GetOrientation()), forward);
     // Four repeats along the wake, moving on once a second.
     float time = GetGameTimer().GetFrameTimeSeconds();
     float scroll = time - std::round(time - 0.5f);
-    mWake->mScrollTop = scroll;
-    mWake->mScrollBottom = scroll - 4.0f;
+    mWake->SetStageImage(0, mWake->GetStageTextureID(0), TRectangle(0.0f, 1.0f, scroll, scroll - 4.0f));
     float step = GetGameTimer().GetFrameStepSeconds();
     bool moved = !(position == mLastWakePosition);
     mWakeOpacity = std::clamp(mWakeOpacity + (moved ? step : -step), 0.0f, 1.0f);
-    mWake->mCornerAlpha = uint8_t(mWakeOpacity * 255.0f);
+    mWake->SetColour((uint32_t(mWakeOpacity * 255.0f) << 24) | 0x00FFFFFFu);
     mLastWakePosition = position;
 }
 
 void TEntVehicle::Destroy() {
-    delete mWake;
+    delete mWake; // leaves its world
     mWake = nullptr;
     TEntBuildingBlock::Destroy();
 }

@@ -46,27 +46,17 @@ public:
     bool mHideDuringInterior = false;
 };
 
-// The wake quad behind the boat of description 17301: two texture stages
-// (stage 0 scrolls once a second, four repeats along the wake), 8 by 15,
-// lying flat in the plane of the boat's right and forward vectors, fading in
-// while the boat moves and out while it stands.
-struct TVehicleWake {
-    static constexpr float kWidth = 8.0f;
-    static constexpr float kLength = 15.0f;
-
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TVector3 mRight{1.0f, 0.0f, 0.0f};
-    TVector3 mForward{0.0f, 1.0f, 0.0f};
-    // Stage 0 texture rectangle: (0, mScrollTop) to (1, mScrollBottom).
-    float mScrollTop = 0.0f;
-    float mScrollBottom = 1.0f;
-    uint8_t mCornerAlpha = 255;
-    const char* mStageTextures[2] = {"Effect_Wake_B_01.tga", "Effect_Wake_A_01.tga"};
-};
+class TTwoStageSprite;
 
 class TEntVehicle : public TEntBuildingBlock {
 public:
     static constexpr uint32_t kWakeDescriptionID = 17301;
+    // The wake behind the boat of description 17301: a two-stage sprite 8 by
+    // 15 lying flat in the plane of the boat's right and forward vectors,
+    // stage 0 scrolling once a second with four repeats along the wake,
+    // fading in while the boat moves and out while it stands.
+    static constexpr float kWakeWidth = 8.0f;
+    static constexpr float kWakeLength = 15.0f;
 
     TEntVehicle(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                 uint32_t entityID);
@@ -78,11 +68,11 @@ public:
 
     const TEntVehicleDescription* GetVehicleDescription() const;
     // Null for every vehicle but the wake boat, and after Destroy.
-    const TVehicleWake* GetWake() const { return mWake; }
+    TTwoStageSprite* GetWake() const { return mWake; }
     float GetWakeOpacity() const { return mWakeOpacity; }
 
 private:
-    TVehicleWake* mWake = nullptr; // owned
+    TTwoStageSprite* mWake = nullptr; // owned
     TVector3 mLastWakePosition{0.0f, 0.0f, 0.0f};
     float mWakeOpacity = 1.0f;
 };

@@ -68,6 +68,8 @@ public:
 class TEntLawAgency : public TEntity {
 public:
     using TEntity::TEntity;
+    // Its agents treat every other agency's agents as foes.
+    bool mGoneMad = false;
 };
 class TEntTagManager : public TEntBaseEntity {
 public:

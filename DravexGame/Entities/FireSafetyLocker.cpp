@@ -5,20 +5,63 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
 
 TEntFireSafetyLocker::~TEntFireSafetyLocker() {
     if (mFoam) EndTrapEffect(mFoam);
     if (mFireExtinguisher) mFireExtinguisher->Release();
+    FreeModel();
 }
 
 void TEntFireSafetyLocker::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);
-    mShowStatusClump = !mFireExtinguisher;
+    TEntityDescription* extinguisher = FindEntityDescription(kExtinguisherDescription);
+    if (!mModel && extinguisher && !extinguisher->GetModelFiles().empty())
+        mModel = extinguisher->LoadModel(new TEntityRenderClump(this));
+    UpdateTransform();
+    ShowModel(!mFireExtinguisher);
+}
+
+void TEntFireSafetyLocker::ShowModel(bool shown) {
+    mShowStatusClump = shown;
+    if (!mModel || shown == mModel->IsInWorld()) return;
+    if (shown)
+        WorldLayoutPending::AddToScene(mModel);
+    else
+        WorldLayoutPending::RemoveFromScene(mModel);
+}
+
+void TEntFireSafetyLocker::FreeModel() {
+    if (!mModel) return;
+    ShowModel(false);
+    delete mModel;
+    mModel = nullptr;
+}
+
+void TEntFireSafetyLocker::SetLighting(TLightingBase* lighting, bool force) {
+    TEntObject::SetLighting(lighting, force);
+    if (mModel) mModel->SetLighting(lighting);
+}
+
+void TEntFireSafetyLocker::UpdateTransform() {
+    TEntObject::UpdateTransform();
+    if (!mModel) return;
+    static const uint32_t kHotspot = TResource::StrToID("pos_dummy_extinguisher");
+    THotspot* hotspot = GetDescription() ? GetDescription()->FindHotspot(kHotspot) : nullptr;
+    TMatrix4 transform;
+    (hotspot ? EntityLocalRotationToWorld(*hotspot, *this) : GetOrientation()).ToRotationMatrix(&transform);
+    transform.SetTranslate(hotspot ? EntityLocalToWorld(*hotspot, *this) : GetPosition());
+    mModel->SetWorldTrans(transform);
 }
 
 void TEntFireSafetyLocker::Process() {
@@ -26,14 +69,14 @@ void TEntFireSafetyLocker::Process() {
     if (!IsActive()) return;
     if (GetStatus() == 0) {
         if (!mExtinguishOrder) mExtinguishOrder = new TExtinguishFiresOrder(this);
-        if (!mFireExtinguisher) mShowStatusClump = true;
+        if (!mFireExtinguisher) ShowModel(true);
         return;
     }
     if (mExtinguishOrder && !mFireExtinguisher) {
         mExtinguishOrder->Cancel();
         mExtinguishOrder = nullptr;
     }
-    mShowStatusClump = false;
+    ShowModel(false);
 }
 
 void TEntFireSafetyLocker::Destroy() {
@@ -41,7 +84,7 @@ void TEntFireSafetyLocker::Destroy() {
     mExtinguishOrder = nullptr;
     DestroyExtinguisher();
     SetFoamOn(false);
-    mShowStatusClump = false;
+    FreeModel();
     TEntObject::Destroy();
 }
 
@@ -53,7 +96,7 @@ void TEntFireSafetyLocker::TakeExtinguisher() {
     if (!mFireExtinguisher) return;
     mFireExtinguisher->AddRef(); // the locker's hold, as for a loaded extinguisher
     mFireExtinguisher->AddToGame(GetPlayer());
-    mShowStatusClump = false;
+    ShowModel(false);
 }
 
 void TEntFireSafetyLocker::DestroyExtinguisher() {
@@ -67,7 +110,7 @@ void TEntFireSafetyLocker::DestroyExtinguisher() {
 void TEntFireSafetyLocker::ReturnExtinguisher() {
     if (!mFireExtinguisher) return;
     DestroyExtinguisher();
-    mShowStatusClump = true;
+    ShowModel(true);
 }
 
 void TEntFireSafetyLocker::SetFoamOn(bool on) {
@@ -122,7 +165,7 @@ TError TEntFireSafetyLocker::PostLoad() {
     }
     mFireExtinguisherID = 0;
     if (mLoadedFoamOn) SetFoamOn(true);
-    mShowStatusClump = mShowStatusClump || mLoadedShowStatusClump;
+    if (mLoadedShowStatusClump) ShowModel(true);
     mLoadedFoamOn = mLoadedShowStatusClump = false;
     UpdateTransform();
     return result;

@@ -3,13 +3,17 @@
 // extinguisher (description 10034). While in service it owns a standing
 // extinguish fires order; the Valet who takes the order takes the
 // extinguisher out, sprays foam at fires and brings it back. The
-// extinguisher shows in the locker while it is inside.
+// extinguisher's model (a clump of description 10034's model, owned) stands
+// in the level's scene at the locker's "pos_dummy_extinguisher" hotspot
+// while the extinguisher is inside.
 //
 // Record after the object's block, with no closing line:
 // "ExtinguishOrderID=<id>" while there is an order, "FireExtinguisher=<id>"
 // while the extinguisher is out, "FoamOn" while the foam runs and
 // "ShowStatusClump" while the extinguisher is shown in the locker.
 #include "DravexGame/Entities/EntObject.h"
+
+class TEntityElementClump;
 
 class TExtinguishFiresOrder;
 class TTrapEffect;
@@ -34,6 +38,9 @@ public:
     void Process() override;
     void Destroy() override;
     bool CanBeDeleted() override;
+    // The model takes the locker's lighting and follows its hotspot.
+    void SetLighting(TLightingBase* lighting, bool force) override;
+    void UpdateTransform() override;
 
     // Makes the extinguisher (when none is out) and hides the one shown.
     void TakeExtinguisher();
@@ -45,9 +52,13 @@ public:
     TExtinguishFiresOrder* GetExtinguishOrder() const { return mExtinguishOrder; }
     bool IsFoamOn() const { return mFoam != nullptr; }
     bool IsExtinguisherShown() const { return mShowStatusClump; }
+    TEntityElementClump* GetExtinguisherModel() const { return mModel; }
 
 private:
     void DestroyExtinguisher();
+    // Puts the model into the scene or takes it out.
+    void ShowModel(bool shown);
+    void FreeModel();
 
     TEntItem* mFireExtinguisher = nullptr; // counted
     uint32_t mFireExtinguisherID = 0;      // between Load and PostLoad
@@ -55,6 +66,7 @@ private:
     int32_t mExtinguishOrderID = 0; // between Load and PostLoad
     TTrapEffect* mFoam = nullptr;   // counted
     int32_t mFoamDummy = -1;
+    TEntityElementClump* mModel = nullptr; // owned
     bool mShowStatusClump = false;
     bool mLoadedFoamOn = false;
     bool mLoadedShowStatusClump = false;

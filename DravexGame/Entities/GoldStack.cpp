@@ -1,5 +1,8 @@
 #include "DravexGame/Entities/GoldStack.h"
 
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -17,12 +20,96 @@ constexpr float kBarAcross = 0.1665f;
 constexpr float kBarAlong = 0.109f;
 constexpr float kStepSeconds = 0.033f;
 
-void Show(TGoldPilePiece& piece, bool shown, const TVector3& place) {
-    piece.mShown = shown;
-    if (shown) piece.mPlace = place;
+TLightingBase* LightingAt(const TVector3& position) {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLightingAtPosition(position) : nullptr;
+}
+
+TEntityElementClump* NewPileClump(const char* collection, TEntGoldStack* owner) {
+    auto* clump = new TEntityElementClump;
+    clump->AddCollection(collection);
+    clump->SetUserPointer(owner);
+    return clump;
 }
 
 } // namespace
+
+TEntGoldStack::~TEntGoldStack() { FreeClumps(); }
+
+void TEntGoldStack::ForEachPiece(void (*visit)(TGoldPilePiece&, void*), void* context) {
+    visit(mFull, context);
+    for (TGoldPilePiece& piece : mHundreds) visit(piece, context);
+    for (TGoldPilePiece& piece : mTens) visit(piece, context);
+    for (TGoldPilePiece& piece : mBars) visit(piece, context);
+}
+
+void TEntGoldStack::FreeClumps() {
+    ForEachPiece(
+        [](TGoldPilePiece& piece, void*) {
+            if (!piece.mClump) return;
+            if (piece.mClump->IsInWorld()) WorldLayoutPending::RemoveFromScene(piece.mClump);
+            delete piece.mClump;
+            piece.mClump = nullptr;
+        },
+        nullptr);
+}
+
+void TEntGoldStack::ShowPiece(TGoldPilePiece& piece, bool shown, const TVector3& place) {
+    piece.mShown = shown;
+    if (shown) piece.mPlace = place;
+    TEntityElementClump* clump = piece.mClump;
+    if (!clump) return;
+    if (!shown) {
+        if (clump->IsInWorld()) WorldLayoutPending::RemoveFromScene(clump);
+        return;
+    }
+    TMatrix4 transform = TMatrix4::StaticI;
+    transform.SetTranslate(place);
+    clump->SetWorldTrans(transform);
+    clump->SetLighting(LightingAt(GetPosition()));
+    if (!clump->IsInWorld()) WorldLayoutPending::AddToScene(clump);
+}
+
+void TEntGoldStack::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    if (!mFull.mClump) {
+        mFull.mClump = NewPileClump("StrongRoom_GoldPile_C.COL", this);
+        for (TGoldPilePiece& piece : mHundreds) piece.mClump = NewPileClump("StrongRoom_GoldPile_B.COL", this);
+        for (TGoldPilePiece& piece : mTens) piece.mClump = NewPileClump("StrongRoom_GoldPile_A.COL", this);
+        for (TGoldPilePiece& piece : mBars) piece.mClump = NewPileClump("StrongRoom_Goldbar.COL", this);
+        TLightingBase* lighting = LightingAt(GetPosition());
+        ForEachPiece([](TGoldPilePiece& piece,
+                        void* lighting) { piece.mClump->SetLighting(static_cast<TLightingBase*>(lighting)); },
+                     lighting);
+    }
+    DrawPile();
+}
+
+void TEntGoldStack::Destroy() {
+    if (IsDestroyed()) return;
+    FreeClumps();
+    TEntObject::Destroy();
+}
+
+void TEntGoldStack::SetLighting(TLightingBase* lighting, bool force) {
+    TEntObject::SetLighting(lighting, force);
+    if (!IsActive()) return;
+    ForEachPiece(
+        [](TGoldPilePiece& piece, void* lighting) {
+            if (piece.mClump) piece.mClump->SetLighting(static_cast<TLightingBase*>(lighting));
+        },
+        lighting);
+}
+
+void TEntGoldStack::UpdateTransform() {
+    TLightingBase* lighting = LightingAt(GetPosition());
+    ForEachPiece(
+        [](TGoldPilePiece& piece, void* lighting) {
+            if (piece.mClump) piece.mClump->SetLighting(static_cast<TLightingBase*>(lighting));
+        },
+        lighting);
+    TEntObject::UpdateTransform();
+}
 
 TError TEntGoldStack::Save(TAsciiOutFilter& out) {
     TError result = TEntObject::Save(out);
@@ -62,7 +149,7 @@ void TEntGoldStack::Process() {
 
 void TEntGoldStack::DrawPile() {
     TVector3 base = GetPosition();
-    Show(mFull, mDisplayedBars == kMaxBars, base);
+    ShowPiece(mFull, mDisplayedBars == kMaxBars, base);
     if (mDisplayedBars == kMaxBars) base.z += kFullPileHeight;
     int32_t rest = mDisplayedBars % kMaxBars;
     int32_t hundreds = rest / 100, tens = (rest % 100) / 10, ones = rest % 10;
@@ -72,18 +159,19 @@ void TEntGoldStack::DrawPile() {
         TVector3 slot(base.x + (i % 2 == 0 ? kBlockHalfWidth : -kBlockHalfWidth),
                       base.y + (i % 4 < 2 ? kBlockHalfDepth : -kBlockHalfDepth),
                       base.z + (i < 4 ? 0.0f : kLayerHeight));
-        Show(mHundreds[i], i < hundreds, slot);
+        ShowPiece(mHundreds[i], i < hundreds, slot);
         if (i >= hundreds && !cursorSet) {
             cursor = slot;
             cursorSet = true;
         }
     }
     for (int i = 0; i < kTens; ++i)
-        Show(mTens[i], i < tens, TVector3(cursor.x, cursor.y, cursor.z + float(i) * kTensHeight));
+        ShowPiece(mTens[i], i < tens, TVector3(cursor.x, cursor.y, cursor.z + float(i) * kTensHeight));
     float top = cursor.z + float(tens) * kTensHeight;
     for (int i = 0; i < kBars; ++i)
-        Show(mBars[i], i < ones,
-             TVector3(cursor.x + (i < 5 ? kBarAcross : -kBarAcross), cursor.y + float(i % 5 - 2) * kBarAlong, top));
+        ShowPiece(
+            mBars[i], i < ones,
+            TVector3(cursor.x + (i < 5 ? kBarAcross : -kBarAcross), cursor.y + float(i % 5 - 2) * kBarAlong, top));
 }
 
 int32_t TEntGoldStack::CountShown() const {

@@ -15,10 +15,15 @@ public:
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_GoldStack, type); }
 };
 
-// One clump of the pile: shown or hidden, and where.
+class TEntityElementClump;
+class TLightingBase;
+
+// One clump of the pile: shown or hidden, and where. A shown clump stands
+// in the level's 3D scene.
 struct TGoldPilePiece {
     bool mShown = false;
     TVector3 mPlace{0.0f, 0.0f, 0.0f};
+    TEntityElementClump* mClump = nullptr; // owned by the stack
 };
 
 class TEntGoldStack : public TEntObject {
@@ -27,10 +32,17 @@ public:
     enum { kBars = 9, kTens = 9, kHundreds = 7 };
 
     using TEntObject::TEntObject;
+    ~TEntGoldStack() override;
 
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& filter) override;
+    // Makes the pile's 26 clumps and shows the pile.
+    void AddToGame(TPlayer* player) override;
     void Process() override;
+    // The pile's clumps leave the scene and go first.
+    void Destroy() override;
+    void SetLighting(TLightingBase* lighting, bool force) override;
+    void UpdateTransform() override;
     bool CanBeDeleted() override { return false; }
 
     void SetNumGoldBars(int32_t count);
@@ -46,6 +58,10 @@ public:
     int32_t CountShown() const;
 
 protected:
+    void ForEachPiece(void (*visit)(TGoldPilePiece&, void*), void* context);
+    void ShowPiece(TGoldPilePiece& piece, bool shown, const TVector3& place);
+    void FreeClumps();
+
     int32_t mNumGoldBars = 0;
     int32_t mDisplayedBars = 0;
     float mDisplayTimer = 0.0f;

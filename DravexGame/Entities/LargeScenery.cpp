@@ -629,12 +629,13 @@ bool TEntLargeScenery::FindDummyPosition(const char* name, TVector3& position) c
 TEntSetPiece* TEntLargeScenery::CreateAutoBuiltSetPiece(uint32_t descriptionID) {
     auto* description = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(descriptionID));
     TVector3 position = mPosition;
-    if (!description || !FindDummyPosition(description->mPlacedAtPosDummyName.c_str(), position)) {
+    TQuaternion orientation = GetOrientation();
+    if (!description || !FindDummyPlacement(*this, description->mPlacedAtPosDummyName.c_str(), position, orientation)) {
         TracewellDebugPrintf("Large scenery %u: set piece %u has no description or dummy\n", GetEntityID(),
                              descriptionID);
         return nullptr;
     }
-    auto* piece = dynamic_cast<TEntSetPiece*>(CreateEntity(descriptionID, position, GetOrientation(), NewEntityID()));
+    auto* piece = dynamic_cast<TEntSetPiece*>(CreateEntity(descriptionID, position, orientation, NewEntityID()));
     if (!piece) return nullptr;
     piece->AddToGame(GetGameSession()->FindPlayer(0));
     AttachSetPiece(piece);

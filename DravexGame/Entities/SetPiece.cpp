@@ -2,6 +2,9 @@
 
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -47,10 +50,25 @@ TError TEntSetPieceDescription::ReadAscii(TAsciiInFilter& filter) {
 
 // --- Placement ---
 
-bool TEntSetPieceDescription::FindPlacement(TVector3& position, TEntLargeScenery*& structure) const {
+bool FindDummyPlacement(const TEntity& structure, const char* name, TVector3& position, TQuaternion& orientation) {
+    TEntityElementClump* clump = structure.GetClump();
+    int32_t dummy = clump ? clump->GetDummyIndex(name) : -1;
+    if (dummy < 0) return false;
+    TMatrix4 local, placement, world;
+    clump->MakeDummyTransform(dummy, local);
+    structure.GetOrientation().ToRotationMatrix(&placement);
+    placement.SetTranslate(structure.GetPosition());
+    world.SetMul(local, placement);
+    position = TVector3(world.m[12], world.m[13], world.m[14]);
+    orientation.FromRotationMatrix(world);
+    return true;
+}
+
+bool TEntSetPieceDescription::FindPlacement(TVector3& position, TQuaternion& orientation,
+                                            TEntLargeScenery*& structure) const {
     for (TEntLargeScenery* scenery : GetLargeSceneryInstances()) {
-        if (!scenery->IsActive() || !scenery->GetClump() || scenery->FindAttachedSetPiece(GetDescriptionID()) ||
-            !scenery->FindDummyPosition(mPlacedAtPosDummyName.c_str(), position))
+        if (!scenery->IsActive() || scenery->FindAttachedSetPiece(GetDescriptionID()) ||
+            !FindDummyPlacement(*scenery, mPlacedAtPosDummyName.c_str(), position, orientation))
             continue;
         structure = scenery;
         return !IsBlueprintStatus(scenery->GetStatus());
@@ -60,10 +78,10 @@ bool TEntSetPieceDescription::FindPlacement(TVector3& position, TEntLargeScenery
 
 TEntSetPiece* TEntSetPieceDescription::CreateAtPlacement() {
     TVector3 position;
+    TQuaternion orientation;
     TEntLargeScenery* structure = nullptr;
-    if (!FindPlacement(position, structure)) return nullptr;
-    auto* piece = dynamic_cast<TEntSetPiece*>(
-        CreateEntity(GetDescriptionID(), position, structure->GetOrientation(), NewEntityID()));
+    if (!FindPlacement(position, orientation, structure)) return nullptr;
+    auto* piece = dynamic_cast<TEntSetPiece*>(CreateEntity(GetDescriptionID(), position, orientation, NewEntityID()));
     if (!piece) {
         TracewellDebugPrintf("Set piece %u could not be created\n", GetDescriptionID());
         return nullptr;
@@ -95,6 +113,49 @@ void TEntSetPiece::Destroy() {
     if (IsDestroyed()) return;
     if (mAttached) mAttached->DetachSetPiece(this);
     TEntBuildingBlock::Destroy();
+}
+
+// --- Animation and validity ---
+
+namespace {
+
+void MarkAnimating(TEntity* piece, bool on) {
+    TEntityElementClump* clump = piece->GetClump();
+    if (!clump) return;
+    if (on)
+        clump->SetClumpFlags(TEntSetPiece::kAnimatingClumpFlag);
+    else
+        clump->ClearClumpFlags(TEntSetPiece::kAnimatingClumpFlag);
+}
+
+} // namespace
+
+TAnimationControl* TEntSetPiece::PlayAnimation(TStoredAnimation* animation, uint32_t flags) {
+    StopAllAnimations();
+    MarkAnimating(this, true);
+    return TEntBuildingBlock::PlayAnimation(animation, flags);
+}
+
+TAnimationControl* TEntSetPiece::PlayAnimation(uint32_t animationID, uint32_t flags) {
+    StopAllAnimations();
+    MarkAnimating(this, true);
+    return TEntBuildingBlock::PlayAnimation(animationID, flags);
+}
+
+void TEntSetPiece::StopAnimation(uint32_t animationID) {
+    TEntBuildingBlock::StopAnimation(animationID);
+    MarkAnimating(this, false);
+}
+
+void TEntSetPiece::StopAllAnimations() {
+    TEntBuildingBlock::StopAllAnimations();
+    MarkAnimating(this, false);
+}
+
+void TEntSetPiece::SetCounted(bool counted) {
+    if (counted == IsCounted()) return;
+    TEntBuildingBlock::SetCounted(counted);
+    PostGameEvent(TGameEvent(counted ? EVENT_SCENERY_BECOMING_VALID : EVENT_SCENERY_BECOMING_INVALID, this, nullptr));
 }
 
 void TEntSetPiece::SetAttachedScenery(TEntLargeScenery* structure) {

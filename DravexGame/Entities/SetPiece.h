@@ -20,9 +20,10 @@ public:
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SetPiece, type); }
 
     // The first large scenery, in instance order, that is active, has the
-    // dummy and carries no set piece of this description: its dummy position
-    // and the structure. False when none, or when that one is a blueprint.
-    bool FindPlacement(TVector3& position, TEntLargeScenery*& structure) const;
+    // dummy and carries no set piece of this description: its dummy's world
+    // position and rotation, and the structure. False when none, or when that
+    // one is a blueprint.
+    bool FindPlacement(TVector3& position, TQuaternion& orientation, TEntLargeScenery*& structure) const;
     // A set piece of this description at its placement, added to the game
     // and attached; null without a placement.
     TEntSetPiece* CreateAtPlacement();
@@ -39,11 +40,27 @@ public:
     int32_t mResourceRequiredQuantity = 0;
 };
 
+// The world position and rotation of a named dummy of the structure's model
+// (the dummy's normal is its forward direction); false without it.
+bool FindDummyPlacement(const TEntity& structure, const char* name, TVector3& position, TQuaternion& orientation);
+
 class TEntSetPiece : public TEntBuildingBlock {
 public:
+    // The render clump's flag while the piece animates.
+    static constexpr uint32_t kAnimatingClumpFlag = 0x02;
+
     using TEntBuildingBlock::TEntBuildingBlock;
     ~TEntSetPiece() override;
     void Destroy() override;
+    // An animation first stops the others and marks the render clump as
+    // animating; stopping clears the mark.
+    TAnimationControl* PlayAnimation(TStoredAnimation* animation, uint32_t flags) override;
+    TAnimationControl* PlayAnimation(uint32_t animationID, uint32_t flags) override;
+    void StopAnimation(uint32_t animationID) override;
+    void StopAllAnimations() override;
+    // A change of the counted flag also tells the scripts whether the piece
+    // became valid.
+    void SetCounted(bool counted) override;
     // Takes the structure (or none) and has it build this piece's own
     // automatic set pieces.
     void SetAttachedScenery(TEntLargeScenery* structure);

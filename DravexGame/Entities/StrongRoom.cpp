@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -11,12 +12,14 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PathSearch.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -226,16 +229,35 @@ TGridTile* TEntStrongRoom::ChooseNewStackTile() const {
 }
 
 TEntGoldStack* TEntStrongRoom::PlaceStack(TGridTile* tile) {
-    auto* stack = dynamic_cast<TEntGoldStack*>(
-        CreateEntity(kGoldStackDescription, tile->mCentre, kIdentityOrientation, NewEntityID()));
-    if (!stack) {
-        TracewellDebugPrintf("TEntStrongRoom: description %u makes no gold stack\n", unsigned(kGoldStackDescription));
-        return nullptr;
-    }
-    stack->AddToGame(GetPlayer());
-    if (!tile->mOccupant) {
-        tile->mOccupant = stack;
-        stack->GetCoveredTiles().push_back(tile);
+    auto* description = dynamic_cast<TEntSceneryDescription*>(FindEntityDescription(kGoldStackDescription));
+    TPatternSet* set = description ? description->GetPatternSet() : nullptr;
+    TWorldGuiController* controller = GetGameGuiController();
+    TEntGoldStack* stack = nullptr;
+    if (set && controller) {
+        // The stack is laid down like any placed object: its pattern must fit.
+        TWorldLayout& grid = GetWorldGrid();
+        if (!controller->TestPlacement(grid.WorldXToColumn(tile->mCentre.x), grid.WorldYToRow(tile->mCentre.y), set,
+                                       false))
+            return nullptr;
+        stack = dynamic_cast<TEntGoldStack*>(LastPlacedObject());
+        if (!stack) return nullptr;
+        if (stack->GetPlayer() != GetPlayer()) stack->SetPlayer(GetPlayer());
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        if (stack->GetTileBounds(x0, x1, y0, y1)) grid.RetileArea(x0, x1, y0, y1, false);
+    } else {
+        // A description without a tile pattern stands on the tile directly.
+        stack = dynamic_cast<TEntGoldStack*>(
+            CreateEntity(kGoldStackDescription, tile->mCentre, kIdentityOrientation, NewEntityID()));
+        if (!stack) {
+            TracewellDebugPrintf("TEntStrongRoom: description %u makes no gold stack\n",
+                                 unsigned(kGoldStackDescription));
+            return nullptr;
+        }
+        stack->AddToGame(GetPlayer());
+        if (!tile->mOccupant) {
+            tile->mOccupant = stack;
+            stack->GetCoveredTiles().push_back(tile);
+        }
     }
     Erase(mFreeTiles, tile);
     return stack;

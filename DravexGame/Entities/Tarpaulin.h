@@ -1,9 +1,11 @@
 #pragma once
 // TEntTarpaulin (entity type 19): the cover the retiling lays over a tile
-// while something is built on it. It only chooses its look: over large
-// scenery being built it takes that structure's fading tarpaulin render
-// state; elsewhere it keeps its model's own. Tarpaulins are never saved:
-// the retiling makes them again.
+// while something is built on it. It only chooses its look: over a room
+// construction site it takes the site's ghost render state; over a room
+// being filled in it shows its second cloth texture; over large scenery
+// being built it takes that structure's fading tarpaulin render state;
+// elsewhere it keeps its model's own. Tarpaulins are never saved: the
+// retiling makes them again.
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 

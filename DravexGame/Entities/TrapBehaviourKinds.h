@@ -183,15 +183,27 @@ public:
     bool CanTakeFromEqualPriority() override { return false; }
     uint32_t GetVictimAnimation() override;
     bool IsPhaseTimerRunning() override;
+    // Out of the world while the box is a blueprint; else sitting on the
+    // box's "pos_dummy_monkeyin" hotspot.
+    void RefreshAppearance() override;
     // The monkey box's victim filter.
     bool AcceptsVictim(TEntCharacter* character);
     TEntCharacter* GetMonkey() const { return mMonkey; }
+    // The victim: the monkey's static target.
+    TEntCharacter* GetVictim() const;
     int32_t GetState() const { return mState; }
+    // Where the monkey sits in the box and how it faces there (the trap's own
+    // placement when no box description had the hotspot).
+    TVector3 GetSeatPosition() const;
+    TVector3 GetSeatDirection() const;
+    bool IsMonkeyInSeat() const;
 
 private:
+    void Harass(TEntCharacter* victim);
+    void ReturnToSeat();
+
     TEntCharacter* mMonkey = nullptr; // counted
     uint32_t mLoadedMonkey = 0;
-    TEntCharacter* mVictim = nullptr; // counted: the monkey's static target
     int32_t mState = 0;
 };
 

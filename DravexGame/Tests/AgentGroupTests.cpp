@@ -11,6 +11,11 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/World/LineOfSight.h"
+
+#include <tuple>
 
 namespace {
 
@@ -334,6 +339,111 @@ TEST_F(AgentGroupTest, AStolenObjectPostsItsTheftAndAnInvestigatedOneItsInvestig
     group->OnObjectInvestigated(agent, object);
     EXPECT_EQ(count(EVENT_OBJECT_BEING_STOLEN), stolen + 1);
     EXPECT_EQ(count(EVENT_OBJECT_BEING_INVESTIGATED), investigated + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The group's sight walk explores what it crosses, the start left out, up
+// to a tile that blocks sight; an object's first sight explores its whole
+// footprint, anything else its own tile.
+TEST_F(AgentGroupTest, TheSightWalkAndAnObjectsFootprintExploreTheirTiles) {
+    struct TCase {
+        int mBlockedColumn; // -1: none
+        bool mClear;
+        std::vector<int> mExplored; // columns of row 5
+    };
+    for (const TCase& c : {TCase{-1, true, {2, 3, 4, 5, 6, 7}}, TCase{5, false, {2, 3, 4}}}) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        if (c.mBlockedColumn >= 0) Tile(c.mBlockedColumn, 5)->mFlags |= 0x2000;
+        EXPECT_EQ(HasLineOfSightBetweenTiles(1, 5, 7, 5, group), c.mClear);
+        std::vector<int> explored;
+        for (int column = 0; column < 12; ++column)
+            if (group->IsTileExplored(column + 5 * 12)) explored.push_back(column);
+        EXPECT_EQ(explored, c.mExplored) << c.mBlockedColumn;
+        if (c.mBlockedColumn >= 0) Tile(c.mBlockedColumn, 5)->mFlags &= ~0x2000u;
+    }
+
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\n", "65030_Bench.desc");
+    auto* bench = dynamic_cast<TEntObject*>(CreateEntity(65030, At(3, 8), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(bench, nullptr);
+    bench->GetCoveredTiles() = {Tile(3, 8), Tile(4, 8)};
+    TEntAgentGroup* group = GroupOf(1, At(1, 1));
+    group->ExploreEntity(bench);
+    TEntAgent* stranger = MakeAgent(At(9, 9));
+    group->ExploreEntity(stranger);
+    for (auto [column, row, expected] :
+         {std::tuple{3, 8, true}, std::tuple{4, 8, true}, std::tuple{5, 8, false}, std::tuple{9, 9, true}})
+        EXPECT_EQ(group->IsTileExplored(column + row * 12), expected) << column << "," << row;
+    bench->GetCoveredTiles().clear();
+}
+
+// A target the member cannot walk to is chosen only when it carries a
+// long-range weapon that reaches it.
+TEST_F(AgentGroupTest, AnUnreachableTargetNeedsALongRangeWeaponThatReachesIt) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65031_Rifle.desc");
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Carbine\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=8\n", "65032_Carbine.desc");
+    struct TCase {
+        bool mRoom; // one room over the grid: the target can be walked to
+        uint32_t mWeapon;
+        bool mChosen;
+    };
+    // The room comes last: it stays.
+    for (const TCase& c :
+         {TCase{false, 0, false}, TCase{false, 65031, true}, TCase{false, 65032, false}, TCase{true, 0, true}}) {
+        if (c.mRoom) MakeRoom(0, 11, 0, 11);
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        TEntAgent* member = group->PeekLeader();
+        if (c.mWeapon) {
+            auto* weapon = dynamic_cast<TEntItem*>(
+                CreateEntity(c.mWeapon, member->GetPosition(), kIdentityOrientation, NewEntityID()));
+            ASSERT_NE(weapon, nullptr);
+            weapon->AddToGame(member->GetPlayer());
+            member->AddInventoryItem(weapon, 0, 2);
+        }
+        TEntAgent* intruder = MakeAgent(At(9, 1));
+        intruder->SetRating(2, 30.0f);
+        group->GetMemory()->AddCharacterEntry(intruder);
+        group->SetThresholds(0.0f, 0.0f, 0.0f, 0.0f);
+        group->UpdateTargets();
+        ASSERT_EQ(group->GetTargets().size(), 1u);
+        float score = 0.0f;
+        EXPECT_EQ(group->ChooseTarget(member, &score) == intruder, c.mChosen) << c.mRoom << " " << c.mWeapon;
+        EXPECT_EQ(score > 0.0f, c.mChosen);
+    }
+}
+
+// An attacker of a member counts towards its attacking force, and one with
+// a long-range weapon in hand counts double force.
+TEST_F(AgentGroupTest, ALongRangeAttackerOfAMemberHasItsForceDoubled) {
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=30\n", "65033_Rifle.desc");
+    worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n",
+                                  "65034_Knife.desc");
+    for (auto [weaponID, force] : {std::pair{65033u, 6.0f}, std::pair{65034u, 3.0f}}) {
+        TEntAgentGroup* group = GroupOf(1, At(1, 1));
+        TEntAgent* member = group->PeekLeader();
+        TEntAgent* attacker = MakeAgent(At(5, 1));
+        auto* weapon = dynamic_cast<TEntItem*>(
+            CreateEntity(weaponID, attacker->GetPosition(), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(weapon, nullptr);
+        weapon->AddToGame(attacker->GetPlayer());
+        attacker->AddInventoryItem(weapon, 0, 3);
+        attacker->SetCurrentWeapon(weapon);
+        attacker->SetTarget(member);
+        attacker->SetCombatPhase(kPhaseAttackRanged);
+        attacker->SetRating(2, 30.0f); // force 30 x 0.1
+        group->GetMemory()->AddCharacterEntry(attacker);
+        group->SetThresholds(0.0f, 0.0f, 0.0f, 100.0f);
+        group->UpdateTargets();
+        ASSERT_EQ(group->GetTargets().size(), 1u) << "an attacker of the group is a target";
+        EXPECT_FLOAT_EQ(group->GetTargets()[0].mForce, force) << weaponID;
+        EXPECT_FLOAT_EQ(member->GetAttackingForce(), 1.0f);
+        attacker->SetTarget(nullptr);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Win32/windows.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -342,6 +343,43 @@ TEST_F(BuildOrderTest, TheSiteRecordRoundTrips) {
     EXPECT_FALSE(outside->IsPaused());
     outside->Destroy();
     site->Destroy();
+}
+
+} // namespace
+
+namespace {
+
+// A strong room dug out of rock says so once when its site finishes; one of
+// another tile set stays quiet.
+TEST_F(BuildOrderTest, AFinishedStrongRoomDugFromRockPostsItsEventOnce) {
+    struct TCase {
+        uint32_t mID;
+        const char* mTileSet;
+        size_t mEvents;
+    };
+    for (const TCase& c : {TCase{65001, "UnminedDirt.pat", 1u}, TCase{65002, "Corridor.pat", 0u}}) {
+        auto* strong = static_cast<TEntRoomDescription*>(
+            worldtest::AddDescriptionText(std::string("ObjType=StrongRoom\nObjName=Vault\n---\n---\nTileset=") +
+                                              c.mTileSet + "\nRoomType=StrongRoom\nUnitCost=100\n---\n",
+                                          (std::to_string(c.mID) + "_Vault.desc").c_str()));
+        ASSERT_NE(strong, nullptr);
+        GetATNManager()->ClearEvents();
+        TEntBuildOrder* site = Site();
+        int x = c.mID == 65001 ? 2 : 7;
+        site->SetFloorPlan(Plan(x, x + 1, 2, 3), strong);
+        site->AddRef();
+        site->SetBuildPhase(7);
+        Win32FreezePerformanceCounter();
+        GetGameTimer().ResetFrame();
+        GetGameTimer().Update();
+        Win32AdvancePerformanceCounter(LONGLONG(2.5e9));
+        GetGameTimer().Update();
+        site->Process();
+        Win32ThawPerformanceCounter();
+        EXPECT_NE(dynamic_cast<TEntStrongRoom*>(Tile(x, 2)->mRoom), nullptr) << c.mTileSet;
+        EXPECT_EQ(CountEvents(EVENT_INDOOR_STRONGROOM_BUILT), c.mEvents) << c.mTileSet;
+        site->Release();
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Equipment storage: the supply tally, the number of item models a storage
 // shows, and the searches that arm minions.
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
+#include "DravexGame/Entities/FireSafetyLocker.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +79,39 @@ TEST_F(EquipmentStorageTest, AStorageBeingBuiltCountsNoSupply) {
     EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 4);
     storage->Destroy();
     EXPECT_EQ(TEquipmentSupply::Find(kRifle).mSupported, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The locker's extinguisher model stands in the scene at the locker's hotspot
+// while the extinguisher is inside, leaves it while the extinguisher is out,
+// and goes with the locker.
+TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhileItIsInside) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(TEntFireSafetyLocker::kExtinguisherDescription, "Item",
+                   "ObjName=Extinguisher\nFilename=extinguisher.gr2\n---\n---\nItemType=FireExtinguisher\n");
+    AddDescription(65040, "FireSafetyLocker",
+                   "ObjName=Locker\nHotspot\nHotspotName=pos_dummy_extinguisher\nHotspotPosition=0.5,0,1\n");
+    auto* locker = dynamic_cast<TEntFireSafetyLocker*>(Make(65040, TVector3(4.0f, 6.0f, 0.0f)));
+    ASSERT_NE(locker, nullptr);
+    locker->AddToGame(Player(1));
+    TElementClump::SetModelSource(nullptr);
+    TEntityElementClump* model = locker->GetExtinguisherModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+    EXPECT_FLOAT_EQ(model->GetWorldTrans().m[12], 4.5f);
+    EXPECT_FLOAT_EQ(model->GetWorldTrans().m[14], 1.0f);
+    locker->TakeExtinguisher();
+    EXPECT_FALSE(WorldLayoutPending::IsInScene(model)) << "out with its minion";
+    locker->ReturnExtinguisher();
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+    locker->Destroy();
+    EXPECT_EQ(locker->GetExtinguisherModel(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "Middleware/TarnGraphics/SequenceAnimator.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
 
 using namespace traptest;
 
@@ -115,4 +116,26 @@ TEST(SequenceAnimator, ShowsQueuedPicturesAtThirtyASecondAndReportsWhenAllAreSho
     EXPECT_FALSE(animator.AllFramesShown()) << "the last picture still has its time to show";
     animator.Advance(1.0f / 30.0f);
     EXPECT_TRUE(animator.AllFramesShown());
+}
+
+// A swarm that loses its target mid-attack holds its sprites still for that
+// frame; otherwise the trailing sprites copy the picture the first shows
+// (the whole texture when the picture set lacks it).
+TEST_F(InsectTest, TheTrailingSpritesCopyThePictureAndHoldWhenTheTargetIsLost) {
+    TEntInsect* swarm = Swarm(std::string(kSwarm) + "MaxAttacks=3\n", TVector3(8.0f, 8.0f, 2.0f));
+    TTextSource attacking("InsectMode=5\nAttacksLeft=3\n---\n");
+    swarm->Load(attacking.Filter());
+    ASSERT_EQ(swarm->GetInsectMode(), 5u);
+    swarm->GetAnimator()->Reset();
+    TVector3 before = swarm->GetSprite(1)->GetPosition();
+    Frame({swarm});
+    EXPECT_EQ(swarm->GetInsectMode(), 1u) << "no one to sting: it waits";
+    EXPECT_EQ(swarm->GetSprite(1)->GetPosition(), before) << "no sprite moves on that frame";
+    Frame({swarm});
+    EXPECT_NE(swarm->GetSprite(1)->GetPosition(), before);
+    for (int i : {1, 2}) {
+        const TRectangle& shown = swarm->GetSprite(i)->GetStageUVRect(0);
+        EXPECT_EQ(shown.XMax - shown.XMin, 1.0f) << i;
+        EXPECT_EQ(shown.YMax - shown.YMin, 1.0f) << i;
+    }
 }

@@ -12,7 +12,11 @@
 #include "DravexGame/Entities/Tarpaulin.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
+#include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "TarnBase/Resources/Resource.h"
 
 namespace {
 
@@ -139,6 +143,30 @@ TEST_F(LargeSceneryTest, ATarpaulinTakesTheLookOfTheStructureUnderIt) {
     ASSERT_NE(elsewhere->GetClump(), nullptr);
     EXPECT_NE(elsewhere->GetClump()->GetRenderState(), scenery->GetTarpaulinRenderState())
         << "no structure under it: the model's own look";
+    EXPECT_TRUE(elsewhere->GetClump()->GetTextureSwaps().empty());
+
+    // Over a room construction site: the site's ghost look.
+    worldtest::AddDescription(65020, "BuildOrder", "Site");
+    auto* site =
+        dynamic_cast<TEntBuildOrder*>(CreateEntity(65020, TVector3(0, 0, 0), kIdentityOrientation, NewEntityID()));
+    site->AddToGame(Player());
+    site->SetFloorPlan({{Tile(9, 9), mFloor}},
+                       static_cast<TEntRoomDescription*>(GetEntityDescriptions()->Find(roomtest::kRoomDescription)));
+    ASSERT_NE(site->GetGhostRenderState(), nullptr);
+    auto* overSite =
+        dynamic_cast<TEntTarpaulin*>(CreateEntity(14605, Tile(9, 9)->mCentre, kIdentityOrientation, NewEntityID()));
+    overSite->AddToGame(Player());
+    EXPECT_EQ(overSite->GetClump()->GetRenderState(), site->GetGhostRenderState());
+
+    // Over a room being filled in: the second cloth.
+    Tile(2, 3)->mRoom->SetDeletionPending(true);
+    auto* overDeletion =
+        dynamic_cast<TEntTarpaulin*>(CreateEntity(14605, Tile(2, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+    overDeletion->AddToGame(Player());
+    const auto swap =
+        std::make_pair(TResource::StrToID("Tarp_Tileset_A_01.tga"), TResource::StrToID("Tarp_Tileset_A_02.tga"));
+    EXPECT_EQ(overDeletion->GetClump()->GetTextureSwaps(), (std::vector<std::pair<uint32_t, uint32_t>>{swap}));
+    Tile(2, 3)->mRoom->SetDeletionPending(false);
 }
 
 TEST_F(LargeSceneryTest, ACutAwayFadesWhenLookedIntoUnlessSolidTopOrUnfadeable) {

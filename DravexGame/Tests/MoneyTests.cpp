@@ -9,6 +9,9 @@
 #include "DravexGame/Entities/GoldStack.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +248,47 @@ TEST_F(MoneyTest, GoldPilesShowHundredsTensAndBars) {
         EXPECT_EQ(c.tens > 0 && stack->GetTen(c.tens - 1).mShown, c.tens > 0);
         EXPECT_EQ(c.ones > 0 && stack->GetBar(c.ones - 1).mShown, c.ones > 0);
     }
+}
+
+// The pile's clumps stand in the level's scene while shown, owned by the
+// stack, and leave it when hidden or when the stack goes.
+TEST_F(MoneyTest, AGoldPileShowsAsClumpsInTheSceneUntilTheStackGoes) {
+    if (!FindEntityDescription(TEntStrongRoom::kGoldStackDescription))
+        AddDescription(TEntStrongRoom::kGoldStackDescription, "GoldStack");
+    auto* stack = dynamic_cast<TEntGoldStack*>(Make(TEntStrongRoom::kGoldStackDescription, TVector3(4, 6, 0)));
+    ASSERT_NE(stack, nullptr);
+    TTextSource source("NumGoldBars=123\n-----\n");
+    stack->Load(source.Filter());
+    auto inScene = [&] {
+        std::vector<const TGoldPilePiece*> pieces{&stack->GetFullPile()};
+        for (int i = 0; i < TEntGoldStack::kHundreds; ++i) pieces.push_back(&stack->GetHundred(i));
+        for (int i = 0; i < TEntGoldStack::kTens; ++i) pieces.push_back(&stack->GetTen(i));
+        for (int i = 0; i < TEntGoldStack::kBars; ++i) pieces.push_back(&stack->GetBar(i));
+        int shown = 0;
+        for (const TGoldPilePiece* piece : pieces) {
+            EXPECT_NE(piece->mClump, nullptr);
+            if (!piece->mClump) continue;
+            EXPECT_EQ(piece->mClump->GetUserPointer(), stack);
+            shown += WorldLayoutPending::IsInScene(piece->mClump);
+        }
+        return shown;
+    };
+    stack->AddToGame(mPlayer);
+    EXPECT_EQ(inScene(), 6);
+    const TGoldPilePiece& top = stack->GetHundred(0);
+    EXPECT_FLOAT_EQ(top.mClump->GetWorldTrans().m[12], 4.333f);
+    EXPECT_FLOAT_EQ(top.mClump->GetWorldTrans().m[13], 6.2725f);
+    stack->SetNumGoldBars(120);
+    enttest::TGameTimeStepper stepper;
+    for (int i = 0; i < 10; ++i) {
+        stepper.Step(0.05);
+        stack->Process();
+    }
+    EXPECT_EQ(stack->GetDisplayedBars(), 120);
+    EXPECT_EQ(inScene(), 3) << "the single bars left the scene";
+    stack->Destroy();
+    EXPECT_EQ(stack->GetFullPile().mClump, nullptr);
+    EXPECT_EQ(stack->GetBar(0).mClump, nullptr);
 }
 
 // --- Briefcases ---

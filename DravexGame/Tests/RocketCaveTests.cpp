@@ -7,6 +7,9 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Entities/CaveEntryObject.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -351,6 +354,56 @@ TEST_F(RocketCaveTest, ACaveSlaveSlotWantsAMinionOnlyWhileTheCaveHasRoom) {
     mCave->SetDesiredWorkerCount(1);
     EXPECT_EQ(order->GetRequiredMinions(), 1);
     order->Cancel();
+}
+
+} // namespace
+
+namespace {
+
+// A set piece stands at its structure's dummy turned along the dummy's
+// normal, marks its render clump while it animates, and tells the scripts
+// when it becomes valid or invalid.
+TEST_F(RocketCaveTest, ASetPieceTakesItsDummysTurnFlagsItsAnimationAndPostsItsValidity) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=2\nMesh=floor\nVertex=0,0,0,0,0,1\nDummy=mast,1,0,0,1,0,0\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=LargeScenery\nObjName=Quay\nFilename=quay.gr2\n", "65010_Quay.desc");
+    worldtest::AddDescriptionText(
+        "ObjType=SetPiece\nObjName=Mast\nFilename=mast.gr2\n---\n---\n---\nPlacedAtPosDummyName=mast\n",
+        "65011_Mast.desc");
+    auto* quay =
+        dynamic_cast<TEntLargeScenery*>(CreateEntity(65010, Tile(4, 4)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(quay, nullptr);
+    quay->AddToGame(Player());
+    GetATNManager()->ClearEvents();
+    auto* description = dynamic_cast<TEntSetPieceDescription*>(FindEntityDescription(65011));
+    TEntSetPiece* mast = description->CreateAtPlacement();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(mast, nullptr);
+    EXPECT_NEAR(mast->GetPosition().x, Tile(4, 4)->mCentre.x + 1.0f, 1e-4f);
+    TVector3 forward;
+    mast->GetOrientation().GetUnitYRotVector(forward);
+    EXPECT_NEAR(forward.x, 1.0f, 1e-4f) << "the dummy's normal points along +x";
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
+
+    auto events = [](const TEventID& id, TEntity* entity) {
+        int count = 0;
+        for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+            count += event.GetEvent() == id && event.GetContextEntity(0) == entity;
+        return count;
+    };
+    EXPECT_EQ(events(EVENT_SCENERY_BECOMING_VALID, mast), 1);
+    ASSERT_NE(mast->GetClump(), nullptr);
+    mast->PlayAnimation(TResource::StrToID("wave"), 4);
+    EXPECT_TRUE(mast->GetClump()->GetClumpFlags() & TEntSetPiece::kAnimatingClumpFlag);
+    mast->StopAllAnimations();
+    EXPECT_FALSE(mast->GetClump()->GetClumpFlags() & TEntSetPiece::kAnimatingClumpFlag);
+    mast->SetCounted(false);
+    EXPECT_EQ(events(EVENT_SCENERY_BECOMING_INVALID, mast), 1);
+    mast->SetCounted(false);
+    EXPECT_EQ(events(EVENT_SCENERY_BECOMING_INVALID, mast), 1) << "no change, no event";
+    GetATNManager()->ClearEvents();
 }
 
 } // namespace

@@ -17,9 +17,14 @@
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/TwoStageSprite.h"
+#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+
+#include <algorithm>
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +277,46 @@ TEST_F(TransportTest, AWakeOnlyOnTheWakeBoatFadingWithMovement) {
         boat->Process();
     }
     EXPECT_NEAR(boat->GetWakeOpacity(), 1.0f, 1e-4f) << "moving: back within a second";
-    EXPECT_EQ(boat->GetWake()->mCornerAlpha, 255);
+    TTwoStageSprite* wake = boat->GetWake();
+    EXPECT_EQ(wake->GetColour(), 0xFFFFFFFFu);
+
+    // Drawn flat, 8 by 15, five units behind the boat and 0.1 above it, into
+    // the world's two-stage batch; one batch while the textures stay the same.
+    T2DWorld* world = wake->GetWorld();
+    ASSERT_EQ(world, Pending::GetEffects2DWorld());
+    auto* batch = new TTwoStageSpriteFactory(8, 1);
+    world->AddObject(batch);
+    wake->Render();
+    wake->Render();
+    ASSERT_EQ(batch->GetVertices().size(), 8u);
+    EXPECT_EQ(batch->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+    ASSERT_EQ(batch->GetBatches().size(), 1u);
+    EXPECT_EQ(batch->GetBatches()[0].mTextureIDs[0], TResource::StrToID("Effect_Wake_B_01.tga"));
+    EXPECT_EQ(batch->GetBatches()[0].mTextureIDs[1], TResource::StrToID("Effect_Wake_A_01.tga"));
+    const TVector3 corners[] = {{-4.0f, 13.5f, 0.1f}, {4.0f, 13.5f, 0.1f}, {-4.0f, -1.5f, 0.1f}, {4.0f, -1.5f, 0.1f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(batch->GetVertices()[i].mPosition.x, corners[i].x, 1e-4f) << i;
+        EXPECT_NEAR(batch->GetVertices()[i].mPosition.y, corners[i].y, 1e-4f) << i;
+        EXPECT_NEAR(batch->GetVertices()[i].mPosition.z, corners[i].z, 1e-4f) << i;
+    }
+    // Out of view: not drawn.
+    TCamera camera;
+    TPyramid pyramid;
+    pyramid.mPlanes[0].mNormal = TVector3(0.0f, 1.0f, 0.0f);
+    pyramid.mPlanes[0].mDist = 100.0f;
+    pyramid.mPlaneCount = 1;
+    camera.SetPyramid(pyramid);
+    TCamera* before = world->GetCamera();
+    world->SetCamera(&camera);
+    wake->Render();
+    world->SetCamera(before);
+    EXPECT_EQ(batch->GetVertices().size(), 8u);
+    world->RemoveObject(batch);
+    delete batch;
+
+    boat->Destroy();
+    const auto& objects = world->GetObjects();
+    EXPECT_EQ(std::find(objects.begin(), objects.end(), static_cast<T2DClump*>(wake)), objects.end());
 }
 
 // --- Swag bags ---

@@ -9,6 +9,8 @@
 #include "Middleware/TarnGraphics/EffectEmitter.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/World/GridArea.h"
 
 #include <algorithm>
 
@@ -368,6 +370,109 @@ TEST_F(TrapTest, TheScaryPopUpDrawsInFrontAndSendsAnArmedVictimIntoAttack) {
     EXPECT_NE(std::find(types.begin(), types.end(), int32_t(kActionSetCombatState)), types.end())
         << listed << "state " << armed->GetCombatState();
     EXPECT_NE(std::find(types.begin(), types.end(), int32_t(kActionMoveTo)), types.end()) << "a knife walks up";
+}
+
+} // namespace
+
+namespace {
+
+// A monkey box on an open floor: the monkey (description 201) and its three
+// items, a box whose seat hotspot lies one unit behind it, and models so
+// that the monkey's presence in the 3D world shows.
+class MonkeyBoxTest : public TrapTest {
+protected:
+    void SetUp() override {
+        TrapTest::SetUp();
+        TElementClump::SetModelSource([](const char*, std::string& text) {
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+            return true;
+        });
+        mArea = new TGridArea(nullptr);
+        for (int i = 0; i < GetWorldGrid().GetNumTiles(); ++i) mArea->AddTile(GetWorldGrid().GetTileByIndex(i));
+        AddDescription(201, "Character", "ObjName=Monkey\nFilename=monkey.gr2\n---\nHealth=40\n");
+        for (uint32_t id : {10080u, 10018u, 15506u}) AddDescription(id, "Item", "ItemType=Weapon\n");
+        AddDescription(17300, "Trap",
+                       "ObjName=Box\nFilename=box.gr2\nHotspot\nHotspotName=pos_dummy_monkeyin\n"
+                       "HotspotPosition=0,-1,0\n---\n---\n---\nTrapType=MonkeyInnaBox\n");
+        mBox = MakeInGame<TEntTrap>(17300, TVector3(8.0f, 8.0f, 0.0f));
+        mMonkeyBox = dynamic_cast<TMonkeyInnaBoxBehaviour*>(mBox->GetBehaviour());
+    }
+    void TearDown() override {
+        TElementClump::SetModelSource(nullptr);
+        delete mArea; // before the grid goes
+        TrapTest::TearDown();
+    }
+    TEntCharacter* Monkey() { return mMonkeyBox->GetMonkey(); }
+    bool MonkeyShows() { return Monkey()->GetClump() && Monkey()->GetClump()->IsInWorld(); }
+    TGridArea* mArea = nullptr;
+    TEntTrap* mBox = nullptr;
+    TMonkeyInnaBoxBehaviour* mMonkeyBox = nullptr;
+};
+
+TEST_F(MonkeyBoxTest, TheMonkeyHoldsItsItemsAndSitsOnTheSeatOfABuiltBoxOnly) {
+    ASSERT_NE(mMonkeyBox, nullptr);
+    ASSERT_NE(Monkey(), nullptr);
+    std::vector<uint32_t> held;
+    for (TEntItem* item : Monkey()->GetInventory()) {
+        held.push_back(item->GetDescription()->GetDescriptionID());
+        EXPECT_FALSE(item->IsInGame());
+    }
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<uint32_t>{10018, 10080, 15506}));
+    EXPECT_FALSE(Monkey()->IsInGame());
+    ASSERT_NE(Monkey()->GetClump(), nullptr);
+    EXPECT_FALSE(MonkeyShows()) << "in the box until the box refreshes its look";
+
+    mBox->UpdateLook();
+    EXPECT_TRUE(MonkeyShows());
+    EXPECT_NEAR(Monkey()->GetPosition().x, 8.0f, 1e-4f);
+    EXPECT_NEAR(Monkey()->GetPosition().y, 7.0f, 1e-4f);
+    EXPECT_NEAR(Monkey()->GetHeading(), 0.0f, 1e-3f) << "facing along the seat";
+    EXPECT_TRUE(mMonkeyBox->IsMonkeyInSeat());
+
+    mBox->SetStatus(8);
+    EXPECT_FALSE(MonkeyShows()) << "a blueprint box hides its monkey";
+    mBox->SetStatus(0);
+    EXPECT_TRUE(MonkeyShows());
+}
+
+TEST_F(MonkeyBoxTest, TheVictimIsTheMonkeysTargetAndABigOneGetsTheBigHarassment) {
+    AddDescription(3002, "Character", "ObjName=Big\n---\nHealth=40\n---\nAnimationType=M_XL\n---\n");
+    for (uint32_t id : {kWalker, 3002u}) {
+        SCOPED_TRACE(id);
+        auto* victim = MakeInGame<TEntCharacter>(id, TVector3(10.0f, 8.0f, 0.0f));
+        victim->SetHeading(-1.5707963f);
+        mBox->SetStatus(8);
+        mBox->SetStatus(0);
+        ASSERT_EQ(mBox->GetTrapPhase(), TrapPhaseAttack);
+        Monkey()->ClearActions(0);
+        Monkey()->SetPosOrient(TVector3(9.0f, 8.0f, 0.0f), Monkey()->GetOrientation());
+        Monkey()->SetHeading(1.5707963f);
+        mMonkeyBox->Update();
+        EXPECT_EQ(Monkey()->GetStaticTarget(), victim);
+        EXPECT_EQ(mMonkeyBox->GetVictim(), victim);
+        EXPECT_TRUE(mMonkeyBox->IsGrabbed(victim));
+        ASSERT_NE(victim->FindActionOfType(kActionWait), nullptr);
+        EXPECT_EQ(mMonkeyBox->GetState(), 1) << "already in front of the victim";
+        // The victim turns (it already faces the monkey) and waits.
+        for (int i = 0; i < 5 && victim->GetCurrentAction() && victim->GetCurrentAction()->GetType() != kActionWait;
+             ++i)
+            Frame({victim});
+        mMonkeyBox->Update();
+        ASSERT_EQ(mMonkeyBox->GetState(), 2);
+        auto* harass = dynamic_cast<TCEntityActionAnim*>(Monkey()->GetActionQueue().GetActions().front());
+        ASSERT_NE(harass, nullptr);
+        EXPECT_EQ(harass->GetAnimID(), TrapAnimID(id == kWalker ? "harass" : "harass_xl"));
+        // Someone else empties the victim's queue while the monkey's own
+        // has run out: the harassment ends.
+        victim->ClearActions(2);
+        Monkey()->ClearActions(2);
+        mMonkeyBox->Update();
+        EXPECT_EQ(Monkey()->GetStaticTarget(), nullptr);
+        EXPECT_EQ(mMonkeyBox->GetState(), 0);
+        EXPECT_FALSE(mMonkeyBox->IsGrabbed(victim)) << "idle again: let go";
+        victim->Destroy();
+    }
 }
 
 } // namespace

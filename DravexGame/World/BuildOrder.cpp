@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -25,6 +26,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
@@ -96,6 +98,7 @@ TEntBuildOrder::~TEntBuildOrder() {
     for (TEntity* entity : mInvalidated) entity->Release();
     if (mOrder) mOrder->Release();
     if (mDirtTileSet) mDirtTileSet->ReleaseRef();
+    delete mGhostRenderState;
 }
 
 // --- Floor plan and entrance ---
@@ -548,6 +551,9 @@ void TEntBuildOrder::Complete() {
             if (piece->GetEntityType() == ET_Scenery && IsObjectInBlueprintState(piece)) piece->Destroy();
         }
     RetileFloorPlan();
+    // A finished strong room counts its tiles and paths again.
+    if (!tiles.empty())
+        if (auto* strongRoom = dynamic_cast<TEntStrongRoom*>(tiles.front()->mRoom)) strongRoom->OnTilesBuilt();
     for (size_t i = mGhostFixtures.size(); i-- > 0;) {
         auto* piece = dynamic_cast<TEntScenery*>(TEntBaseEntity::GetInstances().Find(mGhostFixtures[i]));
         if (piece && piece->IsActive()) piece->StartConstruction();
@@ -655,6 +661,7 @@ void TEntBuildOrder::Process() {
 
 void TEntBuildOrder::AddToGame(TPlayer* player) {
     TEntBaseEntity::AddToGame(player);
+    if (!mGhostRenderState) mGhostRenderState = new TRenderState("Ghost");
     if (!mOrder && !WasLoadedDestroyed()) {
         // The order's own reference goes with its Cancel; the site keeps one
         // more so that it may cancel an order the manager already let go.

@@ -26,6 +26,7 @@ class TEntItem;
 class TEntRoomDescription;
 class TEntSceneryDescription;
 class TPatternSet;
+class TRenderState;
 
 class TEntBuildOrderDescription : public TEntBaseEntityDescription {
 public:
@@ -102,6 +103,9 @@ public:
     TEntRoomDescription* GetRoomDescription() const { return mRoomDescription; }
     TBuildRoomOrder* GetBuildRoomOrder() const { return mOrder; }
     const std::vector<uint32_t>& GetGhostFixtures() const { return mGhostFixtures; }
+    // The look of the site's ghost fixtures (and the tarpaulins over it),
+    // made by AddToGame.
+    TRenderState* GetGhostRenderState() const { return mGhostRenderState; }
 
 private:
     bool OrderHeld() const;
@@ -149,6 +153,7 @@ private:
     bool mPaused = true;
     TBuildRoomOrder* mOrder = nullptr;
     int32_t mLoadedOrderID = 0;
+    TRenderState* mGhostRenderState = nullptr; // owned
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;

@@ -1,5 +1,6 @@
 #include "DravexGame/World/LineOfSight.h"
 
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -92,6 +93,7 @@ bool TLineOfSight::TraverseRay(const TVector3& origin, const TVector3& dir, floa
                 }
                 return true;
             }
+            if (mVisitor && !skipStart) mVisitor(column, row, mVisitorContext);
             float tX = TimeToBoundary(fracX, dir.x), tY = TimeToBoundary(fracY, dir.y);
             bool crossY = tY <= tX + kCrossingTolerance;
             bool crossX = tY + kCrossingTolerance >= tX;
@@ -186,6 +188,20 @@ bool TWorldLayout::HasLineOfSightBetweenTiles(int column, int row, int toColumn,
     TGridTile* to = GetTile(toColumn, toRow);
     if (!from || !to) return false;
     return SightBetween(from->mCentre, to->mCentre, kSightBlockingMask);
+}
+
+bool HasLineOfSightBetweenTiles(int column, int row, int toColumn, int toRow, TEntAgentGroup* group) {
+    TLineOfSight& walker = GetSightWalker();
+    if (group)
+        walker.SetVisitor(
+            [](int cellColumn, int cellRow, void* context) {
+                static_cast<TEntAgentGroup*>(context)->SetTileExplored(cellColumn +
+                                                                       cellRow * GetWorldGrid().GetWidth());
+            },
+            group);
+    bool clear = GetWorldGrid().HasLineOfSightBetweenTiles(column, row, toColumn, toRow);
+    walker.SetVisitor(nullptr, nullptr);
+    return clear;
 }
 
 bool TWorldLayout::IsTileVisibleFrom(const TVector3& position, TGridTile* target) {

@@ -36,6 +36,13 @@ public:
     bool TraverseRay(const TVector3& origin, const TVector3& direction, float maxLength, TRayHit& hit);
 
     void SetMask(uint32_t mask) { mMask = mask; }
+    // Told of every cell the walk passes through, the start cell left out,
+    // up to the cell that blocks it (null: none).
+    typedef void (*TCellVisitor)(int column, int row, void* context);
+    void SetVisitor(TCellVisitor visitor, void* context) {
+        mVisitor = visitor;
+        mVisitorContext = context;
+    }
     const TVector3& GetPosition() const { return mPosition; }
     float GetTravelled() const { return mTravelled; }
 
@@ -49,6 +56,8 @@ private:
     float CellHeight(int column, int row) const;
 
     uint32_t mMask;
+    TCellVisitor mVisitor = nullptr;
+    void* mVisitorContext = nullptr;
     int mGoalCell = -1;
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
     int mColumn = 0;
@@ -57,3 +66,10 @@ private:
 };
 
 TLineOfSight& GetSightWalker();
+
+class TEntAgentGroup;
+
+// The layout's sight test between two tile centres; with a group, every tile
+// the walk crosses after the first is explored for the group, up to a
+// blocking one.
+bool HasLineOfSightBetweenTiles(int column, int row, int toColumn, int toRow, TEntAgentGroup* group);
