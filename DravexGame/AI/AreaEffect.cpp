@@ -17,6 +17,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 #include "Middleware/TarnGraphics/World3D.h"
@@ -166,7 +167,7 @@ float TAreaEffect::CurrentRadius() const {
 
 void TAreaEffect::UpdateRadiusVisual(float radius) {
     if (!mFan) return;
-    ShowFan(mSource && radius > 0.0f && GetSelectionManager().IsSelected(mSource));
+    ShowFan(mSource && radius > 0.0f && HasSelectionManager() && GetSelectionManager()->IsSelected(mSource));
     if (!mFanShown) return;
     mFan->SetRange(radius);
     mFan->SetOrigin(TVector3(mSourcePosition.x, mSourcePosition.y, mSourcePosition.z + kFanLift));

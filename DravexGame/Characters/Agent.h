@@ -70,6 +70,8 @@ public:
     bool CanNoticeSensor(TEntity* sensor) override;
     bool CanDetectTrap(TEntity* trap) override;
     bool ShouldEndInteraction() override;
+    // The player's click commands for a player-controlled agent.
+    TContextAction GetContextAction(TEntity* target) override;
     bool IsVisible() const { return (mAgentFlags & kAgentInvisible) == 0; }
 
     const TEntAgentDescription* GetAgentDescription() const;

@@ -15,6 +15,7 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/GUI/SelectionManager.h"
 
 #include <cstdlib>
 #include <strings.h>

@@ -12,9 +12,6 @@ namespace {
 constexpr int32_t kAgencyCount = 5;
 
 TLawAgencyPending* g_Agencies[kAgencyCount] = {};
-// The selection is kept by ID, so an entity deleted while selected reads as
-// no selection rather than a dangling pointer.
-uint32_t g_SelectedID = 0;
 
 } // namespace
 
@@ -48,11 +45,7 @@ float GetLawAgenciesTotalHeat() {
     return total;
 }
 
-TEntity* GetFirstSelectedEntity() { return g_SelectedID ? FindEntity(g_SelectedID) : nullptr; }
-void SetFirstSelectedEntity(TEntity* entity) { g_SelectedID = entity ? entity->GetEntityID() : 0; }
-
 void ResetCommandServicesPending() {
     for (TLawAgencyPending*& agency : g_Agencies) agency = nullptr;
     DebugLawAgencyIndex = 0;
-    g_SelectedID = 0;
 }

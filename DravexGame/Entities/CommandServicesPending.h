@@ -62,11 +62,5 @@ float GetLawAgenciesTotalHeat();
 // The agency that debug commands send agents from (0 to 4).
 extern int32_t DebugLawAgencyIndex;
 
-// --- Agents and selection ---
-
-// The first selected entity, or null.
-TEntity* GetFirstSelectedEntity();
-void SetFirstSelectedEntity(TEntity* entity);
-
 // Back to an empty game (tests).
 void ResetCommandServicesPending();

@@ -8,11 +8,15 @@
 namespace WorldLayoutPending {
 
 namespace {
-// Stands for the level's scene until the world layout owns one.
-const char g_scene = 0;
-const void* SceneWorld() { return &g_scene; }
 TCamera* g_sceneCamera = nullptr;
 } // namespace
+
+// Stands for the level's scene until the world layout owns one; it holds the
+// clumps for the cursor's ray tests.
+T3DWorld& GetSceneWorld() {
+    static T3DWorld world;
+    return world;
+}
 
 // The loading flag and the skin are the world layout's.
 bool IsLoading() { return GetWorldGrid().IsLoading(); }
@@ -21,14 +25,18 @@ int32_t GetSkin() { return GetWorldGrid().GetLayoutSkin(); }
 void SetSkin(int32_t skin) { GetWorldGrid().SetLayoutSkin(skin); }
 
 void AddToScene(TElementClump* clump) {
-    if (clump) clump->SetWorld(SceneWorld());
+    if (!clump) return;
+    clump->SetWorld(&GetSceneWorld());
+    GetSceneWorld().AddClump(clump);
 }
 
 void RemoveFromScene(TElementClump* clump) {
-    if (clump) clump->SetWorld(nullptr);
+    if (!clump) return;
+    clump->SetWorld(nullptr);
+    GetSceneWorld().RemoveClump(clump);
 }
 
-bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == SceneWorld(); }
+bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == &GetSceneWorld(); }
 
 T3DWorld& GetSceneObjects() {
     static T3DWorld objects;

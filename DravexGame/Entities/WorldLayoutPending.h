@@ -23,6 +23,7 @@ int32_t GetSkin();
 void SetSkin(int32_t skin);
 
 // The level's 3D scene.
+T3DWorld& GetSceneWorld();
 void AddToScene(TElementClump* clump);
 void RemoveFromScene(TElementClump* clump);
 bool IsInScene(const TElementClump* clump);

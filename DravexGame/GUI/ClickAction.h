@@ -42,3 +42,8 @@ TDragAction& GetNullDragAction();
 TDragAction& GetCameraDragAction();
 // Leaves the top UI state.
 TClickAction& GetPopStateAction();
+// The actions of the "Default" state.
+TClickAction& GetDeselectAction();
+TClickAction& GetSelectAction();
+TClickAction& GetOrderAction();
+TClickAction& GetBuildRoomAction();

@@ -105,6 +105,7 @@ public:
     TEntity* GetFollowedEntity() const { return mFollowed; }
     uint32_t GetFollowedHotspot() const { return mHotspotID; }
     bool IsScrolling() const { return mScrolling; }
+    bool IsRotating() const { return mRotating; }
     float GetScrollAngle() const { return mScrollAngle; }
     float GetGoalPitch() const { return mGoalPitch; }
     float GetGoalHeading() const { return mGoalHeading; }

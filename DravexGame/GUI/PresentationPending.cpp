@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Scripts/ATNResources.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats) {
 
 const std::vector<TFocusEntityMessage>& GetFocusEntityMessages() { return State().mFocusMessages; }
 
-// --- 3D GUI elements and the selection manager ---
+// --- 3D GUI elements ---
 
 T3DGuiElement* Find3DGuiElement(uint32_t id) {
     for (const auto& element : State().mElements)
@@ -76,62 +77,6 @@ T3DGuiElement* Find3DGuiElement(uint32_t id) {
 }
 
 void Add3DGuiElement(uint32_t id) { State().mElements.push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
-
-void TSelectionManager::Add(int32_t kind, TEntity* entity) {
-    entity->AddRef();
-    mEntries.push_back({kind, entity, nullptr});
-}
-
-void TSelectionManager::HighlightElement(T3DGuiElement* element) {
-    mEntries.push_back({kScriptElementHighlight, nullptr, element});
-}
-
-void TSelectionManager::ClearScriptHighlights() {
-    std::vector<TSelectionEntry> kept;
-    for (const TSelectionEntry& entry : mEntries) {
-        if (entry.mKind != kScriptEntityHighlight && entry.mKind != kScriptElementHighlight) {
-            kept.push_back(entry);
-        } else if (entry.mEntity) {
-            entry.mEntity->Release();
-        }
-    }
-    mEntries.swap(kept);
-}
-
-bool TSelectionManager::IsSelected(const TEntity* entity) const {
-    return entity && std::any_of(mEntries.begin(), mEntries.end(), [entity](const TSelectionEntry& entry) {
-               return entry.mKind == kSelected && entry.mEntity == entity;
-           });
-}
-
-bool TSelectionManager::IsDescriptionHighlighted(uint32_t descriptionID) const {
-    return std::any_of(mEntries.begin(), mEntries.end(), [descriptionID](const TSelectionEntry& entry) {
-        return entry.mKind == kScriptEntityHighlight && entry.mEntity->GetDescription() &&
-               entry.mEntity->GetDescription()->GetDescriptionID() == descriptionID;
-    });
-}
-
-void TSelectionManager::FocusOnHighlights() const {
-    TVector3 sum(0.0f, 0.0f, 0.0f);
-    int count = 0;
-    for (const TSelectionEntry& entry : mEntries) {
-        if (entry.mKind != kScriptEntityHighlight) continue;
-        sum = sum + entry.mEntity->GetPosition();
-        ++count;
-    }
-    if (count > 0) GetGameCamera().FocusOnPoint(sum * (1.0f / float(count)));
-}
-
-void TSelectionManager::Reset() {
-    for (const TSelectionEntry& entry : mEntries)
-        if (entry.mEntity) entry.mEntity->Release();
-    mEntries.clear();
-}
-
-TSelectionManager& GetSelectionManager() {
-    static TSelectionManager manager;
-    return manager;
-}
 
 // --- World map ---
 
@@ -197,6 +142,7 @@ TCTimerATNResource* GetFinalCountdownTimer() { return State().mTimer; }
 
 void ResetPresentationPending() {
     SetFinalCountdown(nullptr, nullptr);
-    GetSelectionManager().Reset();
+    // The 3D GUI elements go: no highlight may still name one.
+    if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
     State() = TPresentationState{};
 }

@@ -37,7 +37,7 @@ struct TFocusEntityMessage {
 void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats);
 const std::vector<TFocusEntityMessage>& GetFocusEntityMessages();
 
-// --- 3D GUI elements and the selection manager's script highlights ---
+// --- 3D GUI elements (the selection manager highlights them) ---
 
 struct T3DGuiElement {
     uint32_t mID;
@@ -46,36 +46,6 @@ struct T3DGuiElement {
 T3DGuiElement* Find3DGuiElement(uint32_t id);
 // Test seam: the controller gets an element of the ID.
 void Add3DGuiElement(uint32_t id);
-
-enum TSelectionKind : int32_t { kSelected = 0, kScriptEntityHighlight = 2, kScriptElementHighlight = 3 };
-struct TSelectionEntry {
-    int32_t mKind;
-    TEntity* mEntity;        // kinds 0 and 2 (a reference is held)
-    T3DGuiElement* mElement; // kind 3
-};
-
-class TSelectionManager {
-public:
-    void Select(TEntity* entity) { Add(kSelected, entity); }
-    void HighlightEntity(TEntity* entity) { Add(kScriptEntityHighlight, entity); }
-    void HighlightElement(T3DGuiElement* element);
-    // Removes every kind 2 and kind 3 entry.
-    void ClearScriptHighlights();
-    // Whether the entity is among the player's selection (kind 0).
-    bool IsSelected(const TEntity* entity) const;
-    // Whether a kind 2 entry is an entity of the description.
-    bool IsDescriptionHighlighted(uint32_t descriptionID) const;
-    // The camera looks at the mean position of the kind 2 entities (when
-    // there is one).
-    void FocusOnHighlights() const;
-    const std::vector<TSelectionEntry>& GetEntries() const { return mEntries; }
-    void Reset();
-
-private:
-    void Add(int32_t kind, TEntity* entity);
-    std::vector<TSelectionEntry> mEntries;
-};
-TSelectionManager& GetSelectionManager();
 
 // --- The world map's region markers ---
 

@@ -72,6 +72,16 @@ struct TEntityStatsRequest {
     uint32_t mFlags = 0;
 };
 
+// The data of a room context request: the build order, the room and the
+// pattern set that furnishing falls back to (each may be none).
+class TEntRoom;
+class TPatternSet;
+struct TRoomContextRequest {
+    TEntity* mBuildOrder = nullptr;
+    TEntRoom* mRoom = nullptr;
+    TPatternSet* mPatternSet = nullptr;
+};
+
 // The shared message handler of the UI states: back pops the top state and
 // the screen requests toggle their state above "Default". False when the
 // message was consumed.
@@ -84,6 +94,11 @@ void ResetMouseButtonTrackers();
 class TDefaultUIState : public TUIState {
 public:
     uint32_t GetStateID() const override;
+    // Left: select what is under the cursor, or deselect; right: the
+    // selected character's order on it, else its context menu or building.
+    TClickActionChoice GetClickAction(int button) override;
+    // Left: select and show the statistics of a selectable entity.
+    TClickActionChoice GetDoubleClickAction(int button) override;
     void Enter(int code) override;
     void Exit(int code) override;
     bool AllowsSaving() const override { return true; }

@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
@@ -62,6 +63,8 @@ TWorldGuiController::TWorldGuiController(bool isGameController) : mIsGameControl
 
 TWorldGuiController::~TWorldGuiController() {
     if (g_GameController == this) g_GameController = nullptr;
+    DropPick();
+    RemoveGhost();
     delete mCamera;
     delete mOverlayWorld;
     if (mCursorImageSet) mCursorImageSet->ReleaseRef();
@@ -154,7 +157,9 @@ void TWorldGuiController::SendUserMessage(uint32_t userType, void* data) {
 // --- Opening and closing ---
 
 void TWorldGuiController::Open() {
-    mCursorOnWorld = false;
+    DropPick();
+    mPickRuns = true;
+    mLastPickFrame = -1;
     TConsoleGuiController::Open();
     delete mOverlayWorld;
     mOverlayWorld = new TOctWorld;
@@ -200,6 +205,9 @@ void TWorldGuiController::EndGame(bool showCredits) {
 }
 
 void TWorldGuiController::Close() {
+    DropPick();
+    RemoveGhost();
+    mPickRuns = false;
     if (mCursorImageSet) mCursorImageSet->ReleaseRef();
     mCursorImageSet = nullptr;
     delete mOverlayWorld;
@@ -212,9 +220,9 @@ void TWorldGuiController::Close() {
 void TWorldGuiController::CloseInterface(bool endOfGame) {
     if (endOfGame) GetTutorialCursor().SetActive(*this, false);
     mCamera->Stop();
-    mCursorOnWorld = false;
-    mEntityUnderCursor = nullptr;
-    mCursorPick = TCursorPickResult();
+    if (TSelectionManager* selection = GetSelectionManager()) selection->DeselectAll();
+    DropPick();
+    RemoveGhost();
     if (!endOfGame) return;
     ClearControlFilters();
     mInputLockCount = 0;
@@ -325,24 +333,6 @@ TControl* TWorldGuiController::FindControl(uint32_t dialogID, uint32_t controlID
         return dialog ? dialog->GetControlByHashedName(controlID) : nullptr;
     }
     return nullptr;
-}
-
-// --- Cursor pick and placement ---
-
-// The fit is tested with construction sites past planning fitting every
-// cell and the pattern's own index 0, as a placement by the player does.
-bool TWorldGuiController::TestPlacement(int column, int row, TPatternSet* set, bool testOnly) {
-    if (!testOnly) mPlacements.push_back({set ? set->GetOwnID() : 0u, mRotation, column, row});
-    TTilePattern* pattern = set ? set->FindPattern(mRotation) : nullptr;
-    if (!pattern) return false;
-    const int index = pattern->mIndex;
-    PatternMatchMode = 1;
-    pattern->mIndex = 0;
-    const bool fits = pattern->FitsAt(column, row);
-    pattern->mIndex = index;
-    PatternMatchMode = 2;
-    if (fits && !testOnly) pattern->Apply(column, row);
-    return fits;
 }
 
 namespace {

@@ -7,11 +7,15 @@
 #include "DravexGame/GUI/ConsoleGuiController.h"
 #include "DravexGame/GUI/MouseButtonTracker.h"
 #include "TarnBase/General/LibContainers.h"
+#include "TarnBase/Maths/Matrix4.h"
 
 #include <cstdint>
 
 class TCamera;
 class TControl;
+class TElementClump;
+class TPlayer;
+class TTilePattern;
 class TEntity;
 class TFont;
 class TGameCamera;
@@ -151,14 +155,36 @@ public:
     uint32_t mRefreshFlags = 0;
     bool mIconListStale = false; // the description icon list rebuilds on next use
 
-    // --- Cursor pick and placement, as the game reads them so far ---
+    // --- Cursor pick ---
+    // At most one ray pick a frame, and none while neither the camera, a key
+    // or button nor the mouse (beyond 0.1 / frames since the last pick)
+    // changed. The pick runs while the controller is open; until then the
+    // fields below keep what was put in them.
     // The world point under the mouse cursor; null while the cursor is off
     // the world.
-    const TVector3* UpdateCursorPick() const { return mCursorOnWorld ? &mCursorPoint : nullptr; }
-    TEntity* GetEntityUnderCursor() const { return mEntityUnderCursor; }
+    const TVector3* UpdateCursorPick();
+    // The entity the mouse ray hits, and the one the cursor points at (that
+    // entity, or a character or object within the leeway of the ray).
+    TEntity* GetEntityUnderCursor();
+    TEntity* GetHoverEntity();
+    // Once a frame from the world update: the device position, and while
+    // the world is shown the pick's entity, point and grid square.
+    void UpdateCursorRecord();
+    // The square where the mouse ray meets the plane z = height; false (and
+    // -1, -1) off the grid or without a world.
+    bool GetGridSquareAtHeight(int& column, int& row, float height);
+    // An entity of the description on the tile under the pick point, added
+    // to the game for the player; null without a pick point on the grid.
+    TEntity* CreateEntityAtCursor(uint32_t descriptionID, TPlayer* player);
+    // The cursor picture of the frame in the cursor image set: that of the
+    // right button's action, else the left's, else the left drag's, else
+    // the main cursor; the no-go look for a disabled choice, the pressed
+    // look while its button is held.
+    int ChooseCursor();
     bool mCursorOnWorld = false;
     TVector3 mCursorPoint{0.0f, 0.0f, 0.0f};
     TEntity* mEntityUnderCursor = nullptr;
+    TEntity* mHoverEntity = nullptr;
     const TCursorPickResult& GetCursorPickResult() const { return mCursorPick; }
     TCursorPickResult mCursorPick;
 
@@ -175,14 +201,43 @@ public:
     TGuiElement* mGuiRoot = nullptr;
     TControl* GetElementAt(const TVector2& position) const;
 
-    // Pattern placement: the rotation the next placement uses, and a
-    // placement of the set's pattern of that rotation at a tile (applied
-    // unless testOnly; false when it does not fit).
-    void SetPlacementRotation(int rotation) { mRotation = rotation; }
+    // --- Placement of a pattern set's object on the grid ---
+    // The rotation the next placement uses (0 to 3).
+    void SetPlacementRotation(int rotation) { mRotation = rotation & 3; }
     int GetPlacementRotation() const { return mRotation; }
-    bool TestPlacement(int column, int row, TPatternSet* set, bool testOnly);
+    // Whether the set's pattern of the rotation fits with its corner at the
+    // square; unless testOnly it is also placed there. allowPlanned lets the
+    // footprint lie on planned construction (within one build order).
+    bool TestPlacement(int column, int row, TPatternSet* set, bool testOnly, bool allowPlanned = false);
+    // The same with the pattern set of a scenery description.
+    bool TestPlacement(int column, int row, uint32_t descriptionID, bool testOnly, bool allowPlanned);
+    // The square the placing modes try: the cursor's, centred or searched
+    // nearby as the description asks; false only when it is off the grid.
+    bool FindPlacementSquare(TPatternSet* set, int& column, int& row);
+    // The per-frame work of the placing modes: square, rotation, ghost,
+    // hotspot tests and the footprint's tile indicators.
+    void UpdatePlacement(TPatternSet* set, bool allowPlanned);
+    // Runs the hotspot tests at the square and answers the placement state.
+    int TestPlacementHotspots(int column, int row, TPatternSet* set);
+    bool TestOwnHotspots(int column, int row, TPatternSet* set, bool showIndicators);
+    bool TestExistingObjectHotspots(int column, int row, const TTilePattern* pattern, bool highlight);
+    // Posts the event of the placement state (none for state 3).
+    void PostPlacementEvent(TEntity* context);
+    // The placement's transform at the square (rotation about z by the
+    // placement rotation, the footprint's centre).
+    TMatrix4 GetPlacementMatrix(int column, int row, TPatternSet* set) const;
+    // The ghost model of the object being placed.
+    void SetGhostDescription(uint32_t descriptionID);
+    void MoveGhostToCursor(uint32_t descriptionID);
+    void PlaceGhost(TPatternSet* set);
+    void RemoveGhost();
+    uint32_t GetGhostDescriptionID() const { return mGhostDescriptionID; }
+    TElementClump* GetGhost() const { return mGhost; }
+    // 0 a required hotspot of the new object is blocked, 1 it blocks an
+    // existing object's, 2 some own hotspot is blocked, 3 none.
+    int mPlacementState = 3;
     int mRotation = 0;
-    // Every placement asked for, in order (tests read them).
+    // Every placement asked for (not tests), in order (tests read them).
     struct TPlacement {
         uint32_t SetID; // the set's own ID (0 for none)
         int Rotation;
@@ -211,6 +266,11 @@ protected:
 
 private:
     void SetupTrackerCallbacks();
+    void DropPick();
+    bool IsPickCached();
+    void RunPick();
+    void ApplyPickLeeway(int entityType, const TVector3& start, const TVector3& direction);
+    void HoldPick(TEntity* hit, TEntity* hover);
     bool PassesClickFilter();
     void UpdateActions();
     void UpdateCamera();
@@ -230,7 +290,22 @@ private:
     TFont* mFont = nullptr;
     TImageSet* mCursorImageSet = nullptr;
     TOctWorld* mOverlayWorld = nullptr;
+    // The pick: whether it runs (the controller is open), the frame, mouse
+    // and camera of the last one, the counted entities it found.
+    bool mPickRuns = false;
+    int64_t mLastPickFrame = -1;
+    TVector2 mLastPickMouse{-1.0f, -1.0f};
+    TMatrix4 mLastPickCamera = TMatrix4::StaticI;
+    TEntity* mPickedHit = nullptr;
+    TEntity* mPickedHover = nullptr;
+    // The ghost.
+    TElementClump* mGhost = nullptr;
+    uint32_t mGhostDescriptionID = 0;
 };
+
+// The tile of a picked world point: coordinates halved and rounded to the
+// nearest integer; null off the grid.
+TGridTile* PickedTile(const TVector3& point);
 
 // Null while there is no in-game GUI controller (before the front end
 // builds it, and in tests that set none).

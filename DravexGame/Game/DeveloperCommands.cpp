@@ -20,6 +20,7 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Files/AsciiFilter.h"

@@ -15,6 +15,7 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "Middleware/Granny/Granny.h"
 
@@ -98,12 +99,12 @@ void TDravexGame::CreateSessionSystems() {
     Pending::LoadAgentData();
     ::CreateMinionOrderManager();
     Pending::CreatePowerSupply();
-    Pending::CreateSelectionManager();
+    ::CreateSelectionManager();
     Pending::CreateEventSoundPlayer();
 }
 
 void TDravexGame::StartLevelPlay() {
-    Pending::StartSelectionForPlay();
+    ::StartSelectionForPlay();
     SetLevelInPlay(true);
     Pending::PrepareEffectDescriptions();
     Pending::BuildInGameDialogs();
@@ -123,7 +124,7 @@ void TDravexGame::Uninitialise() {
     if (IsLevelInPlay()) Pending::ShutdownATN();
     ::DestroyMinionOrderManager();
     Pending::DestroyPowerSupply();
-    Pending::DestroySelectionManager();
+    ::DestroySelectionManager();
     Pending::DestroyEventSoundPlayer();
     Pending::DestroyLightingManager();
     Pending::ShutdownSpecialEffects();

@@ -216,18 +216,6 @@ void DestroyPowerSupply() {
     Trace(__func__);
     ::DestroyPowerSupply();
 }
-void CreateSelectionManager() { Trace(__func__); }  // player interaction: CreateSelectionManager
-void DestroySelectionManager() { Trace(__func__); } // player interaction: destroy the selection manager
-// player interaction: start the selection manager for play. Play begins in
-// the default interaction state, whose entry selects the in-game mixer.
-void StartSelectionForPlay() {
-    Trace(__func__);
-    TWorldGuiController* controller = GetGameGuiController();
-    if (controller && !controller->IsDefaultStateOnTop())
-        controller->PushUIState(&GetDefaultUIState(), -1);
-    else
-        GetGameAudio().SetInGameDefaultMixer();
-}
 void CreateEventSoundPlayer() {
     Trace(__func__);
     ::CreateEventSoundPlayer();

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -170,25 +170,26 @@ TEST_F(AreaEffectTest, TheRadiusFanIsInTheSceneOnlyWhileItsSourceIsSelected) {
         return std::find(scene.begin(), scene.end(), e->GetFan()) != scene.end();
     };
     ASSERT_NE(effect->GetFan(), nullptr);
+    selectiontest::UseSelectionManager();
     effect->Process();
     EXPECT_FALSE(inScene(effect)) << "not selected";
-    GetSelectionManager().Select(source);
+    GetSelectionManager()->Select(source, false);
     effect->Process();
     EXPECT_TRUE(inScene(effect));
     EXPECT_TRUE(effect->IsRadiusShown());
     effect->Process();
     EXPECT_EQ(std::count(scene.begin(), scene.end(), effect->GetFan()), 1) << "added once";
-    GetSelectionManager().Reset();
+    GetSelectionManager()->DeselectAll();
     effect->Process();
     EXPECT_FALSE(inScene(effect)) << "deselected";
 
-    GetSelectionManager().Select(source);
+    GetSelectionManager()->Select(source, false);
     effect->Process();
     ASSERT_TRUE(inScene(effect));
     T3DClump* fan = effect->GetFan();
     Stop(effect);
     EXPECT_EQ(std::find(scene.begin(), scene.end(), fan), scene.end()) << "an ended effect takes its fan along";
-    GetSelectionManager().Reset();
+    selectiontest::EndSelectionManager();
 }
 
 TEST_F(AreaEffectTest, ProbabilityZeroAffectsNobodyButDrawsOncePerCandidate) {

@@ -9,6 +9,7 @@
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/General/Runtime/Parameters.h"
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+
+using selectiontest::SelectOnly;
 
 namespace fs = std::filesystem;
 using consoletest::TConsoleTyping;
@@ -163,6 +166,7 @@ protected:
     void TearDown() override {
         SetWatchedEntity(nullptr);
         ResetCommandServicesPending();
+        selectiontest::EndSelectionManager();
         TEntityFixture::TearDown();
     }
     std::string Tracking(TEntity* entity) {
@@ -183,7 +187,7 @@ TEST_F(WatchCommandTest, WatchAndDumpFindTheEntityByIDOrSelection) {
     EXPECT_EQ(GetWatchedEntity(), item);
     EXPECT_TRUE(IsLogWindowShown());
 
-    SetFirstSelectedEntity(other);
+    SelectOnly(other);
     EXPECT_EQ(mConsole.Type("Dump"), TLines{Tracking(other)});
     EXPECT_EQ(GetWatchedEntity(), item) << "Dump does not change the watched entity";
     EXPECT_EQ(mConsole.Type("Watch"), TLines{Tracking(other)});
@@ -203,7 +207,7 @@ TEST_F(WatchCommandTest, GroupsComeFromTheSelectedAgent) {
     EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{"No Entity Selected"});
     EXPECT_EQ(mConsole.Type("DumpGroup"), TLines{"No Entity Selected!"});
 
-    SetFirstSelectedEntity(agent);
+    SelectOnly(agent);
     auto* member = dynamic_cast<TEntAgent*>(agent);
     auto* agentGroup = dynamic_cast<TEntAgentGroup*>(group);
     ASSERT_TRUE(member && agentGroup);
@@ -213,7 +217,7 @@ TEST_F(WatchCommandTest, GroupsComeFromTheSelectedAgent) {
     EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{Tracking(group)});
     EXPECT_EQ(GetWatchedEntity(), group);
 
-    SetFirstSelectedEntity(Make(61012));
+    SelectOnly(Make(61012));
     EXPECT_EQ(mConsole.Type("WatchGroup"), TLines{kStopping}) << "not an agent";
     EXPECT_EQ(GetWatchedEntity(), nullptr);
     member->SetGroup(nullptr);

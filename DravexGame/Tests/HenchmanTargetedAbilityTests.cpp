@@ -11,10 +11,13 @@
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 
 #include <string>
 
 namespace {
+
+using selectiontest::SelectOnly;
 
 using namespace abilitytest;
 constexpr uint32_t kDull = 3101;
@@ -39,7 +42,7 @@ protected:
     void TearDown() override {
         // The selection is held by entity ID: left behind, it would select
         // whatever entity a later test makes under the same ID.
-        SetFirstSelectedEntity(nullptr);
+        selectiontest::EndSelectionManager();
         TAbilityFixture::TearDown();
     }
     // A group of agents beside the henchman; the first leads.
@@ -109,7 +112,7 @@ TEST_F(HenchmanTargetedAbilityTest, MindControlRollsAgainstSmartsAndLastsFortyFi
     for (const TCase& c : cases) {
         TEntAgentGroup* group = MakeGroup(2, c.description);
         TEntAgent* target = group->GetMembers().front();
-        SetFirstSelectedEntity(mHenchman);
+        SelectOnly(mHenchman);
         auto* order = Start<TMindControlAbility>(target);
         order->Process(mHenchman);
         order->Process(mHenchman);

@@ -4,6 +4,7 @@
 // videos play; the final countdown takes its stage and timer.
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
@@ -53,6 +54,7 @@ protected:
     void SetUp() override {
         TElementFixture::SetUp();
         ResetScene();
+        selectiontest::UseSelectionManager();
         // A hotspot 2 forward of the tower's origin and 3 up, turned a
         // quarter about z (its forward is the tower's -x).
         AddDescription(kTower, "Entity",
@@ -62,6 +64,7 @@ protected:
         AddDescription(kEmpty, "Entity");
     }
     void TearDown() override {
+        selectiontest::EndSelectionManager();
         ResetScene();
         TElementFixture::TearDown();
     }
@@ -105,7 +108,7 @@ protected:
     }
     static int CountKind(int32_t kind) {
         int count = 0;
-        for (const TSelectionEntry& entry : GetSelectionManager().GetEntries()) count += entry.mKind == kind;
+        for (const TSelectionEntry& entry : GetSelectionManager()->GetEntries()) count += entry.mKind == kind;
         return count;
     }
 };
@@ -219,13 +222,15 @@ TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
     TEntity* a = Make(kHut, TVector3(2.0f, 0.0f, 0.0f));
     Make(kTower, TVector3(50.0f, 50.0f, 0.0f));
     TEntity* b = Make(kHut, TVector3(6.0f, 4.0f, 2.0f));
-    GetSelectionManager().Select(a);
+    GetSelectionManager()->Select(a, false);
+    // The selection (and its event) hold references of their own.
+    const int32_t selected = a->GetRefCount();
     Add3DGuiElement(5);
     Run("HighlightElement", {5});
 
     EXPECT_EQ(Run("HighlightType", {int32_t(kHut)}), kEffectDone);
     EXPECT_EQ(CountKind(kScriptEntityHighlight), 2);
-    EXPECT_EQ(a->GetRefCount(), 3) << "the selection and the highlight hold references";
+    EXPECT_EQ(a->GetRefCount(), selected + 1) << "the highlight holds a reference";
     ExpectLooksAt(TVector3(4.0f, 2.0f, 1.0f));
     EXPECT_EQ(b->GetRefCount(), 2);
 
@@ -241,7 +246,7 @@ TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
 TEST_F(ScriptPresentationTest, HighlightingATypeWithoutEntitiesLeavesTheCamera) {
     Make(kHut, TVector3(2.0f, 0.0f, 0.0f));
     EXPECT_EQ(Run("HighlightType", {int32_t(kEmpty)}), kEffectDone);
-    EXPECT_TRUE(GetSelectionManager().GetEntries().empty());
+    EXPECT_TRUE(GetSelectionManager()->GetEntries().empty());
     ExpectNear(Eye(), kEye, "eye");
     ExpectNear(Target(), kTarget, "looked at");
 }
@@ -250,14 +255,14 @@ TEST_F(ScriptPresentationTest, ElementHighlightsAndElementZeroClearsEveryScriptH
     Add3DGuiElement(5);
     Add3DGuiElement(6);
     TEntity* hut = Make(kHut);
-    GetSelectionManager().HighlightEntity(hut);
+    GetSelectionManager()->HighlightEntity(hut);
     EXPECT_EQ(Run("HighlightElement", {6}), kEffectDone);
     ASSERT_EQ(CountKind(kScriptElementHighlight), 1);
-    EXPECT_EQ(GetSelectionManager().GetEntries().back().mElement, Find3DGuiElement(6));
+    EXPECT_EQ(GetSelectionManager()->GetEntries().back().mElement, Find3DGuiElement(6));
 
     EXPECT_EQ(Fails("HighlightElement", {7}), "Could not find specified 3d gui element.");
     EXPECT_EQ(Run("HighlightElement", {0}), kEffectDone);
-    EXPECT_TRUE(GetSelectionManager().GetEntries().empty());
+    EXPECT_TRUE(GetSelectionManager()->GetEntries().empty());
     EXPECT_EQ(hut->GetRefCount(), 1);
 }
 

@@ -8,10 +8,13 @@
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 
 #include <string>
 
 namespace {
+
+using selectiontest::SelectOnly;
 
 using namespace abilitytest;
 constexpr uint32_t kHenchmanDescription = 150;
@@ -28,7 +31,7 @@ protected:
         mHenchman = AddHenchman(TVector3(10.0f, 10.0f, 0.0f));
     }
     void TearDown() override {
-        SetFirstSelectedEntity(nullptr);
+        selectiontest::EndSelectionManager();
         TAbilityFixture::TearDown();
     }
     TEntHenchman* AddHenchman(const TVector3& position) {
@@ -51,7 +54,7 @@ TEST_F(SupportAbilityTest, TerrorTacticsProtectsMinionsWithinEightUnitsInTheGrou
     EXPECT_TRUE(mHenchman->GetTerrorTacticsProtection()) << "the henchman covers itself";
     EXPECT_FALSE(order->GetAreaEffect()->IsDiscShown()) << "no disc while not selected";
 
-    SetFirstSelectedEntity(mHenchman);
+    SelectOnly(mHenchman);
     order->GetAreaEffect()->Process();
     EXPECT_TRUE(order->GetAreaEffect()->IsDiscShown());
     EXPECT_FLOAT_EQ(order->GetAreaEffect()->GetDisc().GetOrigin().z, 0.1f);

@@ -111,8 +111,9 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
-    // The fade-in, the power supply, the event-sound player and the order manager.
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 4);
+    // The fade-in, the power supply, the selection manager, the event-sound
+    // player and the order manager.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 5);
 
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
@@ -122,9 +123,9 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
     mFramework->Process();
-    // The power supply, the event-sound player and the order manager live
-    // with the game systems.
-    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 3);
+    // The power supply, the selection manager, the event-sound player and
+    // the order manager live with the game systems.
+    EXPECT_EQ(GetGameTaskManager()->GetTaskCount(), 4);
 }
 
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {

@@ -4,9 +4,11 @@
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,32 @@ void ReadAnimEventLine(TAnimationModel& model, const std::string& rest) {
     AddAnimEvent(animation, time, rest.substr(second + 1, third - second - 1).c_str(), rest.c_str() + third + 1);
 }
 
+// The point by a transform, points as row vectors.
+TVector3 Transform(const TMatrix4& matrix, const TVector3& p) {
+    const float* m = matrix.m;
+    return TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+// Where along the line a + t (b - a) it is inside the box: the span
+// [enter, leave] clipped to [low, high] of t; false when it misses.
+bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float& enter,
+                   float& leave) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float d = b[axis] - a[axis];
+        if (d == 0.0f) {
+            if (a[axis] < low[axis] || a[axis] > high[axis]) return false;
+            continue;
+        }
+        float t0 = (low[axis] - a[axis]) / d, t1 = (high[axis] - a[axis]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TRenderState* GetNormalRenderState() {
@@ -57,6 +85,7 @@ TRenderState* GetNormalRenderState() {
 void TElementClump::SetModelSource(TModelSource source) { ModelSource() = std::move(source); }
 
 TElementClump::~TElementClump() {
+    if (mRayWorld) mRayWorld->RemoveClump(this);
     for (TElementMeshHeader* header : mMeshHeaders) delete header;
     delete mAnimationModel;
 }
@@ -66,9 +95,23 @@ void TElementClump::Draw(const TMatrix4*) {
     TGraphicsLog::Get().Record("TElementClump::Draw", {}, 0, this);
 }
 
-bool TElementClump::GetIntersection(const TVector3&, const TVector3&, float* distance) {
-    if (distance) *distance = 0.0f;
-    return false;
+bool TElementClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
+    if (!mHasBounds) return false;
+    TMatrix4 inverse;
+    inverse.SetInv(mWorldTransform);
+    const TVector3 a = Transform(inverse, from), b = Transform(inverse, to);
+    float enter = 0.0f, leave = 1.0f;
+    if (!ClipLineToBox(a, b, mBoundsMin, mBoundsMax, enter, leave)) return false;
+    if (distance) *distance = enter * TVector3(b.x - a.x, b.y - a.y, b.z - a.z).GetLen();
+    return true;
+}
+
+bool TElementClump::RayMeetsBounds(const TVector3& from, const TVector3& to) const {
+    if (!mHasBounds) return false;
+    TMatrix4 inverse;
+    inverse.SetInv(mWorldTransform);
+    float enter = -1e30f, leave = 1e30f;
+    return ClipLineToBox(Transform(inverse, from), Transform(inverse, to), mBoundsMin, mBoundsMax, enter, leave);
 }
 
 void TElementClump::SetLighting(TLightingBase* lighting) {

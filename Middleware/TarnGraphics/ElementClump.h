@@ -31,6 +31,7 @@ class TElementClump;
 class TLightingBase;
 class TRenderState;
 class TTexture;
+class T3DWorld;
 
 // The renderer's normal render state for clumps.
 TRenderState* GetNormalRenderState();
@@ -110,6 +111,10 @@ public:
 
     // Virtual operations, in slot order.
     virtual void Draw(const TMatrix4* matrix);
+    // Whether the segment from one point to the other meets the clump's
+    // bounding box placed by its world transform; the distance from the
+    // first point to where it enters (world units while the transform does
+    // not scale). A clump without bounds is never hit.
     virtual bool GetIntersection(const TVector3& from, const TVector3& to, float* distance);
     virtual void SetLighting(TLightingBase* lighting);
     // Adds a model file's geometry as one detail level (0 to 9); false for a
@@ -119,6 +124,13 @@ public:
     virtual TElementMeshHeader* CreateMeshHeader();
 
     bool AddCollection(const char* name);
+    // Whether the line through the two points (unbounded both ways) meets
+    // the placed bounding box.
+    bool RayMeetsBounds(const TVector3& from, const TVector3& to) const;
+    // The world that holds the clump for ray tests (it leaves it when
+    // destroyed).
+    T3DWorld* GetRayWorld() const { return mRayWorld; }
+    void SetRayWorld(T3DWorld* world) { mRayWorld = world; }
 
     int32_t GetNumDummies() const { return int32_t(mDummies.size()); }
     const char* GetDummyName(int32_t index) const;
@@ -180,4 +192,5 @@ protected:
     int mMatrixCalculations = 0;
     uint32_t mClumpFlags = 0;
     bool mHasBounds = false;
+    T3DWorld* mRayWorld = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Middleware/TarnGraphics/World3D.h"
 
 #include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 
 #include <algorithm>
@@ -19,6 +20,30 @@ void T3DWorld::AddObject(T3DClump* clump) {
 
 void T3DWorld::RemoveObject(T3DClump* clump) {
     mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), clump), mObjects.end());
+}
+
+T3DWorld::~T3DWorld() {
+    for (TElementClump* clump : mClumps) clump->SetRayWorld(nullptr);
+}
+
+void T3DWorld::AddClump(TElementClump* clump) {
+    if (!clump || std::find(mClumps.begin(), mClumps.end(), clump) != mClumps.end()) return;
+    if (clump->GetRayWorld()) clump->GetRayWorld()->RemoveClump(clump);
+    mClumps.push_back(clump);
+    clump->SetRayWorld(this);
+}
+
+void T3DWorld::RemoveClump(TElementClump* clump) {
+    auto it = std::find(mClumps.begin(), mClumps.end(), clump);
+    if (it == mClumps.end()) return;
+    mClumps.erase(it);
+    clump->SetRayWorld(nullptr);
+}
+
+void T3DWorld::IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const {
+    TGraphicsLog::Get().Record("T3DWorld::IntersectRay", {float(mClumps.size())}, 0, this);
+    for (TElementClump* clump : mClumps)
+        if (clump->RayMeetsBounds(ray.mStart, ray.mEnd)) hits.push_back(clump);
 }
 
 TQuadWorld::TQuadWorld(int width, int height, float cellSize)

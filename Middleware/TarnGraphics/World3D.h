@@ -6,6 +6,8 @@
 #include <vector>
 
 class TCamera;
+class TElementClump;
+struct TLine;
 
 // An object of a 3D world.
 class T3DClump {
@@ -19,7 +21,7 @@ public:
     T3DWorld() = default;
     T3DWorld(const T3DWorld&) = delete;
     T3DWorld& operator=(const T3DWorld&) = delete;
-    virtual ~T3DWorld() = default;
+    virtual ~T3DWorld();
 
     // Renders every clump in the order added.
     virtual void Render();
@@ -32,8 +34,19 @@ public:
     TCamera* GetCamera() const { return mCamera; }
     void SetCamera(TCamera* camera) { mCamera = camera; }
 
+    // Model clumps the world holds for ray tests, in the order added (a
+    // clump already held is not added twice).
+    void AddClump(TElementClump* clump);
+    void RemoveClump(TElementClump* clump);
+    const std::vector<TElementClump*>& GetClumps() const { return mClumps; }
+    // Appends the clumps whose bounding box, placed by the clump's world
+    // transform, the ray's line (start towards end, beyond both) crosses, in
+    // the order added. Each call is recorded.
+    void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
+
 private:
     std::vector<T3DClump*> mObjects;
+    std::vector<TElementClump*> mClumps;
     TCamera* mCamera = nullptr;
 };
 

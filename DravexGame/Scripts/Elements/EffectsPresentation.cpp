@@ -10,6 +10,7 @@
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <string>
@@ -63,27 +64,28 @@ ATN_EFFECT(TATNEffectSetCameraView) {
 // looks at the highlights.
 ATN_EFFECT(TATNEffectHighlightAllEntitiesOfType) {
     auto descriptionID = uint32_t(call.ReadParameter(0, "Entity Type"));
-    TSelectionManager& selection = GetSelectionManager();
-    if (selection.IsDescriptionHighlighted(descriptionID)) {
-        selection.ClearScriptHighlights();
+    TSelectionManager* selection = GetSelectionManager();
+    if (!selection) return kEffectDone;
+    if (selection->IsDescriptionHighlighted(descriptionID)) {
+        selection->ClearHighlights();
         return kEffectDone;
     }
     EntityHashTable.ForEach([&](TEntity* entity) {
-        if (IsOfDescription(entity, descriptionID)) selection.HighlightEntity(entity);
+        if (IsOfDescription(entity, descriptionID)) selection->HighlightEntity(entity);
     });
-    selection.FocusOnHighlights();
+    selection->FocusOnHighlights();
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectHighlight3DGuiElement) {
     auto elementID = uint32_t(call.ReadParameter(0, "Element"));
     if (elementID == 0) {
-        GetSelectionManager().ClearScriptHighlights();
+        if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
         return kEffectDone;
     }
     T3DGuiElement* element = Find3DGuiElement(elementID);
     if (!element) call.Throw("Could not find specified 3d gui element.", nullptr);
-    GetSelectionManager().HighlightElement(element);
+    if (TSelectionManager* selection = GetSelectionManager()) selection->HighlightElement(element);
     return kEffectDone;
 }
 

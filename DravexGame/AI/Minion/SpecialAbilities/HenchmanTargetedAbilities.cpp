@@ -20,6 +20,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -202,7 +203,11 @@ bool TMindControlAbility::Process(TEntMinion* minion) {
             StartAttackTimer(kControlSeconds);
             target->DisableBehaviour();
             target->SetAgentFlags(kAgentPlayerControlled);
-            if (GetFirstSelectedEntity() == minion) SetFirstSelectedEntity(target);
+            if (TSelectionManager* selection = GetSelectionManager();
+                selection && selection->GetFirstSelectedEntity() == minion) {
+                selection->Deselect(minion);
+                selection->Select(target, false);
+            }
             mControlState = 2;
         } else {
             mControlState = 3;

@@ -10,9 +10,9 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/EntSceneryDescription.h"
-#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -86,7 +86,12 @@ bool TMineFieldAbility::Process(TEntMinion* minion) {
     TGridTile* tile = mTileToBeMined.back();
     if (TVector3::GetDistSq2d(minion->GetPosition(), tile->mCentre) <= 0.0001f) {
         if (minion->IsAnimationPlaying(kPlantMine)) {
-            PlaceNewObjectAt(mMineDescriptionID, TileAt(minion->GetPosition())->mCentre);
+            // The mine goes on the henchman's own square; a square that no
+            // longer fits loses its mine but leaves the list all the same.
+            const TVector3& at = minion->GetPosition();
+            if (TWorldGuiController* controller = GetGameGuiController())
+                controller->TestPlacement(int(std::lround(at.x * 0.5f)), int(std::lround(at.y * 0.5f)),
+                                          mMineDescriptionID, false, true);
             mTileToBeMined.pop_back();
             mRewardEP = GetAbilityReward(kMineFieldAbility);
             return false;

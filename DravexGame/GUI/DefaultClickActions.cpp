@@ -1,0 +1,254 @@
+// The click actions of the bottom in-game state "Default" and how it
+// chooses them for what lies under the cursor: selection, the selected
+// character's orders (each with its cursor), context menus and building.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/ContextAction.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <string>
+
+TCVar<bool> df_AllowZoomToEntity("df_AllowZoomToEntity", "", true);
+
+namespace {
+
+bool Is(const TEntity* entity, int32_t type) { return IsEntityOfType(entity, type); }
+
+void SendUser(TWorldGuiController* controller, uint32_t userType, void* data) {
+    if (!controller) return;
+    TGuiUserMessage message(controller, userType, data);
+    controller->ProcessImmediateMessage(&message);
+}
+
+TEntity* UnderCursor() {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller ? controller->GetEntityUnderCursor() : nullptr;
+}
+
+// A cursor family's three labels ("Cursor_<name>_Default_01", "_Pressed_01",
+// "_NoGo_01"), looked up on first use and kept.
+class TCursorFamily {
+public:
+    explicit TCursorFamily(const char* name) : mName(name) {}
+    int Get(int cursorIndex, const TImageSet* images) {
+        if (!images) return TImageSet::NotFound;
+        if (!mLookedUp) {
+            static const char* const kLooks[3] = {"_Default_01", "_Pressed_01", "_NoGo_01"};
+            for (int look = 0; look < 3; ++look)
+                mLabels[look] = images->GetLabelID((std::string("Cursor_") + mName + kLooks[look]).c_str());
+            mLookedUp = true;
+        }
+        return cursorIndex >= 0 && cursorIndex < 3 ? mLabels[cursorIndex] : TImageSet::NotFound;
+    }
+
+private:
+    const char* mName;
+    bool mLookedUp = false;
+    int mLabels[3] = {TImageSet::NotFound, TImageSet::NotFound, TImageSet::NotFound};
+};
+
+// The first grid tile an entity covers.
+TGridTile* FirstCoveredTile(TEntity* entity) {
+    int minColumn, maxColumn, minRow, maxRow;
+    auto* scenery = dynamic_cast<TEntScenery*>(entity);
+    if (scenery && scenery->GetTileBounds(minColumn, maxColumn, minRow, maxRow) && HasWorldGrid())
+        return GetWorldGrid().GetTile(minColumn, minRow);
+    return entity && HasWorldGrid() ? PickedTile(entity->GetPosition()) : nullptr;
+}
+
+// The local player's tests on scenery: it stands in a room, or a room may
+// be built on it (a free tile, not reserved by a site past planning).
+bool StandsInRoom(TEntity* entity) {
+    TGridTile* tile = FirstCoveredTile(entity);
+    return tile && tile->mRoom;
+}
+
+bool RoomMayBeBuiltOn(TEntity* entity) {
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    if (object && object->IsBlueprint()) return false;
+    TGridTile* tile = FirstCoveredTile(entity);
+    return tile && !tile->mRoom && !(tile->mFlags & TileFlagSitePastPlanning);
+}
+
+bool OwnedByLocalPlayer(const TEntity* entity) {
+    TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    return entity && local && entity->GetPlayer() == local;
+}
+
+class TDeselectAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController*) override {
+        if (TSelectionManager* selection = GetSelectionManager()) selection->DeselectAll();
+    }
+};
+
+class TSelectAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController*) override {
+        TSelectionManager* selection = GetSelectionManager();
+        if (!selection) return;
+        selection->DeselectAll();
+        selection->Select(UnderCursor(), false);
+    }
+};
+
+class TSelectAndShowStatsAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController* controller) override {
+        TEntity* entity = UnderCursor();
+        if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
+        if (TSelectionManager* selection = GetSelectionManager()) {
+            selection->DeselectAll();
+            selection->Select(entity, false);
+        }
+        static TEntityStatsRequest request;
+        request = {entity, 3u};
+        SendUser(controller, UserEntityStats, &request);
+    }
+};
+
+// The order of the selected character on the target: its cursor follows
+// the order function the selection manager chose.
+class TOrderAction : public TClickAction {
+public:
+    void SetOrder(TContextCallback order) { mOrder = order; }
+    int GetCursor(int cursorIndex, const TImageSet* images) override {
+        static TCursorFamily move("MoveHenchman");
+        if (mOrder == MoveToCursorAction) return move.Get(cursorIndex, images);
+        return TImageSet::NotFound;
+    }
+    void Execute(TWorldGuiController*) override {
+        if (TSelectionManager* selection = GetSelectionManager()) selection->IssueCommand(UnderCursor());
+    }
+
+private:
+    TContextCallback mOrder = nullptr;
+};
+
+class TBuildRoomAction : public TClickAction {
+public:
+    int GetCursor(int cursorIndex, const TImageSet* images) override { return mCursor.Get(cursorIndex, images); }
+    void Execute(TWorldGuiController* controller) override {
+        if (TSelectionManager* selection = GetSelectionManager()) selection->DeselectAll();
+        TGridTile* tile = FirstCoveredTile(UnderCursor());
+        SendUser(controller, UserChooseRoomType, tile ? tile->mDescription : nullptr);
+    }
+
+private:
+    TCursorFamily mCursor{"BuildRoom"};
+};
+
+class TBuildObjectAction : public TClickAction {
+public:
+    int GetCursor(int cursorIndex, const TImageSet* images) override { return mCursor.Get(cursorIndex, images); }
+    void Execute(TWorldGuiController* controller) override {
+        if (TSelectionManager* selection = GetSelectionManager()) selection->DeselectAll();
+        TGridTile* tile = FirstCoveredTile(UnderCursor());
+        static TRoomContextRequest request;
+        TEntRoom* room = tile ? tile->mRoom : nullptr;
+        request = {tile ? FindBuildOrderForTile(tile) : nullptr, room, room ? room->GetPatternSet() : nullptr};
+        SendUser(controller, UserRoomContextMenu, &request);
+    }
+
+private:
+    TCursorFamily mCursor{"BuildObject"};
+};
+
+class TContextMenuAction : public TClickAction {
+public:
+    TContextMenuAction(const char* cursor, uint32_t userType) : mCursor(cursor), mUserType(userType) {}
+    int GetCursor(int cursorIndex, const TImageSet* images) override { return mCursor.Get(cursorIndex, images); }
+    void Execute(TWorldGuiController* controller) override {
+        TEntity* entity = UnderCursor();
+        if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
+        SendUser(controller, mUserType, entity);
+    }
+
+private:
+    TCursorFamily mCursor;
+    uint32_t mUserType;
+};
+
+TDeselectAction g_Deselect;
+TSelectAction g_Select;
+TSelectAndShowStatsAction g_SelectAndShowStats;
+TOrderAction g_Order;
+TBuildRoomAction g_BuildRoom;
+TBuildObjectAction g_BuildObject;
+TContextMenuAction g_CharacterMenu("ContextMenuCharacter", UserCharacterContextMenu);
+TContextMenuAction g_ObjectMenu("ContextMenuObject", UserObjectContextMenu);
+
+// The right button's choice for an entity when no commandable character
+// is selected.
+TClickActionChoice ContextChoice(TEntity* entity) {
+    if (Is(entity, ET_Character)) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (IsSelectable(entity) && character && character->CanBeTagged() && entity->IsInGame())
+            return {&g_CharacterMenu, true};
+        return {&GetNullClickAction(), true};
+    }
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    if (Is(entity, ET_Object) || Is(entity, ET_Item) ||
+        (Is(entity, ET_LargeScenery) && object && object->IsBlueprint())) {
+        if (IsSelectable(entity) && OwnedByLocalPlayer(entity)) return {&g_ObjectMenu, true};
+        return {&GetNullClickAction(), true};
+    }
+    if (Is(entity, ET_Scenery)) {
+        if (StandsInRoom(entity)) return {&g_BuildObject, true};
+        return {&g_BuildRoom, RoomMayBeBuiltOn(entity)};
+    }
+    if (Is(entity, ET_BuildOrder) || Is(entity, ET_Room)) return {&g_BuildObject, true};
+    return {&GetNullClickAction(), true};
+}
+
+} // namespace
+
+TClickActionChoice TDefaultUIState::GetClickAction(int button) {
+    TEntity* entity = UnderCursor();
+    if (button == 0) {
+        if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&g_Deselect, true};
+        if (IsSelectable(entity)) return {&g_Select, true};
+        return {&g_Deselect, true};
+    }
+    if (button != 1 || !entity || !entity->IsActive()) return {&GetNullClickAction(), true};
+    TSelectionManager* selection = GetSelectionManager();
+    TEntity* selected = selection ? selection->GetFirstSelectedEntity() : nullptr;
+    if (IsCommandableCharacter(selected)) {
+        const TContextAction order = selection->GetCommandAction(dynamic_cast<TEntCharacter*>(selected), entity);
+        g_Order.SetOrder(order.mCallback);
+        return {&g_Order, order.mEnabled};
+    }
+    if (!Is(entity, ET_TagManager)) return ContextChoice(entity);
+    TWorldGuiController* controller = GetGameGuiController();
+    TEntity* tagged = controller ? controller->GetCursorPickResult().mTaggedEntity : nullptr;
+    return tagged ? ContextChoice(tagged) : TClickActionChoice{&GetNullClickAction(), true};
+}
+
+TClickActionChoice TDefaultUIState::GetDoubleClickAction(int button) {
+    TEntity* entity = button == 0 ? UnderCursor() : nullptr;
+    TWorldGuiController* controller = GetGameGuiController();
+    if (Is(entity, ET_TagManager) && controller) entity = controller->GetCursorPickResult().mTaggedEntity;
+    if (entity && IsSelectable(entity)) return {&g_SelectAndShowStats, df_AllowZoomToEntity};
+    return {&GetNullClickAction(), true};
+}
+
+TClickAction& GetDeselectAction() { return g_Deselect; }
+TClickAction& GetSelectAction() { return g_Select; }
+TClickAction& GetOrderAction() { return g_Order; }
+TClickAction& GetBuildRoomAction() { return g_BuildRoom; }

@@ -1,0 +1,383 @@
+#include "DravexGame/GUI/SelectionManager.h"
+
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "TarnBase/Maths/Rectangle.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <algorithm>
+#include <cmath>
+
+IMPLEMENT_CLASS_ID(TSelectionManager)
+IMPLEMENT_CLASS_DERIVATION_1(TSelectionManager, TGameTask, "GUI/SelectionManager")
+
+namespace {
+
+const TEventID kEntitySelected("EVENT_ENTITY_SELECTED");
+const TEventID kAllEntitiesDeselected("EVENT_ALL_ENTITIES_DESELECTED");
+const TEventID kMoveCommandIssued("EVENT_MOVE_COMMAND_ISSUED");
+
+enum : int {
+    kRingSelected = 0, // "Indicator_Selection_Character_A_01"
+    kRingOther = 1,    // "Indicator_Selection_Character_A_02"
+    kAccessFree = 2,
+    kAccessRequired = 3,
+};
+const char* const kImageNames[6] = {"Indicator_Selection_Character_A_01", "Indicator_Selection_Character_A_02",
+                                    "Indicator_CharacterAccess_01",       "Indicator_CharacterAccess_02",
+                                    "Indicator_Selection_AgentHeat_A_01", "Indicator_Selection_AgentNoHeat_A_01"};
+
+TSelectionManager* g_Manager = nullptr;
+
+bool Is(const TEntity* entity, int32_t type) { return IsEntityOfType(entity, type); }
+
+float RealSeconds() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
+
+} // namespace
+
+// --- Lifetime ---
+
+TSelectionManager::TSelectionManager() {
+    TResource* resource = GetResourceManager().GetResource("GUIIndicators.is", 0);
+    mImages = dynamic_cast<TImageSet*>(resource);
+    if (resource && !mImages) resource->ReleaseRef();
+    for (int i = 0; i < 6; ++i) mImageIndices[i] = mImages ? mImages->GetLabelID(kImageNames[i]) : TImageSet::NotFound;
+    LoadIndicatorImages(mImages);
+}
+
+TSelectionManager::~TSelectionManager() {
+    RemoveEntries(kHovered, nullptr);
+    ClearHighlights();
+    DeselectAll();
+    for (TTileIndicatorSet* set : mIndicatorSets) delete set;
+    if (mImages) mImages->ReleaseRef();
+}
+
+void TSelectionManager::Initialise() {
+    for (TTileIndicatorSet* set : mIndicatorSets) delete set;
+    mIndicatorSets.clear();
+    for (int index = 0; index < NumIndicatorSets; ++index) {
+        mIndicatorSets.push_back(new TTileIndicatorSet(index));
+        mIndicatorSets.back()->mAlpha = index >= 6 && index <= 9 ? 0.2f : 1.0f;
+    }
+}
+
+void CreateSelectionManager() {
+    DestroySelectionManager();
+    g_Manager = new TSelectionManager;
+    g_Manager->AddRef();
+    g_Manager->Initialise();
+}
+
+void DestroySelectionManager() {
+    if (!g_Manager) return;
+    TSelectionManager* manager = g_Manager;
+    g_Manager = nullptr;
+    manager->SetFinished();
+    manager->Release();
+}
+
+TSelectionManager* GetSelectionManager() { return g_Manager; }
+
+void StartSelectionForPlay() {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && !controller->IsDefaultStateOnTop())
+        controller->PushUIState(&GetDefaultUIState(), -1);
+    else
+        GetGameAudio().SetInGameDefaultMixer();
+}
+bool HasSelectionManager() { return g_Manager != nullptr; }
+TEntity* GetFirstSelectedEntity() { return g_Manager ? g_Manager->GetFirstSelectedEntity() : nullptr; }
+
+// --- Entries ---
+
+void TSelectionManager::Append(int32_t kind, TEntity* entity) {
+    entity->AddRef();
+    mEntries.push_back({kind, entity, nullptr});
+}
+
+// Every entry of the kind (holding the entity, when one is given).
+void TSelectionManager::RemoveEntries(int32_t kind, const TEntity* entity) {
+    std::vector<TSelectionEntry> kept;
+    for (const TSelectionEntry& entry : mEntries) {
+        if (entry.mKind != kind || (entity && entry.mEntity != entity)) {
+            kept.push_back(entry);
+        } else if (entry.mEntity) {
+            entry.mEntity->Release();
+        }
+    }
+    mEntries.swap(kept);
+}
+
+void TSelectionManager::Select(TEntity* entity, bool hover) {
+    if (!entity || IsSelected(entity)) return;
+    if (!hover) PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
+    RemoveEntries(kHovered, nullptr);
+    Append(hover ? kHovered : kSelected, entity);
+}
+
+void TSelectionManager::Deselect(TEntity* entity) {
+    if (!entity) return;
+    if (Is(entity, ET_Minion))
+        mAttached.erase(std::remove(mAttached.begin(), mAttached.end(), entity), mAttached.end());
+    RemoveEntries(kSelected, entity);
+}
+
+void TSelectionManager::DeselectAll() {
+    RemoveEntries(kSelected, nullptr);
+    mAttached.clear();
+    PostGameEvent(TGameEvent(kAllEntitiesDeselected));
+}
+
+void TSelectionManager::ClearHover() { RemoveEntries(kHovered, nullptr); }
+
+bool TSelectionManager::IsSelected(const TEntity* entity) const {
+    return entity && std::any_of(mEntries.begin(), mEntries.end(), [entity](const TSelectionEntry& entry) {
+               return entry.mKind == kSelected && entry.mEntity == entity;
+           });
+}
+
+TEntity* TSelectionManager::GetFirstSelectedEntity() const {
+    for (const TSelectionEntry& entry : mEntries)
+        if (entry.mKind == kSelected) return entry.mEntity;
+    return nullptr;
+}
+
+void TSelectionManager::HighlightEntity(TEntity* entity) {
+    if (entity) Append(kScriptEntityHighlight, entity);
+}
+
+void TSelectionManager::HighlightElement(T3DGuiElement* element) {
+    if (element) mEntries.push_back({kScriptElementHighlight, nullptr, element});
+}
+
+void TSelectionManager::ClearHighlights() {
+    RemoveEntries(kScriptEntityHighlight, nullptr);
+    RemoveEntries(kScriptElementHighlight, nullptr);
+}
+
+bool TSelectionManager::IsDescriptionHighlighted(uint32_t descriptionID) const {
+    return std::any_of(mEntries.begin(), mEntries.end(), [descriptionID](const TSelectionEntry& entry) {
+        return entry.mKind == kScriptEntityHighlight && entry.mEntity->GetDescription() &&
+               entry.mEntity->GetDescription()->GetDescriptionID() == descriptionID;
+    });
+}
+
+void TSelectionManager::FocusOnHighlights() const {
+    TVector3 sum(0.0f, 0.0f, 0.0f);
+    int count = 0;
+    for (const TSelectionEntry& entry : mEntries) {
+        if (entry.mKind != kScriptEntityHighlight) continue;
+        sum = sum + entry.mEntity->GetPosition();
+        ++count;
+    }
+    if (count > 0) GetGameCamera().FocusOnPoint(sum * (1.0f / float(count)));
+}
+
+// --- The frame ---
+
+// An entity that went inactive, lost its model from the scene, or (a
+// character) left the game drops out without events.
+bool TSelectionManager::IsStale(const TSelectionEntry& entry) const {
+    TEntity* entity = entry.mEntity;
+    if (!entity) return entry.mElement == nullptr;
+    if (!entity->IsActive() || !WorldLayoutPending::IsInScene(entity->GetClump())) return true;
+    return Is(entity, ET_Character) && !entity->IsInGame();
+}
+
+void TSelectionManager::SyncAttachedSelection() {
+    TEntity* first = GetFirstSelectedEntity();
+    std::vector<TEntity*> attachedNow;
+    if (auto* object = dynamic_cast<TEntObject*>(first)) {
+        for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
+            TInteractionSlot* slot = object->GetInteractionSlot(index);
+            TEntity* user = slot ? slot->GetCharacter() : nullptr;
+            if (user) attachedNow.push_back(user);
+        }
+    }
+    for (TEntity* character : attachedNow) {
+        if (IsSelected(character)) continue;
+        Select(character, false);
+        mAttached.push_back(character);
+    }
+    const std::vector<TEntity*> before = mAttached;
+    for (TEntity* character : before)
+        if (std::find(attachedNow.begin(), attachedNow.end(), character) == attachedNow.end()) {
+            mAttached.erase(std::remove(mAttached.begin(), mAttached.end(), character), mAttached.end());
+            Deselect(character);
+        }
+}
+
+void TSelectionManager::Process() {
+    SyncAttachedSelection();
+    std::vector<TSelectionEntry> kept;
+    for (const TSelectionEntry& entry : mEntries) {
+        if (IsStale(entry)) {
+            if (entry.mEntity) entry.mEntity->Release();
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    mEntries.swap(kept);
+    const std::vector<TSelectionEntry> entries = mEntries;
+    for (const TSelectionEntry& entry : entries) {
+        if (entry.mKind == kScriptElementHighlight || Is(entry.mEntity, ET_Item) || Is(entry.mEntity, ET_ActOfInfamy))
+            DrawSelectionRing(entry);
+        else if (Is(entry.mEntity, ET_Scenery))
+            MarkObjectTiles(entry);
+    }
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && controller->IsMainWorldVisible()) {
+        if (mIndicatorSets.size() > 12)
+            mIndicatorSets[12]->mAlpha = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f;
+        for (TTileIndicatorSet* set : mIndicatorSets) set->Draw(mImages, GetIndicatorBatch());
+    } else {
+        DeselectAll();
+    }
+    for (TTileIndicatorSet* set : mIndicatorSets) set->Clear();
+}
+
+// --- Drawing ---
+
+void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
+    const bool highlight = entry.mKind == kScriptEntityHighlight || entry.mKind == kScriptElementHighlight;
+    if (highlight && GetGameAudio().IsSpeechPlaying()) return;
+    if (!entry.mEntity) return; // a 3D GUI element has no place in the world
+    const float pulse = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f + 1.0f;
+    TVector3 at = entry.mEntity->GetPosition();
+    at.z += 0.04f;
+    const bool plain = !highlight && !IsCommandableCharacter(entry.mEntity);
+    const int32_t image = Image(plain ? kRingOther : kRingSelected);
+    const uint32_t colour = entry.mKind == kHovered ? 0x33333333u : 0xFFFFFFFFu;
+    const float size = highlight ? pulse : 1.0f;
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
+    DrawSpriteUV(batch, at, TVector3(1, 0, 0), TVector3(0, 1, 0), TVector2(size, size), uv, colour);
+}
+
+void TSelectionManager::MarkObjectTiles(const TSelectionEntry& entry) {
+    auto* scenery = dynamic_cast<TEntScenery*>(entry.mEntity);
+    if (!scenery) return;
+    auto* object = dynamic_cast<TEntObject*>(scenery);
+    const bool blueprint = object && object->IsBlueprint();
+    const bool usable = true;
+    int index = usable ? 10 : 11;
+    if (entry.mKind != kSelected) index = blueprint ? (usable ? 6 : 7) : (usable ? 8 : 9);
+    int minColumn, maxColumn, minRow, maxRow;
+    if (!scenery->GetTileBounds(minColumn, maxColumn, minRow, maxRow)) return;
+    for (int row = minRow; row <= maxRow; ++row)
+        for (int column = minColumn; column <= maxColumn; ++column) GetIndicatorSet(index).AddTile(column, row);
+}
+
+void TSelectionManager::DrawHotspotIndicator(const TVector3& position, int rotation, bool required) {
+    const int32_t image = Image(required ? kAccessRequired : kAccessFree);
+    TVector3 axisA, axisB;
+    QuarterTurnAxes(rotation, axisA, axisB);
+    const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
+    DrawSpriteUV(GetIndicatorBatch(), position, axisA, axisB, TVector2(2.0f, 2.0f), uv, 0xFFFFFFFFu);
+}
+
+// --- Commands ---
+
+TContextAction TSelectionManager::GetCommandAction(TEntCharacter* selected, TEntity* target) const {
+    if (!selected || !selected->CanAct()) return {DoNothingContextAction, true};
+    TContextAction action = selected->GetContextAction(target);
+    if (action.DoesNothing() && IsSceneryTarget(target))
+        return {MoveToCursorAction, GetCursorTile(selected) != nullptr};
+    return action;
+}
+
+void TSelectionManager::IssueCommand(TEntity* target) {
+    std::vector<TEntCharacter*> characters;
+    for (const TSelectionEntry& entry : mEntries)
+        if (entry.mKind == kSelected)
+            if (auto* character = dynamic_cast<TEntCharacter*>(entry.mEntity); character && character->CanAct())
+                characters.push_back(character);
+    for (TEntCharacter* character : characters) {
+        const TContextAction action = GetCommandAction(character, target);
+        if (action.DoesNothing() || !action.mEnabled) continue;
+        action.Run(character, target);
+    }
+}
+
+// --- Tests ---
+
+bool IsSelectable(const TEntity* entity) {
+    if (!entity) return false;
+    if (Is(entity, ET_Depot)) return DF_LevelDesign;
+    if (Is(entity, ET_GoldStack)) return false;
+    if (Is(entity, ET_Character) || Is(entity, ET_Object)) return true;
+    if (entity->GetDescription() && entity->GetDescription()->GetType() == ET_Item) return entity->IsInGame();
+    if (Is(entity, ET_LargeScenery)) {
+        auto* object = dynamic_cast<const TEntObject*>(entity);
+        return object && object->IsBlueprint();
+    }
+    return false;
+}
+
+bool IsCommandableCharacter(const TEntity* entity) {
+    if (!Is(entity, ET_Dravex) && !Is(entity, ET_Henchman) && !Is(entity, ET_Agent)) return false;
+    auto* character = dynamic_cast<const TEntCharacter*>(entity);
+    return character && character->CanAct();
+}
+
+bool IsMinion(const TEntity* entity) { return Is(entity, ET_Minion); }
+
+bool IsTagTarget(const TEntity* source, const TEntity* target) {
+    auto* character = dynamic_cast<const TEntCharacter*>(target);
+    if (!character || target == source || !character->CanBeTagged()) return false;
+    TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    return character->GetPlayer() != local || character->GetCharacterTag() != kTagIgnore;
+}
+
+bool IsSceneryTarget(const TEntity* entity) { return Is(entity, ET_Scenery) && !Is(entity, ET_Tarpaulin); }
+
+TGridTile* GetCursorTile(const TEntCharacter* character) {
+    TWorldGuiController* controller = GetGameGuiController();
+    const TVector3* point = controller ? controller->UpdateCursorPick() : nullptr;
+    TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (!tile || (tile->mFlags & TileFlagSolid) || !tile->HasFreeQuad()) return nullptr;
+    if (!character) return tile;
+    TGridTile* from = PickedTile(character->GetPosition());
+    return from && GetWorldGrid().AreTilesConnected(from, tile, 2) ? tile : nullptr;
+}
+
+void MoveToCursorAction(TEntCharacter* character, TEntity*) {
+    TWorldGuiController* controller = GetGameGuiController();
+    const TVector3* point = controller ? controller->UpdateCursorPick() : nullptr;
+    TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (!character || !tile || (tile->mFlags & TileFlagSolid) || !tile->HasFreeQuad()) return;
+    if (auto* minion = dynamic_cast<TEntMinion*>(character)) minion->LeaveOrder();
+    character->ClearActions(0);
+    TVector3 target = *point;
+    const int quad = tile->PickFreeQuad(8);
+    if (quad >= 0) {
+        target = tile->GetQuadCentre(quad);
+        character->ReserveQuadAt(target);
+    }
+    character->PlayFeedbackSound(kFeedbackMoveTo);
+    character->QueueAction(new TCEntityActionMoveTo(target, 0.0f), 0);
+    PostGameEvent(TGameEvent(kMoveCommandIssued, character, nullptr));
+}

@@ -1,0 +1,111 @@
+#pragma once
+// TSelectionManager: what the player has selected or points at and what
+// scripts highlight, shown every frame as rings under characters and edge
+// indicators around objects' tiles; it also turns a click on a target into
+// the selected characters' commands. One instance, made when a level is set
+// up and destroyed when it is torn down.
+#include "DravexGame/Characters/ContextAction.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/System/GameTask.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+class TEntCharacter;
+class TEntity;
+class TGridTile;
+class TImageSet;
+
+enum TSelectionKind : int32_t {
+    kSelected = 0,
+    kHovered = 1,
+    kScriptEntityHighlight = 2,
+    kScriptElementHighlight = 3,
+};
+
+// An entry holds a counted reference to its entity (kinds 0 to 2) or names
+// a 3D GUI element (kind 3).
+struct TSelectionEntry {
+    int32_t mKind;
+    TEntity* mEntity;
+    T3DGuiElement* mElement;
+};
+
+class TSelectionManager : public TGameTask {
+    DECLARE_CLASS_ID(TSelectionManager)
+
+public:
+    static constexpr int NumIndicatorSets = 16;
+    TSelectionManager();
+
+    // The sixteen indicator sets of the grid as it is now.
+    void Initialise();
+    void Process() override;
+
+    void Select(TEntity* entity, bool hover);
+    void Deselect(TEntity* entity);
+    void DeselectAll();
+    void ClearHover();
+    bool IsSelected(const TEntity* entity) const;
+    TEntity* GetFirstSelectedEntity() const;
+
+    void HighlightEntity(TEntity* entity);
+    void HighlightElement(T3DGuiElement* element);
+    void ClearHighlights();
+    bool IsDescriptionHighlighted(uint32_t descriptionID) const;
+    void FocusOnHighlights() const;
+
+    // The command a click on the target gives the selected character.
+    TContextAction GetCommandAction(TEntCharacter* selected, TEntity* target) const;
+    void IssueCommand(TEntity* target);
+
+    const std::vector<TSelectionEntry>& GetEntries() const { return mEntries; }
+    TTileIndicatorSet& GetIndicatorSet(int index) { return *mIndicatorSets[size_t(index & 15)]; }
+    const TImageSet* GetImages() const { return mImages; }
+
+    void DrawSelectionRing(const TSelectionEntry& entry);
+    void MarkObjectTiles(const TSelectionEntry& entry);
+    void DrawHotspotIndicator(const TVector3& position, int rotation, bool required);
+
+protected:
+    ~TSelectionManager() override;
+
+private:
+    void Append(int32_t kind, TEntity* entity);
+    void RemoveEntries(int32_t kind, const TEntity* entity);
+    void SyncAttachedSelection();
+    bool IsStale(const TSelectionEntry& entry) const;
+    int32_t Image(int which) const { return mImageIndices[which]; }
+
+    std::vector<TSelectionEntry> mEntries;
+    std::vector<TEntity*> mAttached; // not counted: each is also a kind-0 entry
+    std::vector<TTileIndicatorSet*> mIndicatorSets;
+    TImageSet* mImages = nullptr;
+    int32_t mImageIndices[6];
+};
+
+// The instance, or null outside a level.
+void CreateSelectionManager();
+void DestroySelectionManager();
+TSelectionManager* GetSelectionManager();
+// Play begins in the default interaction state (its entry selects the
+// in-game mixer).
+void StartSelectionForPlay();
+bool HasSelectionManager();
+// The entity of the first kind-0 entry, or null (also without a manager).
+TEntity* GetFirstSelectedEntity();
+
+// Tests of other parts of the interaction.
+bool IsSelectable(const TEntity* entity);
+bool IsCommandableCharacter(const TEntity* entity);
+bool IsMinion(const TEntity* entity);
+// The target may be attacked or tagged by the source on the player's click.
+bool IsTagTarget(const TEntity* source, const TEntity* target);
+bool IsSceneryTarget(const TEntity* entity);
+// The free square under the cursor (reachable from the character's when one
+// is given), or null.
+TGridTile* GetCursorTile(const TEntCharacter* character);
+// The click command that walks a character to the cursor.
+void MoveToCursorAction(TEntCharacter* character, TEntity* target);

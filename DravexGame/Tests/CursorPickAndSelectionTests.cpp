@@ -1,0 +1,332 @@
+// What lies under the cursor, whether a pattern fits where the player puts
+// it, the selection and its floor marks.
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Characters/MovementActions.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/LayoutCommands.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+
+namespace {
+
+using namespace roomtest;
+
+size_t CountEvents(const char* name) {
+    const TEventID event(name);
+    size_t count = 0;
+    for (const TGameEvent& queued : GetATNManager()->GetPendingEvents()) count += queued.GetEvent() == event;
+    return count;
+}
+
+class PlacementTest : public TRoomFixture {
+protected:
+    void SetUp() override { SetGameGuiController(&mController); }
+    void TearDown() override {
+        SetGameGuiController(nullptr);
+        DF_LevelDesign = false;
+        TRoomFixture::TearDown();
+    }
+    // A pattern of every cell labelled, width x height, placing the floor.
+    TPatternSet* Block(int width, int height, const char* tag) {
+        std::string text =
+            "FullRotationSymmetry\nTilePattern=" + std::to_string(width) + "," + std::to_string(height) + " for 500\n";
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) text += column ? ",*" : "*";
+            text += "\n";
+        }
+        return ReadSet(text, tag);
+    }
+    TWorldGuiController mController{true};
+};
+
+TEST_F(PlacementTest, LevelDesignPassesLargeTestOnlyPatternsBlind) {
+    MakeGrid(12, 12);
+    for (int i = 0; i < 144; ++i) GetWorldGrid().GetTileByIndex(i)->mFlags |= TileFlagPlannedSite;
+    DF_LevelDesign = true;
+    EXPECT_TRUE(mController.TestPlacement(0, 0, Block(7, 6, "Big.pat"), true)) << "42 squares pass unseen";
+    EXPECT_FALSE(mController.TestPlacement(0, 0, Block(5, 8, "Forty.pat"), true)) << "40 squares are looked at";
+    EXPECT_FALSE(mController.TestPlacement(-1, 0, Block(1, 1, "One.pat"), true)) << "a square below the grid";
+}
+
+TEST_F(PlacementTest, APlannedAndUnplannedMixFailsAndPlannedNeedsTheFlag) {
+    MakeGrid(8, 8);
+    TPatternSet* set = Block(2, 1, "Pair.pat");
+    GetWorldGrid().GetTile(1, 0)->mFlags |= TileFlagPlannedSite;
+    EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, true)) << "a mix";
+    GetWorldGrid().GetTile(0, 0)->mFlags |= TileFlagPlannedSite;
+    EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, false));
+    EXPECT_TRUE(mController.mPlacements.empty()) << "tests are not placements";
+}
+
+TEST(TileIndicatorSetTest, TheShapeOfASquareFollowsItsUnmarkedSides) {
+    GetWorldGrid().CreateGrid(8, 8);
+    TImageSet images;
+    for (const char* name : {"Indicator_RoomLayout_3sides_A_01", "Indicator_RoomLayout_4sides_A_01"})
+        images.AddImage(name, TRectangle(0, 1, 0, 1), 0, 8, 8);
+    LoadIndicatorImages(&images);
+    TTileIndicatorSet set(0);
+    set.AddTile(3, 3);
+    EXPECT_EQ(set.GetTileShape(3 + 3 * 8).mImage, images.GetLabelID("Indicator_RoomLayout_4sides_A_01"));
+    EXPECT_EQ(set.GetTileShape(3 + 3 * 8).mRotation, 0);
+    set.AddTile(4, 3);
+    set.AddTile(4, 3);
+    EXPECT_EQ(set.GetTiles().size(), 2u) << "a square is listed once";
+    const int32_t threeSides = images.GetLabelID("Indicator_RoomLayout_3sides_A_01");
+    EXPECT_EQ(set.GetTileShape(3 + 3 * 8).mImage, threeSides);
+    EXPECT_EQ(set.GetTileShape(3 + 3 * 8).mRotation, 1) << "mask 0xCF";
+    EXPECT_EQ(set.GetTileShape(4 + 3 * 8).mRotation, 3) << "mask 0xFC";
+    LoadIndicatorImages(nullptr);
+    ReleaseWorldGrid();
+}
+
+class SelectionTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        MakeGrid(8, 8);
+        SetGameGuiController(&mController);
+        selectiontest::UseSelectionManager();
+        GetATNManager()->ClearEvents();
+        worldtest::AddDescription(61001, "Object", "Crate");
+        mCrate = CreateEntity(61001, TVector3(4.0f, 4.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        mCrate->AddToGame(Player());
+    }
+    void TearDown() override {
+        selectiontest::EndSelectionManager();
+        SetGameGuiController(nullptr);
+        GetATNManager()->ClearEvents();
+        TRoomFixture::TearDown();
+    }
+    TWorldGuiController mController{true};
+    TEntity* mCrate = nullptr;
+};
+
+TEST_F(SelectionTest, HoverThenClickMakesOneSelectedEntryAndPostsOnce) {
+    TSelectionManager& selection = *GetSelectionManager();
+    selection.Select(mCrate, true);
+    ASSERT_EQ(selection.GetEntries().size(), 1u);
+    EXPECT_EQ(selection.GetEntries()[0].mKind, kHovered);
+    EXPECT_EQ(CountEvents("EVENT_ENTITY_SELECTED"), 0u);
+    selection.Select(mCrate, false);
+    ASSERT_EQ(selection.GetEntries().size(), 1u);
+    EXPECT_EQ(selection.GetEntries()[0].mKind, kSelected);
+    EXPECT_EQ(CountEvents("EVENT_ENTITY_SELECTED"), 1u);
+    selection.Select(mCrate, true);
+    EXPECT_EQ(selection.GetEntries().size(), 1u) << "a selected entity is not hovered";
+    EXPECT_EQ(GetFirstSelectedEntity(), mCrate);
+    mController.CloseInterface(false);
+    EXPECT_EQ(GetFirstSelectedEntity(), nullptr) << "hiding the world deselects";
+    EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 1u);
+}
+
+// The crate has no model in the scene: the next frame drops its entries.
+TEST_F(SelectionTest, AnEntityOutOfTheSceneDropsOutSilently) {
+    TSelectionManager& selection = *GetSelectionManager();
+    selection.Select(mCrate, false);
+    selection.HighlightEntity(mCrate);
+    GetATNManager()->ClearEvents();
+    const int32_t references = mCrate->GetRefCount();
+    selection.Process();
+    EXPECT_TRUE(selection.GetEntries().empty());
+    EXPECT_EQ(mCrate->GetRefCount(), references - 2);
+    EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 0u);
+}
+
+// --- The ray pick ---
+
+class CursorPickTest : public testing::Test {
+protected:
+    CursorPickTest() : mBuffer(&mKeyboard) {}
+    void SetUp() override {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "ground.gr2") return false;
+            text = "Bounds=-100,-100,-1,100,100,0\n";
+            return true;
+        });
+        agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nLoyalty=100\nSmarts=100\n");
+        agenttest::MakeCorridorFloor(61020, 8, nullptr);
+        worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Ground\nFilename=ground.gr2\n", "61021_Ground.desc");
+        mGround = CreateEntity(61021, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        mGround->AddToGame(nullptr);
+        InScene(mGround, "ground.gr2");
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        // Straight down onto (6, 6); the mouse in the middle of the screen.
+        GetGameCamera().SetView(TVector3(6.0f, 6.0f, 20.0f), TVector3(6.0f, 6.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+        MoveMouse(0.0f);
+    }
+    void TearDown() override {
+        mController.Close();
+        TScreen::Close3D();
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseEntityDescriptions();
+        ReleaseWorldGrid();
+        TElementClump::SetModelSource(nullptr);
+    }
+    static void InScene(TEntity* entity, const char* model) {
+        auto* clump = new TEntityElementClump;
+        clump->AddGeometry(model, 0);
+        entity->SetClump(clump);
+        clump->SetUserPointer(entity);
+        TMatrix4 at = TMatrix4::StaticI;
+        at.SetTranslate(entity->GetPosition());
+        clump->SetWorldTrans(at);
+        WorldLayoutPending::AddToScene(clump);
+    }
+    void MoveMouse(float dx) {
+        TVector2 middle(0.5f, 0.5f);
+        TGuiController::ConvertDevicePosToScreen(&middle);
+        mController.GetMouseState().SetPosition(TVector2(middle.x + dx, middle.y));
+    }
+    static void NextFrame() {
+        TScreen::StartFrame(true, true, 0);
+        TScreen::EndFrame(true, true);
+    }
+    static int Picks() { return TGraphicsLog::Get().Count("T3DWorld::IntersectRay"); }
+    TMouse mMouse;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer;
+    TWorldGuiController mController{true};
+    TEntity* mGround = nullptr;
+};
+
+TEST_F(CursorPickTest, APickStandsWhileTheMouseMovesLessThanATenthOverTheFrames) {
+    const TVector3* point = mController.UpdateCursorPick();
+    ASSERT_NE(point, nullptr);
+    EXPECT_NEAR(point->x, 6.0f, 1e-3f);
+    EXPECT_NEAR(point->z, 0.0f, 1e-3f);
+    EXPECT_EQ(mController.GetEntityUnderCursor(), mGround);
+    const int picks = Picks();
+    mController.UpdateCursorPick();
+    EXPECT_EQ(Picks(), picks) << "once a frame";
+    NextFrame();
+    NextFrame();
+    MoveMouse(0.05f);
+    mController.UpdateCursorPick();
+    EXPECT_EQ(Picks(), picks) << "0.05 two frames on: 0.1 / 2";
+    MoveMouse(0.06f);
+    mController.UpdateCursorPick();
+    EXPECT_EQ(Picks(), picks + 1);
+}
+
+TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
+    struct Case {
+        float mX;
+        bool mHovered;
+    };
+    float nudge = 0.0f;
+    for (const Case& c : {Case{7.2f, true}, Case{7.3f, false}}) {
+        SCOPED_TRACE(c.mX);
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(c.mX, 6.0f, 0.0f));
+        InScene(agent, "agent.gr2");
+        GetWorldGrid().AddEntityToBuckets(agent);
+        // A still view keeps its pick: the mouse moves a hair to pick anew.
+        nudge += 0.5f;
+        MoveMouse(nudge);
+        NextFrame();
+        EXPECT_EQ(mController.GetEntityUnderCursor(), mGround) << "the ray hits the ground";
+        EXPECT_EQ(mController.GetHoverEntity(), c.mHovered ? agent : mGround);
+        GetWorldGrid().RemoveEntityFromBuckets(agent);
+        agent->Destroy();
+        NextFrame();
+    }
+}
+
+// --- The "Default" state's clicks and a player-controlled agent's commands ---
+
+class DefaultClickTest : public testing::Test {
+protected:
+    void SetUp() override {
+        agenttest::AddAgentDescription(agenttest::kAgent, "Health=100\nLoyalty=100\nSmarts=100\n");
+        agenttest::MakeCorridorFloor(61010, 8, nullptr);
+        worldtest::AddSceneryDescription(61011, "Ground");
+        mGround = CreateEntity(61011, TVector3(14.0f, 14.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        mGround->AddToGame(nullptr);
+        SetGameGuiController(&mController);
+        selectiontest::UseSelectionManager();
+        GetATNManager()->ClearEvents();
+    }
+    void TearDown() override {
+        selectiontest::EndSelectionManager();
+        SetGameGuiController(nullptr);
+        agenttest::DestroyAllEntitiesAndEvents();
+        ReleaseEntityDescriptions();
+        ReleaseWorldGrid();
+    }
+    void PointAt(TEntity* entity, const TVector3& point) {
+        mController.mEntityUnderCursor = entity;
+        mController.mCursorOnWorld = true;
+        mController.mCursorPoint = point;
+    }
+    TWorldGuiController mController{true};
+    TEntity* mGround = nullptr;
+};
+
+TEST_F(DefaultClickTest, GroundDeselectsAndRightClickOutsideRoomsBuildsARoom) {
+    // The corridor covers the grid: take one square out of it.
+    TGridTile* free = GetWorldGrid().GetTile(7, 7);
+    free->mRoom->RemoveTile(free);
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(2.0f, 2.0f, 0.0f));
+    GetSelectionManager()->Select(agent, false);
+    PointAt(mGround, free->mCentre);
+    TDefaultUIState& state = GetDefaultUIState();
+    TClickActionChoice left = state.GetClickAction(0);
+    EXPECT_EQ(left.mAction, &GetDeselectAction());
+    left.mAction->Execute(&mController);
+    EXPECT_EQ(GetFirstSelectedEntity(), nullptr);
+
+    TImageSet cursors;
+    for (const char* look : {"Cursor_BuildRoom_Default_01", "Cursor_BuildRoom_Pressed_01", "Cursor_BuildRoom_NoGo_01"})
+        cursors.AddImage(look, TRectangle(0, 1, 0, 1), 0, 32, 32);
+    TClickActionChoice right = state.GetClickAction(1);
+    ASSERT_EQ(right.mAction, &GetBuildRoomAction());
+    EXPECT_TRUE(right.mEnabled);
+    EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_BuildRoom_Default_01"));
+    EXPECT_EQ(right.mAction->GetCursor(2, &cursors), cursors.GetLabelID("Cursor_BuildRoom_NoGo_01"));
+    right.mAction->Execute(&mController);
+    ASSERT_FALSE(mController.mImmediateUserMessages.empty());
+    EXPECT_EQ(mController.mImmediateUserMessages.back().ID, uint32_t(UserChooseRoomType));
+
+    free->mFlags |= TileFlagSitePastPlanning;
+    EXPECT_FALSE(state.GetClickAction(1).mEnabled) << "no room may be built here";
+}
+
+TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
+    TEntAgent* agent = agenttest::MakeAgent(TVector3(2.0f, 2.0f, 0.0f));
+    TEntAgent* other = agenttest::MakeAgent(TVector3(6.0f, 2.0f, 0.0f));
+    other->SetPlayer(GetGameSession()->GetNeutralPlayer());
+    EXPECT_TRUE(agent->GetContextAction(mGround).DoesNothing()) << "not the player's";
+    agent->SetAgentFlags(kAgentPlayerControlled);
+    GetSelectionManager()->Select(agent, false);
+
+    PointAt(other, other->GetPosition());
+    TContextAction attack = agent->GetContextAction(other);
+    EXPECT_FALSE(attack.DoesNothing());
+    EXPECT_FALSE(attack.mEnabled) << "unarmed";
+
+    const TVector3 spot = GetWorldGrid().GetTile(5, 4)->mCentre;
+    PointAt(mGround, spot);
+    TClickActionChoice right = GetDefaultUIState().GetClickAction(1);
+    ASSERT_EQ(right.mAction, &GetOrderAction());
+    ASSERT_TRUE(right.mEnabled);
+    right.mAction->Execute(&mController);
+    auto* move = dynamic_cast<TCEntityActionMoveTo*>(agent->GetActionQueue().GetCurrent());
+    ASSERT_NE(move, nullptr) << "a move is queued";
+    EXPECT_EQ(PickedTile(move->GetTarget()), GetWorldGrid().GetTile(5, 4));
+}
+
+} // namespace
