@@ -66,6 +66,10 @@ public:
     void WakeUp() override;
     bool CanNoticeSensor(TEntity* sensor) override;
     bool CanDetectTrap(TEntity* trap) override;
+    // An amber or red base alert puts the agent's group on the alert.
+    void OnAlertStatusChanged(int32_t status) override;
+    // An invisible agent is never seen.
+    bool CanBeSeen() override { return IsVisible(); }
     bool ShouldEndInteraction() override;
     bool IsVisible() const { return (mAgentFlags & kAgentInvisible) == 0; }
 

@@ -23,6 +23,7 @@ class TAsciiOutFilter;
 class TControl;
 class TEntity;
 class TGuiElement;
+class TIOAdapter;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
@@ -120,8 +121,11 @@ public:
     TLibMap<int32_t, int32_t> mStats;
     void Sample() { ++mSamples; }
     void ResetFrame() { ++mResets; }
-    void Save(TAsciiOutFilter&) {}
-    void Load(TAsciiInFilter&) {}
+    // The block after the player record's "EmpireStats2" line: the three
+    // accounts, then the numbered statistics. The minion count and the order
+    // activity are not kept: they are rebuilt as the minions and their orders
+    // are read back. False for a block that could not be read.
+    bool Stream(TIOAdapter& adapter);
     int32_t mSamples = 0;
     int32_t mResets = 0;
 };
@@ -136,8 +140,13 @@ public:
     void AddEvent(const TGameEvent& event) { mEvents.push_back(event); }
     void AddNewAlert(int32_t kind, uint32_t descriptionID) { mNewAlerts.push_back({kind, descriptionID}); }
     bool HasPendingMessages() const { return mPendingMessages > 0; }
-    void Save(TAsciiOutFilter&, int32_t) {}
-    void Load(TAsciiInFilter&, int32_t version) { mLoadedVersion = version; }
+    // The "MessageLogData" block of that version: the kept events (each with
+    // its Visited flag), the pending events and hint videos (none are held
+    // here) and the now-available alerts. False for a block that could not
+    // be read.
+    bool Stream(TIOAdapter& adapter, int32_t version);
+    // The loaded events' entity IDs become references again.
+    void PostLoad();
     void Clear() {
         mEvents.clear();
         mNewAlerts.clear();

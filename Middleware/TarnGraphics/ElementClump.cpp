@@ -7,6 +7,7 @@
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,26 @@ void ReadAnimEventLine(TAnimationModel& model, const std::string& rest) {
 }
 
 } // namespace
+
+namespace {
+
+std::map<const TTexture*, int32_t>& AlphaSettings() {
+    static std::map<const TTexture*, int32_t> settings;
+    return settings;
+}
+
+} // namespace
+
+int32_t TElementMaterialManager::GetAlphaSetting(const TTexture* texture) {
+    auto found = AlphaSettings().find(texture);
+    return found == AlphaSettings().end() ? 0 : found->second;
+}
+
+void TElementMaterialManager::SetAlphaSetting(const TTexture* texture, int32_t setting) {
+    AlphaSettings()[texture] = setting;
+}
+
+void TElementMaterialManager::ClearAlphaSettings() { AlphaSettings().clear(); }
 
 TRenderState* GetNormalRenderState() {
     static TRenderState state("Normal");
