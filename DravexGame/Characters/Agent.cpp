@@ -99,6 +99,10 @@ void TEntAgent::Destroy() {
     TEntCharacter::Destroy();
 }
 
+void TEntAgent::OnAlertStatusChanged(int32_t status) {
+    if (mGroup && (status == 1 || status == 2)) mGroup->SetGroupState(kGroupAlert);
+}
+
 uint32_t TEntAgent::GetSwagBagID() const { return mGroup ? GetLawAgencySwagBagID(mGroup->GetAgency()) : 0; }
 
 uint32_t TEntAgent::GetDeathDropDescriptionID() const {

@@ -69,6 +69,10 @@ public:
     void WakeUp() override;
     bool CanNoticeSensor(TEntity* sensor) override;
     bool CanDetectTrap(TEntity* trap) override;
+    // An amber or red base alert puts the agent's group on the alert.
+    void OnAlertStatusChanged(int32_t status) override;
+    // An invisible agent is never seen.
+    bool CanBeSeen() override { return IsVisible(); }
     bool ShouldEndInteraction() override;
     // The player's click commands for a player-controlled agent.
     TContextAction GetContextAction(TEntity* target) override;

@@ -16,6 +16,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -131,6 +132,7 @@ void TEntCharacter::AddToGame(TPlayer* player) {
     }
     if (description)
         for (int index = 0; index < 3; ++index) mModifiers[index] = description->GetModifier(index);
+    OnAlertStatusChanged(GetPlayer() ? GetPlayer()->GetAlertStatus() : 0);
 }
 
 void TEntCharacter::ChooseName() {

@@ -216,6 +216,10 @@ public:
     // Sensors: one noticed is not noticed again until it is forgotten.
     virtual bool CanNoticeSensor(TEntity*) { return true; }
     virtual bool CanDetectTrap(TEntity*) { return false; }
+    // The owning player's base alert status (0 green, 1 amber, 2 red): told
+    // when the character joins the game and, before the player stores a new
+    // status, on every change.
+    virtual void OnAlertStatusChanged(int32_t) {}
     // True when the sensor is noticed now (not the last one noticed).
     bool NoticeSensor(TEntity* sensor);
     void ForgetSensorWhenDue();

@@ -92,9 +92,8 @@ public:
     // A training slot that can no longer train the minion ends its use.
     bool ShouldEndInteraction() override;
     TString GetStatusText() override;
-    // Called for each of the player's characters before a new alert status
-    // is stored.
-    void OnAlertStatusChanged(int32_t status);
+    // Red alert makes the minion run; a lower status drops its target.
+    void OnAlertStatusChanged(int32_t status) override;
 
     // --- New virtual operations ---
     virtual void IncreaseTraining(float amount);

@@ -12,6 +12,8 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -215,12 +217,12 @@ bool TEntBuildingBlock::CanSee(const TEntity* entity) const {
     if (!entity) return false;
     const TVector3& target = entity->GetPosition();
     if (!SeesFrom(target.x - mPosition.x, target.y - mPosition.y)) return false;
-    return WorldLayoutPending::CanSeeEntity(mPosition, entity);
+    return GetWorldGrid().CanSeeEntity(mPosition, const_cast<TEntity*>(entity));
 }
 
 bool TEntBuildingBlock::CanSeePoint(const TVector3& point) const {
     if (!SeesFrom(point.x - mPosition.x, point.y - mPosition.y)) return false;
-    return WorldLayoutPending::HasLineOfSight(mPosition, point);
+    return GetWorldGrid().HasLineOfSight(mPosition, point);
 }
 
 void TEntBuildingBlock::AddSpecialEffect(uint32_t id) {
@@ -298,9 +300,21 @@ void TEntBuildingBlock::SetAnimationSet(TAnimationSet* set) {
 
 void TEntBuildingBlock::Process() {
     if (mBlockFlags & BlockHasAnimModel) mClump->GetAnimationModel()->Process(GetGameTimer().GetFrameTimeSeconds());
-    if (!IsActive()) return;
-    if (IsBurning()) ApplyDamage(GetGameTimer().GetFrameStepSeconds(), AttributeHealth, 0, false);
-    if (mScales[AttributeHealth] <= 0.0f && !IsKindOf(ET_Character)) Destroy();
+    if (IsActive()) {
+        if (IsBurning()) ApplyDamage(GetGameTimer().GetFrameStepSeconds(), AttributeHealth, 0, false);
+        // The entity may go with its Destroy: nothing of it is touched after.
+        if (mScales[AttributeHealth] <= 0.0f && !IsKindOf(ET_Character)) return Destroy();
+    }
+    DrawDebugText();
+}
+
+void TEntBuildingBlock::DrawDebugText() {
+    // One text shared by every entity, emptied for each.
+    static TString text;
+    text = "";
+    if (!GetDebugText(text)) return;
+    if (TWorldGuiController* controller = GetGameGuiController())
+        controller->DrawWorldText(mPosition, text.GetData(), nullptr);
 }
 
 void TEntBuildingBlock::Destroy() {

@@ -114,6 +114,8 @@ protected:
     // minions.
     float ScaledMaximum(int index) const;
     void SetBurning(bool burning);
+    // The debug overlay's text of the entity, at its place on the screen.
+    void DrawDebugText();
     void UpdateAnimModelFlag();
     void ReleaseSpecialEffects();
     // Makes, places and starts an effect from parameter text; its handle

@@ -46,9 +46,9 @@ bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, c
 
 // Mesh functions on any clump.
 class TRenderState;
-// Each mesh takes the alternative state when it has a texture and a material
-// of its own, else the state; true when any mesh took the alternative (never,
-// headless: meshes carry no textures).
+// Each mesh takes the alternative state when it has a texture, a material
+// record with a flag word set and a texture alpha setting other than 2, else
+// the state; true when any mesh took the alternative.
 bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRenderState* alternative);
 // Sets the shader on every mesh with a geometry record whose flag word holds
 // all the required bits and none of the excluded ones; true when any was set.

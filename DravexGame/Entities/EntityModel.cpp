@@ -76,10 +76,17 @@ float TEntityMeshHeader::GetSortDepth() const {
 
 // --- Mesh functions ---
 
-bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRenderState*) {
-    if (!clump) return false;
-    for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) clump->GetMeshHeader(i)->SetRenderState(state);
-    return false;
+bool SetClumpMeshRenderStates(TElementClump* clump, TRenderState* state, TRenderState* alternative) {
+    bool any = false;
+    for (int32_t i = 0; clump && i < clump->GetNumMeshHeaders(); ++i) {
+        TElementMeshHeader* header = clump->GetMeshHeader(i);
+        TTexture* texture = header->GetTexture();
+        bool alternate = texture && (header->mMaterialFlags[0] || header->mMaterialFlags[1]) &&
+                         TElementMaterialManager::GetAlphaSetting(texture) != 2;
+        header->SetRenderState(alternate ? alternative : state);
+        any = any || alternate;
+    }
+    return any;
 }
 
 bool SetClumpMeshShaders(TElementClump* clump, int32_t shader, uint32_t requiredBits, uint32_t excludedBits) {

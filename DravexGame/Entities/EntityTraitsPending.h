@@ -17,7 +17,6 @@ struct TEntityTraits {
     bool mLongRangeWeapon = false;
     bool mFemale = false;
     TLibVector<int32_t> mCarriedWeaponTypes;
-    int32_t mAlertNotified = -1; // the last alert level the character was told
     // Agents: the agent group's type (1 Agent .. 5 PlayerControlled), its
     // purpose bits (1 I, 2 R, 4 S, 8 A) and its law agency's super-agent flags.
     int32_t mAgentGroupType = 1;
@@ -30,10 +29,7 @@ struct TEntityTraits {
     // Objects.
     int32_t mBuildState = 0; // 0 fully built
     int32_t mObjectState = 0;
-    int32_t mCapabilityBits = 0;  // the description's capability bits
-    float mResearchRating = 0.0f; // the description's research rating
-    bool mOperational = true;     // the desk's operational check
-    int32_t mSecurityID = 0;
+    bool mOperational = true; // the desk's operational check
     // Interaction slots: each slot's user (null when free) and flags; the
     // description's CanSupportObjects and CanBeMined.
     struct TSlot {

@@ -105,8 +105,9 @@ TEntity* TGameEvent::GetContextEntity(int index) const {
 }
 
 uint32_t TGameEvent::GetContextEntityID(int index) const {
-    TEntity* entity = GetContextEntity(index);
-    return entity ? entity->GetEntityID() : 0;
+    if (TEntity* entity = GetContextEntity(index)) return entity->GetEntityID();
+    // A loaded event keeps the ID until its references are resolved.
+    return index == 0 || index == 1 ? mLoadedEntityIDs[index] : 0;
 }
 
 uint32_t TGameEvent::GetContextDescriptionID(int index) const {

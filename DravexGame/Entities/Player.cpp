@@ -205,7 +205,8 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
     }
     if (mEmpireStats) {
         out.SPrintf("EmpireStats2\n");
-        mEmpireStats->Save(out);
+        TIOAdapter adapter(&out);
+        mEmpireStats->Stream(adapter);
     }
     if (!transfer && mMessageLog) {
         out.SPrintf("MessageLogData=%d\n", int(TAlertHistory::kStreamVersion));
@@ -288,7 +289,9 @@ TError TPlayer::Load(TAsciiInFilter& in) {
                 if (!result) return result;
             }
             break;
-        case KeyEmpireStats: LoadEmpireStats(in); break;
+        case KeyEmpireStats:
+            if (!LoadEmpireStats(in)) return TError(kErrFail);
+            break;
         case KeyRecruitmentCost: ReadKeywordInteger(mRecruitmentCost); break;
         case KeyRecruitmentRate: ReadKeywordInteger(mRecruitmentInterval); break;
         case KeyDesiredMinionCount: LoadDesiredMinionCount(); break;
@@ -306,18 +309,23 @@ TError TPlayer::Load(TAsciiInFilter& in) {
     return TError(kErrOk);
 }
 
-void TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
+bool TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
     TString line = GetKeywordLine();
     line.RemoveTrailingWhiteSpace(" \t\r\n");
     if (line.Compare("EmpireStats2", false) == 0) {
-        if (mEmpireStats) mEmpireStats->Load(in);
-        return;
+        TIOAdapter adapter(&in);
+        if (mEmpireStats && !mEmpireStats->Stream(adapter)) {
+            ReportKeywordError("the empire statistics' block could not be read");
+            return false;
+        }
+        return true;
     }
     // An older layout: its block runs to the end of its "Account" lines.
     bool account = false;
     while (!account && ReadKeywordLine(&in)) account = GetKeywordLine().Compare("Account", false, 7) == 0;
     if (account)
         while (MatchKeyword(&in, 1, "Account") == 0) {}
+    return true;
 }
 
 void TPlayer::LoadDesiredMinionCount() {
@@ -468,8 +476,11 @@ void TPlayer::AddAutoShowEntry(uint32_t id) {
 
 void TPlayer::SetAlertStatus(int32_t level) {
     if (level < AlertGreen || level > AlertRed) return;
-    for (TEntity* character : GetInstancesOfType(ET_Character))
-        if (character->GetPlayer() == this && character->IsActive()) GetEntityTraits(character).mAlertNotified = level;
+    for (TEntity* entity : GetInstancesOfType(ET_Character)) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (character && character->GetPlayer() == this && character->IsActive())
+            character->OnAlertStatusChanged(level);
+    }
     bool changed = level != mAlertStatus;
     if (changed) {
         static const TEventID* const kEvents[3] = {&EVENT_ALERT_GREEN, &EVENT_ALERT_AMBER, &EVENT_ALERT_RED};
@@ -516,26 +527,20 @@ bool TPlayer::IsOutOfCashMessageRecent() const {
 }
 
 void TPlayer::RecountObjectCapabilities(TEntity* object) {
-    if (!object) return;
+    const auto* description = object ? dynamic_cast<const TEntObjectDescription*>(object->GetDescription()) : nullptr;
+    if (!description) return;
+    uint32_t capabilities = description->mCapabilities;
     // The research facilities follow every change, a level's loading too:
     // nothing recounts them once the level is read.
-    int32_t bits = GetEntityTraits(object).mCapabilityBits;
     if (mResearch) {
-        const auto* description = dynamic_cast<const TEntObjectDescription*>(object->GetDescription());
-        uint32_t capabilities = description ? description->mCapabilities : uint32_t(bits);
         if (capabilities & TEntObjectDescription::IsResearchMachine) mResearch->UpdateResearchMachine(object);
         if (capabilities & TEntObjectDescription::IsResearchDataBank) mResearch->UpdateDataBank(object);
-        if (description ? description->mResearchTimeRequired > 0.0f : GetEntityTraits(object).mResearchRating > 0.0f)
-            mResearch->UpdateResearchFurniture(object);
+        if (description->mResearchTimeRequired > 0.0f) mResearch->UpdateResearchFurniture(object);
     }
     if (WorldLayoutPending::IsLoading()) return;
     for (int index = 0; index < 2; ++index) {
-        int32_t bit = 1 << index;
-        if (!(bits & bit)) continue;
-        int32_t count = 0;
-        for (TEntity* other : GetInstancesOfType(ET_Object))
-            if (other->GetPlayer() == this && (GetEntityTraits(other).mCapabilityBits & bit)) ++count;
-        mCapabilityCounts[index] = count;
+        uint32_t bit = 1u << index;
+        if (capabilities & bit) mCapabilityCounts[index] = CountObjectsWithCapability(bit, this);
     }
 }
 

@@ -169,7 +169,7 @@ private:
     const TAvailabilityMap* FindEntry(uint32_t descriptionID) const;
     bool IsLocal() const;
     TEntity* GetAvatar(int32_t bonusType, float& modifier) const;
-    void LoadEmpireStats(TAsciiInFilter& filter);
+    bool LoadEmpireStats(TAsciiInFilter& filter);
     void LoadDesiredMinionCount();
     void ResetRecruitment();
     void RestoreGlossary();

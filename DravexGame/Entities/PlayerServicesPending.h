@@ -23,6 +23,7 @@ class TAsciiOutFilter;
 class TControl;
 class TEntity;
 class TGuiElement;
+class TIOAdapter;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
@@ -119,8 +120,11 @@ public:
     TLibMap<int32_t, int32_t> mStats;
     void Sample() { ++mSamples; }
     void ResetFrame() { ++mResets; }
-    void Save(TAsciiOutFilter&) {}
-    void Load(TAsciiInFilter&) {}
+    // The block after the player record's "EmpireStats2" line: the three
+    // accounts, then the numbered statistics. The minion count and the order
+    // activity are not kept: they are rebuilt as the minions and their orders
+    // are read back. False for a block that could not be read.
+    bool Stream(TIOAdapter& adapter);
     int32_t mSamples = 0;
     int32_t mResets = 0;
 };

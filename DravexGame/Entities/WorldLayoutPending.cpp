@@ -47,7 +47,4 @@ T3DWorld& GetSceneObjects() {
 TCamera* GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }
 void SetSceneCamera(TCamera* camera) { g_sceneCamera = camera; }
 
-bool CanSeeEntity(const TVector3&, const TEntity* entity) { return entity != nullptr; }
-bool HasLineOfSight(const TVector3&, const TVector3&) { return true; }
-
 } // namespace WorldLayoutPending

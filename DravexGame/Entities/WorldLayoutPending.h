@@ -34,8 +34,4 @@ T3DWorld& GetSceneObjects();
 TCamera* GetSceneCamera();
 void SetSceneCamera(TCamera* camera);
 
-// Line of sight from a position to an entity or a point (always clear here).
-bool CanSeeEntity(const TVector3& from, const TEntity* entity);
-bool HasLineOfSight(const TVector3& from, const TVector3& to);
-
 } // namespace WorldLayoutPending

@@ -4,6 +4,8 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
@@ -171,6 +173,7 @@ TEST_F(BuildingBlockTest, UnknownScaleNamesAreIgnored) {
 }
 
 TEST_F(BuildingBlockTest, SightNeedsRangeAndTheViewCone) {
+    GetWorldGrid().CreateGrid(8, 8);
     AddDescription(13, "BuildingBlock", "---\nFOVRange=10\nFOVAngle=0.5\n");
     TEntBuildingBlock* viewer = Block(13);
     EXPECT_FALSE(viewer->CanSee(Block(13, TVector3(0, 0, 0)))) << "a target at the same place";
@@ -179,10 +182,15 @@ TEST_F(BuildingBlockTest, SightNeedsRangeAndTheViewCone) {
     EXPECT_FALSE(viewer->CanSee(Block(13, TVector3(5, 1, 0)))) << "outside the cone";
     EXPECT_FALSE(viewer->CanSee(Block(13, TVector3(0, 10, 0)))) << "at the range";
     EXPECT_TRUE(viewer->CanSeePoint(TVector3(0.5f, 9.0f, 7.0f)));
+    GetWorldGrid().GetTile(0, 2)->mFlags |= TileFlagBlocksVision;
+    EXPECT_FALSE(viewer->CanSee(Block(13, TVector3(0, 8, 0)))) << "the grid's sight line decides last";
+    EXPECT_FALSE(viewer->CanSeePoint(TVector3(0.5f, 9.0f, 7.0f)));
     const float weights[3] = {1.0f, 2.0f, 3.0f};
     viewer->SetRating(0, 1.0f);
     viewer->SetRating(2, 2.0f);
     EXPECT_FLOAT_EQ(viewer->WeightedRating(weights), 7.0f);
+    DestroyAllEntities();
+    ReleaseWorldGrid();
 }
 
 TEST_F(BuildingBlockTest, AttributeNamesAreExact) {

@@ -4,6 +4,8 @@
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/Lighting.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <map>
@@ -136,6 +138,34 @@ TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {
     EXPECT_EQ(clump->GetMeshHeader(0)->GetShader(), 0);
     EXPECT_EQ(clump->GetMeshHeader(1)->GetShader(), 5);
     EXPECT_FALSE(SetClumpMeshShaders(clump, 6, 0x8, 0));
+}
+
+TEST_F(EntityModelTest, MeshesWithATexturedMaterialTakeTheAlternativeLook) {
+    TElementClump* clump = InGame(21)->GetClump();
+    ASSERT_GE(clump->GetNumMeshHeaders(), 2);
+    TElementMeshHeader* first = clump->GetMeshHeader(0);
+    TElementMeshHeader* second = clump->GetMeshHeader(1);
+    TTexture* texture = TTextureUtils::CreateBlank(4, 4);
+    TRenderState normal("Normal"), ghost("Ghost");
+    struct Case {
+        bool mTextured;
+        uint32_t mFlags[2];
+        int32_t mAlpha;
+        bool mAlternative;
+    };
+    for (const Case& c : {Case{true, {1, 0}, 0, true}, Case{true, {0, 4}, 1, true}, Case{true, {0, 0}, 0, false},
+                          Case{false, {1, 1}, 0, false}, Case{true, {1, 0}, 2, false}}) {
+        first->mTexture = c.mTextured ? texture : nullptr;
+        first->mMaterialFlags[0] = c.mFlags[0];
+        first->mMaterialFlags[1] = c.mFlags[1];
+        TElementMaterialManager::SetAlphaSetting(texture, c.mAlpha);
+        EXPECT_EQ(SetClumpMeshRenderStates(clump, &normal, &ghost), c.mAlternative);
+        EXPECT_EQ(first->GetRenderState(), c.mAlternative ? &ghost : &normal);
+        EXPECT_EQ(second->GetRenderState(), &normal) << "a mesh without texture keeps the state";
+    }
+    first->mTexture = nullptr;
+    TElementMaterialManager::ClearAlphaSettings();
+    texture->ReleaseRef();
 }
 
 TEST_F(EntityModelTest, MeshPointsAndSortDepth) {

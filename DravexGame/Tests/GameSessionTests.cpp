@@ -147,6 +147,8 @@ TEST_F(PlayerRecordTest, AnIslandTransferSaveLeavesOutTheTransferLines) {
                         "ResearchData=3\nm_researchCombinations=0\nSuggestedDescIDs=0\n"
                         "BlacklistedDescIDs=0\nPartialConsiderations=0\nm_categories=0\n"
                         "m_unlockedDescIDs=0\nEmpireStats2\n"
+                        "Account(lo)=0\nAccount(hi)=0\nAccount(lo)=0\nAccount(hi)=0\nAccount(lo)=0\nAccount(hi)=0\n"
+                        "m_stats=0\n"
                         "MinionRecruitmentCost=0\nMinionRecruitmentRate=60\n"
                         "DesiredMinionCount=100,0\nDesiredMinionCount=101,0\n"
                         "SecondsSinceLastAutoSpawned=0\n");
@@ -169,6 +171,9 @@ TEST_F(PlayerRecordTest, ARecordReadsBackAsItWasSaved) {
     player->SetRecruitment(2, 150, 30);
     player->SetDesiredMinionCount(FindEntityDescription(101), 4);
     player->SetPopulationLimit(20);
+    player->GetEmpireStats()->AddToAccount(1, 700);
+    player->GetEmpireStats()->AddToAccount(2, -40);
+    player->GetEmpireStats()->AddToStat(3, 2);
     std::string saved = Save(player);
     TTextSource source(saved.substr(saved.find('\n') + 1) + "NextSection\n");
     TPlayer* copy = MakeFullPlayer(4);
@@ -176,6 +181,19 @@ TEST_F(PlayerRecordTest, ARecordReadsBackAsItWasSaved) {
     EXPECT_EQ(Save(copy), saved);
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextSection"), 0);
     EXPECT_NE(copy->GetResearch(), nullptr);
+    // The figures themselves came back, not only their text.
+    EXPECT_EQ(copy->GetEmpireStats()->mAccounts[1], 700);
+    EXPECT_EQ(copy->GetEmpireStats()->mAccounts[2], -40);
+    EXPECT_EQ(copy->GetEmpireStats()->mStats[3], 2);
+}
+
+TEST_F(PlayerRecordTest, ACutStatisticsOrMessageLogBlockFailsTheRecord) {
+    for (const char* text : {"EmpireStats2\nAccount=1\n", "MessageLogData=2\nm_history=99999999\n",
+                             "MessageLogData=2\nm_history=3\nEventID=5\n"}) {
+        TDebugCapture capture;
+        TTextSource source(text);
+        EXPECT_FALSE(bool(MakeFullPlayer(4)->Load(source.Filter()))) << text;
+    }
 }
 
 TEST_F(PlayerRecordTest, AnOlderStatisticsBlockIsSkippedThroughItsAccountLines) {
@@ -286,7 +304,6 @@ TEST_F(PlayerRecordTest, AmberTwiceOnTheLocalPlayerPlaysOnceThenFadesOut) {
     player->SetAlertStatus(1);
     EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber}));
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_ALERT_AMBER"}));
-    EXPECT_EQ(GetEntityTraits(character).mAlertNotified, 1);
     player->SetAlertStatus(1);
     EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{"play " + amber, "fade 1"}));
     EXPECT_TRUE(TakeEvents().empty());

@@ -1,5 +1,6 @@
 // Line of sight over the grid: the short cut for near positions, walls and
 // the corner rule, and rays that start or end off the grid.
+#include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/LineOfSight.h"
 
@@ -47,6 +48,20 @@ TEST_F(LineOfSightTest, WallsAndSightFlagsBlockButSolidGroundDoesNot) {
     EXPECT_TRUE(GetWorldGrid().HasLineOfSightMasked(Tile(0, 1)->mCentre, Tile(5, 1)->mCentre, 0));
     // The end tile itself never blocks.
     EXPECT_TRUE(Sees(0, 1, 3, 1));
+}
+
+TEST_F(LineOfSightTest, AnEntityIsSeenInTheOpenButNotBehindAWallNorWhileItHides) {
+    agenttest::AddAgentDescription(agenttest::kAgent, "Health=10\n");
+    TEntAgent* agent = agenttest::MakeAgent(Tile(5, 1)->mCentre);
+    TWorldLayout& grid = GetWorldGrid();
+    const TVector3 viewer = Tile(0, 1)->mCentre;
+    EXPECT_TRUE(grid.CanSeeEntity(viewer, agent));
+    agent->SetAgentFlags(kAgentInvisible);
+    EXPECT_FALSE(grid.CanSeeEntity(viewer, agent)) << "an invisible agent is never seen";
+    agent->ClearAgentFlags(kAgentInvisible);
+    Paint(2, 2, 0, 5, mWall);
+    EXPECT_FALSE(grid.CanSeeEntity(viewer, agent));
+    agenttest::DestroyAllEntitiesAndEvents();
 }
 
 TEST_F(LineOfSightTest, OffTheGrid) {

@@ -87,6 +87,34 @@ TEST_F(MinionTest, AScienceMinionRunsAtAmberAndFightsAtRed) {
     ReleaseWorldGrid();
 }
 
+TEST_F(MinionTest, TheBaseAlertMakesMinionsRunAtRedAndALowerAlertDropsTheirTargets) {
+    GetWorldGrid().CreateGrid(8, 8);
+    TPlayer* player = MakeLocalPlayer();
+    AddMinionDescription(100, "Basic");
+    chartest::AddCharacterDescription("Health=100\n", 3001);
+    TEntMinion* minion = AddMinion(100, player, TVector3(2.0f, 2.0f, 0.0f));
+    TEntCharacter* enemy = chartest::MakeCharacter(TVector3(4.0f, 2.0f, 0.0f));
+    enemy->AddToGame(nullptr);
+    struct Case {
+        int32_t mFrom, mTo;
+        bool mRuns, mKeepsTarget;
+    };
+    for (const Case& c :
+         {Case{0, 2, true, true}, Case{2, 2, true, true}, Case{2, 1, false, false}, Case{1, 1, false, true},
+          Case{1, 0, false, false}, Case{0, 1, false, true}, Case{2, 0, false, false}}) {
+        player->SetAlertStatus(c.mFrom);
+        minion->SetTarget(enemy);
+        player->SetAlertStatus(c.mTo);
+        SCOPED_TRACE(std::to_string(c.mFrom) + " -> " + std::to_string(c.mTo));
+        EXPECT_EQ((minion->GetMovementFlags() & kMoveOnRedAlert) != 0, c.mRuns);
+        EXPECT_EQ(minion->GetTarget() == enemy, c.mKeepsTarget);
+    }
+    player->SetAlertStatus(2);
+    TEntMinion* late = AddMinion(100, player, TVector3(6.0f, 2.0f, 0.0f));
+    EXPECT_NE(late->GetMovementFlags() & kMoveOnRedAlert, 0u) << "told the status on joining the game";
+    ReleaseWorldGrid();
+}
+
 TEST_F(MinionTest, DisabledBehaviourLocksTheMinionOffItsOrderAndProtectionKeepsOnlyPenalties) {
     AddMinionDescription(100, "Basic");
     TEntMinion* minion = AddMinion(100);

@@ -405,6 +405,27 @@ TEST_F(ObjectTest, WorkingBonusesWhileEveryWorkingSlotIsTaken) {
     EXPECT_EQ(plan.mModifiers[3], 0);
 }
 
+TEST_F(ObjectTest, ThePlayersCapabilityCountsFollowTheDescriptionsBits) {
+    ObjectDescription(5000, "IsControlConsole\n");
+    ObjectDescription(5001, "IsMemoryBank\n");
+    TPlayer* player = Player(1001);
+    TEntObject* first = Object(5000);
+    TEntObject* bank = Object(5001);
+    for (TEntObject* object : {first, Object(5000), bank}) {
+        object->AddToGame(player);
+        object->SetStatus(0);
+    }
+    first->SetStatus(1);
+    EXPECT_EQ(player->GetCapabilityCount(0), 1) << "an object out of service does not count";
+    first->SetStatus(0);
+    EXPECT_EQ(player->GetCapabilityCount(0), 2);
+    bank->SetStatus(1);
+    bank->SetStatus(0);
+    EXPECT_EQ(player->GetCapabilityCount(1), 1);
+    EXPECT_EQ(player->GetCapabilityCount(0), 2) << "a memory bank recounts only its own bit";
+    EXPECT_EQ(Player(1002)->GetCapabilityCount(0), 0);
+}
+
 TEST_F(ObjectTest, CrateDeliveryPutsTheObjectInService) {
     ObjectDescription(5000, kWorkbench);
     AddDescription(10002, "Item", "ItemType=ObjectCrate\n");

@@ -303,7 +303,9 @@ protected:
     // logs until seen; the session's next level starts them afresh.
     void ExpectReloadSavesTheSame(const char* name, const std::string& first) {
         ASSERT_EQ(Load(name), 0);
-        LetGoOfQueuedEvents();
+        // What the message logs read back is part of the save; only the
+        // scripts' queue is let go of.
+        GetATNManager()->ClearEvents();
         std::string again = std::string(name) + "_Again";
         ASSERT_EQ(Save(again.c_str()), 0);
         std::string second = ReadWholeFile(Layouts() / (again + ".lay"));
@@ -782,7 +784,7 @@ TEST_F(SampleIslandTest, AWorkerCarriesTheDepotSurplusToTheStrongRoom) {
     ASSERT_EQ(Save("Saves/Surplus"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Surplus.lay");
     ASSERT_EQ(Load("Saves/Surplus"), 0);
-    LetGoOfQueuedEvents();
+    GetATNManager()->ClearEvents(); // the message logs read back are part of the save
     ASSERT_EQ(Save("Saves/Surplus_Again"), 0);
     std::string second = ReadWholeFile(Layouts() / "Saves" / "Surplus_Again.lay");
     EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));

@@ -85,6 +85,37 @@ TEST_F(SceneryTest, BecomingABlueprintRetilesOnlyWhenPlacedByAPattern) {
     EXPECT_TRUE(piece->IsCounted());
 }
 
+TEST_F(SceneryTest, TheWallsOfABlueprintFloorFollowItsStatus) {
+    TGridTile* tile = Tile(4, 4);
+    TEntScenery* floor = Piece(4, 4);
+    floor->GetCoveredTiles().push_back(tile);
+    tile->mBuildingBlock = floor;
+    floor->SetStatus(0);
+    TEntScenery* wall = Piece(4, 4);
+    TEntScenery* occupant = Piece(4, 4);
+    wall->SetStatus(0);
+    occupant->SetStatus(0);
+    tile->mScenery.push_back(wall);
+    tile->mScenery.push_back(occupant);
+    tile->mOccupant = occupant;
+    for (int32_t status : {9, 0, 4, 0, 8}) {
+        floor->SetStatus(status);
+        EXPECT_EQ(wall->GetStatus(), status == 4 ? 8 : status) << "floor status " << status;
+        EXPECT_EQ(occupant->GetStatus(), 0) << "the occupant keeps its own status";
+    }
+    // A floor on a room's tiles that uses the room's tile set stays in
+    // service under its walls whatever it is.
+    mFloor->mUseRoomTileSetForBaseTiles = true;
+    TEntRoom* room = MakeRoom(4, 4, 4, 4);
+    ASSERT_EQ(tile->mRoom, room);
+    floor->SetStatus(0);
+    wall->SetStatus(3);
+    floor->SetStatus(9);
+    EXPECT_EQ(wall->GetStatus(), 0);
+    tile->mScenery.clear();
+    tile->mOccupant = nullptr;
+}
+
 TEST_F(SceneryTest, RemovedPiecesLeaveTheirTilesAndComeBack) {
     TPatternSet* set = ReadSet("TilePattern=2,1 for 600\n*,*\n", "Piece.pat");
     TEntScenery* piece = Piece(3, 3);

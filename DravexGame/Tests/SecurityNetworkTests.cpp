@@ -1,6 +1,7 @@
 // Security networks: completeness, components and their order, selection
 // when a desk goes, cycling through networks and triggering the tannoys.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/World/ObjectsPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -35,11 +36,11 @@ protected:
     }
     // A component of the player's, linked to the network.
     TEntity* Linked(uint32_t descriptionID, int32_t network) {
-        TEntity* entity = Make(descriptionID);
-        entity->AddToGame(mPlayer);
-        GetEntityTraits(entity).mSecurityID = network;
-        mNetworks->AddToNetwork(network, entity);
-        return entity;
+        auto* object = dynamic_cast<TEntObject*>(Make(descriptionID));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(mPlayer);
+        object->SetSecurityID(network);
+        return object;
     }
     TPlayer* mPlayer = nullptr;
     TSecurityNetworks* mNetworks = nullptr;
@@ -87,7 +88,7 @@ TEST_F(SecurityNetworkTest, RemovingTheSelectedDeskMovesItsComponentsAndTheSelec
     mNetworks->RemoveFromNetwork(3, desk3);
     EXPECT_FALSE(mNetworks->HasNetwork(3));
     EXPECT_EQ(mNetworks->GetSelectedNetwork(), 5);
-    EXPECT_EQ(GetEntityTraits(camera).mSecurityID, 0);
+    EXPECT_EQ(static_cast<TEntObject*>(camera)->GetSecurityID(), 0);
     EXPECT_EQ(mNetworks->IndexOf(0, camera), 1) << "the camera is in network 0 now";
     TakeEvents(); // queued events hold their objects
     EXPECT_EQ(desk3->GetRefCount(), 1);

@@ -275,6 +275,7 @@ void TEntBuildOrder::SetGraphicalStatus(int32_t status, bool force) {
                 if (check == 1 || check == 2) s = 9;
             }
             if (auto* block = dynamic_cast<TEntScenery*>(entry.mTile->mBuildingBlock)) block->SetStatus(s);
+            entry.mTile->RefreshSceneryStates();
         }
         break;
     }

@@ -265,6 +265,7 @@ void TEntScenery::ReplaceBuildingBlock(TGridTile* tile) {
     tile->mBuildingBlock = nullptr;
     if (tile->mFlags & kTileWallBits) {
         tile->SetBuildingBlock(nullptr);
+        tile->RefreshSceneryStates();
         return;
     }
     TPatternSet* set = tile->GetPatternSet();
@@ -276,6 +277,7 @@ void TEntScenery::ReplaceBuildingBlock(TGridTile* tile) {
         set = site ? site->GetRoomDescriptionPatternSet() : GetWorldGrid().FindAutomaticPatternSet(outdoor);
     }
     if (set) tile->SetBuildingBlockFromPattern(set);
+    tile->RefreshSceneryStates();
 }
 
 bool TEntScenery::GetTileBounds(int& minColumn, int& maxColumn, int& minRow, int& maxRow) const {
@@ -351,6 +353,11 @@ void TEntScenery::SetStatus(int32_t status) {
         if (runRetile && !((status == 8 || status == 9) && !HasPatternMatchData()) && GetTileBounds(x0, x1, y0, y1)) {
             GetWorldGrid().NotifyCharactersOnTiles(mCoveredTiles);
             RetileRectangle(x0, x1, y0, y1);
+        }
+        // An overlay piece leaves the states of its tiles' pieces alone.
+        if (!overlay) {
+            std::vector<TGridTile*> tiles = mCoveredTiles;
+            for (TGridTile* tile : tiles) tile->RefreshSceneryStates();
         }
         SetAmbientSounds(inWorld && !blueprint);
     }

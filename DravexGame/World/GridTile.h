@@ -122,6 +122,11 @@ public:
     void LinkBuildingBlock(TEntity* entity);
     void UpdateFlags();
     void DestroyContents();
+    // Gives every piece of scenery on the tile but the occupant the status
+    // that the tile's building block calls for: a blueprint floor (8 or 9)
+    // makes its walls blueprints too, anything else puts them in service.
+    void RefreshSceneryStates();
+    int32_t GetSceneryStateForPieces() const;
     TPatternSet* GetPatternSet() const;
     // The tile set that applies to the tile: its room's or construction
     // site's when its description builds on the room tile set, else its own

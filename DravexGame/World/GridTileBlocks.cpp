@@ -205,3 +205,24 @@ void TWorldLayout::RemoveEntityFromBucketsAt(TEntity* entity, const TVector3& po
     EntityExtent(entity, position, minX, maxX, minY, maxY);
     mEntityBuckets.Remove(entity, minX, maxX, minY, maxY);
 }
+
+int32_t TGridTile::GetSceneryStateForPieces() const {
+    TEntity* block = mBuildingBlock;
+    if (!IsObjectInBlueprintState(block)) return 0;
+    if (mDescription && mDescription->mUseRoomTileSetForBaseTiles && mRoom) return 0;
+    if (!(mFlags & TileFlagPlannedSite) && block->IsKindOf(ET_Object) && !block->IsKindOf(ET_Door)) return 0;
+    auto* scenery = dynamic_cast<const TEntScenery*>(block);
+    int32_t status = scenery ? scenery->GetStatus() : 8;
+    return status == 8 || status == 9 ? status : 8;
+}
+
+void TGridTile::RefreshSceneryStates() {
+    int32_t status = GetSceneryStateForPieces();
+    // A piece's new status may retile and so change the list under us.
+    TLibVector<TEntity*> pieces(mScenery.begin(), mScenery.end());
+    for (TEntity* piece : pieces) piece->AddRef();
+    for (TEntity* piece : pieces)
+        if (piece != mOccupant)
+            if (auto* scenery = dynamic_cast<TEntScenery*>(piece)) scenery->SetStatus(status);
+    for (TEntity* piece : pieces) piece->Release();
+}

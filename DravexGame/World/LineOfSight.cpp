@@ -1,6 +1,8 @@
 #include "DravexGame/World/LineOfSight.h"
 
 #include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -212,9 +214,9 @@ bool TWorldLayout::IsTileVisibleFrom(const TVector3& position, TGridTile* target
 bool TWorldLayout::CanSeeEntity(const TVector3& viewer, TEntity* entity) {
     TGridTile* from = WorldToTile(viewer);
     if (!from || !entity) return false;
-    TEntityDescription* description = entity->GetDescription();
-    if (description && description->IsOfType(2) && !EntityCanBeSeen(entity)) return false;
-    if (description && description->IsOfType(4)) {
+    // Agents that hide answer for themselves.
+    if (auto* block = dynamic_cast<TEntBuildingBlock*>(entity); block && !block->CanBeSeen()) return false;
+    if (entity->IsKindOf(ET_Scenery)) {
         for (TGridTile* tile : CoveredTiles(entity))
             if (SightBetween(from->mCentre, tile->mCentre, kSightBlockingMask)) return true;
         return false;

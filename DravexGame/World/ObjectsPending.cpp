@@ -12,17 +12,6 @@ TVector4 g_tint(0.0f, 0.0f, 0.0f, 0.0f);
 
 } // namespace
 
-void SetObjectSecurityID(TEntity* object, int32_t securityID) {
-    if (!object) return;
-    TEntityTraits& traits = GetEntityTraits(object);
-    TSecurityNetworks* networks = object->GetPlayer() ? object->GetPlayer()->GetSecurityNetworks() : nullptr;
-    int32_t old = traits.mSecurityID;
-    traits.mSecurityID = securityID;
-    if (!networks) return;
-    networks->RemoveFromNetwork(old, object);
-    networks->AddToNetwork(securityID, object);
-}
-
 void AnnounceTarget(TEntity* tannoy, TEntity* target) { GetEntityTraits(tannoy).mAnnouncedTargets.push_back(target); }
 
 void SetBaseLightingAlertTint(const TVector4& tint, float) {

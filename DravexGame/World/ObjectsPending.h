@@ -1,16 +1,13 @@
 #pragma once
 // The least of the object classes and the lighting that the security
-// networks and the power supply call until those are built: an object's
-// security ID, a tannoy's announcement and the base lighting's alert tint.
+// networks and the power supply call until those are built: a tannoy's
+// announcement and the base lighting's alert tint.
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 
 class TEntity;
 
-// Moves the object from the network of its player's current security ID
-// into the network of the new one.
-void SetObjectSecurityID(TEntity* object, int32_t securityID);
 // The tannoy's announcement of a spotted target.
 void AnnounceTarget(TEntity* tannoy, TEntity* target);
 

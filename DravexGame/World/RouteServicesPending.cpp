@@ -35,8 +35,6 @@ bool IsNotPlayerBuildable(TEntity* entity) {
            !static_cast<TEntBuildingBlockDescription*>(description)->mPlayerBuildable;
 }
 
-bool EntityCanBeSeen(TEntity*) { return true; }
-
 bool CanPlayerDestroy(TEntity* entity) {
     TEntityDescription* description = entity->GetDescription();
     return !description || !description->IsOfType(4) ||

@@ -27,8 +27,6 @@ void SetDoorEffectiveAccessLevel(TEntity* door, int level);
 bool PatternStillFits(TEntity* entity);
 // Whether the description of a piece is one the player may not build.
 bool IsNotPlayerBuildable(TEntity* entity);
-// Whether a building block may be seen (agents may hide).
-bool EntityCanBeSeen(TEntity* entity);
 // Whether the player may destroy a piece standing in a room.
 bool CanPlayerDestroy(TEntity* entity);
 

@@ -1,5 +1,6 @@
 #include "DravexGame/World/SecurityNetworks.h"
 
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
@@ -130,7 +131,8 @@ void TSecurityNetworks::MoveAllComponents(int32_t index, int32_t newIndex) {
     TLibVector<TEntity*> moving = mNetworks[index]->GetCameras();
     const TLibVector<TEntity*>& tannoys = mNetworks[index]->GetTannoys();
     moving.insert(moving.end(), tannoys.begin(), tannoys.end());
-    for (TEntity* entity : moving) SetObjectSecurityID(entity, newIndex);
+    for (TEntity* entity : moving)
+        if (auto* object = dynamic_cast<TEntObject*>(entity)) object->SetSecurityID(newIndex);
 }
 
 int32_t TSecurityNetworks::FindFreeNetwork() const {

@@ -9,6 +9,7 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,26 @@ bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, co
 }
 
 } // namespace
+
+namespace {
+
+std::map<const TTexture*, int32_t>& AlphaSettings() {
+    static std::map<const TTexture*, int32_t> settings;
+    return settings;
+}
+
+} // namespace
+
+int32_t TElementMaterialManager::GetAlphaSetting(const TTexture* texture) {
+    auto found = AlphaSettings().find(texture);
+    return found == AlphaSettings().end() ? 0 : found->second;
+}
+
+void TElementMaterialManager::SetAlphaSetting(const TTexture* texture, int32_t setting) {
+    AlphaSettings()[texture] = setting;
+}
+
+void TElementMaterialManager::ClearAlphaSettings() { AlphaSettings().clear(); }
 
 TRenderState* GetNormalRenderState() {
     static TRenderState state("Normal");

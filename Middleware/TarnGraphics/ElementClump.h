@@ -41,7 +41,7 @@ public:
     explicit TElementMeshHeader(TElementClump* clump) : mClump(clump) {}
     virtual ~TElementMeshHeader() = default;
     virtual TRenderState* GetRenderState() const { return mRenderState; }
-    virtual TTexture* GetTexture() const { return nullptr; }
+    virtual TTexture* GetTexture() const { return mTexture; }
     virtual float GetSortDepth() const { return 0.0f; }
     // The texture of the next stage ("Texture=<name>" after a Mesh line of a
     // model file); a mesh that keeps no texture names ignores it.
@@ -59,6 +59,10 @@ public:
     // word ("Flags=<hex>" after a Mesh line of a model file).
     bool mHasGeometryRecord = true;
     uint32_t mGeometryFlags = 0;
+    // The mesh's texture (none headless unless set) and the two flag words
+    // of its material record in the renderer.
+    TTexture* mTexture = nullptr;
+    uint32_t mMaterialFlags[2] = {0, 0};
     std::vector<TVector3> mPositions;
     std::vector<TVector3> mNormals;
     TMatrix4 mMatrix = TMatrix4::StaticI;
@@ -68,6 +72,15 @@ private:
     TRenderState* mRenderState = nullptr;
     int32_t mShader = 0;
     TLightingBase* mOverrideLighting = nullptr;
+};
+
+// The element material manager's alpha setting of each texture (0 when it
+// has none recorded).
+class TElementMaterialManager {
+public:
+    static int32_t GetAlphaSetting(const TTexture* texture);
+    static void SetAlphaSetting(const TTexture* texture, int32_t setting);
+    static void ClearAlphaSettings();
 };
 
 class TClump : public TBaseAllocator {
