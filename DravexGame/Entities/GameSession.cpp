@@ -69,10 +69,7 @@ TPlayer* TGameSession::LoadPlayer(TAsciiInFilter& filter, int32_t id) {
 
 void TGameSession::FinishLoadingPlayers() {
     if (!mPlayers.empty()) mLocalPlayer = mPlayers.back();
-    for (TPlayer* player : mPlayers) {
-        if (TAlertHistory* log = player->GetMessageLog()) log->PostLoad();
-        player->SetAlertStatus(player->GetAlertStatus());
-    }
+    for (TPlayer* player : mPlayers) player->SetAlertStatus(player->GetAlertStatus());
 }
 
 TDifficultySettings& TGameSession::GetDifficultySettings() {
