@@ -62,22 +62,13 @@ public:
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/WorldMap/TagManager.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldHelicopter.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 
 class TEntLawAgency : public TEntity {
-public:
-    using TEntity::TEntity;
-};
-class TEntTagManager : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
-};
-class TEntWorldHelicopter : public TEntity {
-public:
-    using TEntity::TEntity;
-};
-class TEntWorldAttrition : public TEntity {
 public:
     using TEntity::TEntity;
 };
@@ -93,8 +84,5 @@ public:
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
-class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
-class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};

@@ -46,7 +46,6 @@ TIslandTransferPending& GetIslandTransfer() {
 
 bool LawAgenciesEnabled = false;
 int32_t TotalNotorietyPending = 0;
-bool WorldDominationFeature = false;
 int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
 
 void OpenGlossaryEntry(uint32_t id) { g_openedEntries.push_back(id); }
@@ -61,20 +60,6 @@ bool CanTrainMinionType(TPlayer*, int32_t typeIndex) {
     return typeIndex >= 0 && typeIndex < 13 && MinionTrainable[typeIndex];
 }
 
-namespace {
-TLibMap<uint32_t, int32_t>& WorldDominationCounts() {
-    static TLibMap<uint32_t, int32_t> counts;
-    return counts;
-}
-} // namespace
-
-int32_t GetWorldDominationCount(uint32_t descriptionID) {
-    auto found = WorldDominationCounts().find(descriptionID);
-    return found != WorldDominationCounts().end() ? found->second : 0;
-}
-
-void SetWorldDominationCount(uint32_t descriptionID, int32_t count) { WorldDominationCounts()[descriptionID] = count; }
-
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
     g_effectTasksDestroyed = 0;
@@ -83,8 +68,6 @@ void ResetPlayerServicesPending() {
     GetIslandTransfer() = TIslandTransferPending();
     LawAgenciesEnabled = false;
     TotalNotorietyPending = 0;
-    WorldDominationFeature = false;
-    WorldDominationCounts().clear();
     for (int i = 0; i < 13; ++i) {
         MinionTrainable[i] = true;
     }
