@@ -97,6 +97,7 @@ TEST_F(WorldRegionTest, PlottingGainsTheMinionsBenefitAndAnEmptyRegionDecaysToZe
     std::vector<TEntCharacter*> back;
     region->CollectReturning(back);
     ASSERT_EQ(back, std::vector<TEntCharacter*>{minion});
+    minion->Release(); // the region's reference came with it
     EXPECT_EQ(region->GetActivity(), TEntWorldRegion::Empty);
     Frame(region, 30.0); // three ticks of -3
     EXPECT_EQ(region->GetPlottingLevel(), 3);
@@ -163,12 +164,12 @@ TEST_F(WorldRegionTest, HeatCoolsByTheAgencysDecayOnAnIntervalShortenedByTheBase
     region->PostLoad();
     Manager()->AddWorldModifier(3, 30);
     Frame(region, 0.1);
-    Frame(region, 19.9);
+    Frame(region, 20.0); // a ticker runs out once its time left is below 0
     EXPECT_EQ(region->GetHeat(), 45);
     EXPECT_FLOAT_EQ(region->HeatTicker().GetInterval(), 14.0f) << "70% of the agency's 20 s";
     EXPECT_TRUE(Manager()->IsHeatDirty());
     Manager()->AddWorldModifier(3, 40);
-    Frame(region, 14.0);
+    Frame(region, 14.5);
     EXPECT_FLOAT_EQ(region->HeatTicker().GetInterval(), 10.0f) << "never below half";
     region->Destroy();
 }
