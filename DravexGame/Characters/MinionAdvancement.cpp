@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 
 #include <algorithm>
 #include <memory>
@@ -82,9 +83,11 @@ void TMinionAdvancementTree::StartAdvancingTo(TEntMinion* minion, int32_t slot) 
 }
 
 bool TMinionAdvancementTree::IsLineOverCount(TPlayer* player, int32_t slot) const {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (TEntMinionDescription* description : GetReachable(slot)) {
         uint32_t id = description->GetDescriptionID();
-        if (player->GetTypeCounts().GetCountByDescriptionID(id) > GetWorldDominationCount(id)) return true;
+        int32_t away = manager ? manager->GetAwayCount(id) : 0;
+        if (player->GetTypeCounts().GetCountByDescriptionID(id) > away) return true;
     }
     return false;
 }

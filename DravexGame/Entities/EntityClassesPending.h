@@ -62,7 +62,10 @@ public:
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/WorldMap/TagManager.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldHelicopter.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 
 class TEntLawAgency : public TEntity {
@@ -70,18 +73,6 @@ public:
     using TEntity::TEntity;
     // Its agents treat every other agency's agents as foes.
     bool mGoneMad = false;
-};
-class TEntTagManager : public TEntBaseEntity {
-public:
-    using TEntBaseEntity::TEntBaseEntity;
-};
-class TEntWorldHelicopter : public TEntity {
-public:
-    using TEntity::TEntity;
-};
-class TEntWorldAttrition : public TEntity {
-public:
-    using TEntity::TEntity;
 };
 class TEntActOfInfamy : public TEntity {
 public:
@@ -95,8 +86,5 @@ public:
 #include "DravexGame/World/RoomDescription.h"
 
 class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
-class TEntTagManagerDescription : public TEntDescriptionOfType<ET_TagManager, TEntBaseEntityDescription> {};
-class TEntWorldHelicopterDescription : public TEntDescriptionOfType<ET_WorldHelicopter, TEntityDescription> {};
-class TEntWorldAttritionDescription : public TEntDescriptionOfType<ET_WorldAttrition, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};

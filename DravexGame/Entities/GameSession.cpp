@@ -127,7 +127,6 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
     if (mask & 0x0004) mFeatures[0] = on;
     if (mask & 0x0008) mFeatures[1] = on;
     if (mask & 0x0020) {
-        WorldDominationFeature = on;
         if (TEntWorldDominationManager* manager = GetWorldDominationManager())
             manager->SetEnabled(on);
         else if (on && mLocalPlayer)

@@ -84,24 +84,9 @@ TIslandTransferPending& GetIslandTransfer() {
 
 bool LawAgenciesEnabled = false;
 int32_t TotalNotorietyPending = 0;
-bool WorldDominationFeature = false;
 int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
 
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
-
-namespace {
-TLibMap<uint32_t, int32_t>& WorldDominationCounts() {
-    static TLibMap<uint32_t, int32_t> counts;
-    return counts;
-}
-} // namespace
-
-int32_t GetWorldDominationCount(uint32_t descriptionID) {
-    auto found = WorldDominationCounts().find(descriptionID);
-    return found != WorldDominationCounts().end() ? found->second : 0;
-}
-
-void SetWorldDominationCount(uint32_t descriptionID, int32_t count) { WorldDominationCounts()[descriptionID] = count; }
 
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
@@ -110,8 +95,6 @@ void ResetPlayerServicesPending() {
     GetIslandTransfer() = TIslandTransferPending();
     LawAgenciesEnabled = false;
     TotalNotorietyPending = 0;
-    WorldDominationFeature = false;
-    WorldDominationCounts().clear();
 }
 
 namespace {

@@ -92,11 +92,9 @@ struct TIslandTransferPending {
 };
 TIslandTransferPending& GetIslandTransfer();
 
-// The law agencies' enable flags (feature 0x0002), notoriety and the world
-// domination manager's flag (feature 0x0020).
+// The law agencies' enable flags (feature 0x0002) and notoriety.
 extern bool LawAgenciesEnabled;
 extern int32_t TotalNotorietyPending;
-extern bool WorldDominationFeature;
 int32_t GetTotalNotoriety();
 
 // --- The full player's record parts ---
@@ -133,11 +131,6 @@ public:
 // Basic, each ID once).
 void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);
 const TLibVector<uint32_t>& GetMinionDescriptionsByClass(int32_t minionClass);
-
-// The world domination manager's count of a minion description (0 for one
-// it has never counted).
-int32_t GetWorldDominationCount(uint32_t descriptionID);
-void SetWorldDominationCount(uint32_t descriptionID, int32_t count);
 
 // --- Clock ---
 

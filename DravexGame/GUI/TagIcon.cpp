@@ -1,24 +1,13 @@
 #include "DravexGame/GUI/TagIcon.h"
 
-#include <algorithm>
-
-namespace {
-
-std::vector<TTagIcon*>& Icons() {
-    static std::vector<TTagIcon*> icons;
-    return icons;
-}
-
-} // namespace
+#include "DravexGame/WorldMap/TagManager.h"
 
 TTagIcon::TTagIcon(TEntity* entity, uint32_t textureID) : mEntity(entity), mTextureID(textureID) {
-    Icons().push_back(this);
+    TEntTagManager::AddTag(this);
 }
 
-TTagIcon::~TTagIcon() { Icons().erase(std::remove(Icons().begin(), Icons().end(), this), Icons().end()); }
+TTagIcon::~TTagIcon() { TEntTagManager::RemoveTag(this); }
 
 void TTagIcon::Release() {
     if (--mRefCount <= 0) delete this;
 }
-
-const std::vector<TTagIcon*>& TTagIcon::GetAll() { return Icons(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The tag model shown above a tagged entity. Headless there is no model to
 // draw: an icon remembers its entity and texture, and whether it was
-// stopped, so that tests and the debug overlay can see what is shown.
+// stopped, so that tests and the debug overlay can see what is shown. The
+// tag manager keeps the list of live icons.
 #include "TarnBase/General/LibAllocator.h"
 
 #include <cstdint>
@@ -25,9 +26,6 @@ public:
     uint32_t GetTexture() const { return mTextureID; }
     TEntity* GetEntity() const { return mEntity; }
     bool IsShown() const { return !mStopped; }
-
-    // Every icon that exists, shown or stopped.
-    static const std::vector<TTagIcon*>& GetAll();
 
 private:
     ~TTagIcon();

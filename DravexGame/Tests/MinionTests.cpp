@@ -3,6 +3,7 @@
 // purchase base's trips.
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MinionAdvancement.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "MinionTestSupport.h"
@@ -186,11 +187,13 @@ TEST_F(MinionTest, TheAdvancementTreeAndCompletingATrainingAtOnce) {
     EXPECT_EQ(minion->GetAdvancementProgress()[2].mProgress, 101.0f);
 
     // A line is over its count while the player has more of a description
-    // beyond the slot than the world domination manager counts.
+    // beyond the slot than the world domination manager counts away.
     TPlayer* player = MakeFullPlayer(7);
     AddMinion(105, player);
     EXPECT_TRUE(tree.IsLineOverCount(player, 8));
-    SetWorldDominationCount(105, 1);
+    AddDescription(TEntWorldDominationManager::kDescriptionID, "WorldDominationManager",
+                   "ChanceOfJusticePresence=100\n");
+    GetWorldDominationManager()->AddAway(105);
     EXPECT_FALSE(tree.IsLineOverCount(player, 8));
 }
 

@@ -179,6 +179,17 @@ TEST_F(WorldDominationManagerTest, ConsoleCommandsShowHeatAndIncome) {
     EXPECT_TRUE(has("Total: 30 x 110% = "));
     EXPECT_TRUE(has("Total  Heat: 33")) << "agency 0's sum (its entity has no text here)";
     EXPECT_EQ(mAgencies[0].mWorldHeat, 33);
+
+    // From a region view: only that region.
+    EXPECT_TRUE(console.Type("WorldDomShowRegionInfo").empty()) << "no region view";
+    SetRegionViewRegion(Region(0));
+    lines = console.Type("WorldDomShowHeat");
+    EXPECT_TRUE(has("Total: 30 x 110% = "));
+    EXPECT_FALSE(has("Total  Heat: 33"));
+    lines = console.Type("WorldDomShowRegionInfo");
+    EXPECT_TRUE(has("Plotting Level: 0"));
+    EXPECT_TRUE(has("Plotting Calculation"));
+    EXPECT_TRUE(has("Total Cash: 1000 x 50.000000% = "));
 }
 
 TEST_F(WorldDominationManagerTest, EnablingMakesTheWorldMapAvailable) {

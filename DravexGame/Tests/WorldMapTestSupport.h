@@ -26,6 +26,7 @@ protected:
     static constexpr uint32_t kManager = 50021;
     static constexpr uint32_t kFirstRegion = 50000;
     static constexpr uint32_t kAttritionPiece = 60400;
+    static constexpr uint32_t kHelicopter = 50022;
 
     void SetUp() override {
         TEntityFixture::SetUp();
@@ -34,6 +35,7 @@ protected:
             AddDescription(kFirstRegion + i, "WorldRegion",
                            "Region=" + std::to_string(i % 5) + "\n" + (i == 0 ? mFirstRegionText : std::string()));
         AddDescription(kAttritionPiece, "WorldAttrition");
+        AddDescription(kHelicopter, "WorldHelicopter", "Speed=100\n");
         for (int i = 0; i < 5; ++i) {
             mAgencies[i].mWorldDominationHeatInterval = 20.0f;
             mAgencies[i].mWorldDominationHeatDecay = 5;

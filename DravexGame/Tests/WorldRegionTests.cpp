@@ -97,6 +97,7 @@ TEST_F(WorldRegionTest, PlottingGainsTheMinionsBenefitAndAnEmptyRegionDecaysToZe
     std::vector<TEntCharacter*> back;
     region->CollectReturning(back);
     ASSERT_EQ(back, std::vector<TEntCharacter*>{minion});
+    minion->Release(); // the region's reference came with it
     EXPECT_EQ(region->GetActivity(), TEntWorldRegion::Empty);
     Frame(region, 30.0); // three ticks of -3
     EXPECT_EQ(region->GetPlottingLevel(), 3);
@@ -163,12 +164,12 @@ TEST_F(WorldRegionTest, HeatCoolsByTheAgencysDecayOnAnIntervalShortenedByTheBase
     region->PostLoad();
     Manager()->AddWorldModifier(3, 30);
     Frame(region, 0.1);
-    Frame(region, 19.9);
+    Frame(region, 20.0); // a ticker runs out once its time left is below 0
     EXPECT_EQ(region->GetHeat(), 45);
     EXPECT_FLOAT_EQ(region->HeatTicker().GetInterval(), 14.0f) << "70% of the agency's 20 s";
     EXPECT_TRUE(Manager()->IsHeatDirty());
     Manager()->AddWorldModifier(3, 40);
-    Frame(region, 14.0);
+    Frame(region, 14.5);
     EXPECT_FLOAT_EQ(region->HeatTicker().GetInterval(), 10.0f) << "never below half";
     region->Destroy();
 }
@@ -227,12 +228,15 @@ TEST_F(WorldRegionTest, MinionsArriveOnlyWhenRequestedAndReturnWhenFlagged) {
     std::vector<TEntCharacter*> back;
     TEntity* act = Make(kAttritionPiece);
     region->SetCurrentAct(act);
+    EXPECT_EQ(act->GetRefCount(), 2) << "the region holds its act";
     region->CollectReturning(back);
     EXPECT_TRUE(back.empty()) << "nobody leaves during an act";
     region->SetCurrentAct(nullptr);
+    EXPECT_EQ(act->GetRefCount(), 1);
     region->CollectReturning(back);
     EXPECT_EQ(back, std::vector<TEntCharacter*>{stranger});
-    EXPECT_EQ(stranger->GetRefCount(), 1);
+    EXPECT_EQ(stranger->GetRefCount(), 2) << "the region's reference came with the minion";
+    stranger->Release();
     EXPECT_EQ(region->GetPresentCount(60470), 0);
     EXPECT_EQ(region->GetActTimeModifier(), 0);
     region->PurgeMinionState();
@@ -298,7 +302,9 @@ TEST(IntervalTickerTest, CountsWholeIntervalsAndNeverSpinsWithoutAnInterval) {
         float left;
     } cases[] = {
         {-1.0f, 4.0f, 1.0f, 0, 3.0f},  // not started: restarts at its interval
-        {1.0f, 4.0f, 1.0f, 1, 4.0f},   // runs out exactly
+        {1.0f, 4.0f, 1.0f, 0, 0.0f},   // runs out exactly: not yet below 0
+        {-1.0f, 2.0f, 0.5f, 0, 1.5f},  // fresh, part of an interval
+        {1.0f, 2.0f, 5.0f, 2, 0.0f},   // two whole intervals, landing on 0
         {1.0f, 4.0f, 10.0f, 3, 3.0f},  // several in one frame
         {1.0f, 0.0f, 10.0f, 0, 1.0f},  // no interval: never ticks
         {1.0f, -1.0f, 10.0f, 0, 1.0f}, // nor with a negative one

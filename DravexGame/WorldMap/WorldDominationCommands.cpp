@@ -2,6 +2,8 @@
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/General/Console.h"
 
 #include <cstdio>
@@ -13,9 +15,11 @@ public:
     TWorldDomShowHeat()
         : TCCmd("WorldDomShowHeat", "Show the heat calculation for each region on zoomed view, or all regions from "
                                     "world map. Syntax: WorldDomShowHeat") {}
-    // The region view is not built yet, so every region is shown.
     void Execute(const TText&) override {
-        if (TEntWorldDominationManager* manager = GetWorldDominationManager()) manager->UpdateAgencyHeat(true);
+        if (TEntWorldRegion* region = GetRegionViewRegion())
+            region->CalculateHeat(true);
+        else if (TEntWorldDominationManager* manager = GetWorldDominationManager())
+            manager->UpdateAgencyHeat(true);
     }
 };
 
@@ -31,7 +35,18 @@ public:
     }
 };
 
+class TWorldDomShowRegionInfo : public TCCmd {
+public:
+    TWorldDomShowRegionInfo()
+        : TCCmd("WorldDomShowRegionInfo",
+                "Show the internal info for the region from zoomed view. Syntax: WorldDomShowRegionInfo") {}
+    void Execute(const TText&) override {
+        if (TEntWorldRegion* region = GetRegionViewRegion()) region->PrintInfo();
+    }
+};
+
 TWorldDomShowHeat gWorldDomShowHeat;
+TWorldDomShowRegionInfo gWorldDomShowRegionInfo;
 TWorldDomShowTotalIncome gWorldDomShowTotalIncome;
 
 } // namespace

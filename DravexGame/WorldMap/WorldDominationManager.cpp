@@ -140,6 +140,7 @@ int32_t GetWorldDominationIncome() {
 TEntWorldDominationManager::~TEntWorldDominationManager() {
     if (gManager == this) gManager = nullptr;
     ReleaseRegions();
+    ReleaseMissionLists();
 }
 
 const TEntWorldDominationManagerDescription* TEntWorldDominationManager::GetManagerDescription() const {
@@ -174,6 +175,7 @@ void TEntWorldDominationManager::Destroy() {
     if (gManager == this) {
         gManager = nullptr;
         ReleaseRegions();
+        ReleaseMissionOrder();
         UnlinkProcessList(this);
     }
     TEntity::Destroy();
@@ -240,11 +242,16 @@ float TEntWorldDominationManager::GetLootingInterval() const {
 
 void TEntWorldDominationManager::Process() {
     float seconds = GetGameTimer().GetFrameStepSeconds();
+    LaunchGathered();
+    OrderUnfilledRequests();
     if (mHeatDirty) {
         mHeatDirty = false;
         UpdateAgencyHeat(false);
     }
+    Depart();
+    BringBackWaiting();
     CountDownMemory(seconds);
+    ReturnHenchmen(seconds);
     DeliverCash(seconds);
 }
 
@@ -312,6 +319,7 @@ TEntity* TEntWorldDominationManager::CreateAttritionInAgencyRegion(int32_t agenc
 
 TError TEntWorldDominationManager::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
+    SaveMissions(filter);
     if (!WritingIslandTransfer()) {
         filter.SPrintf("MemoryTimeLeft=%f\nCurrentInfoLevel=%d\nActualInfoLevel=%d\nMemoryLength=%d\n",
                        double(mMemoryTimeLeft), mCurrentInfoLevel, mActualInfoLevel, mMemoryLength);
@@ -320,6 +328,11 @@ TError TEntWorldDominationManager::Save(TAsciiOutFilter& filter) {
     }
     filter.SPrintf("CashToReturn=%d\n", mCashToReturn);
     if (!mEnabled) filter.SPrintf("Disabled\n");
+    SaveHenchmen(filter);
+    if (!mEventLog.IsEmpty() && !WritingIslandTransfer()) {
+        filter.SPrintf("EventQueue\n");
+        mEventLog.WriteAscii(filter);
+    }
     filter.SPrintf("---\n");
     return result;
 }
@@ -345,8 +358,6 @@ void ReadWorldModifier(std::array<int32_t, TEntWorldDominationManager::kWorldMod
 TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
     TError result = TEntity::Load(filter);
     for (;;) {
-        // The mission keys are recognised here so that a record holding them
-        // reads to its end; the mission bookkeeping keeps none of them yet.
         int key = MatchKeyword(&filter, 21, "---", "RequestedID", "RequestedForRegion", "FilledByMinion",
                                "FinishRequest", "MissionOrder", "WaitingForSpawn", "WaitingToBeReturned",
                                "ReturnRequest", "MemoryTimeLeft", "CurrentInfoLevel", "ActualInfoLevel", "MemoryLength",
@@ -362,7 +373,8 @@ TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
         case 16: ReadKeywordInteger(mCashToReturn); break;
         case 18: mEnabled = false; break;
         case 19: ReadWorldModifier(mWorldModifiers); break;
-        default: break;
+        case 20: mEventLog.ReadAscii(filter); break;
+        default: LoadMissionKey(key); break;
         }
     }
     return result;
@@ -371,5 +383,7 @@ TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
 TError TEntWorldDominationManager::PostLoad() {
     TError result = TEntity::PostLoad();
     gManager = this;
+    RebuildCounts();
+    mEventLog.ResolveIDs();
     return result;
 }

@@ -12,19 +12,41 @@
 // percentage, 2 henchman return speed-up, 3 heat interval reduction, 4 loot
 // bonus percentage.
 //
-// Record, after the entity's block: "MemoryTimeLeft=", "CurrentInfoLevel=",
-// "ActualInfoLevel=", "MemoryLength=", five "WorldModifier=<index>,<value>"
-// (these left out while an island transfer is written), "CashToReturn=", the
-// flag "Disabled" when switched off, and "---".
+// Minions sent abroad: each request for a minion of a description in a
+// region is filled by a mission order that gathers the minion at a spawn
+// point; the spawn point's transport takes the gathered minions away and a
+// world helicopter flies them to their regions. Minions flagged to come back
+// are picked up by a helicopter and re-enter the base as passengers of a
+// spawn point. Two counts per description follow them: away (out of the
+// base) and committed (unfilled requests, less those on their way back);
+// both are rebuilt after loading, never saved.
+//
+// Record, after the entity's block: per request "RequestedID=",
+// "RequestedForRegion=", "FilledByMinion=" (filled only) and "FinishRequest";
+// "MissionOrder=" and "WaitingForSpawn=" (not in an island transfer);
+// "WaitingToBeReturned=" per character; "ReturnRequest=" per region;
+// "MemoryTimeLeft=", "CurrentInfoLevel=", "ActualInfoLevel=", "MemoryLength=",
+// five "WorldModifier=<index>,<value>" (these left out while an island
+// transfer is written), "CashToReturn=", the flag "Disabled" when switched
+// off, "ReturningHenchman=" and "ReturningDelay=" per henchman due back, the
+// world event log after "EventQueue" (not empty, not in a transfer), "---".
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/WorldMap/IntervalTicker.h"
+#include "DravexGame/WorldMap/WorldEventLog.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
+class TEntCharacter;
+class TEntSpawn;
+class TEntWorldHelicopter;
 class TEntWorldRegion;
+class TMissionOrder;
 
 class TEntWorldDominationManagerDescription : public TEntityDescription {
 public:
@@ -108,7 +130,78 @@ public:
     // null when the agency holds too few regions for the draw.
     TEntity* CreateAttritionInAgencyRegion(int32_t agency, uint32_t descriptionID);
 
+    // Rolls for each minion against the risk modifier; a lost henchman comes
+    // back after a delay, any other lost minion is destroyed. True when
+    // someone was lost; the deaths count them by description.
+    bool RollAttrition(const std::vector<TEntCharacter*>& minions, int32_t risk, TEntWorldRegion* region,
+                       std::map<uint32_t, int32_t>& deaths);
+
+    // Queues a record for the world map's replay.
+    void PostWorldEvent(std::unique_ptr<TWorldEvent> record) { mEventLog.Add(std::move(record)); }
+    TWorldEventLog& GetEventLog() { return mEventLog; }
+
+    // --- Minions abroad ---
+    struct TMissionRequest {
+        uint32_t mDescriptionID = 0;
+        TEntCharacter* mFilledBy = nullptr; // counted
+        TEntWorldRegion* mRegion = nullptr;
+        uint32_t mLoadedRegionID = 0;
+        uint32_t mLoadedMinionID = 0;
+    };
+    struct TReturningHenchman {
+        TEntCharacter* mHenchman; // counted
+        float mDelay;
+    };
+    static constexpr uint32_t kHelicopterDescriptionID = 50022;
+
+    // One more minion of the description for the region, when one is free.
+    void RequestMinion(uint32_t descriptionID, TEntWorldRegion* region);
+    // One fewer: cancels an unfilled request or flags a present minion.
+    void RecallMinion(uint32_t descriptionID, TEntWorldRegion* region);
+    int32_t GetAwayCount(uint32_t descriptionID) { return mAwayCounts[descriptionID]; }
+    int32_t GetCommittedCount(uint32_t descriptionID) { return mCommittedCounts[descriptionID]; }
+    // Minions of the description the local player has in the base and
+    // neither away nor promised.
+    int32_t GetAvailableCount(uint32_t descriptionID);
+    void FillRequest(TEntCharacter* minion);
+    void CancelRequest(uint32_t descriptionID, TEntWorldRegion* region);
+    // The region of the first unfilled request of the minion's kind, taken
+    // off the list, or null.
+    TEntWorldRegion* TakeRequestForMinion(TEntCharacter* minion);
+    void AddAway(uint32_t descriptionID) { ++mAwayCounts[descriptionID]; }
+    void SubtractCommitted(uint32_t descriptionID, int32_t n) { mCommittedCounts[descriptionID] -= n; }
+    // The character, with a reference of the list's own, waits for a spawn
+    // point to bring it in.
+    void AddWaitingToBeReturned(TEntCharacter* character);
+    void AddReturningHenchman(TEntCharacter* henchman, float delay);
+    bool IsReturningHenchman(const TEntity* entity) const;
+    void CollectReturnRequests(TEntWorldHelicopter* helicopter);
+    TEntWorldHelicopter* LaunchHelicopter();
+    void LaunchHelicopterIfNone();
+
+    const std::vector<TMissionRequest>& GetRequests() const { return mRequests; }
+    TMissionOrder* GetMissionOrder() const { return mMissionOrder; }
+    TEntSpawn* GetWaitingForSpawn() const { return mWaitingForSpawn; }
+    const std::vector<TEntCharacter*>& GetWaitingToBeReturned() const { return mWaitingToBeReturned; }
+    const std::vector<TEntWorldRegion*>& GetReturnRequests() const { return mReturnRequests; }
+    const std::vector<TReturningHenchman>& GetReturningHenchmen() const { return mReturningHenchmen; }
+    void SetForceLaunch() { mForceLaunch = true; }
+
 private:
+    // The frame's mission steps.
+    void LaunchGathered();
+    void OrderUnfilledRequests();
+    void Depart();
+    void BringBackWaiting();
+    void ReturnHenchmen(float seconds);
+    void MakeMissionOrder();
+    void ReleaseMissionOrder();
+    void ReleaseMissionLists();
+    void RebuildCounts();
+    void SaveMissions(TAsciiOutFilter& filter) const;
+    void SaveHenchmen(TAsciiOutFilter& filter) const;
+    bool LoadMissionKey(int key);
+
     void CreateRegions();
     void ReleaseRegions();
     void CountDownMemory(float seconds);
@@ -124,6 +217,25 @@ private:
     int32_t mCashToReturn = 0;
     TIntervalTicker mCashTicker{1.0f, 1.0f};
     std::array<TEntWorldRegion*, kRegionCount> mRegions{};
+    TWorldEventLog mEventLog;
+
+    std::map<uint32_t, int32_t> mAwayCounts;
+    std::map<uint32_t, int32_t> mCommittedCounts;
+    std::vector<TMissionRequest> mRequests;
+    TMissionRequest mRequestRead;           // the request a record is filling
+    TMissionOrder* mMissionOrder = nullptr; // counted
+    bool mOrderFromRecord = false;
+    TEntSpawn* mWaitingForSpawn = nullptr;
+    uint32_t mLoadedSpawnID = 0;
+    bool mForceLaunch = false;
+    std::vector<TEntWorldRegion*> mReturnRequests;
+    std::vector<uint32_t> mLoadedReturnRequestIDs;
+    std::vector<TEntCharacter*> mWaitingToBeReturned; // counted
+    std::vector<TReturningHenchman> mReturningHenchmen;
+    // Entity IDs read from a record, resolved after loading.
+    std::vector<uint32_t> mLoadedWaitingIDs;
+    std::vector<std::pair<uint32_t, float>> mLoadedHenchmen;
+    uint32_t mHenchmanReadID = 0; // "ReturningHenchman" waiting for its delay
 };
 
 // The level's manager, made (with its regions, unless a level file is being

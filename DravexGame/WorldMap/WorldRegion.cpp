@@ -12,6 +12,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "TarnBase/General/Console.h"
@@ -113,7 +114,15 @@ TString TEntWorldRegionDescription::GetCameraDummyName() const {
 
 // --- Life ---
 
-TEntWorldRegion::~TEntWorldRegion() { ReleaseMinions(); }
+TEntWorldRegion::~TEntWorldRegion() {
+    ReleaseMinions();
+    ReleaseCurrentAct();
+}
+
+void TEntWorldRegion::ReleaseCurrentAct() {
+    if (mCurrentAct) mCurrentAct->Release();
+    mCurrentAct = nullptr;
+}
 
 const TEntWorldRegionDescription* TEntWorldRegion::GetRegionDescription() const {
     return dynamic_cast<const TEntWorldRegionDescription*>(GetDescription());
@@ -145,6 +154,7 @@ void TEntWorldRegion::ReleaseMinions() {
 void TEntWorldRegion::Destroy() {
     if (!IsDestroyed()) {
         ReleaseMinions();
+        ReleaseCurrentAct();
         UnlinkProcessList(this);
     }
     TEntity::Destroy();
@@ -236,8 +246,7 @@ TEntCharacter* TEntWorldRegion::TakeMinion(uint32_t descriptionID) {
     --mMinionStates[descriptionID].mPresent;
     AddMinionModifiers(minion, -1);
     mCashCache = -1;
-    // The caller takes the minion on; the region's reference goes.
-    minion->Release();
+    // The region's reference goes to the caller with the pointer.
     return minion;
 }
 
@@ -253,20 +262,27 @@ void TEntWorldRegion::CollectReturning(std::vector<TEntCharacter*>& out) {
 }
 
 void TEntWorldRegion::RemoveLostMinions() {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (auto it = mMinions.begin(); it != mMinions.end();) {
         TEntCharacter* minion = *it;
-        if (minion->IsActive()) {
+        if (minion->IsActive() && !(manager && manager->IsReturningHenchman(minion))) {
             ++it;
             continue;
         }
         it = mMinions.erase(it);
-        TRegionMinionState& state = mMinionStates[DescriptionIDOf(minion)];
+        uint32_t id = DescriptionIDOf(minion);
+        TRegionMinionState& state = mMinionStates[id];
         --state.mPresent;
-        if (state.mPresent < state.mReturning) --state.mReturning;
+        if (state.mPresent < state.mReturning) {
+            // A lost minion that was flagged to come back comes no more.
+            --state.mReturning;
+            if (manager) manager->SubtractCommitted(id, -1);
+        }
         AddMinionModifiers(minion, -1);
         minion->Release();
         mCashCache = -1;
     }
+    RefreshRegion(this);
 }
 
 // --- Activity and acts ---
@@ -300,6 +316,8 @@ void TEntWorldRegion::SetActivity(int32_t activity) {
 }
 
 void TEntWorldRegion::SetCurrentAct(TEntity* act) {
+    if (act) act->AddRef();
+    ReleaseCurrentAct();
     mCurrentAct = act;
     if (act && mActivity == Hiding) {
         mActivity = mOldActivity;
@@ -308,6 +326,12 @@ void TEntWorldRegion::SetCurrentAct(TEntity* act) {
             AbortCurrentAct();
         }
     }
+    if (act) return;
+    // Minions held back by the act may leave now.
+    bool returning = std::any_of(mMinionStates.begin(), mMinionStates.end(),
+                                 [](const auto& entry) { return entry.second.mReturning > 0; });
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    if (returning && manager) manager->LaunchHelicopterIfNone();
 }
 
 // --- Calculations ---
@@ -399,6 +423,17 @@ int32_t TEntWorldRegion::CalculatePlotting(bool print) const {
     return sum + fromBase;
 }
 
+void TEntWorldRegion::PrintInfo() {
+    ConsolePrint(GetTextDescription().GetData() ? GetTextDescription().GetData() : "");
+    ConsolePrint("-----------------");
+    ConsolePrint("");
+    Print("Plotting Level: %i", mPlottingLevel);
+    ConsolePrint("");
+    CalculatePlotting(true);
+    ConsolePrint("");
+    GetCash(true);
+}
+
 // --- Information and modifiers ---
 
 int32_t TEntWorldRegion::GetInfoLevel() const {
@@ -447,6 +482,8 @@ TEntity* TEntWorldRegion::CreateAttritionPiece(uint32_t descriptionID, int32_t d
     const TQuaternion halfTurn(0.0f, 0.0f, 0.0f, 1.0f);
     TVector3 position = GetDummyPosition("Pos_Dummy_Agent_%s_%02i", dummyNumber);
     TEntity* piece = CreateEntity(descriptionID, position, halfTurn, NewEntityID());
-    if (piece) piece->AddToGame(GetPlayer());
+    if (!piece) return nullptr;
+    piece->AddToGame(GetPlayer());
+    if (auto* attrition = dynamic_cast<TEntWorldAttrition*>(piece)) attrition->AttachToRegion(this);
     return piece;
 }

@@ -61,6 +61,15 @@ struct TRegionMinionState {
 };
 typedef std::map<uint32_t, TRegionMinionState> TRegionMinionStates;
 
+// Copies of minion states and death counts that acts and world events keep:
+// the writer puts the key line, then "RegionMinionState=<description>,
+// <present>,<requested>,<returning>" (or "Deaths=<description>,<count>") per
+// entry; the reader takes lines while they are "---" or such entries.
+void WriteRegionMinionStates(TAsciiOutFilter& filter, const char* key, const TRegionMinionStates& states);
+void ReadRegionMinionStates(TAsciiInFilter& filter, TRegionMinionStates& states);
+void WriteDeathCounts(TAsciiOutFilter& filter, const char* key, const std::map<uint32_t, int32_t>& deaths);
+void ReadDeathCounts(TAsciiInFilter& filter, std::map<uint32_t, int32_t>& deaths);
+
 class TEntWorldRegion : public TEntity {
 public:
     enum TActivity : int32_t { Plotting = 0, Stealing = 1, Hiding = 2, Empty = 3 };
@@ -89,7 +98,10 @@ public:
     bool FlagForReturn(uint32_t descriptionID);
     bool TakeReturn(uint32_t descriptionID);
     bool MinionArrives(TEntCharacter* minion);
+    // Each minion appended comes with a reference for the list's owner.
     void CollectReturning(std::vector<TEntCharacter*>& out);
+    // The first minion of the description leaves the region; the caller
+    // receives the region's reference on it.
     TEntCharacter* TakeMinion(uint32_t descriptionID);
     bool HasRequestsOrReturns() const;
     void PurgeMinionState();
@@ -114,6 +126,9 @@ public:
     int32_t GetCash(bool print);
     int32_t GetCashPotential(bool print) const;
     int32_t CalculatePlotting(bool print) const;
+    // The region's name, plotting level and its plotting and cash
+    // calculations, on the console.
+    void PrintInfo();
     int32_t GetJusticePresenceModifier() const { return mJusticePresenceModifier; }
 
     // --- Information ---
@@ -128,6 +143,10 @@ public:
     int32_t GetActRiskModifier() const { return mActRiskModifier; }
     int32_t GetActHeatModifier() const;
     int32_t GetInformationModifier() const { return mInformationModifier; }
+
+    // Rolls attrition for the present minions (none while empty or hiding);
+    // true when someone was lost, counted in the deaths by description.
+    bool RollAttrition(int32_t risk, std::map<uint32_t, int32_t>& deaths);
 
     // An attrition piece of the description at the region model's agent
     // dummy of the number (the region's own place when the model has none).
@@ -157,6 +176,7 @@ private:
     void ProcessHiding(float seconds);
     void AbortCurrentAct();
     void ReleaseMinions();
+    void ReleaseCurrentAct();
 
     TRegionMinionStates mMinionStates;
     std::vector<TEntCharacter*> mMinions;
@@ -167,7 +187,7 @@ private:
     float mHidingTimeout = 0.0f;
     TIntervalTicker mPlotTicker, mStealTicker, mJusticeCheckTicker, mJusticeModifierTicker, mHeatTicker,
         mFeedbackTicker;
-    TEntity* mCurrentAct = nullptr;
+    TEntity* mCurrentAct = nullptr; // counted
     uint32_t mLoadedActID = 0;
     int32_t mActsCounted = 0;
     int32_t mActsCompleted = 0;

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/CommandServicesPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
@@ -103,7 +104,10 @@ void TEntWorldRegion::ProcessInformation() {
     const TEntWorldRegionDescription* description = GetRegionDescription();
     if (!description || GetInfoLevel() < description->mInformationEntityThreshold) return;
     uint32_t objective = const_cast<TEntWorldRegionDescription*>(description)->GetInformationEntity();
-    if (objective != 0 && GetPlayer()) RemovePlayerObjective(GetPlayer(), objective, 2, false);
+    TObjectiveList* objectives = GetPlayer() ? GetPlayer()->GetObjectives() : nullptr;
+    // Status 0 takes the objective off the list (completing it would set 2).
+    if (objective != 0 && objectives && objectives->GetStatus(objective) != ObjectiveNone)
+        objectives->SetStatus(objective, ObjectiveNone, 0);
 }
 
 void TEntWorldRegion::ProcessHiding(float seconds) {

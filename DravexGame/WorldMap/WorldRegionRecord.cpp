@@ -7,6 +7,8 @@
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
+#include <array>
+
 namespace {
 
 // "<description>,<requested>,<returning>" of a RequestedMinions line.
@@ -18,6 +20,20 @@ bool ReadRequestedMinions(uint32_t& id, int32_t& requested, int32_t& returning) 
         return true;
     ReportKeywordError("RequestedMinions needs a description ID, a requested and a returning count");
     return false;
+}
+
+// The numbers after a list line's "=", all of them or a reported error.
+template <size_t N>
+bool ReadListNumbers(const char* key, std::array<int32_t, N>& numbers) {
+    TKeywordString value = GetKeywordLine().ReadValue();
+    int at = 0;
+    for (int32_t& number : numbers) {
+        if (!value.ReadNextNumber(&number, &at, at)) {
+            ReportKeywordError("%s needs %d numbers", key, int(N));
+            return false;
+        }
+    }
+    return true;
 }
 
 void ReadTicker(TIntervalTicker& ticker) {
@@ -88,17 +104,56 @@ TError TEntWorldRegion::Load(TAsciiInFilter& filter) {
 TError TEntWorldRegion::PostLoad() {
     TError result = TEntity::PostLoad();
     RegisterWithManager();
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (uint32_t id : mLoadedMinionIDs) {
         auto* minion = dynamic_cast<TEntCharacter*>(FindEntity(id));
         if (!minion) continue; // a minion lost with its record is left out
         minion->AddRef();
         mMinions.push_back(minion);
-        ++mMinionStates[minion->GetDescription() ? minion->GetDescription()->GetDescriptionID() : 0].mPresent;
+        uint32_t descriptionID = minion->GetDescription() ? minion->GetDescription()->GetDescriptionID() : 0;
+        ++mMinionStates[descriptionID].mPresent;
+        if (manager) manager->AddAway(descriptionID);
         AddMinionModifiers(minion, +1);
     }
     mLoadedMinionIDs.clear();
+    // Minions flagged to come back are promised back to the base.
+    for (const auto& [id, state] : mMinionStates)
+        if (state.mReturning > 0 && manager) manager->SubtractCommitted(id, state.mReturning);
+    ReleaseCurrentAct();
     mCurrentAct = mLoadedActID ? FindEntity(mLoadedActID) : nullptr;
+    if (mCurrentAct) mCurrentAct->AddRef();
     mLoadedActID = 0;
     mCashCache = -1;
     return result;
+}
+
+void WriteRegionMinionStates(TAsciiOutFilter& filter, const char* key, const TRegionMinionStates& states) {
+    filter.SPrintf("%s\n", key);
+    for (const auto& [id, state] : states)
+        filter.SPrintf("RegionMinionState=%u,%d,%d,%d\n", id, state.mPresent, state.mRequested, state.mReturning);
+}
+
+void ReadRegionMinionStates(TAsciiInFilter& filter, TRegionMinionStates& states) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "---", "RegionMinionState");
+        if (key < 0) break;
+        std::array<int32_t, 4> numbers{};
+        if (key == 0 || !ReadListNumbers("RegionMinionState", numbers)) continue;
+        states[uint32_t(numbers[0])] = TRegionMinionState{numbers[1], numbers[2], numbers[3]};
+    }
+}
+
+void WriteDeathCounts(TAsciiOutFilter& filter, const char* key, const std::map<uint32_t, int32_t>& deaths) {
+    filter.SPrintf("%s\n", key);
+    for (const auto& [id, count] : deaths) filter.SPrintf("Deaths=%u,%d\n", id, count);
+}
+
+void ReadDeathCounts(TAsciiInFilter& filter, std::map<uint32_t, int32_t>& deaths) {
+    for (;;) {
+        int key = MatchKeyword(&filter, 2, "---", "Deaths");
+        if (key < 0) break;
+        std::array<int32_t, 2> numbers{};
+        if (key == 0 || !ReadListNumbers("Deaths", numbers)) continue;
+        deaths[uint32_t(numbers[0])] = numbers[1];
+    }
 }

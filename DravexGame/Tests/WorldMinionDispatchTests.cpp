@@ -1,0 +1,298 @@
+// Minions sent abroad and brought back: requests limited to the free
+// minions, recalls, the mission order and departure, the helicopter that
+// drops, refuses and redirects minions, henchmen due back, and the
+// manager's and helicopter's records with the counts rebuilt after loading.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/WorldMap/WorldHelicopter.h"
+#include "TestSupport/DebugCapture.h"
+
+namespace {
+
+using namespace worldmaptest;
+
+class WorldMinionDispatchTest : public TWorldMapFixture {
+protected:
+    static constexpr uint32_t kGrunt = 60500;
+    static constexpr uint32_t kHenchman = 60510;
+
+    void SetUp() override {
+        TWorldMapFixture::SetUp();
+        CreateGameTaskManager();
+        CreateSpecialEffectsGlobals(nullptr);
+        CreateMinionOrderManager();
+        AddMinion(kGrunt, "");
+        AddDescription(kHenchman, "Henchman");
+        for (uint32_t i = 0; i < 20; ++i) Region(i)->SetPosition(TVector3(10.0f * float(i), 0.0f, 0.0f));
+    }
+    void TearDown() override {
+        for (TEntity* entity : mHeld) entity->Release();
+        DestroyAllEntities();
+        DestroyMinionOrderManager();
+        DestroySpecialEffectsGlobals();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        TWorldMapFixture::TearDown();
+    }
+
+    // A character of the description in the local player's base.
+    TEntCharacter* InBase(uint32_t descriptionID) {
+        auto* character = dynamic_cast<TEntCharacter*>(Make(descriptionID));
+        character->AddToGame(GetGameSession()->GetLocalPlayer());
+        return character;
+    }
+
+    // A spawn point whose transport takes characters in and out, linked to
+    // a depot.
+    TEntSpawn* MakeSpawn() {
+        AddDescription(60503, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+        AddDescription(60502, "Spawn", "---\n---\nVehicleDescriptionID=60503\nAcceptsEscapees=true\n");
+        AddDescription(60504, "Object");
+        auto* spawn = dynamic_cast<TEntSpawn*>(Make(60502));
+        spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+        spawn->SetLinkedDepot(Make(60504, TVector3(6.0f, 8.0f, 0.0f)));
+        return spawn;
+    }
+
+    TEntWorldHelicopter* FindHelicopter() {
+        TEntWorldHelicopter* found = nullptr;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            auto* helicopter = dynamic_cast<TEntWorldHelicopter*>(entity);
+            if (helicopter && helicopter->IsActive()) found = helicopter;
+        });
+        return found;
+    }
+
+    // Flies the helicopter until it ends (at most a minute of frames).
+    // Flies the helicopter until it ends (at most a minute of frames); the
+    // test keeps a reference so that it can look at it afterwards.
+    void FlyOut(TEntWorldHelicopter* helicopter) {
+        helicopter->AddRef();
+        mHeld.push_back(helicopter);
+        for (int i = 0; i < 600 && !helicopter->IsDestroyed(); ++i) Frame(helicopter, 0.1);
+        EXPECT_TRUE(helicopter->IsDestroyed());
+    }
+    std::vector<TEntity*> mHeld;
+
+    TEntWorldDominationManager* Loaded(const std::string& text) {
+        auto* copy = dynamic_cast<TEntWorldDominationManager*>(Make(kManager));
+        enttest::TTextSource source(text);
+        copy->Load(source.Filter());
+        copy->PostLoad();
+        return copy;
+    }
+};
+
+TEST_F(WorldMinionDispatchTest, RequestsTakeOnlyFreeMinionsAndRecallsUndoThem) {
+    for (int i = 0; i < 4; ++i) InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    for (int i = 0; i < 5; ++i) manager->RequestMinion(kGrunt, Region(0));
+    EXPECT_EQ(manager->GetRequests().size(), 4u) << "the fifth is refused";
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 4);
+    EXPECT_EQ(Region(0)->GetRequestedCount(kGrunt), 4);
+
+    manager->RecallMinion(kGrunt, Region(0));
+    EXPECT_EQ(manager->GetRequests().size(), 3u);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 3);
+    EXPECT_EQ(Region(0)->GetRequestedCount(kGrunt), 3);
+
+    // A minion abroad flagged to come back: with no helicopter out, one is
+    // launched; a new request for that region only keeps him there.
+    Arrive(Region(1), kGrunt);
+    manager->AddAway(kGrunt);
+    manager->RecallMinion(kGrunt, Region(1));
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 2);
+    EXPECT_EQ(manager->GetReturnRequests(), std::vector<TEntWorldRegion*>{Region(1)});
+    ASSERT_NE(FindHelicopter(), nullptr);
+    manager->RequestMinion(kGrunt, Region(1));
+    EXPECT_EQ(Region(1)->GetMinionStates().at(kGrunt).mReturning, 0);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 3);
+    EXPECT_EQ(manager->GetRequests().size(), 3u) << "no new request";
+
+    manager->RecallMinion(kGrunt, Region(7));
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 3) << "nothing to cancel or flag";
+}
+
+TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopterDropsThem) {
+    TEntSpawn* spawn = MakeSpawn();
+    TEntCharacter* first = InBase(kGrunt);
+    TEntCharacter* second = InBase(kGrunt);
+    TEntWorldDominationManager* manager = Manager();
+    manager->RequestMinion(kGrunt, Region(0));
+    manager->RequestMinion(kGrunt, Region(1));
+    Frame(manager, 0.1);
+    TMissionOrder* order = manager->GetMissionOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetRequiredMinionDescIDs(), (std::vector<uint32_t>{kGrunt, kGrunt}));
+    order->SetSpawnPoint(spawn);
+    GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(first), order);
+    GetMinionOrderManager()->AssignMinion(dynamic_cast<TEntMinion*>(second), order);
+    first->MarkRemovedFromGame();
+    second->MarkRemovedFromGame();
+
+    Frame(manager, 6.0);
+    EXPECT_EQ(manager->GetMissionOrder(), nullptr);
+    EXPECT_EQ(manager->GetWaitingForSpawn(), spawn);
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 2);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+    std::string text = enttest::SavedRecord(manager);
+    EXPECT_NE(text.find("RequestedID=60500\nRequestedForRegion=" + std::to_string(Region(0)->GetEntityID()) +
+                        "\nFilledByMinion=" + std::to_string(first->GetEntityID()) + "\nFinishRequest\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("WaitingForSpawn=" + std::to_string(spawn->GetEntityID()) + "\n"), std::string::npos);
+
+    Frame(manager, 0.1);
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr) << "the transport has gone";
+    EXPECT_TRUE(manager->GetRequests().empty()) << "every filled request boarded";
+    EXPECT_EQ(helicopter->GetStops().size(), 2u);
+
+    // The request for region 1 is cancelled in flight and region 2 wants a
+    // grunt: the refused passenger is flown on there.
+    manager->RecallMinion(kGrunt, Region(1));
+    manager->RequestMinion(kGrunt, Region(2));
+    FlyOut(helicopter);
+    EXPECT_EQ(Region(0)->GetPresentCount(kGrunt), 1);
+    EXPECT_EQ(Region(1)->GetPresentCount(kGrunt), 0);
+    EXPECT_EQ(Region(2)->GetPresentCount(kGrunt), 1);
+    EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 2);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+    EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnEast()) << "empty: leaves east";
+}
+
+TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {
+    TEntWorldDominationManager* manager = Manager();
+    TEntCharacter* minion = Arrive(Region(3), kGrunt);
+    manager->AddAway(kGrunt);
+    manager->RecallMinion(kGrunt, Region(3));
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    FlyOut(helicopter);
+    EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnWest()) << "someone aboard: home to the west";
+    EXPECT_EQ(manager->GetWaitingToBeReturned(), std::vector<TEntCharacter*>{minion});
+
+    Frame(manager, 0.1);
+    EXPECT_EQ(manager->GetWaitingToBeReturned().size(), 1u) << "no spawn point: they wait";
+    MakeSpawn();
+    Frame(manager, 0.1);
+    EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 0);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+}
+
+TEST_F(WorldMinionDispatchTest, AHenchmanDueBackPostsHisReturnAndWaitsForASpawnPoint) {
+    TEntWorldDominationManager* manager = Manager();
+    TEntCharacter* henchman = InBase(kHenchman);
+    manager->AddReturningHenchman(henchman, 15.0f);
+    EXPECT_TRUE(manager->IsReturningHenchman(henchman));
+    EXPECT_FALSE(manager->IsReturningHenchman(InBase(kGrunt))) << "not a henchman";
+    GetATNManager()->ClearEvents();
+    Frame(manager, 14.0);
+    EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
+    Frame(manager, 1.0);
+    ASSERT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
+    EXPECT_EQ(GetATNManager()->GetPendingEvents()[0].GetEvent(), EVENT_HENCHMAN_RETURNED);
+    EXPECT_EQ(manager->GetWaitingToBeReturned(), std::vector<TEntCharacter*>{henchman});
+    EXPECT_TRUE(manager->GetReturningHenchmen().empty());
+}
+
+TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
+    TEntWorldDominationManager* manager = Manager();
+    TEntCharacter* filled = InBase(kGrunt);
+    InBase(kGrunt);
+    TEntCharacter* waiting = InBase(kGrunt);
+    TEntCharacter* henchman = InBase(kHenchman);
+    manager->RequestMinion(kGrunt, Region(0));
+    manager->RequestMinion(kGrunt, Region(1));
+    manager->FillRequest(filled);
+    Frame(manager, 0.1); // the order for the unfilled request
+    ASSERT_NE(manager->GetMissionOrder(), nullptr);
+    // Flown back and due back: each once away and no longer committed.
+    manager->AddWaitingToBeReturned(waiting);
+    manager->AddReturningHenchman(henchman, 30.0f);
+    for (uint32_t id : {kGrunt, kHenchman}) {
+        manager->AddAway(id);
+        manager->SubtractCommitted(id, 1);
+    }
+    manager->AddWorldModifier(2, 10);
+
+    std::string text = enttest::SavedRecord(manager);
+    for (const char* key : {"MissionOrder=", "WaitingToBeReturned=", "ReturningHenchman=", "ReturningDelay=30.000000"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    int32_t away = manager->GetAwayCount(kGrunt), committed = manager->GetCommittedCount(kGrunt);
+    int32_t henchmenAway = manager->GetAwayCount(kHenchman), henchmenCommitted = manager->GetCommittedCount(kHenchman);
+
+    TEntWorldDominationManager* copy = Loaded(text);
+    EXPECT_EQ(enttest::SavedRecord(copy), text);
+    EXPECT_EQ(copy->GetMissionOrder(), manager->GetMissionOrder()) << "found in the order manager";
+    EXPECT_EQ(copy->GetAwayCount(kGrunt), away);
+    EXPECT_EQ(copy->GetCommittedCount(kGrunt), committed);
+    EXPECT_EQ(copy->GetAwayCount(kHenchman), henchmenAway);
+    EXPECT_EQ(copy->GetCommittedCount(kHenchman), henchmenCommitted);
+
+    // In an island transfer the order and spawn point stay behind; with a
+    // filled request the restored world flies at once.
+    GetIslandTransfer().mSaving = true;
+    std::string transfer = enttest::SavedRecord(manager);
+    EXPECT_EQ(transfer.find("MissionOrder"), std::string::npos);
+    TEntWorldDominationManager* restored = Loaded(transfer);
+    GetIslandTransfer().mSaving = false;
+    EXPECT_NE(restored->GetMissionOrder(), nullptr) << "made anew for the unfilled request";
+    EXPECT_NE(restored->GetMissionOrder(), manager->GetMissionOrder());
+    Frame(restored, 0.1);
+    EXPECT_NE(FindHelicopter(), nullptr) << "forced launch";
+    copy->Destroy();
+    restored->Destroy();
+}
+
+TEST_F(WorldMinionDispatchTest, AHelicopterRecordRoundTripsAndDeliversAfterLoading) {
+    TEntWorldDominationManager* manager = Manager();
+    TEntCharacter* passenger = InBase(kGrunt);
+    TEntCharacter* returner = InBase(kGrunt);
+    Region(5)->AddRequested(kGrunt);
+    TEntWorldHelicopter* helicopter = manager->LaunchHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    helicopter->AddPassenger(passenger, Region(5));
+    helicopter->AddPickup(Region(6));
+    std::string text = enttest::SavedRecord(helicopter);
+    EXPECT_NE(text.find("Region=" + std::to_string(Region(5)->GetEntityID()) +
+                        "\nMinion=" + std::to_string(passenger->GetEntityID()) +
+                        "\nRegion=" + std::to_string(Region(6)->GetEntityID()) + "\n---\n"),
+              std::string::npos)
+        << text;
+    text.insert(text.rfind("---"), "Returner=" + std::to_string(returner->GetEntityID()) + "\n");
+    helicopter->Destroy();
+
+    auto* copy = dynamic_cast<TEntWorldHelicopter*>(Make(TEntWorldDominationManager::kHelicopterDescriptionID));
+    enttest::TTextSource source(text + "NextBlock\n");
+    copy->Load(source.Filter());
+    EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextBlock"), 0) << "the next block's line is left";
+    copy->PostLoad();
+    copy->AddToGame(manager->GetPlayer());
+    EXPECT_EQ(enttest::SavedRecord(copy), text);
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 2) << "a passenger and a returner";
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), -1) << "the returner is no longer promised";
+    FlyOut(copy);
+    EXPECT_EQ(Region(5)->GetPresentCount(kGrunt), 1);
+    EXPECT_EQ(manager->GetWaitingToBeReturned(), std::vector<TEntCharacter*>{returner});
+}
+
+TEST_F(WorldMinionDispatchTest, AHelicopterWithoutSpeedIsReportedAndFliesAtTheDefault) {
+    TDebugCapture capture;
+    auto* description = dynamic_cast<TEntWorldHelicopterDescription*>(AddDescription(60505, "WorldHelicopter"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(capture.Has("Speed must be above 0")) << capture.Text();
+    EXPECT_EQ(description->mSpeed, TEntWorldHelicopterDescription::kDefaultSpeed);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "DravexGame/WorldMap/TagManager.h"
+
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+namespace {
+
+TEntTagManager* gCurrent = nullptr;
+
+} // namespace
+
+TEntTagManager::TEntTagManager(const TVector3& position, const TQuaternion& orientation,
+                               TEntityDescription* description, uint32_t entityID)
+    : TEntBaseEntity(position, orientation, description, entityID) {
+    gCurrent = this;
+}
+
+TEntTagManager::~TEntTagManager() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+TEntTagManager* TEntTagManager::GetCurrent() { return gCurrent; }
+
+void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
+    if (!gCurrent) {
+        TEntity* entity = CreateEntityAtOrigin(kDescriptionID, kEntityID);
+        if (!gCurrent) {
+            // Without a tag-manager description the icon goes unregistered:
+            // it shows, but the pick cannot find it.
+            if (entity) entity->Destroy();
+            return;
+        }
+        gCurrent->AddToGame(GetGameSession()->GetNeutralPlayer());
+    }
+    gCurrent->AddRef();
+    gCurrent->mTags.push_back({tag, model});
+    if (model) model->SetUserPointer(gCurrent);
+}
+
+void TEntTagManager::RemoveTag(TTagIcon* tag) {
+    TEntTagManager* manager = gCurrent;
+    if (!manager) return;
+    manager->mTags.remove_if([tag](const TEntry& entry) { return entry.mTag == tag; });
+    manager->Release();
+}
+
+TTagIcon* TEntTagManager::FindTag(const TClump* model) {
+    if (!gCurrent || !model) return nullptr;
+    for (const TEntry& entry : gCurrent->mTags)
+        if (entry.mModel == model) return entry.mTag;
+    return nullptr;
+}
