@@ -27,7 +27,13 @@ constexpr std::size_t kRunBytes = 64 * 1024;
 constexpr std::size_t kReserveBytes = std::size_t(4) << 30; // address space only
 constexpr std::size_t kCommitBytes = std::size_t(4) << 20;  // made usable this much at a time
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// gcc names the sanitizers with macros, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVIK_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(MORVIK_UNDER_SANITIZER)
 constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;
