@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Entity.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
 
 #include <algorithm>
@@ -9,18 +10,7 @@
 
 bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float* distance) {
     float enter = 0.0f, leave = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        float d = b[axis] - a[axis];
-        if (d == 0.0f) {
-            if (a[axis] < low[axis] || a[axis] > high[axis]) return false;
-            continue;
-        }
-        float t0 = (low[axis] - a[axis]) / d, t1 = (high[axis] - a[axis]) / d;
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
+    if (!ClipLineToBox(a, b, low, high, enter, leave)) return false;
     if (distance) *distance = enter * TVector3(b.x - a.x, b.y - a.y, b.z - a.z).GetLen();
     return true;
 }

@@ -26,18 +26,9 @@ TCVar<bool> DF_WorldMapShowAttritionWorking("DF_WorldMapShowAttritionWorking", "
 
 namespace {
 
-const TEntMinionDescription* MinionValues(const TEntCharacter* minion) {
-    return minion ? dynamic_cast<const TEntMinionDescription*>(minion->GetDescription()) : nullptr;
-}
-
-uint32_t DescriptionIDOf(const TEntity* entity) {
-    return entity && entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
-}
-
-const char* ShortNameOf(const TEntity* entity) {
-    const char* name = entity->GetDescription() ? entity->GetDescription()->GetShortName().GetData() : nullptr;
-    return name ? name : "";
-}
+using worldmap::DescriptionIDOf;
+using worldmap::MinionValues;
+using worldmap::ShortNameOf;
 
 void Workings(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Workings(const char* format, ...) {

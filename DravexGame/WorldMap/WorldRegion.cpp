@@ -24,12 +24,7 @@ TCVar<bool> DF_WorldMapAlwaysBreachSecrecy("DF_WorldMapAlwaysBreachSecrecy", "Al
                                            false);
 TCVar<float> WorldDomFeedbackInterval("WorldDomFeedbackInterval", "", 10.0f);
 
-namespace {
-
-// The largest CashPotential and JusticePresence of every region description
-// read, the scale of their ratings.
-int32_t gLargestCashPotential = 0;
-int32_t gLargestJusticePresence = 0;
+namespace worldmap {
 
 const TEntMinionDescription* MinionValues(const TEntCharacter* minion) {
     return minion ? dynamic_cast<const TEntMinionDescription*>(minion->GetDescription()) : nullptr;
@@ -43,6 +38,19 @@ const char* ShortNameOf(const TEntity* entity) {
     const char* name = entity->GetDescription() ? entity->GetDescription()->GetShortName().GetData() : nullptr;
     return name ? name : "";
 }
+
+} // namespace worldmap
+
+namespace {
+
+using worldmap::DescriptionIDOf;
+using worldmap::MinionValues;
+using worldmap::ShortNameOf;
+
+// The largest CashPotential and JusticePresence of every region description
+// read, the scale of their ratings.
+int32_t gLargestCashPotential = 0;
+int32_t gLargestJusticePresence = 0;
 
 // The sum of one value of the minions' descriptions (0 for a minion without
 // one), each printed as "<name>: <value><unit>" when asked.

@@ -202,3 +202,15 @@ private:
     const TEntWorldDominationManagerDescription* mManagerDescription = nullptr;
     int32_t mCashCache = -1;
 };
+
+// What the world map reads of the characters and entities it moves about,
+// for regions and attrition alike.
+class TEntMinionDescription;
+namespace worldmap {
+// The minion values of a character's description, or null.
+const TEntMinionDescription* MinionValues(const TEntCharacter* minion);
+// The entity's description ID, 0 without one.
+uint32_t DescriptionIDOf(const TEntity* entity);
+// The short name of the entity's description, "" without one.
+const char* ShortNameOf(const TEntity* entity);
+} // namespace worldmap

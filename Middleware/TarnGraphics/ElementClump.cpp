@@ -57,8 +57,8 @@ TVector3 Transform(const TMatrix4& matrix, const TVector3& p) {
                     p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
 }
 
-// Where along the line a + t (b - a) it is inside the box: the span
-// [enter, leave] clipped to [low, high] of t; false when it misses.
+} // namespace
+
 bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float& enter,
                    float& leave) {
     for (int axis = 0; axis < 3; ++axis) {
@@ -75,8 +75,6 @@ bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, co
     }
     return true;
 }
-
-} // namespace
 
 namespace {
 

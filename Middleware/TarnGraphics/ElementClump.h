@@ -36,6 +36,12 @@ class T3DWorld;
 // The renderer's normal render state for clumps.
 TRenderState* GetNormalRenderState();
 
+// Where the line a + t (b - a) is inside the box [low, high]: the span
+// [enter, leave], given as the range of t to clip, narrowed to the part
+// inside; false when the line misses the box in that range.
+bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float& enter,
+                   float& leave);
+
 class TElementMeshHeader : public TBaseAllocator {
 public:
     explicit TElementMeshHeader(TElementClump* clump) : mClump(clump) {}
