@@ -1,6 +1,7 @@
 #include "DravexGame/System/AmbientSoundscape.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +120,9 @@ void TAmbientSoundscape::ReadAmbientSection(TIniFile& file, const char* section)
 void TAmbientSoundscape::ReadSoundList(TIniFile& file, const char* section, std::vector<uint32_t>& list) {
     TString value;
     file.GetIniString(section, "Sounds", "0", value);
-    int count = atoi(value.GetData());
+    // No more keys can be named than the file has lines: a larger count
+    // would only look up missing keys (which add nothing) for a long time.
+    int count = std::min(atoi(value.GetData()), file.GetNumLines());
     for (int i = 1; i <= count; ++i) {
         char key[32];
         snprintf(key, sizeof key, "Sound_%.2d", i);

@@ -14,7 +14,15 @@ public:
 
     static TTime MakeSecondsFromInt(int seconds) { return TTime(int64_t(seconds) * 1000000); }
     static TTime MakeMilliSecondsFromInt(int milliSeconds) { return TTime(int64_t(milliSeconds) * 1000); }
-    static TTime MakeSecondsFromFloat(double seconds) { return TTime(int64_t(seconds * 1000000.0)); }
+    // Seconds beyond what a time holds give the longest time (or its
+    // negative); NaN gives none.
+    static TTime MakeSecondsFromFloat(double seconds) {
+        double micro = seconds * 1000000.0;
+        if (micro != micro) return TTime(0);
+        if (micro >= 9.2e18) return TTime(INT64_MAX);
+        if (micro <= -9.2e18) return TTime(INT64_MIN);
+        return TTime(int64_t(micro));
+    }
     static TTime MakeMicroSecondsFromInt64(int64_t microSeconds) { return TTime(microSeconds); }
 
     void SetIntSeconds(int seconds) { mValue = int64_t(seconds) * 1000000; }

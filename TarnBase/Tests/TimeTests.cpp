@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const LONGLONG kTicksPerSecond = 1000000000; // the stand-in counter's frequency
@@ -13,6 +15,10 @@ TTime Seconds(int n) { return TTime::MakeSecondsFromInt(n); }
 TEST(TTime, ConversionsTruncateTowardZero) {
     EXPECT_EQ(TTime::MakeSecondsFromFloat(1.5).GetValue(), 1500000);
     EXPECT_EQ(TTime::MakeSecondsFromFloat(-1.5).GetValue(), -1500000);
+    // Seconds a time cannot hold saturate rather than overflow.
+    EXPECT_EQ(TTime::MakeSecondsFromFloat(1.9e22).GetValue(), INT64_MAX);
+    EXPECT_EQ(TTime::MakeSecondsFromFloat(-1.9e22).GetValue(), INT64_MIN);
+    EXPECT_EQ(TTime::MakeSecondsFromFloat(std::nan("")).GetValue(), 0);
     EXPECT_EQ(TTime(-1500000).GetIntSeconds(), -1);
     EXPECT_EQ(TTime(-1500).GetInt64MilliSeconds(), -1);
     EXPECT_EQ(TTime::MakeMilliSecondsFromInt(-3).GetValue(), -3000);
