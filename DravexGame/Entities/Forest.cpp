@@ -113,6 +113,10 @@ TError TEntForestDescription::ReadAscii(TAsciiInFilter& filter) {
                 ReportKeywordError("\"TreeEntry\" needs a description ID, a weight and two scales");
                 continue;
             }
+            if (!(v[0] > -2147483648.0f && v[0] < 2147483648.0f)) {
+                ReportKeywordError("\"TreeEntry\" description ID %g is no description ID", double(v[0]));
+                continue;
+            }
             if (!entriesRead) {
                 for (int skin = 0; skin < 2; ++skin) {
                     mTreeEntries[skin].clear();
