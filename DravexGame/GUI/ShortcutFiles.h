@@ -12,26 +12,28 @@
 
 class TAsciiInFilter;
 
-class TKeyboardShortcutBindings : public TResource {
+// The shortcut files are text only: no binary form is read or written.
+class TShortcutTextResource : public TResource {
+public:
+    TError LoadBinary(TFileObj*) override { return TError(kErrFail); }
+    TError SaveBinary(TFileObj*) override { return TError(kErrFail); }
+    bool IsValidVersion(uint32_t, bool) override { return true; }
+};
+
+class TKeyboardShortcutBindings : public TShortcutTextResource {
 public:
     static TResourceFactory* mFactory;
     TResourceFactory* GetFactory() override { return mFactory; }
     // Reads the file's bindings; they replace every binding only once the
     // file was read (0x10000 when it cannot be opened, bindings unchanged).
     TError LoadAscii(TFileObj* file) override;
-    TError LoadBinary(TFileObj*) override { return TError(kErrFail); }
-    TError SaveBinary(TFileObj*) override { return TError(kErrFail); }
-    bool IsValidVersion(uint32_t, bool) override { return true; }
 };
 
-class TConsoleShortcutBank : public TResource {
+class TConsoleShortcutBank : public TShortcutTextResource {
 public:
     static TResourceFactory* mFactory;
     TResourceFactory* GetFactory() override { return mFactory; }
     TError LoadAscii(TFileObj* file) override;
-    TError LoadBinary(TFileObj*) override { return TError(kErrFail); }
-    TError SaveBinary(TFileObj*) override { return TError(kErrFail); }
-    bool IsValidVersion(uint32_t, bool) override { return true; }
 };
 
 // The readers, on an open text filter.
