@@ -5,6 +5,8 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "Platform/Win32/Win32Message.h"
+#include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
@@ -75,7 +77,29 @@ void LoadInputScript(TInput& input) {
     ResetKeywordLine();
 }
 
+// The numeric keypad moves the camera, so on XP the game keeps Num Lock on
+// while it runs and gives the player's own state back when it stops. Nothing
+// is changed once the program is on its way out.
+constexpr BYTE NumLockScanCode = 69;
+bool g_NumLockWasOn = false;
+
+bool ManagesNumLock() {
+    TGameConfig* config = GetGameConfig();
+    return config && !config->QuitRequested && config->GetSystemInfo().GetWindowsVersion() == TSystemInfo::OSWindowsXP;
+}
+
+bool IsNumLockOn() { return (GetKeyState(VK_NUMLOCK) & 1) != 0; }
+
+void ToggleNumLock() {
+    keybd_event(VK_NUMLOCK, NumLockScanCode, 0, 0);
+    keybd_event(VK_NUMLOCK, NumLockScanCode, KEYEVENTF_KEYUP, 0);
+}
+
 } // namespace
+
+void RestoreNumLock() {
+    if (ManagesNumLock() && !IsNumLockOn()) ToggleNumLock();
+}
 
 TGameInput::~TGameInput() {
     delete mCursorSprite;
@@ -88,6 +112,8 @@ TGameInput::~TGameInput() {
 
 TError StartGameInput(void* window) {
     StopGameInput();
+    g_NumLockWasOn = IsNumLockOn();
+    RestoreNumLock();
     auto* input = new TGameInput;
     input->mInput = new TInput(window);
     if (!input->mInput->Initialise()) {
@@ -110,6 +136,7 @@ TError StartGameInput(void* window) {
 }
 
 void StopGameInput() {
+    if (g_GameInput && ManagesNumLock() && IsNumLockOn() != g_NumLockWasOn) ToggleNumLock();
     delete g_GameInput;
     g_GameInput = nullptr;
 }

@@ -39,6 +39,11 @@ void PollGameInput();
 // Frames whose input is dropped from the next poll on.
 void IgnoreGameInputFrames(int32_t frames);
 
+// On XP, unless the program is quitting, switches Num Lock on when it is off
+// (the window hook calls it when the window gains the focus). The state found
+// at start-up is given back when the devices stop.
+void RestoreNumLock();
+
 // The window takes the mouse for itself (or gives it back).
 void SetMouseExclusive(bool exclusive);
 

@@ -431,9 +431,9 @@ LRESULT GameWindowProc(HWND, unsigned int message, WPARAM wParam, LPARAM) {
         if (application && application->GetCursor()) SetCursor(application->GetCursor());
         return 0;
     }
-    case WM_SETFOCUS: Pending::RestoreNumLock(); return TWindowSystem::kNotHandled;
+    case WM_SETFOCUS: RestoreNumLock(); return TWindowSystem::kNotHandled;
     case WM_KEYUP:
-        if (wParam == kNumLockKey) Pending::RestoreNumLock();
+        if (wParam == kNumLockKey) RestoreNumLock();
         return TWindowSystem::kNotHandled;
     case WM_POWERBROADCAST:
         if (wParam == kPowerQuerySuspend || wParam == kPowerSuspend) return kBroadcastQueryDeny;

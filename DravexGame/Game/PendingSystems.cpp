@@ -100,7 +100,6 @@ bool AnyInputPressed() {
     Trace(__func__);
     return AnyGameInputPressed();
 }
-void RestoreNumLock() { Trace(__func__); } // player interaction: RestoreNumLock
 
 // --- Intro movies ---
 uint32_t PlaySound(uint32_t soundID) {

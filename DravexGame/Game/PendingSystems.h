@@ -34,7 +34,6 @@ void UpdateGameAudio();
 void StopGameAudioForExit();
 void ReleaseUnusedStoredAnimations();
 bool AnyInputPressed();
-void RestoreNumLock();
 
 // --- Intro movies ---
 uint32_t PlaySound(uint32_t soundID);

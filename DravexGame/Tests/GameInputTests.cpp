@@ -2,7 +2,10 @@
 // mouse inside its scroll rectangle and the background window.
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/System/GameConfig.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Win32/Win32Message.h"
+#include "Platform/Win32/Win32System.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +99,48 @@ TEST_F(GameInputTest, TheGameControllerReadsTheGameDevices) {
     EXPECT_TRUE(controller->GetTracker(0).IsDoubleClickPending()) << "the release was a click";
     DestroyGameGuiControllers();
     TScreen::m_vScreenSize = screen;
+}
+
+// Num Lock is switched on at start and on focus only on XP and never while
+// quitting; the state found at start is given back when the devices stop.
+TEST_F(GameInputTest, NumLockIsKeptOnOnlyOnXPAndGivenBackAtTheEnd) {
+    struct Case {
+        DWORD major, minor;
+        bool quitting;
+        bool managed;
+    } cases[] = {{5, 1, false, true}, {5, 1, true, false}, {5, 0, false, false}, {6, 0, false, false}};
+    for (const Case& c : cases) {
+        OSVERSIONINFOA version = {sizeof(OSVERSIONINFOA), c.major, c.minor, 2600, VER_PLATFORM_WIN32_NT, ""};
+        Win32SetVersionOverride(&version);
+        auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+        config->QuitRequested = c.quitting;
+        SetGameConfig(config);
+        Win32SetKeyToggled(VK_NUMLOCK, false);
+        Win32TakeKeyEvents();
+
+        ASSERT_EQ(StartGameInput(nullptr).GetCode(), 0);
+        EXPECT_EQ((GetKeyState(VK_NUMLOCK) & 1) != 0, c.managed) << c.major << "." << c.minor;
+        std::vector<Win32KeyEvent> events = Win32TakeKeyEvents();
+        if (c.managed) {
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(events[0].virtualKey, VK_NUMLOCK);
+            EXPECT_EQ(events[0].scanCode, 69);
+            EXPECT_EQ(events[0].flags, 0u);
+            EXPECT_EQ(events[1].flags, DWORD(KEYEVENTF_KEYUP));
+            // The player switches it off; the focus switches it on again.
+            Win32SetKeyToggled(VK_NUMLOCK, false);
+            RestoreNumLock();
+            EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 1);
+            RestoreNumLock();
+            EXPECT_EQ(Win32TakeKeyEvents().size(), 2u) << "a lock already on is left alone";
+        } else {
+            EXPECT_TRUE(events.empty());
+        }
+        StopGameInput();
+        EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 0) << "the player's own state is given back";
+        ReleaseGameConfig();
+    }
+    Win32SetVersionOverride(nullptr);
 }
 
 } // namespace

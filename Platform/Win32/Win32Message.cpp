@@ -7,13 +7,27 @@
 #include <array>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 thread_local std::shared_ptr<win32::MessageQueue> t_queue;
 thread_local std::array<bool, 256> t_keyDown{};
+
+// Toggle keys belong to the keyboard, not to a thread's queue.
+struct TKeyboardToggles {
+    std::mutex lock;
+    std::array<bool, 256> toggled{};
+    std::vector<Win32KeyEvent> events;
+};
+TKeyboardToggles& Toggles() {
+    static TKeyboardToggles toggles;
+    return toggles;
+}
+bool IsToggleKey(int virtualKey) { return virtualKey == VK_NUMLOCK || virtualKey == 0x14 || virtualKey == 0x91; }
 
 bool InRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
@@ -180,7 +194,32 @@ void PostQuitMessage(int exitCode) {
 
 short GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 0xFF) return 0;
-    return t_keyDown[virtualKey] ? static_cast<short>(0x8000) : 0;
+    short state = t_keyDown[virtualKey] ? static_cast<short>(0x8000) : 0;
+    TKeyboardToggles& toggles = Toggles();
+    std::lock_guard<std::mutex> guard(toggles.lock);
+    if (toggles.toggled[virtualKey]) state = static_cast<short>(state | 1);
+    return state;
+}
+
+void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, ULONG_PTR) {
+    TKeyboardToggles& toggles = Toggles();
+    std::lock_guard<std::mutex> guard(toggles.lock);
+    toggles.events.push_back({virtualKey, scanCode, flags});
+    if (!(flags & KEYEVENTF_KEYUP) && IsToggleKey(virtualKey))
+        toggles.toggled[virtualKey] = !toggles.toggled[virtualKey];
+}
+
+void Win32SetKeyToggled(int virtualKey, bool on) {
+    if (virtualKey < 0 || virtualKey > 0xFF) return;
+    TKeyboardToggles& toggles = Toggles();
+    std::lock_guard<std::mutex> guard(toggles.lock);
+    toggles.toggled[virtualKey] = on;
+}
+
+std::vector<Win32KeyEvent> Win32TakeKeyEvents() {
+    TKeyboardToggles& toggles = Toggles();
+    std::lock_guard<std::mutex> guard(toggles.lock);
+    return std::exchange(toggles.events, {});
 }
 
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR tableName) {

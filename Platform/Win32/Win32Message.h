@@ -7,6 +7,8 @@
 #include "Platform/Win32/Win32Types.h"
 #include "Platform/Win32/Win32Window.h"
 
+#include <vector>
+
 typedef void* HACCEL;
 
 typedef struct tagMSG {
@@ -118,6 +120,10 @@ typedef struct tagACCEL {
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+
+// keybd_event flags.
+#define KEYEVENTF_KEYUP 0x0002
 
 // Key flags in the high word of a key message's lParam: Alt is held.
 #define KF_ALTDOWN 0x2000
@@ -148,8 +154,13 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
 // The key state as the calling thread has taken key messages from its queue:
-// the high bit (a negative result) is set while the key is down.
+// the high bit (a negative result) is set while the key is down. The low bit
+// is the toggle of Num Lock, Caps Lock and Scroll Lock, which is the same for
+// every thread.
 short GetKeyState(int virtualKey);
+// A synthesised key stroke. Nothing is posted here: a press of a toggle key
+// flips its toggle, and every call is kept for the test seam below.
+void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, ULONG_PTR extraInfo);
 
 // Accelerator tables are resources of a module (null: the executable). A
 // virtual-key entry matches WM_KEYDOWN (WM_SYSKEYDOWN with FALT) when Shift
@@ -166,3 +177,12 @@ void Win32ClearAcceleratorResources();
 int Win32PendingMessageCount();
 // Empties the calling thread's queue, the quit mark and its key state.
 void Win32ResetMessageQueue();
+// Sets a toggle key's state, as the keyboard had it before the program ran.
+void Win32SetKeyToggled(int virtualKey, bool on);
+// The keybd_event calls so far, in order, emptied by the call.
+struct Win32KeyEvent {
+    BYTE virtualKey;
+    BYTE scanCode;
+    DWORD flags;
+};
+std::vector<Win32KeyEvent> Win32TakeKeyEvents();
