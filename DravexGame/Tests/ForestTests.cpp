@@ -157,9 +157,8 @@ TEST_F(ForestTest, AMinableForestsTreesStandInTheSceneAsSwayingModelsUntilItGoes
     EXPECT_FALSE(mined->GetTreeModels()[0]->GetAnimationModel()->IsPlaying(TResource::StrToID("idle")));
 
     size_t before = WorldLayoutPending::GetSceneWorld().GetClumps().size();
-    mined->Destroy();
-    EXPECT_TRUE(mined->GetTreeModels().empty());
-    EXPECT_EQ(WorldLayoutPending::GetSceneWorld().GetClumps().size(), before - palms);
+    mined->Destroy(); // the forest itself may go with it
+    EXPECT_EQ(WorldLayoutPending::GetSceneWorld().GetClumps().size(), before - palms - 1) << "its trees and its ground";
 }
 
 TEST_F(ForestTest, TheCacheHoldsEveryForestAndIsRejectedForAnotherCount) {
