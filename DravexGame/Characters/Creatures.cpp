@@ -187,11 +187,9 @@ void TEntAnimal::EnterClimbingDown() {
 }
 
 void TEntAnimal::Flee() {
-    // Runs 10.0 away from where it stands, away from the way it faces.
-    SetMovementFlags(kMoveRunningAway);
-    TVector3 away = mPosition - mOrientation * TVector3(0.0f, 10.0f, 0.0f);
-    if (TGridTile* free = GetWorldGrid().FindNearestFreeTile(away, away, 3))
-        QueueAction(new TCEntityActionMoveTo(free->mCentre, 0.0f), 0);
+    // The shared flight sets RunningAway only for the run and clears it on
+    // arrival, so the next wander walks again.
+    QueueMoveWithFlag(mPosition, kMoveRunningAway, 10.0f);
 }
 
 void TEntAnimal::EnterWandering() {

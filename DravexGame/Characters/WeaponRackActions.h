@@ -15,6 +15,7 @@ public:
     ~TCEntityActionGetWeaponFromRack() override;
     TError ResolveReferences() override;
     void Start() override;
+    TEntity* GetRack() const { return mRack.Get(); }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override { v.Entity("WeaponRack", mRack); }
@@ -29,6 +30,7 @@ public:
     explicit TCEntityActionReturnWeaponToRack(TEntity* weapon = nullptr, TEntity* rack = nullptr)
         : TCEntityActionNamed("ReturnWeaponToRack"), mWeaponRack(rack), mWeapon(weapon) {}
     void Start() override;
+    TEntity* GetRack() const { return mWeaponRack.Get(); }
 
 protected:
     void VisitFields(TActionFieldVisitor& v) override;

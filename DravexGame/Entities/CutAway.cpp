@@ -5,6 +5,13 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "TarnGUI/Framework/GuiController.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "DravexGame/System/GameConfig.h"
@@ -44,11 +51,59 @@ bool IsClearOfPortals(TEntity* entity) {
     return true;
 }
 
-// The camera and cursor of the game's 3D view come with the player's view;
-// until then no frame has ground tiles to look at, and the fade stays.
-TCutAwayView CurrentView() { return TCutAwayView(); }
+// The tile where the ray from the origin along the direction meets the
+// ground plane; null when it runs parallel to it or off the grid.
+TGridTile* GroundTile(const TVector3& origin, const TVector3& direction) {
+    if (direction.z == 0.0f) return nullptr;
+    float t = -origin.z / direction.z;
+    return WorldToTile(TVector3(origin.x + direction.x * t, origin.y + direction.y * t, 0.0f));
+}
+
+bool IsOutdoor(const TGridTile* tile) { return tile && (tile->mFlags & TileFlagOutdoor) != 0; }
+
+// The tile and its four orthogonal neighbours (those on the grid) are
+// outdoor.
+bool IsOutdoorAround(const TGridTile* tile) {
+    if (!IsOutdoor(tile)) return false;
+    int column = 0, row = 0;
+    tile->GetCoords(column, row);
+    static const int kSteps[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    for (const auto& step : kSteps) {
+        TGridTile* neighbour = GetWorldGrid().GetTile(column + step[0], row + step[1]);
+        if (neighbour && !IsOutdoor(neighbour)) return false;
+    }
+    return true;
+}
+
+// The game's camera and the mouse, in device fractions.
+TCutAwayView CurrentView() {
+    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    if (!camera || !HasWorldGrid()) return TCutAwayView();
+    TVector2 cursor = GetMousePosition();
+    if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f)
+        TGuiController::ConvertScreenPosToDevice(&cursor);
+    return MakeCutAwayView(*camera, cursor);
+}
 
 } // namespace
+
+TCutAwayView MakeCutAwayView(const TCamera& camera, const TVector2& cursor) {
+    TCutAwayView view;
+    if (!HasWorldGrid()) return view;
+    const TMatrix4& placement = camera.GetTransform();
+    const TVector3 eye(placement[3][0], placement[3][1], placement[3][2]);
+    const TLine ray = camera.GetRay(cursor);
+    const TVector3 down(ray.mEnd.x - ray.mStart.x, ray.mEnd.y - ray.mStart.y, ray.mEnd.z - ray.mStart.z);
+    TGridTile* underCursor = GroundTile(ray.mStart, down);
+    const TVector3 ahead = camera.GetToDir();
+    TGridTile* lookedAt = GroundTile(eye, ahead);
+    if (!underCursor || !lookedAt || WorldToTileIndex(eye) <= 0) return view;
+    view.mHasGroundTiles = true;
+    view.mLooksAtOutdoors = IsOutdoor(WorldToTile(eye)) && IsOutdoorAround(underCursor) && IsOutdoorAround(lookedAt);
+    view.mCameraHeight = eye.z;
+    view.mTiltAngle = std::fabs(std::atan2(std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y), ahead.z));
+    return view;
+}
 
 float GetLowestCutAwayFade() { return gLowestFade; }
 void ResetLowestCutAwayFade() { gLowestFade = 1.0f; }

@@ -9,7 +9,9 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "TarnBase/General/ConsoleVar.h"
 
+class TCamera;
 class TRenderState;
+struct TVector2;
 
 class TEntCutAwayDescription : public TEntBuildingBlockDescription {
 public:
@@ -27,6 +29,14 @@ struct TCutAwayView {
     float mCameraHeight = 0.0f;
     float mTiltAngle = 0.0f; // absolute camera tilt
 };
+
+// The view through the camera with the cursor at a device position
+// (fractions of the screen): the ground tiles under the cursor and ahead of
+// the camera (rays cut with the plane z = 0), the tile under the camera, and
+// whether all of them and the ground tiles' orthogonal neighbours are
+// outdoor tiles. No ground tiles when either ray misses the grid or the
+// camera's tile index is not above 0.
+TCutAwayView MakeCutAwayView(const TCamera& camera, const TVector2& cursor);
 
 class TEntCutAway : public TEntBuildingBlock {
 public:

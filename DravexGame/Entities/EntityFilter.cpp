@@ -1,6 +1,12 @@
 #include "DravexGame/Entities/EntityFilter.h"
 
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
+#include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/CharactersPending.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -12,8 +18,11 @@
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Middleware/TarnGraphics/HWLine.h"
+#include "TarnBase/Maths/Matrix4.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -85,13 +94,24 @@ struct TFrameCache {
     }
 };
 
+const TEntCharacter* AsCharacter(const TEntity* entity) { return dynamic_cast<const TEntCharacter*>(entity); }
+
+// The agent group of an agent, or null.
+const TEntAgentGroup* GroupOf(const TEntity* entity) {
+    auto* agent = dynamic_cast<const TEntAgent*>(entity);
+    return agent ? agent->GetGroup() : nullptr;
+}
+
 } // namespace
 
 // --- The criteria ---
 
 class TEntityFilterArmed : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity* entity, bool) override { return GetEntityTraits(entity).mLongRangeWeapon == mValue; }
+    bool Test(TEntity* entity, bool) override {
+        const TEntCharacter* character = AsCharacter(entity);
+        return (character && character->FindLongRangeWeapon()) == mValue;
+    }
     void Read(const TString& line) override { mValue = ReadChoice(line, "Armed", "true", "false"); }
     void Write(TString& out) const override { out.SPrintf("Armed=%s", mValue ? "true" : "false"); }
 
@@ -172,7 +192,8 @@ class TEntityFilterMinionClass : public TEntityFilterIndexList {
 public:
     TEntityFilterMinionClass() : TEntityFilterIndexList("MinionClass", GetMinionClassIndexByName, GetMinionClassName) {}
     bool Test(TEntity* entity, bool) override {
-        return entity->IsKindOf(ET_Minion) && Lists(GetEntityTraits(entity).mMinionClass);
+        auto* minion = dynamic_cast<TEntMinion*>(entity);
+        return entity->IsKindOf(ET_Minion) && minion && Lists(minion->GetMinionClass());
     }
 };
 
@@ -312,7 +333,10 @@ private:
 
 class TEntityFilterSex : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity* entity, bool) override { return !GetEntityTraits(entity).mFemale == mMale; }
+    bool Test(TEntity* entity, bool) override {
+        auto* description = entity ? dynamic_cast<TEntCharacterDescription*>(entity->GetDescription()) : nullptr;
+        return !(description && description->mIsFemale) == mMale;
+    }
     void Read(const TString& line) override { mMale = ReadChoice(line, "Sex", "male", "female"); }
     void Write(TString& out) const override { out.SPrintf("Sex=%s", mMale ? "Male" : "Female"); }
 
@@ -362,8 +386,9 @@ private:
     int32_t FindPresentPosition() const {
         int32_t best = -1;
         EntityHashTable.ForEach([&](TEntity* other) {
+            const TEntCharacter* character = AsCharacter(other);
             if (other->IsKindOf(ET_Henchman) || other->IsDestroyed() || !other->IsInGame() ||
-                GetEntityTraits(other).mIncapacitated)
+                (character && character->IsIncapacitated()))
                 return;
             int32_t type = GetMinionTypeIndex(other);
             if (type < 0) return;
@@ -383,10 +408,12 @@ class TEntityFilterOperationType : public TEntityFilterCriterion {
 public:
     bool Test(TEntity* entity, bool) override {
         if (!entity->IsKindOf(ET_Agent)) return true;
-        const TEntityTraits& traits = GetEntityTraits(entity);
-        int32_t group = traits.mAgentGroupType;
-        if (group == 3 || group == 5 || group == 2 || entity->IsKindOf(ET_SuperAgent)) return true;
-        return traits.mGroupPurposes == 0 || (traits.mGroupPurposes & mPurposes & 0x0F) != 0;
+        auto* agent = dynamic_cast<const TEntAgent*>(entity);
+        if (!agent || agent->IsConspiratorOrPlayerControlled() || agent->IsTourist() || entity->IsKindOf(ET_SuperAgent))
+            return true;
+        const TEntAgentGroup* group = agent->GetGroup();
+        uint32_t purposes = group ? group->GetOperationSet() : 0;
+        return purposes == 0 || (purposes & mPurposes & 0x0F) != 0;
     }
     void Read(const TString& line) override {
         mPurposes = 0;
@@ -405,7 +432,15 @@ private:
 
 class TEntityFilterWeaponType : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity* entity, bool) override { return Contains(GetEntityTraits(entity).mCarriedWeaponTypes, mType); }
+    bool Test(TEntity* entity, bool) override {
+        const TEntCharacter* character = AsCharacter(entity);
+        if (!character) return false;
+        for (TEntItem* item : character->GetInventory()) {
+            auto* weapon = dynamic_cast<TEntWeapon*>(item);
+            if (weapon && item->IsKindOf(ET_Weapon) && weapon->GetWeaponType() == mType) return true;
+        }
+        return false;
+    }
     void Read(const TString& line) override { mType = WeaponTypeFromName(Value(line).Trim(" \t\r\n").GetData()); }
 
 private:
@@ -426,7 +461,8 @@ public:
     bool Test(TEntity* entity, bool) override {
         if (!entity->IsKindOf(ET_Agent)) return false;
         if (entity->IsKindOf(ET_SuperAgent)) return true;
-        int32_t type = GetEntityTraits(entity).mAgentGroupType;
+        const TEntAgentGroup* group = GroupOf(entity);
+        int32_t type = group ? group->GetAgentType() : 0;
         if (type == 4 || type == 5) type = 3;
         return Contains(mTypes, type);
     }
@@ -558,4 +594,25 @@ int32_t ParseAgentGroupType(const char* word) {
     for (int32_t i = 0; i < 5; ++i)
         if (word && strcasecmp(word, kAgentGroupTypeNames[i]) == 0) return i + 1;
     return 0;
+}
+
+// --- Debug drawing ---
+
+void DrawDebugArc(const TVector3& centre, const TVector3& axis, const TVector3& radius, float angle, int32_t segments,
+                  TPackColour colour) {
+    TVector3 previous = centre + radius;
+    for (int32_t i = 1; i <= segments; ++i) {
+        TMatrix4 turn;
+        turn.MakeRotateAxis(axis, angle * float(i) / float(segments));
+        TVector3 point = radius;
+        point.Mul(turn.GetRotate());
+        point = centre + point;
+        THWLine::DrawWorldSpaceLine(previous, point, colour);
+        previous = point;
+    }
+}
+
+void DrawDebugCircle(const TVector3& centre, const TVector3& axis, const TVector3& radius, int32_t segments,
+                     TPackColour colour) {
+    DrawDebugArc(centre, axis, radius, float(2.0 * M_PI), segments, colour);
 }

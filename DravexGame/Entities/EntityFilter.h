@@ -17,6 +17,8 @@
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/LibContainers.h"
 #include "TarnBase/General/Strings/StringInt.h"
+#include "TarnBase/Maths/ColourPack.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 
@@ -71,3 +73,11 @@ int32_t WeaponTypeFromName(const char* name);
 // Agent group types: Agent 1, Tourist 2, Conspirator 3, Freak 4,
 // PlayerControlled 5; 0 for any other word.
 int32_t ParseAgentGroupType(const char* word);
+
+// Debug views of objects: an arc of world-space lines starting at centre +
+// radius and turning about the axis by angle in that many equal steps; a
+// circle is the arc of a whole turn.
+void DrawDebugArc(const TVector3& centre, const TVector3& axis, const TVector3& radius, float angle, int32_t segments,
+                  TPackColour colour);
+void DrawDebugCircle(const TVector3& centre, const TVector3& axis, const TVector3& radius, int32_t segments,
+                     TPackColour colour);

@@ -8,11 +8,45 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/InteractionSlot.h"
+#include "DravexGame/Characters/WeaponRackActions.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/ObjectModelQueries.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <cstdio>
 
 #include <cmath>
 #include <vector>
 
 namespace {
+
+constexpr int32_t kMaxDisplayDummies = 20;
+constexpr float kDoorSearchRadius = 4.0f;
+constexpr float kDoorHoldSeconds = 3.0f;
+
+uint32_t DoorAnimationID() {
+    static const uint32_t id = TResource::StrToID("open");
+    return id;
+}
+
+// "Pos_Dummy_Weapon_01" to "Pos_Dummy_Weapon_20".
+uint32_t DisplayDummyID(int32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Pos_Dummy_Weapon_%.2d", int(number));
+    return TResource::StrToID(name);
+}
+
+TLightingBase* LightingAt(const TVector3& position) {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLightingAtPosition(position) : nullptr;
+}
 
 std::vector<TEquipmentRecord>& Records() {
     static std::vector<TEquipmentRecord> records;
@@ -47,6 +81,7 @@ TEntEquipmentStorage::TEntEquipmentStorage(const TVector3& position, const TQuat
 
 TEntEquipmentStorage::~TEntEquipmentStorage() {
     SetRegistered(false);
+    FreeItemModels();
     GetStorageTable().Remove(this);
 }
 
@@ -71,13 +106,85 @@ void TEntEquipmentStorage::SetRegistered(bool registered) {
         registered ? GetNumItemsSupported() : -GetNumItemsSupported();
 }
 
-void TEntEquipmentStorage::UpdateDisplay() {
+void TEntEquipmentStorage::UpdateShownItems() {
     const TEntEquipmentStorageDescription* d = GetStorageDescription();
     const TEquipmentRecord& record = TEquipmentSupply::Find(GetEquipmentID());
     float used = record.mInGame < record.mSupported ? float(record.mInGame) / float(record.mSupported) : 1.0f;
     mTargetShownItems = d ? int32_t(float(d->mNumItemsDisplayed) * (1.001f - used)) : 0;
     if (mShownItems < mTargetShownItems) ++mShownItems;
     if (mShownItems > mTargetShownItems) --mShownItems;
+}
+
+void TEntEquipmentStorage::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    const TEntEquipmentStorageDescription* d = GetStorageDescription();
+    TEntityDescription* equipment = FindEntityDescription(GetEquipmentID());
+    if (!d || !equipment || !mItemModels.empty()) return;
+    for (int32_t i = 0; i < d->mNumItemsDisplayed; ++i)
+        mItemModels.push_back(equipment->LoadModel(new TEntityElementClump));
+}
+
+// The first shown-items models stand at their display dummies; the rest are
+// out of the scene. Models beyond the twentieth have no dummy and stay out.
+void TEntEquipmentStorage::UpdateDisplay() {
+    TEntityDescription* description = GetDescription();
+    for (int32_t i = 0; i < int32_t(mItemModels.size()); ++i) {
+        TEntityElementClump* model = mItemModels[size_t(i)];
+        THotspot* dummy =
+            description && i < kMaxDisplayDummies ? description->FindHotspot(DisplayDummyID(i + 1)) : nullptr;
+        if (i >= mShownItems || !dummy) {
+            if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+            continue;
+        }
+        if (model->IsInWorld()) continue;
+        TMatrix4 transform;
+        EntityLocalRotationToWorld(*dummy, *this).ToRotationMatrix(&transform);
+        transform.SetTranslate(EntityLocalToWorld(*dummy, *this));
+        model->SetWorldTrans(transform);
+        model->SetLighting(LightingAt(GetPosition()));
+        WorldLayoutPending::AddToScene(model);
+    }
+}
+
+bool TEntEquipmentStorage::IsDoorWanted() {
+    std::vector<TEntity*> near;
+    GetWorldGrid().FindEntitiesInRadius(GetPosition(), kDoorSearchRadius, ET_Minion, near);
+    for (TEntity* entity : near) {
+        auto* minion = dynamic_cast<TEntCharacter*>(entity);
+        if (!minion) continue;
+        for (TCEntityAction* action : minion->GetActionQueue().GetActions()) {
+            auto* take = dynamic_cast<TCEntityActionGetWeaponFromRack*>(action);
+            auto* give = dynamic_cast<TCEntityActionReturnWeaponToRack*>(action);
+            if ((take && take->GetRack() == this) || (give && give->GetRack() == this)) return true;
+        }
+    }
+    return false;
+}
+
+// The door opens while wanted, holds open 3 seconds after it has opened,
+// then plays back to closed.
+void TEntEquipmentStorage::UpdateDoor() {
+    TAnimationModel* model = AnimationModelOf(this);
+    TAnimationControl* door = model ? model->GetPlayingAnimation(DoorAnimationID()) : nullptr;
+    granny_control* control = door ? door->mControl : nullptr;
+    if (IsDoorWanted()) {
+        if (!control)
+            PlayAnimation(DoorAnimationID(), 2);
+        else if (GrannyGetControlSpeed(control) < 0.0f)
+            GrannySetControlSpeed(control, 1.0f);
+        return;
+    }
+    if (!control) return;
+    float clock = GrannyGetControlRawLocalClock(control);
+    if (GrannyGetControlSpeed(control) >= 0.0f) {
+        float duration = GrannyGetControlLocalDuration(control);
+        if (clock > duration + kDoorHoldSeconds) {
+            GrannySetControlRawLocalClock(control, duration);
+            GrannySetControlSpeed(control, -1.0f);
+        }
+    } else if (clock < 0.0f) {
+        StopAnimation(DoorAnimationID());
+    }
 }
 
 void TEntEquipmentStorage::Process() {
@@ -87,13 +194,32 @@ void TEntEquipmentStorage::Process() {
         // Only an active storage in its normal state counts its supply.
         if (IsActive() && GetStatus() == 0) {
             SetRegistered(true);
+            UpdateShownItems();
             UpdateDisplay();
+            // Only a model that animates has a door to open.
+            TAnimationModel* model = AnimationModelOf(this);
+            if (model && model->IsSetUpForPlaying()) UpdateDoor();
         } else {
             SetRegistered(false);
             mShownItems = mTargetShownItems = 0;
+            UpdateDisplay();
         }
     }
     TEntObject::Process();
+}
+
+void TEntEquipmentStorage::SetLighting(TLightingBase* lighting, bool force) {
+    TEntObject::SetLighting(lighting, force);
+    if (!IsActive()) return;
+    for (TEntityElementClump* model : mItemModels) model->SetLighting(lighting);
+}
+
+void TEntEquipmentStorage::FreeItemModels() {
+    for (TEntityElementClump* model : mItemModels) {
+        if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+        delete model;
+    }
+    mItemModels.clear();
 }
 
 bool TEntEquipmentStorage::Qualifies(uint32_t equipmentID, TEntCharacter* character) {
@@ -153,6 +279,7 @@ TEntEquipmentStorage* FindAnyEquipmentStorage(uint32_t equipmentID, TEntCharacte
 
 void TEntEquipmentStorage::Destroy() {
     SetRegistered(false);
+    FreeItemModels();
     TEntObject::Destroy();
 }
 

@@ -6,13 +6,17 @@
 // per kind keeps supply, items in the game and takings under way.
 //
 // Every 0.5 seconds a storage in service works out how many item models
-// it should show (as many as there is supply left, stepping one at a time);
-// the models themselves and the door animation are not drawn here.
+// it should show (as many as there is supply left, stepping one at a time),
+// shows that many at its "Pos_Dummy_Weapon_NN" dummies and opens its door
+// ("open") while a minion nearby is taking or returning equipment there.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/IDHashTable.h"
 
 #include <cstdint>
+#include <vector>
+
+class TEntityElementClump;
 
 class TEntEquipmentStorageDescription : public TEntObjectDescription {
 public:
@@ -38,8 +42,11 @@ public:
                          uint32_t entityID);
     ~TEntEquipmentStorage() override;
 
+    void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // Passes the lighting on to the item models while the storage is active.
+    void SetLighting(TLightingBase* lighting, bool force) override;
 
     const TEntEquipmentStorageDescription* GetStorageDescription() const;
     // The description ID of the equipment it supplies, 0 for none.
@@ -48,14 +55,21 @@ public:
     bool IsRegistered() const { return mRegistered; }
     int32_t GetShownItems() const { return mShownItems; }
     int32_t GetTargetShownItems() const { return mTargetShownItems; }
+    // The item models, shown or not (owned).
+    const std::vector<TEntityElementClump*>& GetItemModels() const { return mItemModels; }
     // Active, built, of the equipment, with a free reachable access slot
     // the character can use.
     bool Qualifies(uint32_t equipmentID, TEntCharacter* character);
 
 private:
     void SetRegistered(bool registered);
+    void UpdateShownItems();
     void UpdateDisplay();
+    void UpdateDoor();
+    bool IsDoorWanted();
+    void FreeItemModels();
 
+    std::vector<TEntityElementClump*> mItemModels; // owned
     bool mRegistered = false;
     float mUpdateTimer = 0.0f;
     int32_t mShownItems = 0;

@@ -1,7 +1,13 @@
 #include "DravexGame/Entities/Forest.h"
 
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/IDHashTable.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/GameAudio.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
@@ -87,6 +93,7 @@ public:
         if (std::strstr(text, "anim")) TEntForest::TreeAnimation = !TEntForest::TreeAnimation;
         if (std::strstr(text, "light")) TEntForest::TreeLighting = !TEntForest::TreeLighting;
         if (std::strstr(text, "alpha")) TEntForest::TreeAlpha = !TEntForest::TreeAlpha;
+        TEntForest::ApplyTreeSwitches();
     }
 } gTreeCommand;
 
@@ -174,17 +181,73 @@ void TEntForest::UpdateTransform() {
 }
 
 void TEntForest::RemoveTrees() {
+    for (TEntityElementClump* model : mTreeModels) {
+        if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+        delete model;
+    }
+    mTreeModels.clear();
     mTrees.clear();
     mGeneratedTileCount = -1;
 }
 
 void TEntForest::RegenerateTrees() {
-    mTrees.clear();
+    RemoveTrees();
     for (TGridTile* tile : mCoveredTiles) {
         TGeneratedTree tree;
         if (GenerateTree(tile->mCentre, tree)) mTrees.push_back(tree);
     }
+    CreateTreeModels();
     mGeneratedTileCount = int32_t(mCoveredTiles.size());
+}
+
+// Tree models cost memory: only a machine with a memory cache above 128 MB
+// makes them, unless the forest can be mined (its trees are then things
+// the player works on).
+void TEntForest::CreateTreeModels() {
+    auto* d = GetForestDescription();
+    TGameConfig* config = GetGameConfig();
+    bool roomy = config && int64_t(config->m_iMemoryCacheSize) > int64_t(128) * 1024 * 1024;
+    if (!d || !(d->mCanBeMined || roomy)) return;
+    for (const TGeneratedTree& tree : mTrees) CreateTreeModel(tree);
+}
+
+void TEntForest::CreateTreeModel(const TGeneratedTree& tree) {
+    static const uint32_t kIdle = TResource::StrToID("idle");
+    TEntityDescription* description = FindEntityDescription(uint32_t(tree.mEntry.mDescriptionID));
+    if (!description) return;
+    TEntityElementClump* model = description->LoadModel(new TEntityElementClump);
+    if (!model) return;
+    TMatrix4 transform;
+    std::memcpy(transform.m, tree.mMatrix, sizeof tree.mMatrix);
+    model->SetWorldTrans(transform);
+    model->SetUserPointer(this);
+    // The idle sway starts at a random point, so that trees do not sway as one.
+    TAnimationModel* animation = model->GetAnimationModel();
+    const TStoredAnimation* idle = animation ? animation->FindAnimation(kIdle) : nullptr;
+    if (idle && TreeAnimation) {
+        float start = float(double(TreeRandom().iRand32()) * double(idle->GetDuration()) / kTwoPow32);
+        if (TAnimationControl* control = animation->PlayAnimation(0.0f, idle, 4))
+            GrannySetControlRawLocalClock(control->mControl, start);
+    }
+    WorldLayoutPending::AddToScene(model);
+    mTreeModels.push_back(model);
+    // The tree is a source of the island's ambience (birds, leaves).
+    float scaleX = std::sqrt(tree.mMatrix[0] * tree.mMatrix[0] + tree.mMatrix[1] * tree.mMatrix[1]);
+    float scaleZ = tree.mMatrix[10];
+    TVector3 low = model->GetBoundsMin(), high = model->GetBoundsMax();
+    TVector3 position(tree.mMatrix[12], tree.mMatrix[13], tree.mMatrix[14]);
+    GetGameAudio().AddTreeEmitter(&position, uint32_t(tree.mEntry.mDescriptionID),
+                                  (high.x - low.x) * scaleX * (high.y - low.y) * scaleX, high.z * scaleZ);
+}
+
+void TEntForest::ApplyTreeSwitches() {
+    for (TEntForest* forest : GetForestInstances()) {
+        if (forest->GetEntityType() != ET_Forest) continue;
+        for (TEntityElementClump* model : forest->mTreeModels) {
+            TAnimationModel* animation = model->GetAnimationModel();
+            if (!TreeAnimation && animation) animation->StopAll();
+        }
+    }
 }
 
 void TEntForest::SetTreeGenerationSuppressed(bool suppressed) { gTreeGenerationSuppressed = suppressed; }
@@ -287,6 +350,7 @@ bool TEntForest::LoadGeneratedTrees(const char* levelName) {
         left -= sizeof head;
         TEntForest* forest = Instances().Find(uint32_t(head[0]));
         if (!forest) return fail("Trees.dat names a forest that does not exist");
+        forest->RemoveTrees();
         // The tree count must fit in what is left of the file.
         if (head[1] < 0 || uint64_t(head[1]) > left / sizeof(TGeneratedTree)) return fail("Trees.dat cut short");
         forest->mTrees.resize(size_t(head[1]));
@@ -294,6 +358,7 @@ bool TEntForest::LoadGeneratedTrees(const char* levelName) {
             std::fread(forest->mTrees.data(), sizeof(TGeneratedTree), size_t(head[1]), file) != size_t(head[1]))
             return fail("Trees.dat cut short");
         left -= uint64_t(head[1]) * sizeof(TGeneratedTree);
+        forest->CreateTreeModels();
         forest->mGeneratedTileCount = int32_t(forest->mCoveredTiles.size());
     }
     return true;

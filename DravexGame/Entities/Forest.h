@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class TEntityElementClump;
+
 // One choice of tree: description ID (-1: no tree), weight and the scale
 // range (stored as factors).
 struct TreeEntry {
@@ -75,6 +77,9 @@ public:
 
     TEntForestDescription* GetForestDescription() const;
     const std::vector<TGeneratedTree>& GetTrees() const { return mTrees; }
+    // The trees' models in the scene (owned), one per record unless the
+    // machine's memory cache is too small for them.
+    const std::vector<TEntityElementClump*>& GetTreeModels() const { return mTreeModels; }
     int32_t GetGeneratedTileCount() const { return mGeneratedTileCount; }
     // The tree of the tile whose centre is given; false for none.
     bool GenerateTree(const TVector3& centre, TGeneratedTree& tree);
@@ -93,11 +98,17 @@ public:
     // the name leaves nothing.
     static std::string GetTreeCachePath(const char* levelName);
 
-    // The "Tree" command's switches.
+    // The "Tree" command's switches, and their effect on the forests' trees
+    // (beaches' trees keep theirs).
     static bool TreeAnimation, TreeLighting, TreeAlpha;
+    static void ApplyTreeSwitches();
 
 private:
+    void CreateTreeModels();
+    void CreateTreeModel(const TGeneratedTree& tree);
+
     std::vector<TGeneratedTree> mTrees;
+    std::vector<TEntityElementClump*> mTreeModels;
     int32_t mGeneratedTileCount = -1;
 };
 

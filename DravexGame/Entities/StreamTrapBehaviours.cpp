@@ -149,14 +149,14 @@ void TWindMachineBehaviour::OnAddedToGame() {
         mGlow = new TTwoStageSprite;
         mGlow->SetHalfSize(0.5f, 0.5f);
         mGlow->SetStageImage(0, TResource::StrToID("Effect_JetEngine_Glow_A_01.tga"),
-                             TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
-        mGlow->SetStageImage(1, TResource::StrToID("Effect_JetAirFlow_A_01.tga"), TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+                             TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
+        mGlow->SetStageImage(1, TResource::StrToID("Effect_JetAirFlow_A_01.tga"), TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
         mGlow->SetPosition(mTrap->GetPosition() + TVector3(0.0f, 0.0f, 1.5f) + facing * 0.25f);
     }
     mStream = new TTwoStageSprite;
-    mStream->SetStageImage(0, TResource::StrToID("Effect_AirStream_A_01.tga"), TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    mStream->SetStageImage(0, TResource::StrToID("Effect_AirStream_A_01.tga"), TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
     mStream->SetStageImage(1, TResource::StrToID(plain ? "Effect_AirStream_D_01.tga" : "Effect_AirStream_B_01.tga"),
-                           TRectangle(0.0f, 0.0f, 1.0f, 1.0f));
+                           TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
     mStream->SetAxes(TVector3(facing.y, -facing.x, 0.0f), facing);
 }
 

@@ -333,6 +333,22 @@ TEST_F(AvatarTest, AnAnimalRestingRegainsItsScalesAndReloadsItsHome) {
     EXPECT_EQ(other->GetMode(), kAnimalResting);
 }
 
+TEST_F(AvatarTest, AWanderingAnimalHitWithNoTreeFleesAndDropsItsRunningFlagOnArrival) {
+    OpenGrid(24, 24);
+    AddDescription(181, "Animal", kFullScales);
+    auto* animal = dynamic_cast<TEntAnimal*>(Make(181, TVector3(12.5f, 12.5f, 0.0f)));
+    ASSERT_NE(animal, nullptr);
+    animal->AddToGame(nullptr);
+    animal->SetMode(kAnimalWandering);
+    animal->ClearActions(2);
+    animal->ApplyDamage(1.0f, kScaleHealth, 0, false);
+    EXPECT_EQ(animal->GetMode(), kAnimalFleeing);
+    EXPECT_NE(animal->GetMovementFlags() & kMoveRunningAway, 0u);
+    EXPECT_NE(animal->FindActionOfType(kActionMoveTo), nullptr);
+    // The run ends by clearing the flag it set, so the animal walks again.
+    EXPECT_NE(animal->FindActionOfType(kActionSetMoveFlag), nullptr);
+}
+
 TEST_F(AvatarTest, APlaythingHitByACharacterFightsBack) {
     AddDescription(182, "Plaything", kFullScales);
     auto* plaything = dynamic_cast<TEntPlaything*>(Make(182));

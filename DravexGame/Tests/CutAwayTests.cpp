@@ -8,6 +8,9 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "Middleware/TarnGraphics/Camera.h"
 
 namespace {
 
@@ -105,6 +108,47 @@ TEST_F(CutAwayTest, ResettingTheGuiFeaturesSwitchesSolidTopOff) {
     DF_SolidTop = true;
     GetGameSession()->ResetGuiFeatures();
     EXPECT_FALSE(DF_SolidTop);
+}
+
+TEST_F(CutAwayTest, TheViewLooksAtTheOutdoorsOnlyWhenTheCameraTheGroundTilesAndTheirNeighboursAreOutdoor) {
+    // A camera at a tile's centre, 20 up, looking straight down; its ray
+    // under the cursor drops from 20 above the cursor's point.
+    auto camera = [&](int x, int y, int cursorX, int cursorY) {
+        TCamera result;
+        const TVector3 eye = Tile(x, y)->mCentre + TVector3(0.0f, 0.0f, 20.0f);
+        TMatrix4 placement = TMatrix4::StaticI;
+        placement[2][0] = 0.0f, placement[2][1] = 0.0f, placement[2][2] = -1.0f;
+        placement[3][0] = eye.x, placement[3][1] = eye.y, placement[3][2] = eye.z;
+        result.SetTransform(placement);
+        // The device point (0.5, 0.5) maps through the inverse projection to
+        // the cursor's point, 20 up.
+        const TVector3 under = Tile(cursorX, cursorY)->mCentre;
+        TMatrix4 projection = TMatrix4::StaticI;
+        projection[3][0] = -under.x, projection[3][1] = -under.y, projection[3][2] = -20.0f;
+        result.SetProjection(projection);
+        return result;
+    };
+    auto outdoor = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) Tile(x, y)->mFlags |= TileFlagOutdoor;
+    };
+    outdoor(2, 2, 6, 6);
+    struct Case {
+        int eyeX, eyeY, cursorX, cursorY;
+        bool hasTiles, outdoors;
+        const char* what;
+    };
+    for (const Case& c : {Case{4, 4, 4, 4, true, true, "all outdoor"},
+                          Case{4, 4, 6, 4, true, false, "the cursor's tile borders an indoor tile"},
+                          Case{4, 4, 8, 8, true, false, "the cursor is on an indoor tile"},
+                          Case{0, 0, 4, 4, false, false, "the camera above tile index 0"}}) {
+        const TCutAwayView view = MakeCutAwayView(camera(c.eyeX, c.eyeY, c.cursorX, c.cursorY), TVector2(0.5f, 0.5f));
+        EXPECT_EQ(view.mHasGroundTiles, c.hasTiles) << c.what;
+        EXPECT_EQ(view.mLooksAtOutdoors, c.outdoors) << c.what;
+        if (c.hasTiles) {
+            EXPECT_FLOAT_EQ(view.mCameraHeight, Tile(4, 4)->mCentre.z + 20.0f) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // Entity filter criteria read from their text lines: what each passes, their
 // written forms, and lines that name no criterion.
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/BuildingBlock.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Tests/FileTestSupport.h"
@@ -17,7 +21,7 @@ protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
         AddDescription(100, "Minion", "Health=100\n");
-        AddDescription(104, "Minion");
+        AddDescription(104, "Minion", "AdvancementSchemeType=Basic\n");
         AddDescription(105, "Minion");
         AddDescription(107, "Minion");
         AddDescription(150, "Henchman");
@@ -26,6 +30,25 @@ protected:
         AddDescription(800, "SuperAgent");
         AddDescription(900, "Object");
         AddDescription(910, "Character", "Loyalty=100\nSmarts=100\n");
+        AddDescription(911, "Minion", "IsFemale=true\n");
+        AddDescription(920, "Weapon", "WeaponType=Rifle\nRange=20\n");
+        AddDescription(1501, "AgentGroup", "AgentType=Freak\n");
+        AddDescription(1502, "AgentGroup", "AgentType=PlayerControlled\n");
+        AddDescription(1503, "AgentGroup", "AgentType=Agent\n");
+    }
+    // A character holding a rifle (long range) in its hand.
+    TEntity* Armed(uint32_t descriptionID) {
+        auto* character = dynamic_cast<TEntCharacter*>(InGame(descriptionID));
+        auto* rifle = dynamic_cast<TEntItem*>(Make(920));
+        character->AddInventoryItem(rifle, 0, TEntItem::CarriedInHand);
+        return character;
+    }
+    // An agent in a new group of the description.
+    TEntAgent* Member(uint32_t groupDescription) {
+        auto* group = dynamic_cast<TEntAgentGroup*>(InGame(groupDescription));
+        auto* agent = dynamic_cast<TEntAgent*>(InGame(700));
+        group->AddMember(agent);
+        return agent;
     }
     std::unique_ptr<TEntityFilterCriterion> Read(const std::string& line) {
         TTextSource source(line + "\n");
@@ -105,19 +128,19 @@ TEST_F(EntityFilterTest, TypesDescriptionsAndMinionTypes) {
     EXPECT_FALSE(Read("MinionType=guard")->Test(minion, false)) << "type names are exact";
     EXPECT_FALSE(Read("MinionType=Guard")->Test(agent, false));
     EXPECT_TRUE(Read("MinionClass=Basic")->Test(minion, false));
+    EXPECT_FALSE(Read("MinionClass=Social")->Test(minion, false)) << "the description's class";
     EXPECT_EQ(Written("MinionClass=Basic,Social"), "MinionClass=Basic,Social");
 }
 
 TEST_F(EntityFilterTest, ArmedSexAndAlertStatus) {
-    TEntity* minion = InGame(104);
-    GetEntityTraits(minion).mLongRangeWeapon = true;
+    TEntity* minion = Armed(104);
     EXPECT_TRUE(Read("Armed=TRUE")->Test(minion, false));
     EXPECT_FALSE(Read("Armed=false")->Test(minion, false));
+    EXPECT_FALSE(Read("Armed=true")->Test(InGame(105), false)) << "empty-handed";
     EXPECT_EQ(Written("Armed=TRUE"), "Armed=true");
     auto female = Read("Sex=Female");
     EXPECT_FALSE(female->Test(minion, false));
-    GetEntityTraits(minion).mFemale = true;
-    EXPECT_TRUE(female->Test(minion, false));
+    EXPECT_TRUE(female->Test(InGame(911), false)) << "the description sets IsFemale";
     EXPECT_EQ(Written("Sex=male"), "Sex=Male");
     auto amberOrRed = Read("AlertStatus=Amber,Red");
     EXPECT_FALSE(amberOrRed->Test(minion, false));
@@ -137,20 +160,22 @@ TEST_F(EntityFilterTest, AgentsNinjasAndSuperAgents) {
     auto noNinjas = Read("NinjasAllowed=no");
     EXPECT_FALSE(noNinjas->Test(ninja, false));
     EXPECT_TRUE(noNinjas->Test(agent, false));
-    GetEntityTraits(agent).mAgentGroupType = 4; // a freak group
-    EXPECT_FALSE(Read("AgentType=Freak")->Test(agent, false));
-    EXPECT_TRUE(Read("AgentType=Conspirator")->Test(agent, false));
-    GetEntityTraits(agent).mAgentGroupType = 5;
-    EXPECT_TRUE(Read("AgentType=Conspirator")->Test(agent, false));
+    TEntAgent* freak = Member(1501);
+    EXPECT_FALSE(Read("AgentType=Freak")->Test(freak, false));
+    EXPECT_TRUE(Read("AgentType=Conspirator")->Test(freak, false));
+    EXPECT_TRUE(Read("AgentType=Conspirator")->Test(Member(1502), false));
+    EXPECT_TRUE(Read("OperationType=I")->Test(freak, false)) << "a freak group runs no operations";
     EXPECT_TRUE(Read("AgentType=Tourist")->Test(super, false));
     EXPECT_FALSE(Read("AgentType=Agent")->Test(minion, false));
     auto noSupers = Read("SuperAgentsNotAllowed");
     EXPECT_FALSE(noSupers->Test(super, false));
     EXPECT_TRUE(noSupers->Test(agent, false));
-    GetEntityTraits(agent).mAgentGroupType = 1;
-    GetEntityTraits(agent).mGroupPurposes = 0x04; // sabotage
-    EXPECT_TRUE(Read("OperationType=S A")->Test(agent, false));
-    EXPECT_FALSE(Read("OperationType=I,R")->Test(agent, false));
+    TEntAgent* saboteur = Member(1503);
+    EXPECT_TRUE(Read("AgentType=Agent")->Test(saboteur, false));
+    EXPECT_TRUE(Read("OperationType=I,R")->Test(saboteur, false)) << "a group with no purpose yet";
+    saboteur->GetGroup()->AddOperation(kPurposeSabotage);
+    EXPECT_TRUE(Read("OperationType=S A")->Test(saboteur, false));
+    EXPECT_FALSE(Read("OperationType=I,R")->Test(saboteur, false));
     GetEntityTraits(super).mSuperAgentDefeatable = true;
     EXPECT_TRUE(Read("Defeated")->Test(super, false));
     GetEntityTraits(super).mSuperAgentDefeated = true;
@@ -179,14 +204,37 @@ TEST_F(EntityFilterTest, PriorityMinionTypePrefersTheFirstTypePresent) {
 }
 
 TEST_F(EntityFilterTest, WeaponAndIslandTypes) {
-    TEntity* minion = InGame(104);
-    GetEntityTraits(minion).mCarriedWeaponTypes = {1};
+    TEntity* minion = Armed(104);
     EXPECT_TRUE(Read("WeaponType=rifle")->Test(minion, false));
     EXPECT_FALSE(Read("WeaponType=Pistol")->Test(minion, false));
     WorldLayoutPending::SetSkin(1);
     EXPECT_TRUE(Read("IslandType=Desert")->Test(minion, false));
     EXPECT_FALSE(Read("IslandType=Moon")->Test(minion, false));
     WorldLayoutPending::SetSkin(0);
+}
+
+TEST_F(EntityFilterTest, TheDebugArcWalksItsSegmentsAboutTheAxisAndTheCircleCloses) {
+    THWLine::ClearDrawnLines();
+    const TVector3 centre(5.0f, 5.0f, 0.0f), up(0.0f, 0.0f, 1.0f), radius(1.0f, 0.0f, 0.0f);
+    DrawDebugCircle(centre, up, radius, 4, TPackColour(0xFF00FF00u));
+    const std::vector<THWLine::TRecord> circle = THWLine::GetDrawnLines();
+    ASSERT_EQ(circle.size(), 4u);
+    EXPECT_FLOAT_EQ(circle[0].mFrom.x, 6.0f);
+    for (size_t i = 0; i < circle.size(); ++i) {
+        EXPECT_NEAR(TVector3::GetDistSq2d(circle[i].mTo, centre), 1.0f, 1e-4f) << i;
+        EXPECT_NEAR(circle[i].mTo.z, 0.0f, 1e-5f) << "turned about z";
+        if (i > 0) {
+            EXPECT_EQ(circle[i].mFrom, circle[i - 1].mTo) << "joined";
+        }
+    }
+    EXPECT_NEAR(circle[3].mTo.x, 6.0f, 1e-4f) << "back at the start";
+    EXPECT_NEAR(circle[3].mTo.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(circle[1].mTo.x, 4.0f, 1e-4f) << "half way round after two of four";
+    THWLine::ClearDrawnLines();
+    DrawDebugArc(centre, up, radius, float(M_PI), 2, TPackColour(0xFFFFFFFFu));
+    ASSERT_EQ(THWLine::GetDrawnLines().size(), 2u);
+    EXPECT_NEAR(THWLine::GetDrawnLines()[1].mTo.x, 4.0f, 1e-4f);
+    THWLine::ClearDrawnLines();
 }
 
 TEST_F(EntityFilterTest, ListsPassWhenEveryCriterionPassesAndUnknownLinesAreReported) {

@@ -4,6 +4,10 @@
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Characters/WeaponRackActions.h"
+#include "Middleware/Granny/GrannyControls.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "TarnBase/Resources/Resource.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
@@ -88,6 +92,64 @@ namespace {
 // The locker's extinguisher model stands in the scene at the locker's hotspot
 // while the extinguisher is inside, leaves it while the extinguisher is out,
 // and goes with the locker.
+TEST_F(EquipmentStorageTest, TheShownItemModelsStandAtTheirDummiesAndTheDoorOpensForATakerThenCloses) {
+    OpenGrid(16, 16);
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        if (std::string(name) == "rack.gr2") text += "Animation=open,1\n";
+        return true;
+    });
+    AddDescription(kRifle, "Item", "ObjName=Rifle\nFilename=rifle.gr2\n---\n---\nItemType=Weapon\n");
+    std::string dummies;
+    for (int i = 1; i <= 3; ++i)
+        dummies += "Hotspot\nHotspotName=Pos_Dummy_Weapon_0" + std::to_string(i) +
+                   "\nHotspotPosition=" + std::to_string(i) + ",0,1\n";
+    AddDescription(14242, "EquipmentStorage",
+                   "ObjName=Rack\nFilename=rack.gr2\n" + dummies +
+                       "---\nHealth=10\n---\n---\n---\nNumItemsDisplayed=3\nNumItemsSupported=4\n"
+                       "EquipmentID=14241\n");
+    auto* rack = dynamic_cast<TEntEquipmentStorage*>(Make(14242, TVector3(4.5f, 4.5f, 0.0f)));
+    rack->AddToGame(mPlayer);
+    TElementClump::SetModelSource(nullptr);
+    const std::vector<TEntityElementClump*> models = rack->GetItemModels();
+    ASSERT_EQ(models.size(), 3u);
+    auto inScene = [&] {
+        std::vector<bool> shown;
+        for (TEntityElementClump* model : models) shown.push_back(WorldLayoutPending::IsInScene(model));
+        return shown;
+    };
+    EXPECT_EQ(inScene(), (std::vector<bool>{false, false, false})) << "none shown before the first update";
+    Run({rack}, 0.25);
+    EXPECT_EQ(inScene(), (std::vector<bool>{true, false, false}));
+    EXPECT_FLOAT_EQ(models[0]->GetWorldTrans().m[12], 5.5f) << "at Pos_Dummy_Weapon_01";
+    EXPECT_FLOAT_EQ(models[0]->GetWorldTrans().m[14], 1.0f);
+    Run({rack}, 1.0);
+    EXPECT_EQ(inScene(), (std::vector<bool>{true, true, true}));
+    TEquipmentSupply::Find(kRifle).mInGame = 4;
+    Run({rack}, 0.5);
+    EXPECT_EQ(inScene(), (std::vector<bool>{true, true, false})) << "one step at a time";
+
+    // A minion nearby with a taking queued for this rack opens the door.
+    AddMinionDescription(100, "Basic");
+    TEntMinion* minion = AddMinion(100, mPlayer, TVector3(6.5f, 4.5f, 0.0f));
+    minion->QueueAction(new TCEntityActionGetWeaponFromRack(rack), 0);
+    GetWorldGrid().AddEntityToBuckets(minion);
+    Run({rack}, 0.5);
+    const uint32_t open = TResource::StrToID("open");
+    TAnimationControl* door = rack->GetClump()->GetAnimationModel()->GetPlayingAnimation(open);
+    ASSERT_NE(door, nullptr);
+    minion->ClearActions(2);
+    Run({rack}, 2.0);
+    EXPECT_GT(GrannyGetControlSpeed(door->mControl), 0.0f) << "held open 3 s after opening";
+    Run({rack}, 2.5);
+    EXPECT_LT(GrannyGetControlSpeed(door->mControl), 0.0f) << "closing";
+    Run({rack}, 1.5);
+    EXPECT_FALSE(rack->IsAnimationPlaying(open)) << "closed and stopped";
+
+    rack->Destroy();
+    EXPECT_TRUE(rack->GetItemModels().empty());
+}
+
 TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhileItIsInside) {
     TElementClump::SetModelSource([](const char*, std::string& text) {
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";

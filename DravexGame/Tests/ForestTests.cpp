@@ -5,6 +5,10 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/World3D.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Win32/windows.h"
@@ -119,6 +123,42 @@ TEST_F(ForestTest, TheSameTileAlwaysGrowsTheSameTreeOnTheGround) {
     mForestDescription->mTreeEntries[0].clear();
     mForestDescription->mTotalWeight[0] = 0.0f;
     EXPECT_FALSE(forest->GenerateTree(centre, first));
+}
+
+TEST_F(ForestTest, AMinableForestsTreesStandInTheSceneAsSwayingModelsUntilItGoes) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) == "ground.gr2")
+            text = "Bounds=-20,-20,-1,20,20,0.5\nMesh=a\n";
+        else
+            text = "Bounds=-1,-1,0,1,1,4\nMesh=t\nAnimation=idle,2\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Palm\nFilename=palm.gr2\n", "16000_Palm.desc");
+    TEntForest* plain = Forest(0, 2);
+    EXPECT_TRUE(plain->GetTreeModels().empty()) << "no models on a small memory cache unless minable";
+    mForestDescription->mCanBeMined = true;
+    TEntForest* mined = Forest(3, 7);
+    size_t palms = 0;
+    for (const TGeneratedTree& tree : mined->GetTrees()) palms += tree.mEntry.mDescriptionID == 16000;
+    ASSERT_GT(palms, 0u);
+    ASSERT_EQ(mined->GetTreeModels().size(), palms) << "one model per tree that has a description";
+    size_t index = 0;
+    for (const TGeneratedTree& tree : mined->GetTrees()) {
+        if (tree.mEntry.mDescriptionID != 16000) continue;
+        TEntityElementClump* model = mined->GetTreeModels()[index++];
+        EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+        EXPECT_EQ(std::memcmp(model->GetWorldTrans().m, tree.mMatrix, sizeof tree.mMatrix), 0);
+        ASSERT_NE(model->GetAnimationModel(), nullptr);
+        EXPECT_TRUE(model->GetAnimationModel()->IsPlaying(TResource::StrToID("idle")));
+    }
+    TEntForest::TreeAnimation = false;
+    TEntForest::ApplyTreeSwitches();
+    TEntForest::TreeAnimation = true;
+    EXPECT_FALSE(mined->GetTreeModels()[0]->GetAnimationModel()->IsPlaying(TResource::StrToID("idle")));
+
+    size_t before = WorldLayoutPending::GetSceneWorld().GetClumps().size();
+    mined->Destroy(); // the forest itself may go with it
+    EXPECT_EQ(WorldLayoutPending::GetSceneWorld().GetClumps().size(), before - palms - 1) << "its trees and its ground";
 }
 
 TEST_F(ForestTest, TheCacheHoldsEveryForestAndIsRejectedForAnotherCount) {

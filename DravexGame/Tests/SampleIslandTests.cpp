@@ -42,6 +42,7 @@
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -1098,7 +1099,8 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheG
     std::vector<int32_t> statuses{transportOf()->GetStatus()};
     std::map<uint32_t, int> outAt; // frame at which each agent got out
     bool savedMidArrival = false;
-    TRecordingSound sound; // hears the boat come, wait and go
+    bool wakeBoat = false, wakeSeen = false; // the sample's boat draws its wake
+    TRecordingSound sound;                   // hears the boat come, wait and go
     SetGameAudioSound(&sound);
     for (int frame = 0; frame < 900 && !(statuses.size() > 1 && statuses.back() == 0); ++frame) {
         Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30.0));
@@ -1108,6 +1110,10 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheG
         ProcessEntities();
         TArrivalTransport* transport = transportOf();
         if (transport->GetStatus() != statuses.back()) statuses.push_back(transport->GetStatus());
+        if (TEntVehicle* boat = transport->GetVehicle()) {
+            wakeBoat = wakeBoat || boat->GetDescription()->GetDescriptionID() == TEntVehicle::kWakeDescriptionID;
+            if (boat->GetWake()) wakeSeen = wakeSeen || boat->GetWakeOpacity() > 0.0f;
+        }
         for (TEntCharacter* out : transport->GetDisembarkers()) outAt.emplace(out->GetEntityID(), frame);
         if (!savedMidArrival && transport->GetPassengers().size() == 1) {
             savedMidArrival = true;
@@ -1123,6 +1129,8 @@ TEST_F(SampleIslandTest, TheAgentsComeByBoatGetOutThreeSecondsApartAndRejoinTheG
     Win32ThawPerformanceCounter();
     SetGameAudioSound(nullptr);
     EXPECT_EQ(statuses, (std::vector<int32_t>{0, 1, 2, 5, 3, 4, 0}));
+    EXPECT_TRUE(wakeBoat) << "the landing sends the boat that draws a wake";
+    EXPECT_TRUE(wakeSeen);
     const uint32_t surf = TResource::StrToID("Ambient-Island-Surf"), gulls = TResource::StrToID("Ambient-Island-Gulls");
     std::vector<uint32_t> boat;
     for (uint32_t id : sound.mPlayed)

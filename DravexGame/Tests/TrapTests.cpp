@@ -267,6 +267,11 @@ TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {
     auto* wind = static_cast<TWindMachineBehaviour*>(machine->GetBehaviour());
     ASSERT_NE(wind->GetGlowSprite(), nullptr);
     EXPECT_EQ(wind->GetStreamSprite()->GetStageTextureID(1), TResource::StrToID("Effect_AirStream_B_01.tga"));
+    for (int stage : {0, 1}) {
+        // Each stage shows its whole picture.
+        EXPECT_EQ(wind->GetStreamSprite()->GetStageUVRect(stage).GetSize(), TVector2(1.0f, 1.0f)) << stage;
+        EXPECT_EQ(wind->GetGlowSprite()->GetStageUVRect(stage).GetSize(), TVector2(1.0f, 1.0f)) << stage;
+    }
     EXPECT_FALSE(wind->GetStreamSprite()->IsInWorld());
     Fire(machine);
     for (int i = 0; i < 90 && machine->GetTrapPhase() != TrapPhaseAttack; ++i) {
