@@ -1,9 +1,11 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -22,7 +24,11 @@ TEntityStatsRequest g_StatsRequest;
 
 } // namespace
 
-TGameGuiController::~TGameGuiController() { DestroyInGameParts(); }
+TGameGuiController::~TGameGuiController() {
+    DeleteTransientDialogs();
+    DestroyContextDialogs();
+    DestroyInGameParts();
+}
 
 void TGameGuiController::CreateInGameParts() {
     if (mGlossary) return;
@@ -85,7 +91,11 @@ void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
 
 void TGameGuiController::CloseInterface(bool endOfGame) {
     ResetInGameInterface();
-    if (endOfGame) DestroyInGameParts();
+    if (endOfGame) {
+        DeleteTransientDialogs();
+        DestroyContextDialogs();
+        DestroyInGameParts();
+    }
     TWorldGuiController::CloseInterface(endOfGame);
 }
 
