@@ -2,6 +2,7 @@
 
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
@@ -25,6 +26,7 @@ TEntityStatsRequest g_StatsRequest;
 } // namespace
 
 TGameGuiController::~TGameGuiController() {
+    CloseAllTutorialPopUps();
     DeleteTransientDialogs();
     DestroyContextDialogs();
     DestroyInGameParts();
