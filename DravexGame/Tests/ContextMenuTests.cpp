@@ -160,6 +160,23 @@ TEST_F(ContextMenuTest, ATagWithoutWorkersPassesTheSearchOnAndAFinishedTagCloses
     tag->Release();
 }
 
+TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {
+    MakeGrid(4, 1);
+    auto* walker = new TTestWalker(Tile(1, 0)->mCentre, NewEntityID());
+    walker->AddToGame(Player());
+    Request(UserCharacterContextMenu, walker);
+    TCharacterContextMenuState& state = GetCharacterContextMenuState();
+    ASSERT_EQ(mController.GetUIState(-1), &state);
+    EXPECT_FALSE(GetContextDialogs()->mCharacter->IsHidden());
+    state.Update();
+    EXPECT_EQ(mController.GetUIState(-1), &state) << "in the game, on no depot: it stays";
+    walker->Destroy();
+    state.Update();
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(state.GetCharacter(), nullptr);
+    EXPECT_TRUE(GetContextDialogs()->mCharacter->IsHidden());
+}
+
 TEST_F(ContextMenuTest, CentringMovesOnlyTheMenuOnTop) {
     MakeGrid(4, 1);
     TEntRoom* room = MakeRoom(0, 1, 0, 0);
