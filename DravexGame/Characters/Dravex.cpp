@@ -22,7 +22,7 @@
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -543,7 +543,8 @@ bool TEntDravex::Evacuate() {
     bool near = distanceSq < 64.0f, at = distanceSq < 0.0001f;
     if (!mConfirmedTransfer && near) {
         EvacuationCommand().Fill(GetEntityID(), depot->GetEntityID());
-        ShowGenericYesNoBox("GUI_CONFIRM_DRAVEX_EVACUATION", &EvacuationCommand(), 0, 0, 1, "MB_TITLE", "");
+        ShowGenericYesNoBox(TResource::StrToID("GUI_CONFIRM_DRAVEX_EVACUATION"), &EvacuationCommand(), nullptr, nullptr,
+                            true, TResource::StrToID("MB_TITLE"), "");
         // Forgets the depot, so that No ends the evacuation.
         ClearActions(0);
         mIdealPosition = mPosition;

@@ -1,9 +1,12 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -22,7 +25,12 @@ TEntityStatsRequest g_StatsRequest;
 
 } // namespace
 
-TGameGuiController::~TGameGuiController() { DestroyInGameParts(); }
+TGameGuiController::~TGameGuiController() {
+    CloseAllTutorialPopUps();
+    DeleteTransientDialogs();
+    DestroyContextDialogs();
+    DestroyInGameParts();
+}
 
 void TGameGuiController::CreateInGameParts() {
     if (mGlossary) return;
@@ -85,7 +93,11 @@ void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
 
 void TGameGuiController::CloseInterface(bool endOfGame) {
     ResetInGameInterface();
-    if (endOfGame) DestroyInGameParts();
+    if (endOfGame) {
+        DeleteTransientDialogs();
+        DestroyContextDialogs();
+        DestroyInGameParts();
+    }
     TWorldGuiController::CloseInterface(endOfGame);
 }
 

@@ -2,6 +2,8 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -86,8 +88,12 @@ bool HasEntityStatistics(TEntity* entity) {
 
 void RequestEntityStats(TWorldGuiController* controller, TEntityStatsRequest* request) {
     if (!request || !request->mEntity || !HasEntityStatistics(request->mEntity)) return;
-    InteractionPending::HandStateData(UserEntityStats, request);
-    ToggleState(controller, InteractionPending::GetStateForUserType(UserEntityStats));
+    TEntityStatsState& state = GetEntityStatsState();
+    if (!state.IsTopState()) {
+        state.SetFlags(request->mFlags & TEntityStatsState::FlagFollow);
+        state.SetEntity(request->mEntity, (request->mFlags & TEntityStatsState::FlagShowPanels) != 0);
+    }
+    ToggleState(controller, &state);
 }
 
 } // namespace
@@ -108,13 +114,13 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserResearch:
     case UserEmpireStats:
     case UserMinionManagement: ToggleState(controller, InteractionPending::GetStateForUserType(type)); return false;
-    case UserChooseRoomType:
-    case UserEditRoom:
-    case UserInfo:
     case UserRoomContextMenu:
     case UserObjectContextMenu:
     case UserCharacterContextMenu:
-    case UserTagContextMenu:
+    case UserTagContextMenu: ToggleState(controller, TakeContextMenuRequest(type, user->GetUserData())); return false;
+    case UserChooseRoomType:
+    case UserEditRoom:
+    case UserInfo:
         InteractionPending::HandStateData(type, user->GetUserData());
         ToggleState(controller, InteractionPending::GetStateForUserType(type));
         return false;

@@ -14,7 +14,10 @@
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/YesNoBoxPending.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/World/EntScenery.h"
@@ -246,23 +249,48 @@ TEST_F(AvatarClickTest, ARememberedClickRunsOnceWhenTheAvatarIsFree) {
     EXPECT_EQ(saved.find("QueuedDirectControlOrder"), std::string::npos) << "it runs only once";
 }
 
+// A game GUI controller for the avatar's questions: the yes/no boxes it
+// shows are answered by clicking their buttons.
+class TQuestionGui {
+public:
+    TQuestionGui() { SetGameGuiController(&mController); }
+    ~TQuestionGui() {
+        DeleteTransientDialogs();
+        mController.TGuiController::Update();
+        SetGameGuiController(nullptr);
+    }
+    int Open() const { return int(GetTransientDialogs().size()); }
+    // Clicks Yes or No of the open box; false when none is open.
+    bool Answer(bool yes) {
+        if (GetTransientDialogs().empty()) return false;
+        auto* box = dynamic_cast<TGenericYesNoBox*>(GetTransientDialogs().back());
+        if (!box) return false;
+        TGuiButtonClickMessage click(yes ? &box->GetYesButton() : &box->GetNoButton());
+        box->EventHandler(&click);
+        mController.TGuiController::Update();
+        return true;
+    }
+
+private:
+    TGameGuiController mController;
+};
+
 TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {
     TEntDravex* avatar = AddAvatar();
     AddDescription(170, "Depot");
     TEntity* depot = Make(170, TVector3(5.0f, 1.0f, 0.0f));
-    ResetYesNoBox();
+    TQuestionGui gui;
 
     avatar->SetTransferDepot(depot);
     avatar->Process();
-    ASSERT_EQ(GetYesNoQuestions().size(), 1u);
-    EXPECT_EQ(GetYesNoQuestions()[0], "GUI_CONFIRM_DRAVEX_EVACUATION");
+    ASSERT_EQ(gui.Open(), 1);
     EXPECT_EQ(avatar->GetTransferDepot(), nullptr) << "No leaves it forgotten";
-    EXPECT_TRUE(AnswerYesNoBox(false));
+    EXPECT_TRUE(gui.Answer(false));
     EXPECT_FALSE(avatar->IsTransferConfirmed());
 
     avatar->SetTransferDepot(depot);
     avatar->Process();
-    EXPECT_TRUE(AnswerYesNoBox(true));
+    EXPECT_TRUE(gui.Answer(true));
     EXPECT_TRUE(avatar->IsTransferConfirmed());
     EXPECT_EQ(avatar->GetTransferDepot(), depot);
     // It goes in once the wait of its idle frame is over.
@@ -274,7 +302,6 @@ TEST_F(AvatarTest, NearItsDepotTheAvatarAsksBeforeLeaving) {
     depot->Destroy();
     EXPECT_EQ(avatar->GetTransferDepot(), nullptr);
     avatar->ClearActions(0);
-    ResetYesNoBox();
 }
 
 // --- Test dummy, animal, plaything ---
@@ -817,13 +844,13 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     TEntDepot* depot = AddDepot(At(5, 2), "Hotspot\nHotspotName=pos_dummy_spawn\nHotspotPosition=0,10,0\n");
     const TVector3 service = depot->GetInsidePoint();
     ASSERT_EQ(service.y, At(5, 7).y);
-    ResetYesNoBox();
+    TQuestionGui gui;
 
     // Close to the depot's origin but 12 from its service point.
     TEntDravex* avatar = AddAvatar(At(5, 1));
     avatar->SetTransferDepot(depot);
     avatar->Process();
-    EXPECT_TRUE(GetYesNoQuestions().empty()) << "not near yet";
+    EXPECT_EQ(gui.Open(), 0) << "not near yet";
     auto* move = Action<TCEntityActionMoveTo>(avatar, kActionMoveTo);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetTarget().y, depot->GetEntryPoint().y) << "to the approach point";
@@ -832,8 +859,8 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     avatar->SetTransferDepot(depot);
     avatar->SetPosition(At(5, 5)); // 4 from the service point
     avatar->Process();
-    ASSERT_EQ(GetYesNoQuestions().size(), 1u);
-    EXPECT_TRUE(AnswerYesNoBox(true));
+    ASSERT_EQ(gui.Open(), 1);
+    EXPECT_TRUE(gui.Answer(true));
     EXPECT_EQ(GetIslandTransfer().mDepartures, 0);
 
     // Standing at the service point, the transfer departs and nothing else
@@ -845,7 +872,6 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     EXPECT_EQ(GetIslandTransfer().mDepartures, 1);
     EXPECT_FALSE(avatar->HasActions());
     avatar->ClearActions(0);
-    ResetYesNoBox();
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/GUI/CameraView.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
+#include "TarnBase/General/NameHash.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -194,8 +196,8 @@ TEST_F(GameGuiControllerTest, ToggleAboveDefaultPopsDownFirstAndClosesWhenOnTop)
 }
 
 TEST_F(GameGuiControllerTest, EntityStatisticsRequests) {
-    InteractionPending::SetStateForUserType(UserEntityStats, &stats);
     mController.PushUIState(&GetDefaultUIState(), -1);
+    TEntityStatsState& statsState = GetEntityStatsState();
     TKindDescription itemKind(ET_Item), effectKind(ET_Entity);
     auto* item = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &itemKind, NewEntityID());
     auto* effect = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &effectKind, NewEntityID());
@@ -207,15 +209,19 @@ TEST_F(GameGuiControllerTest, EntityStatisticsRequests) {
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
 
     mController.PostEntityStatsRequest(item, true, false);
-    EXPECT_EQ(mController.GetUIState(-1), &stats);
-    ASSERT_FALSE(InteractionPending::GetHandedData().empty());
-    auto* request = static_cast<TEntityStatsRequest*>(InteractionPending::GetHandedData().back().Data);
-    EXPECT_EQ(request->mEntity, item);
-    EXPECT_EQ(request->mFlags, 1u);
+    EXPECT_EQ(mController.GetUIState(-1), &statsState);
+    EXPECT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("EntityStats"));
+    EXPECT_EQ(statsState.GetEntity(), item);
+    EXPECT_EQ(statsState.GetFlags(), 1u) << "followed, no panels";
+    const int32_t shown = item->GetRefCount();
+    statsState.SetEntity(item, false);
+    EXPECT_EQ(item->GetRefCount(), shown) << "the same entity again keeps the count";
     // A second request closes the screen, whatever entity it names.
     auto* other = new TEntity(TVector3(0, 0, 0), kIdentityOrientation, &itemKind, NewEntityID());
     mController.PostEntityStatsRequest(other, false, true);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    EXPECT_EQ(statsState.GetEntity(), nullptr);
+    EXPECT_EQ(item->GetRefCount(), shown - 1) << "let go on leaving";
     item->Release();
     other->Release();
     effect->Release();

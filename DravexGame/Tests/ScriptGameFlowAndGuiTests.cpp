@@ -9,7 +9,12 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnGUI/Controls/Dialog.h"
@@ -161,6 +166,10 @@ protected:
     void TearDown() override {
         // Switching the cursor off ends its action and deletes its targets.
         GetTutorialCursor().SetActive(mController, false);
+        CloseAllTutorialPopUps();
+        DeleteTransientDialogs();
+        DestroyContextDialogs();
+        mController.TGuiController::Update(); // closed boxes go
         mController.PopToUIState(nullptr);
         SetGameGuiController(nullptr);
         mRunner.Stop();
@@ -386,15 +395,16 @@ TEST_F(GameFlowAndGuiEffectsTest, EnableAndDisableKeepEachControlOnceOnOneListAn
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, HighlightingTwiceTakesTheHighlightAwayAndCentresAContextMenu) {
-    TScriptGui& gui = GetScriptGui();
-    gui.mTopUIState = "ObjectContextMenu";
-    gui.mTopPanelSize = TVector2(200.0f, 100.0f);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIState(&GetObjectContextMenuState(), -1);
+    TContextDialog* menu = GetContextDialogs()->mObject;
+    menu->SetSize(TVector2(200.0f, 100.0f));
     EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
     TScriptGuiHighlight* highlight = FindGuiHighlight(ID("HUD"), ID("BuildButton"));
     ASSERT_NE(highlight, nullptr);
     EXPECT_TRUE(highlight->mIndicateClick);
-    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.x, 412.0f);
-    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.y, 334.0f);
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 412.0f);
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().y, 334.0f);
 
     EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
     EXPECT_EQ(FindGuiHighlight(ID("HUD"), ID("BuildButton")), nullptr);
@@ -403,11 +413,11 @@ TEST_F(GameFlowAndGuiEffectsTest, HighlightingTwiceTakesTheHighlightAwayAndCentr
     ASSERT_NE(highlight, nullptr) << "a third call highlights again";
     EXPECT_FALSE(highlight->mIndicateClick);
 
-    gui.mTopUIState = "Default";
-    gui.mTopPanelPosition = TVector2(1.0f, 2.0f);
+    mController.PopUIState();
+    menu->SetControlTrans(TVector2(1.0f, 2.0f), true);
     Run("Highlight", {-3}, {Control("HUD", "MapButton")});
     EXPECT_FALSE(FindGuiHighlight(ID("HUD"), ID("MapButton"))->mIndicateClick) << "only a value above 0 indicates";
-    EXPECT_FLOAT_EQ(gui.mTopPanelPosition.x, 1.0f) << "only the context menus are centred";
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 1.0f) << "only the context menus are centred";
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, CursorMovesClicksAndDragsGoToGroundPointsOrTheEntity) {
@@ -448,7 +458,6 @@ TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTh
     EXPECT_FALSE(GetGameSession()->GetGuiFeature(0));
 
     TScriptGui& gui = GetScriptGui();
-    gui.mTopUIState = "CharacterContextMenu";
     Run("PopUp", {ID("TIP")}, {Build()});
     TLog log;
     TLoggingState over(&log);
@@ -459,36 +468,35 @@ TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTh
     EXPECT_TRUE(mController.IsDefaultStateOnTop()) << "the real stack went back to Default";
     EXPECT_EQ(log, TLog{"Exit 0"});
     EXPECT_TRUE(GetTutorialCursor().IsActive()) << "not the end of a game: the cursor stays";
-    EXPECT_EQ(gui.mTopUIState, "Default");
     EXPECT_EQ(gui.mInterfaceResets, 1);
-    EXPECT_TRUE(gui.mPopUps.empty()) << "the pop-ups close with the interface state";
+    EXPECT_TRUE(GetTutorialPopUps().empty()) << "the pop-ups close with the interface state";
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, TheDialogTypePlacesTheScriptedBoxAndDecidesItsModalFocus) {
-    TScriptGui& gui = GetScriptGui();
-    gui.mBoxSize = TVector2(300.0f, 120.0f);
     struct TCase {
         int32_t mType;
         bool mModal;
-        TVector2 mAlignment, mPosition;
+        TVector2 mOrigin;
+        float mWidths, mHeights; // the position in box widths and heights
     };
     const TCase cases[] = {
-        {0, true, {0.5f, 0.5f}, {-150.0f, -60.0f}}, {1, false, {0.5f, 0.5f}, {-150.0f, -60.0f}},
-        {2, true, {1.0f, 0.0f}, {-300.0f, 0.0f}},   {4, true, {0.0f, 0.0f}, {0.0f, 0.0f}},
-        {7, false, {1.0f, 0.0f}, {-300.0f, 0.0f}}, // the top right wins over the top left
+        {0, true, {0.5f, 0.5f}, -0.5f, -0.5f}, {1, false, {0.5f, 0.5f}, -0.5f, -0.5f},
+        {2, true, {1.0f, 0.0f}, -1.0f, 0.0f},  {4, true, {0.0f, 0.0f}, 0.0f, 0.0f},
+        {6, true, {1.0f, 0.0f}, -1.0f, 0.0f},  {7, false, {1.0f, 0.0f}, -1.0f, 0.0f},
     };
     for (const TCase& c : cases) {
         ASSERT_EQ(Run("Summon", {ID("MSG"), ID("YES"), ID("NO"), ID("CANCEL"), c.mType, ID("TITLE")}), kEffectDone);
-        const TScriptedMessageBox& box = gui.mBox;
-        EXPECT_EQ(box.mModal, c.mModal) << c.mType;
-        EXPECT_FLOAT_EQ(box.mAlignment.x, c.mAlignment.x) << c.mType;
-        EXPECT_FLOAT_EQ(box.mAlignment.y, c.mAlignment.y) << c.mType;
-        EXPECT_FLOAT_EQ(box.mPosition.x, c.mPosition.x) << c.mType;
-        EXPECT_FLOAT_EQ(box.mPosition.y, c.mPosition.y) << c.mType;
-        EXPECT_EQ(box.mMessage, ID("MSG"));
-        EXPECT_EQ(box.mTitle, ID("TITLE")) << "the title is parameter 5, the type 4";
+        TGenericYesNoBox* box = GetTutorialBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetLayout(), TControl::TText("TutorialBox.csb"));
+        EXPECT_EQ(mController.GetModalFocus() == box, c.mModal) << c.mType;
+        EXPECT_EQ(box->GetOriginInParent(), c.mOrigin) << c.mType;
+        const TVector2 size = box->GetSize();
+        EXPECT_FLOAT_EQ(box->GetControlTrans2D().x, c.mWidths * size.x) << c.mType;
+        EXPECT_FLOAT_EQ(box->GetControlTrans2D().y, c.mHeights * size.y) << c.mType;
         EXPECT_EQ(Run("Dismiss"), kEffectDone);
-        EXPECT_FALSE(IsScriptedMessageBoxOpen());
+        EXPECT_FALSE(IsTutorialBoxOpen());
+        EXPECT_EQ(mController.GetModalFocus(), nullptr) << "closing gives the focus back";
     }
 }
 
@@ -497,26 +505,32 @@ TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlight
     const int32_t none = ID("MB_NONE");
     EXPECT_EQ(Run("Dismiss"), kEffectDone) << "nothing open";
     ASSERT_EQ(Run("Summon", {ID("MSG"), ID("OK"), none, none, 0, 0}), kEffectDone);
-    EXPECT_TRUE(gui.mBox.mShown[0]);
-    EXPECT_FALSE(gui.mBox.mShown[1]);
-    EXPECT_FALSE(gui.mBox.mShown[2]);
+    TGenericYesNoBox* box = GetTutorialBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->GetYesButton().GetEnabled());
+    EXPECT_FALSE(box->GetNoButton().GetEnabled());
+    EXPECT_FALSE(box->GetCancelButton().GetEnabled());
     ASSERT_EQ(gui.mHighlights.size(), 1u);
     EXPECT_TRUE(gui.mHighlights[0].mIndicateClick);
-    // Only a shown button can be pressed; its event reaches the scripts.
-    GetATNManager()->ClearEvents();
-    EXPECT_FALSE(PressScriptedMessageBoxButton(1));
-    EXPECT_TRUE(PressScriptedMessageBoxButton(0));
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_MB_YES"});
 
     EXPECT_EQ(Run("Summon", {ID("OTHER"), ID("OK"), none, none, 0, 0}), kEffectRefused);
-    EXPECT_EQ(gui.mBoxesShown, 1);
-    EXPECT_EQ(gui.mBox.mMessage, ID("MSG"));
+    EXPECT_EQ(GetTutorialBox(), box);
 
-    EXPECT_EQ(Run("Dismiss"), kEffectDone);
+    // Yes posts its event for the scripts, closes the box and ends the
+    // highlight.
+    GetATNManager()->ClearEvents();
+    TGuiButtonClickMessage click(&box->GetYesButton());
+    EXPECT_FALSE(box->EventHandler(&click)) << "consumed";
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_MB_YES"});
+    EXPECT_FALSE(IsTutorialBoxOpen());
+    EXPECT_TRUE(box->IsMarkedForDeletion());
     EXPECT_TRUE(gui.mHighlights[0].mFinished);
+    mController.TGuiController::Update(); // the box goes with its parent's update
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
+
     ASSERT_EQ(Run("Summon", {ID("OTHER"), none, ID("NO"), none, 0, 0}), kEffectDone);
-    EXPECT_EQ(gui.mBoxesShown, 2);
     EXPECT_EQ(gui.mHighlights.size(), 1u) << "no Yes button, no highlight";
+    EXPECT_EQ(Run("Dismiss"), kEffectDone);
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOfferedOutsideTheTutorials) {
@@ -552,18 +566,15 @@ TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOffere
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, APopUpPointsAtAnOpenControlAndAnEmptyControlThrows) {
-    TScriptGui& gui = GetScriptGui();
     EXPECT_EQ(RunForMessage("PopUp", {ID("TIP")}, {nullptr}), "resource Control not found");
     EXPECT_EQ(Run("PopUp", {ID("TIP")}, {Control("Closed", "BuildButton")}), kEffectDone);
-    EXPECT_TRUE(gui.mPopUps.empty());
+    EXPECT_TRUE(GetTutorialPopUps().empty());
     EXPECT_EQ(Run("PopUp", {ID("TIP")}, {Build()}), kEffectDone);
     EXPECT_EQ(Run("PopUp", {ID("TIP2")}, {Control("HUD", "MapButton")}), kEffectDone);
-    ASSERT_EQ(gui.mPopUps.size(), 2u);
-    EXPECT_EQ(gui.mPopUps[0].mControl, &mButton);
-    EXPECT_EQ(gui.mPopUps[0].mMessage, ID("TIP"));
-    EXPECT_STREQ(gui.mPopUps[0].mSettings, "TutorialPopUp.csb");
+    ASSERT_EQ(GetTutorialPopUps().size(), 2u);
+    EXPECT_EQ(GetTutorialPopUps()[0]->GetParent(), &mController);
     EXPECT_EQ(Run("RemovePopUps"), kEffectDone);
-    EXPECT_TRUE(gui.mPopUps.empty());
+    EXPECT_TRUE(GetTutorialPopUps().empty());
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -228,7 +230,6 @@ ATN_EFFECT(TATNEffectGUIReturnToDefaultState) {
     }
     // The stand-ins of the screens' states still to come go back with it.
     PopToUIState("Default");
-    GetScriptGui().mTopUIState = "Default";
     return kEffectDone;
 }
 
@@ -240,14 +241,14 @@ ATN_EFFECT(TATNEffectGUISummonDialog) {
     const int32_t cancel = call.ReadParameter(3, "Cancel Caption");
     const int32_t title = call.ReadParameter(5, "Title");
     const int32_t dialogType = call.ReadParameter(4, "Dialog Type");
-    if (IsScriptedMessageBoxOpen()) return kEffectRefused;
-    ShowScriptedMessageBox(message, yes, no, cancel, dialogType, title);
+    if (IsTutorialBoxOpen()) return kEffectRefused;
+    ShowTutorialBox(uint32_t(message), uint32_t(yes), uint32_t(no), uint32_t(cancel), uint32_t(title), dialogType);
     return kEffectDone;
 }
 
 ATN_EFFECT(TATNEffectGUIDismissDialog) {
     (void)call;
-    if (IsScriptedMessageBoxOpen()) CloseScriptedMessageBox();
+    if (IsTutorialBoxOpen()) CloseTutorialBox();
     return kEffectDone;
 }
 
@@ -274,7 +275,7 @@ ATN_EFFECT(TATNEffectAddTutorialPopUp) {
     TControl* control = resource->GetControl();
     if (!control) return kEffectDone;
     CentreContextMenu();
-    AddTutorialPopUp(control, message);
+    new TTutorialPopUpDialog(control, uint32_t(message));
     return kEffectDone;
 }
 

@@ -1,0 +1,193 @@
+// The context menus: their dialogs placed at the mouse, the requests that
+// open and close their states, the room menu's detonation question, the tag
+// context's worker search and the centring that tutorials ask for.
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+namespace {
+
+using namespace roomtest;
+
+class ContextMenuTest : public TRoomFixture {
+protected:
+    void SetUp() override {
+        TRoomFixture::SetUp();
+        mMadePlayers = GetGameSession()->GetPlayers().empty();
+        if (mMadePlayers) GetGameSession()->CreatePlayers();
+        mScreen = TScreen::m_vScreenSize;
+        TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
+        SetGameGuiController(&mController);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        auto* strings = new TStringTable;
+        strings->Insert(TResource::StrToID("MB_ROOMDETONATIONUNSAFE"), TString("Not while it holds up the base"));
+        SetStringTable(strings);
+    }
+    void TearDown() override {
+        mController.PopToUIState(nullptr);
+        DeleteTransientDialogs();
+        DestroyContextDialogs();
+        mController.TGuiController::Update();
+        SetGameGuiController(nullptr);
+        ReleaseStringTable();
+        TScreen::m_vScreenSize = mScreen;
+        TRoomFixture::TearDown();
+        if (mMadePlayers) GetGameSession()->DestroyPlayers();
+    }
+    // Sends a request through the shared handler, as the click actions do.
+    void Request(uint32_t userType, void* data) {
+        TGuiUserMessage message(&mController, userType, data);
+        HandleUIStateMessage(&message);
+    }
+    bool Send(TUIState& state, uint32_t userType, uintptr_t data) {
+        TGuiUserMessage message(nullptr, userType, reinterpret_cast<void*>(data));
+        return state.HandleMessage(&message);
+    }
+    static TGenericYesNoBox* OpenBox() {
+        return GetTransientDialogs().empty() ? nullptr : dynamic_cast<TGenericYesNoBox*>(GetTransientDialogs().back());
+    }
+
+    TGameGuiController mController;
+    TVector2 mScreen;
+    bool mMadePlayers = false;
+};
+
+TEST_F(ContextMenuTest, ADialogAtTheMouseStaysInsideTheScreen) {
+    TContextDialogSet* dialogs = GetContextDialogs();
+    ASSERT_NE(dialogs, nullptr);
+    struct TCase {
+        TContextDialog* mDialog;
+        TVector2 mMouse, mExpected;
+    };
+    const TCase cases[] = {
+        {dialogs->mCharacter, {500.0f, 400.0f}, {400.0f, 350.0f}}, // centred on the pointer
+        {dialogs->mRoom, {500.0f, 400.0f}, {400.0f, 375.0f}},
+        {dialogs->mObject, {500.0f, 400.0f}, {425.0f, 375.0f}},
+        {dialogs->mSecurity, {500.0f, 400.0f}, {400.0f, 450.0f}}, // below the pointer
+        {dialogs->mCharacter, {10.0f, 10.0f}, {0.0f, 0.0f}},
+        {dialogs->mCharacter, {1020.0f, 760.0f}, {824.0f, 668.0f}},
+    };
+    for (const TCase& c : cases) {
+        c.mDialog->SetSize(TVector2(200.0f, 100.0f));
+        mController.GetMouseState().SetPosition(c.mMouse);
+        c.mDialog->PlaceAtMouse();
+        EXPECT_FLOAT_EQ(c.mDialog->GetControlTrans2D().x, c.mExpected.x) << c.mMouse.x << "," << c.mMouse.y;
+        EXPECT_FLOAT_EQ(c.mDialog->GetControlTrans2D().y, c.mExpected.y) << c.mMouse.x << "," << c.mMouse.y;
+    }
+}
+
+TEST_F(ContextMenuTest, ARequestOpensItsMenuWithTheEntityHeldAndASecondClosesIt) {
+    MakeGrid(4, 1);
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    Request(UserObjectContextMenu, room);
+    EXPECT_EQ(mController.GetUIState(-1), &GetObjectContextMenuState());
+    EXPECT_EQ(GetContextMenuObject(), room);
+    const int32_t shown = room->GetRefCount();
+    EXPECT_FALSE(GetContextDialogs()->mObject->IsHidden());
+    Request(UserObjectContextMenu, room);
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(room->GetRefCount(), shown - 1) << "let go on leaving";
+    EXPECT_EQ(GetContextMenuObject(), nullptr);
+    EXPECT_TRUE(GetContextDialogs()->mObject->IsHidden());
+
+    static TRoomContextRequest request;
+    request = {nullptr, room, nullptr};
+    Request(UserRoomContextMenu, &request);
+    EXPECT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("RoomContextMenu"));
+    EXPECT_EQ(GetContextMenuRoom(), room);
+    EXPECT_FALSE(Send(GetRoomContextMenuState(), UserCancel, 0));
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(GetContextMenuRoom(), nullptr);
+}
+
+TEST_F(ContextMenuTest, DetonationAsksFirstAndAnUnsafeRoomIsExplainedNotDeleted) {
+    MakeGrid(4, 1);
+    TEntRoom* catwalk = MakeRoom(0, 1, 0, 0, kCatwalkRoom);
+    ASSERT_FALSE(catwalk->IsSafeToDelete());
+    static TRoomContextRequest request;
+    request = {nullptr, catwalk, nullptr};
+
+    // A box already open: the choice only closes the menu.
+    CreateGenericYesNoBox("busy", nullptr, nullptr, nullptr, false, 0, "");
+    Request(UserRoomContextMenu, &request);
+    EXPECT_FALSE(Send(GetRoomContextMenuState(), 28, catwalk->GetEntityID()));
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 1);
+    DeleteTransientDialogs();
+
+    Request(UserRoomContextMenu, &request);
+    EXPECT_FALSE(Send(GetRoomContextMenuState(), 28, catwalk->GetEntityID()));
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    TGenericYesNoBox* question = OpenBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetLayout(), TControl::TText("gamemessagebox.csb")) << "it has a yes command";
+    TGuiButtonClickMessage yes(&question->GetYesButton());
+    question->EventHandler(&yes);
+    mController.TGuiController::Update();
+
+    TGenericYesNoBox* unsafe = OpenBox();
+    ASSERT_NE(unsafe, nullptr);
+    EXPECT_NE(unsafe, question);
+    EXPECT_EQ(unsafe->GetMessage().GetString(), TControl::TText("Not while it holds up the base"));
+    EXPECT_EQ(mController.GetModalFocus(), unsafe);
+    EXPECT_FALSE(catwalk->IsDeletionPending());
+}
+
+TEST_F(ContextMenuTest, ATagWithoutWorkersPassesTheSearchOnAndAFinishedTagClosesItsMenu) {
+    MakeGrid(4, 1);
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    auto* tag = new TTagIcon(room, 7);
+    Request(UserTagContextMenu, tag);
+    TTagContextMenuState& state = GetTagContextMenuState();
+    EXPECT_EQ(mController.GetUIState(-1), &state);
+    EXPECT_EQ(state.GetStateID(), StrToID("TagContextMenu"));
+    state.SetTag(tag); // the same icon again is safe
+    EXPECT_TRUE(Send(state, 34, 0)) << "no order, no worker: the message goes on";
+    EXPECT_TRUE(GetContextDialogs()->mTag->mReturn.IsHidden());
+
+    tag->Stop();
+    state.Update();
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(state.GetTag(), nullptr);
+    tag->Release();
+}
+
+TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {
+    MakeGrid(4, 1);
+    auto* walker = new TTestWalker(Tile(1, 0)->mCentre, NewEntityID());
+    walker->AddToGame(Player());
+    Request(UserCharacterContextMenu, walker);
+    TCharacterContextMenuState& state = GetCharacterContextMenuState();
+    ASSERT_EQ(mController.GetUIState(-1), &state);
+    EXPECT_FALSE(GetContextDialogs()->mCharacter->IsHidden());
+    state.Update();
+    EXPECT_EQ(mController.GetUIState(-1), &state) << "in the game, on no depot: it stays";
+    walker->Destroy();
+    state.Update();
+    EXPECT_TRUE(mController.IsDefaultStateOnTop());
+    EXPECT_EQ(state.GetCharacter(), nullptr);
+    EXPECT_TRUE(GetContextDialogs()->mCharacter->IsHidden());
+}
+
+TEST_F(ContextMenuTest, CentringMovesOnlyTheMenuOnTop) {
+    MakeGrid(4, 1);
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    TContextDialog* menu = GetContextDialogs()->mCharacter;
+    menu->SetSize(TVector2(300.0f, 100.0f));
+    CentreContextMenu();
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 0.0f) << "no menu open";
+    Request(UserCharacterContextMenu, room);
+    CentreContextMenu();
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 362.0f);
+    EXPECT_FLOAT_EQ(menu->GetControlTrans2D().y, 334.0f);
+}
+
+} // namespace
