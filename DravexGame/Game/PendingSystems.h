@@ -68,7 +68,6 @@ void CreatePowerSupply();
 void DestroyPowerSupply();
 void CreateEventSoundPlayer();
 void DestroyEventSoundPlayer();
-void DestroyLightingManager();
 void ShutdownSpecialEffects();
 void PrepareEffectDescriptions();
 void LoadATNData();

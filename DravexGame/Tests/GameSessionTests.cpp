@@ -32,7 +32,7 @@ TEST_F(GameSessionTest, CreatePlayersMakesTheThreeLightweightPlayersWithZeroNeut
         EXPECT_EQ(player->GetRecruitmentInterval(), 0);
     }
     ASSERT_NE(session.GetLightingManager(), nullptr);
-    EXPECT_TRUE(session.GetLightingManager()->mInitialised);
+    EXPECT_TRUE(session.GetLightingManager()->IsInitialised());
     session.DestroyLightingManager();
     EXPECT_EQ(session.GetLightingManager(), nullptr);
     EXPECT_EQ(session.GetIndoorLighting(), nullptr);
