@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/LightingManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"

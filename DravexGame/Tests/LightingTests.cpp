@@ -4,6 +4,7 @@
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "TarnBase/General/Console.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
@@ -16,6 +17,9 @@
 #include "TarnBase/Resources/ResourceBank_I.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TestSupport/ScratchDir.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +43,7 @@ void SetClock(int seconds) {
 }
 
 // Runs a console command with its arguments.
-void Run(const char* name, const char* arguments = "") {
+void RunCommand(const char* name, const char* arguments = "") {
     const TCCmd* command = TCCmd::Get(name);
     ASSERT_NE(command, nullptr) << name;
     const_cast<TCCmd*>(command)->Execute(TCCmd::TText(arguments));
@@ -79,7 +83,7 @@ protected:
     }
 
     TLightingManager* mManager = nullptr;
-    TRunningGameClock mTime;
+    enttest::TRunningGameClock mTime;
 };
 
 TEST_F(LightingTest, APositionIsLitByItsRoomBelowTheCeilingElseIndoorsOrOutdoors) {
@@ -104,6 +108,7 @@ TEST_F(LightingTest, ARemovedRoomsEntitiesAreRelitByAValidLighting) {
         CreateEntity(roomtest::kCharacterDescription, Tile(3, 2)->mCentre, kIdentityOrientation, NewEntityID());
     crate->AddToGame(Player());
     crate->AddToWorld();
+    ASSERT_NE(crate->GetClump(), nullptr);
     crate->SetLighting(room->GetLighting(), false);
     ASSERT_EQ(crate->GetClump()->GetLighting(), room->GetLighting());
     TLightingBase* old = room->GetLighting();
@@ -199,11 +204,37 @@ TEST_F(LightingTest, RoomColourFilesReachTheirRoomsAndReloadKeepsUnreadableFiles
     ExpectColour(room->GetLighting()->GetAmbient(), 0.1f, 0.2f, 0.3f, 1.0f);
 
     dir.WriteFile("Test.rlc", "ClassName=TRoomLightColourData\r\ncolAmbient_Scene_Day=(0.4|0.5|0.6|1)\r\n");
-    Run("ReloadRoomLightData");
+    RunCommand("ReloadRoomLightData");
     EXPECT_FLOAT_EQ(labDescription->mLightColourData->mSceneAmbientDay.r, 0.4f);
     std::filesystem::remove(path);
-    Run("ReloadRoomLightData");
+    RunCommand("ReloadRoomLightData");
     EXPECT_FLOAT_EQ(labDescription->mLightColourData->mSceneAmbientDay.r, 0.4f) << "kept when the file is gone";
+}
+
+TEST_F(LightingTest, OnlyEntriesOfGameLightControlsAreReadFromTheSpecialLightFile) {
+    std::string text = "// special light controls\n"
+                       "TSpecialLightEntry:ClassName=TAdditionalNightLighting,LightControlName=LAGOON,"
+                       "Ambient=(255|0|0|255)\n"
+                       "ClassName=TInsideAboveLighting,LightControlName=NOTANENTRY\n"
+                       "TSpecialLightEntry:ClassName=TNoSuchLighting,LightControlName=GHOST\n"
+                       "TSpecialLightEntry:ClassName=TUID,LightControlName=NOTALIGHT\n"
+                       "TSpecialLightEntry:ClassName=TInsideAboveLighting,LightControlName=LAGOON";
+    TFixedFileBuf file;
+    file.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2);
+    TAsciiInFilter filter;
+    filter.Open(&file);
+    mManager->Uninitialise();
+    mManager->ReadSpecialLightEntries(filter);
+    filter.CloseLayer();
+    const auto& entries = mManager->GetSpecialLights();
+    ASSERT_EQ(entries.size(), 2u) << "no entry text, no class, and a class that is no light control are dropped";
+    EXPECT_STREQ(entries[0]->mClassName.GetData(), "TAdditionalNightLighting");
+    mManager->Initialise();
+    // Initialise reads the resource file again: without one the list is empty.
+    EXPECT_TRUE(mManager->GetSpecialLights().empty());
+    EXPECT_EQ(mManager->FindLightControl(TResource::StrToID("LAGOON")), nullptr);
+    EXPECT_EQ(mManager->FindLightControl(TLightingKeys::RocketCave), mManager->GetRocketCaveLighting());
+    EXPECT_EQ(TLightingKeys::RocketCave, TResource::StrToID("ROCKETCAVE")) << "the key is one hash in any case";
 }
 
 // --- Outside ---
@@ -220,9 +251,9 @@ TEST_F(LightingTest, TheOutsideLightFollowsTheClockAndItsCommands) {
     TVector3 noon = outside.GetKeyLight()->GetDirection();
     EXPECT_LT(noon.z, -0.8f) << "the sun stands high";
 
-    Run("DaylightAmbient", "0.2");
+    RunCommand("DaylightAmbient", "0.2");
     ExpectColour(outside.m_DayAmbient, 0.2f, 0.5f, 0.35f, 1.0f);
-    Run("DaylightAmbient");
+    RunCommand("DaylightAmbient");
     ExpectColour(outside.m_DayAmbient, 0.2f, 0.5f, 0.35f, 1.0f);
 
     // The arc: from its start at 06:00 to its end at 18:00.
@@ -344,7 +375,7 @@ TEST_F(LightingTest, VSLodColoursCharactersByTheirDistance) {
     TMatrix43 world = TMatrix43::StaticI;
     TVertexShader::pWorldTrans = &world;
     TVertexShader::CameraPosition = TVector3(0.0f, 0.0f, 0.0f);
-    Run("VSLod");
+    RunCommand("VSLod");
     ASSERT_TRUE(TVSPaletteSkin::bShowShaderLOD);
     TInsideAboveLighting* lighting = new TInsideAboveLighting;
     for (auto [distance, red] : {std::pair{29.0f, 0.0f}, std::pair{31.0f, 1.0f}}) {
@@ -354,7 +385,7 @@ TEST_F(LightingTest, VSLodColoursCharactersByTheirDistance) {
         EXPECT_EQ(c90.x, red) << distance;
         EXPECT_EQ(c90.y, 1.0f) << distance;
     }
-    Run("VSLod");
+    RunCommand("VSLod");
     SetClock(12 * 3600);
     shader.SetupLighting(lighting);
     TVector4 c84 = TVertexShaderConstants::Get(84);

@@ -120,6 +120,11 @@ void TLightingManager::LoadSpecialLightControls() {
     TResourceStorage_I* source = nullptr;
     TFileObj* file = nullptr;
     if (!OpenResourceFile(kSpecialLightFile, source, file, &filter)) return;
+    ReadSpecialLightEntries(filter);
+    CloseResourceFile(source, file, &filter);
+}
+
+void TLightingManager::ReadSpecialLightEntries(TAsciiInFilter& filter) {
     auto line = std::make_unique<char[]>(4096);
     while (!filter.AtEOF()) {
         line[0] = '\0';
@@ -132,7 +137,6 @@ void TLightingManager::LoadSpecialLightControls() {
         if (entry->m_uClassID != 0 && IsGameLightControlClass(entry->m_uClassID))
             m_SpecialLights.push_back(entry.release());
     }
-    CloseResourceFile(source, file, &filter);
 }
 
 void TLightingManager::CreateSpecialControls() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class TAdditionalNightLighting;
+class TAsciiInFilter;
 class TDynamicLighting;
 class TGUICharacterLighting;
 class TInsideAboveLighting;
@@ -76,6 +77,9 @@ public:
     // Reads "SpecialLightControls.sle" again (the controls are made by
     // Initialise).
     void LoadSpecialLightControls();
+    // The entries of the file's lines that name "TSpecialLightEntry" and a
+    // light control class of the game, appended in order.
+    void ReadSpecialLightEntries(TAsciiInFilter& filter);
 
 protected:
     ~TLightingManager() override;

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/RandomMersenne.h"
@@ -22,6 +23,21 @@ float Fraction(uint32_t word) { return float(double(word) / 4294967296.0); }
 
 TColourAlpha Mix(const TColourAlpha& night, float nf, const TColourAlpha& day, float df) {
     return TColourAlpha(nf * night.r + df * day.r, nf * night.g + df * day.g, nf * night.b + df * day.b, 1.0f);
+}
+
+// The light's phase in the debug log whenever it changes: day, dusk or dawn,
+// night.
+void LogPhase(const TGameClock& clock, const TColourAlpha& ambient) {
+    static int logged = -1;
+    int phase = clock.IsInTransition() ? 1 : clock.IsDay() ? 0 : 2;
+    if (phase == logged) return;
+    logged = phase;
+    static const char* const kNames[3] = {"day", "dawn or dusk", "night"};
+    TString line;
+    line.SPrintf("Outside lighting: %s at %s, ambient (%.3f, %.3f, %.3f)\n", kNames[phase],
+                 FormatGameClockDate(const_cast<TGameClock&>(clock).GetDate()).GetData(), double(ambient.r),
+                 double(ambient.g), double(ambient.b));
+    OutputDebugStringA(line.GetData());
 }
 
 } // namespace
@@ -94,6 +110,7 @@ void TOutsideLighting::Update() {
     } else {
         SetColours(m_NightAmbient, m_NightDirectional);
     }
+    LogPhase(clock, GetAmbient());
     bool day = clock.IsDay();
     SetLightDirection(m_pKeyLight, GetArcDirection(day, day ? clock.GetDayProgress() : clock.GetNightProgress()));
 }

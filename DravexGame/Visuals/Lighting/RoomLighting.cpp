@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Win32/windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,24 @@ THWManagedLight* MakePointLight(const TVector3& position) {
 
 int PointLightCount(float extent) { return std::max(1, int(extent / 15.0f)); }
 
+// A room's fade in the debug log: when it starts and when it ends.
+void LogFade(const TRoomLighting* lighting, float before, float after) {
+    const char* text = nullptr;
+    if (before == 1.0f && after < 1.0f)
+        text = "fades to its night colours";
+    else if (before > 0.0f && after == 0.0f)
+        text = "shows its night colours";
+    else if (before == 0.0f && after > 0.0f)
+        text = "fades to its day colours";
+    else if (before < 1.0f && after == 1.0f)
+        text = "shows its day colours";
+    if (!text) return;
+    TString line;
+    line.SPrintf("Room lighting %p %s (frame %u)\n", static_cast<const void*>(lighting), text,
+                 unsigned(TScreen::FrameNumber()));
+    OutputDebugStringA(line.GetData());
+}
+
 } // namespace
 
 TRoomLighting::~TRoomLighting() {
@@ -153,7 +172,9 @@ void TRoomLighting::Update() {
     if (!m_pColourData) return;
     float step = std::clamp(GetGameTimer().GetFrameTimeSeconds(), 0.01f, 0.25f);
     bool stamped = TScreen::FrameNumber() - m_uStampFrame < 3u;
+    float before = m_fDaylight;
     m_fDaylight = Clamp01(m_fDaylight + (stamped ? step : -step));
+    LogFade(this, before, m_fDaylight);
     for (int i = 0; i < 3; ++i) SetLightDirection(m_apDirectionalLights[i], m_pColourData->mDirection[i]);
     UpdateWeights(step);
     ApplyColours();
