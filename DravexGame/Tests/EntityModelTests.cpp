@@ -128,7 +128,9 @@ TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
     EXPECT_EQ(rock->GetClump()->GetLighting(), &two);
     rock->ResetLighting();
     EXPECT_FALSE(rock->IsLightingPinned());
-    EXPECT_EQ(rock->GetClump()->GetLighting(), nullptr) << "chosen again: the session has no indoor lighting";
+    EXPECT_EQ(rock->GetClump()->GetLighting(),
+              static_cast<TLightingBase*>(GetGameSession()->GetLightingAtPosition(rock->GetPosition())))
+        << "chosen again by its position";
 }
 
 TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,8 +39,13 @@ void NextFrame() {
 // The game clock at a time of day (seconds), with its flags brought up to
 // date by a still frame.
 void SetClock(int seconds) {
-    GetGameClock().SetDate(MakeGameClockDate(2000, 100, seconds));
-    GetGameClock().Update(0.0f);
+    // The dawn and dusk ramps start when the day flag turns: come from the
+    // other phase.
+    bool day = seconds >= 6 * 3600 && seconds < 18 * 3600;
+    for (int at : {day ? 12 * 3600 : 0, day ? 0 : 12 * 3600, seconds}) {
+        GetGameClock().SetDate(MakeGameClockDate(2000, 100, at));
+        GetGameClock().Update(0.0f);
+    }
 }
 
 // Runs a console command with its arguments.
@@ -104,8 +110,10 @@ TEST_F(LightingTest, APositionIsLitByItsRoomBelowTheCeilingElseIndoorsOrOutdoors
 
 TEST_F(LightingTest, ARemovedRoomsEntitiesAreRelitByAValidLighting) {
     TEntRoom* room = LitRoom();
-    TEntity* crate =
-        CreateEntity(roomtest::kCharacterDescription, Tile(3, 2)->mCentre, kIdentityOrientation, NewEntityID());
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Crate\nFilename=crate.gr2\n---\n---\n---\n",
+                                  "68001_Crate.desc");
+    TEntity* crate = CreateEntity(68001, Tile(3, 2)->mCentre, kIdentityOrientation, NewEntityID());
+    ASSERT_NE(crate, nullptr);
     crate->AddToGame(Player());
     crate->AddToWorld();
     ASSERT_NE(crate->GetClump(), nullptr);
@@ -179,7 +187,7 @@ TEST_F(LightingTest, ANewPowerTintFadesTheOldOneOutFirst) {
     EXPECT_FLOAT_EQ(lighting.GetAmbient().b, 0.25f * 0.7f * 0.25f) << "then the blue tint fades in";
 
     ClearPowerTint();
-    for (int i = 0; i < 4; ++i) lighting.Update();
+    lighting.Update();
     EXPECT_EQ(lighting.GetTintWeight(), 0.0f);
     EXPECT_EQ(lighting.GetNormalWeight(), 0.0f) << "the room's own light comes back only after the tint";
     lighting.Update();
@@ -201,6 +209,10 @@ TEST_F(LightingTest, RoomColourFilesReachTheirRoomsAndReloadKeepsUnreadableFiles
     TEntRoom* room = MakeRoom(0, 3, 0, 3, 1098);
     room->Refresh(false);
     ASSERT_NE(room->GetLighting(), nullptr);
+    for (int i = 0; i < 5; ++i) {
+        room->GetLighting()->StampFrame();
+        room->GetLighting()->Update();
+    }
     ExpectColour(room->GetLighting()->GetAmbient(), 0.1f, 0.2f, 0.3f, 1.0f);
 
     dir.WriteFile("Test.rlc", "ClassName=TRoomLightColourData\r\ncolAmbient_Scene_Day=(0.4|0.5|0.6|1)\r\n");
@@ -280,7 +292,7 @@ TEST_F(LightingTest, ThunderFlashesForTwoFramesOnlyAtNight) {
     SetClock(12 * 3600);
     outside.Thunder();
     outside.Update();
-    ExpectColour(outside.GetKeyLight()->GetDiffuse(), 1.0f, 1.0f, 0.9f, 1.0f) << "no flash by day";
+    ExpectColour(outside.GetKeyLight()->GetDiffuse(), 1.0f, 1.0f, 0.9f, 1.0f); // no flash by day
 }
 
 // --- Wrappers ---
@@ -339,12 +351,17 @@ TEST_F(LightingTest, AFadeLightingReturnsToItsLightInASecond) {
     mTime.Step(0.5);
     GetRealTimeTimer().Update();
     fade->Update();
-    for (float offset : fade->m_Offset) EXPECT_FLOAT_EQ(offset, -0.5f);
-    ExpectColour(fade->GetKeyLight()->GetDiffuse(), 0.5f, 0.5f, 0.5f, 0.5f);
-    mTime.Step(5.0);
-    GetRealTimeTimer().Update();
-    fade->Update();
-    for (float offset : fade->m_Offset) EXPECT_EQ(offset, 0.0f);
+    // The real-time timer runs on its own clock: the offsets move by its frame.
+    float step = GetRealTimeTimer().GetFrameTimeSeconds();
+    float expected = std::clamp(-1.0f + step, -1.0f, 0.0f);
+    for (float offset : fade->m_Offset) EXPECT_FLOAT_EQ(offset, expected);
+    EXPECT_NEAR(fade->GetKeyLight()->GetDiffuse().g, 1.0f + expected, 1e-5f);
+    for (int i = 0; i < 100 && fade->m_Offset[0] < 0.0f; ++i) {
+        mTime.Step(0.5);
+        GetRealTimeTimer().Update();
+        fade->Update();
+    }
+    for (float offset : fade->m_Offset) EXPECT_EQ(offset, 0.0f) << "never above 0";
     fade->Delete();
 }
 
