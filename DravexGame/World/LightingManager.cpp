@@ -11,7 +11,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
-#include "Platform/Win32/windows.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -99,7 +99,7 @@ void TLightingManager::Initialise() {
         message.SPrintf("Error in %s: the file could not be read; the rocket cave is lit with the default room "
                         "colours\n",
                         kRockWallFile);
-        OutputDebugStringA(message.GetData());
+        TracewellDebugPrintf("%s", message.GetData());
     }
     const TVector3 zero(0.0f, 0.0f, 0.0f);
     m_pRocketCaveLighting->Setup(zero, zero, zero, m_pRockWallColours);

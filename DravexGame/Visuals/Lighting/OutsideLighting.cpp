@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
-#include "Platform/Win32/windows.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/RandomMersenne.h"
@@ -37,7 +37,7 @@ void LogPhase(const TGameClock& clock, const TColourAlpha& ambient) {
     line.SPrintf("Outside lighting: %s at %s, ambient (%.3f, %.3f, %.3f)\n", kNames[phase],
                  FormatGameClockDate(const_cast<TGameClock&>(clock).GetDate()).GetData(), double(ambient.r),
                  double(ambient.g), double(ambient.b));
-    OutputDebugStringA(line.GetData());
+    TracewellDebugPrintf("%s", line.GetData());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "Platform/Win32/windows.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +121,7 @@ void LogFade(const TRoomLighting* lighting, float before, float after) {
     TString line;
     line.SPrintf("Room lighting %p %s (frame %u)\n", static_cast<const void*>(lighting), text,
                  unsigned(TScreen::FrameNumber()));
-    OutputDebugStringA(line.GetData());
+    TracewellDebugPrintf("%s", line.GetData());
 }
 
 } // namespace
