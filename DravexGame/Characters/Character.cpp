@@ -20,8 +20,10 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -168,11 +170,19 @@ void TEntCharacter::Process() {
     }
     if (IsInteracting()) EndFinishedInteraction();
     UpdateTransform();
+    StampRoomLighting();
     if (!IsDestroyed() && !mIsIncapacitated && !mIsCaptured) UpdateCombat();
     UpdateItemAttachments();
     if (!stepped) CheckSensors();
     mLastPosition = mPosition;
     UpdateGridBuckets();
+}
+
+void TEntCharacter::StampRoomLighting() {
+    if (!IsActive()) return;
+    TGridTile* tile = WorldToTile(mPosition);
+    TEntRoom* room = tile ? tile->GetRoom() : nullptr;
+    if (TRoomLighting* lighting = room ? room->GetLighting() : nullptr) lighting->StampFrame();
 }
 
 void TEntCharacter::UpdateIncapacitatedOrderIfNeeded() {

@@ -585,6 +585,8 @@ protected:
     // and dies there; an immortal agent breaks out instead.
     void EnterManglingCell(TEntHoldingCell* cell);
     void UpdateIncapacitatedOrderIfNeeded();
+    // Keeps the room the character stands in at its day light.
+    void StampRoomLighting();
     int32_t mCharacterTag = 0;
     int32_t mBehaviourDisabledCount = 0;
     bool mConscious = true;

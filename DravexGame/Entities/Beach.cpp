@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -20,10 +21,6 @@ const uint32_t kCliffTextures[8] = {
 };
 const uint32_t kOceanWave = TResource::StrToID("Effect_Ocean_Wave_A_01.tga");
 const uint32_t kBeachWave = TResource::StrToID("Effect_Beach_Wave_A_01.tga");
-
-// The render states of the two water vertex shaders.
-TRenderState gOceanShader("Ocean");
-TRenderState gBeachWavesShader("BeachWaves");
 
 } // namespace
 
@@ -42,10 +39,10 @@ void TEntBeach::ApplyMeshLooks() {
             mesh->SetOverrideDepth(100.0f);
         } else if (texture == kOceanWave) {
             mesh->SetOverrideDepth(20.0f);
-            mesh->SetRenderState(&gOceanShader);
+            mesh->SetRenderState(GetOceanRenderState());
         } else if (texture == kBeachWave) {
             mesh->SetOverrideDepth(10.0f);
-            mesh->SetRenderState(&gBeachWavesShader);
+            mesh->SetRenderState(GetBeachWavesRenderState());
         }
     }
 }

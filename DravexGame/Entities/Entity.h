@@ -97,6 +97,10 @@ public:
     virtual void StopAllAnimations();
     virtual void ResetLighting();
     virtual void SetLighting(TLightingBase* lighting, bool force);
+    // Replaces a lighting that has become invalid (its owner deleted it):
+    // a game lighting hands over its fallback, keeping the pinned state;
+    // any other is chosen afresh.
+    void RefreshLighting();
     virtual void SaveRenderState();
     virtual void RestoreRenderState();
     virtual void SetRenderState(TRenderState* state);

@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -175,6 +176,24 @@ void TEntity::SetLighting(TLightingBase* lighting, bool force) {
     if (!mClump || (IsLightingPinned() && !force)) return;
     mClump->SetLighting(lighting);
     if (force) mFlags |= FlagLightingPinned;
+}
+
+void TEntity::RefreshLighting() {
+    if (!mClump) return;
+    TLightingBase* current = mClump->GetLighting();
+    if (current && !current->IsValid()) {
+        if (TDiriVoviZadezade* game = AsGameLighting(current))
+            mClump->SetLighting(game->GetFallbackLighting(this));
+        else
+            UpdateLighting();
+    }
+    for (int32_t i = 0; i < mClump->GetNumMeshHeaders(); ++i) {
+        TElementMeshHeader* mesh = mClump->GetMeshHeader(i);
+        TLightingBase* meshLighting = mesh ? mesh->GetOverrideLighting() : nullptr;
+        if (!meshLighting || meshLighting->IsValid()) continue;
+        TDiriVoviZadezade* game = AsGameLighting(meshLighting);
+        mesh->SetOverrideLighting(game ? game->GetFallbackLighting(this) : nullptr);
+    }
 }
 
 void TEntity::ResetLighting() {

@@ -3,7 +3,9 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/GameOptions.h"
+#include "Middleware/TarnGraphics/LightControl.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
 #include "TarnBase/General/Console.h"
@@ -125,6 +127,15 @@ void TEntityRenderClump::Draw(const TMatrix4* matrix) {
     DrawShadow();
 }
 
+TVector3 TEntityRenderClump::ShadowLightDirection() const {
+    TLightingBase* lighting = GetLighting();
+    if (!lighting) lighting = GetGameSession()->GetLightingAtPosition(GetWorldTrans().GetTranslate());
+    auto* control = lighting ? static_cast<TLightControl*>(lighting->GetAPI(TLightControl::CLASS_ID)) : nullptr;
+    TVector3 direction(0.0f, 0.0f, -1.0f);
+    if (control && !control->GetShadowCasterLightDirection(direction)) direction = TVector3(0.0f, 0.0f, -1.0f);
+    return direction;
+}
+
 void TEntityRenderClump::DrawShadow() {
     if (!mShadow || !DF_Shadows.Value()) return;
     if (mClumpFlags & ClumpStaticShadow) {
@@ -142,7 +153,7 @@ void TEntityRenderClump::DrawShadow() {
             refresh = (TScreen::GetFrameCounter() + uint32_t(mShadowStagger)) % period == 0;
         }
         if (refresh) {
-            mShadow->SetLightDirection(TVector3(0.0f, 0.0f, -1.0f));
+            mShadow->SetLightDirection(ShadowLightDirection());
             ++mSilhouetteRefreshes;
         }
     }

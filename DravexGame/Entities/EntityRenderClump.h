@@ -83,6 +83,8 @@ private:
     };
     bool IsScenery() const;
     void DrawShadow();
+    // The direction the clump's lighting casts shadows in, else straight down.
+    TVector3 ShadowLightDirection() const;
 
     TEntity* mEntity; // not counted
     uint8_t mClumpFlags = 0;

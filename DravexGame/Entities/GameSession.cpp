@@ -5,6 +5,8 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
+#include "DravexGame/World/LightingManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -28,10 +30,13 @@ void TGameSession::CreatePlayers() {
     static const int32_t kIDs[] = {0, 1001, 1002};
     for (int32_t id : kIDs) AddPlayer(new TPlayer(id, false));
     mNeutralPlayer = mPlayers[mPlayers.size() - 3];
-    if (!mLightingManager) {
-        mLightingManager = new TLightingManager;
-        mLightingManager->Initialise();
-    }
+    CreateLightingManager();
+}
+
+void TGameSession::CreateLightingManager() {
+    if (mLightingManager) return;
+    mLightingManager = new TLightingManager;
+    mLightingManager->Initialise();
 }
 
 TPlayer* TGameSession::FindPlayer(int32_t id) const {
@@ -77,41 +82,34 @@ TDifficultySettings& TGameSession::GetDifficultySettings() {
     return *mDifficulty;
 }
 
-TLightingBase* TGameSession::GetOutsideLighting() const {
-    return mLightingManager ? mLightingManager->mOutsideLighting : nullptr;
+TOutsideLighting* TGameSession::GetOutsideLighting() const {
+    return mLightingManager ? mLightingManager->GetOutsideLighting() : nullptr;
 }
 
-TLightingBase* TGameSession::GetOutdoorLighting() const {
-    return mLightingManager ? mLightingManager->mOutdoorLighting : nullptr;
+TLightControl* TGameSession::GetOutdoorLighting() const {
+    return mLightingManager ? mLightingManager->GetOutdoorLighting() : nullptr;
 }
 
-TLightingBase* TGameSession::GetIndoorLighting() const {
-    return mLightingManager ? mLightingManager->mIndoorLighting : nullptr;
+TLightControl* TGameSession::GetIndoorLighting() const {
+    return mLightingManager ? mLightingManager->GetIndoorLighting() : nullptr;
 }
 
-TLightingBase* TGameSession::GetLightControl() const {
-    return mLightingManager ? mLightingManager->mLightControl : nullptr;
+TLightControl* TGameSession::GetLightControl() const {
+    return mLightingManager ? mLightingManager->GetLightControl() : nullptr;
 }
 
-TLightingBase* TGameSession::GetDefaultLightControl() const {
-    return mLightingManager ? mLightingManager->mDefaultLightControl : nullptr;
+TLightControl* TGameSession::FindLightControl(uint32_t key) const {
+    return mLightingManager ? mLightingManager->FindLightControl(key) : nullptr;
 }
 
-TLightingBase* TGameSession::FindLightControl(uint32_t key) const {
-    if (!mLightingManager) return nullptr;
-    static const uint32_t kDefaultKey = TResource::StrToID("DEFAULT");
-    if (key == kDefaultKey) return mLightingManager->mDefaultLightControl;
-    return mLightingManager->FindSpecialLightControl(key);
-}
-
-TLightingBase* TGameSession::GetLightingAtPosition(const TVector3& position) const {
+TLightControl* TGameSession::GetLightingAtPosition(const TVector3& position) const {
     return mLightingManager ? mLightingManager->GetLightingAtPosition(position) : nullptr;
 }
 
 void TGameSession::DestroyLightingManager() {
     DestroySpecialEffectTasks();
     if (!mLightingManager) return;
-    mLightingManager->Shutdown();
+    mLightingManager->Uninitialise();
     mLightingManager->Release();
     mLightingManager = nullptr;
 }

@@ -13,6 +13,7 @@
 // lightweight neutral player even when the level has a player 0.
 //
 // Game thread only.
+#include "Middleware/TarnGraphics/LightControl.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "TarnBase/General/LibAllocator.h"
@@ -24,6 +25,7 @@
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TLightingBase;
+class TOutsideLighting;
 class TLightingManager;
 class TWorldGuiController;
 
@@ -67,14 +69,17 @@ public:
     TDifficultySettings& GetDifficultySettings();
 
     // The lighting manager's lightings; null (0) without a manager.
-    TLightingBase* GetOutsideLighting() const;
-    TLightingBase* GetOutdoorLighting() const;
-    TLightingBase* GetIndoorLighting() const;
-    TLightingBase* GetLightControl() const;
-    TLightingBase* GetDefaultLightControl() const;
-    TLightingBase* FindLightControl(uint32_t key) const;
-    TLightingBase* GetLightingAtPosition(const TVector3& position) const;
+    // The lighting manager's lightings; null without a manager.
+    TOutsideLighting* GetOutsideLighting() const;
+    TLightControl* GetOutdoorLighting() const;
+    TLightControl* GetIndoorLighting() const;
+    // The dynamic lighting of effects.
+    TLightControl* GetLightControl() const;
+    TLightControl* FindLightControl(uint32_t key) const;
+    TLightControl* GetLightingAtPosition(const TVector3& position) const;
     TLightingManager* GetLightingManager() const { return mLightingManager; }
+    // Made with the players; a session without one makes it anew.
+    void CreateLightingManager();
     void DestroyLightingManager();
 
     // The bits of the mask switched on or off (see GameSession.cpp).

@@ -23,15 +23,6 @@ TCutSceneUIState& GetCutSceneUIState() {
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
 
-void TLightingManager::Release() {
-    if (--mRefCount == 0) delete this;
-}
-
-TLightingBase* TLightingManager::FindSpecialLightControl(uint32_t key) const {
-    auto found = mSpecialLightControls.find(key);
-    return found == mSpecialLightControls.end() ? nullptr : found->second;
-}
-
 namespace {
 
 // A list's count: written as it is, read back only when it is plausible.

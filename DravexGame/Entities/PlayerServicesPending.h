@@ -1,7 +1,7 @@
 #pragma once
 // The least of the systems the session and the players call until those
 // systems are built: the in-game GUI controller and the HUD switches, the
-// lighting manager and the special-effects tasks, the island transfer, the
+// special-effects tasks, the island transfer, the
 // law agencies and the world domination manager, the population table, the
 // player's empire statistics, the game clock's
 // time of day and the minion advancement tree. Each keeps what it is told
@@ -27,7 +27,6 @@ class TIOAdapter;
 class TGuiMessage;
 class TEntityDescription;
 class TGridTile;
-class TLightingBase;
 class TMinionOrder;
 class TPatternSet;
 class TPlayer;
@@ -48,31 +47,7 @@ public:
 };
 TCutSceneUIState& GetCutSceneUIState();
 
-// --- Lighting ---
-
-class TLightingManager : public TBaseAllocator {
-public:
-    void AddRef() { ++mRefCount; }
-    void Release();
-    void Initialise() { mInitialised = true; }
-    void Process() { ++mProcessCount; }
-    void Shutdown() { mInitialised = false; }
-    TLightingBase* GetLightingAtPosition(const TVector3&) const { return mOutdoorLighting; }
-    // The light control of the special entry with the key, or null.
-    TLightingBase* FindSpecialLightControl(uint32_t key) const;
-
-    TLightingBase* mOutsideLighting = nullptr;
-    TLightingBase* mOutdoorLighting = nullptr;
-    TLightingBase* mIndoorLighting = nullptr;
-    TLightingBase* mLightControl = nullptr;
-    TLightingBase* mDefaultLightControl = nullptr;
-    TLibMap<uint32_t, TLightingBase*> mSpecialLightControls;
-    bool mInitialised = false;
-    int32_t mProcessCount = 0;
-
-private:
-    int32_t mRefCount = 1;
-};
+// --- Special effects ---
 
 // Destroys every task of the special-effects task manager (when there is one).
 void DestroySpecialEffectTasks();

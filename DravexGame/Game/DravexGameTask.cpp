@@ -1,4 +1,5 @@
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Entities/GameSession.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 
@@ -126,7 +127,7 @@ void TDravexGame::Uninitialise() {
     Pending::DestroyPowerSupply();
     ::DestroySelectionManager();
     Pending::DestroyEventSoundPlayer();
-    Pending::DestroyLightingManager();
+    GetGameSession()->DestroyLightingManager();
     Pending::ShutdownSpecialEffects();
     DestroyParticleSystemManager();
     ShutdownEffectInterface();

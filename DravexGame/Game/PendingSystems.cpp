@@ -223,10 +223,6 @@ void DestroyEventSoundPlayer() {
     Trace(__func__);
     ::DestroyEventSoundPlayer();
 }
-void DestroyLightingManager() {
-    Trace(__func__);
-    GetGameSession()->DestroyLightingManager();
-}
 // visual effects: shut the special effects down
 void ShutdownSpecialEffects() {
     Trace(__func__);

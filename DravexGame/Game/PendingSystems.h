@@ -67,7 +67,6 @@ void CreatePowerSupply();
 void DestroyPowerSupply();
 void CreateEventSoundPlayer();
 void DestroyEventSoundPlayer();
-void DestroyLightingManager();
 void ShutdownSpecialEffects();
 void PrepareEffectDescriptions();
 void LoadATNData();

@@ -128,7 +128,7 @@ TEST_F(EntityModelTest, PinnedLightingChangesOnlyWhenForced) {
     EXPECT_EQ(rock->GetClump()->GetLighting(), &two);
     rock->ResetLighting();
     EXPECT_FALSE(rock->IsLightingPinned());
-    EXPECT_EQ(rock->GetClump()->GetLighting(), nullptr) << "chosen again: the session has no indoor lighting";
+    EXPECT_NE(rock->GetClump()->GetLighting(), &two) << "chosen again by its description and position";
 }
 
 TEST_F(EntityModelTest, ShadersGoToMeshesByTheirGeometryFlags) {

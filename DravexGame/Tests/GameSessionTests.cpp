@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/LightingManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
@@ -32,7 +33,7 @@ TEST_F(GameSessionTest, CreatePlayersMakesTheThreeLightweightPlayersWithZeroNeut
         EXPECT_EQ(player->GetRecruitmentInterval(), 0);
     }
     ASSERT_NE(session.GetLightingManager(), nullptr);
-    EXPECT_TRUE(session.GetLightingManager()->mInitialised);
+    EXPECT_TRUE(session.GetLightingManager()->IsInitialised());
     session.DestroyLightingManager();
     EXPECT_EQ(session.GetLightingManager(), nullptr);
     EXPECT_EQ(session.GetIndoorLighting(), nullptr);

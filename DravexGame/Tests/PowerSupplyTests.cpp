@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTask.h"
-#include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -40,7 +40,7 @@ protected:
         DestroyPowerSupply();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
-        ClearBaseLightingAlertTint();
+        ClearPowerTint();
         DF_Power = true;
         TPlayerFixture::TearDown();
     }
@@ -108,8 +108,8 @@ TEST_F(PowerSupplyTest, LowOutAndBackFollowTheTotals) {
     mPower->Process();
     EXPECT_EQ(mPower->GetState(), TPowerSupply::StateLow);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_POWER_EMERGENCY"}));
-    ASSERT_TRUE(HasBaseLightingAlertTint());
-    EXPECT_EQ(GetBaseLightingAlertTint().x, 0.6f);
+    ASSERT_TRUE(GetPowerTint().mIsActive);
+    EXPECT_EQ(GetPowerTint().mActive.r, 0.6f);
     clock.Step(10.5);
     mPower->Process();
     EXPECT_TRUE(TakeEvents().empty()) << "margin (15 - 12) / 15 = 0.2: no damage";
@@ -118,7 +118,8 @@ TEST_F(PowerSupplyTest, LowOutAndBackFollowTheTotals) {
     mPower->Process();
     EXPECT_EQ(mPower->GetState(), TPowerSupply::StateOut);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_POWER_NOPOWER"}));
-    EXPECT_EQ(GetBaseLightingAlertTint().z, 0.7f);
+    ASSERT_TRUE(GetPowerTint().mIsPending) << "the red tint fades out first";
+    EXPECT_EQ(GetPowerTint().mPending.b, 0.7f);
     EXPECT_EQ(consumer->mLooks, refreshes + 1);
     EXPECT_TRUE(consumer->IsUnpowered());
     float countdown = mPower->GetWarningCountdown();
@@ -132,7 +133,7 @@ TEST_F(PowerSupplyTest, LowOutAndBackFollowTheTotals) {
     mPower->SetBaseSupply(5);
     mPower->Process();
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_POWER_RESTORED"}));
-    EXPECT_FALSE(HasBaseLightingAlertTint());
+    EXPECT_FALSE(GetPowerTint().mIsActive || GetPowerTint().mIsPending);
     EXPECT_EQ(consumer->mLooks, refreshes + 2) << "low to full refreshes nothing";
 }
 

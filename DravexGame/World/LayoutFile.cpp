@@ -28,6 +28,7 @@
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
@@ -257,10 +258,11 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     out.SPrintf("CameraPosition=%f,%f,%f,%f,%f,%f\n", eye.x, eye.y, eye.z, target.x, target.y, target.z);
     out.SPrintf("BackgroundColour=%u\n\n", layout.mBackgroundColour);
     for (int night = 0; night < 2; ++night) {
-        float v[8];
-        GetLightingValues(night != 0, v);
-        out.SPrintf("%s=%f,%f,%f,%f,%f,%f,%f,%f\n%s", night ? "NightTimeLighting" : "DaylightLighting", v[0], v[1],
-                    v[2], v[3], v[4], v[5], v[6], v[7], night ? "\n" : "");
+        TColourAlpha directional, ambient;
+        GetOutsideLightingRecord(night != 0, directional, ambient);
+        out.SPrintf("%s=%f,%f,%f,%f,%f,%f,%f,%f\n%s", night ? "NightTimeLighting" : "DaylightLighting", directional.r,
+                    directional.g, directional.b, directional.a, ambient.r, ambient.g, ambient.b, ambient.a,
+                    night ? "\n" : "");
     }
     if (layout.mOriginalLayoutName.IsEmpty()) layout.mOriginalLayoutName = layout.mLayoutName;
     out.SPrintf("OriginalLayoutName=%s\n\n", layout.mOriginalLayoutName.GetData());
@@ -644,7 +646,8 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 22: {
             float v[8] = {1, 1, 1, 1, 1, 1, 1, 1};
             ReadNumbers(v, 8, GetKeywordLine().FindSubstring("=") + 1);
-            SetLightingValues(keyword == 22, v);
+            SetOutsideLightingRecord(keyword == 22, TColourAlpha(v[0], v[1], v[2], v[3]),
+                                     TColourAlpha(v[4], v[5], v[6], v[7]));
             break;
         }
         case 23: LoadGuiState(in); break;

@@ -5,12 +5,9 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
-#include <cstring>
-
 namespace {
 
 struct TPendingState {
-    float mLighting[2][8] = {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
     bool mRaining = false;
 };
 
@@ -20,14 +17,6 @@ TPendingState& State() {
 }
 
 } // namespace
-
-void GetLightingValues(bool night, float values[8]) {
-    std::memcpy(values, State().mLighting[night ? 1 : 0], 8 * sizeof(float));
-}
-
-void SetLightingValues(bool night, const float values[8]) {
-    std::memcpy(State().mLighting[night ? 1 : 0], values, 8 * sizeof(float));
-}
 
 // The records of the subsystems not built yet are empty: nothing after the
 // keyword line is theirs, so their readers consume nothing.

@@ -1,7 +1,6 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
-// built yet: the lighting manager's
-// day and night values, the island-transfer state, the
+// built yet: the island-transfer state, the
 // dynamic tasks, the GUI state, the weather, the forests' tree caches and
 // the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
@@ -13,10 +12,6 @@
 class TAsciiInFilter;
 class TAsciiOutFilter;
 class TDifficultySettings;
-
-// Lighting manager: eight values for day (false) or night (true).
-void GetLightingValues(bool night, float values[8]);
-void SetLightingValues(bool night, const float values[8]);
 
 // Records of other subsystems: each writes its block after its keyword line
 // and reads it back after the keyword line was matched.

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 TPowerSupply* g_powerSupply = nullptr;
 
-const TVector4 kLowPowerTint(0.6f, 0.1f, 0.1f, 1.0f);
-const TVector4 kNoPowerTint(0.5f, 0.5f, 0.7f, 1.0f);
+const TColourAlpha kLowPowerTint(0.6f, 0.1f, 0.1f, 1.0f);
+const TColourAlpha kNoPowerTint(0.5f, 0.5f, 0.7f, 1.0f);
 constexpr float kLowMargin = 0.1f;
 
 // The object's description when it takes part in power, else null.
@@ -88,14 +88,14 @@ void TPowerSupply::SetState(int32_t state) {
     switch (state) {
     case StateFull:
         PostGameEvent(TGameEvent(EVENT_POWER_RESTORED));
-        ClearBaseLightingAlertTint();
+        ClearPowerTint();
         break;
     case StateLow:
-        SetBaseLightingAlertTint(kLowPowerTint, 0.0f);
+        SetPowerTint(kLowPowerTint, 0.0f);
         PostGameEvent(TGameEvent(EVENT_POWER_EMERGENCY));
         break;
     case StateOut:
-        SetBaseLightingAlertTint(kNoPowerTint, 0.0f);
+        SetPowerTint(kNoPowerTint, 0.0f);
         PostGameEvent(TGameEvent(EVENT_POWER_NOPOWER));
         break;
     default: break;

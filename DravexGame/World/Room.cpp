@@ -16,7 +16,9 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "DravexGame/World/AccessSets.h"
+#include "DravexGame/World/LightingManager.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/PatternSet.h"
@@ -100,6 +102,7 @@ TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEn
 }
 
 TEntRoom::~TEntRoom() {
+    if (mLighting) mLighting->Delete();
     RemoveDeletionTag();
     DeleteSubRooms();
     SetTileSet(nullptr);
@@ -337,6 +340,41 @@ void TEntRoom::Refresh(bool rebuildAccess) {
     }
     BuildSubRooms();
     if (rebuildAccess) GetWorldGrid().RebuildAccessSets();
+    SetUpLighting();
+}
+
+void TEntRoom::SetUpLighting() {
+    if (!mLighting) {
+        if (!mTileSet || IsOutdoorTileSet()) return;
+        mLighting = new TRoomLighting;
+        LinkProcessList(this);
+    }
+    TVector3 sum(0.0f, 0.0f, 0.0f), min(FLT_MAX, FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const TGridTile* tile : mTiles) {
+        sum.SetAdd(sum, tile->mCentre);
+        min.Min(tile->mCentre);
+        max.Max(tile->mCentre);
+    }
+    if (!mTiles.empty()) sum.SetMul(sum, 1.0f / float(mTiles.size()));
+    TEntRoomDescription* description = GetRoomDescription();
+    mLighting->Setup(sum, min, max, description ? description->mLightColourData : nullptr);
+    std::vector<TEntity*> lit;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity == this || entity->IsDestroyed() || !entity->GetDescription()) return;
+        TGridTile* tile = WorldToTile(entity->GetPosition());
+        if (tile && tile->mRoom == this) lit.push_back(entity);
+    });
+    for (TEntity* entity : lit) {
+        if (entity->GetDescription()->GetLighting() == TLightingKeys::Default) entity->SetLighting(mLighting, false);
+        entity->UpdateTransform();
+    }
+}
+
+void TEntRoom::Process() {
+    TEntBaseEntity::Process();
+    if (!mLighting) return;
+    if (GetRoomType() == RoomCorridor) mLighting->StampFrame();
+    mLighting->Update();
 }
 
 void TEntRoom::BuildSubRooms() {
@@ -713,6 +751,11 @@ void TEntRoom::Destroy() {
         TGridTile* tile = mTiles.back();
         mTiles.pop_back();
         if (tile->mRoom == this) tile->SetRoom(nullptr);
+    }
+    if (mLighting) {
+        mLighting->Delete();
+        mLighting = nullptr;
+        if (!IsGameTearingDown()) InvalidateLighting();
     }
     SetDeletionPending(false);
     TEntBaseEntity::Destroy();

@@ -37,6 +37,8 @@ private:
     bool mStaffed = true;
 };
 
+class TRoomLighting;
+
 class TEntRoom : public TEntBaseEntity {
 public:
     TEntRoom(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description, uint32_t id);
@@ -50,6 +52,8 @@ public:
     void Destroy() override;
     // Hurries the room's demolition order along.
     void BoostOrder() override;
+    // Updates the room's lighting; a corridor keeps its own lit.
+    void Process() override;
 
     // --- Room operations ---
     // Re-centres the room and rebuilds its areas (and the access sets).
@@ -96,6 +100,10 @@ public:
     int32_t GetDeletionCost() const { return mDeletionCost; }
     TTagIcon* GetDeletionTag() const { return mDeletionTag; }
 
+    // --- Lighting ---
+    // The room's lighting, made once the room has indoor tiles; or null.
+    TRoomLighting* GetLighting() const { return mLighting; }
+
     // --- Staff ---
     TRoomStaffing& GetStaffing() { return mStaffing; }
     int32_t GetStaffCount() const { return mStaffing.GetStaffCount(); }
@@ -113,6 +121,7 @@ private:
     friend TEntRoom* CreateRoomFromTiles(const std::vector<TGridTile*>&, uint32_t, TPlayer*, TEntSceneryDescription*);
     void SetTileSet(TPatternSet* set);
     void DeleteSubRooms();
+    void SetUpLighting();
     void CancelDeletionOrder();
     void ShowDeletionTag();
     void RemoveDeletionTag();
@@ -129,7 +138,8 @@ private:
     std::vector<TGridTile*> mTiles;
     std::vector<TGridArea*> mSubRooms;
     TRoomStaffing mStaffing{this};
-    TTagIcon* mDeletionTag = nullptr; // a reference
+    TTagIcon* mDeletionTag = nullptr;   // a reference
+    TRoomLighting* mLighting = nullptr; // owned
     bool mDeletionPending = false;
     uint32_t mDeletionOrderID = 0;
     int32_t mDeletionCost = 0;

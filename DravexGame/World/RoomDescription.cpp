@@ -1,11 +1,14 @@
 #include "DravexGame/World/RoomDescription.h"
 
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/Lighting/RoomLighting.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -35,7 +38,47 @@ int RoomTypeFromName(const char* name) {
 
 const char* RoomTypeName(int type) { return type >= 0 && type < kRoomTypeCount ? kRoomTypeNames[type] : ""; }
 
+namespace {
+
+// Every light colour data object with the file it was read from, so that
+// the console command can read them all again.
+struct TLightDataEntry {
+    TString mFileName;
+    TRoomLightColourData* mData;
+};
+
+std::vector<TLightDataEntry>& LightDataRegistry() {
+    static std::vector<TLightDataEntry> registry;
+    return registry;
+}
+
+void LoadLightColourData(TRoomLightColourData* data, const TString& fileName) {
+    data->LoadAscii(fileName.GetData());
+    for (TLightDataEntry& entry : LightDataRegistry())
+        if (entry.mData == data) entry.mFileName = fileName;
+    LightDataRegistry().push_back({fileName, data});
+}
+
+class TReloadRoomLightData : public TCCmd {
+public:
+    TReloadRoomLightData()
+        : TCCmd("ReloadRoomLightData", "reload all room light data (*.rlc) filesSyntax: ReloadRoomLightData") {}
+    // A file that cannot be read leaves its object as it was.
+    void Execute(const TText&) override {
+        for (TLightDataEntry& entry : LightDataRegistry()) entry.mData->LoadAscii(entry.mFileName.GetData());
+    }
+};
+
+TReloadRoomLightData ReloadRoomLightDataCommand;
+
+} // namespace
+
+TEntRoomDescription::TEntRoomDescription() : mLightColourData(new TRoomLightColourData) {}
+
 TEntRoomDescription::~TEntRoomDescription() {
+    std::erase_if(LightDataRegistry(),
+                  [this](const TLightDataEntry& entry) { return entry.mData == mLightColourData; });
+    delete mLightColourData;
     if (mPatternSet) mPatternSet->ReleaseRef();
 }
 
@@ -117,7 +160,10 @@ TError TEntRoomDescription::ReadAscii(TAsciiInFilter& filter) {
             break;
         }
         case 7: mNonExplosiveConstruction = true; break;
-        case 8: mLightColourDataFile = TrimmedValue().GetData(); break;
+        case 8:
+            mLightColourDataFile = TrimmedValue().GetData();
+            LoadLightColourData(mLightColourData, mLightColourDataFile);
+            break;
         case 9: ReadKeywordFloat(mDecayMultiplier); break;
         case 10: mFootsteps.ReadLine(GetKeywordText()); break;
         case 11: mReverbMin = ValueID(); break;

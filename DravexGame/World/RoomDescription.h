@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TPatternSet;
+class TRoomLightColourData;
 
 constexpr int kRoomTypeCount = 30;
 enum TRoomType : int32_t {
@@ -29,7 +30,7 @@ const char* RoomTypeName(int type);
 
 class TEntRoomDescription : public TEntBaseEntityDescription {
 public:
-    TEntRoomDescription() = default;
+    TEntRoomDescription();
     ~TEntRoomDescription() override;
     TEntRoomDescription(const TEntRoomDescription&) = delete;
     TEntRoomDescription& operator=(const TEntRoomDescription&) = delete;
@@ -47,6 +48,7 @@ public:
     uint32_t GetHatDescriptionID(int minionTypeIndex) const;
 
     TString mLightColourDataFile;
+    TRoomLightColourData* mLightColourData; // owned
     TPatternSet* mPatternSet = nullptr;
     TString mTileSetName;
     TString mRoomTypeName;

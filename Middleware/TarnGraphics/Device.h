@@ -57,10 +57,19 @@ private:
     static std::vector<TEntry>& Entries();
 };
 
+class THWVertexShader;
+
 class THWVertexShaderMgr {
 public:
     static void SetFVF(uint32_t format);
     static uint32_t GetFVF() { return ms_uFVF; }
+
+    // Vertex shader programs and constants (VertexShader.cpp): a program is
+    // kept as its "vs.1.1" text; constants are kept by register so that
+    // tests can read back what a shader set up.
+    static THWVertexShader* CreateVertexShader(const char* text);
+    static void Destroy(THWVertexShader* shader);
+    static void SetConstant(int reg, const float* values, int count);
 
 private:
     static uint32_t ms_uFVF;

@@ -3,6 +3,7 @@
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Lighting.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Maths/Quaternion.h"
@@ -107,6 +108,7 @@ TElementClump::~TElementClump() {
     if (mRayWorld) mRayWorld->RemoveClump(this);
     for (TElementMeshHeader* header : mMeshHeaders) delete header;
     delete mAnimationModel;
+    if (mLighting) mLighting->Release();
 }
 
 void TElementClump::Draw(const TMatrix4*) {
@@ -134,6 +136,10 @@ bool TElementClump::RayMeetsBounds(const TVector3& from, const TVector3& to) con
 }
 
 void TElementClump::SetLighting(TLightingBase* lighting) {
+    // The clump holds a reference: a lighting deleted by its owner stays
+    // alive (and invalid) until its users have chosen another.
+    if (lighting) lighting->AddRef();
+    if (mLighting) mLighting->Release();
     mLighting = lighting;
     TGraphicsLog::Get().Record("TElementClump::SetLighting", {}, 0, lighting);
 }

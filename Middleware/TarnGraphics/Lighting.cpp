@@ -2,6 +2,9 @@
 
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 
+IMPLEMENT_ABSTRACT_CLASS_ID(TLightingBase)
+IMPLEMENT_CLASS_DERIVATION(TLightingBase, "TarnGraphics/Lighting.h")
+
 const TLightingBase* TLightingBase::ms_pActiveLighting = nullptr;
 
 void TLightingBase::SetLighting(const TLightingBase* lighting) {

@@ -1,38 +1,51 @@
 #pragma once
 // Lighting: a set of lights made current for what is drawn next. The GUI
 // keeps one TLightData per controller: an ambient colour and light 0.
-#include "TarnBase/General/LibAllocator.h"
+#include "Middleware/TarnGraphics/LightSources.h"
+#include "TarnBase/General/Runtime/UID.h"
 #include "TarnBase/Maths/Colour.h"
 #include "TarnBase/Maths/Vector.h"
 
-class TLightingBase : public TBaseAllocator {
+// Reference counted: made with one reference; Delete marks the lighting
+// invalid and drops that reference, so holders that took their own
+// reference go on using it until they choose another.
+class TLightingBase : public TClassIDObject {
+    DECLARE_CLASS_ID(TLightingBase)
+
 public:
     // The lighting in force, or null.
     static const TLightingBase* ms_pActiveLighting;
     static void SetLighting(const TLightingBase* lighting);
 
-    virtual ~TLightingBase();
-    // Destroys the lighting; it stops being the active one first.
-    void Delete() { delete this; }
+    TLightingBase() = default;
+    TLightingBase(const TLightingBase& other) : TClassIDObject(other), mEnabled(other.mEnabled) {}
+    TLightingBase& operator=(const TLightingBase&) = delete;
+    ~TLightingBase() override;
+
+    void AddRef() { ++mRefCount; }
+    // Destroys the lighting with its last reference.
+    void Release() {
+        if (--mRefCount <= 0) delete this;
+    }
+    int GetRefCount() const { return mRefCount; }
+    // Invalidates the lighting and drops the reference it was made with.
+    void Delete() {
+        mValidFlag = false;
+        Release();
+    }
+    virtual bool IsValid() const { return mValidFlag; }
 
     // Whether what is drawn under this lighting is drawn at all.
     bool IsEnabled() const { return mEnabled; }
     void SetEnabled(bool enabled) { mEnabled = enabled; }
 
+protected:
+    bool GetValidFlag() const { return mValidFlag; }
+
 private:
     bool mEnabled = true;
-};
-
-class THWManagedLight {
-public:
-    void SetDirection(const TVector3& direction) { mDirection = direction; }
-    const TVector3& GetDirection() const { return mDirection; }
-    void SetDiffuse(const TColourAlpha& diffuse) { mDiffuse = diffuse; }
-    const TColourAlpha& GetDiffuse() const { return mDiffuse; }
-
-private:
-    TVector3 mDirection{0.0f, 0.0f, -1.0f};
-    TColourAlpha mDiffuse{0.0f, 0.0f, 0.0f, 1.0f};
+    bool mValidFlag = true;
+    int mRefCount = 1;
 };
 
 class TLightData : public TLightingBase {

@@ -2,8 +2,12 @@
 
 #include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/HWLine.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/TarnGraphics.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,6 +130,37 @@ TEST_F(Renderer, ActiveLightingIsClearedWhenItIsDeleted) {
     EXPECT_EQ(TLightingBase::ms_pActiveLighting, lights);
     lights->Delete();
     EXPECT_EQ(TLightingBase::ms_pActiveLighting, nullptr);
+}
+
+TEST_F(Renderer, ADeletedLightingLivesInvalidWhileAClumpHoldsIt) {
+    TLightControl* control = new TLightControl(8);
+    EXPECT_TRUE(control->IsDerivedFrom(TLightingBase::CLASS_ID));
+    EXPECT_STREQ(control->GetClassDerivation().GetData(), "TLightingBase->TLightControl");
+    {
+        TElementClump clump;
+        clump.SetLighting(control);
+        control->Delete();
+        EXPECT_FALSE(control->IsValid());
+        EXPECT_EQ(control->GetRefCount(), 1) << "the clump's reference keeps it";
+        TLightControl* other = new TLightControl(8);
+        clump.SetLighting(other); // releases the deleted one
+        other->Release();
+    }
+}
+
+TEST_F(Renderer, ShaderConstantsAndProgramsAreKeptForReading) {
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    THWVertexShaderMgr::SetConstant(83, values, 2);
+    EXPECT_EQ(TVertexShaderConstants::Get(84).w, 8.0f);
+    THWVertexShaderMgr::SetConstant(95, values, 2); // the second register is past the last: dropped
+    EXPECT_EQ(TVertexShaderConstants::Get(95).x, 1.0f);
+    TVSPaletteSkin skin("Skin");
+    skin.Initialize();
+    ASSERT_NE(skin.GetProgram(1), nullptr);
+    EXPECT_NE(std::string(skin.GetProgram(4)->GetText().GetData()).find("m4x4 oPos,r0,c[92]"), std::string::npos);
+    skin.SetupLighting(nullptr);
+    EXPECT_EQ(TVertexShaderConstants::Get(89).x, 1.0f);
+    EXPECT_EQ(TVertexShaderConstants::Get(90).x, 0.0f);
 }
 
 TEST_F(Renderer, TexturesAreDrawnIntoAndFreedWithTheirLastReference) {
