@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -43,6 +44,7 @@ void TGameGuiController::Update() {
     // interface; until then the requests are only taken.
     if (IsLevelInPlay()) {
         CreateInGameParts();
+        if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
         mRefreshFlags = 0;
     }
     TWorldGuiController::Update();
