@@ -1,6 +1,7 @@
 // The dialog bases of the in-game GUI: sliding dialogs and the dialog UI
 // state, transitions, control animations and number displays.
 #include "DravexGame/GUI/Common/ControlAnims.h"
+#include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
@@ -11,6 +12,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +346,39 @@ TEST(NumberDisplay, ModelsSwapTexturesOnlyWhenTheGlyphChanges) {
     display.SetValue(8);
     EXPECT_EQ(display.GetCurrentTexture(0), TResource::StrToID("Numbers_F_8.tga"));
     EXPECT_EQ(display.GetCurrentTexture(2), TResource::StrToID("Numbers_F_plus.tga"));
+}
+
+// --- Control groups and scroll regions ---
+
+TEST(ScrollRegion, ScrollsWithinTheLimitsOfItsContent) {
+    TScrollRegion region;
+    region.SetSize(TVector2(100.0f, 50.0f));
+    auto* tall = new TControlGroup;
+    tall->SetSize(TVector2(80.0f, 200.0f));
+    region.AddControl(tall);
+    region.RecomputeLimits();
+    EXPECT_FLOAT_EQ(region.GetTop(), 50.0f);
+    EXPECT_FLOAT_EQ(region.GetBottom(), 200.0f);
+    EXPECT_FALSE(region.IsAtEnd());
+
+    TGuiWheelScrollMessage down(&region, false, 1);
+    EXPECT_FALSE(region.EventHandler(&down));
+    EXPECT_FLOAT_EQ(region.GetTarget().y, 66.0f);
+    region.ScrollBy(0.0f, -10000.0f);
+    region.SnapToTarget();
+    EXPECT_TRUE(region.IsAtEnd());
+    EXPECT_FLOAT_EQ(tall->GetControlTrans().y, -150.0f);
+    region.ScrollBy(0.0f, 10000.0f);
+    region.SnapToTarget();
+    EXPECT_FLOAT_EQ(region.GetPosition().y, 50.0f);
+    EXPECT_FLOAT_EQ(tall->GetControlTrans().y, 0.0f);
+
+    TScrollRegion shortRegion;
+    shortRegion.SetSize(TVector2(100.0f, 500.0f));
+    shortRegion.AddControl(new TControlGroup);
+    shortRegion.RecomputeLimits();
+    EXPECT_FLOAT_EQ(shortRegion.GetTop(), shortRegion.GetBottom());
+    EXPECT_TRUE(shortRegion.IsAtEnd());
 }
 
 } // namespace

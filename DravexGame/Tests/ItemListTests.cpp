@@ -1,12 +1,16 @@
 // The description list the player buys from and the item list pane that
 // shows it.
+#include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +111,56 @@ TEST_F(DescriptionListTest, AvailabilityChangesMarkTheControllersListDirty) {
     GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61005, true, true, false);
     EXPECT_FALSE(list.IsValid());
     GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61005, false, false, false);
+    SetGameGuiController(nullptr);
+}
+
+} // namespace
+
+// --- The placing mode ---
+
+namespace {
+
+int CountEvents(const char* name) {
+    int count = 0;
+    for (const TGameEvent& event : GetATNManager()->GetPendingEvents())
+        if (event.GetEvent() == TEventID(name)) ++count;
+    return count;
+}
+
+TEST_F(DescriptionListTest, PlacingTurnsByQuarterTurnsAndNamesItsState) {
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    TPlacingObjectState& state = GetPlacingObjectState();
+    TEntSceneryDescription* bench = AddScenery(61006, 0);
+    GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61006, true, true, false);
+
+    state.Enter(TUIState::EnterPushed);
+    EXPECT_EQ(state.GetStateID(), StrToID("PlaceObjects"));
+    // Nothing chosen: a cancel closes the mode, clicks are the default ones
+    // with the ghost removed.
+    EXPECT_NE(state.GetClickAction(0).mAction, &GetNullClickAction());
+
+    controller.GetDescriptionList().SetPreset(bench);
+    controller.GetDescriptionList().SetPlacementActive(true);
+    EXPECT_EQ(state.GetStateID(), StrToID("PlacingObject"));
+    GetATNManager()->ClearEvents();
+    controller.SetPlacementRotation(0);
+    for (int click = 0; click < 4; ++click) {
+        TClickActionChoice rotate = state.GetClickAction(1);
+        ASSERT_TRUE(rotate.mEnabled);
+        rotate.mAction->Execute(&controller);
+        EXPECT_EQ(controller.GetPlacementRotation(), (click + 1) % 4);
+    }
+    EXPECT_EQ(CountEvents("EVENT_PREVIEW_OBJECT_ROTATED"), 4);
+    EXPECT_EQ(state.GetClickAction(2).mAction, &GetNullClickAction());
+
+    // While an object is chosen a cancel is ignored (and consumed).
+    TGuiUserMessage cancel(&controller, UserCancel, nullptr);
+    EXPECT_FALSE(state.HandleMessage(&cancel));
+    EXPECT_TRUE(controller.GetDescriptionList().IsPlacementActive());
+    state.Exit(TUIState::ExitPopped);
+    GetATNManager()->ClearEvents();
+    GetGameSession()->GetLocalPlayer()->SetEntityAvailable(61006, false, false, false);
     SetGameGuiController(nullptr);
 }
 
