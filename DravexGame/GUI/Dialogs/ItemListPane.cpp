@@ -59,7 +59,14 @@ void TItemButton::AppendCost(int32_t cost) {
 
 // --- The pane ---
 
-TItemListPane::~TItemListPane() { SetButtonImageSet(nullptr); }
+// The item buttons are the pane's own.
+TItemListPane::~TItemListPane() {
+    for (TItemButton* button : mButtons) {
+        if (TGuiElement* parent = button->GetParent(); parent && parent != button) parent->RemoveControl(button);
+        delete button;
+    }
+    SetButtonImageSet(nullptr);
+}
 
 void TItemListPane::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
     SlidingDialog::Initialize(parent, controller, name, addToParent);
