@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -414,7 +415,7 @@ bool TPlayer::SetEntityAvailable(uint32_t descriptionID, bool available, bool is
     } else {
         map->erase(descriptionID);
     }
-    if (TWorldGuiController* controller = GetGameGuiController()) controller->mIconListStale = true;
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->GetDescriptionList().MarkDirty();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -51,6 +52,7 @@ void TGameGuiController::Update() {
     // interface; until then the requests are only taken.
     if (IsLevelInPlay()) {
         CreateInGameParts();
+        if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
         mRefreshFlags = 0;
     }
     TWorldGuiController::Update();

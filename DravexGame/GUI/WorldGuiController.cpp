@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
@@ -55,7 +56,8 @@ void Remove(TLibVector<TControl*>& list, const TControl* control) {
 TWorldGuiController* GetGameGuiController() { return g_GameController; }
 void SetGameGuiController(TWorldGuiController* controller) { g_GameController = controller; }
 
-TWorldGuiController::TWorldGuiController(bool isGameController) : mIsGameController(isGameController) {
+TWorldGuiController::TWorldGuiController(bool isGameController)
+    : mIsGameController(isGameController), mDescriptionList(new TEntityDescriptionList) {
     for (int button = 0; button < NumTrackers; ++button) mTrackers[button] = new TWorldButtonTracker(button, this);
     const TGameConfig* config = GetGameConfig();
     mCamera = new TGameCamera(config ? config->GameCamera : TGameCamera::DefaultSettings());
@@ -65,11 +67,19 @@ TWorldGuiController::~TWorldGuiController() {
     if (g_GameController == this) g_GameController = nullptr;
     DropPick();
     RemoveGhost();
+    delete mDescriptionList;
     delete mCamera;
     delete mOverlayWorld;
     if (mCursorImageSet) mCursorImageSet->ReleaseRef();
     if (mFont) mFont->ReleaseRef();
     for (TWorldButtonTracker* tracker : mTrackers) delete tracker;
+}
+
+TEntityDescription* TWorldGuiController::GetPlacingDescription() const {
+    if (TEntityDescription* preset = mDescriptionList->GetPreset()) return preset;
+    const TLibVector<TEntityDescription*>& descriptions = mDescriptionList->Refresh();
+    const int32_t index = mDescriptionList->GetSelectedIndex();
+    return index >= 0 && index < int32_t(descriptions.size()) ? descriptions[index] : nullptr;
 }
 
 // --- The frame ---

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class TCamera;
+class TEntityDescription;
+class TEntityDescriptionList;
 class TControl;
 class TElementClump;
 class TPlayer;
@@ -151,9 +153,21 @@ public:
     bool mFeatureSwitch = true;     // the 0x0010 feature
     bool mHudFeatureSwitch = false; // the HUD's 0x0080 feature
     // HUD refresh requests, taken by the game controller's next update.
-    enum : uint32_t { RefreshCash = 0x1, RefreshHenchmen = 0x2, RefreshMinions = 0x4, RefreshAlertStatus = 0x40 };
+    enum : uint32_t {
+        RefreshCash = 0x1,
+        RefreshHenchmen = 0x2,
+        RefreshMinions = 0x4,
+        RefreshRoomPlan = 0x8,
+        RefreshDescriptionList = 0x10,
+        RefreshAlertStatus = 0x40
+    };
     uint32_t mRefreshFlags = 0;
-    bool mIconListStale = false; // the description icon list rebuilds on next use
+
+    // --- What the player places and builds ---
+    // The list from which objects to place are chosen (owned).
+    TEntityDescriptionList& GetDescriptionList() const { return *mDescriptionList; }
+    // The list's preset description, else its selected entry, else null.
+    TEntityDescription* GetPlacingDescription() const;
 
     // --- Cursor pick ---
     // At most one ray pick a frame, and none while neither the camera, a key
@@ -255,9 +269,10 @@ public:
     static constexpr size_t UserMessagesKept = 16;
     TLibVector<TUserMessage> mImmediateUserMessages;
 
-protected:
     // Sends an immediate user message of the type to the controller.
     void SendUserMessage(uint32_t userType, void* data);
+
+protected:
     // Went down since the last keyboard pass (a key held from before does not).
     bool KeyWentDown(int key) const;
     // The state of the keys the controller watches, for the next pass.
@@ -298,6 +313,7 @@ private:
     TMatrix4 mLastPickCamera = TMatrix4::StaticI;
     TEntity* mPickedHit = nullptr;
     TEntity* mPickedHover = nullptr;
+    TEntityDescriptionList* mDescriptionList;
     // The ghost.
     TElementClump* mGhost = nullptr;
     uint32_t mGhostDescriptionID = 0;

@@ -163,11 +163,6 @@ void UpdateInputDevices() {
     Trace(__func__);
     PollGameInput();
 }
-void DestroyDialogTransitions() { Trace(__func__); } // game dialogs: destroy TDialogTransition tasks of the front end
-bool IsDialogTransitionRunning() {
-    Trace(__func__);
-    return false;
-} // game dialogs: a TDialogTransition on the front-end task
 void ShowInGameDialogs(bool) { Trace(__func__); } // player interaction: show or hide the in-game dialogs
 void NotifyFrameworkMode(int mode) {
     Trace(__func__);

@@ -50,8 +50,6 @@ void CreateGuiControllers();
 void DestroyGuiControllers();
 void ProcessGui();
 void UpdateInputDevices();
-void DestroyDialogTransitions();
-bool IsDialogTransitionRunning();
 void ShowInGameDialogs(bool show);
 void NotifyFrameworkMode(int mode);
 void ShowMainMenuDialog();

@@ -1,5 +1,6 @@
 #include "DravexGame/Game/TaskFramework.h"
 
+#include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/Game/ClassDerivation.h"
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Game/GameApplication.h"
@@ -149,6 +150,7 @@ void TDVTaskFrameworkImplementation::RequestFrameworkMode(int mode) {
 }
 
 void TDVTaskFrameworkImplementation::Initialise() {
+    SetDialogTransitionsShuttingDown(false);
     Pending::SetupEffectMaterials();
     PumpLoadingScreen();
     mFrontEndTask = new TFrontEndTask;
@@ -171,11 +173,12 @@ void TDVTaskFrameworkImplementation::Initialise() {
     AddChild(mTaskMonitor, false);
     TTaskFramework::Initialise();
     PumpLoadingScreen();
-    Pending::DestroyDialogTransitions();
+    DestroyDialogTransitions(*mFrontEndTask);
     PumpLoadingScreen();
 }
 
 void TDVTaskFrameworkImplementation::Uninitialise() {
+    SetDialogTransitionsShuttingDown(true);
     RequestFrameworkMode(ModeGame);
     SwitchFrameworkMode();
     Pending::ReleaseEffectMaterials();
@@ -199,7 +202,7 @@ void TDVTaskFrameworkImplementation::Process() {
 
 void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
     if (!mModeRequested || mRequestedMode == mMode) return;
-    if (mMode == ModeFrontEnd && mRequestedMode == ModeGame && Pending::IsDialogTransitionRunning()) return;
+    if (mMode == ModeFrontEnd && mRequestedMode == ModeGame && IsDialogTransitionRunning(*mFrontEndTask)) return;
     mMode = mRequestedMode;
     mModeRequested = false;
     if (mMode == ModeGame)

@@ -66,6 +66,10 @@ public:
     bool mUseRoomTileSetForBaseTiles = false;
     bool mIsCutAwayPortal = false;
     bool mIsWallOverlay = false;
+    // Placing: the object is put down the moment the player clicks a valid
+    // square and the mode closes; the choice is never kept for another.
+    bool mPlaceImmediately = false;
+    bool mNoRepeatPlacement = false;
     TFootstepSounds mFootsteps;
     TPatternSet* mPatternSet = nullptr;
     TEntSceneryDescription* mConstructedFrom = nullptr;

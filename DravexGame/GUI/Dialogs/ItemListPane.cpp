@@ -1,0 +1,216 @@
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
+
+#include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/ResourceManager.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+float TItemListPane::CollapsedWidth = 0.0f;
+float TItemListPane::ExpandedWidth = 0.0f;
+
+namespace {
+
+TPlayer* LocalPlayer() {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLocalPlayer() : nullptr;
+}
+
+} // namespace
+
+bool CanChooseDescription(const TEntityDescription* description) {
+    auto* scenery = dynamic_cast<const TEntSceneryDescription*>(description);
+    if (!scenery) return true;
+    TPlayer* player = LocalPlayer();
+    if (!player) return true;
+    if (scenery->mUnique) return player->GetTypeCounts().GetDescriptionCount(description) == 0;
+    if (IsKindOfType(description->GetEntityType(), ET_SecurityDesk)) {
+        TSecurityNetworks* networks = player->GetSecurityNetworks();
+        return networks && networks->FindFreeNetwork() != -1;
+    }
+    return true;
+}
+
+// --- Item buttons ---
+
+void TItemButton::SetDescription(TEntityDescription* description) {
+    mDescription = description;
+    mAvailable = !description || CanChooseDescription(description);
+    mCaption = (description && (mFlags & FlagNameAndCost)) ? description->GetShortName().GetData() : "";
+    SetToolTip(description ? description->GetShortName() : TText());
+}
+
+void TItemButton::AppendCost(int32_t cost) {
+    if (cost < 0 || !(mFlags & FlagNameAndCost)) return;
+    char text[24];
+    std::snprintf(text, sizeof text, "\n$%i", int(cost));
+    mCaption += text;
+}
+
+// --- The pane ---
+
+// The item buttons are the pane's own.
+TItemListPane::~TItemListPane() {
+    for (TItemButton* button : mButtons) {
+        if (TGuiElement* parent = button->GetParent(); parent && parent != button) parent->RemoveControl(button);
+        delete button;
+    }
+    SetButtonImageSet(nullptr);
+}
+
+void TItemListPane::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) {
+    SlidingDialog::Initialize(parent, controller, name, addToParent);
+    mScrollDown = GetControlByName("ScrollDownButton");
+    mScrollUp = GetControlByName("ScrollUpButton");
+    mToggleSize = GetControlByName("ToggleSize");
+    mClose = GetControlByName("Close");
+    mButtonGroup = GetControlByName("Buttons");
+    UseSettings("itemlistpane.csb", "ItemListPane", TText());
+    TControl* right = GetControlByName("RightBorder");
+    TControl* background = GetControlByName("FakeBackground");
+    const float rightWidth = right ? right->GetSize().x : 0.0f;
+    CollapsedWidth = rightWidth + (background ? background->GetSize().x : 0.0f);
+    ExpandedWidth = std::max(CollapsedWidth, 3.0f * ColumnWidth + rightWidth);
+}
+
+void TItemListPane::SetPaneSize(const TVector2& size) { SetSize(size); }
+
+void TItemListPane::SetButtonImageSet(TImageSet* set) {
+    if (set) set->AcquireRef();
+    if (mButtonImages) mButtonImages->ReleaseRef();
+    mButtonImages = set;
+}
+
+void TItemListPane::Update() {
+    if (!IsHidden()) RefreshPane();
+    SlidingDialog::Update();
+}
+
+void TItemListPane::Relayout() {
+    const int count = HasItems() ? GetItemCount() : 0;
+    const int shown = std::clamp(count - mOffset, 0, GetVisibleCount());
+    while (int(mButtons.size()) < shown) {
+        auto* button = new TItemButton;
+        char name[24];
+        std::snprintf(name, sizeof name, "Item[%d]", int(mButtons.size()));
+        TGuiElement* parent = mButtonGroup ? static_cast<TGuiElement*>(mButtonGroup) : this;
+        button->Initialize(parent, GetParentGC(), name, true);
+        const int i = int(mButtons.size());
+        button->SetControlTrans(
+            TVector2(float(i / ItemsPerColumn) * ColumnWidth, float(i % ItemsPerColumn) * RowHeight), true);
+        mButtons.push_back(button);
+    }
+    for (int i = 0; i < int(mButtons.size()); ++i) {
+        if (i < shown) {
+            SetupItem(mOffset + i, mButtons[i]);
+            mButtons[i]->SetHidden(false);
+        } else {
+            mButtons[i]->SetHidden(true);
+        }
+    }
+    if (mScrollUp) mScrollUp->SetEnabled(mOffset > 0);
+    if (mScrollDown) mScrollDown->SetEnabled(mOffset + shown < count);
+}
+
+void TItemListPane::ScrollBy(int items) {
+    const int offset = std::clamp(mOffset + items, 0, MaxOffset());
+    if (offset == mOffset) return;
+    mOffset = offset;
+    PlayUISound(MakeSoundID("gui1", "select"));
+    Relayout();
+}
+
+void TItemListPane::ToggleSize() {
+    mExpanded = !mExpanded;
+    SetPaneSize(TVector2(mExpanded ? ExpandedWidth : CollapsedWidth, GetSize().y));
+    mOffset = std::min(mOffset, MaxOffset());
+    Relayout();
+}
+
+bool TItemListPane::EventHandler(TGuiMessage* message) {
+    const uint32_t type = message ? message->GetMessageID() : 0;
+    if (type == TGuiButtonClickMessage::Type) {
+        TGuiElement* from = message->GetFrom();
+        if (from && from == mScrollUp) return ScrollBy(-1), false;
+        if (from && from == mScrollDown) return ScrollBy(1), false;
+        if (from && from == mToggleSize) return ToggleSize(), false;
+        if (from && from == mClose) {
+            if (TWorldGuiController* controller = GetGameGuiController()) controller->SendUserMessage(0, nullptr);
+            return false;
+        }
+        for (size_t i = 0; i < mButtons.size(); ++i)
+            if (from == mButtons[i]) {
+                ItemClicked(mOffset + int(i), mButtons[i]);
+                return false;
+            }
+    } else if (type == TGuiWheelScrollMessage::Type) {
+        auto* wheel = static_cast<TGuiWheelScrollMessage*>(message);
+        ScrollBy(wheel->GetMovedUp() ? -wheel->GetUnits() : wheel->GetUnits());
+        return false;
+    }
+    return SlidingDialog::EventHandler(message);
+}
+
+// --- The description list's pane ---
+
+void TDescriptionListPane::Bind(TEntityDescriptionList* list) {
+    mList = list;
+    mSeenStamp = ~uint64_t(0);
+    if (list) {
+        TResource* resource = GetResourceManager().GetResource("Entity_Renders.is", 0);
+        SetButtonImageSet(dynamic_cast<TImageSet*>(resource));
+        if (resource) resource->ReleaseRef();
+    } else {
+        SetButtonImageSet(nullptr);
+    }
+    Relayout();
+}
+
+void TDescriptionListPane::RefreshPane() {
+    if (!mList || mList->GetStamp() == mSeenStamp) return;
+    mSeenStamp = mList->GetStamp();
+    SetOffset(std::min(GetOffset(), MaxOffset()));
+    Relayout();
+}
+
+int TDescriptionListPane::GetItemCount() { return mList ? int(mList->Refresh().size()) : 0; }
+
+void TDescriptionListPane::SetupItem(int index, TItemButton* button) {
+    const TLibVector<TEntityDescription*>& items = mList->Refresh();
+    TEntityDescription* description = index >= 0 && index < int(items.size()) ? items[index] : nullptr;
+    button->SetDescription(description);
+    if (auto* block = dynamic_cast<TEntBuildingBlockDescription*>(description))
+        button->AppendCost(block->GetPurchaseCost());
+}
+
+void TDescriptionListPane::ItemClicked(int index, TItemButton*) {
+    if (!mList) return;
+    const TLibVector<TEntityDescription*>& items = mList->Refresh();
+    if (index < 0 || index >= int(items.size())) return;
+    TEntityDescription* description = items[index];
+    if (TPlayer* player = LocalPlayer()) player->SetNewFlag(description->GetDescriptionID(), false);
+    if (!CanChooseDescription(description)) return;
+    mList->Select(index);
+    if (TWorldGuiController* controller = GetGameGuiController())
+        controller->GetDescriptionList().SetPlacementActive(true);
+}
+
+void TDescriptionListPane::SelectDescription(uint32_t descriptionID) {
+    if (!mList) return;
+    const TLibVector<TEntityDescription*>& items = mList->Refresh();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i]->GetDescriptionID() == descriptionID) {
+            ItemClicked(int(i), nullptr);
+            return;
+        }
+}
