@@ -6,6 +6,7 @@
 // minion-management panel and the world map.
 #include "DravexGame/GUI/WorldGuiController.h"
 
+class MainInterfaceBarDialog;
 class TGlossaryManager;
 class TGuiControllerArray;
 
@@ -33,13 +34,18 @@ public:
     // The in-game glossary: made when a level first plays, gone with the
     // in-game interface.
     TGlossaryManager* GetGlossary() const { return mGlossary; }
+    // The head-up display, made with the glossary.
+    MainInterfaceBarDialog* GetMainInterfaceBar() const { return mMainInterfaceBar; }
 
 private:
     void CreateInGameParts();
     void DestroyInGameParts();
+    // The bar shows what the refresh requests name; then they are cleared.
+    void RefreshHud();
 
     int mViewMode = ViewWorld;
     TGlossaryManager* mGlossary = nullptr;
+    MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its
