@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -38,16 +39,26 @@ void TGameGuiController::CreateInGameParts() {
     SetGlossaryManager(mGlossary);
     mMainInterfaceBar = new MainInterfaceBarDialog;
     mMainInterfaceBar->Initialize(this, this, TText("MainInterfaceBar"), true);
+    mLaunchDialog = new LaunchDialog;
+    mLaunchDialog->Initialize(this, this, TText("LaunchDialog"), true);
+    mCountdownDialog = new CountdownDialog;
+    mCountdownDialog->Initialize(this, this, TText("CountdownDialog"), true);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
 
+template <class T>
+void TGameGuiController::DestroyPart(T*& part) {
+    if (!part) return;
+    RemoveControl(part);
+    delete part;
+    part = nullptr;
+}
+
 void TGameGuiController::DestroyInGameParts() {
-    if (mMainInterfaceBar) {
-        RemoveControl(mMainInterfaceBar);
-        delete mMainInterfaceBar;
-        mMainInterfaceBar = nullptr;
-    }
+    DestroyPart(mCountdownDialog);
+    DestroyPart(mLaunchDialog);
+    DestroyPart(mMainInterfaceBar);
     if (!mGlossary) return;
     if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
     delete mGlossary;
