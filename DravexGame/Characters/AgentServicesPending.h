@@ -2,7 +2,7 @@
 // The least of the law agencies and the minimap that agents,
 // agent groups and spawn points call until those systems are built. No law
 // agency sends groups yet, so every group's agency is none.
-#include "DravexGame/GUI/DialogsPending.h" // the minimap's blips
+#include "DravexGame/GUI/Dialogs/MiniMap.h" // the minimap's blips
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

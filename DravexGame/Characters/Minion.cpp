@@ -15,7 +15,7 @@
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -111,7 +111,7 @@ void TEntMinion::AddToGame(TPlayer* player) {
 void TEntMinion::Destroy() {
     if (IsDestroyed()) return;
     RequestMinionCountRefresh(this);
-    MiniMapAddBlip(kBlipMinionLeft, GetPosition());
+    MiniMapAddBlip(kMiniMapBlipMinionKilled, GetPosition());
     LeaveOrder();
     if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(-1);
     TEntCharacter::Destroy();
@@ -132,7 +132,7 @@ void TEntMinion::Process() {
     }
     if (IsActive()) {
         if (TEmpireStats* stats = StatsOf(this)) stats->Sample();
-        if (IsIncapacitated()) MiniMapAddBlip(kBlipMinionIncapacitated, GetPosition());
+        if (IsIncapacitated()) MiniMapAddBlip(kMiniMapBlipMinionIncapacitated, GetPosition());
     }
     TEntCharacter::Process();
 }

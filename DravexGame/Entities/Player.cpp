@@ -136,6 +136,7 @@ void TAlertSoundOutput::FadeOut(uint32_t handle) { SfxManager.StartFadeOut(handl
 void TAlertSoundOutput::Stop(uint32_t handle) { SfxManager.Stop(handle); }
 
 void SetAlertSoundOutput(TAlertSoundOutput* output) { g_soundOutput = output ? output : &g_sfxOutput; }
+TAlertSoundOutput& GetAlertSoundOutput() { return *g_soundOutput; }
 
 const char* TPlayer::AlertStatusName(int32_t status) {
     return status >= 0 && status < 3 ? kAlertStatusNames[status] : nullptr;

@@ -51,6 +51,7 @@ public:
 };
 // Null restores the sound library's manager.
 void SetAlertSoundOutput(TAlertSoundOutput* output);
+TAlertSoundOutput& GetAlertSoundOutput();
 
 class TPlayer : public TBaseAllocator {
 public:

@@ -1,7 +1,6 @@
 #pragma once
 // The least of the game dialogs that the characters and the objectives call
-// until the dialogs are built: the minimap's blips for the current frame,
-// the objectives feedback and the game-ending UI state (each kept so that
+// until the dialogs are built: the objectives feedback and the game-ending UI state (each kept so that
 // tests see it).
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
@@ -12,30 +11,6 @@
 
 class TControl;
 class TWorldGuiController;
-
-enum MiniMapBlipKind : int32_t {
-    kBlipAgentWithTarget = 0,
-    kBlipMinionLeft = 5,
-    kBlipMinionIncapacitated = 6,
-    kBlipAgentIncapacitated = 7,
-    kBlipAgentRemoved = 8,
-    kBlipGroupStealing = 9,
-    kBlipObjectDestroyed = 10
-};
-
-struct TMiniMapBlip {
-    int32_t mKind;
-    int32_t mColumn;
-    int32_t mRow;
-};
-// A blip of the kind at the grid square of the position. Kept only while
-// effect requests are recorded (tests turn it on); in play the list would
-// grow for the whole game.
-void MiniMapAddBlip(int32_t kind, const TVector3& position);
-std::vector<TMiniMapBlip>& GetMiniMapBlips();
-// How many blips of the kind were added since the last reset.
-int32_t GetMiniMapBlipCount(int32_t kind);
-void ResetMiniMapBlips();
 
 // --- Objectives ---
 

@@ -1,8 +1,16 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -38,22 +46,57 @@ void TGameGuiController::CreateInGameParts() {
     mGlossary = new TGlossaryManager;
     mGlossary->Load();
     SetGlossaryManager(mGlossary);
+    mMainInterfaceBar = new MainInterfaceBarDialog;
+    mMainInterfaceBar->Initialize(this, this, TText("MainInterfaceBar"), true);
+    mLaunchDialog = new LaunchDialog;
+    mLaunchDialog->Initialize(this, this, TText("LaunchDialog"), true);
+    mCountdownDialog = new CountdownDialog;
+    mCountdownDialog->Initialize(this, this, TText("CountdownDialog"), true);
+    // Everything is shown afresh on the bar's first frame.
+    mRefreshFlags = 0xFFFFFFFFu;
+}
+
+template <class T>
+void TGameGuiController::DestroyPart(T*& part) {
+    if (!part) return;
+    RemoveControl(part);
+    delete part;
+    part = nullptr;
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    DestroyPart(mCountdownDialog);
+    DestroyPart(mLaunchDialog);
+    DestroyPart(mMainInterfaceBar);
     if (!mGlossary) return;
     if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
     delete mGlossary;
     mGlossary = nullptr;
 }
 
+void TGameGuiController::RefreshHud() {
+    TGameSession* session = GetGameSession();
+    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+    if (mMainInterfaceBar && player) {
+        TEntityTypeCounts& counts = player->GetTypeCounts();
+        const int32_t henchmen = counts.GetCountByType(ET_Henchman);
+        if (mRefreshFlags & RefreshCash) {
+            TEntity* avatar = player->GetDravexEntityID() ? FindEntity(player->GetDravexEntityID()) : nullptr;
+            mMainInterfaceBar->SetCash(player->GetCash(), avatar && avatar->IsActive());
+        }
+        if (mRefreshFlags & RefreshHenchmen) mMainInterfaceBar->SetHenchmanCount(henchmen);
+        if (mRefreshFlags & RefreshMinions)
+            mMainInterfaceBar->SetMinionCount(counts.GetCountByType(ET_Minion) - henchmen);
+        if (mRefreshFlags & RefreshAlertStatus) mMainInterfaceBar->SetPressedAlert(player->GetAlertStatus());
+    }
+    if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
+    mRefreshFlags = 0;
+}
+
 void TGameGuiController::Update() {
-    // The HUD panes that the refresh requests update come with the in-game
-    // interface; until then the requests are only taken.
     if (IsLevelInPlay()) {
         CreateInGameParts();
-        if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
-        mRefreshFlags = 0;
+        RefreshHud();
     }
     TWorldGuiController::Update();
     GetShortcutManager().SetCategoryEnabled("Debug", df_EnableDebugCommands);

@@ -6,6 +6,9 @@
 // minion-management panel and the world map.
 #include "DravexGame/GUI/WorldGuiController.h"
 
+class CountdownDialog;
+class LaunchDialog;
+class MainInterfaceBarDialog;
 class TGlossaryManager;
 class TGuiControllerArray;
 
@@ -33,13 +36,24 @@ public:
     // The in-game glossary: made when a level first plays, gone with the
     // in-game interface.
     TGlossaryManager* GetGlossary() const { return mGlossary; }
+    // The head-up display, made with the glossary.
+    MainInterfaceBarDialog* GetMainInterfaceBar() const { return mMainInterfaceBar; }
+    LaunchDialog* GetLaunchDialog() const { return mLaunchDialog; }
+    CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
 
 private:
     void CreateInGameParts();
     void DestroyInGameParts();
+    template <class T>
+    void DestroyPart(T*& part);
+    // The bar shows what the refresh requests name; then they are cleared.
+    void RefreshHud();
 
     int mViewMode = ViewWorld;
     TGlossaryManager* mGlossary = nullptr;
+    MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
+    LaunchDialog* mLaunchDialog = nullptr;
+    CountdownDialog* mCountdownDialog = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

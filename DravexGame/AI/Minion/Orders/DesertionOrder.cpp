@@ -4,7 +4,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

@@ -1,0 +1,98 @@
+#pragma once
+// MainInterfaceBarDialog: the head-up display of a running game. It shows
+// the cash, minion and henchman counts that the controller's refresh step
+// writes, the power balance (flashing while the spare power is short), the
+// time of day on a dial, and holds the message bar and the buttons that
+// open the screens. Laid out from "maininterfacebar.csb".
+#include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "TarnGUI/Controls/Dialog.h"
+
+#include <cstdint>
+
+// A button that stands for a UI state: pressed while that state is on top.
+class TUIStateButton : public TSimpleButton {
+public:
+    explicit TUIStateButton(const char* stateName);
+    void Update() override;
+    uint32_t GetStateID() const { return mStateID; }
+
+private:
+    uint32_t mStateID;
+};
+
+// The time dial's angle in radians for a game date in microseconds: one
+// turn a game day, half a turn on at midnight.
+double GetTimeDialAngle(int64_t dateMicroseconds);
+
+// What the power buttons show for a supply and a demand.
+struct TPowerDisplay {
+    const char* mInImages;
+    const char* mOutImages;
+    bool mFlashing; // the spare power is below a tenth of the supply
+};
+TPowerDisplay GetPowerDisplay(int32_t supply, int32_t demand, int32_t state);
+
+class MainInterfaceBarDialog : public TDialog {
+public:
+    MainInterfaceBarDialog();
+    MainInterfaceBarDialog(const MainInterfaceBarDialog&) = delete;
+    MainInterfaceBarDialog& operator=(const MainInterfaceBarDialog&) = delete;
+    ~MainInterfaceBarDialog() override;
+
+    void Update() override;
+    bool EventHandler(TGuiMessage* message) override;
+    TControl* GetPointOver(TVector2& point) override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+
+    // The controller's refresh step writes these.
+    void SetCash(int32_t cash, bool avatarAlive);
+    void SetMinionCount(int32_t count) { mMinionCount = count; }
+    void SetHenchmanCount(int32_t count) { mHenchmanCount = count; }
+    // The alert button of the index is shown pressed, the others not.
+    void SetPressedAlert(int32_t index);
+
+    int32_t GetCash() const { return mCash; }
+    bool IsCashAlive() const { return mCashAlive; }
+    int32_t GetMinionCount() const { return mMinionCount; }
+    int32_t GetHenchmanCount() const { return mHenchmanCount; }
+    bool IsPowerFlashing() const { return mPowerFlashing; }
+    double GetTimeDial() const { return mTimeDial; }
+    TMessageBar& GetMessageBar() { return mMessageLog; }
+    TButton& GetPowerIn() { return mPowerIn; }
+    TButton& GetPowerOut() { return mPowerOut; }
+    TSimpleButton& GetAlertButton(int index) { return mAlert[index]; }
+
+    // Redraws the power buttons when supply or demand changed.
+    void UpdatePowerDisplay(int32_t supply, int32_t demand, int32_t state);
+
+private:
+    void Bind(TControl& control, const char* name);
+    void SendUserMessage(uint32_t code);
+    bool HandleButton(TControl* source);
+
+    TMessageBar mMessageLog;
+    TSimpleButton mOptionsButton;
+    TButton mPowerIn;
+    TButton mPowerOut;
+    TSimpleButton mShowMessageLog;
+    TUIStateButton mObjectivesButton{"Info"};
+    TUIStateButton mEmpireStatsButton{"EmpireStats"};
+    TSimpleButton mDravexButton;
+    TSimpleButton mHenchmenButton;
+    TUIStateButton mMinionsButton{"MinionManagement"};
+    TUIStateButton mResearchButton{"Research"};
+    TSimpleButton mAlert[3];
+    TUIStateButton mWorldButton{"WorldMap"};
+    TSimpleIcon mTimeDialIcon;
+    TUIStateButton mGlossaryButton{"Glossary"};
+    TSimpleIcon mGlossaryHighlight;
+    int32_t mLastSupply = 2147483647;
+    int32_t mLastDemand = 2147483647;
+    bool mPowerFlashing = false;
+    int32_t mCash = 0;
+    bool mCashAlive = true;
+    int32_t mMinionCount = 0;
+    int32_t mHenchmanCount = 0;
+    double mTimeDial = 0.0;
+};

@@ -1,0 +1,142 @@
+// Marked-up pages: paragraphs, links and their rectangles, clicks on links,
+// headings, fonts and table rows.
+#include "DravexGame/GUI/Dialogs/HyperlinkText.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "TarnBase/Files/XMLParser.h"
+#include "TarnGUI/Framework/GuiController.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps the hyperlink targets that reach it.
+class TLinkController : public TGuiController {
+public:
+    bool EventHandler(TGuiMessage* message) override {
+        if (message->GetMessageID() == TGuiHyperlinkMessage::Type) {
+            mTargets.push_back(
+                static_cast<TString*>(static_cast<TGuiHyperlinkMessage*>(message)->GetData())->GetData());
+            return false;
+        }
+        return TGuiController::EventHandler(message);
+    }
+    std::vector<std::string> mTargets;
+};
+
+class HyperlinkTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Letters 5 wide with 1 between them, lines 10 high; the heading
+        // font is 20 high.
+        for (auto [name, height] : {std::pair{"sansserif_small.fnt", 10}, {"sansserif_largest.fnt", 20}}) {
+            TFont* font = new TFont;
+            mFonts.push_back(font);
+            font->SetMetrics(height, 2, 1);
+            for (char16_t c = 32; c < 127; ++c) font->SetLetter(c, 5, TRectangle(0.0f, 1.0f, 0.0f, 1.0f));
+            TFont::RegisterFont(name, font);
+        }
+        mPage.Initialize(&mController, &mController, "Page", true);
+    }
+    void TearDown() override {
+        mController.RemoveControl(&mPage);
+        TFont::UnregisterAll();
+        for (TFont* font : mFonts) font->ReleaseRef();
+    }
+    void Show(const std::string& xml, float width = 300.0f) {
+        TXMLParser parser;
+        parser.SetStripWhitespace(false);
+        mRoot.reset(parser.Parse("page.xml", TString(xml.c_str()), &mPool, nullptr));
+        ASSERT_TRUE(mRoot) << parser.GetLastError().GetData();
+        mPage.SetArea(TRectangle(0.0f, width, 0.0f, 1000.0f));
+        mPage.SetPage(nullptr, mRoot.get());
+    }
+    std::vector<THyperlinkText*> Paragraphs() {
+        std::vector<THyperlinkText*> out;
+        for (TControl* child : *mPage.GetChildren())
+            if (auto* text = dynamic_cast<THyperlinkText*>(child)) out.push_back(text);
+        return out;
+    }
+    void Click(THyperlinkText* text, TVector2 local) {
+        mMouse.ScriptButton(0, true);
+        mMouse.Poll();
+        mController.GetMouseState().StartFrame(&mMouse);
+        const TVector3& at = text->GetControlTrans();
+        TGuiMouseClickMessage click(text, TVector2(at.x + local.x, at.y + local.y));
+        text->EventHandler(&click);
+        text->VirtualMouseUp(0);
+        mMouse.ScriptButton(0, false);
+        mMouse.Poll();
+    }
+
+    std::vector<TFont*> mFonts;
+    TLinkController mController;
+    TMouse mMouse;
+    THyperlinkPage mPage;
+    TXMLStringPool mPool;
+    std::unique_ptr<TXMLTag> mRoot;
+};
+
+TEST_F(HyperlinkTextTest, ALinkIsOneTargetAndOnlyItsWordsAreClickable) {
+    Show("<p>  Hello <a href=\"X\">world</a> again</p>");
+    auto paragraphs = Paragraphs();
+    ASSERT_EQ(paragraphs.size(), 1u);
+    THyperlinkTextRenderer* renderer = paragraphs[0]->GetRenderer();
+    ASSERT_EQ(renderer->GetLinks().size(), 1u);
+    EXPECT_STREQ(renderer->GetLinks()[0].first->GetData(), "X");
+    EXPECT_EQ(renderer->HitTest(TVector2(2.0f, 5.0f)), -1) << "Hello";
+    // "Hello " (leading blanks dropped) is 36 wide: world starts there.
+    EXPECT_EQ(renderer->HitTest(TVector2(40.0f, 5.0f)), 0);
+    ASSERT_EQ(renderer->GetLinkRects().size(), 1u);
+    EXPECT_FLOAT_EQ(renderer->GetLinkRects()[0].XMin, 36.0f);
+
+    Click(paragraphs[0], TVector2(2.0f, 5.0f));
+    EXPECT_TRUE(mController.mTargets.empty());
+    Click(paragraphs[0], TVector2(40.0f, 5.0f));
+    EXPECT_EQ(mController.mTargets, std::vector<std::string>{"X"});
+    EXPECT_EQ(paragraphs[0]->GetPressedLink(), -1);
+}
+
+TEST_F(HyperlinkTextTest, AWrappedLinkHasARectangleALineAndBothFindIt) {
+    Show("<p>Go to <a href=\"Far\">the far away place</a></p>", 80.0f);
+    THyperlinkTextRenderer* renderer = Paragraphs()[0]->GetRenderer();
+    EXPECT_EQ(renderer->HitTest(TVector2(-100.0f, -100.0f)), -1);
+    const auto& rects = renderer->GetLinkRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_LT(rects[0].YMax, rects[1].YMax);
+    for (const TRectangle& rect : rects)
+        EXPECT_EQ(renderer->HitTest(TVector2((rect.XMin + rect.XMax) / 2, (rect.YMin + rect.YMax) / 2)), 0);
+}
+
+TEST_F(HyperlinkTextTest, HeadingsFontsAndRowsMakeTheirOwnParagraphs) {
+    Show("<p><h1>Title</h1>Body<font colour=\"ff00ff00\">Green</font>After</p>");
+    auto paragraphs = Paragraphs();
+    ASSERT_EQ(paragraphs.size(), 4u);
+    EXPECT_EQ(paragraphs[0]->GetRenderer()->GetFont(), mFonts[1]);
+    const float heading = paragraphs[0]->GetSize().x;
+    EXPECT_GT(heading, 25.0f);
+    EXPECT_LT(heading, 35.0f) << "the heading takes its text's width";
+    EXPECT_FLOAT_EQ(paragraphs[0]->GetControlTrans().y, 20.0f);
+    EXPECT_FLOAT_EQ(paragraphs[1]->GetControlTrans().y, 20.0f + 20.0f + 8.0f);
+    EXPECT_EQ(paragraphs[1]->GetRenderer()->GetTextColour().GetWord(), 0xFF000000u);
+    EXPECT_EQ(paragraphs[2]->GetRenderer()->GetTextColour().GetWord(), 0xFF00FF00u);
+    EXPECT_EQ(paragraphs[3]->GetRenderer()->GetTextColour().GetWord(), 0xFF000000u);
+
+    // A row without a height shows nothing and leaves the rows after it
+    // no room: they start at the table's bottom.
+    Show("<table><tr><td width=\"50\">Skipped</td></tr><tr absheight=\"30\"><td width=\"50\">A</td>"
+         "<td abswidth=\"40\">B</td></tr></table>");
+    paragraphs = Paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_FLOAT_EQ(paragraphs[0]->GetControlTrans().x, 0.0f);
+    EXPECT_FLOAT_EQ(paragraphs[1]->GetControlTrans().x, 150.0f);
+    EXPECT_FLOAT_EQ(paragraphs[1]->GetControlTrans().y, 1000.0f);
+}
+
+} // namespace

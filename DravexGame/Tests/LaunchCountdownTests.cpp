@@ -1,0 +1,80 @@
+// The launch lights that follow the script's stage and the countdown's
+// minutes and seconds.
+#include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "EntityTestSupport.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CountdownTime, SecondsLeftRoundTowardsZeroAndStopAtTheEnd) {
+    const std::pair<int32_t, int32_t> cases[] = {{-61500, 61}, {-60000, 60}, {-999, 0}, {0, 0}, {2500, 0}};
+    for (auto [elapsed, left] : cases) EXPECT_EQ(GetCountdownSecondsLeft(elapsed), left) << elapsed;
+}
+
+class LaunchCountdownTest : public testing::Test {
+protected:
+    void TearDown() override { SetFinalCountdown(nullptr, nullptr); }
+    enttest::TGameTimeStepper mTime;
+};
+
+TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
+    CountdownDialog countdown;
+    countdown.Initialize(nullptr, nullptr, "CountdownDialog", false);
+    countdown.Update();
+    EXPECT_FALSE(countdown.WantsShown()) << "no timer";
+    EXPECT_TRUE(countdown.IsHidden());
+
+    SetFinalCountdown(nullptr, new TCTimerATNResource(false, -61500));
+    countdown.Update();
+    EXPECT_FALSE(countdown.IsHidden());
+    EXPECT_EQ(countdown.GetMinutes(), 1);
+    EXPECT_EQ(countdown.GetSeconds(), 1);
+    EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Normal);
+
+    SetFinalCountdown(nullptr, new TCTimerATNResource(false, -999));
+    countdown.Update();
+    EXPECT_EQ(countdown.GetMinutes(), 0);
+    EXPECT_EQ(countdown.GetSeconds(), 0);
+    EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Pressed);
+    countdown.SetHideRequest(true);
+    countdown.Update();
+    EXPECT_TRUE(countdown.IsHidden());
+}
+
+TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
+    LaunchDialog launch;
+    launch.Initialize(nullptr, nullptr, "LaunchDialog", false);
+    auto* stage = new TCNumberATNResource;
+    SetFinalCountdown(stage, nullptr);
+    auto lit = [&] {
+        std::string lights;
+        for (int i = 0; i < LaunchDialog::kLights; ++i)
+            lights += launch.GetLight(i).GetState() == TSimpleButton::Pressed ? '1' : '0';
+        return lights;
+    };
+    const std::pair<int32_t, const char*> stages[] = {{1, "0000000000"}, {5, "1111000000"}, {11, "1111111111"}};
+    for (auto [value, lights] : stages) {
+        stage->mValue = value;
+        launch.Update();
+        EXPECT_EQ(lit(), lights) << "stage " << value;
+    }
+    EXPECT_EQ(launch.GetAllGo().GetState(), TSimpleButton::Pressed);
+    EXPECT_TRUE(launch.GetLaunch().IsEnabled());
+    EXPECT_TRUE(launch.GetCover().IsHidden()) << "an empty cover goes at its first step";
+
+    stage->mValue = 3;
+    launch.Update();
+    EXPECT_EQ(lit(), "1100000000");
+    EXPECT_EQ(launch.GetAllGo().GetState(), TSimpleButton::Pressed) << "kept";
+
+    TGuiButtonClickMessage click(&launch.GetLaunch());
+    launch.EventHandler(&click);
+    EXPECT_EQ(stage->mValue, LaunchDialog::kLaunchPressed);
+    EXPECT_TRUE(launch.GetLaunch().IsPressed());
+}
+
+} // namespace

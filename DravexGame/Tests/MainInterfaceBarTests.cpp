@@ -1,0 +1,118 @@
+// The head-up display: the power balance, the time dial and the counts the
+// controller's refresh step writes into the bar.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/StringTable.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <numbers>
+#include <string>
+
+using namespace enttest;
+
+namespace {
+
+TEST(MainInterfaceBarPower, TheBalanceChoosesColoursAndFlashing) {
+    const struct {
+        int32_t supply, demand, state;
+        const char* in;
+        const char* out;
+        bool flashing;
+    } cases[] = {
+        {0, 0, 0, "GUI_InGame_Power_Yellow_", "GUI_InGame_Power_Yellow_", false},
+        {25, 23, 0, "GUI_InGame_Power_Yellow_", "GUI_InGame_Power_Yellow_", false},
+        {25, 24, 1, "GUI_InGame_Power_Yellow_", "GUI_InGame_Power_Yellow_", true},
+        {25, 26, 2, "GUI_InGame_Power_Red_", "GUI_InGame_Power_Red_", true},
+        {40, 10, 0, "GUI_InGame_Power_Green_", "GUI_InGame_Power_Yellow_", false},
+    };
+    for (const auto& c : cases) {
+        const TPowerDisplay display = GetPowerDisplay(c.supply, c.demand, c.state);
+        EXPECT_STREQ(display.mInImages, c.in) << c.supply << "/" << c.demand;
+        EXPECT_STREQ(display.mOutImages, c.out) << c.supply << "/" << c.demand;
+        EXPECT_EQ(display.mFlashing, c.flashing) << c.supply << "/" << c.demand;
+    }
+}
+
+TEST(MainInterfaceBarPower, AStableBalancePressesTheButtonsAndShowsSignedValues) {
+    MainInterfaceBarDialog bar;
+    bar.UpdatePowerDisplay(25, 23, 0);
+    EXPECT_FALSE(bar.IsPowerFlashing());
+    EXPECT_TRUE(bar.GetPowerIn().IsPressed());
+    EXPECT_TRUE(bar.GetPowerOut().IsPressed());
+    EXPECT_STREQ(bar.GetPowerIn().GetTitleControl()->GetString().GetData(), "+25");
+    EXPECT_STREQ(bar.GetPowerOut().GetTitleControl()->GetString().GetData(), "-23");
+    bar.UpdatePowerDisplay(0, 0, 0);
+    EXPECT_FALSE(bar.GetPowerOut().IsPressed()) << "nothing is drawn";
+    EXPECT_STREQ(bar.GetPowerOut().GetTitleControl()->GetString().GetData(), "+00");
+    bar.UpdatePowerDisplay(25, 24, 0);
+    EXPECT_TRUE(bar.IsPowerFlashing());
+}
+
+TEST(MainInterfaceBarTime, TheDialTurnsOnceADayFromHalfATurnAtMidnight) {
+    const double pi = std::numbers::pi;
+    EXPECT_DOUBLE_EQ(GetTimeDialAngle(0), pi);
+    EXPECT_NEAR(GetTimeDialAngle(43200000000LL), 2.0 * pi, 1e-6);
+    EXPECT_NEAR(GetTimeDialAngle(86400000000LL), 3.0 * pi, 1e-6);
+}
+
+class HudControllerTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mStrings = new TStringTable;
+        SetStringTable(mStrings);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        SetGameGuiController(&mController);
+        SetLevelInPlay(true);
+    }
+    void TearDown() override {
+        SetLevelInPlay(false);
+        mController.Close();
+        SetGameGuiController(nullptr);
+        ReleaseStringTable();
+        TPlayerFixture::TearDown();
+    }
+    TStringTable* mStrings = nullptr;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
+    TMouse mMouse;
+    TGameGuiController mController;
+};
+
+TEST_F(HudControllerTest, ANewMinionShowsInTheNextFrameAndEventsReachTheMessageBar) {
+    AddDescription(150, "Henchman");
+    AddDescription(151, "Minion");
+    TPlayer* player = MakeLocalPlayer();
+    mController.Update();
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetCash(), player->GetCash());
+    EXPECT_EQ(bar->GetMinionCount(), 0);
+    EXPECT_EQ(mController.mRefreshFlags, 0u);
+
+    Make(151)->AddToGame(player);
+    Make(150)->AddToGame(player);
+    mController.Update();
+    EXPECT_EQ(bar->GetMinionCount(), 1) << "the henchman is not a minion here";
+    EXPECT_EQ(bar->GetHenchmanCount(), 1);
+
+    // The bar is in the controller's tree: its message bar takes the
+    // player's pending events.
+    mStrings->Insert(TResource::StrToID("EVENT_HUD_NEWS"), "News");
+    player->GetMessageLog()->AddPendingEvent(TGameEvent(TEventID("EVENT_HUD_NEWS")));
+    // It waits out the summary that the empty bar began with.
+    TRunningGameClock clock;
+    clock.Step(3.1);
+    mController.Update();
+    EXPECT_TRUE(player->GetMessageLog()->m_pending.empty());
+    EXPECT_EQ(bar->GetMessageBar().GetNumRows(), 1);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The message bar: pending events shown one at a time for their stickiness
+// time, the summary, trimming the history, the history view's scrolling and
+// clicks on messages.
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/System/StringTable.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Controls/ListMessages.h"
+#include "TarnGUI/Framework/GuiController.h"
+
+extern TCVar<int> Message_HistorySize;
+
+using namespace enttest;
+
+namespace {
+
+// Keeps the user messages that reach it.
+class TRecordingController : public TGuiController {
+public:
+    bool EventHandler(TGuiMessage* message) override {
+        if (auto* user = dynamic_cast<TGuiUserMessage*>(message)) {
+            mUserMessages.push_back({user->GetUserMessageID(), user->GetUserData()});
+            return false;
+        }
+        return TGuiController::EventHandler(message);
+    }
+    void SetUnderMouse(TControl* control) { mUnderMouse = control; }
+    std::vector<std::pair<uint32_t, void*>> mUserMessages;
+};
+
+class MessageBarTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mStrings = new TStringTable;
+        SetStringTable(mStrings);
+        mPlayer = MakeLocalPlayer();
+        mHistory = GetLocalAlertHistory();
+        ASSERT_NE(mHistory, nullptr);
+        mClock = std::make_unique<TRunningGameClock>();
+    }
+    void TearDown() override {
+        DropBar();
+        mClock.reset();
+        ReleaseStringTable();
+        TPlayerFixture::TearDown();
+    }
+    void DropBar() {
+        if (mBar) mController.RemoveControl(mBar.get());
+        mBar.reset();
+    }
+    void MakeBar() {
+        DropBar();
+        mBar = std::make_unique<TMessageBar>();
+        mBar->Initialize(&mController, &mController, "MessageLog", true);
+        mBar->SetSize(TVector2(300.0f, 22.0f));
+        mBar->PopulateFromLog();
+    }
+    TEventID Event(const char* name, const char* text) {
+        mStrings->Insert(TResource::StrToID(name), text);
+        return TEventID(name);
+    }
+    // A frame of the given game time.
+    void Frame(double seconds) {
+        mClock->Step(seconds);
+        mBar->Update();
+    }
+    void FillHistory(int count) {
+        TEventID event = Event("EVENT_OLD", "Old news");
+        for (int i = 0; i < count; ++i) mHistory->AppendHistoryEntry({TGameEvent(event), false});
+    }
+
+    TStringTable* mStrings = nullptr;
+    TPlayer* mPlayer = nullptr;
+    TAlertHistory* mHistory = nullptr;
+    std::unique_ptr<TRunningGameClock> mClock;
+    TRecordingController mController;
+    std::unique_ptr<TMessageBar> mBar;
+};
+
+TEST_F(MessageBarTest, EventsOfOneFrameShowInTurnForTheirStickinessTimes) {
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_ONE", "One")));
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_TWO", "\x01Header\nTwo short\nTwo long")));
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_THREE", "Three")));
+    MakeBar();
+
+    // (seconds of the frame, messages shown after it)
+    const std::pair<double, size_t> frames[] = {
+        {0.1, 1}, {1.3, 1}, {0.3, 2}, {2.8, 2}, {0.3, 3},
+    };
+    for (const auto& [seconds, shown] : frames) {
+        Frame(seconds);
+        EXPECT_EQ(mHistory->m_history.size(), shown) << "after a frame of " << seconds;
+        EXPECT_EQ(mBar->GetState(), TMessageBar::StateLive);
+    }
+    EXPECT_TRUE(mHistory->m_pending.empty()) << "the bar drains the pending list";
+    EXPECT_EQ(mBar->GetNumRows(), 3);
+    EXPECT_EQ(std::string(mBar->GetMessageRow(1)->GetText().GetString().GetData()), "Two long");
+    EXPECT_EQ(std::string(mBar->GetSummaryRow().GetText().GetString().GetData()), "Three");
+    const std::string normal = "play " + std::to_string(TResource::StrToID("alerts-general-message_normal"));
+    const std::string priority = "play " + std::to_string(TResource::StrToID("alerts-general-message_priority"));
+    EXPECT_EQ(mSounds.mLog, (std::vector<std::string>{normal, priority, normal}));
+
+    // Nothing waits: the newest message shrinks to its summary, which then
+    // clears.
+    Frame(1.6);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateSummary);
+    EXPECT_TRUE(mBar->GetSummaryParent().IsVisible() || !mBar->IsVisible());
+    EXPECT_FALSE(mBar->GetSummaryParent().IsHidden());
+    Frame(3.1);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateSummary);
+    EXPECT_TRUE(mBar->GetSummaryParent().IsHidden());
+}
+
+TEST_F(MessageBarTest, TheMouseOverTheBarKeepsTheMessageUp) {
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_ONE", "One")));
+    MakeBar();
+    Frame(0.1);
+    mController.SetUnderMouse(mBar->GetMessageRow(0));
+    Frame(2.0);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateLive);
+    mController.SetUnderMouse(nullptr);
+    Frame(0.1);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateSummary);
+}
+
+TEST_F(MessageBarTest, TheOldestRowGoesOnlyOnceOutOfView) {
+    FillHistory(40);
+    mHistory->AddPendingEvent(TGameEvent(Event("EVENT_NEW", "New")));
+    MakeBar();
+    TAlertHistoryEntry* oldest = &mHistory->m_history.front();
+    Frame(0.1);
+    EXPECT_EQ(mBar->GetNumRows(), 41);
+    Frame(0.1);
+    EXPECT_EQ(mBar->GetNumRows(), 40) << "one row a frame";
+    ASSERT_EQ(mHistory->m_history.size(), 40u);
+    EXPECT_NE(&mHistory->m_history.front(), oldest);
+    Frame(0.1);
+    EXPECT_EQ(mBar->GetNumRows(), 40);
+
+    // A history shorter than its view shows its oldest row: nothing goes.
+    const int size = Message_HistorySize;
+    Message_HistorySize = 5;
+    DropBar();
+    mHistory->Clear();
+    FillHistory(8);
+    MakeBar();
+    mBar->ShowHistory(true);
+    Frame(0.1);
+    EXPECT_EQ(mBar->GetNumRows(), 8);
+    Message_HistorySize = size;
+}
+
+TEST_F(MessageBarTest, TheHistoryScrollsBackToItsLimit) {
+    const struct {
+        int rows;
+        bool buttons;
+        int limit;
+    } cases[] = {{10, false, 0}, {25, true, 15}, {45, true, 30}};
+    for (const auto& c : cases) {
+        DropBar();
+        mHistory->Clear();
+        FillHistory(c.rows);
+        MakeBar();
+        mBar->ShowHistory(true);
+        EXPECT_EQ(mBar->GetState(), TMessageBar::StateHistory);
+        EXPECT_EQ(!mBar->GetScrollUp().IsHidden(), c.buttons) << c.rows << " rows";
+        mController.ClaimMouseButtonFocus(0, &mBar->GetScrollUp());
+        for (int i = 0; i < 40; ++i) mBar->Update();
+        EXPECT_EQ(mBar->GetHistoryOffset(), c.limit) << c.rows << " rows";
+        mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollUp());
+        mController.ClaimMouseButtonFocus(0, &mBar->GetScrollDown());
+        mBar->Update();
+        EXPECT_EQ(mBar->GetHistoryOffset(), std::max(0, c.limit - 1));
+        mController.RelinquishMouseButtonFocus(0, &mBar->GetScrollDown());
+    }
+}
+
+TEST_F(MessageBarTest, AClickOnAMessageWithAContextFollowsItAndMarksItRead) {
+    TEventID event = Event("EVENT_THERE", "Over there");
+    mHistory->AppendHistoryEntry({TGameEvent(event), false});
+    mHistory->AppendHistoryEntry({TGameEvent(event, TVector3(2.0f, 0.0f, 4.0f)), false});
+    MakeBar();
+    mBar->ShowLive();
+
+    TGuiListRowMessage noContext(mBar->GetMessageRow(0), mBar.get(), -1, 0, true, false);
+    EXPECT_FALSE(mBar->EventHandler(&noContext));
+    EXPECT_TRUE(mController.mUserMessages.empty());
+    EXPECT_FALSE(mHistory->m_history.front().mVisited);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateLive);
+
+    TGuiListRowMessage placed(mBar->GetMessageRow(1), mBar.get(), -1, 0, true, false);
+    EXPECT_FALSE(mBar->EventHandler(&placed));
+    ASSERT_EQ(mController.mUserMessages.size(), 1u);
+    EXPECT_EQ(mController.mUserMessages[0].first, uint32_t(UserFollowLink));
+    EXPECT_EQ(mController.mUserMessages[0].second, &mHistory->m_history.back().mEvent);
+    EXPECT_TRUE(mHistory->m_history.back().mVisited);
+    EXPECT_EQ(mBar->GetState(), TMessageBar::StateSummary);
+}
+
+} // namespace
