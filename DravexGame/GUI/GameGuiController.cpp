@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -71,10 +72,12 @@ uint32_t TGameGuiController::ProcessGuiKeyboard() {
 void TGameGuiController::Open() {
     TWorldGuiController::Open();
     mRefreshFlags = 0xFFFFFFFFu;
+    OpenFrontEndDialogs(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
+    CloseFrontEndDialogs();
     DestroyInGameParts();
     TWorldGuiController::Close();
 }

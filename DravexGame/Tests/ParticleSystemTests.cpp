@@ -6,6 +6,7 @@
 
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <gtest/gtest.h>
 
