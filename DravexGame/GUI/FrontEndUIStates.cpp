@@ -221,7 +221,7 @@ bool TAvatarUIState::HandleMessage(TGuiMessage* message) {
     return TFrontEndUIState::HandleMessage(message);
 }
 
-TControl* TLoadingUIState::GetControl() { return nullptr; }
+TControl* TLoadingUIState::GetControl() { return GetFrontEndDialogs().LoadingScreen; }
 
 bool TLoadingUIState::HandleMessage(TGuiMessage* message) {
     if (IsUserMessage(message, UserBack)) return false;

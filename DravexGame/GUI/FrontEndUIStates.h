@@ -5,6 +5,7 @@
 // also own the front end's message boxes and attract mode (a movie played
 // after the menus have been left alone for a while).
 #include "DravexGame/GUI/UIState.h"
+#include "TarnBase/General/ConsoleVar.h"
 
 #include <cstdint>
 #include <string>
@@ -108,6 +109,10 @@ void RequestLevelStart(const char* levelName);
 // The new game of the chosen avatar (none when 0): back to the main menu
 // and the start level of the configuration.
 void StartChosenNewGame();
+
+// Whether cut-scenes play at all (intro movies, a level's opening, attract
+// mode).
+extern TCVar<bool> CutScenes_Enable;
 
 // Attract mode: the movie description played when the front end is left
 // alone ("AttractMode.md"; empty switches it off), and how often it was

@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -23,7 +24,14 @@ TEntityStatsRequest g_StatsRequest;
 
 } // namespace
 
-TGameGuiController::~TGameGuiController() { DestroyInGameParts(); }
+TGameGuiController::~TGameGuiController() {
+    // A controller deleted without Close takes its front-end set along.
+    if (GetFrontEndDialogs().Owner == this) {
+        PopToUIState(nullptr);
+        CloseFrontEndDialogs();
+    }
+    DestroyInGameParts();
+}
 
 void TGameGuiController::CreateInGameParts() {
     if (mGlossary) return;
@@ -47,6 +55,9 @@ void TGameGuiController::Update() {
         mRefreshFlags = 0;
     }
     TWorldGuiController::Update();
+    // Quick, automatic and scripted saves are written a frame after their
+    // alert shows, with or without the load and save screen.
+    if (IsLevelInPlay()) UpdateRequestedSave();
     GetShortcutManager().SetCategoryEnabled("Debug", df_EnableDebugCommands);
 }
 

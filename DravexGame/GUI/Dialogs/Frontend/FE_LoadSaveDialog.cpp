@@ -6,6 +6,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -71,6 +72,9 @@ void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controll
 void FE_LoadSaveDialog::FillList() {
     mRows = ListSaveGames();
     mSelected = mLastChosen = -1;
+    TracewellDebugPrintf("Saved games:");
+    for (const TSaveRow& row : mRows) TracewellDebugPrintf(" [%s]", row.Name.GetData());
+    TracewellDebugPrintf("\n");
 }
 
 void FE_LoadSaveDialog::SetHidden(bool hidden) {

@@ -280,28 +280,34 @@ TFrontEndDialogs& GetFrontEndDialogs() { return g_Dialogs; }
 
 void OpenFrontEndDialogs(TWorldGuiController* controller) {
     if (g_Dialogs.MainMenu || !controller) return;
+    g_Dialogs.Owner = controller;
     g_Dialogs.MainMenu = MakeDialog(new TMainMenuDialog, controller, "m_pMainMenu");
     g_Dialogs.LoadSave = MakeDialog(new FE_LoadSaveDialog, controller, "m_pFE_LoadSaveDialog");
     g_Dialogs.NewGame = MakeDialog(new FE_NewGameDialog, controller, "m_pFE_NewGameDialog");
     g_Dialogs.Campaign = MakeDialog(new FE_CampaignDialog, controller, "m_pFE_CampaignDialog");
     for (int i = 0; i < 4; ++i)
         g_Dialogs.Avatar[i] = MakeDialog(new FE_AvatarDialog(i - 1), controller, "FE_AvatarDialog");
+    ReleaseLoadingScreen(); // one made before the controller opened has no parent
+    g_Dialogs.LoadingScreen = MakeDialog(&GetLoadingScreen(), controller, "m_pFE_LoadingScreen");
     controller->PushUIState(&GetMainMenuUIState(), -1);
 }
 
 void CloseFrontEndDialogs() {
+    if (g_Dialogs.LoadingScreen) ReleaseLoadingScreen();
+    g_Dialogs.LoadingScreen = nullptr;
     DeleteDialog(g_Dialogs.LoadSave);
     DeleteDialog(g_Dialogs.NewGame);
     DeleteDialog(g_Dialogs.Campaign);
     for (FE_AvatarDialog*& dialog : g_Dialogs.Avatar) DeleteDialog(dialog);
     DeleteDialog(g_Dialogs.MainMenu);
+    g_Dialogs.Owner = nullptr;
 }
 
 bool ClickFrontEndControl(const char* name) {
     TWorldGuiController* controller = Controller();
     if (!controller || !name) return false;
-    TControl* screen = controller->GetModalFocus();
-    auto* dialog = dynamic_cast<TDialog*>(screen);
+    auto* state = dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1));
+    auto* dialog = dynamic_cast<TDialog*>(state ? state->GetControl() : nullptr);
     if (!dialog || dialog->IsHidden()) return false;
     TControl* control = dialog->GetControlByName(TControl::TText(name));
     if (!control || control->IsHidden()) return false;

@@ -73,6 +73,7 @@ struct TFrontEndDialogs {
     FE_CampaignDialog* Campaign = nullptr;
     FE_AvatarDialog* Avatar[4] = {nullptr, nullptr, nullptr, nullptr};
     FE_LoadingScreen* LoadingScreen = nullptr;
+    TWorldGuiController* Owner = nullptr;
 };
 // Builds the set under the controller, in its order, and pushes the main
 // menu's state as the bottom of the stack.
