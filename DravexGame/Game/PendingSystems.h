@@ -55,7 +55,6 @@ void DestroyDialogTransitions();
 bool IsDialogTransitionRunning();
 void ShowInGameDialogs(bool show);
 void NotifyFrameworkMode(int mode);
-void ShowMainMenuDialog();
 
 // --- The game root task ---
 void ResetEntityIDCounter();

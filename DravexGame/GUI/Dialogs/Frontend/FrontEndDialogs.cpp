@@ -303,6 +303,12 @@ void CloseFrontEndDialogs() {
     g_Dialogs.Owner = nullptr;
 }
 
+void ShowMainMenuScreen() {
+    TWorldGuiController* controller = Controller();
+    if (controller && g_Dialogs.MainMenu && controller->GetUIState(-1) == &GetMainMenuUIState())
+        g_Dialogs.MainMenu->SetHidden(false);
+}
+
 bool ClickFrontEndControl(const char* name) {
     TWorldGuiController* controller = Controller();
     if (!controller || !name) return false;

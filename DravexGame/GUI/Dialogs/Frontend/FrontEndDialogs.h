@@ -82,6 +82,9 @@ void OpenFrontEndDialogs(TWorldGuiController* controller);
 void CloseFrontEndDialogs();
 TFrontEndDialogs& GetFrontEndDialogs();
 
+// Shows the main menu when its state is on top (after the intro movies).
+void ShowMainMenuScreen();
+
 // Finds a shown control of that name among the front-end dialogs (the
 // topmost screen first) and clicks it as the player would; false when none
 // is shown. The scripted input of a run uses it.
