@@ -10,7 +10,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/System/GameConsole.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 

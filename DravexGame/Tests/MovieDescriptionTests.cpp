@@ -3,7 +3,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
-#include "Platform/Win32/Win32Timer.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TestSupport/ScratchDir.h"
 
