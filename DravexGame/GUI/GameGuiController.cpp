@@ -8,6 +8,8 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
@@ -35,6 +37,11 @@ TEntityStatsRequest g_StatsRequest;
 } // namespace
 
 TGameGuiController::~TGameGuiController() {
+    // A controller deleted without Close takes its front-end set along.
+    if (GetFrontEndDialogs().Owner == this) {
+        PopToUIState(nullptr);
+        CloseFrontEndDialogs();
+    }
     CloseAllTutorialPopUps();
     DeleteTransientDialogs();
     DestroyContextDialogs();
@@ -99,6 +106,9 @@ void TGameGuiController::Update() {
         RefreshHud();
     }
     TWorldGuiController::Update();
+    // Quick, automatic and scripted saves are written a frame after their
+    // alert shows, with or without the load and save screen.
+    if (IsLevelInPlay()) UpdateRequestedSave();
     GetShortcutManager().SetCategoryEnabled("Debug", df_EnableDebugCommands);
 }
 
@@ -124,10 +134,12 @@ uint32_t TGameGuiController::ProcessGuiKeyboard() {
 void TGameGuiController::Open() {
     TWorldGuiController::Open();
     mRefreshFlags = 0xFFFFFFFFu;
+    OpenFrontEndDialogs(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
+    CloseFrontEndDialogs();
     DestroyInGameParts();
     TWorldGuiController::Close();
 }

@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/GameInput.h"
 
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
@@ -151,6 +153,9 @@ void PollGameInput() {
     }
     input->mInput->Poll();
     for (const std::string& line : input->mInput->TakeTypedLines()) ExecuteConsoleLine(line.c_str());
+    for (const std::string& name : input->mInput->TakeClickedControls())
+        if (!ClickFrontEndControl(name.c_str()))
+            TracewellDebugPrintf("Scripted input: no control %s is shown to click\n", name.c_str());
     if (active) {
         input->mKeyboardBuffer->SetModifierState();
         input->mFollowPosition.Update();

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/Game/AppStates.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -190,7 +191,7 @@ void ExitIntroMovies() {
     if (TScreen::IsReady()) RenderFrame();
     if (config) WaitForCopyright(start, config->CopyrightScreenDuration);
     TScreen::SetAllowInactiveDraw(false);
-    Pending::ShowMainMenuDialog();
+    ShowMainMenuScreen();
 }
 
 // The game systems are built with the game timer stopped, and a long build

@@ -4,6 +4,8 @@
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/LayoutFile.h"
@@ -24,10 +26,10 @@ TDravexGame* Game() {
 std::string gLoadFailure;
 std::string gSaveFailure;
 
-// The front end's message box is not built yet: its text goes to the log
-// and the terminal, with the loader's own reason (the message's string may
-// not be in the table).
+// The front end's message box, and the loader's own reason (the message's
+// string may not be in the table) for the run's report.
 void ShowMessage(uint32_t textID) {
+    ShowFrontEndMessageBox(textID);
     const TString& text = LookupString(GetStringTable(), textID);
     const char* reason = GetLayoutLoadFailure();
     gLoadFailure = GetLoadingScreen().GetLevelName().GetData() ? GetLoadingScreen().GetLevelName().GetData() : "";
@@ -57,6 +59,12 @@ void StartLevelLoading(const char* levelName) {
         if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) framework->RequestFrameworkMode(mode);
     };
     hooks.ShowFrontEndMessageBox = ShowMessage;
+    hooks.ShowSplashScreen = [] {
+        if (TGameApplication* application = GetGameApplication()) application->ShowSplashScreen("");
+    };
+    hooks.ReleaseSplashScreen = [] {
+        if (TGameApplication* application = GetGameApplication()) application->ReleaseSplashScreen();
+    };
     SetLoadingScreenHooks(hooks);
     FE_LoadingScreen& screen = GetLoadingScreen();
     screen.Initialize();
@@ -66,12 +74,12 @@ void StartLevelLoading(const char* levelName) {
 
 void UpdateLevelLoading() {
     FE_LoadingScreen& screen = GetLoadingScreen();
-    if (screen.IsHidden()) return;
+    if (!screen.IsBusy()) return;
     uint32_t frame = TScreen::GetFrameCounter();
     if (frame == gLastUpdateFrame) return;
     gLastUpdateFrame = frame;
     screen.Update(GetRealTimeTimer().GetFrameStepSeconds());
-    if (screen.IsHidden() && screen.IsLoaded()) RunReport("Level %s loaded", screen.GetLevelName().GetData());
+    if (!screen.IsBusy() && screen.GetLoadResult() == 0) RunReport("Level %s loaded", screen.GetLevelName().GetData());
 }
 
 bool SaveLevelInPlay() {

@@ -169,7 +169,6 @@ void NotifyFrameworkMode(int mode) {
     if (TWorldGuiController* controller = GetGameGuiController())
         controller->SetFrontEndMode(mode == TDVTaskFrameworkImplementation::ModeFrontEnd);
 }
-void ShowMainMenuDialog() { Trace(__func__); } // game dialogs: the front end's main-menu dialog
 
 // --- The game root task ---
 void ResetEntityIDCounter() {

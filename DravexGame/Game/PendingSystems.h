@@ -52,7 +52,6 @@ void ProcessGui();
 void UpdateInputDevices();
 void ShowInGameDialogs(bool show);
 void NotifyFrameworkMode(int mode);
-void ShowMainMenuDialog();
 
 // --- The game root task ---
 void ResetEntityIDCounter();

@@ -296,7 +296,7 @@ TEST(SampleGameConfig, ReadsWithoutErrors) {
     EXPECT_STREQ(config->Locale, "en_UK");
     ASSERT_EQ(config->AvailableLocales.size(), 3u);
     EXPECT_STREQ(config->AvailableLocales[1].Code, "fr_FR");
-    EXPECT_STREQ(config->UserLayoutPath, "..\\DynamicResources\\Layouts\\");
+    EXPECT_STREQ(config->UserLayoutPath, "..\\DynamicResources\\Layouts\\Saves\\");
     EXPECT_EQ(config->ERBPolicy, 2);
     ReleaseGameConfig();
 }

@@ -82,6 +82,8 @@ protected:
         mController.Open();
         mController.SetFrontEndMode(false);
         SetGameGuiController(&mController);
+        // Opening pushes the main menu: these tests build their own stacks.
+        mController.PopToUIState(nullptr);
     }
     ~GameGuiControllerTest() override {
         mController.PopToUIState(nullptr);

@@ -2,6 +2,11 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/Game/AppStates.h"
+#include "TarnBase/General/ConsoleVar.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Scripts/ATNAgent.h"
@@ -335,6 +340,46 @@ TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
         EXPECT_EQ(gCalls.size(), 3u) << "no further transition";
         ReleaseLoadingScreen();
     }
+}
+
+// With the front end open: the loading state comes and goes with the
+// load, and play begins in "Default" above the main menu.
+TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
+    TGameGuiController controller;
+    controller.Initialize(nullptr, nullptr, nullptr);
+    SetGameGuiController(&controller);
+    controller.Open();
+    ASSERT_EQ(controller.GetUIState(-1), &GetMainMenuUIState());
+
+    FE_LoadingScreen& screen = GetLoadingScreen();
+    screen.StartLoading("Nowhere");
+    EXPECT_EQ(controller.GetUIState(-1), &GetLoadingUIState());
+    EXPECT_FALSE(screen.IsHidden());
+    screen.Update(1.0f);
+    EXPECT_EQ(gCalls.back(), "not found");
+    EXPECT_EQ(controller.GetUIState(-1), &GetMainMenuUIState()); // the loading state is popped
+    EXPECT_TRUE(screen.IsHidden());
+    EXPECT_EQ(controller.GetModalFocus(), GetFrontEndDialogs().MainMenu);
+
+    // Cut-scenes off: the level's cut-scene list empties and play begins
+    // in the frame the after-load fade ends.
+    CutScenes_Enable = false;
+    GetIntroMovieList().push_back("Opening.md");
+    WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\n");
+    gCalls.clear();
+    screen.StartLoading("Island");
+    screen.Update(1.0f);
+    ASSERT_EQ(gCalls, (std::vector<std::string>{"systems", "play"}));
+    screen.Update(1.0f);
+    EXPECT_EQ(gCalls.back(), "mode 0");
+    EXPECT_TRUE(GetIntroMovieList().empty());
+    EXPECT_TRUE(screen.GetCutScene().IsEmpty());
+    EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState());
+    EXPECT_EQ(controller.GetUIState(0), &GetMainMenuUIState());
+    CutScenes_Enable = true;
+
+    controller.Close();
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(LoadingScreenTest, TheAvatarOfASavedGameIsFoundInItsFile) {

@@ -1,5 +1,10 @@
-// Movie descriptions (".md").
+// Movie descriptions (".md") and the movie dialog that plays them.
 #include "DravexGame/GUI/Common/MovieDialog.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -41,3 +46,99 @@ TEST(MovieDescription, OnlyTheExactClassNameLoads) {
     TMDFile missing;
     EXPECT_EQ(missing.Load((dir / "Absent.md").c_str()).GetCode(), kErrFail);
 }
+
+// --- The movie dialog ---
+
+namespace {
+
+// A movie dialog whose decoder runs on the test's own task manager, shown
+// and hidden frame by frame on a held real-time clock.
+class TTestMovieDialog : public TMovieDialog {
+public:
+    explicit TTestMovieDialog(TDynamicTaskManager* manager) : mManager(manager) {}
+    TDynamicTaskManager* GetTaskManager() override { return mManager; }
+
+private:
+    TDynamicTaskManager* mManager;
+};
+
+class MovieDialogTest : public testing::Test {
+protected:
+    MovieDialogTest() {
+        Win32FreezePerformanceCounter();
+        GetRealTimeTimer().ResetFrame();
+        GetRealTimeTimer().Update();
+        SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        GetGameConfig()->MenuDialogFadeTime = 0.1f;
+        mDialog.GetDescription().MovieFilename = "menu.bik";
+        mDialog.Initialize(nullptr, nullptr, TString("Menu"), false);
+        mDialog.SetSize(TVector2(800.0f, 600.0f));
+    }
+    ~MovieDialogTest() override {
+        ReleaseGameConfig();
+        Win32ThawPerformanceCounter();
+    }
+    // One frame of 1/60 s: the clock, the decoder's manager, the dialog.
+    void Frame() {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 60));
+        GetRealTimeTimer().Update();
+        mManager.Process();
+        mDialog.Update();
+    }
+
+    TDynamicTaskManager mManager;
+    TTestMovieDialog mDialog{&mManager};
+};
+
+TEST_F(MovieDialogTest, ShowingLetterBoxesTheLoopingMovie) {
+    ASSERT_NE(mDialog.GetDecoder(), nullptr);
+    EXPECT_TRUE(mDialog.GetDecoder()->GetRepeat());
+    EXPECT_TRUE(mDialog.GetDecoder()->IsFinished()); // nothing runs while hidden
+    mDialog.GetDescription().LetterBoxHeight = 0.75f;
+    mDialog.SetHidden(false);
+    TSimpleIcon& background = mDialog.GetBackground();
+    EXPECT_FLOAT_EQ(background.GetSize().y, 450.0f);
+    EXPECT_FLOAT_EQ(background.GetControlTrans2D().y, 75.0f);
+    EXPECT_FALSE(background.GetUseHitTestMap());
+    EXPECT_EQ(background.GetTexture(), mDialog.GetDecoder()->GetRenderedMovieFrame());
+    for (int i = 0; i < 3 * TBinkDecoder::GetMovieLength(); ++i) Frame();
+    EXPECT_TRUE(mDialog.GetDecoder()->IsPlaying()); // the repeat flag loops it
+}
+
+TEST_F(MovieDialogTest, HidingFadesOutFirstAndShowingAgainAbandonsTheFade) {
+    mDialog.SetHidden(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(mDialog.IsFading());
+    EXPECT_EQ(mDialog.GetBlendColour().GetWord(), 0xFFFFFFFFu);
+
+    mDialog.SetHidden(true);
+    EXPECT_TRUE(mDialog.GetDecoder()->IsFinished()); // the movie stops at once
+    EXPECT_TRUE(mDialog.IsFadingOut());
+    Frame();
+    EXPECT_FALSE(mDialog.IsHidden());
+    mDialog.SetHidden(false); // before the fade-out ends
+    EXPECT_FALSE(mDialog.IsFadingOut());
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(mDialog.IsHidden());
+
+    mDialog.SetHidden(true);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_TRUE(mDialog.IsHidden());
+    EXPECT_FALSE(mDialog.IsFading());
+}
+
+TEST_F(MovieDialogTest, HidingDuringShutdownOrWithoutFadesIsImmediate) {
+    mDialog.SetHidden(false);
+    GetGameConfig()->QuitRequested = true;
+    mDialog.SetHidden(true);
+    EXPECT_TRUE(mDialog.IsHidden());
+    GetGameConfig()->QuitRequested = false;
+
+    mDialog.SetFadeEnabled(false);
+    mDialog.SetHidden(false);
+    EXPECT_FALSE(mDialog.IsFading());
+    mDialog.SetHidden(true);
+    EXPECT_TRUE(mDialog.IsHidden());
+}
+
+} // namespace

@@ -67,7 +67,7 @@ TEST_F(ProgramExitTest, ALevelThatFailsToLoadEndsTheRunWithStatusOneAndItsReason
     EXPECT_NE(mOutput.find("Exit status 1: the level Island failed to load: Error in "), std::string::npos) << mOutput;
     EXPECT_NE(mOutput.find("Island.lay at line "), std::string::npos) << mOutput;
     EXPECT_EQ(mOutput.find("<No string defined>"), std::string::npos) << mOutput;
-    EXPECT_FALSE(fs::exists(mData / "dynamicresources/Layouts/Saves/Island.lay")) << "nothing of it is saved";
+    EXPECT_FALSE(fs::exists(mData / "dynamicresources/Layouts/Saves/Island run.lay")) << "nothing of it is saved";
 }
 
 TEST_F(ProgramExitTest, AMissingConfigurationIsNamedAndTheDefaultsAreUsed) {

@@ -48,7 +48,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
     }
-    std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island.lay");
+    std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
     EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
         << "the worker has used the bench and carried the crate";
 

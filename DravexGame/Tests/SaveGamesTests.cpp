@@ -1,5 +1,7 @@
-// The saved games behind the load and save dialog.
+// The saved games and the load and save screen that shows them.
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
 #include "TarnBase/Resources/Resource.h"
@@ -115,3 +117,59 @@ TEST_F(SaveGamesTest, ARequestedSaveWaitsWhileSavingIsNotAllowed) {
     CancelPendingSave();
     EXPECT_TRUE(GetPendingSaveName().IsEmpty());
 }
+
+// --- The load and save screen ---
+
+namespace {
+
+class LoadSaveDialogTest : public SaveGamesTest {
+protected:
+    void SetUp() override {
+        SaveGamesTest::SetUp();
+        Save("Other", 1);
+        Save("Quick save", 2);
+        Save("Auto save", 3);
+        mDialog.Initialize(nullptr, nullptr, TString("FE_LoadSaveDialog"), false);
+        mDialog.SetHidden(true);
+        mDialog.SetFadeEnabled(false);
+        mDialog.SetHidden(false);
+    }
+    void TearDown() override { SaveGamesTest::TearDown(); }
+    FE_LoadSaveDialog mDialog;
+};
+
+TEST_F(LoadSaveDialogTest, RowClicksSelectDeselectAndMirrorAcrossTheSeparator) {
+    ASSERT_EQ(mDialog.GetRows().size(), 4u); // quick, auto, separator, other
+    EXPECT_EQ(mDialog.GetRows()[2].Group, 2);
+    EXPECT_TRUE(mDialog.m_Save.IsHidden()) << "no level in play";
+    mDialog.Update();
+    EXPECT_TRUE(mDialog.m_Load.IsHidden());
+    EXPECT_TRUE(mDialog.m_Delete.IsHidden());
+
+    mDialog.ClickRow(1, false);
+    EXPECT_EQ(mDialog.GetSelectedRow(), 1);
+    mDialog.Update();
+    EXPECT_FALSE(mDialog.m_Load.IsHidden());
+    mDialog.ClickRow(2, false); // the separator: the row across it
+    EXPECT_EQ(mDialog.GetSelectedRow(), 3);
+    mDialog.ClickRow(3, false); // the chosen row again
+    EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+}
+
+TEST_F(LoadSaveDialogTest, ADoubleClickInTheFrontEndLoadsAtOnceAndDeleteRemovesTheFile) {
+    GetGameConfig()->AvatarChoice = 2;
+    mDialog.ClickRow(3, true);
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
+    EXPECT_EQ(GetGameConfig()->StartLevel, TString("Other"));
+    EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    EXPECT_TRUE(GetGameConfig()->StatePending);
+    EXPECT_EQ(GetGameConfig()->AvatarChoice, 0) << "the saved game names its avatar";
+
+    mDialog.ClickRow(0, false);
+    mDialog.DeleteSelected();
+    EXPECT_FALSE(Exists("Saves/Quick save.lay"));
+    EXPECT_EQ(mDialog.GetRows().size(), 3u);
+    EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+}
+
+} // namespace

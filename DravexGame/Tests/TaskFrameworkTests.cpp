@@ -9,6 +9,8 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,12 @@ protected:
 
     TDVTaskFrameworkImplementation* mFramework = nullptr;
 };
+
+// The front end opens on the main menu, which holds the scripts still; a
+// level plays in "Default" above it.
+void PlayAboveTheMainMenu() {
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetDefaultUIState(), -1);
+}
 
 TEST_F(TaskFrameworkTest, RootTasksAreAddedInOrderWithOnlyInputActive) {
     TTask* expected[] = {mFramework->GetPerformanceInfo(), mFramework->GetInputTask(), mFramework->GetFrontEndTask(),
@@ -131,6 +139,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
 TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
     StartFrontEnd();
     SetLevelInPlay(true);
+    PlayAboveTheMainMenu();
     mFramework->GetGame()->Process();
     EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
                                                    "ProcessGui", "ProcessScripts", "ProcessLocalPlayer",
@@ -150,6 +159,7 @@ TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
     agent->StartNetwork(network);
     StartFrontEnd();
     SetLevelInPlay(true);
+    PlayAboveTheMainMenu();
     mFramework->GetGame()->Process();
     EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
                                                    "ProcessGui", "ProcessScripts"}));

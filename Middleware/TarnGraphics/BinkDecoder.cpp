@@ -43,9 +43,18 @@ void TBinkDecoder::Process() {
     if (!mPlaying) return;
     ++mFrame;
     if (mFrame >= g_MovieLength) {
+        if (mRepeat) {
+            mFrame = 0;
+            return;
+        }
         mPlaying = false;
         SetFinished();
     }
+}
+
+std::string TBinkDecoder::GetDebugText() const {
+    if (!mPlaying) return "no movie";
+    return mMovie + " frame " + std::to_string(mFrame) + "/" + std::to_string(g_MovieLength);
 }
 
 void TBinkDecoder::SetMovieLength(int frames) { g_MovieLength = frames > 0 ? frames : 1; }

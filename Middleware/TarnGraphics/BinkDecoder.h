@@ -20,6 +20,13 @@ public:
     void Uninitialise();
     void SetUseBinkTiming(bool use) { mUseBinkTiming = use; }
     void SetSoundEnable(bool enable) { mSoundEnable = enable; }
+    // A repeating movie starts again after its last frame; else the task
+    // finishes there.
+    void SetRepeat(bool repeat) { mRepeat = repeat; }
+    bool GetRepeat() const { return mRepeat; }
+    bool IsInitialised() const { return mFrameTexture != nullptr; }
+    // One line about the movie and its frame.
+    std::string GetDebugText() const;
 
     // Starts the movie; false for an empty name (nothing plays then).
     bool PlayMovie(const char* fileName);
@@ -56,4 +63,5 @@ private:
     bool mPlaying = false;
     bool mUseBinkTiming = true;
     bool mSoundEnable = true;
+    bool mRepeat = false;
 };

@@ -78,6 +78,10 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
         entry.Kind = 4;
         entry.Text = rest;
         good = !rest.empty();
+    } else if (action == "click") {
+        entry.Kind = 5;
+        entry.Text = rest;
+        good = !rest.empty();
     } else {
         error = "unknown action \"" + action + "\"";
         return false;
@@ -101,8 +105,15 @@ void TInput::Play(const TScripted& action) {
         else
             mKeyboard.KeyUp(action.A);
         break;
+    case 5: mClickedControls.push_back(action.Text); break;
     default: mTypedLines.push_back(action.Text); break;
     }
+}
+
+std::vector<std::string> TInput::TakeClickedControls() {
+    std::vector<std::string> names;
+    names.swap(mClickedControls);
+    return names;
 }
 
 std::vector<std::string> TInput::TakeTypedLines() {

@@ -37,17 +37,20 @@ public:
     //   button <0-3> down|up
     //   key <key name> down|up   the name as GetKeyName writes it
     //   type <text>              a line typed into the console
+    //   click <control name>     the named control of the screen in front
     // Blank lines and lines starting with "#" say nothing. False, with the
     // reason, for a line that is none of these (it is left out).
     bool AddScriptLine(const std::string& line, std::string& error);
     int GetFrame() const { return mFrame; }
     // The console lines typed since the last call.
     std::vector<std::string> TakeTypedLines();
+    // The names of the screen controls clicked since the last call.
+    std::vector<std::string> TakeClickedControls();
 
 private:
     struct TScripted {
         int Frame;
-        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type
+        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click
         int A, B;
         std::string Text;
     };
@@ -57,6 +60,7 @@ private:
     size_t mScriptAt = 0;
     int mFrame = 0;
     std::vector<std::string> mTypedLines;
+    std::vector<std::string> mClickedControls;
 
     void* mWindow;
     TKeyboard mKeyboard;

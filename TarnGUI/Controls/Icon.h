@@ -76,6 +76,13 @@ public:
     void SetUseHitTestMap(bool use);
     // The texture drawn, or null.
     TTexture* GetTexture() const { return mStage.GetTexture(); }
+    // Draws this texture (a reference taken, the previous one released),
+    // e.g. a movie's current frame.
+    void SetTexture(TTexture* texture) {
+        if (mStage.GetTexture() == texture) return;
+        mStage.SetTexture(texture);
+        PictureChanged();
+    }
     const TSpriteTextureStage& GetTextureStage() const { return mStage; }
 
     // The shared map of a texture; built on first use.

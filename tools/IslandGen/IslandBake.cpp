@@ -57,8 +57,11 @@ void StepHeldClock(int frame) {
     }
 }
 
+// The generated levels and their saves live under Layouts itself, not in
+// the player's save folder of the sample.
 std::string HeadlessCommandLine(const std::string& startLevel, const std::string& saveName, bool flushLog) {
     return "--cfg LevelSetup StartLevel " + startLevel + " --cfg WorldSaving RunSaveName " + saveName +
+           " --cfg \"Game Data\" UserLayoutPath ..\\DynamicResources\\Layouts\\" +
            " --cfg Debug FramesToRun 0 --cfg Debug YieldEachFrame false --cfg Debug DebugFlushLog " +
            (flushLog ? "true" : "false") + " --cfg State StartupState 1";
 }

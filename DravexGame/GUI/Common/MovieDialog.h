@@ -29,3 +29,74 @@ public:
 protected:
     void RegisterParameters() override;
 };
+
+#include "TarnGUI/Controls/Dialog.h"
+
+class TBinkDecoder;
+class TDynamicTaskManager;
+class TFont;
+
+// TMovieDialog: a dialog whose background plays a movie. Every front-end
+// screen, the cut-scene dialog and the in-game movie window build on it.
+// Showing the dialog restarts the movie where it stopped and fades the
+// dialog in; hiding it stops the movie at once, fades the dialog out and
+// hides it for real when the fade ends. While the description names a
+// mixer snapshot, that snapshot is active for as long as the dialog shows.
+class TMovieDialog : public TDialog {
+public:
+    TMovieDialog();
+    ~TMovieDialog() override;
+    TMovieDialog(const TMovieDialog&) = delete;
+    TMovieDialog& operator=(const TMovieDialog&) = delete;
+
+    void Update() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void SetHidden(bool hidden) override;
+    void Delete() override;
+    // The manager that runs the decoder: the task framework's own.
+    virtual TDynamicTaskManager* GetTaskManager();
+
+    // Plays the movie resource with the description's soundtracks; whether
+    // the decoder took it.
+    bool StartMovie(const char* name);
+    // Off: showing and hiding happen at once (the loading screen, the hint
+    // video switch it off for a moment).
+    void SetFadeEnabled(bool enabled) { mFadeEnabled = enabled; }
+    bool IsFadeEnabled() const { return mFadeEnabled; }
+    TMDFile& GetDescription() { return mDescription; }
+    TBinkDecoder* GetDecoder() const { return mDecoder; }
+    TStatic& GetDebugText() { return m_DebugText; }
+    // A hide is waiting for its fade-out to end.
+    bool IsFadingOut() const { return mFade.Active && mFade.HideWhenDone; }
+    bool IsFading() const { return mFade.Active; }
+    uint32_t GetSoundtrackHandle(int index) const { return mSoundtracks[index]; }
+
+protected:
+    TStatic m_DebugText;
+
+private:
+    // The dialog's tint moving from one colour to another over a real-time
+    // span; a fade-out hides the dialog when it ends.
+    struct TFade {
+        bool Active = false;
+        bool HideWhenDone = false;
+        uint32_t From = 0;
+        uint32_t To = 0;
+        float Duration = 0.0f;
+        float Elapsed = 0.0f;
+    };
+    void StartFade(uint32_t from, uint32_t to, bool hideWhenDone);
+    void StepFade();
+    void StopSoundtracks();
+    void ShowCurrentFrame();
+    void PlaceLetterBox();
+
+    TBinkDecoder* mDecoder = nullptr;
+    TFont* mDebugFont = nullptr;
+    float mMovieStart = 0.0f;
+    uint32_t mSoundtracks[3] = {0, 0, 0};
+    bool mFadeEnabled = true;
+    TMDFile mDescription;
+    TFade mFade;
+};

@@ -361,4 +361,22 @@ TEST_F(Renderer, SettingsWithoutADisplayAreRecorded) {
     TBinkDecoder::SetCreateThreads(true);
 }
 
+TEST_F(Renderer, AMovieEndsAfterItsFramesUnlessItRepeats) {
+    TDynamicTaskManager manager;
+    for (bool repeat : {false, true}) {
+        auto* decoder = new TBinkDecoder(manager);
+        decoder->AddRef();
+        decoder->Initialise();
+        decoder->SetRepeat(repeat);
+        EXPECT_TRUE(decoder->PlayMovie("loop.bik"));
+        for (int i = 0; i < 2 * TBinkDecoder::GetMovieLength(); ++i) manager.Process();
+        EXPECT_EQ(decoder->IsPlaying(), repeat) << repeat;
+        EXPECT_EQ(decoder->IsFinished(), !repeat) << repeat;
+        decoder->SetFinished();
+        decoder->Release();
+    }
+    manager.Process();
+    EXPECT_EQ(manager.GetTaskCount(), 0);
+}
+
 } // namespace

@@ -170,6 +170,7 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                           "2 button 2 down",
                           "3 key Page Down down",
                           "3 type StoreCamera Lookout",
+                          "3 click m_Avatar[0]",
                           "4 button 2 up",
                           "4 key Page Down up"};
     for (const char* line : good) EXPECT_TRUE(input.AddScriptLine(line, error)) << line << ": " << error;
@@ -183,6 +184,7 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                {"5 key Nowhere down", "bad arguments for \"key\": \"Nowhere down\""},
                {"5 move 1", "bad arguments for \"move\": \"1\""},
                {"5 type", "bad arguments for \"type\": \"\""},
+               {"5 click", "bad arguments for \"click\": \"\""},
                {"2 wheel 1", "frame 2 comes before the frame of the line above"}};
     for (const TBad& b : bad) {
         EXPECT_FALSE(input.AddScriptLine(b.Line, error)) << b.Line;
@@ -199,6 +201,7 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
     EXPECT_TRUE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));
     EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"StoreCamera Lookout"});
     EXPECT_TRUE(input.TakeTypedLines().empty());
+    EXPECT_EQ(input.TakeClickedControls(), std::vector<std::string>{"m_Avatar[0]"});
     input.Poll();
     EXPECT_TRUE(input.GetMouse()->ButtonReleased(2));
     EXPECT_FALSE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));

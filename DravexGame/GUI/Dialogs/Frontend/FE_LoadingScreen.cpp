@@ -1,11 +1,21 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Game/AppStates.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cstdio>
@@ -44,11 +54,15 @@ FE_LoadingScreen& GetLoadingScreen() {
 }
 
 void ReleaseLoadingScreen() {
+    if (!gLoadingScreen) return;
+    if (GetFrontEndDialogs().LoadingScreen == gLoadingScreen) GetFrontEndDialogs().LoadingScreen = nullptr;
+    if (TGuiController* controller = gLoadingScreen->GetParentGC()) controller->ReleaseModalFocus(gLoadingScreen);
+    if (TGuiElement* parent = gLoadingScreen->GetParent()) parent->RemoveControl(gLoadingScreen);
     delete gLoadingScreen;
     gLoadingScreen = nullptr;
 }
 
-FE_LoadingScreen::FE_LoadingScreen() = default;
+FE_LoadingScreen::FE_LoadingScreen() { SetHidden(true); }
 
 FE_LoadingScreen::~FE_LoadingScreen() {
     delete mClosing;
@@ -57,12 +71,22 @@ FE_LoadingScreen::~FE_LoadingScreen() {
     if (gLoadingScreen == this) SetLoadingHintFunction(nullptr);
 }
 
+// The dialog takes the fade's start colour at once; Update blends it on.
 TLoadingFade* FE_LoadingScreen::NewFade(uint32_t from, uint32_t to, float duration) {
     auto* fade = new TLoadingFade;
     fade->mFrom = from;
     fade->mTo = to;
     fade->mDuration = duration;
+    SetBlendColour(TPackColour(from));
     return fade;
+}
+
+void FE_LoadingScreen::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                  bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    m_HintText.Initialize(this, controller, TText("m_HintText"), true);
+    UseSettings(TText("FE_LoadingScreen.csb"), TText("FE_LoadingScreen"), TText(""));
+    Initialize();
 }
 
 void FE_LoadingScreen::Initialize() {
@@ -80,6 +104,7 @@ void FE_LoadingScreen::ShowRandomLoadingHint() {
     uint32_t low = mHintRandom.iRand32() & 0xFFFFu;
     int hint = static_cast<int>((uint64_t(low) * uint64_t(mHintCount)) >> 16);
     mHintCaption.SPrintf("$FE_LOADING_HINT_%02d$", hint);
+    m_HintText.SetCaption(mHintCaption);
 }
 
 void FE_LoadingScreen::StartLoading(const char* levelName) {
@@ -98,35 +123,83 @@ void FE_LoadingScreen::StartLoading(const char* levelName) {
     }
     delete mOpening;
     mOpening = NewFade(0x00FFFFFFu, 0xFFFFFFFFu, WipeTime());
-    mHidden = false;
+    SetHidden(false);
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetLoadingUIState(), -1);
     SetLoadingHintFunction(&ShowHintOfLoadingScreen);
     ShowRandomLoadingHint();
 }
 
 void FE_LoadingScreen::LoadLevel() {
+    if (gHooks.ShowSplashScreen) gHooks.ShowSplashScreen();
     if (gHooks.CreateGameSystems) gHooks.CreateGameSystems();
     TError error;
     mLoadResult = GetWorldGrid().LoadLayout(error, mLevelName.GetData()).GetCode();
     if (mLoadResult != 0) {
         if (gHooks.ShutdownLevelScripts) gHooks.ShutdownLevelScripts();
+        if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
         const char* text =
             (mLoadResult & kLayoutFileMissingBit) ? "GUI_LOAD_FILE_NOT_FOUND" : "GUI_LOAD_UNKNOWN_REASON";
         TracewellDebugPrintf("Level \"%s\" could not be loaded (0x%x): %s\n", mLevelName.GetData(),
                              static_cast<unsigned>(mLoadResult), text);
         if (gHooks.ShowFrontEndMessageBox) gHooks.ShowFrontEndMessageBox(TResource::StrToID(text));
+        if (gHooks.ReleaseSplashScreen) gHooks.ReleaseSplashScreen();
         return;
     }
     mAfterLoad = NewFade(0xFFFFFFFFu, 0x00FFFFFFu, WipeTime());
     if (gHooks.StartLevelPlay) gHooks.StartLevelPlay();
+    if (gHooks.ReleaseSplashScreen) gHooks.ReleaseSplashScreen();
+}
+
+// The level's opening cut-scenes wait in the intro-movie list: the one of
+// the local player's avatar (its description ID counted from 1, the last one
+// beyond the list) is played when cut-scenes are on; the list empties.
+void FE_LoadingScreen::ChooseCutScene() {
+    TLibVector<TString>& movies = GetIntroMovieList();
+    mCutScene = TLoadingScreenString();
+    if (movies.empty()) return;
+    size_t number = 1;
+    TPlayer* player = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    if (TEntity* avatar = player ? FindEntity(player->GetDravexEntityID()) : nullptr)
+        if (avatar->GetDescription() && avatar->GetDescription()->GetDescriptionID() > 0)
+            number = avatar->GetDescription()->GetDescriptionID();
+    if (number > movies.size()) number = movies.size();
+    if (CutScenes_Enable) {
+        mCutScene = movies[number - 1];
+        TracewellDebugPrintf("The level opens with the cut-scene %s\n", mCutScene.GetData());
+    }
+    movies.clear();
+}
+
+// Game mode; the main menu below the game gives way to "Default" without
+// its fade.
+void FE_LoadingScreen::EnterPlay() {
+    if (gHooks.RequestFrameworkMode) gHooks.RequestFrameworkMode(0);
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return;
+    TMainMenuDialog* menu = GetFrontEndDialogs().MainMenu;
+    if (menu) menu->SetFadeEnabled(false);
+    controller->PopToUIState(&GetMainMenuUIState());
+    controller->PushUIStateAbove(&GetDefaultUIState(), &GetMainMenuUIState());
+    if (menu) menu->SetFadeEnabled(true);
 }
 
 void FE_LoadingScreen::Update(float frameSeconds) {
     for (TLoadingFade* fade : {mClosing, mOpening, mAfterLoad})
-        if (fade) fade->mElapsed += frameSeconds;
+        if (fade) {
+            fade->mElapsed += frameSeconds;
+            float progress = fade->mDuration > 0.0f ? fade->mElapsed / fade->mDuration : 1.0f;
+            progress = progress > 1.0f ? 1.0f : progress;
+            uint32_t colour = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                colour |= uint32_t((1.0f - progress) * float((fade->mFrom >> shift) & 0xFFu) +
+                                   progress * float((fade->mTo >> shift) & 0xFFu))
+                          << shift;
+            SetBlendColour(TPackColour(colour));
+        }
     if (mClosing && mClosing->IsFinished()) {
         delete mClosing;
         mClosing = nullptr;
-        mHidden = true;
+        SetHidden(true);
         SetLoadingHintFunction(nullptr);
     }
     if (mOpening && mOpening->IsFinished()) {
@@ -138,11 +211,13 @@ void FE_LoadingScreen::Update(float frameSeconds) {
         delete mAfterLoad;
         mAfterLoad = nullptr;
         mClosing = NewFade(0xFFFFFFFFu, 0x00FFFFFFu, MenuFadeTime());
+        ChooseCutScene();
         mLoaded = true;
     }
-    // No cut-scene can be playing yet: game mode is requested at once.
+    // The cut-scene player is not built yet: no cut-scene state is ever on
+    // top, so play begins in the frame the after-load fade ends.
     if (mLoaded) {
-        if (gHooks.RequestFrameworkMode) gHooks.RequestFrameworkMode(0);
+        EnterPlay();
         mLoaded = false;
     }
 }

@@ -1,16 +1,18 @@
 #pragma once
-// FE_LoadingScreen: the loading screen and the level load sequencer behind
-// it. StartLoading fades the screen in; the per-frame Update then, one stage
-// a frame, creates the game systems and reads the level (in the frame the
-// fade-in ends), fades the screen after the load, requests game mode and
-// fades out. A failed load shows a front-end message and stops.
+// FE_LoadingScreen: the loading screen dialog and the level load sequencer
+// behind it. StartLoading pushes the loading UI state and fades the screen
+// in; the per-frame Update then, one stage a frame, creates the game systems
+// and reads the level (in the frame the fade-in ends), fades the screen
+// after the load, offers the level's opening cut-scene, requests game mode,
+// brings up "Default" above the main menu and fades out. A failed load pops
+// the loading state and shows a front-end message.
 //
-// The dialog and fade classes of the GUI, the UI states and the game task
-// are not built yet: the fades are timed here on the real-time step the
-// caller passes, and the game's steps are reached through the hooks below,
-// which the application sets. Game thread only.
+// The fades tint the dialog on the real-time step the caller passes; the
+// game's steps are reached through the hooks below, which the application
+// sets. Game thread only.
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/RandomMersenne.h"
+#include "TarnGUI/Controls/Dialog.h"
 
 #include <cstdint>
 
@@ -25,6 +27,9 @@ struct TLoadingScreenHooks {
     void (*RequestFrameworkMode)(int mode) = nullptr;
     // The front-end message box with a string ID's text.
     void (*ShowFrontEndMessageBox)(uint32_t textID) = nullptr;
+    // The application's splash world around the read (no new backdrop).
+    void (*ShowSplashScreen)() = nullptr;
+    void (*ReleaseSplashScreen)() = nullptr;
 };
 void SetLoadingScreenHooks(const TLoadingScreenHooks& hooks);
 
@@ -37,51 +42,62 @@ struct TLoadingFade {
     bool IsFinished() const { return mElapsed >= mDuration; }
 };
 
-class FE_LoadingScreen {
+class FE_LoadingScreen : public TDialog {
 public:
-    enum TPhase { Hidden, Opening, AfterLoad, WaitingForPlay, Closing, Failed };
-
     FE_LoadingScreen();
-    ~FE_LoadingScreen();
+    ~FE_LoadingScreen() override;
     FE_LoadingScreen(const FE_LoadingScreen&) = delete;
     FE_LoadingScreen& operator=(const FE_LoadingScreen&) = delete;
 
+    // Binds "m_HintText", applies "FE_LoadingScreen" of
+    // "FE_LoadingScreen.csb" and counts the hints.
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     // Counts the hints of the string table.
     void Initialize();
     // Begins loading a level: the avatar of a saved game is looked up, the
-    // fade-in starts and a hint is shown.
+    // loading state pushed, the fade-in started and a hint shown.
     void StartLoading(const char* levelName);
     void ShowRandomLoadingHint();
     // The sequencer: run once a frame with the real-time step in seconds.
+    using TDialog::Update;
     void Update(float frameSeconds);
 
-    bool IsHidden() const { return mHidden; }
+    // A load is under way or its fades still run.
+    bool IsBusy() const { return mOpening || mAfterLoad || mClosing || mLoaded; }
     bool IsLoaded() const { return mLoaded; }
     // The result of the last level read (0 before one).
     int GetLoadResult() const { return mLoadResult; }
     const TLoadingScreenString& GetLevelName() const { return mLevelName; }
     const TLoadingScreenString& GetHintCaption() const { return mHintCaption; }
+    // The movie the level opens with when cut-scenes are on (the cut-scene
+    // player is not built yet: the choice is kept here).
+    const TLoadingScreenString& GetCutScene() const { return mCutScene; }
     const TLoadingFade* GetOpening() const { return mOpening; }
     const TLoadingFade* GetAfterLoad() const { return mAfterLoad; }
     const TLoadingFade* GetClosing() const { return mClosing; }
     int GetHintCount() const { return mHintCount; }
 
 private:
-    static TLoadingFade* NewFade(uint32_t from, uint32_t to, float duration);
+    TLoadingFade* NewFade(uint32_t from, uint32_t to, float duration);
     void LoadLevel();
+    void ChooseCutScene();
+    void EnterPlay();
 
     TLoadingFade* mClosing = nullptr;
     TLoadingFade* mOpening = nullptr;
     TLoadingFade* mAfterLoad = nullptr;
     TLoadingScreenString mLevelName;
     TLoadingScreenString mHintCaption;
+    TLoadingScreenString mCutScene;
+    TStatic m_HintText;
     bool mLoaded = false;
-    bool mHidden = true;
     int mHintCount = 0;
     int mLoadResult = 0;
     TMTRand mHintRandom;
 };
 
-// The loading screen of the game (built on first use).
+// The loading screen of the game (built on first use; the game GUI
+// controller initialises it into its front-end set).
 FE_LoadingScreen& GetLoadingScreen();
 void ReleaseLoadingScreen();

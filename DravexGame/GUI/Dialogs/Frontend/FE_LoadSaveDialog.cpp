@@ -1,0 +1,218 @@
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/General/CommandQueue.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr float kAskAfterLoadSeconds = 15.0f;
+
+FE_LoadSaveDialog* g_Dialog = nullptr; // the dialog the commands act on
+
+class TLoadSelectedCommand : public TCommand {
+public:
+    void Execute() override {
+        if (!g_Dialog) return;
+        const std::vector<TSaveRow>& rows = g_Dialog->GetRows();
+        int row = g_Dialog->GetSelectedRow();
+        if (row < 0 || row >= int(rows.size()) || rows[row].Name.IsEmpty()) return;
+        if (TWorldGuiController* controller = GetGameGuiController()) controller->PopUIState();
+        FE_LoadSaveDialog::LoadNamed(rows[row].Name.GetData());
+    }
+};
+class TSaveOverCommand : public TCommand {
+public:
+    void Execute() override {
+        if (g_Dialog) g_Dialog->SaveGame();
+    }
+};
+class TDeleteCommand : public TCommand {
+public:
+    void Execute() override {
+        if (g_Dialog) g_Dialog->DeleteSelected();
+    }
+};
+TLoadSelectedCommand g_LoadCommand;
+TSaveOverCommand g_SaveOverCommand;
+TDeleteCommand g_DeleteCommand;
+
+TFrontEndUIState& State() { return GetLoadSaveUIState(); }
+
+void PostBack(TGuiElement* source, TGuiController* controller) {
+    if (!controller) return;
+    TGuiUserMessage back(source, UserBack, nullptr);
+    controller->ProcessImmediateMessage(&back);
+}
+
+} // namespace
+
+void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                   bool addToParent) {
+    GetDescription().Load("FE_LoadSave.md");
+    TMovieDialog::Initialize(parent, controller, name, addToParent);
+    m_ScreenTitle.Initialize(this, controller, TText("m_ScreenTitle"), true);
+    m_Delete.Initialize(this, controller, TText("m_Delete"), true);
+    m_Save.Initialize(this, controller, TText("m_Save"), true);
+    m_Load.Initialize(this, controller, TText("m_Load"), true);
+    m_Back.Initialize(this, controller, TText("m_Back"), true);
+    UseSettings(TText("FE_LoadSave.csb"), TText("FE_LoadSaveDialog"), TText(""));
+    g_Dialog = this;
+}
+
+void FE_LoadSaveDialog::FillList() {
+    mRows = ListSaveGames();
+    mSelected = mLastChosen = -1;
+    TracewellDebugPrintf("Saved games:");
+    for (const TSaveRow& row : mRows) TracewellDebugPrintf(" [%s]", row.Name.GetData());
+    TracewellDebugPrintf("\n");
+}
+
+void FE_LoadSaveDialog::SetHidden(bool hidden) {
+    if (!hidden && IsHidden()) {
+        FillList();
+        m_Save.SetHidden(!(IsLevelInPlay() && CanSaveGame(false)));
+    }
+    TMovieDialog::SetHidden(hidden);
+}
+
+void FE_LoadSaveDialog::Update() {
+    TMovieDialog::Update();
+    if (IsHidden()) return;
+    const bool none = mSelected < 0;
+    m_Load.SetHidden(none);
+    m_Delete.SetHidden(none);
+}
+
+void FE_LoadSaveDialog::ClickRow(int row, bool doubleClick) {
+    if (row < 0 || row >= int(mRows.size())) return;
+    if (mRows[row].Group == 2) {
+        // The separator: the row mirrored across it, else the last one again.
+        if (mLastChosen >= 0) {
+            int mirrored = 2 * row - mLastChosen;
+            mSelected = mLastChosen = (mirrored >= 0 && mirrored < int(mRows.size())) ? mirrored : mLastChosen;
+        }
+        return;
+    }
+    if (doubleClick) {
+        mSelected = row;
+        LoadSelected();
+        return;
+    }
+    if (row == mLastChosen && row == mSelected) {
+        mSelected = mLastChosen = -1;
+        return;
+    }
+    mSelected = mLastChosen = row;
+}
+
+bool FE_LoadSaveDialog::EndNameEditing() {
+    if (!mEditing) return true;
+    mEditing = false;
+    return false;
+}
+
+void FE_LoadSaveDialog::FinishNameEdit(const char* newName) {
+    if (!mEditing || mSelected < 0) return;
+    mEditing = false;
+    TSaveRow& row = mRows[mSelected];
+    if (row.Name.Compare(newName ? newName : "") == 0) return;
+    TRenameResult result = RenameSaveGame(row.Name.GetData(), newName ? newName : "");
+    if (result == RenameDone) {
+        row.Name = newName;
+        return;
+    }
+    State().ShowMessageBox(result == RenameAlreadyExists ? "GUI_SAVE_GAME_ALREADY_EXISTS"
+                                                         : "GUI_SAVE_GAME_NAME_IS_INVALID");
+    mEditing = true; // the name opens for editing again
+}
+
+void FE_LoadSaveDialog::LoadNamed(const char* name) {
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    RequestLevelStart(name);
+    config->AvatarChoice = 0; // a saved game: the layout names its avatar
+}
+
+void FE_LoadSaveDialog::LoadSelected() {
+    if (mSelected < 0 || mSelected >= int(mRows.size()) || mRows[mSelected].Name.IsEmpty()) return;
+    const float sinceLoad =
+        HasWorldGrid() ? (GetGameTimer().GetTime() - GetWorldGrid().GetLoadTime()).GetFloatSeconds() : 0;
+    if (IsLevelInPlay() && sinceLoad > kAskAfterLoadSeconds)
+        State().ShowYesNoBox("GUI_OLD_GAME_WILL_BE_LOST", &g_LoadCommand);
+    else
+        g_LoadCommand.Execute();
+}
+
+void FE_LoadSaveDialog::SaveGame() {
+    const bool fresh = mSelected < 0;
+    TString name = fresh ? MakeNewSaveName() : mRows[mSelected].Name;
+    TError result;
+    GetWorldGrid().SaveLayout(result, name.GetData());
+    if (result.GetCode() & kErrFail) {
+        ShowFrontEndMessageBox(GetSaveFailureTextID(result.GetCode()));
+        return;
+    }
+    if (!fresh) mRows.erase(mRows.begin() + mSelected);
+    TSaveRow row;
+    row.Name = name;
+    row.Time = int64_t(std::time(nullptr));
+    row.Date = FormatSaveDate(row.Time);
+    mRows.insert(mRows.begin(), row);
+    FillList();
+    mLastChosen = -1;
+    if (fresh) {
+        for (size_t i = 0; i < mRows.size(); ++i)
+            if (mRows[i].Name.Compare(name.GetData()) == 0) mSelected = int(i);
+        mEditing = true; // the player types a name at once
+    }
+}
+
+void FE_LoadSaveDialog::DeleteSelected() {
+    EndNameEditing();
+    if (mSelected < 0 || mRows[mSelected].Name.IsEmpty()) return;
+    if (DeleteSaveGame(mRows[mSelected].Name.GetData())) {
+        mRows.erase(mRows.begin() + mSelected);
+        mSelected = mLastChosen = -1;
+    }
+}
+
+bool FE_LoadSaveDialog::EventHandler(TGuiMessage* message) {
+    if (message && message->GetMessageID() == TGuiButtonClickMessage::Type) {
+        TGuiElement* source = message->GetFrom();
+        if (source == &m_Load) {
+            if (!mEditing) LoadSelected();
+            return false;
+        }
+        if (source == &m_Save) {
+            if (mEditing)
+                EndNameEditing();
+            else if (mSelected >= 0)
+                State().ShowYesNoBox("GUI_OLD_GAME_WILL_BE_OVERWRITTEN", &g_SaveOverCommand);
+            else
+                SaveGame();
+            return false;
+        }
+        if (source == &m_Delete) {
+            State().ShowYesNoBox("GUI_OLD_GAME_WILL_BE_DELETED", &g_DeleteCommand);
+            return false;
+        }
+        if (source == &m_Back) {
+            PostBack(this, mParentGC);
+            return false;
+        }
+    }
+    if (message && message->GetMessageID() == TGuiUserMessage::Type && !IsHidden() &&
+        static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == UserCancel)
+        mSelected = mLastChosen = -1;
+    return TMovieDialog::EventHandler(message);
+}

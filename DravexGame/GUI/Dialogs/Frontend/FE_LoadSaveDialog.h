@@ -1,0 +1,48 @@
+#pragma once
+// FE_LoadSaveDialog: the load and save screen. It lists the saved games
+// (the quick save, the automatic saves, an empty separator row, the rest),
+// and loads, saves, renames and deletes them; the Save button shows only in
+// a level that may be saved. The saved games themselves, and the quick,
+// automatic and scripted saves, are SaveGames' work.
+#include "DravexGame/GUI/Common/MovieDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "TarnGUI/Controls/Button.h"
+
+#include <vector>
+
+class FE_LoadSaveDialog : public TMovieDialog {
+public:
+    using TMovieDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void SetHidden(bool hidden) override;
+    void Update() override;
+    bool EventHandler(TGuiMessage* message) override;
+
+    // The rows as listed now and the selected one (-1 none).
+    const std::vector<TSaveRow>& GetRows() const { return mRows; }
+    int GetSelectedRow() const { return mSelected; }
+    // A click on a row; a double click loads it.
+    void ClickRow(int row, bool doubleClick);
+    // Ends a name edit silently: false when one was going on.
+    bool EndNameEditing();
+    bool IsEditingName() const { return mEditing; }
+    // The typed name of the edited row (a rename when it differs).
+    void FinishNameEdit(const char* newName);
+    void FillList();
+    // Loads the selected row's save, asking first when a level has been in
+    // play for more than 15 seconds.
+    void LoadSelected();
+    void SaveGame();
+    void DeleteSelected();
+    // Hands the named save to the loader (the start level, then the game state).
+    static void LoadNamed(const char* name);
+
+    TStatic m_ScreenTitle;
+    TButton m_Delete, m_Save, m_Load, m_Back;
+
+private:
+    std::vector<TSaveRow> mRows;
+    int mSelected = -1;
+    int mLastChosen = -1;
+    bool mEditing = false;
+};

@@ -1,0 +1,294 @@
+#include "DravexGame/GUI/FrontEndUIStates.h"
+
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
+#include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/General/CommandQueue.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Framework/Control.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
+
+TCVar<bool> CutScenes_Enable("CutScenes_Enable", "Global control of whether cut scenes should be played.", true);
+TCVar<float> AttractMode_IdleSecs("AttractMode_IdleSecs",
+                                  "Menu system idle duration, after which video starts playing.", 30.0f);
+
+#include <utility>
+
+namespace {
+
+float g_LastActivity = 0.0f;
+TVector2 g_LastMouse(0.0f, 0.0f);
+std::string g_AttractVideo = "AttractMode.md";
+int g_AttractStarts = 0;
+std::vector<std::string> g_Messages;
+
+class TAttractModeVideoCommand : public TCCmd {
+public:
+    TAttractModeVideoCommand()
+        : TCCmd("AttractMode_VideoName", "Sets the name of the cut scene to play if a front-end menu is idle too "
+                                         "long. Use without argument to disable attract mode.") {}
+    void Execute(const TText& arguments) override {
+        std::string name = arguments.GetData() ? arguments.GetData() : "";
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        size_t start = name.find_first_not_of(" \t");
+        g_AttractVideo = start == std::string::npos ? std::string() : name.substr(start);
+    }
+};
+TAttractModeVideoCommand g_AttractModeVideoCommand;
+
+// Without music the section counts as finished.
+bool MenuMusicFinished() {
+    TMusicDirector& music = GetGameAudio().GetMusicDirector();
+    return !music.IsEnabled() || music.HasMainMenuFinished();
+}
+
+float Now() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
+
+TWorldGuiController* Controller() { return GetGameGuiController(); }
+
+void RequestFrameworkMode(int mode) {
+    if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) framework->RequestFrameworkMode(mode);
+}
+
+// Pops the top UI state: the yes action of a question without its own.
+class TPopCommand : public TCommand {
+public:
+    void Execute() override {
+        if (TWorldGuiController* controller = Controller()) controller->PopUIState();
+    }
+};
+TPopCommand g_PopCommand;
+
+class TStartNewGameCommand : public TCommand {
+public:
+    void Execute() override { StartChosenNewGame(); }
+};
+TStartNewGameCommand g_StartNewGameCommand;
+
+bool IsUserMessage(TGuiMessage* message, uint32_t type) {
+    return message && message->GetMessageID() == TGuiUserMessage::Type &&
+           static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == type;
+}
+
+} // namespace
+
+// --- The family ---
+
+void TFrontEndUIState::Enter(int) {
+    RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+    g_LastActivity = Now();
+    TWorldGuiController* controller = Controller();
+    if (TControl* control = GetControl(); control && controller) {
+        if (TControl* modal = controller->GetModalFocus(); modal && modal != control) modal->SetHidden(true);
+        controller->ClaimModalFocus(control);
+        controller->SwitchFocus(control, control);
+        control->SetHidden(false);
+    }
+    mBox = nullptr;
+}
+
+void TFrontEndUIState::Exit(int) {
+    RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    TWorldGuiController* controller = Controller();
+    if (TControl* control = GetControl(); control && controller) {
+        controller->ReleaseModalFocus(control);
+        controller->SwitchFocus(nullptr, nullptr);
+        control->SetHidden(true);
+    }
+    if (controller)
+        if (TControl* modal = controller->GetModalFocus()) modal->SetHidden(false);
+    ResetMouseButtonTrackers();
+}
+
+void TFrontEndUIState::Update() {
+    TWorldGuiController* controller = Controller();
+    if (!controller) return;
+    const TMouseState& mouse = controller->GetMouseState();
+    if ((mouse.GetFlags() & 0xFu) != 0 || mouse.GetPosition().x != g_LastMouse.x ||
+        mouse.GetPosition().y != g_LastMouse.y)
+        g_LastActivity = Now();
+    g_LastMouse = mouse.GetPosition();
+    // The cut-scene player is not built yet: attract mode is counted and
+    // logged when it would start, and the idle time starts again.
+    if (!IsLevelInPlay() && CutScenes_Enable && !g_AttractVideo.empty() &&
+        Now() - g_LastActivity > AttractMode_IdleSecs && MenuMusicFinished()) {
+        GetGameAudio().StopMusic();
+        ++g_AttractStarts;
+        g_LastActivity = Now();
+        TracewellDebugPrintf("Attract mode: %s\n", g_AttractVideo.c_str());
+        return;
+    }
+    GetGameAudio().SetInGameMenuMixer();
+    GetGameAudio().GetMusicDirector().PlayMainMenu();
+}
+
+bool TFrontEndUIState::HandleMessage(TGuiMessage* message) {
+    g_LastActivity = Now();
+    if (mBox && (IsUserMessage(message, UserBack) || IsUserMessage(message, UserCancel))) {
+        CloseBox();
+        return false;
+    }
+    return HandleUIStateMessage(message);
+}
+
+void TFrontEndUIState::TBoxAnswer::Execute() {
+    mState.mBox = nullptr;
+    if (mThen) mThen->Execute();
+}
+
+void TFrontEndUIState::CloseBox() {
+    TGenericYesNoBox* box = std::exchange(mBox, nullptr);
+    if (box) box->Close();
+}
+
+void TFrontEndUIState::ShowYesNoBox(const char* textID, TCommand* yesCommand) {
+    CloseBox();
+    mBoxTextID = textID ? textID : "";
+    mYesAnswer.mThen = yesCommand ? yesCommand : &g_PopCommand;
+    mBox = ShowGenericYesNoBox(TResource::StrToID(mBoxTextID.c_str()), &mYesAnswer, &mNoAnswer, &mNoAnswer, true,
+                               TResource::StrToID("MB_TITLE"), "FE_GenericYesNoBox.csb");
+}
+
+void TFrontEndUIState::ShowMessageBox(const char* textID) {
+    CloseBox();
+    g_Messages.push_back(textID ? textID : "");
+    const TString& text = LookupString(GetStringTable(), TResource::StrToID(textID ? textID : ""));
+    TracewellDebugPrintf("Front-end message: %s\n", text.GetData() ? text.GetData() : "");
+}
+
+void ShowFrontEndMessageBox(uint32_t textID) {
+    const TString& text = LookupString(GetStringTable(), textID);
+    std::string shown = text.GetData() && *text.GetData() ? text.GetData() : std::to_string(textID);
+    // The kept text is the string-table ID's name when the caller passed a
+    // name's hash: tests look the name up the same way.
+    g_Messages.push_back(shown);
+    TracewellDebugPrintf("Front-end message: %s\n", shown.c_str());
+    TWorldGuiController* controller = Controller();
+    if (auto* top = controller ? dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1)) : nullptr) top->CloseBox();
+}
+
+const std::vector<std::string>& GetFrontEndMessages() { return g_Messages; }
+void ResetFrontEndMessages() { g_Messages.clear(); }
+
+// --- The states ---
+
+uint32_t TMainMenuUIState::GetStateID() const {
+    static const uint32_t id = TResource::StrToID("MainMenu");
+    return id;
+}
+
+TControl* TMainMenuUIState::GetControl() { return GetFrontEndDialogs().MainMenu; }
+
+bool TMainMenuUIState::HandleMessage(TGuiMessage* message) {
+    if (!mBox && IsUserMessage(message, UserBack)) {
+        g_LastActivity = Now();
+        if (IsLevelInPlay())
+            if (TWorldGuiController* controller = Controller()) controller->PushUIState(&GetDefaultUIState(), -1);
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TControl* TLoadSaveUIState::GetControl() { return GetFrontEndDialogs().LoadSave; }
+
+bool TLoadSaveUIState::HandleMessage(TGuiMessage* message) {
+    if (IsUserMessage(message, UserBack) || IsUserMessage(message, UserCancel))
+        if (FE_LoadSaveDialog* dialog = GetFrontEndDialogs().LoadSave; dialog && !dialog->EndNameEditing())
+            return false;
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TControl* TNewGameUIState::GetControl() { return GetFrontEndDialogs().NewGame; }
+TControl* TCampaignUIState::GetControl() { return GetFrontEndDialogs().Campaign; }
+TControl* TAvatarUIState::GetControl() { return GetFrontEndDialogs().Avatar[mIndex]; }
+
+bool TAvatarUIState::HandleMessage(TGuiMessage* message) {
+    if (IsUserMessage(message, UserAccept)) {
+        if (TGameConfig* config = GetGameConfig()) config->AvatarChoice = mIndex;
+        if (IsLevelInPlay())
+            ShowYesNoBox("GUI_OLD_GAME_WILL_BE_LOST", &g_StartNewGameCommand);
+        else if (mIndex != 0)
+            StartChosenNewGame();
+        return TFrontEndUIState::HandleMessage(message);
+    }
+    if (IsUserMessage(message, UserBack) && !mBox && mIndex != 0) {
+        g_LastActivity = Now();
+        if (TWorldGuiController* controller = Controller()) controller->PopToUIState(&GetAvatarUIState(0));
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TControl* TLoadingUIState::GetControl() { return GetFrontEndDialogs().LoadingScreen; }
+
+bool TLoadingUIState::HandleMessage(TGuiMessage* message) {
+    if (IsUserMessage(message, UserBack)) return false;
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TMainMenuUIState& GetMainMenuUIState() {
+    static TMainMenuUIState state;
+    return state;
+}
+TLoadSaveUIState& GetLoadSaveUIState() {
+    static TLoadSaveUIState state;
+    return state;
+}
+TNewGameUIState& GetNewGameUIState() {
+    static TNewGameUIState state;
+    return state;
+}
+TCampaignUIState& GetCampaignUIState() {
+    static TCampaignUIState state;
+    return state;
+}
+TAvatarUIState& GetAvatarUIState(int index) {
+    static TAvatarUIState states[4] = {TAvatarUIState(0), TAvatarUIState(1), TAvatarUIState(2), TAvatarUIState(3)};
+    return states[index < 0 ? 0 : (index > 3 ? 3 : index)];
+}
+TLoadingUIState& GetLoadingUIState() {
+    static TLoadingUIState state;
+    return state;
+}
+bool IsAvatarUIState(const TUIState* state) {
+    for (int i = 0; i < 4; ++i)
+        if (state == &GetAvatarUIState(i)) return true;
+    return false;
+}
+
+// --- Starting a level ---
+
+void RequestLevelStart(const char* levelName) {
+    TGameConfig* config = GetGameConfig();
+    if (!config) return;
+    config->StartLevel = levelName ? levelName : "";
+    config->RequestedState = 1;
+    config->StatePending = true;
+}
+
+void StartChosenNewGame() {
+    TGameConfig* config = GetGameConfig();
+    if (!config || config->AvatarChoice == 0) return;
+    if (TWorldGuiController* controller = Controller()) controller->PopToUIState(&GetMainMenuUIState());
+    config->RequestedState = 1;
+    config->StatePending = true;
+}
+
+const std::string& GetAttractVideoName() { return g_AttractVideo; }
+int GetAttractModeStarts() { return g_AttractStarts; }
+void ResetAttractMode() {
+    g_AttractVideo = "AttractMode.md";
+    g_AttractStarts = 0;
+    g_LastActivity = Now();
+}
