@@ -3,6 +3,7 @@
 
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -109,7 +110,7 @@ TLightingBase* TGameSession::GetLightingAtPosition(const TVector3& position) con
 }
 
 void TGameSession::DestroyLightingManager() {
-    DestroySpecialEffectTasks();
+    if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) effects->DestroyAll();
     if (!mLightingManager) return;
     mLightingManager->Shutdown();
     mLightingManager->Release();

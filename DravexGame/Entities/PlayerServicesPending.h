@@ -74,10 +74,6 @@ private:
     int32_t mRefCount = 1;
 };
 
-// Destroys every task of the special-effects task manager (when there is one).
-void DestroySpecialEffectTasks();
-int32_t GetSpecialEffectTasksDestroyed();
-
 // --- World map ---
 
 struct TIslandTransferPending {

@@ -10,10 +10,9 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
-#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
-#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
-#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -82,9 +81,7 @@ void TDravexGame::Initialise() {
 
 void TDravexGame::CreateGameSystems() {
     // Before the level file is read: loaded entities may start effects.
-    CreateSpecialEffectsGlobals(mGameTaskList);
-    InitEffectInterface();
-    CreateParticleSystemManager(mGameTaskList, Pending::GetEffects2DWorld(), GetGameOptions().GetParticleLimitsFile());
+    CreateEffectResources(mGameTaskList);
     CreateSessionSystems();
     Pending::LoadATNData();
     Pending::ResetAppliedShadowDetail();
@@ -95,7 +92,6 @@ void TDravexGame::CreateSessionSystems() {
     Pending::ResetEntityIDCounter();
     DetermineMachineSpeedTier();
     Pending::CreatePlayers();
-    Pending::CreateEffectResources();
     Pending::LoadAgentData();
     ::CreateMinionOrderManager();
     Pending::CreatePowerSupply();
@@ -106,7 +102,7 @@ void TDravexGame::CreateSessionSystems() {
 void TDravexGame::StartLevelPlay() {
     ::StartSelectionForPlay();
     SetLevelInPlay(true);
-    Pending::PrepareEffectDescriptions();
+    StartEffects();
     Pending::BuildInGameDialogs();
 }
 
@@ -127,10 +123,7 @@ void TDravexGame::Uninitialise() {
     ::DestroySelectionManager();
     Pending::DestroyEventSoundPlayer();
     Pending::DestroyLightingManager();
-    Pending::ShutdownSpecialEffects();
-    DestroyParticleSystemManager();
-    ShutdownEffectInterface();
-    DestroySpecialEffectsGlobals();
+    DestroyEffectResources();
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
     DestroyGameTaskManager();
     if (mGameTaskList) mGameTaskList->Release();
@@ -163,5 +156,8 @@ void TDravexGame::Process() {
     Timed(mTimes.DynamicTasks, [this] {
         if (mGameTaskList) mGameTaskList->Process();
     });
-    Timed(mTimes.Effects, [] { Pending::ProcessVisualEffects(); });
+    Timed(mTimes.Effects, [] {
+        Pending::ProcessVisualEffects();
+        UpdateEffectMaterials();
+    });
 }

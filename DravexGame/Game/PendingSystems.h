@@ -45,8 +45,6 @@ void SetMixerOverride(uint32_t mixerID);
 void RestoreMixerSnapshot();
 
 // --- The task framework and its root tasks ---
-void SetupEffectMaterials();
-void ReleaseEffectMaterials();
 void CreateGuiControllers();
 void DestroyGuiControllers();
 void ProcessGui();
@@ -62,15 +60,12 @@ void ResetEntityIDCounter();
 void CreatePlayers();
 void DestroyPlayers();
 void MakeNeutralPlayerLocal();
-void CreateEffectResources();
 void LoadAgentData();
 void CreatePowerSupply();
 void DestroyPowerSupply();
 void CreateEventSoundPlayer();
 void DestroyEventSoundPlayer();
 void DestroyLightingManager();
-void ShutdownSpecialEffects();
-void PrepareEffectDescriptions();
 void LoadATNData();
 void ShutdownATN();
 void ResetAppliedShadowDetail();

@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/Camera.h"
 
@@ -149,7 +150,7 @@ void TDVTaskFrameworkImplementation::RequestFrameworkMode(int mode) {
 }
 
 void TDVTaskFrameworkImplementation::Initialise() {
-    Pending::SetupEffectMaterials();
+    CreateEffectMaterials();
     PumpLoadingScreen();
     mFrontEndTask = new TFrontEndTask;
     mFrontEndTask->Initialise();
@@ -178,7 +179,7 @@ void TDVTaskFrameworkImplementation::Initialise() {
 void TDVTaskFrameworkImplementation::Uninitialise() {
     RequestFrameworkMode(ModeGame);
     SwitchFrameworkMode();
-    Pending::ReleaseEffectMaterials();
+    DestroyEffectMaterials();
     TTaskFramework::Uninitialise();
     ReleaseRootTasks();
 }
