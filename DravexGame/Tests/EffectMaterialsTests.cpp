@@ -129,7 +129,9 @@ TEST_F(EffectMaterialsTest, SelfLitAtNightSwitchesAtThreeQuartersNight) {
         UpdateEffectMaterials();
         EXPECT_EQ(IsNightLookActive(), c.night) << c.seconds;
         EXPECT_EQ(nightLook(), c.night) << c.seconds;
-        if (c.night) EXPECT_EQ(GetEffectMaterial("SelfLitAtNight")->GetStage(0).mTextureTransformFlags, kNightFlags);
+        if (c.night) {
+            EXPECT_EQ(GetEffectMaterial("SelfLitAtNight")->GetStage(0).mTextureTransformFlags, kNightFlags);
+        }
     }
 }
 

@@ -64,7 +64,8 @@ bool ModelUses(const TEntityRenderClump& model, uint32_t textureID) {
     return false;
 }
 
-void ReadEntry(const TModelFile& file, TModelRecord* record, const TEntityDescription* description) {
+void ReadEntry(const TEntityDescription::TModelFile& file, TModelRecord* record,
+               const TEntityDescription* description) {
     if (file.mSkin != kSkinNone) {
         if (GetLayoutSkin() == kSkinNone) {
             GetWorldGrid().SetLayoutSkin(file.mSkin);
@@ -103,7 +104,8 @@ void SetLayoutSkin(int32_t skin) {
 const std::vector<std::pair<uint32_t, uint32_t>>& GetSkinSubstitutions(int32_t skin) { return Table(skin); }
 
 bool BuildModelRecord(TEntityDescription* description, TModelRecord* record) {
-    for (const TModelFile* file : description->GetModelFiles()) ReadEntry(*file, record, description);
+    for (const TEntityDescription::TModelFile* file : description->GetModelFiles())
+        ReadEntry(*file, record, description);
     if (record->m_Models.empty() && record->m_Collisions.empty()) return false;
     auto* model = new TEntityRenderClump(nullptr);
     description->LoadModel(model);
