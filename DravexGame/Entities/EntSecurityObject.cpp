@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntSecurityTannoy.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kBlipIntruder = 0;
 
 // Whether the network's desk is built and manned.
 bool IsDeskManned(TEntity* desk) {
@@ -76,7 +74,7 @@ void TEntSecurityCamera::OnIntruderDetected(TEntCharacter* character) {
         for (TEntity* entity : tannoys)
             if (auto* tannoy = dynamic_cast<TEntSecurityTannoy*>(entity)) tannoy->RaiseAlarm(character);
     }
-    AddSecurityBlip(character, kBlipIntruder);
+    AddSecurityCameraBlip(character, kBlipIntruder);
     auto* agent = dynamic_cast<TEntAgent*>(character);
     TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;
     if (!group) return;

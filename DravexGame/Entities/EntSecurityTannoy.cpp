@@ -4,17 +4,13 @@
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <vector>
 
-namespace {
-
-constexpr int32_t kBlipMinionCalled = 1;
-
-} // namespace
+namespace {} // namespace
 
 TError TEntSecurityTannoyDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntObjectDescription::ReadAscii(filter);
@@ -46,7 +42,7 @@ TMinionOrder* TEntSecurityTannoy::RaiseAlarm(TEntCharacter* intruder) {
         if (!d->mIgnoresWalls && !grid.HasLineOfSight(GetPosition(), minion->GetPosition())) continue;
         if (!order) order = new TCheckSecurityCamOrder(intruder);
         manager->AssignMinion(minion, order);
-        AddSecurityBlip(minion, kBlipMinionCalled);
+        AddSecurityCameraBlip(minion, kBlipMinionCalled);
     }
     return order;
 }

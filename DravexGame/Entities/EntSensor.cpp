@@ -9,10 +9,14 @@
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -172,7 +176,21 @@ void TCircleSensorShape::Update() {
     if (!mFlash) return;
     float e = Now() - mFlashStart;
     mBrightness = FlashBrightness(e);
-    if (e >= 2.0f) mFlash = 0;
+    if (e >= 2.0f) {
+        mFlash = 0;
+        return;
+    }
+    if (!EffectSpriteBatch) return;
+    static const uint32_t kPadTexture = TResource::StrToID("Effect_TriggerPressurePad_A_01.tga");
+    TBaseSprite& sprite = EffectSpriteBatch->GetTemplateSprite();
+    sprite.GetTextureStage().SetBankEntry(TTexBank::GetTex(kPadTexture));
+    sprite.SetRenderState(AlphaRenderStateP);
+    EffectSpriteBatch->SetUVRect(TSpriteUVRect{});
+    TVector3 at = mSensor->GetPosition();
+    at.z += 0.04f;
+    const uint32_t level = uint32_t(mBrightness * 255.0f) & 0xFFu;
+    EffectSpriteBatch->DrawSprite(at, TVector3(1.0f, 0.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f), TVector2(1.5f, 1.5f),
+                                  TPackColour(level * 0x01010101u));
 }
 
 // --- Line ---
@@ -223,6 +241,26 @@ void TLineSensorShape::Update() {
     if (mFlash) {
         mFlash = 0;
         mFlashStart = Now() + 0.0625f;
+    }
+    DrawBeams();
+}
+
+// Three beams one above the other, lying along the beam.
+void TLineSensorShape::DrawBeams() const {
+    if (!EffectSpriteBatch) return;
+    const TVector3 span = mBeamStart - mBeamEnd;
+    const float length = span.GetLen();
+    if (length <= 0.0f) return;
+    const TVector3 axis(span.x / length, span.y / length, span.z / length);
+    const TVector3 side(-axis.y, axis.x, 0.0f); // (0, 0, 1) x axis
+    TBaseSprite& sprite = EffectSpriteBatch->GetTemplateSprite();
+    sprite.GetTextureStage().SetBankEntry(nullptr);
+    sprite.SetRenderState(AlphaRenderStateP);
+    EffectSpriteBatch->SetUVRect(TSpriteUVRect{});
+    for (float height : {0.4f, 1.4f, 2.4f}) {
+        const TVector3 centre((mBeamStart.x + mBeamEnd.x) * 0.5f, (mBeamStart.y + mBeamEnd.y) * 0.5f,
+                              (mBeamStart.z + mBeamEnd.z) * 0.5f + height);
+        EffectSpriteBatch->DrawSprite(centre, axis, side, TVector2(length, 0.035f), TPackColour(mBeamColour));
     }
 }
 

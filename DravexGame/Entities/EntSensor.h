@@ -102,6 +102,8 @@ public:
     uint32_t GetBeamColour() const { return mBeamColour; }
 
 private:
+    void DrawBeams() const;
+
     bool mBeamsShown = false;
     uint32_t mBeamColour = 0;
     TVector3 mBeamStart{0.0f, 0.0f, 0.0f};

@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
-#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
@@ -155,12 +155,21 @@ void TEntityDescription::CopyFrom(const TEntityDescription& other) {
     mTextDescription = other.mTextDescription;
 }
 
-TEntityModelInfo* TEntityDescription::GetModelInfo() {
-    if (!mModelInfo) mModelInfo = new TEntityModelInfo;
-    return mModelInfo;
+TModelRecord* TEntityDescription::GetModelInfo() {
+    if (mModelInfo) return mModelInfo;
+    mModelInfo = new TModelRecord;
+    return BuildModelRecord(this, mModelInfo) ? mModelInfo : nullptr;
 }
 
-TAnimationSet* TEntityDescription::GetAnimationSet() { return GetModelInfo()->mAnimationSet; }
+void TEntityDescription::DropModelRecord() {
+    delete mModelInfo;
+    mModelInfo = nullptr;
+}
+
+TAnimationSet* TEntityDescription::GetAnimationSet() {
+    TModelRecord* record = GetModelInfo();
+    return record ? record->m_pAnimationSet : nullptr;
+}
 
 uint32_t TEntityDescription::GetInformationEntity() {
     if (mInformationEntity == 0) return 0;

@@ -21,7 +21,7 @@ class TAnimationSet;
 class TAsciiInFilter;
 class TElementClump;
 class TEntityElementClump;
-class TEntityModelInfo;
+class TModelRecord;
 class THotspot;
 
 class TEntityDescription : public TBaseAllocator {
@@ -67,8 +67,12 @@ public:
     float GetModelRadius();
     TAnimationSet* GetAnimationSet();
     uint32_t GetInformationEntity();
-    // The description's model record, built on first use.
-    TEntityModelInfo* GetModelInfo();
+    // The description's model record, built on first use; null when its model
+    // cannot be loaded.
+    TModelRecord* GetModelInfo();
+    TModelRecord* GetModelRecordIfBuilt() const { return mModelInfo; }
+    // Deletes the record (a skin change); the next GetModelInfo builds it.
+    void DropModelRecord();
     bool IsModelSetUp() const { return mModelSetUp; }
 
     // The ID text "%05d_%s" of the description ID and a name.
@@ -91,7 +95,7 @@ protected:
     float mModelRadius;
     uint32_t mInformationEntity;
     uint32_t mDescriptionID;
-    TEntityModelInfo* mModelInfo;
+    TModelRecord* mModelInfo;
     bool mModelSetUp;
     int32_t mType;
 };

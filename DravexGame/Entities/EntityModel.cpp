@@ -12,6 +12,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/ScriptsPending.h"
 #include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/System/GameTimer.h"
@@ -285,7 +286,7 @@ bool TEntity::IsAnimationPlaying(uint32_t animationID) const {
 // --- TEntityDescription: the model ---
 
 TEntityElementClump* TEntityDescription::LoadModel(TEntityElementClump* clump) {
-    TEntityModelInfo* info = GetModelInfo();
+    TModelRecord* info = GetModelInfo();
     int32_t skin = WorldLayoutPending::GetSkin();
     for (const TModelFile* file : mModelFiles) {
         if (file->mSkin != -1 && file->mSkin != skin) continue;
@@ -301,8 +302,8 @@ TEntityElementClump* TEntityDescription::LoadModel(TEntityElementClump* clump) {
             clump->AddGeometry(name.GetData(), DetailLevelOf(name));
     }
     TAnimationModel* model = ModelOf(clump);
-    if (info->mAnimationSet && model) {
-        model->SetAnimationSet(info->mAnimationSet);
+    if (info && info->m_pAnimationSet && model) {
+        model->SetAnimationSet(info->m_pAnimationSet);
         model->Process(Now());
         model->UpdateBones();
     }
@@ -311,8 +312,8 @@ TEntityElementClump* TEntityDescription::LoadModel(TEntityElementClump* clump) {
         mModelRadius = clump ? clump->GetRadius() : 0.0f;
         mModelSetUp = true;
     }
-    if (clump)
-        for (const auto& swap : info->mTextureSwaps) clump->SwapTextureByID(swap.first, swap.second);
+    if (clump && info)
+        for (const auto& swap : info->m_Substitutions) clump->SwapTextureByID(swap.first, swap.second);
     return clump;
 }
 

@@ -245,3 +245,4 @@ const char* TEntityRenderClump::FindTextureName(uint32_t id) {
 void TEntityRenderClump::SetViewPoint(const TVector3& point) { gViewPoint = point; }
 const TVector3& TEntityRenderClump::GetViewPoint() { return gViewPoint; }
 float TEntityRenderClump::GetSecondPassSpacing() { return gSecondPassSpacing; }
+void TEntityRenderClump::SetSecondPassSpacing(float spacing) { gSecondPassSpacing = spacing; }

@@ -74,6 +74,7 @@ public:
     static void SetViewPoint(const TVector3& point);
     static const TVector3& GetViewPoint();
     static float GetSecondPassSpacing();
+    static void SetSecondPassSpacing(float spacing);
 
 private:
     struct TSavedMesh {

@@ -3,6 +3,7 @@
 
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
@@ -107,7 +108,7 @@ TLightControl* TGameSession::GetLightingAtPosition(const TVector3& position) con
 }
 
 void TGameSession::DestroyLightingManager() {
-    DestroySpecialEffectTasks();
+    if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) effects->DestroyAll();
     if (!mLightingManager) return;
     mLightingManager->Uninitialise();
     mLightingManager->Release();

@@ -9,11 +9,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 
-namespace {
-
-int32_t g_effectTasksDestroyed = 0;
-
-} // namespace
+namespace {} // namespace
 
 TCutSceneUIState& GetCutSceneUIState() {
     static TCutSceneUIState state;
@@ -62,12 +58,6 @@ bool TEmpireStats::Stream(TIOAdapter& adapter) {
     return !adapter.IsBad();
 }
 
-void DestroySpecialEffectTasks() {
-    if (TSpecialEffectsGlobals* globals = GetSpecialEffectsGlobals()) globals->DestroyAll();
-    ++g_effectTasksDestroyed;
-}
-int32_t GetSpecialEffectTasksDestroyed() { return g_effectTasksDestroyed; }
-
 TIslandTransferPending& GetIslandTransfer() {
     static TIslandTransferPending transfer;
     return transfer;
@@ -81,7 +71,6 @@ bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
-    g_effectTasksDestroyed = 0;
     GuiFeatureInputOption = false;
     GetIslandTransfer() = TIslandTransferPending();
     LawAgenciesEnabled = false;

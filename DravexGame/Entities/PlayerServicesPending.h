@@ -49,10 +49,6 @@ TCutSceneUIState& GetCutSceneUIState();
 
 // --- Special effects ---
 
-// Destroys every task of the special-effects task manager (when there is one).
-void DestroySpecialEffectTasks();
-int32_t GetSpecialEffectTasksDestroyed();
-
 // --- World map ---
 
 struct TIslandTransferPending {

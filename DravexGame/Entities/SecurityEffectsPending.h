@@ -1,9 +1,8 @@
 #pragma once
-// The least of the visual effects that weapons, projectiles and the security
-// objects call until the effects are built: the security blip over a
-// character and the explosion effect. While recording is on
-// (SetEffectRequestRecording) both keep what they were asked, so that tests
-// can see it.
+// The least of the visual effects that weapons and projectiles call until
+// the effects are built: the explosion effect. While recording is on
+// (SetEffectRequestRecording) it keeps what it was asked, so that tests can
+// see it.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -12,14 +11,6 @@
 #include <vector>
 
 class TEntity;
-
-// A blip of a kind (0 an intruder seen, 1 a minion called) over a character.
-void AddSecurityBlip(TEntity* character, int32_t kind);
-struct TSecurityBlipRecord {
-    uint32_t mEntityID;
-    int32_t mKind;
-};
-std::vector<TSecurityBlipRecord>& GetSecurityBlipsShown();
 
 // An explosion configured from parameter text, placed, given its damage and
 // started.

@@ -11,10 +11,9 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
-#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
-#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
-#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -83,9 +82,7 @@ void TDravexGame::Initialise() {
 
 void TDravexGame::CreateGameSystems() {
     // Before the level file is read: loaded entities may start effects.
-    CreateSpecialEffectsGlobals(mGameTaskList);
-    InitEffectInterface();
-    CreateParticleSystemManager(mGameTaskList, Pending::GetEffects2DWorld(), GetGameOptions().GetParticleLimitsFile());
+    CreateEffectResources(mGameTaskList);
     CreateSessionSystems();
     Pending::LoadATNData();
     Pending::ResetAppliedShadowDetail();
@@ -96,7 +93,6 @@ void TDravexGame::CreateSessionSystems() {
     Pending::ResetEntityIDCounter();
     DetermineMachineSpeedTier();
     Pending::CreatePlayers();
-    Pending::CreateEffectResources();
     Pending::LoadAgentData();
     ::CreateMinionOrderManager();
     Pending::CreatePowerSupply();
@@ -107,7 +103,7 @@ void TDravexGame::CreateSessionSystems() {
 void TDravexGame::StartLevelPlay() {
     ::StartSelectionForPlay();
     SetLevelInPlay(true);
-    Pending::PrepareEffectDescriptions();
+    StartEffects();
     Pending::BuildInGameDialogs();
 }
 
@@ -128,10 +124,7 @@ void TDravexGame::Uninitialise() {
     ::DestroySelectionManager();
     Pending::DestroyEventSoundPlayer();
     GetGameSession()->DestroyLightingManager();
-    Pending::ShutdownSpecialEffects();
-    DestroyParticleSystemManager();
-    ShutdownEffectInterface();
-    DestroySpecialEffectsGlobals();
+    DestroyEffectResources();
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
     DestroyGameTaskManager();
     if (mGameTaskList) mGameTaskList->Release();
@@ -164,5 +157,8 @@ void TDravexGame::Process() {
     Timed(mTimes.DynamicTasks, [this] {
         if (mGameTaskList) mGameTaskList->Process();
     });
-    Timed(mTimes.Effects, [] { Pending::ProcessVisualEffects(); });
+    Timed(mTimes.Effects, [] {
+        Pending::ProcessVisualEffects();
+        UpdateEffectMaterials();
+    });
 }

@@ -2,9 +2,7 @@
 
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
-#include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/AI/Minion/WeakenData.h"
-#include "DravexGame/Characters/AnimRenderStates.h"
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -133,19 +131,6 @@ void RestoreMixerSnapshot() {
 }
 
 // --- The task framework and its root tasks ---
-// visual effects: effect materials and render states; the carry animation
-// sets load with the materials
-void SetupEffectMaterials() {
-    Trace(__func__);
-    LoadCarryAnimationSets();
-    CreateAnimRenderStates();
-}
-// visual effects: release them
-void ReleaseEffectMaterials() {
-    Trace(__func__);
-    DestroyAnimRenderStates();
-    ReleaseCarryAnimationSets();
-}
 void CreateGuiControllers() {
     Trace(__func__);
     CreateGameGuiControllers();
@@ -188,13 +173,6 @@ void MakeNeutralPlayerLocal() {
     TGameSession* session = GetGameSession();
     session->SetLocalPlayer(session->GetNeutralPlayer());
 }
-// The visual effects are still to come; their resources bring the animation
-// event types, the crate types first.
-void CreateEffectResources() {
-    Trace(__func__);
-    RegisterCrateAnimCallbacks();
-    RegisterAnimCallbacks();
-}
 void LoadAgentData() {
     Trace(__func__);
     LoadPopulationLimits();
@@ -217,12 +195,6 @@ void DestroyEventSoundPlayer() {
     Trace(__func__);
     ::DestroyEventSoundPlayer();
 }
-// visual effects: shut the special effects down
-void ShutdownSpecialEffects() {
-    Trace(__func__);
-    ReleaseAllRetainedAnimations();
-}
-void PrepareEffectDescriptions() { Trace(__func__); } // visual effects: prepare the effect descriptions
 void LoadATNData() {
     Trace(__func__);
     GetATNManager()->LoadATNData();

@@ -44,8 +44,6 @@ void SetMixerOverride(uint32_t mixerID);
 void RestoreMixerSnapshot();
 
 // --- The task framework and its root tasks ---
-void SetupEffectMaterials();
-void ReleaseEffectMaterials();
 void CreateGuiControllers();
 void DestroyGuiControllers();
 void ProcessGui();
@@ -58,14 +56,11 @@ void ResetEntityIDCounter();
 void CreatePlayers();
 void DestroyPlayers();
 void MakeNeutralPlayerLocal();
-void CreateEffectResources();
 void LoadAgentData();
 void CreatePowerSupply();
 void DestroyPowerSupply();
 void CreateEventSoundPlayer();
 void DestroyEventSoundPlayer();
-void ShutdownSpecialEffects();
-void PrepareEffectDescriptions();
 void LoadATNData();
 void ShutdownATN();
 void ResetAppliedShadowDetail();

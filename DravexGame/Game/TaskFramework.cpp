@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/Camera.h"
 
@@ -151,7 +152,7 @@ void TDVTaskFrameworkImplementation::RequestFrameworkMode(int mode) {
 
 void TDVTaskFrameworkImplementation::Initialise() {
     SetDialogTransitionsShuttingDown(false);
-    Pending::SetupEffectMaterials();
+    CreateEffectMaterials();
     PumpLoadingScreen();
     mFrontEndTask = new TFrontEndTask;
     mFrontEndTask->Initialise();
@@ -181,7 +182,7 @@ void TDVTaskFrameworkImplementation::Uninitialise() {
     SetDialogTransitionsShuttingDown(true);
     RequestFrameworkMode(ModeGame);
     SwitchFrameworkMode();
-    Pending::ReleaseEffectMaterials();
+    DestroyEffectMaterials();
     TTaskFramework::Uninitialise();
     ReleaseRootTasks();
 }

@@ -2,6 +2,7 @@
 // tiles, their record, the player's rights over them, the basic pattern
 // file of an object's model, clearing the build area and the render clump
 // that draws them.
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -263,33 +264,39 @@ protected:
         piece->AddToGame(GetGameSession()->GetNeutralPlayer());
         return piece;
     }
-    static const char* StateName(TEntScenery* piece) {
-        TRenderState* state = piece->GetClump()->GetRenderState();
-        return state ? state->GetName() : "";
-    }
 };
 
 TEST_F(SceneryLookTest, BlueprintsShowTheirKindOfBlueprint) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Mesh=m\nFlags=0\n";
+        return true;
+    });
+    CreateEffectResources(nullptr);
     TEntScenery* floor = Modelled(20119, "Scenery", 1, 1);
     TEntScenery* fixture = Modelled(20120, "Scenery", 2, 1);
     ASSERT_NE(dynamic_cast<TEntityRenderClump*>(floor->GetClump()), nullptr);
+    ASSERT_EQ(fixture->GetClump()->GetNumMeshHeaders(), 1);
+    auto meshState = [&] { return fixture->GetClump()->GetMeshHeader(0)->GetRenderState(); };
     for (TEntScenery* piece : {floor, fixture}) piece->SetStatus(0);
     floor->SetStatus(8);
-    EXPECT_STREQ(StateName(floor), "ValidFloorBlueprint");
+    EXPECT_EQ(floor->GetClump()->GetRenderState(), BlueprintGroundRenderState);
     floor->SetStatus(9);
-    EXPECT_STREQ(StateName(floor), "InvalidFloorBlueprint");
+    EXPECT_EQ(floor->GetClump()->GetRenderState(), RedprintGroundRenderState);
     fixture->SetStatus(8);
-    EXPECT_STREQ(StateName(fixture), "Blueprint");
+    EXPECT_EQ(meshState(), BlueprintRenderState);
     EXPECT_TRUE(static_cast<TEntityRenderClump*>(fixture->GetClump())->GetClumpFlags() &
                 TEntityRenderClump::ClumpSkipEffects);
     fixture->SetStatus(7);
-    EXPECT_STREQ(StateName(fixture), "Greenprint");
+    EXPECT_EQ(meshState(), GreenprintRenderState);
     fixture->SetStatus(10);
     EXPECT_FALSE(fixture->GetClump()->IsInWorld());
     fixture->SetStatus(0);
     EXPECT_TRUE(fixture->GetClump()->IsInWorld());
+    EXPECT_NE(meshState(), GreenprintRenderState) << "the saved states come back";
     EXPECT_FALSE(static_cast<TEntityRenderClump*>(fixture->GetClump())->GetClumpFlags() &
                  TEntityRenderClump::ClumpSkipEffects);
+    DestroyEffectResources();
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(SceneryLookTest, TagsMarkBuildsMovesAndDeletions) {

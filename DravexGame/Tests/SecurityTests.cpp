@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
@@ -58,14 +59,14 @@ protected:
         worldtest::AddDescriptionText("ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n"
                                       "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\nRateOfFire=4\n",
                                       "17001_Rifle.desc");
-        GetSecurityBlipsShown().clear();
+        ClearSecurityCameraBlips();
         GetStartedExplosions().clear();
         SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
         SetEffectRequestRecording(false);
-        GetSecurityBlipsShown().clear();
+        ClearSecurityCameraBlips();
         GetStartedExplosions().clear();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
@@ -394,7 +395,7 @@ protected:
 TEST_F(SecurityNetworkedTest, ACameraIgnoresTheUntaggedAndTellsAGroupOnce) {
     TEntAgent* untagged = AgentInGroup(At(2, 6));
     mCamera->ScanForIntruders();
-    EXPECT_TRUE(GetSecurityBlipsShown().empty()) << "CharacterTag 0 is never scanned";
+    EXPECT_TRUE(GetSecurityCameraBlips().empty()) << "CharacterTag 0 is never scanned";
     TEntAgentGroup* group = agenttest::MakeGroup();
     TEntAgent* first = agenttest::MakeAgent(At(2, 6));
     TEntAgent* second = agenttest::MakeAgent(At(3, 6));
@@ -405,7 +406,7 @@ TEST_F(SecurityNetworkedTest, ACameraIgnoresTheUntaggedAndTellsAGroupOnce) {
     mCamera->SetSecurityID(0);
     mCamera->OnIntruderDetected(first);
     mCamera->OnIntruderDetected(second);
-    EXPECT_EQ(GetSecurityBlipsShown().size(), 2u) << "a blip each, with no network";
+    EXPECT_EQ(GetSecurityCameraBlips().size(), 2u) << "a blip each, with no network";
     EXPECT_EQ(Count(TakeEvents(), "EVENT_SECURITYCAMERATRIGGERED"), 1u);
     EXPECT_NE(second->GetAgentFlags() & TEntSecurityCamera::kGroupSpottedFlag, 0u);
     EXPECT_EQ(Manager().FindOrderByType(20), nullptr) << "below SecurityID 1 nobody is called";
@@ -423,7 +424,7 @@ TEST_F(SecurityNetworkedTest, ATannoysQualifyingMinionsShareOneCheckOrder) {
     TMinionOrder* order = mTannoy->RaiseAlarm(intruder);
     ASSERT_NE(order, nullptr);
     for (TEntMinion* minion : minions) EXPECT_EQ(minion->GetOrder(), order);
-    EXPECT_EQ(GetSecurityBlipsShown().size(), 3u);
+    EXPECT_EQ(GetSecurityCameraBlips().size(), 3u);
     EXPECT_EQ(mTannoy->RaiseAlarm(minions[0]), nullptr) << "nobody answers about one of their own at 1200";
 }
 

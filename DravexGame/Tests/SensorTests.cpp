@@ -5,6 +5,8 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <set>
@@ -220,4 +222,68 @@ TEST_F(SensorTest, AnAgentDetectsATrapByTheTrapsCheckScale) {
         EXPECT_TRUE(agent->CanDetectTrap(byHealth)) << roll;
         EXPECT_FALSE(agent->CanDetectTrap(bySmarts)) << roll;
     }
+}
+
+namespace {
+
+// The pad's flash and the beam's blinks, drawn into the level's effect batch.
+class SensorVisualsTest : public SensorTest {
+protected:
+    void SetUp() override {
+        SensorTest::SetUp();
+        CreateEffectResources(nullptr);
+    }
+    void TearDown() override {
+        DestroyEffectResources();
+        SensorTest::TearDown();
+    }
+    static const TSpriteFactory3D::TQuad* LastQuad() {
+        const auto& quads = EffectSpriteBatch->GetQuads();
+        return quads.empty() ? nullptr : &quads.back();
+    }
+};
+
+} // namespace
+
+TEST_F(SensorVisualsTest, APadFlashesUpForHalfASecondHoldsAndFadesOutByTwo) {
+    TEntSensor* pad = Pad();
+    auto* shape = static_cast<TCircleSensorShape*>(pad->GetShape());
+    pad->Trigger(Walker(TVector3(4.0f, 8.0f, 0.0f)));
+    struct {
+        double step;
+        float brightness;
+        bool drawn;
+    } frames[] = {{0.25, 0.5f, true}, {0.75, 1.0f, true}, {0.75, 0.5f, true}, {0.25, 0.0f, false}};
+    for (const auto& f : frames) {
+        EffectSpriteBatch->Render();
+        Frame({pad}, f.step);
+        EXPECT_NEAR(shape->GetBrightness(), f.brightness, 1e-4f);
+        const TSpriteFactory3D::TQuad* quad = LastQuad();
+        ASSERT_EQ(quad != nullptr, f.drawn) << f.brightness;
+        if (!quad) continue;
+        EXPECT_EQ(quad->mColour.GetRed(), int(shape->GetBrightness() * 255.0f));
+        EXPECT_EQ(quad->mColour.GetAlpha(), quad->mColour.GetRed());
+        EXPECT_FLOAT_EQ(quad->mSize.x, 1.5f);
+        EXPECT_FLOAT_EQ(quad->mPosition.z, 0.04f);
+    }
+}
+
+TEST_F(SensorVisualsTest, ABeamBlinksRedTwiceOnATrigger) {
+    GetWorldGrid().GetTile(4, 8)->mFlags |= TileFlagSolid;
+    SensorDescription(17302, "SensorType=Line\n");
+    auto* beam = MakeInGame<TEntSensor>(17302, TVector3(8.0f, 4.0f, 0.0f));
+    Frame({beam}, 0.02);
+    beam->Trigger(Walker(TVector3(6.0f, 10.0f, 0.0f)));
+    int blinks = 0;
+    bool red = false;
+    for (int frame = 0; frame < 20; ++frame) {
+        EffectSpriteBatch->Render();
+        Frame({beam}, 0.02);
+        const auto& quads = EffectSpriteBatch->GetQuads();
+        ASSERT_EQ(quads.size(), 3u) << "three beams one above the other";
+        const bool now = quads[0].mColour.GetWord() == 0xFFFF0000u;
+        blinks += now && !red;
+        red = now;
+    }
+    EXPECT_EQ(blinks, 2);
 }

@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
@@ -331,7 +332,7 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     EXPECT_GT(attacks, 100) << "the traps did fire";
     EXPECT_TRUE(TrapServiceLog().empty());
     EXPECT_TRUE(GetStartedExplosions().empty());
-    EXPECT_TRUE(GetSecurityBlipsShown().empty());
+    EXPECT_TRUE(GetSecurityCameraBlips().empty());
 }
 
 } // namespace

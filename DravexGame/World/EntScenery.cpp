@@ -17,6 +17,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
@@ -49,11 +50,6 @@ const char* const kSwitchedOffPairs[6][2] = {
     {"StaffRoom_Screen_A_01.tga", "Effect_TheLearningChannel_OFF_A_01.tga"},
     {"Archives_BrainiacMachine_A_01.tga", "Effect_BrainiacMachine_OFF_01.tga"},
 };
-
-TRenderState gValidFloorBlueprint("ValidFloorBlueprint");
-TRenderState gInvalidFloorBlueprint("InvalidFloorBlueprint");
-TRenderState gBlueprintLook("Blueprint");
-TRenderState gGreenprintLook("Greenprint");
 
 // A floor blueprint: plain scenery outside the special description ranges.
 bool IsFloorBlueprint(const TEntity* entity) {
@@ -425,9 +421,9 @@ void TEntScenery::ShowBlueprintLook(TEntityRenderClump* clump) {
         clump->SwapTexturesContaining("_Floor_A_", TextureID("Global_Floor_Blueprint_02.tga"));
         clump->SwapTexturesContaining("_Desert_Floor_B_", TextureID("Global_Floor_Blueprint_02.tga"));
         clump->ReplaceInTextureNames("_A_", "_Blueprint_");
-        clump->SetRenderState(mStatus == 9 ? &gInvalidFloorBlueprint : &gValidFloorBlueprint);
+        clump->SetRenderState(mStatus == 9 ? RedprintGroundRenderState : BlueprintGroundRenderState);
     } else if (GetEntityType() != ET_RocketCave) {
-        clump->SetRenderState(&gBlueprintLook);
+        SetBlueprintLook(clump, true);
     }
     StopAnimation(TResource::StrToID("active"));
 }
@@ -470,7 +466,7 @@ void TEntScenery::UpdateLook() {
         AddToWorld();
         clump->RestoreRenderStates();
         clump->SaveRenderStates();
-        clump->SetRenderState(&gGreenprintLook);
+        SetGreenprintLook(clump, true);
         StopAnimation(kActive);
         break;
     case 10: RemoveFromWorld(); break;

@@ -27,7 +27,9 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/System/ProgressBar.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
@@ -651,7 +653,13 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             break;
         }
         case 23: LoadGuiState(in); break;
-        case 24: mSkin = LayoutSkinFromName(TrimmedValue().GetData()); break;
+        case 24: {
+            const int32_t skin = LayoutSkinFromName(TrimmedValue().GetData());
+            mSkin = skin;
+            SetLayoutSkin(skin); // drops the model records of another skin
+            TEntityRenderClump::SetSecondPassSpacing(skin == kSkinDesert ? 0.07f : 0.2f);
+            break;
+        }
         case 25: GetGameCamera().ReadViews(in); break;
         case 26: break; // intro cut-scenes are the level start's (no movie list yet)
         case 27:

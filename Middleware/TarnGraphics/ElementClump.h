@@ -65,6 +65,8 @@ public:
     // word ("Flags=<hex>" after a Mesh line of a model file).
     bool mHasGeometryRecord = true;
     uint32_t mGeometryFlags = 0;
+    // The renderer's vertex size value of the mesh's geometry.
+    uint32_t mVertexSize = 32;
     // The mesh's texture (none headless unless set) and the two flag words
     // of its material record in the renderer.
     TTexture* mTexture = nullptr;

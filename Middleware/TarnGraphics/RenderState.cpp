@@ -2,6 +2,7 @@
 
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
+#include "Middleware/TarnGraphics/Texture.h"
 
 namespace {
 TRenderState AlphaNoZWriteState("AlphaNoZWrite");
@@ -9,13 +10,68 @@ TRenderState GuiState("Gui");
 TRenderState Sprite2DState("Sprite2D");
 TRenderState AlphaState("Alpha");
 TRenderState SelfLitState("SelfLit");
+TRenderState SelfLitAlphaState("SelfLitAlpha");
+TRenderState Alpha1BitState("Alpha1Bit");
+TRenderState SphereMapState("SphereMap");
+TRenderState SphereMapAlphaState("SphereMapAlpha");
+TRenderState Sprite3DState("Sprite3D");
+
+// The presets' own settings, within the looks their names promise.
+TRenderState* Blended(TRenderState& state, bool zWrite) {
+    state.mSrcBlend = BLEND_SRCALPHA;
+    state.mDestBlend = BLEND_INVSRCALPHA;
+    state.mAlphaBlend = true;
+    state.mZWrite = zWrite;
+    state.Stage(0).mAlphaOp = TOP_MODULATE;
+    return &state;
+}
+TRenderState* Unlit(TRenderState& state) {
+    state.mLighting = 0;
+    return &state;
+}
+TRenderState* SphereMapped(TRenderState* state) {
+    state->Stage(0).mTexCoordIndex = TCI_CAMERASPACEPOSITION;
+    return state;
+}
+TRenderState* AlphaTested(TRenderState& state) {
+    state.mAlphaTest = true;
+    state.mAlphaRef = 128;
+    return &state;
+}
 } // namespace
 
-TRenderState* NormalRenderStateP = GetNormalRenderState();
-TRenderState* AlphaRenderStateP = &AlphaState;
-TRenderState* SelfLitRenderStateP = &SelfLitState;
+int TRenderState::ms_iDeviceMaxStages = TRenderState::NumStages;
 
-TRenderState* AlphaNoZWriteRenderStateP = &AlphaNoZWriteState;
+void TRenderState::SetStageTexture(int stage, uint32_t textureID) {
+    TTextureCacheNode* node = textureID ? TTexBank::GetTex(textureID) : nullptr;
+    mStages[stage].mTextureID = textureID;
+    mStages[stage].mTexture = node ? node->mTexture : nullptr;
+}
+
+void TRenderState::AssignFrom(const TRenderState& other) {
+    const char* name = mName;
+    bool recorded = mStateBlockRecorded;
+    *this = other;
+    mName = name;
+    mStateBlockRecorded = recorded;
+}
+
+bool TRenderState::Validate() const {
+    bool valid = mTextureStages <= ms_iDeviceMaxStages;
+    TGraphicsLog::Get().Record("TRenderState::Validate", {float(mTextureStages), valid ? 1.0f : 0.0f}, 0, this);
+    return valid;
+}
+
+TRenderState* NormalRenderStateP = GetNormalRenderState();
+TRenderState* AlphaRenderStateP = Blended(AlphaState, true);
+TRenderState* SelfLitRenderStateP = Unlit(SelfLitState);
+TRenderState* SelfLitAlphaRenderStateP = Unlit(*Blended(SelfLitAlphaState, true));
+TRenderState* Alpha1BitRenderStateP = AlphaTested(Alpha1BitState);
+TRenderState* SphereMapRenderStateP = SphereMapped(&SphereMapState);
+TRenderState* SphereMapAlphaRenderStateP = SphereMapped(Blended(SphereMapAlphaState, true));
+TRenderState* Sprite3DRenderStateP = Unlit(*Blended(Sprite3DState, false));
+
+TRenderState* AlphaNoZWriteRenderStateP = Blended(AlphaNoZWriteState, false);
 TRenderState* GuiRenderStateP = &GuiState;
 TRenderState* Sprite2DRenderStateP = &Sprite2DState;
 

@@ -10,8 +10,8 @@ void SetQuadVertexUV(TSpriteFactory3D::TQuad& quad, const TSpriteUVRect& uv) { q
 
 } // namespace
 
-TSpriteFactory3D::TSpriteFactory3D(int32_t capacity, int32_t overflowMode)
-    : TBaseSpriteFactory(0x3D), mCapacity(capacity < 0 ? 0 : capacity), mOverflowMode(overflowMode) {
+TSpriteFactory3D::TSpriteFactory3D(int32_t capacity, int32_t overflowMode, uint32_t factoryType)
+    : TBaseSpriteFactory(factoryType), mCapacity(capacity < 0 ? 0 : capacity), mOverflowMode(overflowMode) {
     mQuads.reserve(size_t(mCapacity));
 }
 

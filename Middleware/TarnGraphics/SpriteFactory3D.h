@@ -42,7 +42,9 @@ public:
 
     // overflowMode: 0 flush when full (when Direct3D calls are valid), 1 drop,
     // 2 set the full quads aside while the screen is active.
-    TSpriteFactory3D(int32_t capacity, int32_t overflowMode);
+    // The factory type is the one sprites of the vertex format ask their
+    // world for.
+    TSpriteFactory3D(int32_t capacity, int32_t overflowMode, uint32_t factoryType = 0x3D);
 
     // The template each quad is made from, and its UV rectangle, which
     // every quad copies (SetQuadVertexUV).
@@ -65,6 +67,7 @@ public:
     int32_t GetCapacity() const { return mCapacity; }
     int32_t GetFlushCount() const { return mFlushes; }
     int32_t GetStoredCount() const { return mStored; }
+    int32_t GetOverflowMode() const { return mOverflowMode; }
 
 protected:
     ~TSpriteFactory3D() override = default;

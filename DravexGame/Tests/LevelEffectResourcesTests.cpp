@@ -1,0 +1,172 @@
+// A level's effect systems: the sprite layers in the render list and their
+// tear-down, the sprite batches' overflow and quad texture coordinates, the
+// print looks on a model's meshes, and the security camera blips.
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/World2D.h"
+#include "TarnBase/General/Runtime/Task.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+int IndexInRenderList(const void* world) {
+    for (int i = 0; i < CountRenderWorlds(); ++i)
+        if (GetRenderWorld(i) == world) return i;
+    return -1;
+}
+
+TEST(EffectSpriteQuads, SetQuadVertexUVWritesTheCornersInVertexOrder) {
+    TEffectWorldVertex quad[4] = {};
+    SetQuadVertexUV(quad, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    const float expected[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(quad[i].u, expected[i][0]) << i;
+        EXPECT_EQ(quad[i].v, expected[i][1]) << i;
+    }
+    SetQuadVertexUV(quad, 1, 0.5f, 0.5f, 0.75f, 0.75f);
+    EXPECT_EQ(quad[3].u, 1.0f) << "a world vertex has no second texture pair";
+}
+
+TEST(EffectSpriteBatches, AFullBatchInModeOneDropsEveryFurtherQuad) {
+    auto* batch = new TEffectSpriteBatch(1024, 1);
+    EXPECT_EQ(batch->GetVertexFormat(), kWorldVertexFormat);
+    EXPECT_EQ(batch->GetFactoryType(), VertexTypeToSpriteFactoryType(450));
+    int kept = 0;
+    for (int i = 0; i < 1100; ++i)
+        kept += batch->DrawSprite(TVector3(0.0f, 0.0f, 0.0f), TVector2(1.0f, 1.0f), TPackColour(0xFFFFFFFFu));
+    EXPECT_EQ(kept, 1024);
+    batch->Render();
+    EXPECT_EQ(batch->GetQuadsDrawn(), 1024);
+    batch->Release();
+
+    auto* screen = new TEffectScreenSpriteBatch(512);
+    EXPECT_EQ(screen->GetVertexStride(), 32u);
+    EXPECT_EQ(screen->GetOverflowMode(), 2);
+    EXPECT_EQ(screen->GetTemplateSprite().GetRenderState(), Sprite2DRenderStateP);
+    screen->Release();
+}
+
+TEST(EffectSpriteTextures, StageOneChangesNoTextureButStillGivesARenderState) {
+    TEffectSprite sprite;
+    EXPECT_EQ(SetSpriteStageTextureByID(&sprite, 1, TResource::StrToID("x.tga")), Sprite2DRenderStateP);
+    EXPECT_EQ(sprite.GetTextureStage().mSource, 0);
+    SetSpriteStageTextureByID(&sprite, 0, TResource::StrToID("x.tga"));
+    EXPECT_EQ(sprite.GetTextureStage().mSource, 1);
+    sprite.SetUV(0, 0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_EQ(sprite.GetVertices()[1].v, 1.0f);
+    EXPECT_EQ(sprite.GetVertices()[2].u, 0.75f);
+}
+
+class LevelEffectResourcesTest : public enttest::TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        CreateEffectMaterials();
+        mTaskList = new TTaskList;
+        CreateEffectResources(mTaskList);
+    }
+    void TearDown() override {
+        DestroyEffectResources();
+        mTaskList->Release();
+        DestroyEffectMaterials();
+        TElementClump::SetModelSource(nullptr);
+        TEntityFixture::TearDown();
+    }
+    TTaskList* mTaskList = nullptr;
+};
+
+TEST_F(LevelEffectResourcesTest, TheLayersGoIntoTheRenderListByOrderAndLeaveItAtTheTearDown) {
+    for (int level = 0; level < 2; ++level) {
+        const int underwater = IndexInRenderList(UnderwaterSpriteLayer);
+        const int effect = IndexInRenderList(EffectSpriteLayer);
+        const int ground = IndexInRenderList(GroundSpriteLayer);
+        const int screen = IndexInRenderList(ScreenSpriteLayer);
+        ASSERT_GE(underwater, 0);
+        EXPECT_LT(underwater, ground);
+        // Equal orders: the list puts a new entry before those of its order.
+        EXPECT_EQ(ground + 1, effect) << "the ground layer, added second at 4.0, draws first";
+        EXPECT_LT(effect, screen);
+        EXPECT_NE(GetSpecialEffectsGlobals(), nullptr);
+        EXPECT_NE(ParticleSystemManager, nullptr);
+        EXPECT_EQ(TreeShadowSpriteBatch->GetCapacity(), 1024);
+        EXPECT_EQ(EffectSpriteBatch->GetOverflowMode(), 2);
+
+        const void* layers[4] = {UnderwaterSpriteLayer, EffectSpriteLayer, GroundSpriteLayer, ScreenSpriteLayer};
+        DestroyEffectResources();
+        for (const void* layer : layers) EXPECT_FALSE(FindRenderWorld(layer));
+        EXPECT_EQ(GetSpecialEffectsGlobals(), nullptr);
+        EXPECT_EQ(ParticleSystemManager, nullptr);
+        EXPECT_EQ(EffectSpriteBatch, nullptr);
+        EXPECT_EQ(BlueprintRenderState, nullptr);
+        CreateEffectResources(mTaskList); // a second level builds them again
+    }
+}
+
+TEST_F(LevelEffectResourcesTest, TheRedprintLookChangesOnlyTheRenderStates) {
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Mesh=skinned\nFlags=100\nMesh=plain\nFlags=0\nMesh=big\nFlags=0\n";
+        return true;
+    });
+    TElementClump valid, invalid;
+    for (TElementClump* clump : {&valid, &invalid}) {
+        clump->AddGeometry("print.gr2", 0);
+        ASSERT_EQ(clump->GetNumMeshHeaders(), 3);
+        clump->GetMeshHeader(2)->mVertexSize = 80;
+    }
+    SetBlueprintLook(&valid, true);
+    SetBlueprintLook(&invalid, false);
+    const char* shaders[3] = {"AutoTextureAlpha", "AutoTexture", "ZoreRizeravurIdiz"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(valid.GetMeshHeader(i)->GetShader(), int32_t(TResource::StrToID(shaders[i]))) << i;
+        EXPECT_EQ(invalid.GetMeshHeader(i)->GetShader(), valid.GetMeshHeader(i)->GetShader()) << i;
+        EXPECT_EQ(valid.GetMeshHeader(i)->GetRenderState(), BlueprintRenderState);
+        EXPECT_EQ(invalid.GetMeshHeader(i)->GetRenderState(), RedprintRenderState);
+    }
+    SetGreenprintLook(&valid, true);
+    EXPECT_EQ(valid.GetMeshHeader(0)->GetRenderState(), GreenprintRenderState);
+
+    // Only the blueprint and greenprint states pulse.
+    SetPrintPulse(BlueprintPulseColour(0.5f));
+    EXPECT_EQ(BlueprintRenderState->mTextureFactor, 0xFF202020u);
+    EXPECT_EQ(GreenprintAlphaRenderState->mTextureFactor, 0xFF202020u);
+    EXPECT_EQ(RedprintRenderState->mTextureFactor, 0u);
+    EXPECT_EQ(BlueprintRenderState->GetStage(1).mTextureID, TResource::StrToID("Global_Light_Blueprint_A_01.tga"));
+    EXPECT_EQ(RedprintGroundRenderState->GetStage(1).mTextureID, TResource::StrToID("Global_Redprint_A_01.tga"));
+}
+
+TEST_F(LevelEffectResourcesTest, ABlipGrowsFadesAndLetsItsEntityGoAfterASecond) {
+    AddDescription(67001, "Object", "---\nHealth=10\n---\n");
+    TEntity* seen = Make(67001);
+    seen->SetPosition(TVector3(4.0f, 6.0f, 0.0f));
+    auto* blips = new TSecurityCameraBlips;
+    AddSecurityCameraBlip(seen, kBlipIntruder);
+    AddSecurityCameraBlip(seen, kBlipMinionCalled);
+    ASSERT_EQ(GetSecurityCameraBlips().size(), 2u);
+    EXPECT_TRUE(blips->Update(0.5f));
+    const auto& quads = EffectSpriteBatch->GetQuads();
+    ASSERT_GE(quads.size(), 2u);
+    for (size_t i = quads.size() - 2; i < quads.size(); ++i) {
+        EXPECT_FLOAT_EQ(quads[i].mSize.x, 1.0f) << "both kinds are 1.0 at half a second";
+        EXPECT_EQ(quads[i].mColour.GetAlpha(), 127);
+        EXPECT_FLOAT_EQ(quads[i].mPosition.z, 0.04f);
+    }
+    EXPECT_TRUE(blips->Update(0.25f));
+    EXPECT_EQ(GetSecurityCameraBlips().size(), 2u);
+    EXPECT_TRUE(blips->Update(0.25f));
+    EXPECT_TRUE(GetSecurityCameraBlips().empty()) << "removed in the frame its age reaches 1 s";
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// The named effect materials: render states that model files name as their
+// material ("AnimatingLights", "SelfLitAtNight", "Ghost", ...), registered
+// with the renderer's clump collections, and the shared render states effects
+// draw with. They live from the task framework's initialise to its
+// uninitialise; UpdateEffectMaterials, the game frame's last step, animates
+// them (atlas frames, scrolls, the night switch of "SelfLitAtNight", the
+// print looks' pulse) and sets DF_Reflections from the reflection detail.
+#include <cstdint>
+
+class TMatrix4;
+class TRenderState;
+
+// Shared render states, valid between CreateEffectMaterials and
+// DestroyEffectMaterials (null outside).
+extern TRenderState* EffectAlphaRenderState;
+extern TRenderState* EffectBrightRenderState;
+extern TRenderState* EffectAlpha1BitRenderState;
+extern TRenderState* GhostConstantAlphaRenderState;
+extern TRenderState* SpriteVertexAlphaRenderState;
+// The "Ghost" material's state.
+extern TRenderState* GhostRenderState;
+
+// The 27 materials are registered in a fixed order.
+constexpr int kEffectMaterialCount = 27;
+
+void CreateEffectMaterials();
+void DestroyEffectMaterials();
+void UpdateEffectMaterials();
+
+// The state registered under that material name (case ignored), or null.
+TRenderState* GetEffectMaterial(const char* name);
+// The material names in registration order (kEffectMaterialCount of them).
+const char* GetEffectMaterialName(int index);
+// Whether "SelfLitAtNight" shows its night look now.
+bool IsNightLookActive();
+
+// The stepping rule of the atlas materials: while the timer holds at least
+// dt it counts down; otherwise it is reloaded with the interval and the 2D
+// texture transform moves on: frames -1 steps the atlas in reading order
+// (u by du, wrapping into v by dv), any other count picks one of that many
+// frames from the game random.
+void AdvanceAtlasFrame(float& timer, float interval, float dt, TMatrix4& matrix, float du, float dv, int frames);
+
+// The grey the blueprint and greenprint looks add at game time T (s):
+// opaque, 0 to 32 on a 2 s period.
+uint32_t BlueprintPulseColour(float seconds);
