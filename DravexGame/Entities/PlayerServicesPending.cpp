@@ -82,10 +82,6 @@ TIslandTransferPending& GetIslandTransfer() {
     return transfer;
 }
 
-bool LawAgenciesEnabled = false;
-int32_t TotalNotorietyPending = 0;
-int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
-
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 void ResetPlayerServicesPending() {
@@ -93,8 +89,6 @@ void ResetPlayerServicesPending() {
     g_effectTasksDestroyed = 0;
     GuiFeatureInputOption = false;
     GetIslandTransfer() = TIslandTransferPending();
-    LawAgenciesEnabled = false;
-    TotalNotorietyPending = 0;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/Briefcase.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/SwagBag.h"

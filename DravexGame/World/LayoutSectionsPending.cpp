@@ -42,7 +42,6 @@ bool IsWeatherRaining() { return State().mRaining; }
 
 TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 
-void CreateLawAgenciesIfNone() {}
 void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
 
 void ResetLayoutSectionsPending() { State() = TPendingState(); }
