@@ -3,9 +3,9 @@
 #include "DravexGame/Entities/EntSensor.h"
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
-#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Characters/AgentGroup.h"
-#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -103,10 +103,14 @@ void TEntAgent::OnAlertStatusChanged(int32_t status) {
     if (mGroup && (status == 1 || status == 2)) mGroup->SetGroupState(kGroupAlert);
 }
 
-uint32_t TEntAgent::GetSwagBagID() const { return mGroup ? GetLawAgencySwagBagID(mGroup->GetAgency()) : 0; }
+uint32_t TEntAgent::GetSwagBagID() const {
+    TEntLawAgency* agency = mGroup ? AsLawAgency(mGroup->GetAgency()) : nullptr;
+    return agency ? agency->GetSwagBagID() : 0;
+}
 
 uint32_t TEntAgent::GetDeathDropDescriptionID() const {
-    return mGroup ? GetLawAgencyBodyBagID(mGroup->GetAgency()) : 0;
+    TEntLawAgency* agency = mGroup ? AsLawAgency(mGroup->GetAgency()) : nullptr;
+    return agency ? agency->GetBodyBagID() : 0;
 }
 
 void TEntAgent::AdjustAttribute(int index, float delta) {

@@ -3,7 +3,7 @@
 
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
-#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/System/GameTimer.h"

@@ -15,6 +15,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -152,7 +153,7 @@ void TEntAgentGroup::Destroy() {
         member->Destroy();
         UnlinkMember(member);
     }
-    if (mAgency) LawAgencyForgetGroup(mAgency, this);
+    if (TEntLawAgency* agency = AsLawAgency(mAgency)) agency->ForgetAgentGroup(this);
     mAgency = nullptr;
     CancelEscapeSpawn();
     mTargets.clear();
@@ -241,7 +242,7 @@ void TEntAgentGroup::RemoveMemberAndDestroy(TEntAgent* agent) {
     if (std::find(mMembers.begin(), mMembers.end(), agent) == mMembers.end()) return;
     agent->AddRef();
     UnlinkMember(agent);
-    if (mAgency) LawAgencyOnAgentLeft(mAgency, agent, this);
+    if (TEntLawAgency* agency = AsLawAgency(mAgency)) agency->OnAgentLeft(agent, this);
     if (agent->IsActive()) agent->Destroy();
     agent->Release();
 }

@@ -5,7 +5,7 @@
 // tiles it has explored, the hostile characters it knows and the spawn point
 // it will leave by. Each frame it picks every member's behaviour kind; once
 // a second it looks around and places its members in formation.
-#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"

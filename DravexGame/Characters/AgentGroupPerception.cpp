@@ -216,7 +216,7 @@ void TEntAgentGroup::ScanEntities() {
             TEntity* otherAgency = other ? other->mAgency : nullptr;
             auto* agency = dynamic_cast<TEntLawAgency*>(mAgency);
             bool consider = mAgency
-                                ? (!otherAgency || (agency && agency->mGoneMad && otherAgency != mAgency))
+                                ? (!otherAgency || (agency && agency->IsGoneMad() && otherAgency != mAgency))
                                 : agent->GetPlayer() != GetPlayer() && other &&
                                       !(other->GetGroupDescription() && other->GetGroupDescription()->mPlayerFriendly);
             if (consider) ConsiderCharacter(agent, false);

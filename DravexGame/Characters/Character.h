@@ -303,6 +303,7 @@ public:
     // --- Carried items ---
     void AddInventoryItem(TEntItem* item, uint32_t animationID, int32_t state);
     void TakeItemInHand(TEntItem* item);
+    void SetCannotRecoverCapacity(bool on) { mCannotRecoverCapacity = on; }
     void StowHeldItem(TEntItem* item);
     void DropInventoryItem(TEntItem* item);
     // Kept type 23 keeps none.

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameConsole.h"

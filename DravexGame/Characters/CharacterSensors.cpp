@@ -8,6 +8,9 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
+#include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/System/GameTimer.h"
@@ -72,6 +75,14 @@ void TEntCharacter::LookAheadForSensor() {
     mSensorForgetTime = Now() + kSensorForgetWait;
     mLastSensorNoticed = NoticesSensorNow(sensor);
     if (!mLastSensorNoticed) return;
+    // While a super agent spreads mayhem, everyone else pays no heed to
+    // half the sensors they notice and walks on into them.
+    if (!IsImmuneToSensors(this) && !IsKindOf(ET_SuperAgent) &&
+        IsSuperAgentAbilityActive(TSpecialAbilityEffect::KindBaseMayhem) &&
+        float(double(GetGameRandom().iRand32()) / 4294967296.0) <= 0.5f) {
+        mLastSensorNoticed = false;
+        return;
+    }
     if (!IsKindOf(ET_Agent) || IsImmuneToSensors(this)) {
         sensor->Suppress();
         return;

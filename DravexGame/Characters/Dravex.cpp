@@ -23,6 +23,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -252,9 +253,9 @@ float TEntDravex::GetEscapeChance() const {
 }
 
 void TEntDravex::PayComboNotoriety() {
-    // The law agency's notoriety: its least stand-in is the running total.
-    if (mGloatTarget && mGloatTarget->GetGroup() && mGloatTarget->GetGroup()->GetAgency())
-        TotalNotorietyPending += GetComboNotoriety(mGloatCombo);
+    TEntAgentGroup* group = mGloatTarget ? mGloatTarget->GetGroup() : nullptr;
+    if (TEntLawAgency* agency = group ? AsLawAgency(group->GetAgency()) : nullptr)
+        agency->ChangeNotoriety(GetComboNotoriety(mGloatCombo));
 }
 
 void TEntDravex::SetGloatTarget(TEntAgent* target) {

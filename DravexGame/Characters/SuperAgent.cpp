@@ -4,21 +4,61 @@
 #include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/NameHash.h"
+
+#include <cstdlib>
 
 TError TEntSuperAgentDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntAgentDescription::ReadAscii(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "AbilityDuration", "SpecialAbilityRechargeTime");
+        int key = MatchKeyword(&filter, 5, "AbilityName", "AbilityDuration", "AbilityRecharge", "AbilityAnAttack",
+                               "MusicSting");
         if (key < 0) break;
-        ReadKeywordFloat(key == 0 ? mAbilityDuration : mSpecialAbilityRechargeTime);
+        TString value;
+        if (key == 0 || key == 3 || key == 4) {
+            value = GetKeywordLine().ReadValue();
+            value.TrimLeft(" \t").TrimRight(" \t\r\n");
+        }
+        switch (key) {
+        case 0: mAbilityName = value; break;
+        case 1: ReadKeywordFloat(mAbilityDuration); break;
+        case 2: ReadKeywordFloat(mAbilityRecharge); break;
+        case 3: mAbilityAnAttack = value == "true"; break;
+        case 4: mMusicSting = value.IsEmpty() ? 0u : StrToID(value.GetData()); break;
+        default: break;
+        }
     }
     return result;
 }
 
-TEntSuperAgent::~TEntSuperAgent() { delete mEffect; }
+TIDHashTable<TEntSuperAgent>& TEntSuperAgent::GetInstances() {
+    static TIDHashTable<TEntSuperAgent> table(4, 4, 4);
+    return table;
+}
+
+TEntSuperAgent::TEntSuperAgent(const TVector3& position, const TQuaternion& orientation,
+                               TEntityDescription* description, uint32_t id)
+    : TEntAgent(position, orientation, description, id) {
+    GetInstances().Insert(this);
+}
+
+TEntSuperAgent::~TEntSuperAgent() {
+    GetInstances().Remove(this);
+    delete mEffect;
+}
+
+bool IsSuperAgentAbilityActive(int32_t kind) {
+    bool active = false;
+    TEntSuperAgent::GetInstances().ForEach([&](TEntSuperAgent* agent) {
+        if (agent->IsActive() && agent->GetAbilityEffect() && agent->GetAbilityEffect()->GetType() == kind)
+            active = true;
+    });
+    return active;
+}
 
 const TEntSuperAgentDescription* TEntSuperAgent::GetSuperAgentDescription() const {
     return dynamic_cast<const TEntSuperAgentDescription*>(GetDescription());
@@ -31,7 +71,7 @@ float TEntSuperAgent::GetAbilityDuration() const {
 
 void TEntSuperAgent::RestartAbilityCooldown() {
     const TEntSuperAgentDescription* description = GetSuperAgentDescription();
-    mRechargeTimer = description ? description->mSpecialAbilityRechargeTime : 0.0f;
+    mRechargeTimer = description ? description->mAbilityRecharge : 0.0f;
 }
 
 void TEntSuperAgent::StartAbilityEffect(TSpecialAbilityEffect* effect) {
@@ -53,10 +93,16 @@ void TEntSuperAgent::StopAbilityEffect() {
 }
 
 void TEntSuperAgent::Process() {
+    if (IsActive()) {
+        if (mRechargeTimer > 0.0f) mRechargeTimer -= GetGameTimer().GetFrameStepSeconds();
+        if (mEffect && mEffect->Update(this)) StopAbilityEffect();
+    }
+    if (IsInGame() && !mMusicStingPlayed) {
+        const TEntSuperAgentDescription* description = GetSuperAgentDescription();
+        GetGameAudio().PlayMusicSting(description ? description->mMusicSting : 0u);
+        mMusicStingPlayed = true;
+    }
     TEntAgent::Process();
-    if (!IsActive()) return;
-    mRechargeTimer -= GetGameTimer().GetFrameStepSeconds();
-    if (mEffect && mEffect->Update(this)) StopAbilityEffect();
 }
 
 void TEntSuperAgent::RemoveFromWorld() {
@@ -119,8 +165,7 @@ TError TEntSuperAgent::Save(TAsciiOutFilter& out) {
         out.SPrintf("SpecialAbilityEffect=%d\n", mEffect->GetType());
         mEffect->Save(out);
     }
-    out.SPrintf("SpecialAbilityRechargeTimer=%f\nMusicStingPlayed=%s\n", mRechargeTimer,
-                mMusicStingPlayed ? "true" : "false");
+    out.SPrintf("SpecialAbilityRechargeTimer=%f\nMusicStingPlayed=%s\n", mRechargeTimer, mMusicStingPlayed ? "1" : "0");
     return result;
 }
 
@@ -137,7 +182,12 @@ TError TEntSuperAgent::Load(TAsciiInFilter& filter) {
             if (mEffect) mEffect->Load(filter);
         }
         if (key == 1) ReadKeywordFloat(mRechargeTimer);
-        if (key == 2) mMusicStingPlayed = ReadRecordBool();
+        if (key == 2) {
+            // Non-zero, or the "true" of records written before.
+            TString value = GetKeywordLine().ReadValue();
+            value.TrimLeft(" \t").TrimRight(" \t\r\n");
+            mMusicStingPlayed = value == "true" || std::atoi(value.GetData() ? value.GetData() : "0") != 0;
+        }
     }
     return result;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// TEntSuperAgent (entity type 49): an agent with one special ability. It
-// keeps the running ability effect and the ability's cool-down, and places
-// ability-driven actions around its behaviour's KillMinion action. Only what
-// the ability actions and effects use is here; the world map adds the rest.
+// TEntSuperAgent (entity type 49): a law agency's named agent, who cannot
+// die, has one special ability at a time, keeps the ability's cool-down,
+// places ability-driven actions around its behaviour's KillMinion action and
+// plays its music sting once when it first arrives.
 //
 // Record, after the agent's: "SpecialAbilityEffect=" with the effect's type
 // and the effect's lines when one runs, "SpecialAbilityRechargeTimer=",
-// "MusicStingPlayed=".
+// "MusicStingPlayed=" ("1" or "0").
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentDescription.h"
 
@@ -18,8 +18,11 @@ public:
     int32_t GetType() const override { return ET_SuperAgent; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SuperAgent, type); }
 
-    float mAbilityDuration = 20.0f;
-    float mSpecialAbilityRechargeTime = 60.0f;
+    TString mAbilityName;
+    float mAbilityDuration = 10.0f;
+    float mAbilityRecharge = 10.0f;
+    bool mAbilityAnAttack = false;
+    uint32_t mMusicSting = 0;
 };
 
 class TEntSuperAgent : public TEntAgent {
@@ -27,8 +30,15 @@ public:
     // The behaviour action the ability actions are placed around.
     static constexpr int32_t kKillMinionAction = 9;
 
-    using TEntAgent::TEntAgent;
+    static TIDHashTable<TEntSuperAgent>& GetInstances();
+
+    TEntSuperAgent(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
+                   uint32_t id);
     ~TEntSuperAgent() override;
+
+    // A super agent never dies: it stays at the immortal minimum health.
+    bool IsMortal() const override { return false; }
+    bool HasPlayedMusicSting() const { return mMusicStingPlayed; }
 
     TError Load(TAsciiInFilter& filter) override;
     TError Save(TAsciiOutFilter& out) override;
@@ -71,3 +81,6 @@ private:
     float mRechargeTimer = 0.0f;
     bool mMusicStingPlayed = false;
 };
+
+// Whether any active super agent runs an ability effect of the kind.
+bool IsSuperAgentAbilityActive(int32_t kind);

@@ -66,14 +66,9 @@ public:
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 
-class TEntLawAgency : public TEntity {
-public:
-    using TEntity::TEntity;
-    // Its agents treat every other agency's agents as foes.
-    bool mGoneMad = false;
-};
 class TEntActOfInfamy : public TEntity {
 public:
     using TEntity::TEntity;
@@ -85,6 +80,5 @@ public:
 
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntLawAgencyDescription : public TEntDescriptionOfType<ET_LawAgency, TEntityDescription> {};
 class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};

@@ -5,7 +5,7 @@
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Characters/Spawn.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -78,13 +78,13 @@ bool ReadAddPosition(const TArgs& text, int at, TVector3& position) {
 
 void SendAgents(TEntityDescription* description, int count, uint32_t group, const TArgs& behaviour,
                 const TVector3& position) {
-    TLawAgencyPending* agency = FindLawAgency(DebugLawAgencyIndex);
+    TEntLawAgency* agency = FindLawAgency(CurrentLawAgencyRegion());
     if (!agency) return;
-    if (!agency->SendAgents(description->GetDescriptionID(), count, behaviour.GetData(), group, position)) {
+    if (!agency->SendDebugGroup(description->GetDescriptionID(), count, behaviour.GetData(), group, position)) {
         Print("Failed to bring in Agents. Are there any spawns? ");
         return;
     }
-    TEntityDescription* agencyDescription = agency->mEntity ? agency->mEntity->GetDescription() : nullptr;
+    TEntityDescription* agencyDescription = agency->GetDescription();
     ConsoleMsg(TArgs().SPrintf("%s sending %d %s",
                                agencyDescription ? agencyDescription->GetTextDescription().GetData() : "", count,
                                description->GetTextDescription().GetData()));

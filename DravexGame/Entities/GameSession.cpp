@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
@@ -122,7 +123,7 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
         controller->mInputSecondFlag = GuiFeatureInputOption ? on : false;
     }
     if ((mask & 0x0010) && controller) controller->mFeatureSwitch = on;
-    if (mask & 0x0002) LawAgenciesEnabled = on;
+    if (mask & 0x0002) SetAllLawAgenciesEnabled(on);
     if (mask & 0x0004) mFeatures[0] = on;
     if (mask & 0x0008) mFeatures[1] = on;
     if (mask & 0x0020) {

@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"

@@ -63,18 +63,12 @@ TIslandTransferPending& GetIslandTransfer() {
     return transfer;
 }
 
-bool LawAgenciesEnabled = false;
-int32_t TotalNotorietyPending = 0;
-int32_t GetTotalNotoriety() { return TotalNotorietyPending; }
-
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
     GuiFeatureInputOption = false;
     GetIslandTransfer() = TIslandTransferPending();
-    LawAgenciesEnabled = false;
-    TotalNotorietyPending = 0;
 }
 
 namespace {

@@ -63,11 +63,6 @@ struct TIslandTransferPending {
 };
 TIslandTransferPending& GetIslandTransfer();
 
-// The law agencies' enable flags (feature 0x0002) and notoriety.
-extern bool LawAgenciesEnabled;
-extern int32_t TotalNotorietyPending;
-int32_t GetTotalNotoriety();
-
 // --- The full player's record parts ---
 
 // Each part's level-file block is empty until its system writes its own.

@@ -10,6 +10,7 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
@@ -147,11 +148,11 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"ShooPlaythings", "Control Alt B", Nothing},
     {"KillCaveSlave", "Control K", Nothing},
     {"ActEvil", "Control V", Nothing},
-    {"SummonAgent", "Control A", Nothing},
-    {"IncreaseHeat", "Control H", Nothing},
-    {"DecreaseHeat", "Control Alt H", Nothing},
-    {"IncreaseNotoriety", "Control N", Nothing},
-    {"DecreaseNotoriety", "Control Alt N", Nothing},
+    {"SummonAgent", "Control A", SummonAgentShortcut},
+    {"IncreaseHeat", "Control H", IncreaseHeatShortcut},
+    {"DecreaseHeat", "Control Alt H", DecreaseHeatShortcut},
+    {"IncreaseNotoriety", "Control N", IncreaseNotorietyShortcut},
+    {"DecreaseNotoriety", "Control Alt N", DecreaseNotorietyShortcut},
     {"ResetAgentBoredomTimer", "Control X", Nothing},
     {"Step", "O", Step},
     {"ToggleMainInterfaceBar", "Shift Control H", Nothing},

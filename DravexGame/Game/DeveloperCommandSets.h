@@ -8,6 +8,7 @@ void UseEntityCommands();          // Entities/EntityCommands.cpp
 void UsePlayerCommands();          // Entities/PlayerCommands.cpp
 void UseLayoutCommands();          // World/LayoutCommands.cpp
 void UseWorldDominationCommands(); // WorldMap/WorldDominationCommands.cpp
+void UseLawAgencyCommands();       // WorldMap/LawAgencyCommands.cpp
 
 inline void UseAllDeveloperCommandSets() {
     UseDeveloperCommands();
@@ -15,4 +16,5 @@ inline void UseAllDeveloperCommandSets() {
     UsePlayerCommands();
     UseLayoutCommands();
     UseWorldDominationCommands();
+    UseLawAgencyCommands();
 }

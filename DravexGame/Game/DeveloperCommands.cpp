@@ -5,7 +5,7 @@
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"

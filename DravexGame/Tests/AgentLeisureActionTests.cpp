@@ -5,7 +5,6 @@
 #include "DravexGame/AI/Agent/AgentActionsLeisure.h"
 #include "DravexGame/AI/Agent/AgentActionsObject.h"
 #include "DravexGame/AI/Agent/AgentActionsSearch.h"
-#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -60,7 +59,6 @@ protected:
         mRoom = MakeRoom(0, 11, 0, 11, kCatwalkRoom);
     }
     void TearDown() override {
-        ResetLawAgencyValuesPending();
         ResetCrawlSpacesPending();
         TAgentRoomFixture::TearDown();
     }
@@ -317,10 +315,10 @@ TEST_F(AgentLeisureTest, AreasAtTheFarEndScoreByTheirSizeAndWhetherTheGroupKnows
 }
 
 TEST_F(AgentLeisureTest, AnAgentIsAngryAtTheBodyBagOfItsOwnAgencyAndItsGroupFearsTheBaseMore) {
-    worldtest::AddDescription(kAgency, "LawAgency", "Agency");
+    worldtest::AddDescriptionText("ObjType=LawAgency\nObjName=Agency\nBodyBagID=" + std::to_string(kBodyBag) + "\n",
+                                  std::to_string(kAgency) + "_Agency.desc");
     TEntity* agency = CreateEntity(kAgency, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
     ASSERT_NE(agency, nullptr);
-    SetLawAgencyValuesPending(agency, {0.0f, 0, kBodyBag});
     TEntAgentGroup* group = MakeGroup();
     group->SetAgency(agency);
     group->AddOperation(kPurposeInvestigate);

@@ -1,7 +1,7 @@
 // Agents: their description, behaviours and their choice of action, escape
 // attempts, the record, freaks and the agents' entity actions.
 #include "DravexGame/Characters/AgentEntityActions.h"
-#include "DravexGame/Characters/AgentServicesPending.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/Freak.h"
 #include "DravexGame/Characters/MovementActions.h"

@@ -1,5 +1,6 @@
 // The avatar, the test dummy, the animal, the plaything and the character
 // overlay text.
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -132,14 +133,14 @@ TEST_F(AvatarTest, AClosingComboWindowPaysTheAgencyAndAnEscapePaysNothing) {
     auto* group = dynamic_cast<TEntAgentGroup*>(Make(193));
     ASSERT_NE(group, nullptr);
     group->AddToGame(nullptr);
-    group->SetAgency(Make(192));
+    auto* agency = dynamic_cast<TEntLawAgency*>(Make(192));
+    group->SetAgency(agency);
     group->AddMember(agent);
-    TotalNotorietyPending = 0;
 
     avatar->SetGloatTarget(agent);
     chartest::ReadText("GloatState=2\nGloatCombo=3\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
     avatar->SetGloatTarget(nullptr);
-    EXPECT_EQ(TotalNotorietyPending, 11) << "trunc((1 + 2 x 5 %) x 10)";
+    EXPECT_EQ(agency->GetNotorietyLevel(), 11) << "trunc((1 + 2 x 5 %) x 10)";
 
     avatar->SetGloatTarget(agent);
     chartest::ReadText("GloatState=1\nGloatCombo=3\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
@@ -147,7 +148,7 @@ TEST_F(AvatarTest, AClosingComboWindowPaysTheAgencyAndAnEscapePaysNothing) {
     avatar->ApplyGloatMechanics();
     GloatComboEscapeChance = 10.0f;
     EXPECT_EQ(avatar->GetGloatTarget(), nullptr) << "it escaped";
-    EXPECT_EQ(TotalNotorietyPending, 11);
+    EXPECT_EQ(agency->GetNotorietyLevel(), 11);
     group->SetAgency(nullptr);
 }
 

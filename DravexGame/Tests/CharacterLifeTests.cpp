@@ -1,7 +1,6 @@
 // A character's death (the fall, the fade, the body bag), damage by the
 // local player's tags, recovery held back by the order that holds the
 // character, and a fire without an effect going out.
-#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -36,7 +35,6 @@ protected:
     void TearDown() override {
         DestroySpecialEffectsGlobals();
         agenttest::DestroyAllEntitiesAndEvents();
-        ResetLawAgencyValuesPending();
         CharacterAnimFixture::TearDown();
     }
     // The effects run for the seconds, in frames of 0.1 s.
@@ -93,11 +91,11 @@ TEST_F(CharacterDeathTest, AnAgentWhoseAgencyHasABodyBagLeavesOne) {
     worldtest::AddDescriptionText("ObjType=Agent\nObjName=Agent\nFilename=walker.gr2\n---\nHealth=100\n---\n---\n---\n",
                                   "03300_Agent.desc");
     agenttest::AddGroupDescription(kGroup, "Agent");
-    worldtest::AddDescription(kAgency, "LawAgency", "Agency");
+    worldtest::AddDescriptionText("ObjType=LawAgency\nObjName=Agency\nBodyBagID=" + std::to_string(kBodyBag) + "\n",
+                                  std::to_string(kAgency) + "_Agency.desc");
     worldtest::AddDescriptionText("ObjType=Item\nObjName=BodyBag\n---\n---\n---\nItemType=BodyBag\n---\n",
                                   "03303_BodyBag.desc");
     TEntity* agency = CreateEntity(kAgency, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
-    SetLawAgencyValuesPending(agency, {0.0f, 0, kBodyBag});
     TEntAgentGroup* group = agenttest::MakeGroup(kGroup);
     group->SetAgency(agency);
     TEntAgent* agent = agenttest::MakeAgent(Tile(8, 8)->mCentre, kAgentWithModel);

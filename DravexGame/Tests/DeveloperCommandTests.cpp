@@ -2,7 +2,7 @@
 // stopwatch, watching entities and groups, and the class-ID registry.
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -165,7 +165,7 @@ class WatchCommandTest : public enttest::TEntityFixture {
 protected:
     void TearDown() override {
         SetWatchedEntity(nullptr);
-        ResetCommandServicesPending();
+        ResetLawAgencyDebugSettings();
         selectiontest::EndSelectionManager();
         TEntityFixture::TearDown();
     }

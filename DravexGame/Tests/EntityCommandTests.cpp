@@ -1,7 +1,10 @@
 // The entity and player console commands, typed as a developer types them.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/Characters/Agent.h"
+#include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Spawn.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
@@ -24,7 +27,8 @@ std::string Quoted(const TEntityDescription* description) {
 class EntityCommandTest : public TPlayerFixture {
 protected:
     void TearDown() override {
-        ResetCommandServicesPending();
+        ResetLawAgencyDebugSettings();
+        DF_AddInstant = false;
         TPlayerFixture::TearDown();
     }
     TConsoleTyping mConsole;
@@ -136,20 +140,7 @@ TEST_F(EntityCommandTest, AddCreatesItemsUnderTheMouseForTheLocalPlayer) {
     ReleaseWorldGrid();
 }
 
-class TRecordingAgency : public TLawAgencyPending {
-public:
-    bool SendAgents(uint32_t agent, int32_t count, const char* behaviour, uint32_t group,
-                    const TVector3& position) override {
-        mSent.push_back(std::to_string(agent) + " x" + std::to_string(count) + " " + behaviour + " in " +
-                        std::to_string(group) + " at " + std::to_string(int(position.x)) + "," +
-                        std::to_string(int(position.y)));
-        return mAnswer;
-    }
-    std::vector<std::string> mSent;
-    bool mAnswer = true;
-};
-
-TEST_F(EntityCommandTest, AddSendsAgentsThroughTheDebugAgencyToAGivenTile) {
+TEST_F(EntityCommandTest, AddSendsAgentsThroughTheCurrentAgencyToAGivenTile) {
     TEntityDescription* agent = AddDescription(60040, "Agent");
     AddDescription(1500, "AgentGroup");
     AddDescription(60041, "AgentGroup");
@@ -157,22 +148,29 @@ TEST_F(EntityCommandTest, AddSendsAgentsThroughTheDebugAgencyToAGivenTile) {
     GetWorldGrid().CreateGrid(4, 4);
     for (int i = 0; i < 16; ++i) GetWorldGrid().GetTileByIndex(i)->mFlags &= ~uint32_t(TileFlagSolid);
     GetWorldGrid().GetTile(3, 3)->mFlags |= TileFlagSolid;
-    TRecordingAgency agency;
-    agency.mEntity = Make(60042);
-    DebugLawAgencyIndex = 2;
+    auto* agency = dynamic_cast<TEntLawAgency*>(Make(60042));
+    CurrentLawAgencyRegion() = 2;
+    DF_AddInstant = true;
 
     EXPECT_EQ(mConsole.Type("Add 3 60040 60041 i 1 2"), TLines{}) << "no agency 2 yet: nothing happens";
-    SetLawAgency(2, &agency);
+    agency->SetRegion(2);
     EXPECT_EQ(mConsole.Type("Add 3 60040 60041 i 1 2"),
               TLines{std::string(agencyDescription->GetTextDescription().GetData()) + " sending 3 " +
                      agent->GetTextDescription().GetData()});
-    EXPECT_EQ(agency.mSent, TLines{"60040 x3 i in 60041 at 2,4"});
+    ASSERT_EQ(agency->GetAgentGroups().size(), 1u);
+    TEntAgentGroup* group = agency->GetAgentGroups().front();
+    EXPECT_EQ(group->GetDescription()->GetDescriptionID(), 60041u);
+    EXPECT_TRUE(group->HasPurpose(kPurposeInvestigate));
+    ASSERT_EQ(group->GetMembers().size(), 3u);
+    const TVector3 centre = WorldToTile(TVector3(2.0f, 4.0f, 0.0f))->mCentre;
+    for (TEntAgent* member : group->GetMembers()) EXPECT_EQ(member->GetPosition(), centre);
     EXPECT_EQ(mConsole.Type("Add 3 60040 60041 i 1"), TLines{"Incomplete coords!!"});
     EXPECT_EQ(mConsole.Type("Add 3 60040 60041 i 9 9"), TLines{"Invalid entry for placement!"});
     EXPECT_EQ(mConsole.Type("Add 3 60040 60041 i 3 3"), TLines{"Invalid entry for placement!"}) << "solid";
-    agency.mAnswer = false;
+    // Through a spawn point instead: the level has none.
+    DF_AddInstant = false;
     EXPECT_EQ(mConsole.Type("Add 1 60040 1500 r 0 0"), TLines{"Failed to bring in Agents. Are there any spawns? "});
-    EXPECT_EQ(agency.mSent.back(), "60040 x1 r in 1500 at 0,0");
+    EXPECT_EQ(agency->GetAgentGroups().size(), 1u) << "the refused group is dropped again";
     ReleaseWorldGrid();
 }
 

@@ -8,6 +8,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/LightingManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestSupport.h"
@@ -78,19 +79,22 @@ TEST_F(GameSessionTest, GuiFeatureBytesFollowTheirBitsAndReset) {
 TEST_F(GameSessionTest, GuiFeatureSwitchesReachTheControllerAndTheWorldMap) {
     TWorldGuiController controller;
     SetGameGuiController(&controller);
+    AddDescription(1550, "LawAgency");
+    auto* agency = dynamic_cast<TEntLawAgency*>(Make(1550));
     TGameSession session;
-    session.SetGuiFeatures(0x0001 | 0x0010 | 0x0080, false);
+    session.SetGuiFeatures(0x0001 | 0x0010 | 0x0080 | 0x0002, false);
+    EXPECT_FALSE(agency->IsEnabled());
     EXPECT_FALSE(controller.IsInputEnabled());
     EXPECT_FALSE(controller.mFeatureSwitch);
     session.SetGuiFeatures(0x0001 | 0x0002 | 0x0040 | 0x0080 | 0x1000, true);
     EXPECT_TRUE(controller.IsInputEnabled());
-    EXPECT_TRUE(LawAgenciesEnabled);
+    EXPECT_TRUE(agency->IsEnabled());
     EXPECT_TRUE(GetIslandTransfer().mFeatureFlag);
     EXPECT_TRUE(controller.mHudFeatureSwitch);
     session.ResetGuiFeatures();
     EXPECT_TRUE(controller.mFeatureSwitch);
     EXPECT_TRUE(controller.mHudFeatureSwitch) << "0x0080 is not reset";
-    EXPECT_TRUE(LawAgenciesEnabled) << "0x0002 is not reset";
+    EXPECT_TRUE(agency->IsEnabled()) << "0x0002 is not reset";
     SetGameGuiController(nullptr);
 }
 

@@ -4,7 +4,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/HenchmanTargetedAbilities.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"

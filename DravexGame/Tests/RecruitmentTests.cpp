@@ -1,5 +1,6 @@
 // Minion recruitment at the depots, the population cap, the over-order
 // warning and the balancing of minion training.
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionAdvancement.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -140,7 +141,9 @@ TEST_F(RecruitmentTest, OverOrderingIsAnnouncedOnceUntilTheSumFits) {
 TEST_F(RecruitmentTest, TheCapFollowsNotorietyTheTableAndTheBonus) {
     GetPopulationLimits().mEntries = {{0, 5}, {1, 7}, {2, 9}};
     GetPopulationLimits().mMaxPopulation = 10;
-    TotalNotorietyPending = 9;
+    AddDescription(1550, "LawAgency");
+    auto* agency = dynamic_cast<TEntLawAgency*>(Make(1550));
+    agency->ChangeNotoriety(9);
     EXPECT_EQ(mPlayer->GetPopulationCap(), 7) << "9 / 5 = 1";
     mPlayer->AddPopulationBonus(2);
     EXPECT_EQ(mPlayer->GetPopulationCap(), 9);

@@ -1,7 +1,7 @@
 // The percepts that read the local player, the law agencies and regions of
 // the world map, and the presentation: the GUI's top state, the tutorial
 // cursor, voice-overs, event sounds and videos.
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -54,11 +54,6 @@ constexpr uint32_t kStrongRoom = 50;
 constexpr uint32_t kSuperAgent = 3101;
 constexpr uint32_t kFirstRegion = 50000;
 
-class TAgency : public TLawAgencyPending {
-public:
-    bool SendAgents(uint32_t, int32_t, const char*, uint32_t, const TVector3&) override { return false; }
-};
-
 class ScriptPlayerAndPresentationTest : public scripttest::TElementFixture {
 protected:
     ScriptPlayerAndPresentationTest() : TElementFixture(kNetworks) {}
@@ -75,7 +70,7 @@ protected:
         SetGameAudioSound(nullptr);
         SetGameGuiController(nullptr);
         DestroySpecialEffectsGlobals();
-        ResetCommandServicesPending();
+        ResetLawAgencyDebugSettings();
         ResetPlayerServicesPending();
         GetGameSession()->SetLocalPlayer(mSessionLocal);
         TElementFixture::TearDown();
@@ -99,7 +94,17 @@ protected:
     TPlayer* mSessionLocal = nullptr;
     TPlayer* mPlayer = nullptr;
     TRecordingSound mSound;
-    TAgency mAgencies[2];
+
+    // An agency of the region with the description's text (each its own
+    // description, 1550 on).
+    TEntLawAgency* MakeAgency(int32_t region, const std::string& text = "") {
+        uint32_t id = 1550 + mAgencyCount++;
+        AddDescription(id, "LawAgency", text);
+        auto* agency = dynamic_cast<TEntLawAgency*>(Make(id));
+        agency->SetRegion(region);
+        return agency;
+    }
+    uint32_t mAgencyCount = 0;
 };
 
 TEST_F(ScriptPlayerAndPresentationTest, CashComparesThreeWayWithTheLocalPlayersCash) {
@@ -142,14 +147,15 @@ TEST_F(ScriptPlayerAndPresentationTest, ObjectivesAvailabilityAndOrderedMinionsO
 }
 
 TEST_F(ScriptPlayerAndPresentationTest, HeatCapsEachAgencyAtAHundredBeforeSumming) {
+    TEntLawAgency* agencies[2];
     for (int i = 0; i < 2; ++i) {
-        mAgencies[i].mHeatLevel = 80.0f;
-        mAgencies[i].SetWorldHeat(40);
-        SetLawAgency(i + 1, &mAgencies[i]);
+        agencies[i] = MakeAgency(i + 1);
+        agencies[i]->ChangeHeat(80);
+        agencies[i]->SetWorldHeat(40);
     }
     EXPECT_EQ(Value("Heat", {200, -1}), 1.0f);
     EXPECT_EQ(Value("Heat", {100, 2}), 1.0f);
-    mAgencies[0].SetWorldHeat(5);
+    agencies[0]->SetWorldHeat(5);
     EXPECT_EQ(Value("Heat", {85, 1}), 1.0f);
     EXPECT_EQ(Value("Heat", {90, 1}), 0.0f);
     EXPECT_EQ(Value("Heat", {185, -1}), 1.0f);
@@ -158,9 +164,8 @@ TEST_F(ScriptPlayerAndPresentationTest, HeatCapsEachAgencyAtAHundredBeforeSummin
 }
 
 TEST_F(ScriptPlayerAndPresentationTest, NotorietyReadsOneAgencyOrTheTotal) {
-    mAgencies[0].mNotorietyLevel = 30;
-    SetLawAgency(3, &mAgencies[0]);
-    TotalNotorietyPending = 45;
+    MakeAgency(3)->ChangeNotoriety(30);
+    MakeAgency(1)->ChangeNotoriety(15);
     EXPECT_EQ(Value("Notoriety", {30, 3}), 1.0f);
     EXPECT_EQ(Value("Notoriety", {20, 3}), 2.0f);
     EXPECT_EQ(Value("Notoriety", {46, -1}), 0.0f);
@@ -169,9 +174,7 @@ TEST_F(ScriptPlayerAndPresentationTest, NotorietyReadsOneAgencyOrTheTotal) {
 }
 
 TEST_F(ScriptPlayerAndPresentationTest, SuperAgentFlagsAndAvailability) {
-    TAgency& agency = mAgencies[0];
-    SetLawAgency(0, &agency);
-    agency.mSuperAgentID = kSuperAgent;
+    TEntLawAgency* agencies[2] = {MakeAgency(0, "SuperAgentID=" + std::to_string(kSuperAgent) + "\n"), MakeAgency(-1)};
     struct {
         bool locked, defeated;
         uint32_t superAgent;
@@ -183,9 +186,13 @@ TEST_F(ScriptPlayerAndPresentationTest, SuperAgentFlagsAndAvailability) {
         {false, false, 0, 0.0f, 0.0f, 0.0f}, // the description names no super agent
     };
     for (const auto& c : cases) {
-        agency.mSuperAgentLocked = c.locked;
-        agency.mSuperAgentDefeated = c.defeated;
-        agency.mSuperAgentID = c.superAgent;
+        // The agency whose description names the super agent, or the one
+        // whose description names none.
+        TEntLawAgency& agency = *agencies[c.superAgent ? 0 : 1];
+        agencies[0]->SetRegion(c.superAgent ? 0 : -1);
+        agencies[1]->SetRegion(c.superAgent ? -1 : 0);
+        agency.SetSuperAgentLocked(c.locked);
+        agency.SetSuperAgentDefeated(c.defeated);
         EXPECT_EQ(Value("Locked", {0}), c.isLocked);
         EXPECT_EQ(Value("Defeated", {0}), c.isDefeated);
         EXPECT_EQ(Value("SuperAvailable", {0}), c.available) << c.locked << c.defeated << c.superAgent;
@@ -199,23 +206,22 @@ TEST_F(ScriptPlayerAndPresentationTest, ASuperAgentAloneInAnAgentMissionGroupIsN
     agenttest::AddAgentDescription(agenttest::kAgent, "");
     agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
     agenttest::AddGroupDescription(agenttest::kTouristGroup, "Tourist");
-    TAgency& agency = mAgencies[0];
-    agency.mSuperAgentID = kSuperAgent;
-    SetLawAgency(0, &agency);
+    TEntLawAgency& agency = *MakeAgency(0, "SuperAgentID=" + std::to_string(kSuperAgent) + "\n");
+    agency.SetSuperAgentLocked(false);
 
     TEntAgentGroup* tourists = agenttest::MakeGroup(agenttest::kTouristGroup);
     tourists->AddMember(agenttest::MakeAgent(TVector3(0, 0, 0), kSuperAgent));
     TEntAgentGroup* pair = agenttest::MakeGroup();
     pair->AddMember(agenttest::MakeAgent(TVector3(0, 0, 0), kSuperAgent));
     pair->AddMember(agenttest::MakeAgent(TVector3(2, 0, 0)));
-    agency.mMissionGroups = {tourists, pair};
+    agency.AddAgentGroup(tourists);
+    agency.AddAgentGroup(pair);
     EXPECT_EQ(Value("SuperAvailable", {0}), 1.0f) << "not an agent group; not alone";
 
     TEntAgentGroup* alone = agenttest::MakeGroup();
     alone->AddMember(agenttest::MakeAgent(TVector3(0, 0, 0), kSuperAgent));
-    agency.mMissionGroups.push_back(alone);
+    agency.AddAgentGroup(alone);
     EXPECT_EQ(Value("SuperAvailable", {0}), 0.0f);
-    agency.mMissionGroups.clear();
     agenttest::DestroyAllEntitiesAndEvents();
 }
 

@@ -34,7 +34,7 @@ protected:
         const std::string scales = "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
         AddAgentDescription(kAgent, scales);
         worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Super\n---\n" + scales +
-                                          "---\n---\n---\n---\nAbilityDuration=25\nSpecialAbilityRechargeTime=30\n",
+                                          "---\n---\n---\n---\nAbilityDuration=25\nAbilityRecharge=30\n",
                                       "03110_Super.desc");
         for (auto [id, type] : {std::pair{kMinion, "Minion"}, {kHenchman, "Henchman"}})
             worldtest::AddDescriptionText(std::string("ObjType=") + type + "\n" + scales,
@@ -76,6 +76,38 @@ protected:
     TEntSuperAgent* mAgent = nullptr;
     TEntRoomDescription* mRoom = nullptr;
 };
+
+TEST_F(SuperAgentActionTest, ASuperAgentCannotDieAndReadsItsRechargeWithTenSecondsByDefault) {
+    mAgent->Die();
+    EXPECT_TRUE(mAgent->IsActive());
+    EXPECT_FLOAT_EQ(mAgent->GetScale(kScaleHealth), 0.001f) << "the immortal minimum";
+    mAgent->RestartAbilityCooldown();
+    EXPECT_FLOAT_EQ(mAgent->GetRechargeTimer(), 30.0f);
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Plain\n---\n---\n---\n---\n---\n", "03113_Plain.desc");
+    auto* plain = dynamic_cast<TEntSuperAgent*>(CreateEntity(3113, At(6, 6), kIdentityOrientation, NewEntityID()));
+    plain->RestartAbilityCooldown();
+    EXPECT_FLOAT_EQ(plain->GetRechargeTimer(), 10.0f);
+    EXPECT_FLOAT_EQ(plain->GetAbilityDuration(), 10.0f);
+    plain->Destroy();
+}
+
+TEST_F(SuperAgentActionTest, TheStingPlaysOnceAlsoAcrossASave) {
+    EXPECT_FALSE(mAgent->HasPlayedMusicSting());
+    mAgent->Process();
+    EXPECT_TRUE(mAgent->HasPlayedMusicSting());
+    enttest::TTextSink sink;
+    mAgent->Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("MusicStingPlayed=1\n"), std::string::npos);
+    for (auto [text, played] : {std::pair{"MusicStingPlayed=1\n", true},
+                                {"MusicStingPlayed=true\n", true},
+                                {"MusicStingPlayed=0\n", false}}) {
+        auto* copy = dynamic_cast<TEntSuperAgent*>(CreateEntity(kSuper, At(6, 6), kIdentityOrientation, NewEntityID()));
+        enttest::TTextSource source(text);
+        copy->TEntSuperAgent::Load(source.Filter());
+        EXPECT_EQ(copy->HasPlayedMusicSting(), played) << text;
+        copy->Destroy();
+    }
+}
 
 TEST_F(SuperAgentActionTest, NoAbilityActionIsChosenDuringTheCoolDown) {
     RoomOverGrid(true);

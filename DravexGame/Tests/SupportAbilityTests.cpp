@@ -3,7 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/SupportAbilities.h"
 #include "DravexGame/Characters/Henchman.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"

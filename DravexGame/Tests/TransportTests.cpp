@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/Entities/Briefcase.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/SwagBag.h"
@@ -362,7 +362,7 @@ protected:
         CreateSpecialEffectsGlobals(nullptr);
         AddDescription(kSuperAgent, "SuperAgent",
                        "---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\nAbilityDuration=25\n"
-                       "SpecialAbilityRechargeTime=30\n");
+                       "AbilityRecharge=30\n");
         AddDescription(kBlade, "Weapon", "---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1\n");
         mAgent = dynamic_cast<TEntSuperAgent*>(Make(kSuperAgent));
         ASSERT_NE(mAgent, nullptr);

@@ -151,16 +151,16 @@ TEST_F(WorldDominationManagerTest, AnUnusableChanceOfJusticePresenceIsReportedAn
 TEST_F(WorldDominationManagerTest, AgencyHeatSumsTheRegionsOfEachAgency) {
     AddMinion(60410, "RegionalHeatPenalty=30\n");
     TEntWorldDominationManager* manager = Manager();
-    Arrive(Region(0), 60410); // agency 0: heat 33
-    Arrive(Region(5), 60410); // agency 0
-    Arrive(Region(1), 60410); // agency 1
-    SetLawAgency(2, nullptr); // a missing agency is skipped
+    Arrive(Region(0), 60410);    // agency 0: heat 33
+    Arrive(Region(5), 60410);    // agency 0
+    Arrive(Region(1), 60410);    // agency 1
+    mAgencies[2]->SetRegion(-1); // a missing agency is skipped
     manager->SetHeatDirty();
     Frame(manager, 0.1);
     EXPECT_FALSE(manager->IsHeatDirty());
-    EXPECT_EQ(mAgencies[0].mWorldHeat, 66);
-    EXPECT_EQ(mAgencies[1].mWorldHeat, 33);
-    EXPECT_EQ(mAgencies[3].mWorldHeat, 0);
+    EXPECT_EQ(mAgencies[0]->GetWorldHeat(), 66);
+    EXPECT_EQ(mAgencies[1]->GetWorldHeat(), 33);
+    EXPECT_EQ(mAgencies[3]->GetWorldHeat(), 0);
 }
 
 TEST_F(WorldDominationManagerTest, ConsoleCommandsShowHeatAndIncome) {
@@ -178,7 +178,7 @@ TEST_F(WorldDominationManagerTest, ConsoleCommandsShowHeatAndIncome) {
     auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
     EXPECT_TRUE(has("Total: 30 x 110% = "));
     EXPECT_TRUE(has("Total  Heat: 33")) << "agency 0's sum (its entity has no text here)";
-    EXPECT_EQ(mAgencies[0].mWorldHeat, 33);
+    EXPECT_EQ(mAgencies[0]->GetWorldHeat(), 33);
 
     // From a region view: only that region.
     EXPECT_TRUE(console.Type("WorldDomShowRegionInfo").empty()) << "no region view";

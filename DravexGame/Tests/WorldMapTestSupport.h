@@ -1,11 +1,10 @@
 #pragma once
 // A world map for tests: the manager's description, twenty region
-// descriptions (region i belongs to agency i % 5), law agencies standing in
-// for the ones not built yet, minion descriptions made on request, and the
-// game clock stepped by hand.
+// descriptions (region i belongs to agency i % 5), the five law agencies,
+// minion descriptions made on request, and the game clock stepped by hand.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
@@ -16,17 +15,13 @@
 
 namespace worldmaptest {
 
-class TTestAgency : public TLawAgencyPending {
-public:
-    bool SendAgents(uint32_t, int32_t, const char*, uint32_t, const TVector3&) override { return false; }
-};
-
 class TWorldMapFixture : public enttest::TEntityFixture {
 protected:
     static constexpr uint32_t kManager = 50021;
     static constexpr uint32_t kFirstRegion = 50000;
     static constexpr uint32_t kAttritionPiece = 60400;
     static constexpr uint32_t kHelicopter = 50022;
+    static constexpr uint32_t kFirstAgency = 1550;
 
     void SetUp() override {
         TEntityFixture::SetUp();
@@ -37,15 +32,16 @@ protected:
         AddDescription(kAttritionPiece, "WorldAttrition");
         AddDescription(kHelicopter, "WorldHelicopter", "Speed=100\n");
         for (int i = 0; i < 5; ++i) {
-            mAgencies[i].mWorldDominationHeatInterval = 20.0f;
-            mAgencies[i].mWorldDominationHeatDecay = 5;
-            mAgencies[i].mAttritionPieceID = kAttritionPiece;
-            SetLawAgency(i, &mAgencies[i]);
+            AddDescription(kFirstAgency + uint32_t(i), "LawAgency",
+                           "WorldDominationHeatInterval=20\nWorldDominationHeatDecay=5\nAttritionPieceID=" +
+                               std::to_string(kAttritionPiece) + "\n");
+            mAgencies[i] = dynamic_cast<TEntLawAgency*>(Make(kFirstAgency + uint32_t(i)));
+            mAgencies[i]->SetRegion(i);
         }
     }
     void TearDown() override {
         TEntityFixture::TearDown();
-        ResetCommandServicesPending();
+        ResetLawAgencyDebugSettings();
         ResetWorldMapServicesPending();
     }
 
@@ -77,7 +73,7 @@ protected:
     }
 
     std::string mFirstRegionText;
-    TTestAgency mAgencies[5];
+    TEntLawAgency* mAgencies[5] = {};
     enttest::TGameTimeStepper mClock;
 };
 

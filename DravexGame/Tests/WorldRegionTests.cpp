@@ -139,7 +139,7 @@ TEST_F(WorldRegionTest, AJusticeCheckPlacesAttritionWhenTheRollIsBelowTheChance)
 
     // A sure chance with the agency switched off: no piece, but the
     // modifier starts again.
-    mAgencies[0].mEnabled = false;
+    mAgencies[0]->SetEnabled(false);
     std::string text = record;
     text.replace(text.find("Heat=0"), 6, "Heat=100");
     text.replace(text.find("COJPModifier=0"), 14, "COJPModifier=7");

@@ -34,6 +34,7 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"

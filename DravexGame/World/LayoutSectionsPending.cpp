@@ -31,7 +31,6 @@ bool IsWeatherRaining() { return State().mRaining; }
 
 TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
 
-void CreateLawAgenciesIfNone() {}
 void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
 
 void ResetLayoutSectionsPending() { State() = TPendingState(); }

@@ -29,7 +29,6 @@ bool IsWeatherRaining();
 TDifficultySettings& GetSessionDifficulty();
 
 // After a level is read.
-void CreateLawAgenciesIfNone();
 void PlaceCoastEmitters();
 
 // Everything above back to its start (a new level).

@@ -3,7 +3,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -274,9 +274,9 @@ void TEntWorldDominationManager::DeliverCash(float seconds) {
 void TEntWorldDominationManager::UpdateAgencyHeat(bool print) {
     char line[256];
     for (int32_t agencyIndex = 0; agencyIndex < kAgencyCount; ++agencyIndex) {
-        TLawAgencyPending* agency = FindLawAgency(agencyIndex);
+        TEntLawAgency* agency = FindLawAgency(agencyIndex);
         if (!agency) continue;
-        const char* name = agency->mEntity ? agency->mEntity->GetTextDescription().GetData() : nullptr;
+        const char* name = agency->GetTextDescription().GetData();
         if (!name) name = "";
         if (print) {
             ConsolePrint(name);

@@ -3,7 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -136,9 +136,14 @@ const TEntWorldRegionDescription* TEntWorldRegion::GetRegionDescription() const 
     return dynamic_cast<const TEntWorldRegionDescription*>(GetDescription());
 }
 
-TLawAgencyPending* TEntWorldRegion::GetLawAgency() const {
+TEntLawAgency* TEntWorldRegion::GetLawAgency() const {
     const TEntWorldRegionDescription* description = GetRegionDescription();
     return description ? FindLawAgency(description->mRegion) : nullptr;
+}
+
+const TEntLawAgencyDescription* TEntWorldRegion::GetLawAgencyValues() const {
+    TEntLawAgency* agency = GetLawAgency();
+    return agency ? agency->GetAgencyDescription() : nullptr;
 }
 
 void TEntWorldRegion::RegisterWithManager() {

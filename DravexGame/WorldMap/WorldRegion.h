@@ -26,7 +26,8 @@
 
 class TEntCharacter;
 class TEntWorldDominationManagerDescription;
-class TLawAgencyPending;
+class TEntLawAgency;
+class TEntLawAgencyDescription;
 template <class T>
 class TCVar;
 
@@ -86,7 +87,9 @@ public:
 
     const TEntWorldRegionDescription* GetRegionDescription() const;
     // The law agency the region belongs to, or null.
-    TLawAgencyPending* GetLawAgency() const;
+    TEntLawAgency* GetLawAgency() const;
+    // The description of the region's agency, or null.
+    const TEntLawAgencyDescription* GetLawAgencyValues() const;
 
     // --- Minion states ---
     void SetMinionState(const TRegionMinionStates& states) { mMinionStates = states; }

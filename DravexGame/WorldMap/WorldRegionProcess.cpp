@@ -2,7 +2,7 @@
 // time.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -29,7 +29,8 @@ void TEntWorldRegion::InitialiseTickers() {
         mJusticeCheckTicker.SetInterval(manager->mJusticePresenceCheckInterval);
         mJusticeModifierTicker.SetInterval(float(manager->mJusticePresenceIncrementInterval));
     }
-    if (TLawAgencyPending* agency = GetLawAgency()) mHeatTicker.SetInterval(agency->mWorldDominationHeatInterval);
+    if (const TEntLawAgencyDescription* agency = GetLawAgencyValues())
+        mHeatTicker.SetInterval(agency->mWorldDominationHeatInterval);
     mFeedbackTicker.SetInterval(WorldDomFeedbackInterval);
     mHeat = std::max(mHeat, CalculateHeat(false));
 }
@@ -70,8 +71,9 @@ void TEntWorldRegion::ProcessJusticeCheck(float seconds) {
         if (divisor <= 0) break;
         int32_t chance = std::min(mHeat * 100 / divisor + mJusticePresenceModifier, 100);
         if (PickGameRandomIndex(100) >= chance) continue;
-        TLawAgencyPending* agency = GetLawAgency();
-        if (agency && agency->mEnabled) CreateAttritionPiece(agency->mAttritionPieceID, 1);
+        TEntLawAgency* agency = GetLawAgency();
+        const TEntLawAgencyDescription* values = agency ? agency->GetAgencyDescription() : nullptr;
+        if (values && agency->IsEnabled()) CreateAttritionPiece(values->mAttritionPieceID, 1);
         mJusticePresenceModifier = 0;
     }
 }
@@ -86,7 +88,7 @@ void TEntWorldRegion::ProcessJusticeModifier(float seconds) {
 }
 
 void TEntWorldRegion::ProcessHeat(float seconds) {
-    TLawAgencyPending* agency = GetLawAgency();
+    const TEntLawAgencyDescription* agency = GetLawAgencyValues();
     if (!agency) return;
     for (int32_t ticks = mHeatTicker.Tick(seconds); ticks > 0; --ticks) {
         mHeat -= agency->mWorldDominationHeatDecay;

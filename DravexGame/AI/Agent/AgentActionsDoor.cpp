@@ -1,7 +1,7 @@
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 
 #include "DravexGame/AI/Agent/AgentMemory.h"
-#include "DravexGame/AI/Agent/AgentWorldMapPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -57,8 +57,8 @@ TEntDoor* TAgentActionCheckBehindDoor::GetDoor() const { return mDoor.As<TEntDoo
 
 int32_t TAgentActionCheckBehindDoor::GetNoticeChance(TEntAgent* agent, int32_t camouflage) {
     TEntAgentGroup* group = agent->GetGroup();
-    TEntity* agency = group ? group->GetAgency() : nullptr;
-    int32_t chance = agency ? int32_t(GetLawAgencyTotalHeat(agency)) : 10;
+    TEntLawAgency* agency = group ? AsLawAgency(group->GetAgency()) : nullptr;
+    int32_t chance = agency ? agency->GetHeat() : 10;
     chance -= camouflage;
     if (group && group->HasPurpose(kPurposeRetrieve))
         chance += 60;

@@ -3,7 +3,7 @@
 // agents, the regions' minions and activities) and the presentation (the
 // GUI's top state, the tutorial cursor, voice-overs, event sounds and
 // videos). They take no resources: every input is a parameter.
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -95,32 +95,32 @@ ATN_PERCEPT(TATNPerceptMinionsRequested) {
 ATN_PERCEPT(TATNPerceptPlayerHeat) {
     int32_t heat = call.ReadParameter(0, "Heat");
     int32_t index = call.ReadParameter(1, "Region");
-    if (index == kAllAgencies) return CompareThreeWay(GetLawAgenciesTotalHeat(), float(heat));
-    const TLawAgencyPending* agency = FindLawAgency(index);
-    return agency ? CompareThreeWay(agency->GetHeat(), float(heat)) : 0.0f;
+    if (index == kAllAgencies) return CompareThreeWay(float(GetTotalHeat()), float(heat));
+    const TEntLawAgency* agency = FindLawAgency(index);
+    return agency ? CompareThreeWay(float(agency->GetHeat()), float(heat)) : 0.0f;
 }
 
 ATN_PERCEPT(TATNPerceptPlayerNotoriety) {
     int32_t notoriety = call.ReadParameter(0, "Notoriety");
     int32_t index = call.ReadParameter(1, "Region");
     if (index == kAllAgencies) return CompareThreeWay(GetTotalNotoriety(), notoriety);
-    const TLawAgencyPending* agency = FindLawAgency(index);
-    return agency ? CompareThreeWay(agency->mNotorietyLevel, notoriety) : 0.0f;
+    const TEntLawAgency* agency = FindLawAgency(index);
+    return agency ? CompareThreeWay(agency->GetNotorietyLevel(), notoriety) : 0.0f;
 }
 
 ATN_PERCEPT(TATNPerceptIsSuperAgentDefeated) {
-    const TLawAgencyPending* agency = FindLawAgency(call.ReadParameter(0, "Region"));
-    return Test(agency && agency->mSuperAgentDefeated);
+    const TEntLawAgency* agency = FindLawAgency(call.ReadParameter(0, "Region"));
+    return Test(agency && agency->IsSuperAgentDefeated());
 }
 
 ATN_PERCEPT(TATNPerceptIsSuperAgentLocked) {
-    const TLawAgencyPending* agency = FindLawAgency(call.ReadParameter(0, "Region"));
-    return Test(agency && agency->mSuperAgentLocked);
+    const TEntLawAgency* agency = FindLawAgency(call.ReadParameter(0, "Region"));
+    return Test(agency && agency->IsSuperAgentLocked());
 }
 
 ATN_PERCEPT(TATNPerceptIsSuperAgentAvailable) {
-    const TLawAgencyPending* agency = FindLawAgency(call.ReadParameter(0, "Region"));
-    return Test(agency && agency->IsSuperAgentAvailable());
+    const TEntLawAgency* agency = FindLawAgency(call.ReadParameter(0, "Region"));
+    return Test(agency && agency->CanSendSuperAgent());
 }
 
 // --- World regions ---

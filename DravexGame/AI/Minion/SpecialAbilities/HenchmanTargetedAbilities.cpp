@@ -13,7 +13,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
-#include "DravexGame/Entities/CommandServicesPending.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/GameTimer.h"
