@@ -63,7 +63,10 @@ function(dravex_test name dir)
   math(EXPR last "${DRAVEX_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+    # A shard may hold the runs that play the sample or a generated island
+    # for thousands of frames under the sanitizers: it gets longer than the
+    # command line's default.
+    set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
       "DRAVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${DRAVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
