@@ -153,6 +153,8 @@ void TFrontEndUIState::CloseBox() {
 }
 
 void TFrontEndUIState::ShowYesNoBox(const char* textID, TCommand* yesCommand) {
+    // The same question asked again while its box is open keeps that box.
+    if (mBox && mBoxTextID == (textID ? textID : "")) return;
     CloseBox();
     mBoxTextID = textID ? textID : "";
     mYesAnswer.mThen = yesCommand ? yesCommand : &g_PopCommand;

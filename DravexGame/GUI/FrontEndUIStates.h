@@ -28,7 +28,8 @@ public:
     virtual TControl* GetControl() { return nullptr; }
 
     // Asks the question of the text ID; yes runs the command, or pops the
-    // top state when none is given. An older box of the state closes first.
+    // top state when none is given. An older box of the state closes first,
+    // unless it asks the same question.
     void ShowYesNoBox(const char* textID, TCommand* yesCommand);
     // A box with the text and an OK button.
     void ShowMessageBox(const char* textID);

@@ -156,6 +156,7 @@ TEST(DialogUIState, PausesTheGameAndSetsTheViewModes) {
 // --- Transitions ---
 
 TEST(DialogTransitions, FadeRunsItsDurationAndFinishesOneFrameLater) {
+    SetDialogTransitionsShuttingDown(false); // a torn-down task framework of an earlier test
     TGuiClock clock;
     TControl control;
     TDynamicTaskManager manager;
@@ -185,6 +186,7 @@ TEST(DialogTransitions, FadeRunsItsDurationAndFinishesOneFrameLater) {
 }
 
 TEST(DialogTransitions, LongFramesAreCappedAndColoursBlendPerByte) {
+    SetDialogTransitionsShuttingDown(false); // a torn-down task framework of an earlier test
     TGuiClock clock;
     TControl control;
     TDynamicTaskManager manager;
@@ -205,6 +207,7 @@ TEST(DialogTransitions, LongFramesAreCappedAndColoursBlendPerByte) {
 }
 
 TEST(DialogTransitions, DroppedWipeEndsInPlaceAndZeroDurationEndsNextFrame) {
+    SetDialogTransitionsShuttingDown(false); // a torn-down task framework of an earlier test
     TGuiClock clock;
     TControl control;
     TDynamicTaskManager manager;
@@ -228,6 +231,7 @@ TEST(DialogTransitions, DroppedWipeEndsInPlaceAndZeroDurationEndsNextFrame) {
 }
 
 TEST(DialogTransitions, AreMadeByClassName) {
+    SetDialogTransitionsShuttingDown(false); // a torn-down task framework of an earlier test
     auto* fade =
         static_cast<TDialogTransition*>(TClassIDFactory::CreateClassAs("TFadeTransition", TDialogTransition::CLASS_ID));
     ASSERT_NE(fade, nullptr);

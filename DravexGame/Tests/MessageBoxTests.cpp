@@ -126,9 +126,10 @@ TEST_F(MessageBoxTest, EachButtonClosesTheBoxThenRunsItsCommand) {
     EXPECT_EQ(mLog, std::vector<std::string>{"no"});
     EXPECT_TRUE(box->IsMarkedForDeletion());
     EXPECT_EQ(mController.GetModalFocus(), nullptr) << "closing gives the modal focus back";
-    EXPECT_TRUE(GetTransientDialogs().empty());
+    EXPECT_EQ(GetTransientDialogs().size(), 1u) << "kept until deleted, so a torn-down GUI takes it along";
     Sweep();
     EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
+    EXPECT_TRUE(GetTransientDialogs().empty());
 
     // A button without a command only closes the box.
     box = CreateGenericYesNoBox("q", &mYes, &mNo, nullptr, false, 0, "");

@@ -72,9 +72,10 @@ bool TGenericYesNoBox::EventHandler(TGuiMessage* message) {
     return TDialog::EventHandler(message);
 }
 
+// The box stays registered as transient until its destructor: a controller
+// torn down before its next update deletes a closed box with the rest.
 void TGenericYesNoBox::Delete() {
     if (mParentGC && mParentGC->GetModalFocus() == this) mParentGC->ReleaseModalFocus(this);
-    UnregisterTransientDialog(this);
     TDialog::Delete();
 }
 

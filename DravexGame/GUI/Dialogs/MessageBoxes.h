@@ -27,8 +27,7 @@ public:
     // Binds the members by name; applies no layout.
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
-    // Gives up the modal focus and the transient registration, then flags
-    // the box for deletion.
+    // Gives up the modal focus, then flags the box for deletion.
     void Delete() override;
 
     void SetYesButtonEnabled(bool enabled) { mYes.SetEnabled(enabled); }
