@@ -7,7 +7,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
-#include "Platform/Win32/Win32Message.h"
+#include "Platform/Win32/windows.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "Middleware/TarnGraphics/Screen.h"

@@ -4,8 +4,7 @@
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/System/GameConfig.h"
 #include "Middleware/TarnGraphics/Screen.h"
-#include "Platform/Win32/Win32Message.h"
-#include "Platform/Win32/Win32System.h"
+#include "Platform/Win32/windows.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 
 #include <gtest/gtest.h>

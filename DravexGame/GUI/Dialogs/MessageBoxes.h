@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-
 // "GenericYesNoBox": which buttons exist and how it looks is the layout's
 // business; the code only enables them. Each button closes the box and then
 // runs its command (commands are not owned; any may be null).
