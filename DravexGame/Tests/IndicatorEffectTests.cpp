@@ -4,7 +4,9 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -62,6 +64,25 @@ TEST_F(IndicatorEffectTest, TheRetinueIndicatorIsScaledToItsRadiusAndScrollsTheO
         EXPECT_TRUE(WorldLayoutPending::IsInScene(gather->GetClump())) << "the model stands in the scene";
         EXPECT_FLOAT_EQ(gather->GetClump()->GetWorldTrans()[0][0], c.scale);
     }
+}
+
+// Each indicator draws with its own copy of "AnimatingLights", whose texture
+// follows that indicator's scrolling.
+TEST_F(IndicatorEffectTest, EachIndicatorDrawsAnAnimatingLightsCopyScrolledByItsOwnMatrix) {
+    CreateEffectMaterials();
+    TRenderState* lights = GetEffectMaterial("AnimatingLights");
+    ASSERT_NE(lights, nullptr);
+    auto* first = new TAlertBroadcastIndicator(mHenchman);
+    auto* second = new TAlertBroadcastIndicator(mHenchman, 8.0f, 10.0f);
+    for (TIndicatorEffect* indicator : {first, second}) {
+        TRenderState* state = indicator->GetRenderState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_NE(state, lights) << "a copy, not the shared material";
+        EXPECT_EQ(indicator->GetClump()->GetRenderState(), state);
+        EXPECT_EQ(state->GetStage(0).mTexture, lights->GetStage(0).mTexture);
+        EXPECT_EQ(state->GetStage(0).mTextureTransform, &indicator->GetTextureMatrix());
+    }
+    DestroyEffectMaterials();
 }
 
 TEST_F(IndicatorEffectTest, TheTrapIndicatorFloatsOverTheCharacterUntilItIsNoLongerActive) {

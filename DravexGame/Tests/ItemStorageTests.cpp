@@ -10,6 +10,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 
 namespace {
 
@@ -170,16 +171,20 @@ TEST_F(ItemStorageTest, AnItemsModelStandsAtItsDestinationTileWhileTheOrderHolds
                                   "05203_Bar.desc");
     TEntItem* bar = Item(5203, 5, 5);
     TGridTile* tile = Tile(7, 5);
+    CreateEffectResources(nullptr);
     {
         TMoveItemOrder order(bar, tile);
         TEntityElementClump* ghost = order.GetGhost();
         ASSERT_NE(ghost, nullptr);
         EXPECT_TRUE(WorldLayoutPending::IsInScene(ghost));
+        ASSERT_EQ(ghost->GetNumMeshHeaders(), 1);
+        EXPECT_EQ(ghost->GetMeshHeader(0)->GetRenderState(), GreenprintRenderState) << "shown in the greenprint look";
         EXPECT_FLOAT_EQ(ghost->GetWorldTrans().m[12], tile->mCentre.x);
         EXPECT_FLOAT_EQ(ghost->GetWorldTrans().m[13], tile->mCentre.y);
         EXPECT_NE(tile->mFlags & kTileFlagItemDestination, 0u);
     }
     EXPECT_EQ(tile->mFlags & kTileFlagItemDestination, 0u) << "the order let the tile go";
+    DestroyEffectResources();
     TElementClump::SetModelSource(nullptr);
 }
 

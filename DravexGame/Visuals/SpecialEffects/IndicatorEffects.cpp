@@ -3,7 +3,9 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/Resource.h"
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TIndicatorEffect)
@@ -16,6 +18,8 @@ IMPLEMENT_CLASS_DERIVATION_1(TDeactivateTrapIndicator, TIndicatorEffect, "Visual
 namespace {
 
 constexpr float kTrapIndicatorLift = 1.5f;
+// The texture transform takes two coordinates.
+constexpr uint32_t kTwoCoordinates = 2;
 
 } // namespace
 
@@ -27,6 +31,11 @@ TIndicatorEffect::TIndicatorEffect(TEntity* entity, const char* model, float lif
     if (TEntityElementClump* clump = mEntity ? mEntity->GetClump() : nullptr) mWorldTransform = clump->GetWorldTrans();
     mClump = new TElementClump;
     mClump->AddGeometry(model, 0);
+    // The self-lit animated look, scrolled by this indicator alone.
+    mRenderState = new TRenderState("IndicatorLights");
+    if (TRenderState* lights = GetEffectMaterial("AnimatingLights")) mRenderState->AssignFrom(*lights);
+    mRenderState->SetTextureTransform(0, &mTextureMatrix, kTwoCoordinates);
+    mClump->SetRenderState(mRenderState);
     Place();
     WorldLayoutPending::AddToScene(mClump);
 }
@@ -35,6 +44,7 @@ TIndicatorEffect::~TIndicatorEffect() {
     if (mEntity) mEntity->Release();
     if (WorldLayoutPending::IsInScene(mClump)) WorldLayoutPending::RemoveFromScene(mClump);
     delete mClump;
+    delete mRenderState;
 }
 
 void TIndicatorEffect::Place() { mClump->SetWorldTrans(mWorldTransform); }

@@ -12,6 +12,7 @@
 #include "TarnBase/Maths/Matrix4.h"
 
 class TElementClump;
+class TRenderState;
 class TEntity;
 
 class TIndicatorEffect : public TSpecialEffect {
@@ -28,6 +29,9 @@ public:
     const TMatrix4& GetTextureMatrix() const { return mTextureMatrix; }
     const TMatrix4& GetWorldTransform() const { return mWorldTransform; }
     TElementClump* GetClump() const { return mClump; }
+    // A copy of "AnimatingLights" whose texture scrolls by this indicator's
+    // own matrix.
+    TRenderState* GetRenderState() const { return mRenderState; }
 
 protected:
     // Holds a reference on the entity; placed at the entity's model.
@@ -46,7 +50,8 @@ protected:
     float mScrollRate = 1.0f;
     TMatrix4 mTextureMatrix;
     TMatrix4 mWorldTransform;
-    TElementClump* mClump = nullptr; // owned
+    TElementClump* mClump = nullptr;      // owned
+    TRenderState* mRenderState = nullptr; // owned
 };
 
 class TAlertBroadcastIndicator : public TIndicatorEffect {

@@ -19,6 +19,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cstdio>
@@ -99,6 +100,7 @@ void TMoveItemOrder::ShowGhost() {
     transform.m[13] = mDestTile->mCentre.y;
     transform.m[14] = mDestTile->mCentre.z;
     mGhost->SetWorldTrans(transform);
+    SetGreenprintLook(mGhost, true);
     WorldLayoutPending::AddToScene(mGhost);
 }
 
