@@ -5,6 +5,10 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/SuperAgent.h"
+#include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "TarnBase/Resources/Resource.h"
@@ -103,6 +107,38 @@ TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNot
         EXPECT_EQ(clicks, noticing ? 0u : 1u);
         for (TEntity* entity : std::initializer_list<TEntity*>{pad, near, far}) entity->Destroy();
     }
+}
+
+// While a super agent spreads mayhem, a walker that notices a pad ahead pays
+// it no heed about half the time and walks on into it.
+TEST_F(SensorTest, DuringASuperAgentsMayhemANoticedPadIsIgnoredAboutHalfTheTime) {
+    CreateGameTaskManager();
+    CreateSpecialEffectsGlobals(nullptr);
+    AddDescription(14517, "SuperAgent",
+                   "---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\nAbilityDuration=600\n");
+    auto* mayhem = dynamic_cast<TEntSuperAgent*>(Make(14517));
+    ASSERT_NE(mayhem, nullptr);
+    mayhem->AddToGame(Player(2));
+    mayhem->StartAbilityEffect(CreateSpecialAbilityEffect(43));
+    ASSERT_TRUE(IsSuperAgentAbilityActive(TSpecialAbilityEffect::KindBaseMayhem));
+    const std::string click = "PlaySound //" + std::to_string(TResource::StrToID("click"));
+    const int walkers = 16;
+    int tripped = 0;
+    for (int i = 0; i < walkers; ++i) {
+        TrapServiceLog().clear();
+        TEntSensor* pad = Pad("TriggeredSound=click\n");
+        TEntCharacter* walker = Walker(TVector3(6.0f, 8.0f, 0.0f));
+        walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
+        for (int frame = 0; frame < 25; ++frame) Frame({walker}, 0.1);
+        if (std::count(TrapServiceLog().begin(), TrapServiceLog().end(), click) > 0) ++tripped;
+        for (TEntity* entity : std::initializer_list<TEntity*>{pad, walker}) entity->Destroy();
+    }
+    EXPECT_GT(tripped, 0) << "some walk on into the pad";
+    EXPECT_LT(tripped, walkers) << "the rest still heed it";
+    mayhem->EndAbilityEffect();
+    DestroyAllEntities();
+    DestroySpecialEffectsGlobals();
+    GetGameTaskManager()->DestroyAll();
 }
 
 TEST_F(SensorTest, ASensorForEnemiesIgnoresItsOwnPlayersCharacters) {
