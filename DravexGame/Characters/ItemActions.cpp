@@ -3,7 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntityDescription.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

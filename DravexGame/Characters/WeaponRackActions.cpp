@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

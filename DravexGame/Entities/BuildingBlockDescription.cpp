@@ -1,7 +1,8 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 
 #include "DravexGame/AI/AreaEffect.h"
-#include "DravexGame/Entities/CharactersPending.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"

@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/RocketCave.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "TarnBase/Resources/Resource.h"
 

@@ -1,7 +1,8 @@
 #include "DravexGame/Entities/EntityDescription.h"
 
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Scripts/Objectives.h"

@@ -3,14 +3,16 @@
 // description's model loading.
 #include "DravexGame/Entities/Entity.h"
 
-#include "DravexGame/Entities/CharactersPending.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"

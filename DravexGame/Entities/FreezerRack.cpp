@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"

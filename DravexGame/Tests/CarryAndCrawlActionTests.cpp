@@ -6,7 +6,8 @@
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MovementActions.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 

@@ -6,7 +6,8 @@
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Entities/EntityClassesPending.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
 #include "TarnBase/Resources/Resource.h"
 

@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/InteractionSlot.h"
-#include "DravexGame/Entities/ScriptsPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"

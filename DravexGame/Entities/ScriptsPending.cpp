@@ -1,1 +1,0 @@
-#include "DravexGame/Entities/ScriptsPending.h"
