@@ -3,6 +3,12 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/AI/Agent/AgentEscapeActions.h"
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/AI/Agent/ArrivalTransportKinds.h"
+#include "DravexGame/Characters/EntityActionTypes.h"
+#include "DravexGame/Characters/EntityTargetActions.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/ShadowedModelClump.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Characters/SuperAgent.h"
@@ -19,6 +25,7 @@
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/ShadowObject.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/World/GridTile.h"
@@ -250,6 +257,31 @@ TEST_F(TransportTest, TheRecordRunsFromTheIDsToTheTimerAndReadsBack) {
     TTextSink again;
     other->GetTransport()->Save(again.Filter());
     EXPECT_EQ(again.Text().substr(again.Text().find("VehicleStatus=")), text.substr(text.find("VehicleStatus=")));
+}
+
+TEST_F(TransportTest, AVehicleDrawsThroughAShadowedClumpWhoseShadowStaysOnTheLandingGround) {
+    constexpr uint32_t kShadowBoat = 14544, kShadowSpawn = 14545;
+    AddDescription(kShadowBoat, "Vehicle",
+                   "---\nCanCastShadow=true\nIgnoreTextureForShadow=rotor\n---\nVehicleMovementSpeed=10\n"
+                   "StartDistance=20\n---\n");
+    AddDescription(kShadowSpawn, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14544\nDisembarkPositionOffset=0,0,2\nSpawnType=0\n");
+    TEntSpawn* spawn = MakeSpawn(kShadowSpawn);
+    Passenger(spawn);
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    TEntVehicle* vehicle = spawn->GetTransport()->GetVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    auto* clump = dynamic_cast<TShadowedModelClump*>(vehicle->GetClump());
+    ASSERT_NE(clump, nullptr);
+    EXPECT_TRUE(clump->IsMeshExcluded(TResource::StrToID("rotor")));
+    EXPECT_FALSE(clump->IsMeshExcluded(TResource::StrToID("hull")));
+    EXPECT_TRUE(clump->IsOverrideSet());
+    EXPECT_EQ(clump->GetOverrideValue(), -5000.0f);
+    ASSERT_NE(clump->GetShadowObject(), nullptr);
+    clump->ApplyShadowHeight(30.0f);
+    EXPECT_EQ(clump->GetShadowObject()->GetHeight(), 2.0f) << "held at the disembark height, not the flight's";
 }
 
 TEST(TransportNames, SeatDummiesTakeTheWholePassengerNumber) {
@@ -571,3 +603,123 @@ TEST(EscapeActionRecord, CalledChopperRestoresTheWaitAndTheStateSavesAgain) {
 }
 
 } // namespace
+
+// --- Agencies' own vehicles ---
+
+class AgencyVehicleTest : public TransportTest {
+protected:
+    static constexpr uint32_t kAgencyDescription = 14540, kMinionBoat = 14541, kAgencyBoat = 14542;
+    static constexpr uint32_t kJetpack = 14543;
+
+    void SetUp() override {
+        TransportTest::SetUp();
+        AddDescription(kAgencyDescription, "LawAgency", "ObjName=Agency\n");
+        // Fliers and their packs have models, so that their clumps show
+        // the flight.
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "flier.gr2") return false;
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+            return true;
+        });
+        AddDescription(agenttest::kAgent, "Agent",
+                       "ObjName=Agent\nFilename=flier.gr2\n---\nHealth=100\n---\n---\n---\n");
+        agenttest::AddGroupDescription(agenttest::kAgentGroup, "Agent");
+        // Only minions may take the listed boat.
+        AddDescription(kMinionBoat, "Vehicle", "---\nNumFilters=1\nEntityType=Minion\n---\n---\n");
+        AddDescription(kAgencyBoat, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+        AddDescription(kJetpack, "Item", "Filename=flier.gr2\n---\nHealth=10\n---\nItemType=Jetpack\n");
+    }
+    void TearDown() override {
+        agenttest::DestroyAllEntitiesAndEvents();
+        TElementClump::SetModelSource(nullptr);
+        TransportTest::TearDown();
+    }
+    // An agent of a group sent by the agency of the region (none for -1).
+    TEntAgent* AgentOf(int32_t region) {
+        TEntAgentGroup* group = agenttest::MakeGroup();
+        if (region >= 0) {
+            auto* agency = dynamic_cast<TEntLawAgency*>(Make(kAgencyDescription));
+            agency->SetRegion(region);
+            group->SetAgency(agency);
+        }
+        TEntAgent* agent = agenttest::MakeAgent(TVector3(10.0f, 10.0f, 0.0f));
+        group->AddMember(agent);
+        return agent;
+    }
+};
+
+TEST_F(AgencyVehicleTest, AnAgentMayComeAndGoByTheVehicleKeptForItsAgencysRegion) {
+    AddDescription(kSpawn + 100, "Spawn", "---\n---\nVehicleDescriptionID=14541\nVehicleDescriptionID=14542 2\n");
+    TArrivalTransport* transport = MakeSpawn(kSpawn + 100)->GetTransport();
+    struct TCase {
+        int32_t region;
+        bool accepted;
+    };
+    for (TCase row : {TCase{2, true}, TCase{3, false}, TCase{-1, false}}) {
+        TEntAgent* agent = AgentOf(row.region);
+        EXPECT_EQ(GetAgencyVehicleKey(agent), row.region);
+        EXPECT_EQ(transport->CanAcceptArrival(agent, 1), row.accepted) << "region " << row.region;
+        EXPECT_EQ(transport->HasRoomFor(agent, 1), row.accepted) << "region " << row.region;
+    }
+}
+
+TEST_F(AgencyVehicleTest, AFlierCarriesItsAgencysVehicleItemInAndDropsItOnLanding) {
+    AddDescription(kSpawn + 101, "Spawn",
+                   "---\n---\nVehicleDescriptionID=14512\nVehicleDescriptionID=14543 2\nSpawnType=2\n"
+                   "PEVVelocity=0,0,-5\nPEVStartOffset=0,0,10\n");
+    TEntSpawn* spawn = MakeSpawn(kSpawn + 101);
+    auto* transport = dynamic_cast<TPersonalVehicleArrival*>(spawn->GetTransport());
+    ASSERT_NE(transport, nullptr);
+    TEntAgent* agent = AgentOf(2);
+    spawn->AddPassenger(agent);
+    TGameTimeStepper steps;
+    steps.Step(0.1);
+    spawn->Process();
+    TEntItem* jetpack = agent->FindInventoryItem(ItemJetpack);
+    ASSERT_NE(jetpack, nullptr) << "made in the agent's hand at the start of the flight";
+    EXPECT_EQ(jetpack->GetCarryState(), kCarriedHand);
+    EXPECT_GT(agent->GetPosition().z, 0.0f);
+    for (TEntity* flying : {static_cast<TEntity*>(agent), static_cast<TEntity*>(jetpack)}) {
+        ASSERT_NE(flying->GetClump(), nullptr);
+        EXPECT_TRUE(flying->GetClump()->GetClumpFlags() & TArrivalTransport::kClumpFlagAtSpawn);
+    }
+    for (int frame = 0; frame < 40 && !transport->GetPassengers().empty(); ++frame) {
+        steps.Step(0.1);
+        spawn->Process();
+        EXPECT_EQ(agent->FindInventoryItem(ItemJetpack), jetpack) << "one item for the whole flight";
+    }
+    ASSERT_TRUE(transport->GetPassengers().empty()) << "landed";
+    EXPECT_EQ(agent->GetPosition().z, 0.0f);
+    std::vector<int32_t> queued;
+    for (TCEntityAction* action : agent->GetActionQueue().GetActions()) queued.push_back(action->GetType());
+    auto drop = std::find(queued.begin(), queued.end(), kActionDropItem);
+    ASSERT_NE(drop, queued.end()) << "the vehicle item is dropped";
+    EXPECT_NE(std::find(drop, queued.end(), kActionChangeMetaStatus), queued.end()) << "then back in the game";
+    EXPECT_FALSE(jetpack->GetClump()->GetClumpFlags() & TArrivalTransport::kClumpFlagAtSpawn);
+}
+
+TEST_F(AgencyVehicleTest, OnlySpawnTypeSevenFliesItsLeaversAwayUpward) {
+    for (int32_t type : {2, 7}) {
+        uint32_t id = kSpawn + 110 + uint32_t(type);
+        AddDescription(id, "Spawn",
+                       "---\n---\nVehicleDescriptionID=14512\nSpawnType=" + std::to_string(type) +
+                           "\nPEVVelocity=0,0,-5\nPEVStartOffset=0,0,10\nPEVTakeoffAni=takeoff\nPEVIdleAni=hover\n");
+        TEntSpawn* spawn = MakeSpawn(id);
+        TEntAgent* agent = AgentOf(-1);
+        agent->ClearActions(0);
+        spawn->GetTransport()->StartBoarding(agent);
+        std::vector<int32_t> queued;
+        for (TCEntityAction* action : agent->GetActionQueue().GetActions()) queued.push_back(action->GetType());
+        std::vector<int32_t> flight{kActionStartAnimLooping, kActionMoveEntity};
+        bool fliesAway = std::search(queued.begin(), queued.end(), flight.begin(), flight.end()) != queued.end();
+        EXPECT_EQ(fliesAway, type == 7) << "type " << type;
+        if (!fliesAway) continue;
+        // A descending PEVVelocity still lifts the leaver.
+        auto* climb = dynamic_cast<TCEntityActionMoveEntity*>(agent->GetActionQueue().GetActions().back());
+        ASSERT_NE(climb, nullptr);
+        TGameTimeStepper steps;
+        steps.Step(0.1);
+        climb->Update();
+        EXPECT_NEAR(agent->GetPosition().z, 0.5f, 1e-3f);
+    }
+}

@@ -19,6 +19,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/ShadowedModelClump.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
@@ -28,6 +29,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
@@ -57,14 +59,6 @@ bool Contains(const std::vector<TEntCharacter*>& list, TEntCharacter* character)
     return std::find(list.begin(), list.end(), character) != list.end();
 }
 
-void SetClumpFlag(TEntity* entity, bool on) {
-    if (!entity || !entity->GetClump()) return;
-    if (on)
-        entity->GetClump()->SetClumpFlags(TArrivalTransport::kClumpFlagAtSpawn);
-    else
-        entity->GetClump()->ClearClumpFlags(TArrivalTransport::kClumpFlagAtSpawn);
-}
-
 // The entity of a saved ID when it is of the type; anything else is
 // dropped rather than trusted.
 template <class T>
@@ -87,6 +81,20 @@ bool IsLocalPlayer(TEntity* entity) {
 }
 
 } // namespace
+
+int32_t GetAgencyVehicleKey(const TEntCharacter* character) {
+    auto* agent = dynamic_cast<const TEntAgent*>(character);
+    auto* agency = agent && agent->GetGroup() ? dynamic_cast<TEntLawAgency*>(agent->GetGroup()->GetAgency()) : nullptr;
+    return agency ? agency->GetRegion() : -1;
+}
+
+void TArrivalTransport::SetClumpFlag(TEntity* entity, bool on) {
+    if (!entity || !entity->GetClump()) return;
+    if (on)
+        entity->GetClump()->SetClumpFlags(TArrivalTransport::kClumpFlagAtSpawn);
+    else
+        entity->GetClump()->ClearClumpFlags(TArrivalTransport::kClumpFlagAtSpawn);
+}
 
 TArrivalTransport::TArrivalTransport(TEntSpawn* spawn) : mSpawn(spawn) {}
 
@@ -159,8 +167,10 @@ bool TArrivalTransport::IsBusy() const { return !mPassengers.empty() || !mWaitin
 
 namespace {
 
+// Vehicles and the items of personal vehicles are building blocks, whose
+// filters say who may travel by them.
 bool VehicleMatches(uint32_t descriptionID, TEntCharacter* character) {
-    auto* description = dynamic_cast<TEntVehicleDescription*>(GetEntityDescriptions()->Find(descriptionID));
+    auto* description = dynamic_cast<TEntBuildingBlockDescription*>(GetEntityDescriptions()->Find(descriptionID));
     return description && description->MatchesFilters(character);
 }
 
@@ -169,12 +179,9 @@ bool AcceptsOnList(const TEntSpawnDescription* spawn, TEntCharacter* character, 
         if (VehicleMatches(id, character) &&
             (spawn->mVehicleCapacity == -1 || spawn->mVehicleCapacity >= count + int32_t(listed)))
             return true;
-    // An agent of a law agency may come by the agency's own vehicle; the
-    // agencies' keys come with the world map, so the agency's vehicle is the
-    // spawn point's default one (key -1) for now.
-    auto* agent = dynamic_cast<TEntAgent*>(character);
-    return agent && agent->GetGroup() && agent->GetGroup()->GetAgency() &&
-           VehicleMatches(spawn->GetVehicleDescriptionID(-1), character);
+    // An agent of a law agency may come by the agency's own vehicle.
+    int32_t key = GetAgencyVehicleKey(character);
+    return key != -1 && VehicleMatches(spawn->GetVehicleDescriptionID(key), character);
 }
 
 } // namespace
@@ -339,10 +346,17 @@ void TArrivalTransport::StartVehicle() {
         dynamic_cast<TEntVehicle*>(CreateEntity(chosen, mSpawn->GetPosition(), kIdentityOrientation, NewEntityID()));
     if (!mVehicle) return;
     mVehicle->AddRef();
+    // The vehicle draws through a shadowed clump, which the model then fills.
+    auto* clump = new TShadowedModelClump(mVehicle);
+    mVehicle->SetClump(clump);
     mVehicle->AddToGame(mSpawn->GetPlayer());
     float fraction = float(double(GetGameRandom().iRand32()) * (1.0 / 4294967296.0));
     ComputePositions(spawn->mMinApproachVectorAngle +
                      fraction * (spawn->mMaxApproachVectorAngle - spawn->mMinApproachVectorAngle));
+    // Its shadow stays on the ground it lands on, wherever it flies.
+    clump->SetFixedShadowHeight(mDisembarkPosition.z);
+    clump->SetOverrideValue(-5000.0f);
+    for (uint32_t mesh : GetVehicleDescription()->mShadowIgnoreTextures) clump->AddExcludedMesh(mesh);
     mOffMapPosition = Plus(mApproachPosition, GetForward(), -GetVehicleDescription()->mStartDistance);
     mLineLength = TVector3::GetDist(mApproachPosition, mOffMapPosition);
     mVehicle->SetPosOrient(mOffMapPosition, mVehicleOrientation);

@@ -125,6 +125,8 @@ protected:
     bool IsVehicleVisible() const;
     void CancelFade();
     void SetVehicleClumpFlag(bool on);
+    // Sets or clears kClumpFlagAtSpawn on an entity's clump; null is left.
+    static void SetClumpFlag(TEntity* entity, bool on);
 
     const TEntSpawnDescription* GetSpawnDescription() const;
     const TEntVehicleDescription* GetVehicleDescription() const;
@@ -156,6 +158,10 @@ protected:
     uint32_t mVehicleID = 0;
     uint32_t mGrapplingHookID = 0;
 };
+
+// The key of the character's own vehicle in a spawn description's vehicle
+// map: the region of its group's law agency; -1 for anyone else.
+int32_t GetAgencyVehicleKey(const TEntCharacter* character);
 
 // The transport kind of a spawn type: 0 vehicle, 1 grappling hook, 3
 // landing pad, 4 stairs, 2 and 5 to 8 personal vehicle; null above 8.

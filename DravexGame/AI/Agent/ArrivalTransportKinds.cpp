@@ -4,12 +4,16 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/CharacterStateActions.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/EntityTargetActions.h"
+#include "DravexGame/Characters/ItemActions.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -305,26 +309,53 @@ void TPersonalVehicleArrival::Update(float dt) {
         TakeAwayFirstWaiting();
 }
 
-// The passenger starts back along the spawn point's facing and above it, so
-// that flying along PEVVelocity brings it down on the spawn point.
+// The item a passenger flies on: the description the spawn keeps for the
+// key of its agency, when that is an item.
+const TEntItemDescription* TPersonalVehicleArrival::GetVehicleItemDescription(TEntCharacter* passenger) const {
+    uint32_t id = GetSpawnDescription()->GetVehicleDescriptionID(GetAgencyVehicleKey(passenger));
+    return dynamic_cast<const TEntItemDescription*>(GetEntityDescriptions()->Find(id));
+}
+
+// The flight's height and how far along PEVVelocity it takes to come down
+// from it: the start lies back along the flight and above the spawn point.
+float TPersonalVehicleArrival::GetFlightTime() const {
+    const TEntSpawnDescription* spawn = GetSpawnDescription();
+    float fall = spawn->mPEVVelocity.z < 0.0f ? -spawn->mPEVVelocity.z : 1.0f;
+    return GetFlightHeight() / fall;
+}
+
+float TPersonalVehicleArrival::GetFlightHeight() const {
+    const TEntSpawnDescription* spawn = GetSpawnDescription();
+    return spawn->mPEVStartOffset.z > 0.0f ? spawn->mPEVStartOffset.z : 10.0f;
+}
+
+void TPersonalVehicleArrival::StartFlight(TEntCharacter* passenger) {
+    const TEntSpawnDescription* spawn = GetSpawnDescription();
+    TVector3 start = Plus(mSpawn->GetPosition(), spawn->mPEVVelocity, -GetFlightTime());
+    start.z = GetFlightHeight();
+    passenger->SetPosOrient(start, mSpawn->GetOrientation());
+    passenger->AddToWorld();
+    SetClumpFlag(passenger, true);
+    if (const TEntItemDescription* description = GetVehicleItemDescription(passenger))
+        SetClumpFlag(passenger->CreateItemInHand(description->GetDescriptionID()), true);
+    passenger->SetReflectionEnabled(false);
+    if (spawn->mPEVIdleAni) passenger->QueueAction(new TCEntityActionAnim(spawn->mPEVIdleAni, 4), 0);
+    if (spawn->mPEVLandingSound) mLandingSound = GetGameAudioSound().Play(spawn->mPEVLandingSound, start, 1.0f, 0.0f);
+}
+
 void TPersonalVehicleArrival::FlyInLastPassenger(float dt) {
     const TEntSpawnDescription* spawn = GetSpawnDescription();
     TEntCharacter* passenger = mPassengers.back();
-    TVector3 velocity = spawn->mPEVVelocity;
-    if (!passenger->IsInGame() &&
-        !(passenger->GetClump() && passenger->GetClump()->GetClumpFlags() & kClumpFlagAtSpawn)) {
-        float fall = velocity.z < 0.0f ? -velocity.z : 1.0f;
-        float height = spawn->mPEVStartOffset.z > 0.0f ? spawn->mPEVStartOffset.z : 10.0f;
-        TVector3 start = Plus(mSpawn->GetPosition(), velocity, -height / fall);
-        start.z = height;
-        passenger->SetPosOrient(start, mSpawn->GetOrientation());
-        passenger->AddToWorld();
-        if (passenger->GetClump()) passenger->GetClump()->SetClumpFlags(kClumpFlagAtSpawn);
-        if (spawn->mPEVIdleAni) passenger->QueueAction(new TCEntityActionAnim(spawn->mPEVIdleAni, 4), 0);
-        if (spawn->mPEVLandingSound)
-            mLandingSound = GetGameAudioSound().Play(spawn->mPEVLandingSound, start, 1.0f, 0.0f);
+    const TEntItemDescription* description = GetVehicleItemDescription(passenger);
+    TEntItem* vehicle = description ? passenger->FindInventoryItem(description->mItemType) : nullptr;
+    // A passenger without a vehicle item flies all the same, marked by the
+    // clump flag the start gave it.
+    bool flying = vehicle || (passenger->GetClump() && passenger->GetClump()->GetClumpFlags() & kClumpFlagAtSpawn);
+    if (!passenger->IsInGame() && !flying) {
+        StartFlight(passenger);
         return;
     }
+    TVector3 velocity = spawn->mPEVVelocity;
     TVector3 position = Plus(passenger->GetPosition(), velocity, std::min(dt, 0.1f));
     if (position.z > 0.0f && velocity.z < 0.0f) {
         passenger->SetPosition(position);
@@ -336,8 +367,11 @@ void TPersonalVehicleArrival::FlyInLastPassenger(float dt) {
     // The flight's sound dies away over the landing.
     if (mLandingSound) GetGameAudioSound().StartFadeOut(mLandingSound, kLandingSoundFadeSeconds, 0.0f, true);
     mLandingSound = 0;
-    if (passenger->GetClump()) passenger->GetClump()->ClearClumpFlags(kClumpFlagAtSpawn);
+    passenger->SetReflectionEnabled(true);
+    SetClumpFlag(passenger, false);
+    SetClumpFlag(vehicle, false);
     if (spawn->mPEVLandingAni) passenger->QueueAction(new TCEntityActionAnim(spawn->mPEVLandingAni, 96), 0);
+    if (vehicle) passenger->QueueAction(new TCEntityActionDropItem(vehicle), 0);
     passenger->QueueAction(new TCEntityActionChangeMetaStatus(true, true), 0);
     mMoveAfterDisembarkPosition = Plus(mSpawn->GetPosition(), spawn->mMoveAfterDisembarkPositionOffset);
     ReleaseArrival(passenger);
@@ -363,4 +397,12 @@ void TPersonalVehicleArrival::StartBoarding(TEntCharacter* character) {
     character->PutAwayHeldItems(true, false, -1);
     character->QueueAction(new TCEntityActionTurnToFace(Plus(character->GetPosition(), spawn->mPEVVelocity)), 0);
     if (spawn->mPEVTakeoffAni) character->QueueAction(new TCEntityActionAnim(spawn->mPEVTakeoffAni, 96), 0);
+    if (spawn->mSpawnType != kSpawnTypeFlyAway) return;
+    // Flies off the way arrivals come in, up and back along PEVVelocity. The
+    // speed is the vertical one, taken as a size: a descending velocity's
+    // negative one would carry it away from where it is going.
+    TVector3 away = Plus(character->GetPosition(), spawn->mPEVVelocity, -GetFlightTime());
+    away.z = GetFlightHeight();
+    character->QueueAction(new TCEntityActionStartAnimLooping(spawn->mPEVIdleAni), 0);
+    character->QueueAction(new TCEntityActionMoveEntity(character, away, std::fabs(spawn->mPEVVelocity.z)), 0);
 }

@@ -7,6 +7,7 @@
 #include "DravexGame/AI/Agent/ArrivalTransport.h"
 
 class TEntDepot;
+class TEntItemDescription;
 
 class TVehicleArrival : public TArrivalTransport {
 public:
@@ -72,14 +73,24 @@ private:
     std::vector<TString> DummyChain() const;
 };
 
+// A passenger flies in carrying its vehicle, an item of the description the
+// spawn keeps for its agency, and drops it on landing.
 class TPersonalVehicleArrival : public TArrivalTransport {
 public:
+    // The one personal-vehicle spawn type whose leavers fly away.
+    static constexpr int32_t kSpawnTypeFlyAway = 7;
+
     using TArrivalTransport::TArrivalTransport;
     ~TPersonalVehicleArrival() override;
     void Update(float dt) override;
     void StartBoarding(TEntCharacter* character) override;
+    // Null when the description kept for the passenger is not an item.
+    const TEntItemDescription* GetVehicleItemDescription(TEntCharacter* passenger) const;
 
 private:
+    float GetFlightHeight() const;
+    float GetFlightTime() const;
+    void StartFlight(TEntCharacter* passenger);
     void FlyInLastPassenger(float dt);
     void TakeAwayFirstWaiting();
 
