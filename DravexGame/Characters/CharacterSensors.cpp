@@ -14,6 +14,7 @@
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -47,11 +48,25 @@ bool IsImmuneToSensors(const TEntCharacter* character) {
     return description && description->mImmuneToSensors;
 }
 
+// The marker over a character that saw a sensor coming: a state effect at
+// the model's first dummy, shown until the character forgets the sensor.
+void ShowNoticedSensorMarker(const TEntCharacter* character, bool on) {
+    static const uint32_t kMarker = TResource::StrToID("StateSensorNoticed");
+    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
+    if (!indicator) return;
+    if (!on)
+        indicator->RemoveStateEffect(kMarker);
+    else if (!indicator->HasStateEffect(kMarker))
+        indicator->AddStateEffect(kMarker, 1);
+}
+
 } // namespace
 
 void TEntCharacter::CheckSensors() {
     if (mIsCaptured || !IsActive() || !IsInGame()) return;
+    bool knewSensor = mLastSensor != nullptr;
     ForgetSensorWhenDue();
+    if (knewSensor && !mLastSensor) ShowNoticedSensorMarker(this, false);
     if (mMovingDirectly && !mIsIncapacitated) LookAheadForSensor();
     CheckSensorUnderFoot(mLastPosition, mPosition);
 }
@@ -85,6 +100,7 @@ void TEntCharacter::LookAheadForSensor() {
     }
     if (!IsKindOf(ET_Agent) || IsImmuneToSensors(this)) {
         sensor->Suppress();
+        ShowNoticedSensorMarker(this, true);
         return;
     }
     StopMoving();

@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
@@ -107,6 +108,23 @@ TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNot
         EXPECT_EQ(clicks, noticing ? 0u : 1u);
         for (TEntity* entity : std::initializer_list<TEntity*>{pad, near, far}) entity->Destroy();
     }
+}
+
+TEST_F(SensorTest, AWalkerThatSeesAPadComingShowsTheMarkerUntilItForgetsThePad) {
+    TEntSensor* pad = Pad();
+    TEntCharacter* walker = Walker(TVector3(6.0f, 8.0f, 0.0f));
+    TCharacterStateIndicator indicator;
+    SetCharacterStateIndicator(walker, &indicator);
+    const uint32_t marker = TResource::StrToID("StateSensorNoticed");
+    walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
+    for (int frame = 0; frame < 15 && walker->GetLastSensor() != pad; ++frame) Frame({walker}, 0.1);
+    ASSERT_EQ(walker->GetLastSensor(), pad);
+    EXPECT_TRUE(indicator.HasStateEffect(marker));
+    EXPECT_EQ(indicator.GetStateEffects().size(), 1u) << "once, though the pad stays in view";
+    for (int frame = 0; frame < 60 && walker->GetLastSensor(); ++frame) Frame({walker}, 0.1);
+    EXPECT_EQ(walker->GetLastSensor(), nullptr);
+    EXPECT_FALSE(indicator.HasStateEffect(marker));
+    SetCharacterStateIndicator(walker, nullptr);
 }
 
 // While a super agent spreads mayhem, a walker that notices a pad ahead pays
