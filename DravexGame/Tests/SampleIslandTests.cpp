@@ -56,6 +56,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -372,8 +373,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // research console, a freezer rack, the boat landing with the two agents
     // of its group on board, a forest, and the room site with the lathe
     // waiting to be bought, a holding cell, a torture rack and an agent lying
-    // knocked out, marked for the rack, a spare crate no order needs; default
-    // rooms are made again.
+    // knocked out, marked for the rack, a spare crate no order needs, a walker
+    // with no Health left; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -381,7 +382,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 59u) << entities;
+    EXPECT_EQ(count, 60u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -1376,6 +1377,44 @@ TEST_F(SampleIslandTest, TheGuardsKnifeEndsTheFightWithTheAgentTaggedForKilling)
     GetATNManager()->ClearEvents();
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+// Old Sam, on the east shore behind the rock, has no Health left: at his
+// first frame he falls, lies still, fades over three seconds and is gone,
+// rather than vanishing at once; the level saved afterwards saves again
+// the same.
+TEST_F(SampleIslandTest, OldSamFallsAndFadesAwayAndTheSaveSavesAgain) {
+    UseBankFilesForModels(); // the fall is an animation of the model
+    CreateSpecialEffectsGlobals(nullptr); // the body's fade
+    ASSERT_EQ(Load("Island"), 0);
+    auto* sam = dynamic_cast<TEntCharacter*>(FindEntity(66100));
+    ASSERT_NE(sam, nullptr);
+    ASSERT_TRUE(sam->IsActive());
+    sam->AddRef();
+    const uint32_t die = TResource::StrToID("die");
+    int frame = 0, diedAt = -1, fellFrames = 0;
+    PlayFramesWithOrders(
+        600, [&] { return sam->IsDestroyed(); }, 30.0f,
+        [&] {
+            ++frame;
+            GetSpecialEffectsGlobals()->Process();
+            if (sam->IsActive()) return;
+            if (diedAt < 0) diedAt = frame;
+            if (sam->IsAnimationPlaying(die)) ++fellFrames;
+        });
+    EXPECT_EQ(diedAt, 1);
+    EXPECT_TRUE(sam->IsDestroyed());
+    EXPECT_GE(fellFrames, 40) << "the fall runs its 1.5 s";
+    EXPECT_NEAR(frame - diedAt, 4.5 * 30, 3) << "gone after the fall and a 3 s fade";
+    sam->Release();
+    GetSpecialEffectsGlobals()->Process(); // the finished fade lets go of the body
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/SamGone"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "SamGone.lay");
+    EXPECT_EQ(first.find("EntityID=66100\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/SamGone", first);
+    DestroyAllEntities();
+    DestroySpecialEffectsGlobals();
 }
 
 namespace {
