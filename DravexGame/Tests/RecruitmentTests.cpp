@@ -191,4 +191,18 @@ TEST_F(RecruitmentTest, TrainingGoesToTheTypeWithFewestAdvancingAndSkipsUntraina
     EXPECT_EQ(Target(minions[0]), 1);
 }
 
+// Only a minion in a training slot that gives its pair advances, and only
+// on the scheme balancing gave it.
+TEST_F(RecruitmentTest, TrainingInTheDojosSlotRaisesTheProgressOfTheBalancedSchemeOnly) {
+    TEntMinion* minion = Trainee(0.0f);
+    Want(101, 1);
+    ASSERT_EQ(Target(minion), 1);
+    minion->IncreaseTraining(5.0f);
+    EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 0.0f) << "not in a slot";
+    ASSERT_TRUE(minion->BeginInteraction(dynamic_cast<TEntObject*>(mDojo), 0));
+    minion->IncreaseTraining(5.0f);
+    EXPECT_EQ(minion->GetAdvancementProgress()[0].mProgress, 5.0f);
+    EXPECT_EQ(minion->GetAdvancementProgress()[1].mProgress, 0.0f);
+}
+
 } // namespace
