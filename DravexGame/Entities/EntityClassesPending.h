@@ -68,11 +68,8 @@ public:
 #include "DravexGame/WorldMap/WorldHelicopter.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
 
-class TEntActOfInfamy : public TEntity {
-public:
-    using TEntity::TEntity;
-};
 class TEntRollingFigure : public TEntity {
 public:
     using TEntity::TEntity;
@@ -80,5 +77,4 @@ public:
 
 #include "DravexGame/World/RoomDescription.h"
 
-class TEntActOfInfamyDescription : public TEntDescriptionOfType<ET_ActOfInfamy, TEntityDescription> {};
 class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};

@@ -148,6 +148,10 @@ void TGameGuiController::Close() {
 // view mode is kept for them and for the dialogs that read it.
 void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
 
+void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool success) {
+    mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});
+}
+
 void TGameGuiController::CloseInterface(bool endOfGame) {
     ResetInGameInterface();
     if (endOfGame) {

@@ -6,6 +6,9 @@
 // minion-management panel and the world map.
 #include "DravexGame/GUI/WorldGuiController.h"
 
+#include <cstdint>
+#include <vector>
+
 class CountdownDialog;
 class LaunchDialog;
 class MainInterfaceBarDialog;
@@ -41,6 +44,17 @@ public:
     LaunchDialog* GetLaunchDialog() const { return mLaunchDialog; }
     CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
 
+    // The radio's voice queue, played in order by the radio broadcast. An
+    // entry keeps the entity's ID, so an entity gone before its turn is
+    // simply not named.
+    struct TVoiceEntry {
+        uint32_t mSoundID = 0;
+        uint32_t mEntityID = 0;
+        bool mSuccess = false;
+    };
+    void QueueVoice(uint32_t soundID, TEntity* entity, bool success);
+    const std::vector<TVoiceEntry>& GetVoiceQueue() const { return mVoiceQueue; }
+
 private:
     void CreateInGameParts();
     void DestroyInGameParts();
@@ -54,6 +68,7 @@ private:
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
     LaunchDialog* mLaunchDialog = nullptr;
     CountdownDialog* mCountdownDialog = nullptr;
+    std::vector<TVoiceEntry> mVoiceQueue;
 };
 
 // The program's GUI controller array with the game's controller as its

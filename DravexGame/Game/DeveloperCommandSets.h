@@ -9,6 +9,7 @@ void UsePlayerCommands();          // Entities/PlayerCommands.cpp
 void UseLayoutCommands();          // World/LayoutCommands.cpp
 void UseWorldDominationCommands(); // WorldMap/WorldDominationCommands.cpp
 void UseLawAgencyCommands();       // WorldMap/LawAgencyCommands.cpp
+void UseActOfInfamyCommands();     // WorldMap/ActOfInfamyRecord.cpp
 
 inline void UseAllDeveloperCommandSets() {
     UseDeveloperCommands();
@@ -17,4 +18,5 @@ inline void UseAllDeveloperCommandSets() {
     UseLayoutCommands();
     UseWorldDominationCommands();
     UseLawAgencyCommands();
+    UseActOfInfamyCommands();
 }

@@ -4,6 +4,7 @@
 // region's level record.
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "TarnBase/General/Console.h"
 #include "TestSupport/DebugCapture.h"
 
@@ -178,11 +179,17 @@ TEST_F(WorldRegionTest, HidingAbortsTheActAndReturnsToTheOldActivity) {
     AddMinion(60450, "");
     TEntWorldRegion* region = Region(0);
     Arrive(region, 60450);
-    TEntity* act = Make(kAttritionPiece); // any entity stands for the act
+    AddDescription(60451, "ActOfInfamy", "RegionID=50000\nDuration=10\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(60451));
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
     region->SetActivity(TEntWorldRegion::Plotting);
-    region->SetCurrentAct(act);
+    DF_WorldDomShowAllActs = true;
+    act->BeginAct();
+    DF_WorldDomShowAllActs = false;
+    EXPECT_EQ(region->GetCurrentAct(), act);
     region->SetActivity(TEntWorldRegion::Hiding);
-    EXPECT_EQ(GetWorldMapServicesCalls().mAbortedActs, std::vector<TEntity*>{act});
+    EXPECT_EQ(act->GetState(), TEntActOfInfamy::WaitingAfterFailure) << "aborted";
+    EXPECT_EQ(region->GetCurrentAct(), nullptr);
     EXPECT_EQ(region->GetHidingTimeout(), 30.0f);
     Frame(region, 29.0);
     EXPECT_EQ(region->GetActivity(), TEntWorldRegion::Hiding);

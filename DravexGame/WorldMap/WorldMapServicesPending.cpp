@@ -25,8 +25,6 @@ TTableState& Table() {
 
 } // namespace
 
-void AbortActOfInfamy(TEntity* act) { Calls().mAbortedActs.push_back(act); }
-
 void ShowRegionActivityIndicator(TEntWorldRegion* region) { Calls().mIndicatorRegions.push_back(region); }
 
 TEntWorldRegion* GetRegionViewRegion() { return Table().mRegionView; }

@@ -1,8 +1,8 @@
 #pragma once
 // The least of the world map's later parts that regions, helicopters and
-// attrition call until those parts are built: aborting an act of infamy, the
-// region activity indicator, and the table scene's plane positions, display
-// flags, figures and lights. The table stands in as a plane on which a
+// attrition call until those parts are built: the region activity indicator,
+// and the table scene's plane positions, display flags, figures and lights.
+// The table stands in as a plane on which a
 // region's plane position is the region's own position and the two plane
 // spawns lie far out west and east. Each call is counted so tests can see it.
 #include "TarnBase/Maths/Vector.h"
@@ -14,7 +14,6 @@ class TEntity;
 class TEntWorldRegion;
 
 struct TWorldMapServicesCalls {
-    std::vector<TEntity*> mAbortedActs;
     std::vector<TEntWorldRegion*> mIndicatorRegions;
     std::vector<TEntWorldRegion*> mRefreshedRegions;
     std::vector<TEntWorldRegion*> mLightResetRegions;
@@ -22,8 +21,6 @@ struct TWorldMapServicesCalls {
     int32_t mAttritionLosses = 0;
 };
 
-// Aborts the act (the act posts its own "mission aborted" event).
-void AbortActOfInfamy(TEntity* act);
 // Shows the region's plotting or stealing indicator.
 void ShowRegionActivityIndicator(TEntWorldRegion* region);
 

@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -295,6 +296,7 @@ void TEntWorldRegion::RemoveLostMinions() {
         minion->Release();
         mCashCache = -1;
     }
+    if (auto* act = dynamic_cast<TEntActOfInfamy*>(mCurrentAct)) act->PruneMinions();
     RefreshRegion(this);
 }
 
@@ -315,7 +317,7 @@ static float HidingDurationOf(const TEntWorldDominationManagerDescription* descr
 }
 
 void TEntWorldRegion::AbortCurrentAct() {
-    if (mCurrentAct) AbortActOfInfamy(mCurrentAct);
+    if (auto* act = dynamic_cast<TEntActOfInfamy*>(mCurrentAct)) act->AbortAct();
 }
 
 void TEntWorldRegion::SetActivity(int32_t activity) {
