@@ -232,6 +232,10 @@ TEST_F(ActOfInfamyTest, TheRecordRoundTripsWithoutAClosingLine) {
     EXPECT_FLOAT_EQ(copy->AttritionTicker().GetInterval(), 25.0f / 3.0f);
     EXPECT_EQ(copy->GetMinions(), std::vector<TEntCharacter*>{minion});
     EXPECT_EQ(copy->GetDeathList(), (std::map<uint32_t, int32_t>{{kMinion, 2}}));
+    enttest::TTextSink again;
+    copy->Save(again.Filter());
+    std::string resaved = again.Text();
+    EXPECT_EQ(resaved.substr(resaved.find("State=")), "State=1\nCompleted=0\nDeathList\nDeaths=60700,2\n");
     EXPECT_EQ(GetRunningActCount(), 2) << "the loaded running act counts";
     EXPECT_EQ(
         std::count(TEntActOfInfamy::GetRunningExclusions().begin(), TEntActOfInfamy::GetRunningExclusions().end(), 3),
