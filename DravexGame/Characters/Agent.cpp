@@ -8,6 +8,13 @@
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/AgentDescription.h"
+#include "DravexGame/Characters/CharacterAnimLayers.h"
+#include "DravexGame/Characters/CharacterAnimation.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityModelFile.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/ModelSource.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -63,6 +70,36 @@ int32_t TEntAgent::GetInteractionReason() const {
 }
 
 int32_t TEntAgent::RollPercent() { return int32_t(((GetGameRandom().iRand32() & 0xFFFF) * 100) >> 16); }
+
+void TEntAgent::CreateModel(bool eveningWear) {
+    const TEntAgentDescription* description = GetAgentDescription();
+    if (!description || description->mEveningWear.IsEmpty()) return;
+    TString name = eveningWear ? description->mEveningWear : TString();
+    if (!eveningWear && !description->GetModelFiles().empty()) name = description->GetModelFiles()[0]->mFileName;
+    if (!name.IsEmpty() && ModelSourceHas(name.GetData())) {
+        if (TEntityElementClump* clump = NewModelClump(this, name)) {
+            // The animation belongs to the old model and goes with it.
+            if (mAnimation) {
+                mAnimation->GetLocomotion().Stop();
+                mAnimation->GetIdle().Stop();
+                delete mAnimation;
+                mAnimation = nullptr;
+            }
+            SetClump(clump);
+            UpdateTransform();
+            if (TAnimationModel* model = clump->GetAnimationModel()) {
+                model->SetAnimationSet(mDescription->GetAnimationSet());
+                CreateAnimation();
+                model->Process(GetGameTimer().GetFrameTimeSeconds());
+                model->UpdateBones();
+            }
+        }
+    }
+    if (eveningWear)
+        SetAgentFlags(kAgentEveningWear);
+    else
+        ClearAgentFlags(kAgentEveningWear);
+}
 
 // --- Entity operations ---
 

@@ -79,6 +79,9 @@ public:
     bool IsVisible() const { return (mAgentFlags & kAgentInvisible) == 0; }
 
     const TEntAgentDescription* GetAgentDescription() const;
+    // Rebuilds the model in evening or day wear and records which; an agent
+    // without evening wear keeps its model.
+    void CreateModel(bool eveningWear);
 
     // --- Behaviours ---
     void SetBehaviourSlot(int32_t kind, const char* name, int32_t variant, bool replace);

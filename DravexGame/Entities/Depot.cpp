@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityClassesPending.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -18,6 +19,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -467,10 +469,33 @@ float DrawUnit() { return float(GetGameRandom().iRand32()) * (1.0f / 4294967296.
 
 } // namespace
 
+TEntDepotWithWindsock::~TEntDepotWithWindsock() { FreeSock(); }
+
+void TEntDepotWithWindsock::FreeSock() {
+    if (!mSock) return;
+    if (mSock->IsInWorld()) WorldLayoutPending::RemoveFromScene(mSock);
+    delete mSock;
+    mSock = nullptr;
+}
+
+TVector3 TEntDepotWithWindsock::SockPlace() const {
+    THotspot* dummy = FindHotspotOf(this, kPosDummyWindSock);
+    return dummy ? EntityLocalToWorld(*dummy, *this) : GetPosition();
+}
+
 void TEntDepotWithWindsock::AddToGame(TPlayer* player) {
     TEntDepot::AddToGame(player);
-    mDummyIndex = FindHotspotOf(this, kPosDummyWindSock) ? 0 : -1;
+    mDummyIndex = mClump ? mClump->GetDummyIndex("Pos_Dummy_WindSock") : -1;
     mSockDirection = Normalised(WindPull(GetEffectsWind(), 1.0f));
+    if (mSock) return;
+    mSock = new TEntityElementClump;
+    mSock->AddGeometry("Jungle_DropOffDepot_WindSock_A.GR2", 0);
+    mSock->SetUserPointer(this);
+    TMatrix4 transform = TMatrix4::StaticI;
+    transform.SetTranslate(SockPlace());
+    mSock->SetWorldTrans(transform);
+    mSock->SetLighting(mClump ? mClump->GetLighting() : nullptr);
+    WorldLayoutPending::AddToScene(mSock);
 }
 
 void TEntDepotWithWindsock::Process() {
@@ -486,4 +511,49 @@ void TEntDepotWithWindsock::Process() {
     mSockDirection =
         Normalised(TVector3(mSockDirection.x + 2.0f * step * target.x, mSockDirection.y + 2.0f * step * target.y,
                             mSockDirection.z + 2.0f * step * target.z));
+    PlaceSock();
+}
+
+// The rotation about the axis up x d by the angle between them; rows are
+// the images of the axes, as the renderer's matrices keep them.
+void TEntDepotWithWindsock::PlaceSock() {
+    if (!mSock) return;
+    const TVector3& d = mSockDirection;
+    TVector3 axis(-d.y, d.x, 0.0f);
+    float sine = std::sqrt(axis.x * axis.x + axis.y * axis.y), cosine = d.z;
+    if (sine > 1e-6f) {
+        axis.x /= sine;
+        axis.y /= sine;
+    } else {
+        axis = TVector3(1.0f, 0.0f, 0.0f);
+    }
+    float k = 1.0f - cosine;
+    float x = axis.x, y = axis.y, z = axis.z;
+    // Column j of the rotation is the image of axis j.
+    float r[3][3] = {{cosine + x * x * k, x * y * k - z * sine, x * z * k + y * sine},
+                     {y * x * k + z * sine, cosine + y * y * k, y * z * k - x * sine},
+                     {z * x * k - y * sine, z * y * k + x * sine, cosine + z * z * k}};
+    TMatrix4 transform = TMatrix4::StaticI;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) transform.m[i * 4 + j] = r[j][i];
+    transform.SetTranslate(SockPlace());
+    mSock->SetWorldTrans(transform);
+}
+
+void TEntDepotWithWindsock::Destroy() {
+    if (IsDestroyed()) return;
+    // The depot's Destroy may drop the last reference to it: the sock goes
+    // first.
+    FreeSock();
+    TEntDepot::Destroy();
+}
+
+void TEntDepotWithWindsock::AddToWorld() {
+    TEntDepot::AddToWorld();
+    if (mSock && !mSock->IsInWorld()) WorldLayoutPending::AddToScene(mSock);
+}
+
+void TEntDepotWithWindsock::RemoveFromWorld() {
+    TEntDepot::RemoveFromWorld();
+    if (mSock && mSock->IsInWorld()) WorldLayoutPending::RemoveFromScene(mSock);
 }

@@ -118,17 +118,33 @@ protected:
     bool mSpawnIDLoaded = false;
 };
 
+class TEntityElementClump;
+
 class TEntDepotWithWindsock : public TEntDepot {
 public:
     using TEntDepot::TEntDepot;
+    ~TEntDepotWithWindsock() override;
+    // Makes the sock's model and puts it in the scene at the depot's
+    // windsock dummy, pointing with the wind.
     void AddToGame(TPlayer* player) override;
+    // The sock swings toward the wind with a little flutter.
     void Process() override;
+    void Destroy() override;
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
     const TVector3& GetSockDirection() const { return mSockDirection; }
+    TEntityElementClump* GetSockClump() const { return mSock; }
 
 protected:
     // (x, y, -(25 - |w|)) of the wind w, the sock's resting pull.
     static TVector3 WindPull(const TVector3& wind, float sign);
+    // The windsock dummy's place in the world; the depot's without one.
+    TVector3 SockPlace() const;
+    // The sock's model turned from straight up to its direction.
+    void PlaceSock();
+    void FreeSock();
 
+    TEntityElementClump* mSock = nullptr; // owned
     int32_t mDummyIndex = -1;
     TVector3 mSockDirection{0.0f, 0.0f, -1.0f};
 };

@@ -7,6 +7,7 @@
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityModelFile.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -145,6 +146,20 @@ void TEntity::CreateClump() {
     AddToWorld();
     TAnimationModel* model = mClump->GetAnimationModel();
     if (model && model->IsSetUpForPlaying()) LinkProcessList(this);
+}
+
+TEntityElementClump* NewModelClump(TEntity* entity, const TString& fileName) {
+    TString ending = fileName.Right(4);
+    bool collision = ending.Compare(".col", false) == 0;
+    if (!collision && ending.Compare(".gr2", false) != 0) return nullptr;
+    TEntityElementClump* clump = NewEntityClump(entity);
+    if (collision)
+        clump->AddCollection(fileName.GetData());
+    else
+        clump->AddGeometry(fileName.GetData(), DetailLevelOf(fileName));
+    clump->SetWorldTrans(MakeTransform(entity->GetOrientation(), entity->GetPosition()));
+    clump->SetUserPointer(entity);
+    return clump;
 }
 
 void TEntity::UpdateTransform() {

@@ -2,15 +2,22 @@
 
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameAudio.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -18,6 +25,7 @@
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Maths/RandomIsaac.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +70,27 @@ void Cross(const TVector3& a, const TVector3& b, float out[3]) {
     out[0] = a.y * b.z - a.z * b.y;
     out[1] = a.z * b.x - a.x * b.z;
     out[2] = a.x * b.y - a.y * b.x;
+}
+
+// The ground's normal where a ray met the model: that of the model's vertex
+// nearest the point (straight up for a model without vertices).
+TVector3 GroundNormalAt(const TElementClump* clump, const TVector3& point) {
+    TVector3 best(0.0f, 0.0f, 1.0f);
+    float bestDistance = FLT_MAX;
+    for (int32_t mesh = 0; mesh < clump->GetNumMeshHeaders(); ++mesh) {
+        const TElementMeshHeader* header = clump->GetMeshHeader(mesh);
+        for (int32_t vertex = 0; vertex < int32_t(header->mPositions.size()); ++vertex) {
+            TVector3 position, normal;
+            GetMeshVertexWorld(clump, mesh, vertex, position, &normal);
+            float dx = position.x - point.x, dy = position.y - point.y, dz = position.z - point.z;
+            float distance = dx * dx + dy * dy + dz * dz;
+            if (distance >= bestDistance || normal.GetLen() <= 0.0f) continue;
+            bestDistance = distance;
+            best = normal;
+        }
+    }
+    float length = best.GetLen();
+    return TVector3(best.x / length, best.y / length, best.z / length);
 }
 
 // Reads "a, b, c..." after the keyword line's "="; the count read.
@@ -211,16 +240,74 @@ void TEntForest::CreateTreeModels() {
     for (const TGeneratedTree& tree : mTrees) CreateTreeModel(tree);
 }
 
+// --- Tree models ---
+
+namespace {
+
+class TTreeMeshHeader : public TEntityMeshHeader {
+public:
+    using TEntityMeshHeader::TEntityMeshHeader;
+    float GetSortDepth() const override { return -1000.0f; }
+};
+
+// A tree's model: drawn with its flat shadow, and animated only on frames
+// in which it is drawn. Its meshes sort at -1000.
+class TTreeClump : public TEntityElementClump {
+public:
+    explicit TTreeClump(const TGeneratedTree& tree)
+        : mShadowAxisA(tree.mShadowAxisA[0], tree.mShadowAxisA[1], tree.mShadowAxisA[2]),
+          mShadowAxisB(tree.mShadowAxisB[0], tree.mShadowAxisB[1], tree.mShadowAxisB[2]),
+          mShadowFactor(tree.mShadowFactor) {}
+
+    TElementMeshHeader* CreateMeshHeader() override { return new TTreeMeshHeader(this); }
+
+    void Draw(const TMatrix4* matrix) override {
+        int before = GetDrawCount();
+        TEntityElementClump::Draw(matrix);
+        if (GetDrawCount() == before) return;
+        if (TAnimationModel* animation = GetAnimationModel())
+            animation->Process(animation->GetLastProcessTime() + GetGameTimer().GetFrameStepSeconds());
+        if (TreeShadowSpriteBatch) DrawShadow();
+    }
+
+private:
+    // On the ground at the tree, spanned along the ground, as long as the
+    // model is wide and deep at the tree's scale times the shadow factor.
+    void DrawShadow() {
+        const float* m = mWorldTransform.m;
+        float scale = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) * mShadowFactor;
+        TVector2 size((mBoundsMax.x - mBoundsMin.x) * scale, (mBoundsMax.y - mBoundsMin.y) * scale);
+        TreeShadowSpriteBatch->DrawSprite(TVector3(m[12], m[13], m[14] + 0.1f), mShadowAxisA, mShadowAxisB, size,
+                                          TPackColour(0x40FFFFFFu));
+    }
+
+    TVector3 mShadowAxisA, mShadowAxisB;
+    float mShadowFactor;
+};
+
+// The tree light and the alpha state unless the "Tree" command turned them
+// off: then the lighting manager's lighting and the one-bit alpha state.
+void ApplyTreeLook(TEntityElementClump* tree) {
+    TGameSession* session = GetGameSession();
+    TLightingBase* lighting = GetTreeLighting();
+    if (!TEntForest::TreeLighting || !lighting) lighting = session ? session->GetLightControl() : nullptr;
+    tree->SetLighting(lighting);
+    tree->SetRenderState(TEntForest::TreeAlpha ? AlphaRenderStateP : Alpha1BitRenderStateP);
+}
+
+} // namespace
+
 void TEntForest::CreateTreeModel(const TGeneratedTree& tree) {
     static const uint32_t kIdle = TResource::StrToID("idle");
     TEntityDescription* description = FindEntityDescription(uint32_t(tree.mEntry.mDescriptionID));
     if (!description) return;
-    TEntityElementClump* model = description->LoadModel(new TEntityElementClump);
+    TEntityElementClump* model = description->LoadModel(new TTreeClump(tree));
     if (!model) return;
     TMatrix4 transform;
     std::memcpy(transform.m, tree.mMatrix, sizeof tree.mMatrix);
     model->SetWorldTrans(transform);
     model->SetUserPointer(this);
+    ApplyTreeLook(model);
     // The idle sway starts at a random point, so that trees do not sway as one.
     TAnimationModel* animation = model->GetAnimationModel();
     const TStoredAnimation* idle = animation ? animation->FindAnimation(kIdle) : nullptr;
@@ -246,6 +333,7 @@ void TEntForest::ApplyTreeSwitches() {
         for (TEntityElementClump* model : forest->mTreeModels) {
             TAnimationModel* animation = model->GetAnimationModel();
             if (!TreeAnimation && animation) animation->StopAll();
+            ApplyTreeLook(model);
         }
     }
 }
@@ -280,8 +368,7 @@ bool TEntForest::GenerateTree(const TVector3& centre, TGeneratedTree& tree) {
     if (!mClump->GetIntersection(TVector3(px, py, 50.0f), TVector3(px, py, -50.0f), &distance)) return false;
     float height = 50.0f - distance;
     if (!d->IsValidTreeHeight(height)) return false;
-    // A downward ray meets the model's ground from above: its normal is up.
-    const TVector3 normal(0.0f, 0.0f, 1.0f);
+    const TVector3 normal = GroundNormalAt(mClump, TVector3(px, py, height));
 
     float angle = float(double(random.iRand32()) * M_PI / 2147483648.0);
     float scale =

@@ -376,14 +376,9 @@ void TEntTouristAttraction::CheckOut(TAttractionBooking* guest) {
     TEntCharacter* character = guest->mCharacter;
     if (guest->mFacilityType == FacilitySleep)
         for (int32_t scale = 0; scale < kScaleCount; ++scale) character->SetScale(scale, character->GetMaxScale(scale));
-    // The evening wear is worn from the evening on; the model stand-in
-    // follows the agent flag.
     if (auto* agent = dynamic_cast<TEntAgent*>(character)) {
         int32_t part = GetGameClock().GetTimeOfDay();
-        if (part == PartEvening || part == PartNight)
-            agent->SetAgentFlags(kAgentEveningWear);
-        else
-            agent->ClearAgentFlags(kAgentEveningWear);
+        agent->CreateModel(part == PartEvening || part == PartNight);
     }
     character->AddToWorld();
 }

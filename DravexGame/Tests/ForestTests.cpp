@@ -5,7 +5,15 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Forest.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "TarnBase/General/Runtime/Task.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Resources/Resource.h"
@@ -159,6 +167,63 @@ TEST_F(ForestTest, AMinableForestsTreesStandInTheSceneAsSwayingModelsUntilItGoes
     size_t before = WorldLayoutPending::GetSceneWorld().GetClumps().size();
     mined->Destroy(); // the forest itself may go with it
     EXPECT_EQ(WorldLayoutPending::GetSceneWorld().GetClumps().size(), before - palms - 1) << "its trees and its ground";
+}
+
+TEST_F(ForestTest, ATreeIsLitAsATreeCastsItsShadowAlongTheGroundAndSwaysOnlyWhenDrawn) {
+    // The ground leans toward +x: the trees' shadows lie along it.
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) == "ground.gr2")
+            text = "Bounds=-20,-20,-1,20,20,0.5\nMesh=a\nVertex=0,0,0,0.6,0,0.8\n";
+        else
+            text = "Bounds=-1,-1,0,1,1,4\nMesh=t\nAnimation=idle,2\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Palm\nFilename=palm.gr2\n", "16000_Palm.desc");
+    CreateEffectMaterials();
+    auto* tasks = new TTaskList;
+    CreateEffectResources(tasks);
+    mForestDescription->mCanBeMined = true;
+    TEntForest* forest = Forest(3, 7);
+    ASSERT_FALSE(forest->GetTreeModels().empty());
+    const TGeneratedTree* record = nullptr;
+    for (const TGeneratedTree& tree : forest->GetTrees())
+        if (!record && tree.mEntry.mDescriptionID == 16000) record = &tree;
+    ASSERT_NE(record, nullptr);
+    EXPECT_NEAR(record->mShadowAxisA[0], -0.8f, 1e-5f);
+    EXPECT_NEAR(record->mShadowAxisA[2], 0.6f, 1e-5f);
+    EXPECT_NEAR(record->mShadowAxisB[1], 0.8f, 1e-5f);
+
+    TEntityElementClump* tree = forest->GetTreeModels()[0];
+    EXPECT_EQ(tree->GetLighting(), GetTreeLighting());
+    EXPECT_EQ(tree->GetRenderState(), AlphaRenderStateP);
+    EXPECT_FLOAT_EQ(tree->GetMeshHeader(0)->GetSortDepth(), -1000.0f);
+
+    enttest::TGameTimeStepper stepper;
+    stepper.Step(0.1);
+    TAnimationModel* animation = tree->GetAnimationModel();
+    float before = animation->GetLastProcessTime();
+    size_t quads = TreeShadowSpriteBatch->GetQuads().size();
+    tree->Draw(nullptr);
+    EXPECT_NEAR(animation->GetLastProcessTime() - before, 0.1f, 1e-4f) << "a drawn tree sways on";
+    ASSERT_EQ(TreeShadowSpriteBatch->GetQuads().size(), quads + 1);
+    const auto& shadow = TreeShadowSpriteBatch->GetQuads().back();
+    const float* m = tree->GetWorldTrans().m;
+    float scale = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+    EXPECT_FLOAT_EQ(shadow.mPosition.z, m[14] + 0.1f);
+    EXPECT_NEAR(shadow.mAxes[0].x, -0.8f, 1e-5f);
+    EXPECT_NEAR(shadow.mSize.x, 2.0f * scale * 1.75f, 1e-4f) << "the big palm's shadow is longer";
+    EXPECT_EQ(shadow.mColour.GetWord(), 0x40FFFFFFu);
+
+    TEntForest::TreeLighting = TEntForest::TreeAlpha = false;
+    TEntForest::ApplyTreeSwitches();
+    TEntForest::TreeLighting = TEntForest::TreeAlpha = true;
+    EXPECT_EQ(tree->GetLighting(), GetGameSession()->GetLightControl());
+    EXPECT_EQ(tree->GetRenderState(), Alpha1BitRenderStateP);
+
+    forest->Destroy();
+    DestroyEffectResources();
+    tasks->Release();
+    DestroyEffectMaterials();
 }
 
 TEST_F(ForestTest, TheCacheHoldsEveryForestAndIsRejectedForAnotherCount) {

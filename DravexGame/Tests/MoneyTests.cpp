@@ -10,12 +10,15 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -289,6 +292,58 @@ TEST_F(MoneyTest, AGoldPileShowsAsClumpsInTheSceneUntilTheStackGoes) {
     stack->Destroy();
     EXPECT_EQ(stack->GetFullPile().mClump, nullptr);
     EXPECT_EQ(stack->GetBar(0).mClump, nullptr);
+}
+
+TEST_F(MoneyTest, TheWindsockStandsAtItsDummyAndSwingsDownwind) {
+    std::map<std::string, std::string> models = {
+        {"depot.gr2", "Radius=2\nMesh=m\nDummy=Pos_Dummy_WindSock,1,2,3,0,0,1\n"}};
+    TElementClump::SetModelSource([&models](const char* name, std::string& text) {
+        auto found = models.find(name);
+        if (found == models.end()) return false;
+        text = found->second;
+        return true;
+    });
+    AddDescription(61, "DepotWithWindsock", "Filename=depot.gr2\n");
+    TVector3 savedWind = GetEffectsWind();
+    GetEffectsWind() = TVector3(3.0f, 4.0f, 0.0f);
+    auto* depot = dynamic_cast<TEntDepotWithWindsock*>(Make(61, TVector3(10, 10, 0)));
+    ASSERT_NE(depot, nullptr);
+    depot->AddToGame(mPlayer);
+    TEntityElementClump* sock = depot->GetSockClump();
+    ASSERT_NE(sock, nullptr);
+    ASSERT_EQ(sock->GetGeometry().size(), 1u);
+    EXPECT_EQ(sock->GetGeometry()[0].mName, "Jungle_DropOffDepot_WindSock_A.GR2");
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(sock));
+    const float* m = sock->GetWorldTrans().m;
+    EXPECT_FLOAT_EQ(m[12], 11.0f);
+    EXPECT_FLOAT_EQ(m[13], 12.0f);
+    EXPECT_FLOAT_EQ(m[14], 3.0f);
+    EXPECT_FLOAT_EQ(m[0], 1.0f) << "unrotated until the first frame";
+    // Blown by (3, 4), the sock ends up hanging away from the wind: its
+    // model's up axis follows its direction, toward (-3, -4, -20).
+    enttest::TGameTimeStepper stepper;
+    for (int i = 0; i < 200; ++i) {
+        stepper.Step(0.05);
+        depot->Process();
+    }
+    const TVector3& d = depot->GetSockDirection();
+    // It flutters, but hangs down and leans downwind.
+    EXPECT_LT(d.z, -0.9f);
+    float lean = std::sqrt(d.x * d.x + d.y * d.y);
+    ASSERT_GT(lean, 0.05f);
+    EXPECT_GT((-0.6f * d.x - 0.8f * d.y) / lean, 0.8f);
+    EXPECT_NEAR(m[8], d.x, 1e-4f);
+    EXPECT_NEAR(m[9], d.y, 1e-4f);
+    EXPECT_NEAR(m[10], d.z, 1e-4f);
+    EXPECT_FLOAT_EQ(m[12], 11.0f);
+    depot->RemoveFromWorld();
+    EXPECT_FALSE(WorldLayoutPending::IsInScene(sock));
+    depot->AddToWorld();
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(sock));
+    depot->Destroy();
+    EXPECT_EQ(depot->GetSockClump(), nullptr);
+    GetEffectsWind() = savedWind;
+    TElementClump::SetModelSource(nullptr);
 }
 
 // --- Briefcases ---

@@ -2,6 +2,7 @@
 // rooms are rebuilt over the change and its ring of neighbours only.
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
+#include "DravexGame/World/LayoutFile.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ TEST_F(RetileTest, AnOccupantThatLostItsFootingIsHeldOrDestroyed) {
 
     TEntity* lost = place(6, 6);
     lost->AddRef();
+    // While a level loads, a piece its file has just made keeps its place.
+    std::vector<TEntity*> justRead{lost};
+    grid.SetLoading(true);
+    SetEntitiesJustRead(&justRead);
+    grid.RetileArea(6, 6, 6, 6, false);
+    SetEntitiesJustRead(nullptr);
+    grid.SetLoading(false);
+    EXPECT_FALSE(lost->IsDestroyed()) << "read from the level file";
     grid.RetileArea(6, 6, 6, 6, false);
     EXPECT_TRUE(lost->IsDestroyed());
     lost->Release();

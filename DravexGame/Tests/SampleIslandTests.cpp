@@ -59,6 +59,11 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Entities/GoldStack.h"
+#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/GridArea.h"
+#include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -856,6 +861,95 @@ TEST_F(SampleIslandTest, TheAgentsStandInFormationAtTheSpawnPointAndTheirSaveSav
     EXPECT_NE(first.find("AGVisiblity="), std::string::npos);
     EXPECT_NE(first.find("DesiredPosition=6.000000, 4.000000, 0.000000\n"), std::string::npos);
     GetAgentBehaviours().Reset();
+}
+
+TEST_F(SampleIslandTest, AnAgentCrawlsIntoAnotherAreaOfTheIslandAndItsSaveSavesAgainTheSame) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* group = dynamic_cast<TEntAgentGroup*>(FindEntity(517));
+    ASSERT_NE(group, nullptr);
+    TEntAgent* agent = group->GetMembers().front();
+    TGridTile* start = WorldToTile(agent->GetPosition());
+    ASSERT_NE(start, nullptr);
+    // The far side: the area of an indoor room that the agent cannot walk to,
+    // else any other room's area.
+    TGridArea* far = nullptr;
+    for (TEntRoom* room : GetAllRooms())
+        for (TGridArea* area : room->GetSubRooms()) {
+            if (area == start->mArea || !area->HasFreeTile(1)) continue;
+            bool walkable = GetWorldGrid().AreAreasConnected(start->mArea, area, agent->GetAccessLevel());
+            if (!far || (room->IsIndoorTileSet() && !walkable)) far = area;
+        }
+    ASSERT_NE(far, nullptr);
+    agent->ClearActions(2);
+    agent->QueueAction(new TCEntityActionCrawlTo(agent, far->GetCentre(), TCEntityActionCrawlTo::kApproach), 2);
+    bool hidden = false;
+    PlayFramesWithOrders(3000, [&] {
+        hidden = hidden || !agent->IsInGame();
+        return !agent->FindActionOfType(kActionCrawlTo) && !agent->HasActions();
+    });
+    EXPECT_TRUE(hidden) << "inside the crawl space it is out of the game";
+    EXPECT_EQ(agent->FindActionOfType(kActionCrawlTo), nullptr);
+    TGridTile* end = WorldToTile(agent->GetPosition());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->mArea, far) << "it climbs out on the far side";
+    EXPECT_TRUE(agent->IsInGame());
+    ASSERT_EQ(Save("Saves/Crawled"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Crawled.lay");
+    ASSERT_EQ(Load("Saves/Crawled"), 0);
+    ASSERT_EQ(Save("Saves/Crawled_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "Crawled_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+}
+
+TEST_F(SampleIslandTest, ARedAlertSendsTheIslandsMinionsRunningAndItsSaveSavesAgainTheSame) {
+    ASSERT_EQ(Load("Island"), 0);
+    TPlayer* player = GetGameSession()->GetLocalPlayer();
+    ASSERT_NE(player, nullptr);
+    std::vector<TEntMinion*> minions;
+    for (TEntCharacter* character : GetAllCharacters())
+        if (auto* minion = dynamic_cast<TEntMinion*>(character); minion && minion->GetPlayer() == player)
+            minions.push_back(minion);
+    ASSERT_FALSE(minions.empty());
+    for (int32_t level : {2, 0, 2}) {
+        player->SetAlertStatus(level);
+        PlayFramesWithOrders(30);
+        for (TEntMinion* minion : minions) {
+            EXPECT_EQ((minion->GetMovementFlags() & kMoveOnRedAlert) != 0, level == 2) << level;
+            if (level == 2) {
+                EXPECT_EQ(minion->GetTarget(), nullptr);
+            }
+        }
+    }
+    ASSERT_EQ(Save("Saves/RedAlert"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "RedAlert.lay");
+    EXPECT_NE(first.find("AlertStatus=2\n"), std::string::npos);
+    ASSERT_EQ(Load("Saves/RedAlert"), 0);
+    player = GetGameSession()->GetLocalPlayer();
+    for (TEntCharacter* character : GetAllCharacters()) {
+        auto* minion = dynamic_cast<TEntMinion*>(character);
+        if (minion && minion->GetPlayer() == player) {
+            EXPECT_NE(minion->GetMovementFlags() & kMoveOnRedAlert, 0u) << "the loaded alert is applied again";
+        }
+    }
+    ASSERT_EQ(Save("Saves/RedAlert_Again"), 0);
+    std::string second = ReadWholeFile(Layouts() / "Saves" / "RedAlert_Again.lay");
+    EXPECT_EQ(AfterFirstLine(first), AfterFirstLine(second));
+}
+
+TEST_F(SampleIslandTest, TheStrongRoomsGoldAndTheDepotStandInTheScene) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* stack = dynamic_cast<TEntGoldStack*>(FindEntity(10));
+    auto* depot = dynamic_cast<TEntDepot*>(FindEntity(kDepotID));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(depot, nullptr);
+    PlayFramesWithOrders(90, [&] { return stack->GetDisplayedBars() == stack->GetNumGoldBars(); });
+    EXPECT_EQ(stack->GetDisplayedBars(), 20);
+    // Twenty bars: two ten-piles in the scene, no single bars.
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(stack->GetTen(0).mClump));
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(stack->GetTen(1).mClump));
+    EXPECT_FALSE(WorldLayoutPending::IsInScene(stack->GetTen(2).mClump));
+    EXPECT_FALSE(WorldLayoutPending::IsInScene(stack->GetBar(0).mClump));
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(depot->GetClump()));
 }
 
 TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInItsTree) {

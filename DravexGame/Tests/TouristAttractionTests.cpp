@@ -3,6 +3,8 @@
 // back.
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/TouristAttraction.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
@@ -88,6 +90,45 @@ TEST_F(TouristAttractionTest, DueGuestsComeDownAndLeaveOneSecondApartWhileTheLif
         ASSERT_NE(wait, nullptr);
         EXPECT_EQ(wait->GetDuration().GetInt64MicroSeconds(), int64_t(k) * 1000000);
     }
+}
+
+TEST_F(TouristAttractionTest, AGuestComesOutInEveningWearFromTheEveningOnAndRestedAfterSleep) {
+    std::map<std::string, std::string> models = {{"tourist.gr2", "Radius=1\nMesh=day\nAnimation=idle,2\n"},
+                                                 {"tourist_evening.gr2", "Radius=1\nMesh=evening\nAnimation=idle,2\n"}};
+    animtest::UseModelTable(models);
+    const std::string scales =
+        "Filename=tourist.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n";
+    agenttest::AddAgentDescription(3150, scales, "EveningWear=tourist_evening.gr2\n");
+    agenttest::AddAgentDescription(3151, scales);
+    auto meshOf = [](TEntCharacter* character) {
+        TEntityElementClump* clump = character->GetClump();
+        return clump && clump->GetNumMeshHeaders() ? clump->GetMeshHeader(0)->mName : std::string();
+    };
+    struct Case {
+        uint32_t description;
+        int hour;
+        const char* mesh;
+        bool eveningFlag;
+    } cases[] = {{3150, 20, "evening", true},
+                 {3150, 23, "evening", true},
+                 {3150, 10, "day", false},
+                 {3150, 14, "day", false},
+                 {3151, 20, "day", false}};
+    for (const Case& c : cases) {
+        TEntAgent* tourist = agenttest::MakeAgent(Tile(3, 3)->mCentre, c.description);
+        tourist->SetScale(0, 10.0f);
+        if (c.hour < 18) tourist->SetAgentFlags(kAgentEveningWear);
+        ASSERT_EQ(meshOf(tourist), "day");
+        mHotel->CheckIn(tourist, FacilitySleep);
+        GetGameClock().SetDate(MakeGameClockDate(2004, 120, c.hour * 3600));
+        mHotel->CheckOut(mHotel->GetGuests().back());
+        EXPECT_EQ(meshOf(tourist), c.mesh) << c.description << " at " << c.hour;
+        EXPECT_EQ((tourist->GetAgentFlags() & kAgentEveningWear) != 0, c.eveningFlag) << c.hour;
+        EXPECT_NE(tourist->GetAnimation(), nullptr) << "the new model animates";
+        EXPECT_FLOAT_EQ(tourist->GetScale(0), tourist->GetMaxScale(0)) << "sleep restores";
+        EXPECT_TRUE(tourist->GetClump()->IsInWorld()) << "it shows in the lift";
+    }
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(TouristAttractionTest, DestroyingPutsBookedTouristsBackButNotGuests) {

@@ -424,12 +424,21 @@ public:
     std::vector<TLayoutString> mNames;
 };
 
+const std::vector<TEntity*>* gEntitiesJustRead = nullptr;
+
 void ReleaseAll(std::vector<TEntity*>& entities) {
     for (TEntity* entity : entities) entity->Release();
     entities.clear();
 }
 
 } // namespace
+
+void SetEntitiesJustRead(const std::vector<TEntity*>* entities) { gEntitiesJustRead = entities; }
+
+bool IsEntityJustRead(const TEntity* entity) {
+    return gEntitiesJustRead && GetWorldGrid().IsLoading() &&
+           std::find(gEntitiesJustRead->begin(), gEntitiesJustRead->end(), entity) != gEntitiesJustRead->end();
+}
 
 TError TLayoutFile::ReadGrid(TWorldLayout& layout, TAsciiInFilter& in) {
     int size[2] = {0, 0};
@@ -531,7 +540,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     TEntForest::SetTreeGenerationSuppressed(true);
     // Nothing of a level that failed stays to be played or saved.
     std::vector<TEntity*> loaded;
+    SetEntitiesJustRead(&loaded);
     auto fail = [&](TError result, TOpenLayout* file) {
+        SetEntitiesJustRead(nullptr);
         if (file) file->Close();
         gLayoutFilter = nullptr;
         gRaining = false;
@@ -710,6 +721,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     PostLoadMinionOrders();
     bar->CheckPoint("Initialising AI");
     CreateDynamicSerialisedTasks();
+    SetEntitiesJustRead(nullptr);
     ReleaseAll(loaded);
     mLoading = false;
     AssignFreeTilesToDefaultRooms();

@@ -7,6 +7,8 @@
 // (or, for reading, among the resource sources).
 #include "DravexGame/World/WorldLayout.h"
 
+#include <vector>
+
 // The layout directory, ending in a separator.
 TLayoutString GetLayoutDirectory();
 // The name with ".lay" appended unless its last four characters already
@@ -26,6 +28,11 @@ constexpr int kMaxGridDimension = 1024;
 // Why the last TWorldLayout::LoadLayout failed ("Error in <file> at line
 // <n>: <what>", or that the file was not found); "" after a load that worked.
 const char* GetLayoutLoadFailure();
+
+// The entities the level file being loaded has made (null outside a load);
+// a retile of the new grid leaves them where they stand.
+void SetEntitiesJustRead(const std::vector<TEntity*>* entities);
+bool IsEntityJustRead(const TEntity* entity);
 
 // The raining flag of the level.
 bool IsLevelRaining();

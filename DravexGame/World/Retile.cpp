@@ -13,6 +13,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
@@ -84,8 +85,9 @@ void TGridTile::HandleOccupantOnRetile() {
     if (IsNotPlayerBuildable(mOccupant) && !DF_LevelDesign) return;
     if (PatternStillFits(mOccupant)) return;
     TWorldLayout& grid = GetWorldGrid();
-    // A site that will clear it keeps it until then.
-    if (grid.IsHeld(mOccupant) || IsListedBySite(mOccupant)) return;
+    // A site that will clear it keeps it until then; so does a level being
+    // loaded, whose pieces stand where its file put them.
+    if (grid.IsHeld(mOccupant) || IsListedBySite(mOccupant) || IsEntityJustRead(mOccupant)) return;
     if (grid.IsRetiling()) {
         grid.Hold(mOccupant);
         return;

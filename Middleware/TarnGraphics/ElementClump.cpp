@@ -1,4 +1,5 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/ModelSource.h"
 
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -103,6 +104,11 @@ TRenderState* GetNormalRenderState() {
 }
 
 void TElementClump::SetModelSource(TModelSource source) { ModelSource() = std::move(source); }
+
+bool ModelSourceHas(const char* name) {
+    std::string text;
+    return name && ModelSource() && ModelSource()(name, text);
+}
 
 TElementClump::~TElementClump() {
     if (mRayWorld) mRayWorld->RemoveClump(this);

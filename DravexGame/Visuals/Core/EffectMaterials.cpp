@@ -12,6 +12,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/Device.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -96,6 +97,7 @@ TRenderState* g_Registered[kEffectMaterialCount] = {};
 TRenderState* g_NightLook = nullptr;
 bool g_NightActive = true;
 bool g_Created = false;
+TTreeLighting* g_TreeLighting = nullptr;
 
 // The element material manager's two states the "GlassMap" and "ShinyMap"
 // materials name.
@@ -383,6 +385,8 @@ uint32_t BlueprintPulseColour(float seconds) {
     return 0xFF000000u + uint32_t(g) * 0x010101u;
 }
 
+TTreeLighting* GetTreeLighting() { return g_TreeLighting; }
+
 void CreateEffectMaterials() {
     if (g_Created) DestroyEffectMaterials();
     // The characters' animation set-up: the event types (the crate types
@@ -391,6 +395,7 @@ void CreateEffectMaterials() {
     RegisterAnimCallbacks();
     LoadCarryAnimationSets();
     CreateAnimRenderStates();
+    g_TreeLighting = new TTreeLighting;
     EffectsRandom.SetSeed(uint32_t(GetTickCount()));
     for (TMatrix4& m : g_Matrices) m.MakeI();
     g_Timers = TTimers{};
@@ -416,6 +421,9 @@ void DestroyEffectMaterials() {
     DestroyAnimRenderStates();
     ReleaseCarryAnimationSets();
     SpriteVertexAlphaRenderState = nullptr;
+    // Trees still holding it keep it until they go; it answers invalid.
+    g_TreeLighting->Delete();
+    g_TreeLighting = nullptr;
     for (auto it = g_LookUps.rbegin(); it != g_LookUps.rend(); ++it)
         TElementClumpCollectionLookUps::RemoveRenderStateLookUp(it->get());
     g_LookUps.clear();

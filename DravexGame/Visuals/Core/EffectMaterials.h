@@ -10,6 +10,7 @@
 
 class TMatrix4;
 class TRenderState;
+class TTreeLighting;
 
 // Shared render states, valid between CreateEffectMaterials and
 // DestroyEffectMaterials (null outside).
@@ -20,6 +21,10 @@ extern TRenderState* GhostConstantAlphaRenderState;
 extern TRenderState* SpriteVertexAlphaRenderState;
 // The "Ghost" material's state.
 extern TRenderState* GhostRenderState;
+
+// The lighting of the forests' trees (a tint by position over the outdoor
+// lighting, which each level's effect resources give it); null outside.
+TTreeLighting* GetTreeLighting();
 
 // The 27 materials are registered in a fixed order.
 constexpr int kEffectMaterialCount = 27;

@@ -4,14 +4,17 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -197,6 +200,9 @@ void CreatePrintStates() {
 // The drawing resources, with the level-wide effect tasks right after the
 // weapon image set.
 void CreateDrawingResources() {
+    TGameSession* session = GetGameSession();
+    if (TTreeLighting* trees = GetTreeLighting(); trees && session)
+        trees->SetModifiedLighting(session->GetOutdoorLighting());
     CreateLayers();
     CreateSpriteStates();
     ClumpFXSpriteBatch = AddBatch(EffectSpriteLayer, CreateBatch(1024, 0));
