@@ -383,6 +383,12 @@ uint32_t BlueprintPulseColour(float seconds) {
     return 0xFF000000u + uint32_t(g) * 0x010101u;
 }
 
+namespace {
+TEffectsSeedHook g_SeedHook = nullptr;
+} // namespace
+
+void SetEffectsRandomSeedHook(TEffectsSeedHook hook) { g_SeedHook = hook; }
+
 void CreateEffectMaterials() {
     if (g_Created) DestroyEffectMaterials();
     // The characters' animation set-up: the event types (the crate types
@@ -391,7 +397,7 @@ void CreateEffectMaterials() {
     RegisterAnimCallbacks();
     LoadCarryAnimationSets();
     CreateAnimRenderStates();
-    EffectsRandom.SetSeed(uint32_t(GetTickCount()));
+    EffectsRandom.SetSeed(g_SeedHook ? g_SeedHook() : uint32_t(GetTickCount()));
     for (TMatrix4& m : g_Matrices) m.MakeI();
     g_Timers = TTimers{};
     EffectAlphaRenderState = Copy(*AlphaRenderStateP, "EffectAlpha");
