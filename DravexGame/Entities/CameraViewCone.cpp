@@ -2,6 +2,11 @@
 
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/General/ID.h"
 
 #include <algorithm>
@@ -42,6 +47,20 @@ uint32_t TSecurityCameraBeam::GetScanLineTextureID() {
 }
 
 int TSecurityCameraBeam::RimPointCount(float halfAngle, float range) { return int(4.0f * halfAngle * range); }
+
+TSecurityCameraBeam::~TSecurityCameraBeam() { Show(false); }
+
+void TSecurityCameraBeam::Show(bool shown) {
+    if (shown == mShown) return;
+    mShown = shown;
+    T3DWorld& scene = WorldLayoutPending::GetSceneObjects();
+    if (shown) {
+        SetWorldTranslation(0.0f, 0.0f, 0.0f);
+        scene.AddObject(this);
+    } else {
+        scene.RemoveObject(this);
+    }
+}
 
 float TSecurityCameraBeam::GetRimTexCoord(const TWorldVertex&) const { return 1.0f; }
 
@@ -93,6 +112,21 @@ void TSecurityCameraSweep::Update(float frameTime) {
         TVector3 d(hit.x - mOrigin.x, hit.y - mOrigin.y, hit.z - mOrigin.z);
         mScanLength = std::sqrt(Dot(d, d));
     }
+    DrawScanLine();
+}
+
+// One quad along the scan direction, a quarter of a unit wide.
+void TSecurityCameraSweep::DrawScanLine() const {
+    if (!EffectSpriteBatch) return;
+    TBaseSprite& sprite = EffectSpriteBatch->GetTemplateSprite();
+    sprite.GetTextureStage().SetBankEntry(TTexBank::GetTex(GetScanLineTextureID()));
+    sprite.SetRenderState(Sprite3DRenderStateP);
+    EffectSpriteBatch->SetUVRect(TSpriteUVRect{});
+    const float half = mScanLength * 0.5f;
+    const TVector3 centre(mOrigin.x + mScanDirection.x * half, mOrigin.y + mScanDirection.y * half,
+                          mOrigin.z + mScanDirection.z * half);
+    EffectSpriteBatch->DrawSprite(centre, mScanDirection, mScanSide, TVector2(mScanLength, 0.25f),
+                                  TPackColour(0xFFFFFFFFu));
 }
 
 TSecurityTannoyFan::TSecurityTannoyFan(bool ignoresWalls) {

@@ -35,6 +35,13 @@ public:
     // its one rim point lies on the start direction.
     void BuildFan();
 
+    ~TSecurityCameraBeam() override;
+
+    // Puts the fan into the level's scene of free-standing objects with the
+    // identity transform, or takes it out.
+    void Show(bool shown);
+    bool IsShown() const { return mShown; }
+
     // The per-frame update; frameTime in seconds.
     virtual void Update(float frameTime) = 0;
     virtual float GetRimTexCoord(const TWorldVertex& vertex) const;
@@ -64,6 +71,7 @@ protected:
     float mHalfAngle = 0.0f;
     float mRange = 0.0f;
     uint8_t mClipAtWalls = 1;
+    bool mShown = false;
 };
 
 // The camera's view cone with its sweeping scan line (sensors use it too).
@@ -76,10 +84,13 @@ public:
     const TVector3& GetScanDirection() const { return mScanDirection; }
     const TVector3& GetScanSide() const { return mScanSide; }
     float GetScanLength() const { return mScanLength; }
+    bool IsSweepOn() const { return mSweepOn != 0; }
     // Black with alpha 0xA0: the first of the two passes.
     uint32_t GetShadowTextureFactor() const { return 0xA0000000u; }
 
 private:
+    void DrawScanLine() const;
+
     uint8_t mSweepOn;
     float mSweepPhase = 0.0f;
     TVector3 mScanDirection{0.0f, 0.0f, 0.0f};

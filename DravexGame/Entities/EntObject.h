@@ -29,6 +29,8 @@ class TGridTile;
 class TEntMinion;
 class TTrapNetworkNode;
 
+class TSecurityCameraBeam;
+
 class TEntObjectDescription : public TEntSceneryDescription {
 public:
     enum TCapability : uint32_t {
@@ -49,6 +51,10 @@ public:
     int32_t GetType() const override { return ET_Object; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_Object, type); }
     bool IsObjectDescription() const override { return true; }
+    // The ground fan that shows what the object covers, owned by the
+    // caller; null for an object without one. (An area effect makes and
+    // keeps its own radius fan.)
+    virtual TSecurityCameraBeam* CreateAreaEffectVisual() const { return nullptr; }
 
     int32_t GetSlotCount() const { return int32_t(mInteractions.size()); }
     const TInteractionDescription* GetInteraction(int32_t index) const { return mInteractions[size_t(index)]; }

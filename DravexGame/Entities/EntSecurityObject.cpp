@@ -3,7 +3,11 @@
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntSecurityTannoy.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
@@ -27,14 +31,79 @@ bool IsDeskManned(TEntity* desk) {
 // Registered for the console; the cameras draw nothing for it yet.
 TCVar<bool> DF_SecurityCamera("DF_SecurityCamera", "Enables display of debug information for security cameras.", false);
 
+int32_t GetShownSecurityID() {
+    if (!HasSelectionManager()) return -1;
+    for (const TSelectionEntry& entry : GetSelectionManager()->GetEntries()) {
+        auto* object = entry.mKind == kSelected ? dynamic_cast<TEntObject*>(entry.mEntity) : nullptr;
+        if (object && object->GetSecurityID() != -1) return object->GetSecurityID();
+    }
+    return -1;
+}
+
+TSecurityCameraSweep* MakeSecurityViewCone(const TEntBuildingBlockDescription& description) {
+    auto* cone = new TSecurityCameraSweep(0x61214E00u, true);
+    cone->SetHalfAngle(description.mFOVAngle);
+    cone->SetRange(description.mFOVRange);
+    return cone;
+}
+
 // --- Security object ---
+
+TEntSecurityObject::~TEntSecurityObject() { delete mViewCone; }
+
+void TEntSecurityObject::AddToGame(TPlayer* player) {
+    TEntObject::AddToGame(player);
+    if (!mViewCone) mViewCone = static_cast<TSecurityCameraSweep*>(GetObjectDescription()->CreateAreaEffectVisual());
+    UpdateViewCone();
+}
+
+void TEntSecurityObject::Destroy() {
+    delete mViewCone;
+    mViewCone = nullptr;
+    TEntObject::Destroy();
+}
+
+void TEntSecurityObject::SetPosition(const TVector3& position) {
+    TEntObject::SetPosition(position);
+    if (mViewCone && mViewCone->IsShown()) UpdateViewCone();
+}
+
+void TEntSecurityObject::AddToWorld() {
+    TEntObject::AddToWorld();
+    if (mViewCone && !mViewCone->IsShown()) UpdateViewCone();
+}
+
+void TEntSecurityObject::RemoveFromWorld() {
+    TEntObject::RemoveFromWorld();
+    if (mViewCone) mViewCone->Show(false);
+}
+
+void TEntSecurityObject::UpdateViewCone() {
+    if (!mViewCone) return;
+    const TVector3& p = GetPosition();
+    mViewCone->SetOrigin(TVector3(p.x, p.y, 0.1f));
+    TVector3 facing;
+    GetOrientation().GetUnitYRotVector(facing);
+    mViewCone->SetFacing(facing);
+    const int32_t id = GetSecurityID();
+    const bool wanted =
+        id != -1 ? id == GetShownSecurityID() : HasSelectionManager() && GetSelectionManager()->IsSelected(this);
+    mViewCone->Show(wanted && WorldLayoutPending::IsInScene(GetClump()) && GetStatus() == 0);
+    if (mViewCone->IsShown()) mViewCone->BuildFan();
+}
 
 void TEntSecurityObject::Process() {
     TEntObject::Process();
-    if (IsActive() && !IsBlueprint()) ScanForIntruders();
+    if (IsActive() && !IsBlueprint()) ScanAndSweep();
+}
+
+void TEntSecurityObject::ScanAndSweep() {
+    ScanForIntruders();
+    if (mViewCone && mViewCone->IsShown()) mViewCone->Update(GetGameTimer().GetFrameStepSeconds());
 }
 
 void TEntSecurityObject::ScanForIntruders() {
+    UpdateViewCone();
     float step = GetGameTimer().GetFrameStepSeconds();
     if (step <= mScanTimer) {
         mScanTimer -= step;
@@ -62,6 +131,10 @@ TError TEntSecurityCameraDescription::ReadAscii(TAsciiInFilter& filter) {
         if (key == 1) ReadKeywordFloat(mCameraAlarmRange);
     }
     return result;
+}
+
+TSecurityCameraBeam* TEntSecurityCameraDescription::CreateAreaEffectVisual() const {
+    return MakeSecurityViewCone(*this);
 }
 
 void TEntSecurityCamera::OnIntruderDetected(TEntCharacter* character) {

@@ -13,24 +13,48 @@
 #include "DravexGame/Entities/GameEvent.h"
 
 class TEntCharacter;
+class TSecurityCameraSweep;
 template <class T>
 class TCVar;
 
 extern TCVar<bool> DF_SecurityCamera;
+
+// The security ID the selection shows: that of the first selected object
+// with a security ID, else -1.
+int32_t GetShownSecurityID();
+
+// The view cone of a security camera or sentry gun: colour 0x61214E00 with
+// its scan line, the description's FOVAngle and FOVRange.
+TSecurityCameraSweep* MakeSecurityViewCone(const TEntBuildingBlockDescription& description);
 
 class TEntSecurityObject : public TEntObject {
 public:
     static constexpr float kScanPeriod = 0.5f;
 
     using TEntObject::TEntObject;
+    ~TEntSecurityObject() override;
 
+    void AddToGame(TPlayer* player) override;
     void Process() override;
+    void Destroy() override;
+    void SetPosition(const TVector3& position) override;
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
     virtual void OnIntruderDetected(TEntCharacter* character) = 0;
     void ScanForIntruders();
+    // Places the view cone and shows it while the object's group, or the
+    // object itself when it has no group, is selected and it is built.
+    void UpdateViewCone();
     float GetScanTimer() const { return mScanTimer; }
+    TSecurityCameraSweep* GetViewCone() const { return mViewCone; }
+
+protected:
+    // The scan, then the shown cone's sweep.
+    void ScanAndSweep();
 
 private:
     float mScanTimer = 0.0f;
+    TSecurityCameraSweep* mViewCone = nullptr; // owned
 };
 
 class TEntSecurityCameraDescription : public TEntObjectDescription {
@@ -40,6 +64,7 @@ public:
     bool IsOfType(int32_t type) const override {
         return type == ET_SecurityObject || IsEntityTypeBelow(ET_SecurityCamera, type);
     }
+    TSecurityCameraBeam* CreateAreaEffectVisual() const override;
 
     float mCameraAlarmRange = 5.0f;
 };

@@ -3,14 +3,18 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
 
+#include <numbers>
 #include <vector>
-
-namespace {} // namespace
 
 TError TEntSecurityTannoyDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntObjectDescription::ReadAscii(filter);
@@ -22,6 +26,48 @@ TError TEntSecurityTannoyDescription::ReadAscii(TAsciiInFilter& filter) {
         if (key == 2) mIgnoresWalls = true;
     }
     return result;
+}
+
+TSecurityCameraBeam* TEntSecurityTannoyDescription::CreateAreaEffectVisual() const {
+    auto* fan = new TSecurityTannoyFan(mIgnoresWalls);
+    fan->SetRange(mAlarmRange);
+    fan->SetHalfAngle(std::numbers::pi_v<float>);
+    return fan;
+}
+
+TEntSecurityTannoy::TEntSecurityTannoy(const TVector3& position, const TQuaternion& orientation,
+                                       TEntityDescription* description, uint32_t entityID)
+    : TEntObject(position, orientation, description, entityID) {
+    if (const TEntSecurityTannoyDescription* d = GetTannoyDescription())
+        mAlarmFan = static_cast<TSecurityTannoyFan*>(d->CreateAreaEffectVisual());
+    UpdateAlarmFan();
+}
+
+TEntSecurityTannoy::~TEntSecurityTannoy() { delete mAlarmFan; }
+
+void TEntSecurityTannoy::Process() {
+    TEntObject::Process();
+    if (mAlarmFan) UpdateAlarmFan();
+}
+
+void TEntSecurityTannoy::Destroy() {
+    TEntObject::Destroy();
+    delete mAlarmFan;
+    mAlarmFan = nullptr;
+}
+
+void TEntSecurityTannoy::UpdateAlarmFan() {
+    if (!mAlarmFan) return;
+    const TVector3& p = GetPosition();
+    mAlarmFan->SetOrigin(TVector3(p.x, p.y, 0.1f));
+    TVector3 facing;
+    GetOrientation().GetUnitYRotVector(facing);
+    mAlarmFan->SetFacing(facing);
+    mAlarmFan->Show(WorldLayoutPending::IsInScene(GetClump()) && GetStatus() == 0 &&
+                    GetShownSecurityID() == GetSecurityID());
+    if (!mAlarmFan->IsShown()) return;
+    mAlarmFan->BuildFan();
+    mAlarmFan->Update(GetGameTimer().GetFrameStepSeconds());
 }
 
 const TEntSecurityTannoyDescription* TEntSecurityTannoy::GetTannoyDescription() const {

@@ -5,7 +5,11 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/EntSecurityObject.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/System/GameTimer.h"
@@ -24,6 +28,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr float kPi = 3.1415927f;
 
 const char* const kSensorTypeNames[kSensorTypeCount] = {"Circle", "Line", "Motion"};
 
@@ -195,9 +201,23 @@ void TCircleSensorShape::Update() {
 
 // --- Line ---
 
+TLineSensorShape::~TLineSensorShape() {
+    if (!mReceiver) return;
+    WorldLayoutPending::RemoveFromScene(mReceiver);
+    delete mReceiver;
+}
+
 void TLineSensorShape::Setup(TEntSensor* sensor) {
     TSensorShape::Setup(sensor);
     mBeamsShown = false;
+    if (mReceiver || !sensor->GetDescription()) return;
+    mReceiver = sensor->GetDescription()->LoadModel(nullptr);
+    if (!mReceiver) return;
+    TMatrix4 transform;
+    sensor->GetOrientation().ToRotationMatrix(&transform);
+    transform.SetTranslate(sensor->GetPosition());
+    mReceiver->SetWorldTrans(transform);
+    WorldLayoutPending::AddToScene(mReceiver);
 }
 
 bool TLineSensorShape::Place() {
@@ -223,7 +243,23 @@ bool TLineSensorShape::Place() {
     return reached;
 }
 
-void TLineSensorShape::Refresh() {}
+// The receiver faces back along the beam from just before its end.
+void TLineSensorShape::Refresh() {
+    if (!mReceiver) return;
+    const TQuaternion turned = TQuaternion(TVector3(0.0f, 0.0f, 1.0f), kPi) * mSensor->GetOrientation();
+    TVector3 ahead;
+    turned.GetUnitYRotVector(ahead);
+    TVector3 at = mBeamEnd + ahead;
+    at.z = std::trunc(at.z);
+    TMatrix4 transform;
+    turned.ToRotationMatrix(&transform);
+    transform.SetTranslate(at);
+    mReceiver->SetWorldTrans(transform);
+    if (const TEntityElementClump* model = mSensor->GetClump()) {
+        mReceiver->SetLighting(model->GetLighting());
+        mReceiver->SetRenderState(model->GetRenderState());
+    }
+}
 
 void TLineSensorShape::Update() {
     if (mEndTile && ((mEndTile->mFlags & TileFlagSolid) != mEndTileIdentity ||
@@ -275,10 +311,15 @@ TGridTile* TLineSensorShape::GetEndTile() { return mEndTile; }
 
 // --- Motion ---
 
+TMotionSensorShape::~TMotionSensorShape() { delete mCone; }
+
 void TMotionSensorShape::Setup(TEntSensor* sensor) {
     TSensorShape::Setup(sensor);
+    if (!mCone) mCone = MakeSecurityViewCone(*sensor->GetBlockDescription());
     Refresh();
 }
+
+bool TMotionSensorShape::IsConeShown() const { return mCone && mCone->IsShown(); }
 
 bool TMotionSensorShape::Place() {
     mOrigin = mSensor->GetPosition();
@@ -293,7 +334,14 @@ bool TMotionSensorShape::Place() {
     return true;
 }
 
-void TMotionSensorShape::Refresh() { mConeShown = mSensor->GetStatus() == 0 && IsSelectedOrLinking(mSensor); }
+void TMotionSensorShape::Refresh() {
+    if (!mCone) return;
+    mCone->SetOrigin(mOrigin);
+    mCone->SetFacing(mSensor->GetFacing());
+    mCone->Show(WorldLayoutPending::IsInScene(mSensor->GetClump()) && mSensor->GetStatus() == 0 &&
+                IsSelectedOrLinking(mSensor));
+    if (mCone->IsShown()) mCone->BuildFan();
+}
 
 void TMotionSensorShape::Update() {
     if (mSampleTimer >= 0.0f)
@@ -301,6 +349,7 @@ void TMotionSensorShape::Update() {
     else
         mSampleTimer = 0.5f;
     Refresh();
+    if (IsConeShown()) mCone->Update(GetGameTimer().GetFrameStepSeconds());
 }
 
 bool TMotionSensorShape::TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) {

@@ -16,7 +16,9 @@
 
 class TEntCharacter;
 class TEntSensor;
+class TEntityElementClump;
 class TGridTile;
+class TSecurityCameraSweep;
 
 enum SensorType : int32_t { SensorCircle = 0, SensorLine, SensorMotion, kSensorTypeCount };
 
@@ -87,9 +89,11 @@ private:
     float mBrightness = 0.0f;
 };
 
-// A beam from the sensor to the wall it faces.
+// A beam from the sensor to the wall it faces, and a copy of the sensor's
+// model on that wall as its receiver.
 class TLineSensorShape : public TSensorShape {
 public:
+    ~TLineSensorShape() override;
     bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
     void Setup(TEntSensor* sensor) override;
     bool Place() override;
@@ -100,9 +104,12 @@ public:
     const TVector3& GetBeamEnd() const { return mBeamEnd; }
     bool AreBeamsShown() const { return mBeamsShown; }
     uint32_t GetBeamColour() const { return mBeamColour; }
+    TEntityElementClump* GetReceiver() const { return mReceiver; }
 
 private:
     void DrawBeams() const;
+
+    TEntityElementClump* mReceiver = nullptr; // owned
 
     bool mBeamsShown = false;
     uint32_t mBeamColour = 0;
@@ -113,20 +120,23 @@ private:
     bool mEndTilePlanned = false;
 };
 
-// A motion detector: tests one frame in each half second against its cone.
+// A motion detector: tests one frame in each half second against its cone,
+// which shows while the sensor is selected or being linked.
 class TMotionSensorShape : public TSensorShape {
 public:
+    ~TMotionSensorShape() override;
     bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
     void Setup(TEntSensor* sensor) override;
     bool Place() override;
     void Refresh() override;
     void Update() override;
     float GetSampleTimer() const { return mSampleTimer; }
-    bool IsConeShown() const { return mConeShown; }
+    bool IsConeShown() const;
+    TSecurityCameraSweep* GetCone() const { return mCone; }
 
 private:
     float mSampleTimer = 0.0f;
-    bool mConeShown = false;
+    TSecurityCameraSweep* mCone = nullptr; // owned
     TVector3 mOrigin{0.0f, 0.0f, 0.0f};
 };
 

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/ObjectModelQueries.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -34,6 +35,8 @@ const TGunAnimations& Anims() {
 }
 
 } // namespace
+
+TSecurityCameraBeam* TEntSentryGunDescription::CreateAreaEffectVisual() const { return MakeSecurityViewCone(*this); }
 
 TError TEntSentryGunDescription::ReadAscii(TAsciiInFilter& filter) {
     TError result = TEntObjectDescription::ReadAscii(filter);
@@ -153,7 +156,7 @@ void TEntSentryGun::OnIntruderDetected(TEntCharacter* character) {
 void TEntSentryGun::Process() {
     TEntObject::Process();
     if (!IsActive()) return;
-    if (!IsBlueprint()) ScanForIntruders();
+    if (!IsBlueprint()) ScanAndSweep();
     const TGunAnimations& anims = Anims();
     bool fireEnded = IsAnimationPlaying(anims.mFire) && IsAnimationFinished(anims.mFire);
     bool openEnded = IsAnimationPlaying(anims.mOpen) && IsAnimationFinished(anims.mOpen);

@@ -19,6 +19,7 @@ public:
     TError ReadAscii(TAsciiInFilter& filter) override;
     int32_t GetType() const override { return ET_SentryGun; }
     bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(ET_SentryGun, type); }
+    TSecurityCameraBeam* CreateAreaEffectVisual() const override;
 
     int32_t mAttackScale = 0;
     float mAttackDamage = 5.0f;

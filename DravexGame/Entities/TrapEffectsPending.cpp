@@ -6,6 +6,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -90,7 +91,7 @@ void StartTrapExplosion(const char* parameters, const TVector3&, int32_t scale, 
                                               std::to_string(scale) + " damage " + std::to_string(int(damage))));
 }
 
-bool IsSelectedOrLinking(TEntity*) { return false; }
+bool IsSelectedOrLinking(TEntity* object) { return HasSelectionManager() && GetSelectionManager()->IsSelected(object); }
 
 void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out) {
     for (TEntCharacter* character : GetAllCharacters())

@@ -90,7 +90,7 @@ std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
 // An explosion from its parameter text at a position, damaging a scale.
 void StartTrapExplosion(const char* parameters, const TVector3& position, int32_t scale, float damage);
 // Whether the object is selected or the link mode is the topmost UI state
-// (no selection or link mode yet: never).
+// (no link mode yet: only the selection counts).
 bool IsSelectedOrLinking(TEntity* object);
 // The characters standing on a tile, and those within a ground radius of a
 // point, in creation order: the grid's entity buckets are not kept up to

@@ -26,6 +26,7 @@
 #include "Middleware/TarnAI/ResponseCurveManager.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -328,7 +329,7 @@ void TGameApplication::ApplicationShutdown() {
     }
     // What start-up made goes whatever state the run ended in: a switch to
     // the null state later in the run must not keep it alive.
-    if (!null) Pending::ReleaseEntityDescriptionModels();
+    if (!null) ReleaseAllModelRecords();
     DestroyConsole();
     if (!null) Pending::StopInputDevices();
     if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) {

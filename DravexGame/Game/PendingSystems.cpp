@@ -78,7 +78,6 @@ void LoadEntityDescriptionSet() {
     Trace(__func__);
     ::LoadEntityDescriptionSet();
 }
-void ReleaseEntityDescriptionModels() { Trace(__func__); } // visual effects: ReleaseEntityDescriptionModels
 
 // --- The main loop ---
 void UpdateGameAudio() {

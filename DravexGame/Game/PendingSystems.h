@@ -27,7 +27,6 @@ void StopInputDevices();
 void OpenGameAudio();
 void CloseGameAudio();
 void LoadEntityDescriptionSet();
-void ReleaseEntityDescriptionModels();
 
 // --- The main loop ---
 void UpdateGameAudio();

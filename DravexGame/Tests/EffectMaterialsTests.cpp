@@ -5,6 +5,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/RenderStateLookUp.h"
@@ -15,6 +16,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -152,3 +154,21 @@ TEST_F(EffectMaterialsTest, ReflectionsFollowTheDetailAndTheCameraHeight) {
 }
 
 } // namespace
+
+TEST_F(EffectMaterialsTest, ASeedHookFixesTheEffectsRandomElseTheTickCountSeedsIt) {
+    SetEffectsRandomSeedHook([]() -> uint32_t { return 1234u; });
+    auto draws = []() {
+        DestroyEffectMaterials();
+        CreateEffectMaterials();
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 4; ++i) out.push_back(EffectsRandom.iRand32());
+        return out;
+    };
+    const std::vector<uint32_t> first = draws();
+    EXPECT_EQ(draws(), first) << "the same seed each time";
+    TMTRand fixed;
+    fixed.SetSeed(1234u);
+    EXPECT_EQ(first[0], fixed.iRand32());
+    SetEffectsRandomSeedHook(nullptr);
+    EXPECT_NE(draws(), first) << "seeded from the tick count again";
+}

@@ -7,11 +7,14 @@
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/General/Runtime/Task.h"
 #include "TarnBase/Resources/Resource.h"
@@ -70,6 +73,75 @@ TEST(EffectSpriteTextures, StageOneChangesNoTextureButStillGivesARenderState) {
     EXPECT_EQ(sprite.GetVertices()[2].u, 0.75f);
 }
 
+TEST(EffectSpriteQuads, ABillboardFacesTheCameraAndIsCulledBehindIt) {
+    TEffectBillboardSprite sprite;
+    sprite.SetPosition(TVector3(10.0f, 0.0f, 0.0f));
+    sprite.SetHalfSize(2.0f, 1.0f);
+    TVector3 corners[4];
+    // The camera's placement negated turns the quad: identity gives the
+    // screen-plane corners mirrored.
+    sprite.ComputeCorners(TMatrix4::StaticI, corners);
+    const float flat[4][2] = {{12, 1}, {12, -1}, {8, 1}, {8, -1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(corners[i].x, flat[i][0], 1e-5f) << i;
+        EXPECT_NEAR(corners[i].y, flat[i][1], 1e-5f) << i;
+    }
+    sprite.SetAngle(1.5707964f);
+    sprite.ComputeCorners(TMatrix4::StaticI, corners);
+    EXPECT_NEAR(corners[0].x, 10.0f - 1.0f, 1e-5f) << "a quarter turn: (s·h − c·w) negated";
+    EXPECT_NEAR(corners[0].y, 0.0f + 2.0f, 1e-5f);
+
+    sprite.SetBillboard(false);
+    sprite.SetRightUp(TVector3(0.0f, 1.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    sprite.ComputeCorners(TMatrix4::StaticI, corners);
+    EXPECT_NEAR(corners[0].y, -2.0f, 1e-5f) << "up·h − right·w";
+    EXPECT_NEAR(corners[0].z, 1.0f, 1e-5f);
+    EXPECT_NEAR(corners[3].y, 2.0f, 1e-5f) << "right·w − up·h";
+    EXPECT_NEAR(corners[3].z, -1.0f, 1e-5f);
+
+    // The camera looks along +x from the origin: the sprite 10 ahead is
+    // drawn, one 10 behind (beyond its radius of 2.83) is not.
+    T2DWorld world;
+    TCamera camera;
+    TMatrix4 looking(0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+    camera.SetTransform(looking);
+    TPlane near;
+    near.mNormal = TVector3(1.0f, 0.0f, 0.0f);
+    camera.SetClipPlane(near);
+    world.SetCamera(&camera);
+    auto* batch = new TEffectSpriteBatch(16, 1);
+    world.AddObject(batch);
+    T2DWorld::pCurrent2DWorld = &world;
+    EXPECT_TRUE(sprite.Render());
+    sprite.SetPosition(TVector3(-10.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(sprite.Render());
+    sprite.SetPosition(TVector3(-2.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(sprite.Render()) << "behind, but within its radius";
+    EXPECT_EQ(batch->GetQuads().size(), 2u);
+    T2DWorld::pCurrent2DWorld = nullptr;
+    world.RemoveObject(batch);
+    batch->Release();
+}
+
+TEST(EffectSpriteQuads, AScreenQuadTakesTheTemplatesPlaceUVAndTheBatchsTwoColours) {
+    auto* screen = new TEffectScreenSpriteBatch(1, 1);
+    screen->GetTemplateSprite().SetColours(0xFF102030u, 0u);
+    screen->SetSecondColour(TPackColour(0x80405060u));
+    screen->SetUVRect(TSpriteUVRect{0.25f, 0.5f, 0.0f, 0.5f});
+    ASSERT_TRUE(AddScreenSpriteQuad(screen, TVector2(0.25f, 0.75f), TVector2(0.1f, 0.2f)));
+    const TSpriteFactory3D::TQuad& quad = screen->GetQuads().back();
+    EXPECT_FLOAT_EQ(quad.mPosition.x, 0.25f);
+    EXPECT_FLOAT_EQ(quad.mPosition.z, 0.5f) << "the template's depth";
+    EXPECT_FLOAT_EQ(quad.mSize.y, 0.2f);
+    EXPECT_EQ(quad.mColour.GetWord(), 0xFF102030u);
+    EXPECT_EQ(quad.mSpecular.GetWord(), 0x80405060u);
+    EXPECT_FLOAT_EQ(quad.mUV.mU1, 0.5f);
+    EXPECT_TRUE(screen->GetTemplateSprite().IsScreenSpace());
+    EXPECT_FALSE(AddScreenSpriteQuad(screen, TVector2(0.5f, 0.5f), TVector2(0.1f, 0.1f))) << "mode 1 drops";
+    EXPECT_FALSE(AddScreenSpriteQuad(nullptr, TVector2(0.5f, 0.5f), TVector2(0.1f, 0.1f)));
+    screen->Release();
+}
+
 class LevelEffectResourcesTest : public enttest::TEntityFixture {
 protected:
     void SetUp() override {
@@ -103,6 +175,9 @@ TEST_F(LevelEffectResourcesTest, TheLayersGoIntoTheRenderListByOrderAndLeaveItAt
         EXPECT_NE(ParticleSystemManager, nullptr);
         EXPECT_EQ(TreeShadowSpriteBatch->GetCapacity(), 1024);
         EXPECT_EQ(EffectSpriteBatch->GetOverflowMode(), 2);
+        for (const char* shader : {"AutoTexture", "BeachWaves", "DozoRavavuzuv"})
+            EXPECT_NE(TVertexShader::Find(shader), nullptr) << shader;
+        EXPECT_NE(GetWorldShader(0).GetProgram(), nullptr);
 
         const void* layers[4] = {UnderwaterSpriteLayer, EffectSpriteLayer, GroundSpriteLayer, ScreenSpriteLayer};
         DestroyEffectResources();
@@ -111,6 +186,8 @@ TEST_F(LevelEffectResourcesTest, TheLayersGoIntoTheRenderListByOrderAndLeaveItAt
         EXPECT_EQ(ParticleSystemManager, nullptr);
         EXPECT_EQ(EffectSpriteBatch, nullptr);
         EXPECT_EQ(BlueprintRenderState, nullptr);
+        EXPECT_EQ(TVertexShader::Find("AutoTexture"), nullptr) << "the shaders go with the level";
+        EXPECT_EQ(GetWorldShader(0).GetProgram(), nullptr);
         CreateEffectResources(mTaskList); // a second level builds them again
     }
 }

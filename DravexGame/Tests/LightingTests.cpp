@@ -5,6 +5,8 @@
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "TarnBase/General/Console.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/RocketCave.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -106,6 +109,46 @@ TEST_F(LightingTest, APositionIsLitByItsRoomBelowTheCeilingElseIndoorsOrOutdoors
         {Tile(22, 6)->mCentre, mManager->GetOutdoorLighting()},
     };
     for (const TCase& c : cases) EXPECT_EQ(mManager->GetLightingAtPosition(c.mPosition), c.mExpected);
+}
+
+TEST_F(LightingTest, BelowTheGroundInsideTheRocketCaveTheCaveLightingLights) {
+    TEntRoom* room = LitRoom();
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "cave.gr2") return false;
+        text = "Radius=60\nBounds=-40,-40,-6,40,40,0\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    worldtest::AddDescriptionText("ObjType=RocketCave\nObjName=Cave\nFilename=cave.gr2\n", "68002_Cave.desc");
+    TEntity* cave = CreateEntity(68002, Tile(2, 2)->mCentre, kIdentityOrientation, NewEntityID());
+    ASSERT_EQ(GetCurrentRocketCave(), cave);
+    cave->AddToGame(Player());
+    cave->AddToWorld();
+    TElementClump::SetModelSource(nullptr);
+    ASSERT_NE(cave->GetBoundingBox(), nullptr);
+    const TVector3 inside = Tile(5, 2)->mCentre;
+    struct TCase {
+        TVector3 mPosition;
+        TLightControl* mExpected;
+    } cases[] = {
+        {TVector3(inside.x, inside.y, -2.0f), mManager->GetRocketCaveLighting()},
+        {TVector3(inside.x, inside.y, -1.0f), room->GetLighting()},
+        {TVector3(inside.x, inside.y, -7.0f), room->GetLighting()},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(mManager->GetLightingAtPosition(c.mPosition), c.mExpected) << c.mPosition.z;
+}
+
+TEST_F(LightingTest, SettingUpARoomsLightingRelightsEveryDoor) {
+    TEntRoom* room = LitRoom();
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\nFilename=door.gr2\n---\nHealth=100\n---\n---\n---\n",
+                                  "68003_Door.desc");
+    TEntity* door = CreateEntity(68003, Tile(22, 6)->mCentre, kIdentityOrientation, NewEntityID());
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(Player());
+    door->AddToWorld();
+    ASSERT_NE(door->GetClump(), nullptr);
+    door->GetClump()->SetLighting(nullptr);
+    room->Refresh(false);
+    EXPECT_EQ(door->GetClump()->GetLighting(), mManager->GetOutdoorLighting()) << "off the room's tiles, yet relit";
 }
 
 TEST_F(LightingTest, ARemovedRoomsEntitiesAreRelitByAValidLighting) {

@@ -26,6 +26,7 @@
 #include "DravexGame/Entities/BankFiles.h"
 #include "DravexGame/Entities/EntInsect.h"
 #include "DravexGame/Entities/EntSensor.h"
+#include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityFactory.h"
@@ -379,7 +380,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // of its group on board, a forest, and the room site with the lathe
     // waiting to be bought, a holding cell, a torture rack and an agent lying
     // knocked out, marked for the rack, a spare crate no order needs, a walker
-    // with no Health left; default rooms are made again.
+    // with no Health left, a beam sensor; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -387,7 +388,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 60u) << entities;
+    EXPECT_EQ(count, 61u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -1721,6 +1722,34 @@ TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainThe
     EXPECT_STREQ(GetWorldGrid().GetGameRuleAgents()[0]->GetNetworkName().GetData(), "IslandWelcome");
     GetWorldGrid().Reset(); // the rules go with the level
     GetATNManager()->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleIslandTest, TheDesertCopyDrawsItsGroundWithTheDesertFloor) {
+    fs::copy(fs::path(std::getenv("DRAVEX_SOURCE_DIR")) / "data" / "dynamicresources" / "Layouts" / "DesertIsland.lay",
+             Layouts() / "DesertIsland.lay");
+    ASSERT_EQ(Load("DesertIsland"), 0);
+    EXPECT_EQ(GetLayoutSkin(), kSkinDesert);
+    const TModelRecord* ground = FindEntityDescription(21500)->GetModelInfo();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->m_iSkin, kSkinDesert);
+    EXPECT_EQ(ground->m_Models, std::vector<std::string>{"Models/desertfloor.gr2"});
+}
+
+TEST_F(SampleIslandTest, TheBeamSensorReachesTheRockAndPutsItsReceiverThere) {
+    ASSERT_EQ(Load("Island"), 0);
+    TEntSensor* beam = nullptr;
+    TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
+        if (sensor->GetSensorDescription()->mSensorType == SensorLine) beam = sensor;
+    });
+    ASSERT_NE(beam, nullptr);
+    auto* shape = static_cast<TLineSensorShape*>(beam->GetShape());
+    ASSERT_NE(shape->GetEndTile(), nullptr);
+    EXPECT_EQ(shape->GetEndTile()->mDescription->GetDescriptionID(), 20000u) << "the rock outcrop";
+    EXPECT_NE(shape->GetReceiver(), nullptr);
 }
 
 } // namespace

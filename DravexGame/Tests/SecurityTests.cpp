@@ -4,7 +4,11 @@
 #include "DravexGame/AI/Minion/Orders/CheckSecurityCamOrder.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
+#include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntDoor.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
@@ -23,6 +27,7 @@
 #include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/World/WorldLayout.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -429,3 +434,92 @@ TEST_F(SecurityNetworkedTest, ATannoysQualifyingMinionsShareOneCheckOrder) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t kSeenCamera = 4006;
+constexpr uint32_t kHeardTannoy = 4007;
+
+// Security objects with a model, so that their fans can show.
+class SecurityVisualsTest : public SecurityTest {
+protected:
+    void SetUp() override {
+        SecurityTest::SetUp();
+        worldtest::AddDescriptionText("ObjType=SecurityCamera\nObjName=Camera\nFilename=crate.gr2\n---\n"
+                                      "FOVAngle=0.393\nFOVRange=20\n---\n---\n---\n",
+                                      "04006_Camera.desc");
+        worldtest::AddDescriptionText("ObjType=SecurityTannoy\nObjName=Tannoy\nFilename=crate.gr2\n---\n---\n---\n---\n"
+                                      "AlarmRange=10\nIgnoresWalls\n",
+                                      "04007_Tannoy.desc");
+    }
+    void TearDown() override {
+        if (HasSelectionManager()) selectiontest::EndSelectionManager();
+        SecurityTest::TearDown();
+    }
+    static bool InScene(T3DClump* fan) {
+        const std::vector<T3DClump*>& objects = WorldLayoutPending::GetSceneObjects().GetObjects();
+        return std::find(objects.begin(), objects.end(), fan) != objects.end();
+    }
+};
+
+} // namespace
+
+TEST_F(SecurityVisualsTest, ACameraShowsItsConeWhileItOrItsGroupIsSelectedAndBuilt) {
+    auto* loose = Object<TEntSecurityCamera>(kSeenCamera, At(2, 2));
+    TSecurityCameraSweep* cone = loose->GetViewCone();
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(cone->GetTextureFactor(), 0x61214E00u);
+    EXPECT_FLOAT_EQ(cone->GetRange(), 20.0f);
+    loose->Process();
+    EXPECT_FALSE(InScene(cone)) << "nothing selected";
+    selectiontest::SelectOnly(loose);
+    loose->Process();
+    ASSERT_TRUE(InScene(cone)) << "no group: the camera itself is selected";
+    EXPECT_EQ(cone->GetVertices().size(), 32u) << "31 rim points and the centre";
+    EXPECT_FLOAT_EQ(cone->GetOrigin().z, 0.1f);
+    EXPECT_FLOAT_EQ(cone->GetFacing().y, 1.0f);
+
+    auto* grouped = Object<TEntSecurityCamera>(kSeenCamera, At(6, 2));
+    auto* tannoy = Object<TEntSecurityTannoy>(kHeardTannoy, At(8, 2));
+    grouped->SetSecurityID(2);
+    tannoy->SetSecurityID(2);
+    grouped->Process();
+    EXPECT_FALSE(InScene(grouped->GetViewCone()));
+    selectiontest::SelectOnly(tannoy);
+    grouped->Process();
+    EXPECT_TRUE(InScene(grouped->GetViewCone())) << "its group is shown";
+    loose->Process();
+    EXPECT_FALSE(InScene(cone)) << "deselected";
+    grouped->SetStatus(4);
+    grouped->UpdateViewCone();
+    EXPECT_FALSE(InScene(grouped->GetViewCone())) << "a blueprint shows no cone";
+    grouped->SetStatus(0);
+    grouped->UpdateViewCone();
+    T3DClump* shown = grouped->GetViewCone();
+    ASSERT_TRUE(InScene(shown));
+    grouped->Destroy();
+    EXPECT_FALSE(InScene(shown)) << "the cone goes with its camera";
+}
+
+TEST_F(SecurityVisualsTest, ATannoyShowsItsRingFanForItsShownGroupOnlyOnceBuilt) {
+    auto* tannoy = Object<TEntSecurityTannoy>(kHeardTannoy, At(4, 4));
+    auto* camera = Object<TEntSecurityCamera>(kSeenCamera, At(2, 2));
+    TSecurityTannoyFan* fan = tannoy->GetAlarmFan();
+    ASSERT_NE(fan, nullptr);
+    EXPECT_FALSE(fan->ClipsAtWalls()) << "IgnoresWalls";
+    EXPECT_FLOAT_EQ(fan->GetRange(), 10.0f);
+    EXPECT_FLOAT_EQ(fan->GetHalfAngle(), 3.1415927f);
+    tannoy->SetSecurityID(3);
+    camera->SetSecurityID(4);
+    selectiontest::SelectOnly(camera);
+    tannoy->Process();
+    EXPECT_FALSE(InScene(fan)) << "another group is shown";
+    camera->SetSecurityID(3);
+    tannoy->SetStatus(4);
+    tannoy->Process();
+    EXPECT_FALSE(InScene(fan)) << "not built";
+    tannoy->SetStatus(0);
+    tannoy->Process();
+    ASSERT_TRUE(InScene(fan));
+    EXPECT_EQ(fan->GetVertices().size(), 126u) << "a full circle of radius 10: 125 rim points";
+}

@@ -9,11 +9,17 @@
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/Entities/CameraViewCone.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace traptest;
@@ -288,6 +294,7 @@ protected:
         CreateEffectResources(nullptr);
     }
     void TearDown() override {
+        if (HasSelectionManager()) selectiontest::EndSelectionManager();
         DestroyEffectResources();
         SensorTest::TearDown();
     }
@@ -340,4 +347,47 @@ TEST_F(SensorVisualsTest, ABeamBlinksRedTwiceOnATrigger) {
         red = now;
     }
     EXPECT_EQ(blinks, 2);
+}
+
+TEST_F(SensorVisualsTest, ALineSensorsReceiverFacesBackFromTheWallAndLeavesTheSceneWithIt) {
+    GetWorldGrid().GetTile(4, 8)->mFlags |= TileFlagSolid;
+    AddDescription(17303, "Sensor", "ObjName=Sensor\nFilename=crate.gr2\n---\n---\n---\nSensorType=Line\n");
+    auto* beam = MakeInGame<TEntSensor>(17303, TVector3(8.0f, 4.0f, 0.5f));
+    auto* shape = static_cast<TLineSensorShape*>(beam->GetShape());
+    TEntityElementClump* receiver = shape->GetReceiver();
+    ASSERT_NE(receiver, nullptr) << "a copy of the sensor's model";
+    EXPECT_NE(receiver, beam->GetClump());
+    EXPECT_TRUE(WorldLayoutPending::IsInScene(receiver));
+    beam->UpdateTransform();
+    const TMatrix4& placed = receiver->GetWorldTrans();
+    const TVector3 end = shape->GetBeamEnd();
+    EXPECT_NEAR(placed.GetTranslate().x, end.x, 1e-4f);
+    EXPECT_NEAR(placed.GetTranslate().y, end.y - 1.0f, 1e-4f) << "one unit back along the beam";
+    EXPECT_FLOAT_EQ(placed.GetTranslate().z, 0.0f) << "0.6 truncated";
+    EXPECT_NEAR(placed[1][1], -1.0f, 1e-4f) << "turned half round: it faces the sensor";
+    EXPECT_EQ(receiver->GetLighting(), beam->GetClump()->GetLighting());
+    beam->Destroy();
+    const std::vector<TElementClump*>& scene = WorldLayoutPending::GetSceneWorld().GetClumps();
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), static_cast<TElementClump*>(receiver)), 0);
+}
+
+TEST_F(SensorVisualsTest, AMotionSensorShowsItsSweepingConeWhileSelected) {
+    AddDescription(17304, "Sensor",
+                   "ObjName=Sensor\nFilename=crate.gr2\n---\nFOVAngle=0.5\nFOVRange=8\n---\n---\nSensorType=Motion\n");
+    auto* motion = MakeInGame<TEntSensor>(17304, TVector3(8.0f, 4.0f, 0.0f));
+    auto* shape = static_cast<TMotionSensorShape*>(motion->GetShape());
+    ASSERT_NE(shape->GetCone(), nullptr);
+    Frame({motion});
+    EXPECT_FALSE(shape->IsConeShown());
+    selectiontest::SelectOnly(motion);
+    EffectSpriteBatch->Render();
+    Frame({motion});
+    ASSERT_TRUE(shape->IsConeShown());
+    EXPECT_EQ(shape->GetCone()->GetVertices().size(), 17u) << "4 × 0.5 × 8 rim points and the centre";
+    EXPECT_FLOAT_EQ(shape->GetCone()->GetOrigin().z, 0.1f);
+    ASSERT_FALSE(EffectSpriteBatch->GetQuads().empty()) << "the scan line";
+    EXPECT_FLOAT_EQ(EffectSpriteBatch->GetQuads().back().mSize.y, 0.25f);
+    selectiontest::EndSelectionManager();
+    Frame({motion});
+    EXPECT_FALSE(shape->IsConeShown());
 }

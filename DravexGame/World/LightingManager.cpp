@@ -92,6 +92,7 @@ void TLightingManager::Initialise() {
     m_pOutdoorLighting->SetModifiedLighting(m_pOutsideLighting);
 
     m_pRocketCaveLighting = new TRoomLighting;
+    m_pRocketCaveLighting->SetLogName("the rocket cave");
     m_pRockWallColours =
         static_cast<TRoomLightColourData*>(TClassIDFactory::CreateClass(TRoomLightColourData::CLASS_ID));
     if (!m_pRockWallColours->LoadAscii(kRockWallFile)) {

@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/DeleteObjectOrder.h"
 #include "DravexGame/AI/Minion/Orders/DeleteRoomOrder.h"
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -349,6 +350,10 @@ void TEntRoom::SetUpLighting() {
         mLighting = new TRoomLighting;
         LinkProcessList(this);
     }
+    TString name;
+    name.SPrintf("room %u (%s)", unsigned(GetEntityID()),
+                 GetDescription() ? GetDescription()->GetObjectName().GetData() : "no description");
+    mLighting->SetLogName(name);
     TVector3 sum(0.0f, 0.0f, 0.0f), min(FLT_MAX, FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (const TGridTile* tile : mTiles) {
         sum.SetAdd(sum, tile->mCentre);
@@ -368,6 +373,10 @@ void TEntRoom::SetUpLighting() {
         if (entity->GetDescription()->GetLighting() == TLightingKeys::Default) entity->SetLighting(mLighting, false);
         entity->UpdateTransform();
     }
+    // A door may stand on the room's edge without being on its tiles.
+    std::vector<TEntDoor*> doors;
+    TEntDoor::GetDoorTable().ForEach([&](TEntDoor* door) { doors.push_back(door); });
+    for (TEntDoor* door : doors) door->UpdateTransform();
 }
 
 void TEntRoom::Process() {

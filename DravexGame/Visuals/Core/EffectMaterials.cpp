@@ -387,6 +387,12 @@ uint32_t BlueprintPulseColour(float seconds) {
 
 TTreeLighting* GetTreeLighting() { return g_TreeLighting; }
 
+namespace {
+TEffectsSeedHook g_SeedHook = nullptr;
+} // namespace
+
+void SetEffectsRandomSeedHook(TEffectsSeedHook hook) { g_SeedHook = hook; }
+
 void CreateEffectMaterials() {
     if (g_Created) DestroyEffectMaterials();
     // The characters' animation set-up: the event types (the crate types
@@ -396,7 +402,7 @@ void CreateEffectMaterials() {
     LoadCarryAnimationSets();
     CreateAnimRenderStates();
     g_TreeLighting = new TTreeLighting;
-    EffectsRandom.SetSeed(uint32_t(GetTickCount()));
+    EffectsRandom.SetSeed(g_SeedHook ? g_SeedHook() : uint32_t(GetTickCount()));
     for (TMatrix4& m : g_Matrices) m.MakeI();
     g_Timers = TTimers{};
     EffectAlphaRenderState = Copy(*AlphaRenderStateP, "EffectAlpha");

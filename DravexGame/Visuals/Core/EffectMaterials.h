@@ -29,6 +29,12 @@ TTreeLighting* GetTreeLighting();
 // The 27 materials are registered in a fixed order.
 constexpr int kEffectMaterialCount = 27;
 
+// Where CreateEffectMaterials takes EffectsRandom's seed from: the tick
+// count, so that effects differ from run to run, unless a hook is set (tests
+// and scripted runs fix the seed with one; null puts the tick count back).
+typedef uint32_t (*TEffectsSeedHook)();
+void SetEffectsRandomSeedHook(TEffectsSeedHook hook);
+
 void CreateEffectMaterials();
 void DestroyEffectMaterials();
 void UpdateEffectMaterials();

@@ -1,9 +1,16 @@
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 
+#include "DravexGame/Characters/VectorArithmetic.h"
+
+#include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/World2D.h"
+#include "TarnBase/Maths/Matrix3.h"
+
+#include <algorithm>
+#include <cmath>
 
 void SetQuadVertexUV(TEffectWorldVertex* vertices, int stage, float u0, float v0, float u1, float v1) {
     if (!vertices || stage != 0) return; // a world vertex holds one texture pair
@@ -81,4 +88,86 @@ TRenderState* SetSpriteStageTextureByID(TBaseSprite* sprite, int stage, uint32_t
     if (stage == 0) sprite->GetTextureStage().SetBankEntry(TTexBank::GetTex(textureID));
     if (!sprite->GetRenderState()) sprite->SetRenderState(Sprite2DRenderStateP);
     return sprite->GetRenderState();
+}
+
+// --- Billboards ---
+
+namespace {
+
+TVector3 Turned(const TVector3& v, const TMatrix3& m) {
+    TVector3 out;
+    out.SetMul(v, m);
+    return out;
+}
+
+} // namespace
+
+void TEffectBillboardSprite::ComputeCorners(const TMatrix4& camera, TVector3 corners[4]) const {
+    const float w = GetHalfWidth(), h = GetHalfHeight();
+    const TVector3& centre = GetPosition();
+    if (!mBillboard) {
+        TVector3 right = mRight, up = mUp;
+        if (mTransform) {
+            right = Turned(right, *mTransform);
+            up = Turned(up, *mTransform);
+        }
+        corners[0] = up * h - right * w;
+        corners[1] = up * -h - right * w;
+        corners[2] = right * w + up * h;
+        corners[3] = right * w - up * h;
+    } else {
+        const float a = GetAngle();
+        if (a != 0.0f) {
+            const float sn = std::sin(a), c = std::cos(a);
+            corners[0] = TVector3(sn * h - c * w, -(c * h + sn * w), 0.0f);
+            corners[1] = TVector3(-(sn * h + c * w), c * h - sn * w, 0.0f);
+            corners[2] = TVector3(sn * h + c * w, sn * w - c * h, 0.0f);
+            corners[3] = TVector3(c * w - sn * h, c * h + sn * w, 0.0f);
+        } else {
+            corners[0] = TVector3(-w, -h, 0.0f);
+            corners[1] = TVector3(-w, h, 0.0f);
+            corners[2] = TVector3(w, -h, 0.0f);
+            corners[3] = TVector3(w, h, 0.0f);
+        }
+        TMatrix3 facing;
+        facing.MakeRotate(camera);
+        facing.Neg();
+        for (int i = 0; i < 4; ++i) {
+            if (mTransform) corners[i] = Turned(corners[i], *mTransform);
+            corners[i] = Turned(corners[i], facing);
+        }
+    }
+    for (int i = 0; i < 4; ++i) corners[i] = corners[i] + centre;
+}
+
+bool TEffectBillboardSprite::Render() {
+    const TCamera* camera = T2DWorld::pCurrent2DWorld ? T2DWorld::pCurrent2DWorld->GetCamera() : nullptr;
+    const TVector3& centre = GetPosition();
+    if (camera) {
+        const float r = 1.4142135f * std::max(GetHalfWidth(), GetHalfHeight());
+        const float d = camera->GetToDir().GetDot(centre) - camera->GetClipPlane().mDist;
+        if (d + r < 0.0f || !camera->GetPyramid().Intersects(centre, r)) return false;
+    }
+    TVector3 corners[4];
+    ComputeCorners(camera ? camera->GetTransform() : TMatrix4::StaticI, corners);
+    TEffectWorldVertex* vertices = GetVertices();
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].x = corners[i].x;
+        vertices[i].y = corners[i].y;
+        vertices[i].z = corners[i].z;
+    }
+    // The batch takes a quad as its centre, two axes and its size.
+    const TVector3 across = corners[2] - corners[0], down = corners[1] - corners[0];
+    const float width = across.GetLen(), height = down.GetLen();
+    if (width > 0.0f && height > 0.0f) SetAxes(across * (1.0f / width), down * (1.0f / height));
+    return TEffectSprite::Render();
+}
+
+bool AddScreenSpriteQuad(TEffectScreenSpriteBatch* batch, const TVector2& position, const TVector2& size) {
+    if (!batch) return false;
+    TBaseSprite& sprite = batch->GetTemplateSprite();
+    sprite.SetScreenPosition(position);
+    sprite.SetSize(size);
+    return batch->DrawSprite(TVector3(position.x, position.y, sprite.GetDepth()), size,
+                             TPackColour(sprite.GetColour(0)));
 }

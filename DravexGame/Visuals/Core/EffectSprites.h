@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class TMatrix4;
+
 // Direct3D flexible vertex formats of the effect sprites.
 constexpr uint32_t kWorldVertexFormat = 450;
 constexpr uint32_t kScreenVertexFormat = 452;
@@ -81,6 +83,40 @@ private:
     TEffectWorldVertex mVertices[4];
     TSpriteUVRect mUV;
 };
+
+// A sprite placed in the world by its centre (the sprite's position), half
+// sizes and two axes, or, as a billboard, turned to face the camera and
+// rotated by its angle in the screen plane; the sprite's own rotation (its
+// transform), when set, turns the corners first. It works out its corners
+// as it is submitted, and a sprite wholly behind the camera or outside its
+// view is not submitted.
+class TEffectBillboardSprite : public TEffectSprite {
+public:
+    void SetBillboard(bool billboard) { mBillboard = billboard; }
+    bool IsBillboard() const { return mBillboard; }
+    // The axes of a sprite that is not a billboard.
+    void SetRightUp(const TVector3& right, const TVector3& up) {
+        mRight = right;
+        mUp = up;
+    }
+    // The four corners in vertex order (top-left, bottom-left, top-right,
+    // bottom-right as far as texture coordinates go) under the camera's
+    // placement.
+    void ComputeCorners(const TMatrix4& camera, TVector3 corners[4]) const;
+    // False when culled or dropped by the batch.
+    bool Render() override;
+
+private:
+    bool mBillboard = true;
+    TVector3 mRight{1.0f, 0.0f, 0.0f};
+    TVector3 mUp{0.0f, 1.0f, 0.0f};
+};
+
+// Issues one quad of the screen batch's template sprite centred at a screen
+// position (fractions of the screen) with a size: the template's UV
+// rectangle, the batch's first colour as diffuse and its second as
+// specular. False when the full batch drops it.
+bool AddScreenSpriteQuad(TEffectScreenSpriteBatch* batch, const TVector2& position, const TVector2& size);
 
 // The texture of stage 0 from the texture bank (any other stage is left
 // alone); a sprite without a render state gets Sprite2DRenderStateP. Returns

@@ -1,5 +1,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
+
 #include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -221,7 +223,9 @@ void CreateDrawingResources() {
     FishSpriteBatch = AddBatch(UnderwaterSpriteLayer, CreateBatch(256, 0));
     ScreenSpriteBatch = AddBatch(ScreenSpriteLayer, new TEffectScreenSpriteBatch(512, 2));
     CreatePrintStates();
-    RunReport("Effects: sprite layers, batches, render states and image sets created");
+    InitialiseWorldShaders();
+    InitialiseCharacterShaders();
+    RunReport("Effects: sprite layers, batches, render states, image sets and shaders created");
 }
 
 void DestroyLayer(T2DWorld*& layer, std::initializer_list<TSpriteFactory3D*> batches) {
@@ -269,6 +273,9 @@ void ReleaseDrawingResources() {
           &RedprintAlphaRenderState})
         *state = nullptr;
     g_States.clear();
+    // The shaders go in the reverse order of their set-up.
+    DestroyCharacterShaders();
+    DestroyWorldShaders();
 }
 
 int32_t ShaderID(const char* name) { return int32_t(TResource::StrToID(name)); }

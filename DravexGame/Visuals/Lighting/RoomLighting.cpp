@@ -119,7 +119,8 @@ void LogFade(const TRoomLighting* lighting, float before, float after) {
         text = "shows its day colours";
     if (!text) return;
     TString line;
-    line.SPrintf("Room lighting %p %s (frame %u)\n", static_cast<const void*>(lighting), text,
+    const TString& name = lighting->GetLogName();
+    line.SPrintf("Room lighting of %s %s (frame %u)\n", name.IsEmpty() ? "a room" : name.GetData(), text,
                  unsigned(TScreen::FrameNumber()));
     TracewellDebugPrintf("%s", line.GetData());
 }

@@ -7,6 +7,7 @@
 // power supply replaces every room's own light while it is set.
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "TarnBase/General/Runtime/Parameters.h"
+#include "TarnBase/General/Strings/StringInt.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,9 @@ public:
                const TRoomLightColourData* data);
     // Keeps the room at its day colours for this frame and the next two.
     void StampFrame();
+    // What the debug log calls the lighting ("room 700 (Workshop)").
+    void SetLogName(const TString& name) { m_LogName = name; }
+    const TString& GetLogName() const { return m_LogName; }
 
     bool Average(int unused, const TVector3& position, TColourAlpha& colour, TVector3& direction) override;
     bool GetShadowCasterLightDirection(TVector3& direction) override;
@@ -82,6 +86,7 @@ private:
     float m_fNormalWeight = 1.0f;
     float m_fTintWeight = 0.0f;
     float m_fPulsePhase = 0.0f;
+    TString m_LogName;
 };
 
 // The power tint every room fades to while the base lacks power; a new tint
