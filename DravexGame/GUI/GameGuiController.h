@@ -7,6 +7,8 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 
 class CountdownDialog;
+class THenchmanPane;
+class TNewAlertPopup;
 class LaunchDialog;
 class MainInterfaceBarDialog;
 class TGlossaryManager;
@@ -40,6 +42,8 @@ public:
     MainInterfaceBarDialog* GetMainInterfaceBar() const { return mMainInterfaceBar; }
     LaunchDialog* GetLaunchDialog() const { return mLaunchDialog; }
     CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
+    THenchmanPane* GetHenchmanPane() const { return mHenchmanPane; }
+    TNewAlertPopup* GetNewAlertPopup() const { return mNewAlertPopup; }
 
 private:
     void CreateInGameParts();
@@ -54,6 +58,8 @@ private:
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
     LaunchDialog* mLaunchDialog = nullptr;
     CountdownDialog* mCountdownDialog = nullptr;
+    THenchmanPane* mHenchmanPane = nullptr;
+    TNewAlertPopup* mNewAlertPopup = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its
