@@ -7,7 +7,13 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -21,6 +27,8 @@ TCVar<bool> DF_LogAllMessages("DF_LogAllMessages",
 namespace {
 
 const char* const kLoadedEventName = "<Loaded event ID>";
+// The world map's user message that opens a mission.
+constexpr uint32_t kShowMissionUserType = 37;
 
 } // namespace
 
@@ -122,6 +130,34 @@ bool TGameEvent::HasContext() const {
     if (mContextType == ContextNone) return false;
     if (mContextType == ContextEntities) return mEntities[0] != nullptr;
     return true;
+}
+
+void TGameEvent::Show() const {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (mContextType == ContextGlossary) {
+        if (TGlossaryManager* glossary = GetGlossaryManager()) glossary->OpenEntry(mEvent.mID);
+        return;
+    }
+    if (!controller) return;
+    if (mContextType == ContextPosition) {
+        controller->PopToUIState(&GetDefaultUIState());
+        controller->GetCamera().FocusOnPoint(mPosition);
+        return;
+    }
+    TEntity* entity = GetContextEntity(0);
+    if (!entity) return;
+    const TEntityDescription* description = entity->GetDescription();
+    if (description && description->GetEntityType() == ET_ActOfInfamy) {
+        // The mission goes to the world map, which opens on it.
+        controller->PopToUIState(&GetDefaultUIState());
+        if (TUIState* worldMap = InteractionPending::GetStateForUserType(UserWorldMap))
+            controller->PushUIState(worldMap, -1);
+        InteractionPending::HandStateData(kShowMissionUserType, entity);
+    } else if (entity->IsActive() && entity->IsInGame()) {
+        GetEntityStatsState().SetEntity(entity, false);
+        controller->GetCamera().FocusOnPoint(entity->GetPosition());
+        controller->PushUIStateAbove(&GetEntityStatsState(), &GetDefaultUIState());
+    }
 }
 
 void TGameEvent::Stream(TIOAdapter& adapter) {

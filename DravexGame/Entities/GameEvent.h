@@ -61,6 +61,9 @@ public:
     uint32_t GetContextEntityID(int index) const;
     uint32_t GetContextDescriptionID(int index) const;
     bool HasContext() const;
+    // Jumps to the event: the camera to its place, the statistics of its
+    // entity (a mission opens the world map) or its glossary entry.
+    void Show() const;
 
     // Reads or writes the record: "EventID", "ContextType", then by type
     // "Position", two "EntityID" or two "DescID".

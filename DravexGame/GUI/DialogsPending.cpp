@@ -12,13 +12,6 @@
 IMPLEMENT_ABSTRACT_CLASS_ID(TMovieWindowDialog)
 IMPLEMENT_CLASS_DERIVATION_1(TMovieWindowDialog, TDynamicTask, "DravexGame/GUI/DialogsPending.h")
 
-std::vector<bool>& GetObjectiveFeedbackCalls() {
-    static std::vector<bool> calls;
-    return calls;
-}
-
-void SetObjectiveFeedbackVisible(bool subObjective) { GetObjectiveFeedbackCalls().push_back(subObjective); }
-
 std::vector<TGameEndingState>& GetPushedGameEndingStates() {
     static std::vector<TGameEndingState> states;
     return states;
@@ -28,10 +21,7 @@ void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float co
     GetPushedGameEndingStates().push_back({controller, mode, countdown});
 }
 
-void ResetObjectiveDialogsPending() {
-    GetObjectiveFeedbackCalls().clear();
-    GetPushedGameEndingStates().clear();
-}
+void ResetObjectiveDialogsPending() { GetPushedGameEndingStates().clear(); }
 
 TScriptGui& GetScriptGui() {
     static TScriptGui gui;

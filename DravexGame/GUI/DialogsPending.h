@@ -1,6 +1,6 @@
 #pragma once
 // The least of the game dialogs that the characters and the objectives call
-// until the dialogs are built: the objectives feedback and the game-ending UI state (each kept so that
+// until the dialogs are built: the game-ending UI state (each kept so that
 // tests see it).
 #include "TarnBase/General/Runtime/DynamicTask.h"
 #include "TarnBase/Maths/Vector.h"
@@ -14,12 +14,6 @@ class TWorldGuiController;
 
 // --- Objectives ---
 
-// The head-up display's objectives feedback: true starts it for a completed
-// secondary objective, false moves it on for a primary one. Every call is
-// kept, in order.
-void SetObjectiveFeedbackVisible(bool subObjective);
-std::vector<bool>& GetObjectiveFeedbackCalls();
-
 // The game-ending UI state pushed on the controller (keeping its stack): it
 // counts its seconds down and, left in mode 1, returns to the front end.
 struct TGameEndingState {
@@ -30,7 +24,7 @@ struct TGameEndingState {
 void PushGameEndingState(TWorldGuiController* controller, int32_t mode, float countdown);
 std::vector<TGameEndingState>& GetPushedGameEndingStates();
 
-// The two above back to their start.
+// The one above back to its start.
 void ResetObjectiveDialogsPending();
 
 // The windowed video dialog: a task of the special-effects globals while its

@@ -10,7 +10,10 @@
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -34,6 +37,25 @@ namespace {
 TGuiControllerArray* g_Array = nullptr;
 TEntityStatsRequest g_StatsRequest;
 
+TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(GetGameGuiController()); }
+
+// What a dialog mode hides of the HUD while it is up.
+void RegisterHudHooks() {
+    TDialogUIStateHooks hooks = GetDialogUIStateHooks();
+    hooks.SetHenchmanPaneSuppressed = [](bool suppressed) {
+        if (THenchmanPane* pane = GetHenchmanPane()) pane->SetSuppressed(suppressed);
+    };
+    hooks.SetCountdownAndLaunchHidden = [](bool hidden) {
+        if (TGameGuiController* controller = GameController())
+            if (CountdownDialog* countdown = controller->GetCountdownDialog()) countdown->SetHideRequest(hidden);
+    };
+    hooks.HideNewAlertPopup = [] {
+        if (TNewAlertPopup* popup = GetNewAlertPopup()) popup->Hide();
+    };
+    hooks.ShowNewAlertPopup = ShowNewAlertPopupIfActive;
+    SetDialogUIStateHooks(hooks);
+}
+
 } // namespace
 
 TGameGuiController::~TGameGuiController() {
@@ -52,6 +74,7 @@ void TGameGuiController::CreateInGameParts() {
     if (mGlossary) return;
     mGlossary = new TGlossaryManager;
     mGlossary->Load();
+    mGlossary->CreateDialog(this);
     SetGlossaryManager(mGlossary);
     mMainInterfaceBar = new MainInterfaceBarDialog;
     mMainInterfaceBar->Initialize(this, this, TText("MainInterfaceBar"), true);
@@ -59,6 +82,13 @@ void TGameGuiController::CreateInGameParts() {
     mLaunchDialog->Initialize(this, this, TText("LaunchDialog"), true);
     mCountdownDialog = new CountdownDialog;
     mCountdownDialog->Initialize(this, this, TText("CountdownDialog"), true);
+    mHenchmanPane = new THenchmanPane;
+    mHenchmanPane->Initialize(this, this, TText("HenchmanPane"), true);
+    SetHenchmanPane(mHenchmanPane);
+    mNewAlertPopup = new TNewAlertPopup;
+    mNewAlertPopup->Create(this, this);
+    SetNewAlertPopup(mNewAlertPopup);
+    RegisterHudHooks();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -72,6 +102,13 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    if (mNewAlertPopup) {
+        if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
+        delete mNewAlertPopup;
+        mNewAlertPopup = nullptr;
+    }
+    if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
+    DestroyPart(mHenchmanPane);
     DestroyPart(mCountdownDialog);
     DestroyPart(mLaunchDialog);
     DestroyPart(mMainInterfaceBar);
@@ -104,6 +141,7 @@ void TGameGuiController::Update() {
     if (IsLevelInPlay()) {
         CreateInGameParts();
         RefreshHud();
+        mNewAlertPopup->Update();
     }
     TWorldGuiController::Update();
     // Quick, automatic and scripted saves are written a frame after their

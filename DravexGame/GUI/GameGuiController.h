@@ -10,6 +10,8 @@
 #include <vector>
 
 class CountdownDialog;
+class THenchmanPane;
+class TNewAlertPopup;
 class LaunchDialog;
 class MainInterfaceBarDialog;
 class TGlossaryManager;
@@ -43,6 +45,8 @@ public:
     MainInterfaceBarDialog* GetMainInterfaceBar() const { return mMainInterfaceBar; }
     LaunchDialog* GetLaunchDialog() const { return mLaunchDialog; }
     CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
+    THenchmanPane* GetHenchmanPane() const { return mHenchmanPane; }
+    TNewAlertPopup* GetNewAlertPopup() const { return mNewAlertPopup; }
 
     // The radio's voice queue, played in order by the radio broadcast. An
     // entry keeps the entity's ID, so an entity gone before its turn is
@@ -69,6 +73,8 @@ private:
     LaunchDialog* mLaunchDialog = nullptr;
     CountdownDialog* mCountdownDialog = nullptr;
     std::vector<TVoiceEntry> mVoiceQueue;
+    THenchmanPane* mHenchmanPane = nullptr;
+    TNewAlertPopup* mNewAlertPopup = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

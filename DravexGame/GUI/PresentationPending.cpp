@@ -16,8 +16,6 @@ struct TPresentationState {
     std::vector<TFocusEntityMessage> mFocusMessages;
     std::vector<std::unique_ptr<T3DGuiElement>> mElements;
     std::vector<TRegionMarker> mMarkers;
-    std::vector<TFloatingGraphic> mGraphics;
-    int32_t mFeedbackState = 0;
     TCutSceneSettings mCutScene;
     std::vector<TMovieWindow> mMovieWindows;
     TCNumberATNResource* mStage = nullptr;
@@ -103,17 +101,6 @@ bool LimitWorldMapSelection(uint32_t regionID) {
     }
     return true;
 }
-
-// --- Floating graphic ---
-
-void ShowFloatingGraphic(uint32_t graphicID, float seconds) {
-    State().mGraphics.push_back({graphicID, seconds});
-    State().mFeedbackState = kFeedbackFloatingGraphic;
-}
-
-const std::vector<TFloatingGraphic>& GetFloatingGraphics() { return State().mGraphics; }
-
-int32_t GetObjectiveFeedbackState() { return State().mFeedbackState; }
 
 // --- Videos ---
 

@@ -4,7 +4,7 @@
 // until those are built: the in-game controller's UI-state stack, its
 // focus-entity message, 3D GUI elements and final-countdown display, the
 // selection manager's script highlights, the world map's region markers,
-// the objective feedback's floating graphic and the two ways a video
+// and the two ways a video
 // shows. Each keeps what it was asked so that tests see it.
 #include <cstdint>
 #include <memory>
@@ -65,17 +65,6 @@ bool HighlightWorldRegion(uint32_t regionID);
 // Locks out every other marker and makes the region's the only choice; 0
 // releases every marker. False for a region that no marker has.
 bool LimitWorldMapSelection(uint32_t regionID);
-
-// --- The objective feedback's floating graphic ---
-
-constexpr int32_t kFeedbackFloatingGraphic = 3;
-struct TFloatingGraphic {
-    uint32_t mGraphicID; // the image name's ID in "MainInterfaceBar.is"
-    float mSeconds;
-};
-void ShowFloatingGraphic(uint32_t graphicID, float seconds);
-const std::vector<TFloatingGraphic>& GetFloatingGraphics();
-int32_t GetObjectiveFeedbackState();
 
 // --- Videos ---
 

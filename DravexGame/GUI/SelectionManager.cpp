@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -54,6 +55,14 @@ TSelectionManager* g_Manager = nullptr;
 bool Is(const TEntity* entity, int32_t type) { return IsEntityOfType(entity, type); }
 
 float RealSeconds() { return GetRealTimeTimer().GetFrameTimeSeconds(); }
+
+// The HUD's pane follows the selected avatar or henchman (null: none).
+void TellHenchmanPane(TEntity* entity, bool selected) {
+    THenchmanPane* pane = GetHenchmanPane();
+    if (!pane || (entity && !Is(entity, ET_Henchman) && !Is(entity, ET_Dravex))) return;
+    if (!selected && entity && pane->GetCharacter() != entity) return;
+    pane->SetSelectedCharacter(selected ? entity : nullptr);
+}
 
 } // namespace
 
@@ -136,6 +145,7 @@ void TSelectionManager::Select(TEntity* entity, bool hover) {
     if (!hover) PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
     RemoveEntries(kHovered, nullptr);
     Append(hover ? kHovered : kSelected, entity);
+    if (!hover) TellHenchmanPane(entity, true);
 }
 
 void TSelectionManager::Deselect(TEntity* entity) {
@@ -143,10 +153,12 @@ void TSelectionManager::Deselect(TEntity* entity) {
     if (Is(entity, ET_Minion))
         mAttached.erase(std::remove(mAttached.begin(), mAttached.end(), entity), mAttached.end());
     RemoveEntries(kSelected, entity);
+    TellHenchmanPane(entity, false);
 }
 
 void TSelectionManager::DeselectAll() {
     RemoveEntries(kSelected, nullptr);
+    TellHenchmanPane(nullptr, false);
     mAttached.clear();
     PostGameEvent(TGameEvent(kAllEntitiesDeselected));
 }

@@ -1,8 +1,10 @@
 #include "DravexGame/GUI/UIState.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/InteractionPending.h"
@@ -109,7 +111,9 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserEntityStats:
         RequestEntityStats(controller, static_cast<TEntityStatsRequest*>(user->GetUserData()));
         return false;
-    case UserFollowLink: InteractionPending::HandStateData(type, user->GetUserData()); return false;
+    case UserFollowLink:
+        if (auto* event = static_cast<const TGameEvent*>(user->GetUserData())) event->Show();
+        return false;
     case UserWorldMap:
     case UserResearch:
     case UserEmpireStats:
@@ -144,6 +148,8 @@ void TDefaultUIState::Enter(int) { GetGameAudio().SetInGameDefaultMixer(); }
 void TDefaultUIState::Exit(int) { ResetMouseButtonTrackers(); }
 
 // Back from "Default" shows the main menu again.
+void TDefaultUIState::Update() { ShowNewAlertPopupIfActive(); }
+
 bool TDefaultUIState::HandleMessage(TGuiMessage* message) {
     if (message && message->GetMessageID() == TGuiUserMessage::Type &&
         static_cast<TGuiUserMessage*>(message)->GetUserMessageID() == UserBack) {

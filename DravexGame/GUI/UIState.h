@@ -101,6 +101,8 @@ public:
     TClickActionChoice GetDoubleClickAction(int button) override;
     void Enter(int code) override;
     void Exit(int code) override;
+    // Brings up a waiting new-alert announcement.
+    void Update() override;
     bool AllowsSaving() const override { return true; }
     bool HandleMessage(TGuiMessage* message) override;
 };

@@ -1,6 +1,11 @@
 // The alert history: the events that wait, the "now available" records and
 // the saved form with its versions.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
+#include "DravexGame/GUI/DialogUIState.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/StringTable.h"
 #include "PlayerTestSupport.h"
@@ -124,6 +129,75 @@ TEST_F(AlertHistoryTest, TheSavedPlayerKeepsItsHistoryAndADamagedCountFailsTheLo
     EXPECT_FALSE(bool(damaged->Load(bad.Filter())));
     EXPECT_TRUE(damaged->GetMessageLog()->m_history.empty());
     EXPECT_NE(capture.Text().find("m_history count 4000000000 is out of range"), std::string::npos) << capture.Text();
+}
+
+// --- The new-alert pop-up ---
+
+TEST_F(AlertHistoryTest, AnnouncementsShowInTurnForTheirTimeOnceInAndWaitBehindADialog) {
+    AddDescription(151, "Minion");
+    AddDescription(152, "Room");
+    TPlayer* player = MakeLocalPlayer();
+    TAlertHistory& history = *player->GetMessageLog();
+    history.AddNewAlert(NewAlertFromDescription, 151);
+    history.AddNewAlert(NewAlertRoom, 9999); // no such description: dropped
+    history.AddNewAlert(NewAlertFromDescription, 152);
+    TNewAlertPopup popup;
+    popup.Create(nullptr, nullptr);
+    SetNewAlertPopup(&popup);
+    TDialogUIStateHooks hooks;
+    hooks.HideNewAlertPopup = [] { GetNewAlertPopup()->Hide(); };
+    hooks.ShowNewAlertPopup = ShowNewAlertPopupIfActive;
+    SetDialogUIStateHooks(hooks);
+    auto* title = static_cast<TNewAlertTitlePane*>(popup.GetPane(0));
+    auto* buttons = static_cast<TNewAlertButtonsPane*>(popup.GetPane(2));
+
+    TGameTimeStepper time;
+    bool normalView = true; // the default mode's update brings the pop-up up
+    auto frame = [&](double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+        GetGameTimer().Update();
+        popup.Update();
+        if (normalView) ShowNewAlertPopupIfActive();
+        for (int i = 0; i < TNewAlertPopup::kPanes; ++i) popup.GetPane(i)->Update();
+    };
+    frame(0.0);
+    ASSERT_EQ(popup.GetCurrent(), FindEntityDescription(151));
+    EXPECT_EQ(title->GetButton().GetDescription(), FindEntityDescription(151));
+    EXPECT_FALSE(title->GetButton().GetTangible());
+    EXPECT_EQ(buttons->GetGlossaryID(), TResource::StrToID("EVENT_GLOSSARY_ENTITY_00151"));
+    EXPECT_TRUE(buttons->GetGlossary().IsHidden()) << "no glossary entry";
+    frame(0.4);
+    EXPECT_EQ(title->GetSlideState(), SlidingDialog::SlideOpen);
+    EXPECT_FLOAT_EQ(popup.GetTimer(), 3.0f) << "the time starts once the panes are in";
+
+    // A dialog mode slides the panes out; the time waits.
+    TDialogUIState mode(false);
+    mode.Enter(TUIState::EnterPushed);
+    normalView = false;
+    frame(1.0);
+    frame(1.0);
+    EXPECT_GE(popup.GetTimer(), 2.0f);
+    mode.Exit(TUIState::ExitPopped);
+    normalView = true;
+    frame(0.4);
+    frame(2.0);
+    EXPECT_EQ(popup.GetCurrent(), FindEntityDescription(151));
+    frame(1.5);
+    EXPECT_EQ(popup.GetCurrent(), nullptr) << "shown for three seconds of game time";
+
+    frame(0.4);
+    EXPECT_TRUE(title->IsHidden());
+    frame(0.0);
+    EXPECT_EQ(popup.GetCurrent(), nullptr) << "a missing description is dropped";
+    frame(0.0);
+    ASSERT_EQ(popup.GetCurrent(), FindEntityDescription(152));
+    TGuiButtonClickMessage close(&buttons->GetClose());
+    buttons->EventHandler(&close);
+    EXPECT_EQ(popup.GetCurrent(), nullptr) << "close ends it at once";
+    EXPECT_TRUE(history.m_newAlerts.empty());
+    SetDialogUIStateHooks(TDialogUIStateHooks());
+    SetNewAlertPopup(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include "DravexGame/Characters/AvatarActions.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/DialogUIState.h"
+#include "DravexGame/System/GameTimer.h"
+#include "Platform/Win32/windows.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
@@ -244,6 +248,53 @@ TEST_F(PromotionTest, AHenchmanLearnsItsChosenSlot) {
     EXPECT_EQ(henchman->GetEvilPoints(), 20.0f);
     EXPECT_FALSE(henchman->HasPromotionAbility());
     EXPECT_EQ(CountEvents("EVENT_HENCHMANABILITY_ROAR"), 1);
+}
+
+// --- The HUD's pane ---
+
+TEST_F(HenchmanTest, ThePaneShowsTheHenchmansAbilitiesAndSlidesHomeWhileSuppressed) {
+    TEntHenchman* henchman = AddHenchman("SpecialAbility=Grenade Jig\n");
+    henchman->Slot(1).mTimeUntilNextUse = 1.0f;
+    THenchmanPane pane;
+    pane.Initialize(nullptr, nullptr, "HenchmanPane", false);
+    pane.SetControlTrans(TVector2(100.0f, 700.0f), true);
+    EXPECT_TRUE(pane.IsHidden()) << "starts hidden";
+    SetHenchmanPane(&pane);
+    const int32_t references = henchman->GetRefCount();
+    TDialogUIStateHooks hooks;
+    hooks.SetHenchmanPaneSuppressed = [](bool suppressed) { GetHenchmanPane()->SetSuppressed(suppressed); };
+    SetDialogUIStateHooks(hooks);
+
+    pane.SetSelectedCharacter(henchman);
+    EXPECT_FALSE(pane.IsHidden());
+    EXPECT_FALSE(pane.GetAbilityFrame().IsHidden());
+    for (int i = 0; i < THenchmanPane::kAbilities; ++i) EXPECT_FALSE(pane.GetAbility(i).IsHidden()) << i;
+    const float recharge = henchman->GetSlot(1).GetRechargeTime();
+    EXPECT_EQ(pane.GetAbility(1).GetProgress().GetMax(), int(recharge * 100.0f));
+    EXPECT_EQ(pane.GetAbility(2).GetProgress().GetValue(), 0) << "the third slot is blank";
+    pane.Update();
+    EXPECT_EQ(pane.GetAbility(1).GetProgress().GetValue(), int((recharge - 1.0f) * 100.0f)) << "recharging";
+
+    // A dialog mode slides the pane home; it hides once there.
+    TDialogUIState mode(false);
+    mode.Enter(TUIState::EnterPushed);
+    EXPECT_TRUE(pane.IsSuppressed());
+    Win32FreezePerformanceCounter();
+    for (int frame = 0; frame < 200 && !pane.IsHidden(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(0.02 * 1e9));
+        GetRealTimeTimer().Update();
+        pane.Update();
+    }
+    Win32ThawPerformanceCounter();
+    EXPECT_TRUE(pane.IsHidden());
+    mode.Exit(TUIState::ExitPopped);
+    EXPECT_FALSE(pane.IsSuppressed());
+    EXPECT_FALSE(pane.IsHidden()) << "slides back up";
+
+    pane.SetSelectedCharacter(nullptr);
+    EXPECT_EQ(henchman->GetRefCount(), references) << "the pane let go of its reference";
+    SetDialogUIStateHooks(TDialogUIStateHooks());
+    SetHenchmanPane(nullptr);
 }
 
 } // namespace

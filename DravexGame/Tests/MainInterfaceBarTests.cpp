@@ -10,6 +10,7 @@
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -51,6 +52,52 @@ TEST(MainInterfaceBarPower, AStableBalancePressesTheButtonsAndShowsSignedValues)
     EXPECT_STREQ(bar.GetPowerOut().GetTitleControl()->GetString().GetData(), "+00");
     bar.UpdatePowerDisplay(25, 24, 0);
     EXPECT_TRUE(bar.IsPowerFlashing());
+}
+
+TEST(ObjectiveFeedback, IconsSlideInHoldAndFadeAndLaterCompletionsFollowTheStateRules) {
+    TGameTimeStepper time;
+    TIcon icons[TObjectiveFeedback::kIcons];
+    for (int i = 0; i < TObjectiveFeedback::kIcons; ++i) icons[i].SetControlTrans(TVector2(10.0f * i, 20.0f), true);
+    TObjectiveFeedback feedback;
+    feedback.AttachIcons(icons);
+    feedback.Update();
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::Idle);
+    EXPECT_TRUE(icons[1].IsHidden());
+
+    SetObjectiveFeedbackVisible(true);
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::SubObjective);
+    feedback.Update();
+    EXPECT_FALSE(icons[1].IsHidden());
+    EXPECT_FALSE(icons[2].IsHidden());
+    EXPECT_TRUE(icons[0].IsHidden());
+    EXPECT_FLOAT_EQ(icons[1].GetControlTrans().y, 20.0f + 384.0f) << "starts a full travel below its place";
+    // A frame draws with the phase it starts with.
+    time.Step(1.0);
+    feedback.Update();
+    time.Step(0.0);
+    feedback.Update();
+    EXPECT_NEAR(icons[1].GetControlTrans().y, std::floor(20.0f + 384.0f * std::cos(float(std::numbers::pi) / 4.0f)),
+                1.0f);
+    SetObjectiveFeedbackVisible(true);
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::SubObjective) << "ignored while one runs";
+    SetObjectiveFeedbackVisible(false);
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::Objective) << "a top-level objective takes over";
+    const float phase = feedback.GetPhase();
+    time.Step(0.5);
+    feedback.Update();
+    EXPECT_FLOAT_EQ(feedback.GetPhase(), phase - 0.5f) << "the running phase is kept";
+    for (int i = 0; i < 6; ++i) {
+        time.Step(0.5);
+        feedback.Update();
+    }
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::Idle) << "gone after four seconds";
+
+    ShowObjectiveFeedbackGraphic(TResource::StrToID("Skull"), 1.0f);
+    SetObjectiveFeedbackVisible(false);
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::Picture) << "a picture is not interrupted";
+    EXPECT_FLOAT_EQ(feedback.GetHold(), 1.0f);
+    feedback.DetachIcons();
+    ResetObjectiveFeedbackState();
 }
 
 TEST(MainInterfaceBarTime, TheDialTurnsOnceADayFromHalfATurnAtMidnight) {

@@ -3,6 +3,7 @@
 // record, and the objective details table.
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
@@ -78,10 +79,12 @@ TEST_F(ObjectiveListTest, CompletingPostsTheGeneralEventThenOneForItsDepth) {
         {"ORPHAN", "EVENT_PRIMARY_OBJECTIVE_COMPLETED", false}, // a missing parent ends the chain
     };
     for (const TCase& c : cases) {
-        GetObjectiveFeedbackCalls().clear();
+        ResetObjectiveFeedbackState();
         mList->SetStatus(ID(c.id), 2, 0);
         EXPECT_EQ(TakeEvents(), (Strings{"EVENT_OBJECTIVE_COMPLETED", c.depthEvent})) << c.id;
-        EXPECT_EQ(GetObjectiveFeedbackCalls(), std::vector<bool>{c.feedback}) << c.id;
+        EXPECT_EQ(GetObjectiveFeedbackState(),
+                  c.feedback ? TObjectiveFeedback::SubObjective : TObjectiveFeedback::Objective)
+            << c.id;
         EXPECT_EQ(mList->GetStatus(ID(c.id)), 2) << c.id;
     }
     EXPECT_EQ(mList->GetObjectives()[1].mParentID, ID("ROOT")) << "a status change keeps the parent";

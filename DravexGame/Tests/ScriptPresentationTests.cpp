@@ -4,6 +4,7 @@
 // videos play; the final countdown takes its stage and timer.
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
@@ -297,12 +298,12 @@ TEST_F(ScriptPresentationTest, RegionHighlightsAndTheSelectionLimit) {
 }
 
 TEST_F(ScriptPresentationTest, FloatingGraphicShowsForTheDurationInSeconds) {
+    TObjectiveFeedback feedback;
     uint32_t graphic = TResource::StrToID("Skull");
     EXPECT_EQ(Run("Graphic", {int32_t(graphic), 2500}), kEffectDone);
-    ASSERT_EQ(GetFloatingGraphics().size(), 1u);
-    EXPECT_EQ(GetFloatingGraphics()[0].mGraphicID, graphic);
-    EXPECT_FLOAT_EQ(GetFloatingGraphics()[0].mSeconds, 2.5f);
-    EXPECT_EQ(GetObjectiveFeedbackState(), kFeedbackFloatingGraphic);
+    EXPECT_FLOAT_EQ(feedback.GetHold(), 2.5f);
+    EXPECT_EQ(GetObjectiveFeedbackState(), TObjectiveFeedback::Picture);
+    ResetObjectiveFeedbackState();
 }
 
 TEST_F(ScriptPresentationTest, VideosPlayFullScreenOrInAWindow) {

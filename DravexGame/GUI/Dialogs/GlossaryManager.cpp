@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Dialogs/GlossaryDialog.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -65,6 +66,19 @@ void TGlossaryEntry::SetVisited(bool visited) {
 // --- Loading ---
 
 TGlossaryManager::TGlossaryManager() { mHintVideos.mName = kHintVideosName; }
+
+TGlossaryManager::~TGlossaryManager() {
+    if (!mDialog) return;
+    if (GetGlossaryUIState().GetDialog() == mDialog) GetGlossaryUIState().SetDialog(nullptr);
+    if (TGuiElement* parent = mDialog->GetParent()) parent->RemoveControl(mDialog);
+    delete mDialog;
+}
+
+void TGlossaryManager::CreateDialog(TGuiController* controller) {
+    if (mDialog) return;
+    mDialog = new TGlossaryDialog(*this);
+    mDialog->Initialize(controller, controller, "m_pGlossaryDialog", controller != nullptr);
+}
 
 void TGlossaryManager::Load() {
     TLibVector<char*> lines;
@@ -211,7 +225,29 @@ void TGlossaryManager::OpenEntry(uint32_t linkID) {
         mOpenVideo = video->mID;
     } else if (page) {
         mOpenPage = id;
+        if (!mDialog) return;
+        mDialog->NavigateTo(id, true);
+        if (TWorldGuiController* controller = GetGameGuiController())
+            controller->PushUIState(&GetGlossaryUIState(), -1);
     }
+}
+
+bool TGlossaryManager::IsOpen() const {
+    if (mOpenVideo != 0) return true;
+    return mDialog ? !mDialog->IsHidden() : mOpenPage != 0;
+}
+
+void TGlossaryManager::ShowHintVideos(uint32_t videoID) {
+    // The hint-video screen is not built yet: leaving the glossary and
+    // naming the video to start is all there is to do.
+    Close();
+    mOpenVideo = videoID;
+}
+
+bool TGlossaryManager::HasHintVideos() const {
+    for (int32_t index : mHintVideos.mEntries)
+        if (mEntries[size_t(index)].mKnown) return true;
+    return false;
 }
 
 void TGlossaryManager::Close() {

@@ -16,6 +16,8 @@
 #include <utility>
 
 struct TGlossaryCategory;
+class TGlossaryDialog;
+class TGuiController;
 
 struct TGlossaryEntry {
     TString mTitle;
@@ -45,6 +47,13 @@ public:
     TGlossaryManager();
     TGlossaryManager(const TGlossaryManager&) = delete;
     TGlossaryManager& operator=(const TGlossaryManager&) = delete;
+    // Takes the dialog away from its parent.
+    ~TGlossaryManager();
+
+    // Builds the glossary dialog under the controller (null: a dialog of
+    // its own), hidden until a page opens.
+    void CreateDialog(TGuiController* controller);
+    TGlossaryDialog* GetDialog() const { return mDialog; }
 
     // Reads "Glossary.csv" (a missing file leaves the tables empty).
     void Load();
@@ -74,7 +83,12 @@ public:
     // Back to the default UI state.
     void Close();
     // A glossary or hint-video dialog is on screen.
-    bool IsOpen() const { return mOpenPage != 0 || mOpenVideo != 0; }
+    bool IsOpen() const;
+    // Leaves the glossary for the hint videos, starting the video of the
+    // ID when it is not 0.
+    void ShowHintVideos(uint32_t videoID);
+    // At least one hint video is known.
+    bool HasHintVideos() const;
 
     const TLibVector<TGlossaryEntry>& GetEntries() const { return mEntries; }
     const TLibVector<TGlossaryCategory>& GetCategories() const { return mCategories; }
@@ -98,6 +112,7 @@ private:
     TLibVector<TIndexPair> mPageIndex;
     TLibVector<TIndexPair> mVideoIndex;
     TLibVector<TLinkPair> mLinkMap;
+    TGlossaryDialog* mDialog = nullptr;
     uint32_t mOpenPage = 0;
     uint32_t mOpenVideo = 0;
 };

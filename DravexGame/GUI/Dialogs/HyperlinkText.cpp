@@ -203,6 +203,14 @@ void THyperlinkText::ApplySettings(TControlSettings* settings) {
 
 // --- Pages ---
 
+// The area a table or row lays out in, kept to go back to after each cell
+// or row.
+namespace {
+struct TLayoutBox {
+    float mLeft, mTop, mRight, mBottom;
+};
+} // namespace
+
 struct THyperlinkPage::TContext {
     TFont* mFont = nullptr;
     THyperlinkText* mParagraph = nullptr;
@@ -224,6 +232,13 @@ struct THyperlinkPage::TContext {
         }
     }
     float FontHeight() const { return mFont ? float(mFont->GetFontHeight()) : 0.0f; }
+    TLayoutBox GetBox() const { return {mLeft, mTop, mRight, mBottom}; }
+    void SetBox(const TLayoutBox& box) {
+        mLeft = box.mLeft;
+        mTop = box.mTop;
+        mRight = box.mRight;
+        mBottom = box.mBottom;
+    }
 };
 
 THyperlinkPage::~THyperlinkPage() {
@@ -357,9 +372,9 @@ void THyperlinkPage::ReadTag(TContext& context, TXMLTag* tag) {
 }
 
 void THyperlinkPage::ReadTable(TContext& context, TXMLTag* table) {
-    const float left = context.mLeft, right = context.mRight, bottom = context.mBottom;
-    const float tableHeight = context.mBottom - context.mTop;
-    float rowBottom = context.mTop;
+    const TLayoutBox box = context.GetBox();
+    const float tableHeight = box.mBottom - box.mTop;
+    float rowBottom = box.mTop;
     for (int i = 0; i < table->GetNumChildren(); ++i) {
         TXMLNode* node = table->GetChild(i);
         if (node->GetType() != XMLNodeTag || !Named(static_cast<TXMLTag*>(node), "tr")) continue;
@@ -373,45 +388,33 @@ void THyperlinkPage::ReadTable(TContext& context, TXMLTag* table) {
             context.mTop = context.mBottom;
             continue;
         }
-        context.mBottom = std::min(context.mTop + height, bottom);
+        context.mBottom = std::min(context.mTop + height, box.mBottom);
         rowBottom = context.mBottom;
         ReadRow(context, row);
-        context.mTop = rowBottom;
-        context.mLeft = left;
-        context.mRight = right;
-        context.mBottom = bottom;
+        context.SetBox({box.mLeft, rowBottom, box.mRight, box.mBottom});
     }
-    context.mLeft = left;
-    context.mRight = right;
-    context.mBottom = bottom;
-    context.mTop = std::min(rowBottom + kParagraphGap, bottom);
+    context.SetBox({box.mLeft, std::min(rowBottom + kParagraphGap, box.mBottom), box.mRight, box.mBottom});
 }
 
 void THyperlinkPage::ReadRow(TContext& context, TXMLTag* row) {
-    const float left = context.mLeft, top = context.mTop, right = context.mRight, bottom = context.mBottom;
+    const TLayoutBox box = context.GetBox();
     for (int i = 0; i < row->GetNumChildren(); ++i) {
         TXMLNode* node = row->GetChild(i);
         if (node->GetType() != XMLNodeTag || !Named(static_cast<TXMLTag*>(node), "td")) continue;
         auto* cell = static_cast<TXMLTag*>(node);
         float width = -1.0f;
         if (const TString* value = cell->GetAttrVal("width"))
-            width = float(value->GetInteger()) * (right - left) * 0.01f;
+            width = float(value->GetInteger()) * (box.mRight - box.mLeft) * 0.01f;
         else if (const TString* absolute = cell->GetAttrVal("abswidth"))
             width = float(absolute->GetInteger());
         if (width >= 0.0f) {
-            context.mRight = std::min(context.mLeft + width, right);
+            context.mRight = std::min(context.mLeft + width, box.mRight);
             ReadChildren(context, cell);
             EndParagraph(context);
         }
-        context.mLeft = std::min(context.mRight, right);
-        context.mTop = top;
-        context.mRight = right;
-        context.mBottom = bottom;
+        context.SetBox({std::min(context.mRight, box.mRight), box.mTop, box.mRight, box.mBottom});
     }
-    context.mLeft = left;
-    context.mTop = top;
-    context.mRight = right;
-    context.mBottom = bottom;
+    context.SetBox(box);
 }
 
 void THyperlinkPage::ReadPicture(TContext& context, TXMLTag* tag) {

@@ -1,19 +1,27 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -31,7 +39,132 @@ TPlayer* LocalPlayer() {
 
 bool InTutorialLevel() { return HasWorldGrid() && GetWorldGrid().IsTutorialLevel(); }
 
+TObjectiveFeedback* g_feedback = nullptr;
+int32_t g_feedbackState = TObjectiveFeedback::Idle;
+const TVector2 kFeedbackTravel(0.0f, 384.0f);
+
 } // namespace
+
+// --- Objective feedback ---
+
+TObjectiveFeedback* GetObjectiveFeedback() { return g_feedback; }
+int32_t GetObjectiveFeedbackState() { return g_feedbackState; }
+void ResetObjectiveFeedbackState() { g_feedbackState = TObjectiveFeedback::Idle; }
+
+TObjectiveFeedback::TObjectiveFeedback() {
+    g_feedback = this;
+    g_feedbackState = Idle;
+}
+
+TObjectiveFeedback::~TObjectiveFeedback() {
+    if (g_feedback == this) g_feedback = nullptr;
+}
+
+void SetObjectiveFeedbackVisible(bool subObjective) {
+    if (subObjective) {
+        if (g_feedbackState != TObjectiveFeedback::Idle) return;
+        g_feedbackState = TObjectiveFeedback::SubObjective;
+    } else {
+        if (g_feedbackState == TObjectiveFeedback::Picture) return;
+        g_feedbackState = TObjectiveFeedback::Objective;
+    }
+    if (g_feedback) g_feedback->ShowGraphic(0, 0.0f);
+}
+
+void ShowObjectiveFeedbackGraphic(uint32_t graphicID, float seconds) {
+    g_feedbackState = TObjectiveFeedback::Picture;
+    if (g_feedback) g_feedback->ShowGraphic(graphicID, seconds);
+}
+
+void TObjectiveFeedback::AttachIcons(TIcon* icons) {
+    mIcons = icons;
+    for (int i = 0; i < kIcons; ++i) {
+        TIcon& icon = icons[i];
+        mBase[i] = icon.GetControlTrans2D();
+        TGuiController* controller = icon.GetParentGC();
+        if (!controller) continue;
+        if (TGuiElement* parent = icon.GetParent()) parent->RemoveControl(&icon);
+        icon.SetParent(controller);
+        controller->AddControl(&icon);
+        controller->SendToBack(&icon);
+    }
+}
+
+void TObjectiveFeedback::DetachIcons() {
+    if (!mIcons) return;
+    for (int i = 0; i < kIcons; ++i)
+        if (TGuiElement* parent = mIcons[i].GetParent()) parent->RemoveControl(&mIcons[i]);
+    mIcons = nullptr;
+}
+
+void TObjectiveFeedback::ShowGraphic(uint32_t graphicID, float seconds) {
+    mHold = seconds;
+    if (graphicID == 0 || !mIcons) return;
+    auto* set = dynamic_cast<TImageSet*>(GetResourceManager().GetResource("MainInterfaceBar.is", 0));
+    if (!set) return;
+    for (int i = 0; i < set->GetNumImages(); ++i) {
+        const TImageRecord& record = set->GetImageRecord(i);
+        if (record.mNameID != graphicID) continue;
+        TIcon& icon = mIcons[kIcons - 1];
+        icon.Create(record);
+        const TVector2 size = icon.GetSize();
+        mBase[kIcons - 1] = TVector2(-size.x / 2.0f, -size.y / 2.0f);
+        break;
+    }
+    set->ReleaseRef();
+}
+
+void TObjectiveFeedback::HideAll() {
+    if (!mIcons) return;
+    for (int i = 0; i < kIcons; ++i) mIcons[i].SetHidden(true);
+}
+
+void TObjectiveFeedback::Animate(int index, float slide, float c) {
+    TIcon& icon = mIcons[index];
+    const TVector2& base = mBase[index];
+    icon.SetControlTrans(TVector2(base.x + kFeedbackTravel.x * slide, base.y + kFeedbackTravel.y * slide), true);
+    TPackColour colour(0xFFFFFFFFu);
+    colour.SetAlpha(int(255.0f * std::min(c + 1.0f, 1.0f)));
+    icon.SetBlendColour(colour);
+}
+
+void TObjectiveFeedback::Update() {
+    const int32_t state = g_feedbackState;
+    if (mIcons) {
+        mIcons[0].SetHidden(state != Objective);
+        mIcons[1].SetHidden(state != SubObjective);
+        mIcons[2].SetHidden(state != SubObjective && state != Objective);
+        mIcons[3].SetHidden(state != Picture);
+    }
+    if (state == Idle) {
+        mPhase = 2.0f;
+        return;
+    }
+    // The order manager keeps the order; without one (no level) none is made.
+    if (state == Objective && !mCheerOrder && GetMinionOrderManager()) {
+        TVector3 point(0.0f, 0.0f, 0.0f);
+        if (TWorldGuiController* controller = GetGameGuiController()) point = controller->GetCamera().GetTo();
+        mCheerOrder = new TCheerOrder(point, ObjectiveFeedbackDuration, FLT_MAX, 6, false);
+    }
+    float c = std::cos((2.0f - mPhase) * float(std::numbers::pi) / 4.0f);
+    const float step =
+        state == Picture ? GetRealTimeTimer().GetFrameStepSeconds() : GetGameTimer().GetFrameStepSeconds();
+    if (c < 0.0f && mHold > 0.0f) {
+        mHold -= step;
+        c = 0.0f;
+    } else {
+        mPhase -= step;
+        if (mPhase < -2.0f) {
+            g_feedbackState = Idle;
+            mCheerOrder = nullptr;
+        }
+    }
+    if (!mIcons) return;
+    const float slide = std::max(c, 0.0f);
+    static const int kAnimated[4][2] = {{-1, -1}, {1, 2}, {0, 2}, {3, -1}};
+    for (int index : kAnimated[state])
+        if (index >= 0) Animate(index, slide, c);
+}
 
 // --- State buttons ---
 
@@ -73,6 +206,7 @@ TPowerDisplay GetPowerDisplay(int32_t supply, int32_t demand, int32_t state) {
 MainInterfaceBarDialog::MainInterfaceBarDialog() = default;
 
 MainInterfaceBarDialog::~MainInterfaceBarDialog() {
+    mFeedback.DetachIcons();
     TControl* parts[] = {
         &mGlossaryHighlight, &mGlossaryButton, &mTimeDialIcon,  &mWorldButton,    &mAlert[2],      &mAlert[1],
         &mAlert[0],          &mResearchButton, &mMinionsButton, &mHenchmenButton, &mDravexButton,  &mEmpireStatsButton,
@@ -107,11 +241,17 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
     Bind(mTimeDialIcon, "TimeDial");
     Bind(mGlossaryButton, "GlossaryButton");
     Bind(mGlossaryHighlight, "GlossaryButtonHighlight");
+    for (int i = 0; i < TObjectiveFeedback::kIcons; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "m_ObjectiveCompleted[%d]", i);
+        Bind(mFeedbackIcons[i], name);
+    }
     UseSettings(TText("maininterfacebar.csb"), TText("MainInterfaceBarDialog"), TText());
     mMessageLog.PopulateFromLog();
     mPowerIn.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
     mPowerOut.GetTitleControl()->SetColour(TPackColour(0xFF000000u));
     mGlossaryHighlight.SetTangible(false);
+    mFeedback.AttachIcons(mFeedbackIcons);
 }
 
 void MainInterfaceBarDialog::SetCash(int32_t cash, bool avatarAlive) {
@@ -156,6 +296,10 @@ void MainInterfaceBarDialog::Update() {
     const int64_t days = int64_t(date.GetYearDay() - 1);
     mTimeDial = GetTimeDialAngle(days * 86400000000LL + date.GetExactTimeToday().GetInt64MicroSeconds());
     if (!mGlossaryHighlight.IsHidden() && !mGlossaryHighlight.GetAnimation()) mGlossaryHighlight.SetHidden(true);
+    if (IsVisible())
+        mFeedback.Update();
+    else
+        mFeedback.HideAll();
     TDialog::Update();
 }
 

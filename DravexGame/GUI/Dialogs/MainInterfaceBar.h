@@ -6,8 +6,61 @@
 // open the screens. Laid out from "maininterfacebar.csb".
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Icon.h"
 
 #include <cstdint>
+
+class TCheerOrder;
+
+// The icons that slide up onto the screen when an objective is completed,
+// or a script's picture, each eased in over two seconds, held (pictures
+// only) and faded out over two more. The icons float on the controller's
+// top level, above the dialogs.
+class TObjectiveFeedback {
+public:
+    enum TState : int32_t { Idle = 0, SubObjective = 1, Objective = 2, Picture = 3 };
+    static constexpr int kIcons = 4;
+
+    TObjectiveFeedback();
+    ~TObjectiveFeedback();
+    TObjectiveFeedback(const TObjectiveFeedback&) = delete;
+    TObjectiveFeedback& operator=(const TObjectiveFeedback&) = delete;
+
+    // Takes the icons out of the bar onto their controller's top level,
+    // remembering their layout places.
+    void AttachIcons(TIcon* icons);
+    // Gives them back to their parent's keeping (the bar deletes them).
+    void DetachIcons();
+    void Update();
+    void HideAll();
+    // The picture of the graphic's name ID from "MainInterfaceBar.is",
+    // centred on the controller's origin.
+    void ShowGraphic(uint32_t graphicID, float seconds);
+
+    float GetPhase() const { return mPhase; }
+    float GetHold() const { return mHold; }
+    const TVector2& GetBasePosition(int index) const { return mBase[index]; }
+
+private:
+    void Animate(int index, float slide, float c);
+
+    float mPhase = 2.0f;
+    float mHold = 0.0f;
+    TIcon* mIcons = nullptr;
+    TVector2 mBase[kIcons];
+    TCheerOrder* mCheerOrder = nullptr; // made once an animation; not owned
+};
+
+// The bar's feedback, null without a bar.
+TObjectiveFeedback* GetObjectiveFeedback();
+int32_t GetObjectiveFeedbackState();
+// Back to idle at once (a new game's bar starts without feedback).
+void ResetObjectiveFeedbackState();
+// The objective list's completion: true for a sub-objective (only from
+// idle), false for a top-level one (unless a picture shows).
+void SetObjectiveFeedbackVisible(bool subObjective);
+// A script's picture for a time, whatever shows.
+void ShowObjectiveFeedbackGraphic(uint32_t graphicID, float seconds);
 
 // A button that stands for a UI state: pressed while that state is on top.
 class TUIStateButton : public TSimpleButton {
@@ -62,6 +115,7 @@ public:
     TButton& GetPowerIn() { return mPowerIn; }
     TButton& GetPowerOut() { return mPowerOut; }
     TSimpleButton& GetAlertButton(int index) { return mAlert[index]; }
+    TIcon& GetFeedbackIcon(int index) { return mFeedbackIcons[index]; }
 
     // Redraws the power buttons when supply or demand changed.
     void UpdatePowerDisplay(int32_t supply, int32_t demand, int32_t state);
@@ -87,6 +141,8 @@ private:
     TSimpleIcon mTimeDialIcon;
     TUIStateButton mGlossaryButton{"Glossary"};
     TSimpleIcon mGlossaryHighlight;
+    TIcon mFeedbackIcons[TObjectiveFeedback::kIcons];
+    TObjectiveFeedback mFeedback;
     int32_t mLastSupply = 2147483647;
     int32_t mLastDemand = 2147483647;
     bool mPowerFlashing = false;

@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -103,7 +104,7 @@ ATN_EFFECT(TATNEffectLimitSelectionToRegion) {
 ATN_EFFECT(TATNEffectSummonFloatingGraphic) {
     auto graphicID = uint32_t(call.ReadParameter(0, "Graphic"));
     float seconds = float(call.ReadParameter(1, "Duration")) * 0.001f;
-    ShowFloatingGraphic(graphicID, seconds);
+    ShowObjectiveFeedbackGraphic(graphicID, seconds);
     return kEffectDone;
 }
 
