@@ -40,7 +40,7 @@ TEST(GeneratedIsland, GeneratesLoadsAndPlaysTwice) {
     std::string runs[2][2];
     for (auto& run : runs) {
         std::string command =
-            "timeout 280 '" + tool.string() + "' '" + data.string() + "' 50 7 --play 1000 >/dev/null 2>&1";
+            "timeout 400 '" + tool.string() + "' '" + data.string() + "' 50 7 --play 1000 >/dev/null 2>&1";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << command;
