@@ -8,7 +8,9 @@
 // island, the frame median and 99th percentile, the frame cost per
 // character, and the load and save time as a multiple of the plain copy;
 // then the growth from 100 to 400 characters (linear is 4.0) and whether two
-// runs of the 50-character island saved the same bytes.
+// runs of the 50-character island saved the same bytes. To profile the
+// measured frames alone: mkfifo ctl; PERF_CTL_FIFO=ctl perf record -D -1
+// --control fifo:ctl GameFrameBench --benchmark_filter=GameFrame/400/
 #include "tools/IslandGen/IslandGen.h"
 
 #include "DravexGame/Game/DravexGameTask.h"
@@ -27,8 +29,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,15 +86,23 @@ private:
             if (entry.path().filename() != "temp")
                 fs::copy(entry.path(), fs::path(mPath) / entry.path().filename(), fs::copy_options::recursive);
         fs::create_directories(fs::path(mPath) / "temp");
-        for (int size : kSizes) {
-            std::string draft = "IslandDraft" + std::to_string(size);
-            std::ofstream(Layouts() / (draft + ".lay"), std::ios::binary) << islandgen::DraftIsland(size, kSeed);
-            std::string error;
-            if (!islandgen::BakeIsland(mPath, draft, Name(size), "A generated island", error)) {
-                mError = error;
-                return;
-            }
+    }
+
+public:
+    // Generates the island of `size` characters the first time it is asked
+    // for, so a filtered run bakes only the islands it plays.
+    bool Bake(int size) {
+        if (!mError.empty()) return false;
+        if (mBaked.count(size)) return true;
+        std::string draft = "IslandDraft" + std::to_string(size);
+        std::ofstream(Layouts() / (draft + ".lay"), std::ios::binary) << islandgen::DraftIsland(size, kSeed);
+        std::string error;
+        if (!islandgen::BakeIsland(mPath, draft, Name(size), "A generated island", error)) {
+            mError = error;
+            return false;
         }
+        mBaked.insert(size);
+        return true;
     }
 
 public:
@@ -98,6 +111,7 @@ public:
 private:
     std::string mPath;
     std::string mError;
+    std::set<int> mBaked;
 };
 
 struct TRunFigures {
@@ -144,6 +158,17 @@ void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigure
     if (!loaded) figures.mFailure = "the saved level did not load again";
 }
 
+// With PERF_CTL_FIFO set to the control fifo of `perf record --control
+// fifo:<ctl> -D -1`, the profile covers the measured frames only.
+void TellProfiler(const char* command) {
+    static const char* fifo = std::getenv("PERF_CTL_FIFO");
+    if (!fifo) return;
+    if (std::FILE* control = std::fopen(fifo, "w")) {
+        std::fputs(command, control);
+        std::fclose(control);
+    }
+}
+
 // One headless run of a generated island.
 TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushLog) {
     TDataTree& tree = TDataTree::Get();
@@ -159,7 +184,9 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
         if (frame == 0) return true;
         if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
         if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
+        if (inPlay == kWarmUpFrames) TellProfiler("enable\n");
         if (int(figures.mFrames.size()) < measuredFrames) return true;
+        TellProfiler("disable\n");
         if (timeFiles) {
             TimeLevelFile(tree.Layouts(), level, figures);
         } else {
@@ -196,7 +223,7 @@ int gDeterministic = -1;
 
 void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
     TDataTree& tree = TDataTree::Get();
-    if (!tree.Ready()) {
+    if (!tree.Bake(size)) {
         state.SkipWithError(tree.Error().c_str());
         return;
     }
@@ -222,17 +249,36 @@ void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
     }
 }
 
+// Plays the island in a child process from this process's state and
+// returns its save after the frames ("" when the child failed). Each run
+// starts from the same state this way: a second run in this process would
+// go on with the game's random numbers where the first left them.
+std::string PlayInChild(int size, int frames) {
+    fs::path out = TDataTree::Get().Layouts() / "Saves" / "ChildRun.lay";
+    fs::remove(out);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        TRunFigures figures = PlayIsland(size, frames, false, false);
+        std::ofstream(out, std::ios::binary) << figures.mSaved;
+        std::_Exit(figures.mFailure.empty() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return ReadBytes(out);
+}
+
 // Two runs of one island for the same frames end in the same save.
 void BM_Deterministic(benchmark::State& state) {
     TDataTree& tree = TDataTree::Get();
-    if (!tree.Ready()) {
+    if (!tree.Bake(50)) {
         state.SkipWithError(tree.Error().c_str());
         return;
     }
     for (auto _ : state) {
-        TRunFigures first = PlayIsland(50, 1000 - kWarmUpFrames, false, false);
-        TRunFigures second = PlayIsland(50, 1000 - kWarmUpFrames, false, false);
-        gDeterministic = !first.mSaved.empty() && first.mSaved == second.mSaved;
+        std::string first = PlayInChild(50, 1000 - kWarmUpFrames);
+        std::string second = PlayInChild(50, 1000 - kWarmUpFrames);
+        gDeterministic = !first.empty() && first == second;
         state.counters["same_bytes"] = gDeterministic;
     }
 }

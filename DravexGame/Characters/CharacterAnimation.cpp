@@ -13,6 +13,9 @@
 #include "TarnBase/Resources/Resource.h"
 
 #include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
 
 float GetAnimationTime() { return GetGameTimer().GetFrameTimeSeconds(); }
 
@@ -21,7 +24,13 @@ void SetAnimationPlayLogging(bool on) {
         TAnimationModel::SetPlayListener(nullptr);
         return;
     }
+    // Each animation is logged the first time it starts with given flags:
+    // the debug log flushes every line to disk, and on a base of hundreds of
+    // characters a line for every start would cost more than the frame.
+    static std::set<std::pair<std::string, uint32_t>> logged;
+    logged.clear();
     TAnimationModel::SetPlayListener([](const TAnimationModel*, const TStoredAnimation* animation, uint32_t flags) {
+        if (!logged.emplace(animation->GetName(), flags).second) return;
         TracewellDebugPrintf("Animation played: %s (flags 0x%x) at %.2f s\n", animation->GetName().c_str(), flags,
                              GetAnimationTime());
     });

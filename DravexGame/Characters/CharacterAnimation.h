@@ -102,6 +102,7 @@ private:
 
 // The current game time in seconds, the clock animations start on.
 float GetAnimationTime();
-// Writes every animation the renderer starts to the debug output (one line
-// each: name and flags), or stops doing so.
+// Writes each animation the renderer starts to the debug output the first
+// time it starts with given flags (one line: name, flags and time), or stops
+// doing so.
 void SetAnimationPlayLogging(bool on);

@@ -171,6 +171,17 @@ bool TCircleSensorShape::TestTrigger(TEntSensor*, const T2DLineSegment& segment)
     return distanceSq - a * a <= r * r && a - r < segment.length;
 }
 
+// TestTrigger is true only within kRadius + 0.2 of the ray from the start,
+// up to that distance past the end: the centre then lies within twice that
+// of the segment's box.
+bool TCircleSensorShape::MayTrigger(const T2DLineSegment& segment) const {
+    const float reach = 2.0f * (kRadius + 0.2f) + 0.5f;
+    return mCentreX >= std::min(segment.start.x, segment.end.x) - reach &&
+           mCentreX <= std::max(segment.start.x, segment.end.x) + reach &&
+           mCentreY >= std::min(segment.start.y, segment.end.y) - reach &&
+           mCentreY <= std::max(segment.start.y, segment.end.y) + reach;
+}
+
 float TCircleSensorShape::FlashBrightness(float e) {
     if (e < 0.5f) return e / 0.5f;
     if (e < 1.5f) return 1.0f;
@@ -474,8 +485,9 @@ TEntSensor* FindSensorCrossed(const TEntCharacter* character, const TVector3& fr
     T2DLineSegment segment = MovementSegment(from, to);
     TEntSensor* found = nullptr;
     TEntSensor::GetSensorTable().ForEach([&](TEntSensor* sensor) {
-        if (found || sensor == skip || !sensor->IsActive() || !sensor->CanTrigger() ||
-            !sensor->ShouldDetect(character) || sensor->IsBlueprint() || !sensor->TestTriggerShape(segment))
+        if (found || sensor == skip || !sensor->MayTriggerShape(segment) || !sensor->IsActive() ||
+            !sensor->CanTrigger() || !sensor->ShouldDetect(character) || sensor->IsBlueprint() ||
+            !sensor->TestTriggerShape(segment))
             return;
         found = sensor;
     });

@@ -51,6 +51,10 @@ public:
     TSensorShape& operator=(const TSensorShape&) = delete;
     virtual ~TSensorShape();
     virtual bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) = 0;
+    // False only when TestTrigger is sure to be false for the segment: a
+    // cheap test made before the sensor's own checks, since every moving
+    // character asks every sensor each frame.
+    virtual bool MayTrigger(const T2DLineSegment&) const { return true; }
     virtual void Setup(TEntSensor* sensor);
     virtual void Update() {}
     // Recomputes and re-registers the rectangle; the base registers the one held.
@@ -78,6 +82,7 @@ class TCircleSensorShape : public TSensorShape {
 public:
     static constexpr float kRadius = 0.8f;
     bool TestTrigger(TEntSensor* sensor, const T2DLineSegment& segment) override;
+    bool MayTrigger(const T2DLineSegment& segment) const override;
     bool Place() override;
     void Update() override;
     float GetBrightness() const { return mBrightness; }
@@ -161,6 +166,9 @@ public:
     bool CanTrigger() const;
     bool ShouldDetect(const TEntCharacter* character) const;
     bool TestTriggerShape(const T2DLineSegment& segment);
+    // False when the shape cannot be crossed by the segment (see
+    // TSensorShape::MayTrigger); true without a shape.
+    bool MayTriggerShape(const T2DLineSegment& segment) const { return !mShape || mShape->MayTrigger(segment); }
     void Trigger(TEntCharacter* character);
     void Suppress() { mCooldown = 5.0f; }
     int32_t GetCamouflage() const;

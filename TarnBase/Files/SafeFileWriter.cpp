@@ -7,13 +7,53 @@ bool TSafeFileWriter::TCheckedFilter::Open(TFileObj* inner) {
     AttachTo(inner, FlagWriteable);
     mInner = inner;
     mFailed = false;
+    mBuffer.clear();
+    mBuffer.reserve(kBufferBytes);
     return true;
 }
 
 bool TSafeFileWriter::TCheckedFilter::Write(const void* src, int count) {
-    bool ok = mInner && mInner->Write(src, count);
-    if (!ok) mFailed = true;
-    return ok;
+    if (!mInner || count < 0 || (count > 0 && !src)) {
+        mFailed = true;
+        return false;
+    }
+    if (int(mBuffer.size()) + count > kBufferBytes) Drain();
+    if (count >= kBufferBytes) {
+        bool ok = mInner->Write(src, count);
+        if (!ok) mFailed = true;
+        return ok;
+    }
+    const char* bytes = static_cast<const char*>(src);
+    mBuffer.insert(mBuffer.end(), bytes, bytes + count);
+    return !mFailed;
+}
+
+void TSafeFileWriter::TCheckedFilter::Drain() {
+    if (mBuffer.empty()) return;
+    if (!mInner || !mInner->Write(mBuffer.data(), int(mBuffer.size()))) mFailed = true;
+    mBuffer.clear();
+}
+
+bool TSafeFileWriter::TCheckedFilter::Flush() {
+    Drain();
+    return TFilter::Flush();
+}
+
+bool TSafeFileWriter::TCheckedFilter::Close() {
+    Drain();
+    return TFilter::Close();
+}
+
+bool TSafeFileWriter::TCheckedFilter::Seek(int offset, TSeekMode mode) {
+    Drain();
+    return TFilter::Seek(offset, mode);
+}
+
+int TSafeFileWriter::TCheckedFilter::GetPos() { return TFilter::GetPos() + int(mBuffer.size()); }
+
+int TSafeFileWriter::TCheckedFilter::Length() {
+    Drain();
+    return TFilter::Length();
 }
 
 TSafeFileWriter::~TSafeFileWriter() { Abandon(); }
@@ -30,7 +70,10 @@ bool TSafeFileWriter::Open(const char* target) {
     return mOpen;
 }
 
-bool TSafeFileWriter::AllWritten() const { return mOpen && !mChecked.Failed() && !mFile.IsBad(); }
+bool TSafeFileWriter::AllWritten() {
+    if (mOpen) mChecked.Drain();
+    return mOpen && !mChecked.Failed() && !mFile.IsBad();
+}
 
 bool TSafeFileWriter::Commit() {
     if (!mOpen) return false;

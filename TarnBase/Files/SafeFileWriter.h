@@ -3,13 +3,17 @@
 // it replaces. The text goes to a temporary file beside the target (the
 // target's name with ".tmp"), every write is checked, and only a complete
 // file is renamed over the old one; otherwise the temporary file is deleted
-// and the old file stays as it was.
+// and the old file stays as it was. Writes are gathered in a buffer and
+// reach the file in large blocks: a level save is tens of thousands of small
+// writes.
 //
 //   TSafeFileWriter writer;
 //   if (writer.Open(path)) { ...write through writer.GetFile()...; ok = writer.Commit(); }
 #include "TarnBase/Files/Filter.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/Strings/StringInt.h"
+
+#include <vector>
 
 class TSafeFileWriter {
 public:
@@ -25,8 +29,9 @@ public:
     bool Open(const char* target);
     // The file to write (or to open a filter on); it notes failed writes.
     TFileObj* GetFile() { return &mChecked; }
-    // True when every write so far succeeded.
-    bool AllWritten() const;
+    // True when every write so far succeeded (what is buffered is written
+    // first).
+    bool AllWritten();
     // Closes the temporary file and, when every write succeeded, renames it
     // over the target. False (the target unchanged) otherwise.
     bool Commit();
@@ -37,17 +42,29 @@ public:
     const TPath& GetTemporary() const { return mTemporary; }
 
 private:
-    // Passes writes to the file below and remembers whether any failed.
+    // Passes writes to the file below in blocks of kBufferBytes and
+    // remembers whether any failed. Flush, Seek, Length, Close and CloseLayer
+    // write what is buffered first; GetPos counts it.
     class TCheckedFilter : public TFilter {
     public:
+        static constexpr int kBufferBytes = 64 * 1024;
+
         bool Open(TFileObj* inner);
         int Read(void*, int) override { return 0; }
         bool Write(const void* src, int count) override;
+        bool Flush() override;
+        bool Close() override;
+        bool Seek(int offset, TSeekMode mode) override;
+        int GetPos() override;
+        int Length() override;
         bool Failed() const { return mFailed; }
+        // Writes what is buffered to the file below.
+        void Drain();
 
     private:
         TFileObj* mInner = nullptr;
         bool mFailed = false;
+        std::vector<char> mBuffer;
     };
 
     TRealFile mFile;

@@ -35,6 +35,27 @@ TEST(SafeFileWriter, ACommittedFileReplacesTheOldOne) {
     EXPECT_FALSE(writer.Commit()) << "nothing left to commit";
 }
 
+// Small writes are gathered and large ones pass straight through: the file
+// holds every byte in order, and the position counts what is still gathered.
+TEST(SafeFileWriter, SmallAndLargeWritesKeepTheirOrder) {
+    TScratchDir dir;
+    std::string target = dir / "save.txt";
+    TSafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.c_str()));
+    std::string expected;
+    for (int i = 0; expected.size() < 200000; ++i) {
+        std::string piece = i % 500 == 7 ? std::string(70000, char('a' + i % 26)) : std::to_string(i) + ",";
+        ASSERT_TRUE(writer.GetFile()->Write(piece.data(), int(piece.size())));
+        expected += piece;
+        ASSERT_EQ(writer.GetFile()->GetPos(), int(expected.size()));
+    }
+    EXPECT_TRUE(writer.AllWritten());
+    EXPECT_EQ(std::filesystem::file_size(target + ".tmp"), expected.size()) << "AllWritten writes the buffer";
+    ASSERT_TRUE(writer.GetFile()->Write("end", 3));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(Contents(target), expected + "end");
+}
+
 TEST(SafeFileWriter, AnAbandonedOrUnopenedFileLeavesTheOldOne) {
     TScratchDir dir;
     std::string target = dir / "save.txt";

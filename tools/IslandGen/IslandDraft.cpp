@@ -1,13 +1,15 @@
-// The large island's level text. The island is sea, a beach ring and grass;
-// its rooms sit in a grid of 8 x 8 tile plots, each room 5 x 5 tiles with
-// grass lanes between. Every room type is built in turn: a workshop holds a
-// workbench, a power cell, a rest bench, a fire locker and a crate; a strong
-// room holds a gold stack, a depot with money, and a camera, tannoy and desk
-// on one security network, with a security door in the lane below it; a
-// yard holds a pressure pad linked to a pit trap and a man trap. Minions of
-// every type, henchmen and the avatar stand in the lanes with a queue of
-// walks; agents wait in groups of three, each group at a spawn point on the
-// beach.
+// The large island's level text. The island is sea, a beach ring and grass
+// in blocks of 8 x 8 tiles. Every room fills one block: the game merges
+// outdoor ground by blocks, so a room that left part of its block free would
+// be taken into the ground around it on load. Rooms stand in every other
+// row of blocks; the rows between are lanes. Every room type is built in
+// turn: a workshop holds a workbench, a power cell, a rest bench, a fire
+// locker and a crate; a strong room holds a gold stack, a depot with money,
+// and a camera, tannoy and desk on one security network, with a security
+// door in the lane below it; a yard holds a pressure pad linked to a pit
+// trap and a man trap. Minions of every type, henchmen and the avatar stand
+// in the lanes with a queue of walks; agents wait in groups of three, each
+// group at a spawn point on the beach.
 #include "tools/IslandGen/IslandGen.h"
 
 #include <algorithm>
@@ -24,10 +26,12 @@ namespace {
 constexpr int kSea = 21503;
 constexpr int kBeach = 21502;
 constexpr int kGrass = 21500;
-constexpr int kPlot = 8;      // tiles from one room's corner to the next
-constexpr int kRoomSpan = 5;  // a room's side in tiles
-constexpr int kFirstPlot = 4; // the first room's corner, inside the beach
-constexpr int kPlotsPerSide = (kIslandTiles - 2 * kFirstPlot) / kPlot;
+constexpr int kBlock = 8; // the side of a block of ground, and of a room
+// Blocks 1 to 14 across and down are built on; the outer ones hold the sea
+// and the beach. Rooms take the odd rows of blocks, lanes the even ones.
+constexpr int kInnerBlocks = kIslandTiles / kBlock - 2;
+constexpr int kRoomRows = kInnerBlocks / 2;
+constexpr int kPlots = kInnerBlocks * kRoomRows;
 constexpr int kPlayerID = 1;
 constexpr int kPlayerEntity = 1001;
 
@@ -59,7 +63,7 @@ private:
     void Yard(int x, int y);
     void Character(int description, const char* name, int tileX, int tileY, int player, int walks);
     void AgentGroup(int tileX, int tileY);
-    // A grass tile in a lane between rooms.
+    // A grass tile in a lane between the rows of rooms.
     void LaneTile(int& x, int& y);
 
     std::mt19937 mRandom;
@@ -153,12 +157,12 @@ void TDraft::Grid() {
 }
 
 void TDraft::Room(int description, int x, int y) {
-    Head(description, NextID(), Centre(x + kRoomSpan / 2), Centre(y + kRoomSpan / 2), kPlayerEntity);
+    Head(description, NextID(), float((x + kBlock / 2) * 2), float((y + kBlock / 2) * 2), kPlayerEntity);
     Line("TileSet=Island");
     Line("AccessLevel=0");
     std::string tiles;
-    for (int row = y; row < y + kRoomSpan; ++row)
-        for (int column = x; column < x + kRoomSpan; ++column)
+    for (int row = y; row < y + kBlock; ++row)
+        for (int column = x; column < x + kBlock; ++column)
             tiles += (tiles.empty() ? "" : ",") + std::to_string(column) + "," + std::to_string(row);
     Line("GridTiles=%s", tiles.c_str());
     Line("Staff=0,1");
@@ -206,7 +210,7 @@ void TDraft::StrongRoom(int x, int y) {
     Head(13033, NextID(), Centre(x + 3), Centre(y + 3), kPlayerID);
     ObjectBlock(1, network);
     // The door stands in the lane below the room, over two tiles.
-    int doorX = x + 1, doorY = y + kRoomSpan + 1;
+    int doorX = x + 1, doorY = y + kBlock + 1;
     Head(13021, NextID(), Centre(doorX), float(doorY * 2), kPlayerEntity);
     Line("-----");
     Line("PatternMatchData");
@@ -245,18 +249,8 @@ void TDraft::Yard(int x, int y) {
 }
 
 void TDraft::LaneTile(int& x, int& y) {
-    // A lane runs along every plot's last three tiles, across and down.
-    int plotX = int(Below(kPlotsPerSide)), plotY = int(Below(kPlotsPerSide));
-    int offset = kRoomSpan + int(Below(kPlot - kRoomSpan));
-    if (Below(2)) {
-        x = kFirstPlot + plotX * kPlot + offset;
-        y = kFirstPlot + plotY * kPlot + int(Below(kPlot));
-    } else {
-        x = kFirstPlot + plotX * kPlot + int(Below(kPlot));
-        y = kFirstPlot + plotY * kPlot + offset;
-    }
-    x = std::min(x, kIslandTiles - 4);
-    y = std::min(y, kIslandTiles - 4);
+    x = kBlock * (1 + int(Below(kInnerBlocks))) + int(Below(kBlock));
+    y = kBlock * (2 + 2 * int(Below(kRoomRows))) + int(Below(kBlock));
 }
 
 void TDraft::Character(int description, const char* name, int tileX, int tileY, int player, int walks) {
@@ -325,15 +319,15 @@ std::string TDraft::Write(TIslandCounts& counts) {
     int groups = std::max(1, mCharacters / 15);
     int henchmen = std::max(1, mCharacters / 20);
     int minions = std::max(int(std::size(kMinionTypes)), mCharacters - 3 * groups - henchmen - 1);
-    int rooms = std::min(kPlotsPerSide * kPlotsPerSide, std::max(3, mCharacters / 4));
+    int rooms = std::min(kPlots, std::max(3, mCharacters / 4));
     // Plots taken in a shuffled order, so that every part of the island is
     // built on as the base grows.
-    std::vector<int> plots(kPlotsPerSide * kPlotsPerSide);
+    std::vector<int> plots(kPlots);
     for (size_t i = 0; i < plots.size(); ++i) plots[i] = int(i);
     for (size_t i = plots.size() - 1; i > 0; --i) std::swap(plots[i], plots[Below(uint32_t(i + 1))]);
     for (int i = 0; i < rooms; ++i) {
-        int x = kFirstPlot + plots[size_t(i)] % kPlotsPerSide * kPlot;
-        int y = kFirstPlot + plots[size_t(i)] / kPlotsPerSide * kPlot;
+        int x = kBlock * (1 + plots[size_t(i)] % kInnerBlocks);
+        int y = kBlock * (1 + 2 * (plots[size_t(i)] / kInnerBlocks));
         switch (i % 3) {
         case 0: Workshop(x, y); break;
         case 1: StrongRoom(x, y); break;

@@ -1,13 +1,17 @@
 // IslandGen: writes a generated large island into a data tree.
 //
 //   IslandGen <data dir> <characters> [seed] [--play <frames>]
+//   IslandGen <data dir> --replay <level> <frames>
 //
 // The level goes to <data dir>/dynamicresources/Layouts/Island<characters>.lay,
 // written by the game's own level writer after the game has loaded the draft
 // (see IslandGen.h). The same count and seed give the same file. With
 // --play the island is then played for that many frames on a fixed step and
 // saved as Saves/Island<characters>Played.lay (the game is deterministic:
-// the same frames give the same file).
+// the same frames give the same file). --replay plays an existing level of
+// the data tree (the sample's Island, or an island generated before) the
+// same way and saves it as Saves/<level>Played.lay, to compare the game's
+// saves before and after a change.
 #include "tools/IslandGen/IslandGen.h"
 
 #include <cstdio>
@@ -17,6 +21,15 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[2]) == "--replay") {
+        std::string data = std::filesystem::absolute(argv[1]).string(), error;
+        std::string level = argv[3];
+        if (!islandgen::PlayIsland(data, level, std::atoi(argv[4]), "Saves\\" + level + "Played", error)) {
+            std::fprintf(stderr, "IslandGen: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3 || std::atoi(argv[2]) < 10) {
         std::fprintf(stderr, "usage: IslandGen <data dir> <characters, at least 10> [seed]\n");
         return 2;
