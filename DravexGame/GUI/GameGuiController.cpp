@@ -14,9 +14,11 @@
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -59,6 +61,12 @@ void TGameGuiController::CreateInGameParts() {
     mLaunchDialog->Initialize(this, this, TText("LaunchDialog"), true);
     mCountdownDialog = new CountdownDialog;
     mCountdownDialog->Initialize(this, this, TText("CountdownDialog"), true);
+    mRoomConstructionDialog = new RoomConstructionDialog;
+    mRoomConstructionDialog->Initialize(this, this, TText("RoomConstructionDialog"), true);
+    mRoomConstructionDialog->SetHidden(true);
+    mRoomTypesDialog = new TRoomTypesPane;
+    mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
+    mRoomTypesDialog->SetHidden(true);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -72,6 +80,9 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
+    DestroyPart(mRoomTypesDialog);
+    DestroyPart(mRoomConstructionDialog);
     DestroyPart(mCountdownDialog);
     DestroyPart(mLaunchDialog);
     DestroyPart(mMainInterfaceBar);
@@ -96,6 +107,7 @@ void TGameGuiController::RefreshHud() {
             mMainInterfaceBar->SetMinionCount(counts.GetCountByType(ET_Minion) - henchmen);
         if (mRefreshFlags & RefreshAlertStatus) mMainInterfaceBar->SetPressedAlert(player->GetAlertStatus());
     }
+    if (mRefreshFlags & RefreshRoomPlan) GetRoomPlan().Stamp();
     if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
     mRefreshFlags = 0;
 }

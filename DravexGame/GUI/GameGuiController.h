@@ -9,6 +9,8 @@
 class CountdownDialog;
 class LaunchDialog;
 class MainInterfaceBarDialog;
+class RoomConstructionDialog;
+class TRoomTypesPane;
 class TGlossaryManager;
 class TGuiControllerArray;
 
@@ -40,6 +42,15 @@ public:
     MainInterfaceBarDialog* GetMainInterfaceBar() const { return mMainInterfaceBar; }
     LaunchDialog* GetLaunchDialog() const { return mLaunchDialog; }
     CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
+    // The two screens of building a room, made with the glossary.
+    RoomConstructionDialog* GetRoomConstructionDialog() const { return mRoomConstructionDialog; }
+    TRoomTypesPane* GetRoomTypesDialog() const { return mRoomTypesDialog; }
+
+    // Ends the painting of the room plan: confirm orders the room (a shape
+    // check other than fine or no entrance cancels instead), cancel puts
+    // every square back, delete destroys the site being edited.
+    enum : int { FinishConfirm = 0, FinishCancel = 1, FinishDelete = 2 };
+    void FinishRoomPlan(int mode);
 
 private:
     void CreateInGameParts();
@@ -54,6 +65,8 @@ private:
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
     LaunchDialog* mLaunchDialog = nullptr;
     CountdownDialog* mCountdownDialog = nullptr;
+    RoomConstructionDialog* mRoomConstructionDialog = nullptr;
+    TRoomTypesPane* mRoomTypesDialog = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its
