@@ -16,6 +16,7 @@
 #include "DravexGame/World/RouteServicesPending.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
@@ -197,12 +198,31 @@ TEST_F(RoomPlanTest, ForwardWarnsOfTheShapeAndBuildsOnlyAcceptedOnes) {
     mController.RemoveControl(&dialog);
 }
 
+TEST_F(RoomPlanTest, ConfirmingTheRoomOpensItsSitesContextMenu) {
+    ReachableDepot();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+    EXPECT_EQ(Count(EVENT_BUILDROOM_DIALOG), 1);
+    PaintRect(2, 3, 2, 3);
+    TGuiUserMessage accept(&mController, UserAccept, nullptr);
+    mController.EventHandler(&accept);
+    ASSERT_EQ(TEntBuildOrder::GetSites().size(), 1u);
+    EXPECT_EQ(Count(EVENT_UI_ORDER_BUILDROOM), 1);
+    ASSERT_NE(mController.GetUIState(-1), nullptr);
+    EXPECT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("BlueprintContextMenu"));
+    mController.PopToUIState(nullptr);
+    TEntBuildOrder::GetSites()[0]->Destroy();
+}
+
 TEST_F(RoomPlanTest, TheDialogShowsThePlanOnlyWhenItChanged) {
     RoomConstructionDialog dialog;
     dialog.SetRoomPlan(&mPlan());
     PaintRect(2, 4, 2, 3);
+    // A frame later: the stamp is newer than anything the dialog saw.
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
     TScreen::StartFrame(true, true, 0);
     TScreen::EndFrame(true, true);
+    TScreen::Close3D();
     mPlan().Stamp();
     dialog.Refresh();
     EXPECT_EQ(dialog.GetCostPerUnitText(), "$250");
@@ -243,19 +263,23 @@ TEST_F(RoomPlanTest, TheTypesPaneListsRoomsInOrderAndStartsPainting) {
     mController.PushUIStateAbove(&GetRoomTypesState(), &GetDefaultUIState());
     pane.SetRoomPlan(&mPlan());
     mPlan().SetRoomDescription(nullptr);
-    pane.ItemClicked(1, nullptr);
-    EXPECT_EQ(mPlan().GetRoomDescription(), store);
-    EXPECT_FALSE(mLocal.IsNew(kStore));
+    pane.ItemClicked(0, nullptr);
+    EXPECT_EQ(mPlan().GetRoomDescription(), mLab);
+    EXPECT_FALSE(mLocal.IsNew(kLab));
     EXPECT_EQ(mController.GetUIState(-1), &GetBuildRoomState());
     EXPECT_EQ(mController.GetUIState(0), &GetDefaultUIState());
-    // Changing the type while painting comes back without a new push.
+    // Changing the type while painting keeps the squares and comes back
+    // without a new push.
+    PaintRect(2, 3, 2, 3);
     TGuiUserMessage change(&mController, UserChangeRoomType, nullptr);
     mController.EventHandler(&change);
     EXPECT_EQ(mController.GetUIState(-1), &GetRoomTypesState());
-    pane.ItemClicked(0, nullptr);
+    EXPECT_EQ(mPlan().GetSquares().size(), 4u) << "covered, not abandoned";
+    pane.ItemClicked(1, nullptr);
     EXPECT_EQ(mController.GetTopUIStateIndex(), 1);
     EXPECT_EQ(mController.GetUIState(-1), &GetBuildRoomState());
-    EXPECT_EQ(mPlan().GetRoomDescription(), mLab);
+    EXPECT_EQ(mPlan().GetRoomDescription(), store);
+    EXPECT_EQ(mPlan().GetSquares().size(), 4u);
     mController.PopToUIState(nullptr);
     pane.SetRoomPlan(nullptr);
     mController.RemoveControl(&pane);
