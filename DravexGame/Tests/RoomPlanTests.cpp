@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/RoomStates.h"
@@ -196,6 +197,27 @@ TEST_F(RoomPlanTest, ForwardWarnsOfTheShapeAndBuildsOnlyAcceptedOnes) {
     mController.PopToUIState(nullptr);
     EXPECT_TRUE(mPlan().GetSquares().empty()) << "leaving the painting abandons the plan";
     mController.RemoveControl(&dialog);
+}
+
+// The cursor looks straight down on (5, 4); the drags began on (2, 2).
+TEST_F(RoomPlanTest, ALeftDragPaintsTheRectangleAndARightDragTakesItBack) {
+    ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    GetGameCamera().SetView(TVector3(10.0f, 8.0f, 20.0f), TVector3(10.0f, 8.0f, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    for (int button : {0, 1}) {
+        mController.GetTracker(button).GetPressRecord()->mGridX = 2;
+        mController.GetTracker(button).GetPressRecord()->mGridY = 2;
+    }
+    TClickActionChoice paint = GetBuildRoomState().GetDragAction(0);
+    ASSERT_TRUE(paint.mEnabled);
+    paint.mAction->Execute(&mController);
+    EXPECT_EQ(mPlan().GetSquares().size(), 12u) << "columns 2 to 5, rows 2 to 4";
+    EXPECT_TRUE(mPlan().HoldsSquare(Tile(5, 4)));
+    EXPECT_TRUE(mPlan().HoldsSquare(Tile(2, 2)));
+    EXPECT_EQ(GetBuildRoomState().GetDragAction(2).mAction, &GetCameraDragAction());
+    GetBuildRoomState().GetDragAction(1).mAction->Execute(&mController);
+    EXPECT_TRUE(mPlan().GetSquares().empty());
+    EXPECT_EQ(Tile(3, 3)->mDescription, mFloor);
+    TScreen::Close3D();
 }
 
 TEST_F(RoomPlanTest, ConfirmingTheRoomOpensItsSitesContextMenu) {
