@@ -80,6 +80,11 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    // The plan lets go of its site and forgets the level's tiles.
+    TRoomPlan& plan = GetRoomPlan();
+    plan.Forget();
+    plan.SetRoomDescription(nullptr);
+    plan.SetRoomResource(nullptr);
     if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
     DestroyPart(mRoomTypesDialog);
     DestroyPart(mRoomConstructionDialog);
