@@ -187,7 +187,9 @@ TEST_F(RoomPlanTest, ForwardWarnsOfTheShapeAndBuildsOnlyAcceptedOnes) {
     dialog.Confirm();
     EXPECT_EQ(Count(EVENT_ROOM_BUILD_TOO_NARROW), 1);
     EXPECT_EQ(mController.GetUIState(-1), &GetBuildRoomState()) << "still painting";
-    mController.FinishRoomPlan(TGameGuiController::FinishCancel);
+    // Ordered all the same, a refused shape is thrown away.
+    mController.FinishRoomPlan(TGameGuiController::FinishConfirm);
+    EXPECT_TRUE(TEntBuildOrder::GetSites().empty());
     for (int x = 6; x <= 8; ++x) EXPECT_EQ(Tile(x, 6)->mDescription, mFloor) << "removed again";
 
     mLocal.GetMessageLog()->AppendPendingEvent(TGameEvent(EVENT_ROOM_BUILD_SPLIT));
