@@ -17,9 +17,11 @@
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -89,6 +91,12 @@ void TGameGuiController::CreateInGameParts() {
     mNewAlertPopup->Create(this, this);
     SetNewAlertPopup(mNewAlertPopup);
     RegisterHudHooks();
+    mRoomConstructionDialog = new RoomConstructionDialog;
+    mRoomConstructionDialog->Initialize(this, this, TText("RoomConstructionDialog"), true);
+    mRoomConstructionDialog->SetHidden(true);
+    mRoomTypesDialog = new TRoomTypesPane;
+    mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
+    mRoomTypesDialog->SetHidden(true);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -109,6 +117,14 @@ void TGameGuiController::DestroyInGameParts() {
     }
     if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
     DestroyPart(mHenchmanPane);
+    // The plan lets go of its site and forgets the level's tiles.
+    TRoomPlan& plan = GetRoomPlan();
+    plan.Forget();
+    plan.SetRoomDescription(nullptr);
+    plan.SetRoomResource(nullptr);
+    if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
+    DestroyPart(mRoomTypesDialog);
+    DestroyPart(mRoomConstructionDialog);
     DestroyPart(mCountdownDialog);
     DestroyPart(mLaunchDialog);
     DestroyPart(mMainInterfaceBar);
@@ -133,6 +149,7 @@ void TGameGuiController::RefreshHud() {
             mMainInterfaceBar->SetMinionCount(counts.GetCountByType(ET_Minion) - henchmen);
         if (mRefreshFlags & RefreshAlertStatus) mMainInterfaceBar->SetPressedAlert(player->GetAlertStatus());
     }
+    if (mRefreshFlags & RefreshRoomPlan) GetRoomPlan().Stamp();
     if (mRefreshFlags & RefreshDescriptionList) GetDescriptionList().MarkDirty();
     mRefreshFlags = 0;
 }

@@ -14,6 +14,8 @@ class THenchmanPane;
 class TNewAlertPopup;
 class LaunchDialog;
 class MainInterfaceBarDialog;
+class RoomConstructionDialog;
+class TRoomTypesPane;
 class TGlossaryManager;
 class TGuiControllerArray;
 
@@ -59,6 +61,16 @@ public:
     void QueueVoice(uint32_t soundID, TEntity* entity, bool success);
     const std::vector<TVoiceEntry>& GetVoiceQueue() const { return mVoiceQueue; }
 
+    // The two screens of building a room, made with the glossary.
+    RoomConstructionDialog* GetRoomConstructionDialog() const { return mRoomConstructionDialog; }
+    TRoomTypesPane* GetRoomTypesDialog() const { return mRoomTypesDialog; }
+
+    // Ends the painting of the room plan: confirm orders the room (a shape
+    // check other than fine or no entrance cancels instead), cancel puts
+    // every square back, delete destroys the site being edited.
+    enum : int { FinishConfirm = 0, FinishCancel = 1, FinishDelete = 2 };
+    void FinishRoomPlan(int mode);
+
 private:
     void CreateInGameParts();
     void DestroyInGameParts();
@@ -75,6 +87,8 @@ private:
     std::vector<TVoiceEntry> mVoiceQueue;
     THenchmanPane* mHenchmanPane = nullptr;
     TNewAlertPopup* mNewAlertPopup = nullptr;
+    RoomConstructionDialog* mRoomConstructionDialog = nullptr;
+    TRoomTypesPane* mRoomTypesDialog = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

@@ -135,6 +135,8 @@ bool TWorldGuiController::TestPlacement(int x, int y, TPatternSet* set, bool tes
     if (ok && !testOnly) pattern->Apply(x, y);
     ClearScratchMarks(x, y, width, height);
     if (!testOnly) ok = ok && LastPlacedObject() != nullptr;
+    // Squares the new object freed or walled in get their default rooms.
+    if (!testOnly && (ok || DF_LevelDesign)) AssignFreeTilesToDefaultRooms();
     return ok;
 }
 

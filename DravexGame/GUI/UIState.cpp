@@ -8,8 +8,10 @@
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/RoomStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -122,8 +124,16 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserObjectContextMenu:
     case UserCharacterContextMenu:
     case UserTagContextMenu: ToggleState(controller, TakeContextMenuRequest(type, user->GetUserData())); return false;
-    case UserChooseRoomType:
+    case UserChooseRoomType: {
+        auto* tile = static_cast<TEntSceneryDescription*>(user->GetUserData());
+        PrepareRoomTypes(tile ? tile->GetPatternSet() : nullptr);
+        ToggleState(controller, &GetRoomTypesState());
+        return false;
+    }
     case UserEditRoom:
+        PrepareBuildRoom(static_cast<TEntBuildOrder*>(user->GetUserData()));
+        ToggleState(controller, &GetBuildRoomState());
+        return false;
     case UserInfo:
         InteractionPending::HandStateData(type, user->GetUserData());
         ToggleState(controller, InteractionPending::GetStateForUserType(type));

@@ -49,7 +49,12 @@ enum TUIUserType : uint32_t {
     UserBack = 0,
     UserCancel = 1,
     UserAccept = 2,
+    // Local to "BuildRoom": change the room's type, furnish it.
+    UserChangeRoomType = 3,
+    UserFurnishRoom = 4,
     UserChooseRoomType = 5,
+    // Local to "RoomTypes": a type was chosen.
+    UserRoomTypeChosen = 6,
     UserEditRoom = 7,
     UserObjectPlaced = 13,
     UserWorldMap = 15,
@@ -62,6 +67,8 @@ enum TUIUserType : uint32_t {
     UserObjectContextMenu = 31,
     UserCharacterContextMenu = 32,
     UserTagContextMenu = 33,
+    // Local to "BuildRoom": the room under construction is deleted.
+    UserDeleteRoomSite = 41,
     UserFollowLink = 42,
 };
 

@@ -5,6 +5,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
@@ -57,7 +58,7 @@ TWorldGuiController* GetGameGuiController() { return g_GameController; }
 void SetGameGuiController(TWorldGuiController* controller) { g_GameController = controller; }
 
 TWorldGuiController::TWorldGuiController(bool isGameController)
-    : mIsGameController(isGameController), mDescriptionList(new TEntityDescriptionList) {
+    : mIsGameController(isGameController), mDescriptionList(new TEntityDescriptionList), mRoomPlan(new TRoomPlan) {
     for (int button = 0; button < NumTrackers; ++button) mTrackers[button] = new TWorldButtonTracker(button, this);
     const TGameConfig* config = GetGameConfig();
     mCamera = new TGameCamera(config ? config->GameCamera : TGameCamera::DefaultSettings());
@@ -68,6 +69,7 @@ TWorldGuiController::~TWorldGuiController() {
     DropPick();
     RemoveGhost();
     delete mDescriptionList;
+    delete mRoomPlan;
     delete mCamera;
     delete mOverlayWorld;
     if (mCursorImageSet) mCursorImageSet->ReleaseRef();

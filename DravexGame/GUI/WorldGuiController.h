@@ -28,6 +28,7 @@ class TGuiElement;
 class TGuiMessage;
 class TMinionOrder;
 class TPatternSet;
+class TRoomPlan;
 class TUIState;
 
 // What lies under the cursor when the pointer is on an entity's order tag
@@ -168,6 +169,10 @@ public:
     TEntityDescriptionList& GetDescriptionList() const { return *mDescriptionList; }
     // The list's preset description, else its selected entry, else null.
     TEntityDescription* GetPlacingDescription() const;
+    // The room being painted (owned, empty between two paintings).
+    TRoomPlan& GetRoomPlan() const { return *mRoomPlan; }
+    // Paints the square into the room plan, or takes it out (remove).
+    void PaintRoomPlanTile(int column, int row, bool remove);
 
     // --- Cursor pick ---
     // At most one ray pick a frame, and none while neither the camera, a key
@@ -314,6 +319,7 @@ private:
     TEntity* mPickedHit = nullptr;
     TEntity* mPickedHover = nullptr;
     TEntityDescriptionList* mDescriptionList;
+    TRoomPlan* mRoomPlan;
     // The ghost.
     TElementClump* mGhost = nullptr;
     uint32_t mGhostDescriptionID = 0;

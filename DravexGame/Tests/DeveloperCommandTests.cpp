@@ -1,5 +1,6 @@
 // The developer console commands: a new island from pattern pieces, the
 // stopwatch, watching entities and groups, and the class-ID registry.
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/WorldMap/LawAgency.h"
@@ -63,6 +64,7 @@ protected:
         ReleaseWorldGrid();
         DF_LevelDesign = false;
         DF_BuildInstantObjects = false;
+        DF_BuildInstant = false;
         ReleaseAllPatternSets();
         mManager.UnregisterFactory(TPatternSet::mFactory);
         ResetKeywordLine();

@@ -1,4 +1,5 @@
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/World/LayoutCommands.h"
 
 #include "Platform/Win32/windows.h"
@@ -187,7 +188,8 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     // The game's own level-design switch: a second one would take its name.
     TCVar<bool>& levelDesign = DF_LevelDesign;
     levelDesign = false;
-    TCVar<bool> buildInstant("DF_BuildInstant", "", false);
+    TCVar<bool>& buildInstant = DF_BuildInstant;
+    buildInstant = false;
     TCVar<bool> buildInstantObjects("DF_BuildInstantObjects", "", false);
     TCVar<bool> other("DF_TestOther", "", true);
     TNotingCommand command;
@@ -204,6 +206,7 @@ TEST_F(GameConfigTest, DebugFlagsRunConsoleEntriesAndLevelDesignWinsOverAClear) 
     Load("[Debug]\nSetDebugFlags=DF_BuildInstantObjects\n");
     EXPECT_FALSE(buildInstant.Value()) << "without level design nothing else is switched";
     levelDesign = false;
+    buildInstant = false;
 }
 
 TEST_F(GameConfigTest, LocaleListStopsAtTheFirstMissingEntry) {

@@ -5,7 +5,16 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/SwagBag.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/World/SecurityNetworks.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/GridPlacement.h"
@@ -67,6 +76,9 @@ protected:
 TEST_F(ObjectPlacementTest, InTheBaseTheBenchStandsInTheCorridorAndItsCrateAtTheDeliveryPoint) {
     MakeIsland();
     TEntRoom* corridor = MakeRoom(0, 3, 0, 7);
+    // Walls around the corridor: no free floor that a placement would give
+    // a default room (which would take the corridor in).
+    Paint(4, 7, 0, 7, mWall);
     const TVector3 delivery(14.0f, 2.0f, 0.0f);
     ASSERT_TRUE(PlaceNewObjectInBase(kBench, delivery));
     std::vector<TEntObject*> benches = Benches();
@@ -88,6 +100,9 @@ TEST_F(ObjectPlacementTest, NothingIsPlacedWithoutAPatternSetARoomOrRoomToSpare)
     MakeIsland();
     worldtest::AddDescription(60601, "Object", "Patternless");
     const TVector3 delivery(2.0f, 2.0f, 0.0f);
+    // One square of floor, walled in.
+    Paint(1, 7, 0, 7, mWall);
+    Paint(0, 0, 1, 7, mWall);
     EXPECT_FALSE(PlaceNewObjectAt(60601, delivery)) << "no pattern set";
     EXPECT_FALSE(PlaceNewObjectAt(kBench, delivery)) << "no room";
     TEntRoom* room = MakeRoom(0, 0, 0, 0);
@@ -142,6 +157,109 @@ TEST_F(ObjectPlacementTest, ASpilledSwagBagPutsTheObjectBackWhereItStood) {
     EXPECT_EQ(WorldToTile(benches[0]->GetPosition()), Tile(5, 6)) << "back where it stood";
     ASSERT_NE(CrateFor(benches[0]), nullptr);
     EXPECT_EQ(CrateFor(benches[0])->GetPosition(), bag->GetPosition()) << "the crate lies where the bag spilled";
+}
+
+} // namespace
+
+// --- The placing mode's placements ---
+
+namespace {
+
+constexpr uint32_t kDesk = 61110;
+
+// The cursor in the middle of the screen, the camera straight above a square.
+class PlacingModeTest : public ObjectPlacementTest {
+protected:
+    PlacingModeTest() : mBuffer(&mKeyboard) {}
+    void SetUp() override {
+        ObjectPlacementTest::SetUp();
+        GetGameSession()->SetLocalPlayer(&mLocal);
+        MakeIsland();
+        MakeRoom(0, 7, 0, 7);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+    }
+    void TearDown() override {
+        mController.GetDescriptionList().SetPlacementActive(false);
+        mController.GetDescriptionList().SetPreset(nullptr);
+        GetWorldGrid().SetTutorialLevel(false);
+        TScreen::Close3D();
+        ObjectPlacementTest::TearDown();
+    }
+    static void LookAt(int column, int row) {
+        const float x = 2.0f * float(column), y = 2.0f * float(row);
+        GetGameCamera().SetView(TVector3(x, y, 20.0f), TVector3(x, y, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    }
+    void HoldShift(bool held) {
+        if (held)
+            mKeyboard.KeyDown(KEY_LSHIFT);
+        else
+            mKeyboard.KeyUp(KEY_LSHIFT);
+        mBuffer.SetModifierState();
+    }
+    void Choose(TEntityDescription* description) {
+        mController.GetDescriptionList().SetPreset(description);
+        mController.GetDescriptionList().SetPlacementActive(true);
+    }
+    // A full player of the test's: it has security networks.
+    TPlayer mLocal{61002, true};
+    TMouse mMouse;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer;
+};
+
+// Shift keeps the choice for another placement, except for an object that
+// is placed once at a time and in a tutorial level.
+TEST_F(PlacingModeTest, ShiftKeepsTheChoiceUnlessTheObjectOrTheLevelForbidsIt) {
+    auto* bench = static_cast<TEntSceneryDescription*>(FindEntityDescription(kBench));
+    const struct {
+        bool Shift, NoRepeat, Tutorial, Keeps;
+    } cases[] = {
+        {false, false, false, false},
+        {true, false, false, true},
+        {true, true, false, false},
+        {true, false, true, false},
+    };
+    int square = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.Shift << " no repeat " << c.NoRepeat << " tutorial "
+                                        << c.Tutorial);
+        HoldShift(c.Shift);
+        bench->mNoRepeatPlacement = c.NoRepeat;
+        GetWorldGrid().SetTutorialLevel(c.Tutorial);
+        LookAt(1 + 2 * square++, 2);
+        Choose(bench);
+        ASSERT_NE(GetPlacingObjectState().PlaceObject(), nullptr);
+        EXPECT_EQ(mController.GetDescriptionList().IsPlacementActive(), c.Keeps);
+    }
+    bench->mNoRepeatPlacement = false;
+    HoldShift(false);
+}
+
+// With Shift held desks are placed one after another, each on a network
+// of its own, until the desk that takes the last free network ends it.
+TEST_F(PlacingModeTest, TheDeskThatTakesTheLastFreeNetworkClearsTheChoice) {
+    worldtest::AddDescription(kDesk, "SecurityDesk", "Desk");
+    ReadSet("FriendTileSet=Corridor\nFullRotationSymmetry\nTilePattern=1,1 for 61110\n*\n", "Desk.pat");
+    TSecurityNetworks* networks = mLocal.GetSecurityNetworks();
+    ASSERT_NE(networks, nullptr);
+    int freeNetworks = 0;
+    for (int32_t i = 0; i < TSecurityNetworks::kNetworkCount; ++i) freeNetworks += networks->HasNetwork(i) ? 0 : 1;
+    ASSERT_GT(freeNetworks, 1);
+    HoldShift(true);
+    Choose(FindEntityDescription(kDesk));
+    GetPlacingObjectState().Enter(TUIState::EnterPushed);
+    Choose(FindEntityDescription(kDesk));
+    for (int desk = 0; desk < freeNetworks; ++desk) {
+        EXPECT_TRUE(mController.GetDescriptionList().IsPlacementActive()) << "desk " << desk;
+        LookAt(desk % 4 * 2, desk / 4 * 2 + 1);
+        auto* placed = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+        ASSERT_NE(placed, nullptr) << "desk " << desk;
+        EXPECT_TRUE(networks->HasNetwork(placed->GetSecurityID()));
+    }
+    EXPECT_EQ(networks->FindFreeNetwork(), -1);
+    EXPECT_FALSE(mController.GetDescriptionList().IsPlacementActive()) << "shift held, but no network is left";
+    HoldShift(false);
 }
 
 } // namespace

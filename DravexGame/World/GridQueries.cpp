@@ -241,7 +241,11 @@ bool TWorldLayout::FindExitPointFromTile(const TVector3& position, TVector3& poi
 int TWorldLayout::CheckFloorPlan(const std::vector<TGridTile*>& tiles) {
     for (TGridTile* tile : tiles)
         if (int result = CheckFloorPlanTile(tile, tiles)) return result;
-    return ConstructionSiteAcceptsFloorPlan(tiles) ? 0 : 3;
+    // A plan without an entrance a worker could reach is still a room.
+    TEntBuildOrder::TFloorPlan plan;
+    for (TGridTile* tile : tiles) plan.push_back({tile, nullptr});
+    TGridTile *inside = nullptr, *outside = nullptr;
+    return FindFloorPlanEntryPoint(plan, inside, outside) ? 0 : 3;
 }
 
 int TWorldLayout::CheckFloorPlanTile(TGridTile* tile, const std::vector<TGridTile*>& tiles) {

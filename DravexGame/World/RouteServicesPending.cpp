@@ -42,5 +42,3 @@ bool CanPlayerDestroy(TEntity* entity) {
 }
 
 bool ObjectBlocksPathsFrom(TEntity*, const TGridTile*) { return false; }
-
-bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>&) { return true; }

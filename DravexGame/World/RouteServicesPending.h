@@ -32,5 +32,3 @@ bool CanPlayerDestroy(TEntity* entity);
 
 // Whether an object blocks paths and its blocked tiles start with tile.
 bool ObjectBlocksPathsFrom(TEntity* object, const TGridTile* tile);
-// A construction site's own test of a floor plan.
-bool ConstructionSiteAcceptsFloorPlan(const std::vector<TGridTile*>& tiles);
