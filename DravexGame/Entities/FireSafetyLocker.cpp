@@ -12,13 +12,13 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
 TEntFireSafetyLocker::~TEntFireSafetyLocker() {
-    if (mFoam) EndTrapEffect(mFoam);
+    EndEffectHandle(mFoam);
     if (mFireExtinguisher) mFireExtinguisher->Release();
     FreeModel();
 }
@@ -115,16 +115,17 @@ void TEntFireSafetyLocker::ReturnExtinguisher() {
 
 void TEntFireSafetyLocker::SetFoamOn(bool on) {
     if (!on) {
-        if (mFoam) EndTrapEffect(mFoam);
+        EndEffectHandle(mFoam);
         return;
     }
     if (mFoam || !mFireExtinguisher) return;
     if (mFoamDummy < 0 && mFireExtinguisher->GetClump())
         mFoamDummy = mFireExtinguisher->GetClump()->GetDummyIndex("pos_dummy_foam");
-    mFoam = CreateSFXByType("FIREEXTINGUISHER");
+    mFoam = CreateSFXByType(SFX_FIREEXTINGUISHER);
     if (!mFoam) return;
-    mFoam->BindToDummy(mFoamDummy);
-    mFoam->AttachTo(mFireExtinguisher);
+    mFoam->AddRef();
+    mFoam->m_iAttachDummy = mFoamDummy;
+    mFoam->SetEntity(mFireExtinguisher);
     mFoam->Start();
 }
 

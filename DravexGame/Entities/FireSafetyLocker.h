@@ -16,7 +16,7 @@
 class TEntityElementClump;
 
 class TExtinguishFiresOrder;
-class TTrapEffect;
+class TGameSFXInterface;
 
 class TEntFireSafetyLockerDescription : public TEntObjectDescription {
 public:
@@ -63,8 +63,8 @@ private:
     TEntItem* mFireExtinguisher = nullptr; // counted
     uint32_t mFireExtinguisherID = 0;      // between Load and PostLoad
     TExtinguishFiresOrder* mExtinguishOrder = nullptr;
-    int32_t mExtinguishOrderID = 0; // between Load and PostLoad
-    TTrapEffect* mFoam = nullptr;   // counted
+    int32_t mExtinguishOrderID = 0;     // between Load and PostLoad
+    TGameSFXInterface* mFoam = nullptr; // counted
     int32_t mFoamDummy = -1;
     TEntityElementClump* mModel = nullptr; // owned
     bool mShowStatusClump = false;

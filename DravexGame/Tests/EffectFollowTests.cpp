@@ -1,13 +1,17 @@
 // An attached effect each frame: it follows its entity's model, stops its
 // emitter while the model is out of the 3D world (and while scenery stands as
-// a blueprint), resumes it after, and ends with its entity.
+// a blueprint), resumes it after, and ends with its entity. Also the counted
+// prototypes of EffectTestSupport.h.
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridTile.h"
+#include "TarnBase/Resources/Resource.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,3 +130,31 @@ TEST_F(EffectFollowTest, AnEffectEndsWithItsEntityAndOnlyAPlainOneEndsWithItsEmi
 }
 
 } // namespace
+
+// ---- Counted prototypes for other tests -----------------------------------------
+
+namespace effecttest {
+
+IMPLEMENT_CLASS_ID(TCountedEffect)
+IMPLEMENT_CLASS_DERIVATION_1(TCountedEffect, TEffectInterface, "Tests/EffectTestSupport")
+
+void TCountedEffect::Start() {
+    ++Starts()[m_uEffectType];
+    TEffectInterface::Start();
+}
+
+std::map<uint32_t, int>& TCountedEffect::Starts() {
+    static std::map<uint32_t, int> starts;
+    return starts;
+}
+
+void AddCountedPrototypes(std::initializer_list<const char*> types) {
+    TCountedEffect::Starts().clear();
+    for (const char* type : types)
+        AddEffectParameters(static_cast<TSharedParticleParameters*>(TParameters::CreateFromString(
+            (std::string("TSharedParticleParameters:sSFXClass=TCountedEffect,sEffectName=") + type).c_str())));
+}
+
+int CountStarts(const char* type) { return TCountedEffect::Starts()[TResource::StrToID(type)]; }
+
+} // namespace effecttest

@@ -103,7 +103,7 @@ public:
             return true;
         }
         parameters->m_sFileName = name;
-        g_Parameters.push_back(parameters);
+        AddEffectParameters(parameters);
         TracewellDebugPrintf("Effect prototype %s: %s:%s\n", name, parameters->m_sSFXClass.GetData(),
                              parameters->m_sEffectName.GetData());
         return true;
@@ -312,6 +312,17 @@ TSharedParticleParameters* FindEffectParameters(uint32_t effectType) {
 }
 
 const std::vector<TSharedParticleParameters*>& GetEffectParameterList() { return g_Parameters; }
+
+void AddEffectParameters(TSharedParticleParameters* parameters) { g_Parameters.push_back(parameters); }
+
+void EndEffectHandle(TGameSFXInterface*& effect) {
+    if (!effect) return;
+    effect->MarkEffectHandleDone();
+    effect->SetFinished();
+    effect->SetEntity(nullptr);
+    effect->Release();
+    effect = nullptr;
+}
 
 TGameSFXInterface* CreateSFXByType(uint32_t effectType) {
     TSharedParticleParameters* parameters = FindEffectParameters(effectType);
