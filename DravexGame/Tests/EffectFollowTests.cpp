@@ -148,6 +148,16 @@ std::map<uint32_t, int>& TCountedEffect::Starts() {
     return starts;
 }
 
+IMPLEMENT_CLASS_ID(TQuietEmitter)
+IMPLEMENT_CLASS_DERIVATION_1(TQuietEmitter, TDVParticleEmitter, "Tests/EffectTestSupport")
+
+void AddPrototype(const char* type, const char* effectClass) {
+    AddEffectParameters(static_cast<TSharedParticleParameters*>(
+        TParameters::CreateFromString((std::string("TSharedParticleParameters:sEmitterClass=TQuietEmitter,sSFXClass=") +
+                                       effectClass + ",sEffectName=" + type)
+                                          .c_str())));
+}
+
 void AddCountedPrototypes(std::initializer_list<const char*> types) {
     TCountedEffect::Starts().clear();
     for (const char* type : types)
