@@ -116,9 +116,11 @@ void TEntFireSafetyLocker::ReturnExtinguisher() {
 void TEntFireSafetyLocker::SetFoamOn(bool on) {
     if (!on) {
         EndEffectHandle(mFoam);
+        mFoamOn = false;
         return;
     }
-    if (mFoam || !mFireExtinguisher) return;
+    if (mFoamOn || !mFireExtinguisher) return;
+    mFoamOn = true;
     if (mFoamDummy < 0 && mFireExtinguisher->GetClump())
         mFoamDummy = mFireExtinguisher->GetClump()->GetDummyIndex("pos_dummy_foam");
     mFoam = CreateSFXByType(SFX_FIREEXTINGUISHER);
@@ -135,7 +137,7 @@ TError TEntFireSafetyLocker::Save(TAsciiOutFilter& filter) {
     if (mExtinguishOrder && mExtinguishOrder->GetOrderID())
         filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
     if (mFireExtinguisher) mFireExtinguisher->WriteIDKey(filter, "FireExtinguisher");
-    if (mFoam) filter.SPrintf("FoamOn\n");
+    if (mFoamOn) filter.SPrintf("FoamOn\n");
     if (mShowStatusClump) filter.SPrintf("ShowStatusClump\n");
     return result;
 }
