@@ -143,7 +143,7 @@ void TDoNotPressBehaviour::Load(TAsciiInFilter& filter) {
 
 // --- Charge cannon ---
 
-TChargeCannonBehaviour::~TChargeCannonBehaviour() { EndTrapEffect(mLightning); }
+TChargeCannonBehaviour::~TChargeCannonBehaviour() { EndPendingLightning(mLightning); }
 
 void TChargeCannonBehaviour::GetAttackTiles(TTileList& tiles) {
     GetSquareTiles(tiles, int32_t(0.5f * GetDescription()->mTrapRange));
@@ -158,8 +158,8 @@ void TChargeCannonBehaviour::OnPhaseChanged(int32_t phase) {
 }
 
 void TChargeCannonBehaviour::NewLightning() {
-    EndTrapEffect(mLightning);
-    mLightning = CreateSFXByType("CHARGECANNON");
+    EndPendingLightning(mLightning);
+    mLightning = CreatePendingLightning();
     mLightning->AttachTo(mTrap);
     mLightning->Start();
 }
@@ -210,7 +210,7 @@ void TChargeCannonBehaviour::Update() {
             character->TakeDamage(mTrap->GetVictimDamage(character), d->mAttackType, nullptr, false);
             KnockBackCharacter(character, character->GetPosition(), 4.0f, false);
         }
-        EndTrapEffect(mLightning);
+        EndPendingLightning(mLightning);
     } else if (mChargePhase == 2 && mGrabbed.empty()) {
         mChargePhase = 0;
     }

@@ -12,13 +12,13 @@
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
 TEntFireSafetyLocker::~TEntFireSafetyLocker() {
-    if (mFoam) EndTrapEffect(mFoam);
+    EndEffectHandle(mFoam);
     if (mFireExtinguisher) mFireExtinguisher->Release();
     FreeModel();
 }
@@ -115,16 +115,19 @@ void TEntFireSafetyLocker::ReturnExtinguisher() {
 
 void TEntFireSafetyLocker::SetFoamOn(bool on) {
     if (!on) {
-        if (mFoam) EndTrapEffect(mFoam);
+        EndEffectHandle(mFoam);
+        mFoamOn = false;
         return;
     }
-    if (mFoam || !mFireExtinguisher) return;
+    if (mFoamOn || !mFireExtinguisher) return;
+    mFoamOn = true;
     if (mFoamDummy < 0 && mFireExtinguisher->GetClump())
         mFoamDummy = mFireExtinguisher->GetClump()->GetDummyIndex("pos_dummy_foam");
-    mFoam = CreateSFXByType("FIREEXTINGUISHER");
+    mFoam = CreateSFXByType(SFX_FIREEXTINGUISHER);
     if (!mFoam) return;
-    mFoam->BindToDummy(mFoamDummy);
-    mFoam->AttachTo(mFireExtinguisher);
+    mFoam->AddRef();
+    mFoam->m_iAttachDummy = mFoamDummy;
+    mFoam->SetEntity(mFireExtinguisher);
     mFoam->Start();
 }
 
@@ -134,7 +137,7 @@ TError TEntFireSafetyLocker::Save(TAsciiOutFilter& filter) {
     if (mExtinguishOrder && mExtinguishOrder->GetOrderID())
         filter.SPrintf("ExtinguishOrderID=%d\n", mExtinguishOrder->GetOrderID());
     if (mFireExtinguisher) mFireExtinguisher->WriteIDKey(filter, "FireExtinguisher");
-    if (mFoam) filter.SPrintf("FoamOn\n");
+    if (mFoamOn) filter.SPrintf("FoamOn\n");
     if (mShowStatusClump) filter.SPrintf("ShowStatusClump\n");
     return result;
 }

@@ -16,7 +16,7 @@
 class TEntityElementClump;
 
 class TExtinguishFiresOrder;
-class TTrapEffect;
+class TGameSFXInterface;
 
 class TEntFireSafetyLockerDescription : public TEntObjectDescription {
 public:
@@ -50,7 +50,9 @@ public:
 
     TEntItem* GetFireExtinguisher() const { return mFireExtinguisher; }
     TExtinguishFiresOrder* GetExtinguishOrder() const { return mExtinguishOrder; }
-    bool IsFoamOn() const { return mFoam != nullptr; }
+    // Switched on, whether or not a foam effect could be made: a level
+    // without the effect's prototype still puts its fires out.
+    bool IsFoamOn() const { return mFoamOn; }
     bool IsExtinguisherShown() const { return mShowStatusClump; }
     TEntityElementClump* GetExtinguisherModel() const { return mModel; }
 
@@ -63,8 +65,9 @@ private:
     TEntItem* mFireExtinguisher = nullptr; // counted
     uint32_t mFireExtinguisherID = 0;      // between Load and PostLoad
     TExtinguishFiresOrder* mExtinguishOrder = nullptr;
-    int32_t mExtinguishOrderID = 0; // between Load and PostLoad
-    TTrapEffect* mFoam = nullptr;   // counted
+    int32_t mExtinguishOrderID = 0;     // between Load and PostLoad
+    TGameSFXInterface* mFoam = nullptr; // counted
+    bool mFoamOn = false;
     int32_t mFoamDummy = -1;
     TEntityElementClump* mModel = nullptr; // owned
     bool mShowStatusClump = false;

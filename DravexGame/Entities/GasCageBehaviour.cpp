@@ -1,6 +1,8 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "TarnBase/Resources/Resource.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ const char* TGasCageBehaviour::GasEffectType(int32_t gasEffect) {
 TGasCageBehaviour::~TGasCageBehaviour() { EndGas(); }
 
 void TGasCageBehaviour::EndGas() {
-    for (TTrapEffect*& emitter : mGasEmitters) EndTrapEffect(emitter);
+    for (TGameSFXInterface*& emitter : mGasEmitters) EndEffectHandle(emitter);
 }
 
 void TGasCageBehaviour::ReleaseGas() {
@@ -25,10 +27,13 @@ void TGasCageBehaviour::ReleaseGas() {
     if (!type) return;
     // One emitter for each of the model's two emitter dummies.
     for (int32_t i = 0; i < 2; ++i) {
-        mGasEmitters[i] = CreateSFXByType(type);
-        mGasEmitters[i]->BindToDummy(i);
-        mGasEmitters[i]->AttachTo(mTrap);
-        mGasEmitters[i]->Start();
+        TGameSFXInterface* emitter = CreateSFXByType(TResource::StrToID(type));
+        if (!emitter) continue;
+        emitter->AddRef();
+        emitter->m_iAttachDummy = i;
+        emitter->SetEntity(mTrap);
+        emitter->Start();
+        mGasEmitters[i] = emitter;
     }
 }
 

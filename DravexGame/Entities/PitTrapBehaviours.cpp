@@ -12,6 +12,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -140,12 +141,7 @@ void TPitTrapBehaviour::PostLoad() {
 
 // --- TFirePitBehaviour ---
 
-TFirePitBehaviour::~TFirePitBehaviour() {
-    if (mFlame) {
-        mFlame->Stop();
-        mFlame->Release();
-    }
-}
+TFirePitBehaviour::~TFirePitBehaviour() { EndEffectHandle(mFlame); }
 
 bool TFirePitBehaviour::IsDangerous() {
     return TPitTrapBehaviour::IsDangerous() || (mTrap->GetTrapPhase() == TrapPhaseWindDown && !mGrabbed.empty());
@@ -177,10 +173,13 @@ void TFirePitBehaviour::Update() {
         mFlameTimer -= step;
         if (!mTrap->IsAnimationPlaying(TrapAnimID("open"))) PlayTrapAnimation(TrapAnimID("open"), 2);
         if (!mFlame) {
-            mFlame = CreateSFXByType("SATANSCHIMNEY");
-            mFlame->SetPosition(mTrap->GetPosition());
-            mFlame->SetDirection(TVector3(0.0f, 0.0f, 1.0f));
-            mFlame->Start();
+            mFlame = CreateSFXByType(SFX_SATANSCHIMNEY);
+            if (mFlame) {
+                mFlame->AddRef();
+                mFlame->m_vPosition = mTrap->GetPosition();
+                mFlame->m_vDirection = TVector3(0.0f, 0.0f, 1.0f);
+                mFlame->Start();
+            }
             mFlameFade = 1.0f;
         }
         if (mFlameTimer <= 0.0f) {
@@ -202,11 +201,9 @@ void TFirePitBehaviour::Update() {
     }
     if (mFlame && mFlameFade < 1.0f) {
         mFlameFade = std::clamp(mFlameFade - step, 0.0f, 1.0f);
-        mFlame->SetStrength(mFlameFade);
+        mFlame->SetEmitterIntensity(mFlameFade);
         if (mFlameFade <= 0.0f) {
-            mFlame->Stop();
-            mFlame->Release();
-            mFlame = nullptr;
+            EndEffectHandle(mFlame);
             mFlameFade = 1.0f;
             if (mTrap->IsAnimationPlaying(TrapAnimID("open"))) PlayTrapAnimation(TrapAnimID("close"), 0);
         }

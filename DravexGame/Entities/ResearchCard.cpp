@@ -9,9 +9,9 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
@@ -250,11 +250,9 @@ void TEntResearchCard::HandleResearchEvent(int32_t event, TEntObject* furniture,
                 CancelResearch();
                 furniture->StopAnimation(kCriticalFailureAnimation);
                 furniture->ApplyDamage(Research_CFDamage.Value(), 0, 0, false);
-                TTrapEffect* explosion = CreateSFXByType("GRENADE");
-                if (explosion) {
-                    explosion->SetPosition(furniture->GetPosition());
+                if (TGameSFXInterface* explosion = CreateSFXByType(SFX_GRENADE)) {
+                    explosion->m_vPosition = furniture->GetPosition();
                     explosion->Start();
-                    explosion->Release();
                 }
                 PostGameEvent(TGameEvent(EVENT_RESEARCH_CRITICALFAILURE_OCCURRED, furniture, nullptr));
             }

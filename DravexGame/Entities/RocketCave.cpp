@@ -92,7 +92,7 @@ TEntRocketCave::TEntRocketCave(const TVector3& position, const TQuaternion& orie
 
 TEntRocketCave::~TEntRocketCave() {
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
-    EndTrapEffect(mLightning);
+    EndPendingLightning(mLightning);
     ReleaseSlaves();
     ReleaseOrdered();
 }
@@ -386,11 +386,11 @@ void TEntRocketCave::Process() {
 
 void TEntRocketCave::StartLightning(TEntCharacter* target) {
     static const uint32_t kRocketBlast = TResource::StrToID("RocketBlast0");
-    EndTrapEffect(mLightning);
+    EndPendingLightning(mLightning);
     mLightningActive = false;
     TEntSetPiece* source = FindAttachedSetPiece(kLightningSetPieceID);
     if (!source || !source->HasSpecialEffect(kRocketBlast)) return;
-    mLightning = CreateSFXByType("CHARGECANNON");
+    mLightning = CreatePendingLightning();
     if (!mLightning) return;
     mLightning->AttachTo(source);
     mLightning->AddTarget(source, -1, true);
@@ -423,7 +423,7 @@ void TEntRocketCave::ReleaseOrdered() {
 
 void TEntRocketCave::Destroy() {
     if (IsDestroyed()) return;
-    EndTrapEffect(mLightning);
+    EndPendingLightning(mLightning);
     mLightningActive = false;
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
     mDesiredWorkerCount = 0;

@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
@@ -199,26 +200,29 @@ void TWindMachineBehaviour::Update() {
 // --- Fire jet ---
 
 TFireJetMachineBehaviour::~TFireJetMachineBehaviour() {
-    for (TTrapEffect*& flame : mFlames) EndTrapEffect(flame);
+    for (TGameSFXInterface*& flame : mFlames) EndEffectHandle(flame);
 }
 
 void TFireJetMachineBehaviour::GetAttackTiles(TTileList& tiles) {
     ComputeStreamTiles(tiles);
-    for (TTrapEffect* flame : mFlames)
-        if (flame) flame->SetStrength(mStreamLength / 14.0f);
+    for (TGameSFXInterface* flame : mFlames)
+        if (flame) flame->SetEmitterIntensity(mStreamLength / 14.0f);
 }
 
 void TFireJetMachineBehaviour::OnPhaseChanged(int32_t phase) {
     PlayPhaseAnimation(phase);
-    for (TTrapEffect*& flame : mFlames) EndTrapEffect(flame);
+    for (TGameSFXInterface*& flame : mFlames) EndEffectHandle(flame);
     if (phase != TrapPhaseAttack) return;
     for (int32_t i = 0; i < 2; ++i) {
-        mFlames[i] = CreateSFXByType("FIRE_JET_TRAP");
-        mFlames[i]->BindToDummy(i);
-        mFlames[i]->SetPosition(mTrap->GetPosition());
-        mFlames[i]->SetDirection(mTrap->GetFacing());
-        mFlames[i]->Start();
-        mFlames[i]->SetStrength(mStreamLength / 14.0f);
+        TGameSFXInterface* flame = CreateSFXByType(SFX_FIRE_JET_TRAP);
+        if (!flame) continue;
+        flame->AddRef();
+        flame->m_iAttachDummy = i;
+        flame->m_vPosition = mTrap->GetPosition();
+        flame->m_vDirection = mTrap->GetFacing();
+        flame->Start();
+        flame->SetEmitterIntensity(mStreamLength / 14.0f);
+        mFlames[i] = flame;
     }
 }
 

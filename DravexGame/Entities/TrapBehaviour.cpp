@@ -16,6 +16,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -218,11 +219,11 @@ void TTrapBehaviour::Grab(TEntCharacter* character, bool putAwayItems) {
     if (d->mDisableReflections) character->SetReflectionOn(false);
     if (d->mDisableShadows) character->SetShadowOn(false);
     if (mTrap->IsAttractorRenamed()) {
-        TTrapEffect* effect = CreateSFXByType("CharacterTrapCapture");
-        effect->AttachTo(character);
-        effect->SetMode(4);
-        effect->Start();
-        effect->Release();
+        // The effect interface holds it; it follows the character.
+        if (TGameSFXInterface* effect = CreateSFXByType(TResource::StrToID("CharacterTrapCapture"))) {
+            effect->SetEntity(character);
+            effect->Start();
+        }
     }
     Hold(mGrabbed, character);
     Hold(mAttacked, character);

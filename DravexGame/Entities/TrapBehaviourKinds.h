@@ -6,7 +6,8 @@
 #include <vector>
 
 class TEntity;
-class TTrapEffect;
+class TGameSFXInterface;
+class TPendingLightning;
 class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
@@ -56,7 +57,7 @@ public:
 private:
     void Eject(TEntCharacter* character);
     float mFlameTimer = 3.0f;
-    TTrapEffect* mFlame = nullptr; // counted
+    TGameSFXInterface* mFlame = nullptr; // counted
     float mFlameFade = 1.0f;
 };
 
@@ -99,7 +100,7 @@ public:
 
 private:
     void EndGas();
-    TTrapEffect* mGasEmitters[2] = {nullptr, nullptr}; // counted
+    TGameSFXInterface* mGasEmitters[2] = {nullptr, nullptr}; // counted
 };
 
 // --- Stream traps: the wind machine and the fire jet ---
@@ -159,7 +160,7 @@ public:
     void GetAttackTiles(TTileList& tiles) override;
 
 private:
-    TTrapEffect* mFlames[2] = {nullptr, nullptr}; // counted
+    TGameSFXInterface* mFlames[2] = {nullptr, nullptr}; // counted
 };
 
 // --- Monkey in a box ---
@@ -304,7 +305,7 @@ private:
     float mChargeRange = 0.0f;
     float mTimeUntilNextJump = 0.0f;
     int32_t mChargePhase = 0;
-    TTrapEffect* mLightning = nullptr; // counted
+    TPendingLightning* mLightning = nullptr; // counted
 };
 
 class TReleaseInsectBehaviour : public TTrapBehaviour {

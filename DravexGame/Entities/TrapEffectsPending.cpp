@@ -47,12 +47,12 @@ void RecordTrapService(std::string request) {
 void SetEffectRequestRecording(bool on) { g_recording = on; }
 bool IsEffectRequestRecording() { return g_recording; }
 
-TTrapEffect* CreateSFXByType(const char* type) {
-    RecordTrapService(Format("CreateSFXByType", type ? type : ""));
-    return new TTrapEffect(type);
+TPendingLightning* CreatePendingLightning() {
+    RecordTrapService("Lightning");
+    return new TPendingLightning;
 }
 
-void EndTrapEffect(TTrapEffect*& effect) {
+void EndPendingLightning(TPendingLightning*& effect) {
     if (!effect) return;
     effect->MarkDone();
     effect->Stop();

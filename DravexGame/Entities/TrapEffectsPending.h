@@ -1,7 +1,7 @@
 #pragma once
-// The least of the visual effects, sounds, player-interaction indicators and
-// character reactions that the traps, sensors and insects call until their
-// own systems are built. While recording is on, each request is recorded in
+// The least of the lightning effect, sounds, player-interaction indicators
+// and character reactions that the traps, sensors and insects call until
+// their own systems are built. While recording is on, each request is recorded in
 // TrapServiceLog, in order, so tests can see what was asked.
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/Maths/Vector.h"
@@ -30,22 +30,18 @@ std::vector<std::string>& TrapServiceLog();
 void SetEffectRequestRecording(bool on);
 bool IsEffectRequestRecording();
 
-// A counted effect task made by type name.
-class TTrapEffect : public TBaseAllocator {
+// The "CHARGECANNON" lightning between strike points, until the lightning
+// effect class is built: a counted record of what was asked of it.
+class TPendingLightning : public TBaseAllocator {
 public:
-    explicit TTrapEffect(const char* type) : mType(type ? type : "") {}
     void AddRef() { ++mRefCount; }
     void Release() {
         if (--mRefCount == 0) delete this;
     }
     void BindToDummy(int32_t index) { mDummy = index; }
     void AttachTo(TEntity* entity) { mAttached = entity; }
-    void SetPosition(const TVector3& position) { mPosition = position; }
-    void SetDirection(const TVector3& direction) { mDirection = direction; }
-    void SetMode(int32_t mode) { mMode = mode; }
-    void SetStrength(float strength) { mStrength = strength; }
-    // A strike point of a lightning effect: an entity, at one of its model's
-    // dummies (-1: its position), electrocuting a character it strikes.
+    // A strike point: an entity, at one of its model's dummies (-1: its
+    // position), electrocuting a character it strikes.
     struct TTarget {
         TEntity* mEntity; // not counted
         int32_t mDummy;
@@ -58,24 +54,20 @@ public:
     void Stop() { mStopped = true; }
     void MarkDone() { mDone = true; }
 
-    std::string mType;
+    std::string mType = "CHARGECANNON";
     int32_t mRefCount = 1;
     int32_t mDummy = -1;
     TEntity* mAttached = nullptr; // not counted
-    TVector3 mPosition{0.0f, 0.0f, 0.0f};
-    TVector3 mDirection{0.0f, 0.0f, 1.0f};
-    int32_t mMode = 0;
-    float mStrength = 1.0f;
     bool mStarted = false;
     bool mStopped = false;
     bool mDone = false;
     std::vector<TTarget> mTargets;
 };
 
-// A new effect of the named type (one reference, the caller's).
-TTrapEffect* CreateSFXByType(const char* type);
-// Flags the effect done, stops it and drops the reference; clears it.
-void EndTrapEffect(TTrapEffect*& effect);
+// A new lightning (one reference, the caller's).
+TPendingLightning* CreatePendingLightning();
+// Flags the lightning done, stops it and drops the reference; clears it.
+void EndPendingLightning(TPendingLightning*& effect);
 
 // The floating combo count over a character caught by a second trap.
 void ShowTrapComboIndicator(TEntCharacter* character, int32_t count);

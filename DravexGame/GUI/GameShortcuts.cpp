@@ -10,6 +10,7 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -48,6 +49,8 @@ void Nothing() {}
 void CentreCameraOnDravex() {
     if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
 }
+
+void MoveToNightTime() { GetGameClock().SkipToNextPhase(); }
 
 void Pause() {
     TGameTimer& timer = GetGameTimer();
@@ -132,7 +135,7 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"Die", "D", Nothing},
     {"ToggleSolidTop", "S", ToggleSolidTop},
     {"CreateConstructionWorker", "W", Nothing},
-    {"MoveToNightTime", "N", Nothing},
+    {"MoveToNightTime", "N", MoveToNightTime},
     {"ToggleRainEffect", "R", Nothing},
     {"AlwaysTripSensors", "T", AlwaysTripSensors},
     {"AlwaysTripTraps", "Y", AlwaysTripTraps},

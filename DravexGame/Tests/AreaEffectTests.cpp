@@ -17,6 +17,7 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 
 #include "TarnBase/Resources/Resource.h"
 
@@ -72,6 +73,7 @@ protected:
         GetGameRandom().SetSeed(7);
     }
     void TearDown() override {
+        ShutdownEffectInterface(); // the prototypes a test added, and its effects
         for (TEffect& effect : mEffects) {
             effect.mEffect->SetFinished();
             effect.mEffect->Release();
@@ -303,8 +305,7 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEi
         text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=Poisonous_Parfum,2\n";
         return true;
     });
-    TrapServiceLog().clear();
-    SetEffectRequestRecording(true);
+    effecttest::AddCountedPrototypes({"POISONOUSPARFUM"});
     AddDescription(100, "Minion",
                    "Filename=henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
                    "AdvancementSchemeType=Basic\n");
@@ -326,10 +327,8 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEi
     EXPECT_FALSE(order->Process(henchman));
     ASSERT_NE(order->GetAreaEffect(), nullptr);
     EXPECT_EQ(order->GetAreaEffect()->GetSourcePosition(), henchman->GetPosition());
-    EXPECT_EQ(std::count(TrapServiceLog().begin(), TrapServiceLog().end(), "CreateSFXByType POISONOUSPARFUM"), 8);
+    EXPECT_EQ(effecttest::CountStarts("POISONOUSPARFUM"), 8);
     henchman->LeaveOrder();
-    SetEffectRequestRecording(false);
-    TrapServiceLog().clear();
     TElementClump::SetModelSource(nullptr);
 }
 

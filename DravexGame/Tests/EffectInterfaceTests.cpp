@@ -3,7 +3,10 @@
 // emitter an effect starts, and the Sfx console commands.
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
@@ -154,6 +157,23 @@ TEST_F(EffectInterfaceTest, SfxLimitsReadsAFileOrAParameterString) {
     EXPECT_EQ(ParticleSystemManager->m_Limits.Particles, 200);
     mConsole.Type("SfxLimits Particles=2000");
     EXPECT_EQ(ParticleSystemManager->m_Limits.Particles, 2000);
+}
+
+TEST_F(EffectInterfaceTest, AppliedOptionsReloadTheLimitsOnlyInPlay) {
+    Write("Minimum.psl", "ClassName=TParticleStats\r\nParticles=200\r\n");
+    MountAndLoad();
+    TRecordingSound sound;
+    SetGameAudioSound(&sound);
+    TGameOptions options;
+    options.ParticleDetail = TGameOptions::DetailLow;
+    EXPECT_STREQ(options.GetParticleLimitsFile(), "Minimum.psl");
+    options.Apply();
+    EXPECT_EQ(ParticleSystemManager->m_Limits.Particles, 4096 / 4) << "no level in play";
+    SetLevelInPlay(true);
+    options.Apply();
+    SetLevelInPlay(false);
+    SetGameAudioSound(nullptr);
+    EXPECT_EQ(ParticleSystemManager->m_Limits.Particles, 200);
 }
 
 } // namespace

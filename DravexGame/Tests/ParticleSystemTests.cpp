@@ -1,12 +1,13 @@
 // The particle system: the limits a manager starts with, thinning and
-// culling by priority group, far-first drawing with each emitter's cost, and
-// the shared parameters' priority.
+// culling by priority group, far-first drawing with each emitter's cost, the
+// shared parameters' priority and the emitter's looping sound.
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnSound/Tests/SfxManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,68 @@ TEST_F(ParticleSystemTest, InheritedVelocityFollowsTheEmitterButNotAJumpOrAPause
     EXPECT_EQ(emitter->m_vInheritedVelocity.x, 0.0f);
     ParticleSystemManager->DestroyAll();
     delete parameters;
+}
+
+// The sound library over one bank with a looping crackle.
+class EmitterSoundTest : public sfxtest::SfxManagerFixture {
+protected:
+    void SetUp() override {
+        SfxManagerFixture::SetUp();
+        Open({sfxtest::BankRecord("Fire", "Loop", "Crackle", {{"IsLooped", "1"}})});
+        CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        DestroyParticleSystemManager();
+        delete mParameters;
+        SfxManagerFixture::TearDown();
+    }
+    TProbeEmitter* Emitter(const char* sound) {
+        mParameters = static_cast<TSharedParticleParameters*>(TParameters::CreateFromString(
+            (std::string("TSharedParticleParameters:sEffectName=FIRE,sSoundEffect=") + sound).c_str()));
+        auto* emitter = new TProbeEmitter;
+        emitter->m_pParameters = mParameters;
+        emitter->Setup();
+        return emitter;
+    }
+    TSharedParticleParameters* mParameters = nullptr;
+};
+
+TEST_F(EmitterSoundTest, AnUnknownSoundNameGivesNoSound) {
+    TProbeEmitter* emitter = Emitter("Fire-Loop-Hiss");
+    EXPECT_EQ(mParameters->m_uSoundID, 0u);
+    emitter->Process();
+    EXPECT_EQ(emitter->m_uSoundTag, 0u);
+}
+
+TEST_F(EmitterSoundTest, TheSoundPlaysWhileTheEmitterIsAboveATenthAndStopsWithIt) {
+    TProbeEmitter* emitter = Emitter("Fire-Loop-Crackle");
+    ASSERT_EQ(mParameters->m_uSoundID, sfxtest::ID("Fire-Loop-Crackle"));
+    emitter->Process();
+    const uint32_t first = emitter->m_uSoundTag;
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(SfxManager.IsStillPlaying(first));
+    emitter->m_fIntensity = 0.5f;
+    emitter->Process();
+    EXPECT_EQ(emitter->m_uSoundTag, first) << "one sound follows the emitter";
+
+    emitter->m_fIntensity = 0.1f; // exactly a tenth: released
+    emitter->Process();
+    EXPECT_EQ(emitter->m_uSoundTag, 0u);
+    emitter->Process();
+    EXPECT_EQ(emitter->m_uSoundTag, 0u) << "and not started again at a tenth";
+
+    emitter->m_fIntensity = 0.2f;
+    emitter->Process();
+    EXPECT_NE(emitter->m_uSoundTag, 0u);
+    emitter->m_bStopped = true;
+    emitter->Process();
+    EXPECT_EQ(emitter->m_uSoundTag, 0u) << "a stopped emitter lets its sound go";
+
+    emitter->Restart();
+    emitter->Process();
+    EXPECT_NE(emitter->m_uSoundTag, 0u);
+    emitter->SetFinished();
+    EXPECT_EQ(emitter->m_uSoundTag, 0u) << "finishing releases it at once";
 }
 
 } // namespace

@@ -255,7 +255,7 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     mCave->AddCaveSlave(slave, nullptr);
     slave->SetPosition(TVector3(slave->GetPosition().x, slave->GetPosition().y, -3.0f));
     ASSERT_TRUE(mCave->KillCaveSlave());
-    TTrapEffect* strike = mCave->GetLightningEffect();
+    TPendingLightning* strike = mCave->GetLightningEffect();
     ASSERT_NE(strike, nullptr);
     EXPECT_EQ(strike->mType, "CHARGECANNON");
     EXPECT_TRUE(strike->mStarted);

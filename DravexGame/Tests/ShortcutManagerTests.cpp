@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -332,6 +333,20 @@ TEST_F(ShortcutFileTest, StartUpWritesTheDefaultBindingsBeforeReadingThePlayers)
     mKeyboard.KeyDown(KEY_UP);
     mBuffer.SetModifierState();
     EXPECT_FALSE(IsGameShortcutDown(GS_MoveForwards));
+}
+
+TEST_F(ShortcutFileTest, MoveToNightTimeFastForwardsTheGameClockToTheOtherPhase) {
+    mDir.WriteFile("Resource/Default.con", "");
+    Mount();
+    RegisterGameShortcuts();
+    TGameClock& clock = GetGameClock();
+    clock.SetDate(MakeGameClockDate(2004, 120, 10 * 3600));
+    GetShortcutManager().FindShortcut("MoveToNightTime")->Execute();
+    EXPECT_TRUE(clock.IsFastForwarding());
+    EXPECT_EQ(clock.GetSpeed(), TGameClock::kFastForwardSpeed);
+    for (int frame = 0; frame < 200 && clock.IsFastForwarding(); ++frame) clock.Update(0.2f);
+    EXPECT_FALSE(clock.IsDay());
+    EXPECT_EQ(clock.GetSpeed(), TGameClock::kDefaultSpeed);
 }
 
 TEST(ShortcutFileNames, OnlyOneFileNameComponentIsPlain) {

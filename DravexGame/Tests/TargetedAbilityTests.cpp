@@ -177,7 +177,7 @@ TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
         EXPECT_FALSE(victim->IsBehaviourEnabled());
         EXPECT_EQ(std::count(order->GetVictims().begin(), order->GetVictims().end(), victim), 1);
     }
-    TTrapEffect* shock = order->GetShockEffect();
+    TPendingLightning* shock = order->GetShockEffect();
     ASSERT_NE(shock, nullptr);
     EXPECT_EQ(shock->mType, "CHARGECANNON");
     EXPECT_TRUE(shock->mStarted);

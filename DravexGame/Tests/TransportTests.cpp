@@ -21,6 +21,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
 #include "TarnBase/Resources/Resource.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/Camera.h"
@@ -402,6 +403,8 @@ protected:
         mAlertBefore = Player(1)->GetAlertStatus();
     }
     void TearDown() override {
+        ShutdownEffectInterface(); // the prototypes a test added, and its effects
+        DestroyParticleSystemManager();
         DestroyAllEntities();
         DestroySpecialEffectsGlobals();
         GetGameTaskManager()->DestroyAll();
@@ -460,54 +463,74 @@ TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
 }
 
 TEST_F(AbilityEffectTest, InvisibilityDrawsSnowForTheWholeAbilityAndKeepsItsGasUntilItStops) {
-    mAgent->StartAbilityEffect(CreateSpecialAbilityEffect(47));
-    auto* effect = static_cast<TInvisibilityEffect*>(mAgent->GetAbilityEffect());
-    TSFXAttractor* snow = nullptr;
-    TGameTaskManager* tasks = GetGameTaskManager();
-    for (int i = 0; i < tasks->GetNumChildren(); ++i)
-        if (auto* attractor = dynamic_cast<TSFXAttractor*>(tasks->GetChild(i))) snow = attractor;
-    ASSERT_NE(snow, nullptr);
-    EXPECT_EQ(snow->GetNameID(), TResource::StrToID("ILikeSnow"));
-    EXPECT_EQ(snow->GetAttach(), 4);
-    EXPECT_EQ(snow->GetKillDistance(), 0.5f);
-    EXPECT_EQ(snow->GetDuration(), 25.0f);
-    EXPECT_EQ(snow->GetEntity(), mAgent);
-    EXPECT_TRUE(snow->IsStarted());
-    TSFXEffect* gas = effect->GetGas();
+    // An agent with a model: an attached effect ends with its entity's model.
+    TElementClump::SetModelSource([](const char*, std::string& text) {
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kSuperAgent + 100, "SuperAgent",
+                   "Filename=agent.gr2\n---\nHealth=50\n---\n---\nEvidenceMod=1\n---\nHeatRequired=20\n---\n"
+                   "AbilityDuration=25\nAbilityRecharge=30\n");
+    auto* agent = dynamic_cast<TEntSuperAgent*>(Make(kSuperAgent + 100));
+    ASSERT_NE(agent, nullptr);
+    agent->AddToGame(Player(1));
+    if (!agent->GetClump()) agent->CreateClump();
+    ASSERT_NE(agent->GetClump(), nullptr);
+    agent->AddToWorld();
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    EXPECT_EQ(CreateSFXFromString("TSFXGas:ColdAssassin"), nullptr) << "no prototype yet";
+    effecttest::AddPrototype("ColdAssassin", "TSFXGas");
+
+    agent->StartAbilityEffect(CreateSpecialAbilityEffect(47));
+    auto* effect = static_cast<TInvisibilityEffect*>(agent->GetAbilityEffect());
+    ASSERT_FALSE(GetAttractorList().empty());
+    TSFXAttractor* snow = GetAttractorList().back();
+    EXPECT_EQ(snow->m_uNameID, TResource::StrToID("ILikeSnow"));
+    EXPECT_EQ(snow->m_iAttachDummy, 4);
+    EXPECT_EQ(snow->m_fKillDist, 0.5f);
+    EXPECT_EQ(snow->m_fDuration, 25.0f);
+    EXPECT_EQ(snow->m_pEntity, agent);
+    auto* gas = dynamic_cast<TSFXGas*>(effect->GetGas());
     ASSERT_NE(gas, nullptr);
-    EXPECT_STREQ(gas->GetParameters().GetData(), "ColdAssassin");
-    EXPECT_EQ(gas->GetAttachDummy(), 4);
-    EXPECT_EQ(gas->GetEntity(), mAgent);
-    EXPECT_TRUE(gas->IsStarted());
+    EXPECT_STREQ(gas->m_sEffectType.GetData(), "ColdAssassin");
+    EXPECT_EQ(gas->m_iAttachDummy, 4);
+    EXPECT_EQ(gas->m_pEntity, agent);
+    ASSERT_NE(gas->m_pEmitter, nullptr) << "started: its prototype's emitter runs";
 
     snow->AddRef();
-    gas->AddRef();
     TGameTimeStepper steps;
     int frames = 0;
     for (; frames < 300 && !snow->IsFinished(); ++frames) {
         steps.Step(0.1);
         snow->Process();
+        gas->Process();
     }
     EXPECT_NEAR(frames, 250, 1) << "the attractor runs out with the ability";
     EXPECT_FALSE(gas->IsFinished());
-    mAgent->EndAbilityEffect();
-    mAgent->Process();
+    TParticleEmitterBase* emitter = gas->m_pEmitter;
+    EXPECT_FALSE(emitter->m_bStopped) << "it follows the agent in the world";
+    emitter->AddRef();
+    agent->EndAbilityEffect();
+    agent->Process();
     EXPECT_TRUE(gas->IsFinished());
+    EXPECT_TRUE(emitter->m_bStopped) << "the gas emits no more";
     snow->Release();
-    gas->Release();
+    emitter->Release();
+    TElementClump::SetModelSource(nullptr);
 }
 
-TEST_F(AbilityEffectTest, OnlyAttractorsAndGasAreMadeFromText) {
-    TSFXEffect* made =
-        CreateSFXEffectFromString("TSFXAttractor:,Attach=1,sName=feminine_wiles_attractor,fKillDist=0.25");
+TEST_F(AbilityEffectTest, AttractorsAreMadeFromTextWithoutAPrototype) {
+    TGameSFXInterface* made =
+        CreateSFXFromString("TSFXAttractor:,Attach=1,sName=feminine_wiles_attractor,fKillDist=0.25");
     auto* attractor = dynamic_cast<TSFXAttractor*>(made);
     ASSERT_NE(attractor, nullptr);
-    EXPECT_EQ(attractor->GetAttach(), 1);
-    EXPECT_EQ(attractor->GetNameID(), TResource::StrToID("feminine_wiles_attractor"));
-    EXPECT_EQ(attractor->GetKillDistance(), 0.25f);
-    EXPECT_EQ(attractor->GetDuration(), 0.0f) << "absent keys stay unset";
-    for (const char* text : {"TSFXFire:OrderBoost", "TSFXGas", "", "ColdAssassin"})
-        EXPECT_EQ(CreateSFXEffectFromString(text), nullptr) << text;
+    EXPECT_EQ(attractor->m_iAttachDummy, 1);
+    EXPECT_EQ(attractor->m_uNameID, TResource::StrToID("feminine_wiles_attractor"));
+    EXPECT_EQ(attractor->m_fKillDist, 0.25f);
+    EXPECT_EQ(attractor->m_fDuration, -1.0f) << "absent keys keep their defaults";
+    EXPECT_EQ(GetAttractorList().back(), attractor);
+    for (const char* text : {"TSFXGas:ColdAssassin", "TSFXFire:OrderBoost", "", "ColdAssassin"})
+        EXPECT_EQ(CreateSFXFromString(text), nullptr) << text;
 }
 
 TEST_F(AbilityEffectTest, AReloadedSpeedEffectKeepsItsTimerAndWeaponAndGetsItsTrails) {

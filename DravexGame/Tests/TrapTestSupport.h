@@ -11,6 +11,7 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 
 namespace traptest {
 
@@ -29,6 +30,7 @@ protected:
         AddDescription(kWalker, "Character", "ObjName=Walker\n---\nHealth=40\nLoyalty=40\n");
     }
     void TearDown() override {
+        ShutdownEffectInterface(); // the prototypes a test added, and its effects
         TEntityFixture::TearDown();
         GetWorldGrid().Reset();
         SetEffectRequestRecording(false);

@@ -258,8 +258,12 @@ TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt
     EXPECT_EQ(emitter.mParameters[0], "TSFXGas:sName=Smoke");
     EXPECT_EQ(emitter.mParameters[1], "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
     TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    effecttest::AddCountedPrototypes({"CharacterTrapCapture"});
     trap->GetBehaviour()->Grab(victim, false);
-    EXPECT_EQ(TrapServiceLog().back(), "CreateSFXByType CharacterTrapCapture");
+    EXPECT_EQ(effecttest::CountStarts("CharacterTrapCapture"), 1);
+    ASSERT_EQ(GetEffectInterfaceManager()->GetNumChildren(), 1);
+    EXPECT_EQ(static_cast<TEffectInterface*>(GetEffectInterfaceManager()->GetChild(0))->m_pEntity, victim)
+        << "the capture effect follows the victim";
 }
 
 TEST_F(TrapTest, TheWindShowsItsGlowAndStreamInTheAttackAndFadesThemAfter) {

@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/FireSafetyLocker.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "Platform/Win32/windows.h"
 
@@ -45,6 +46,7 @@ protected:
             "ObjType=Object\nObjName=Bench\n---\n---\n---\n---\nHealth=100\nDestructible=true\n", "05101_Bench.desc");
     }
     void TearDown() override {
+        ShutdownEffectInterface(); // the prototypes a test added, and its effects
         TOrderWorldFixture::TearDown();
         GetGameTimer().SetLargestStep(mLargestStep);
         Win32ThawPerformanceCounter();
@@ -300,7 +302,9 @@ TEST_F(WatchOrderTest, ADroppedExtinguisherHeldBySomeoneElseMakesTheValetWait) {
     EXPECT_FALSE(order->Process(valet));
     EXPECT_NE(FindAction<TCEntityActionWait>(valet), nullptr);
 
+    effecttest::AddCountedPrototypes({"FIREEXTINGUISHER"}); // the foam runs only with its prototype
     locker->SetFoamOn(true);
+    EXPECT_EQ(effecttest::CountStarts("FIREEXTINGUISHER"), 1);
     enttest::TTextSink sink;
     locker->Save(sink.Filter());
     EXPECT_NE(sink.Text().find("FoamOn\n"), std::string::npos) << sink.Text();

@@ -112,28 +112,27 @@ void TInvisibilityEffect::StartSnow(TEntSuperAgent* agent) {
         clump->GetDummyPos(kEffectDummy, position);
         clump->GetDummyNormal(kEffectDummy, normal);
     }
-    auto* attractor =
-        new TSFXAttractor(TResource::StrToID("ILikeSnow"), kEffectDummy, 0.5f, agent->GetAbilityDuration());
+    auto* attractor = new TSFXAttractor; // not kept: the effect interface holds it
+    attractor->m_sName = "ILikeSnow";
+    attractor->m_uNameID = TResource::StrToID("ILikeSnow");
+    attractor->m_iAttachDummy = kEffectDummy;
+    attractor->m_fKillDist = 0.5f;
+    attractor->m_fDuration = agent->GetAbilityDuration();
     attractor->SetEntity(agent);
-    attractor->SetPosition(position);
+    attractor->m_vPosition = position;
     attractor->Start();
     EndGas();
-    mGas = CreateSFXEffectFromString("TSFXGas:ColdAssassin");
+    mGas = CreateSFXFromString("TSFXGas:ColdAssassin");
     if (!mGas) return;
     mGas->AddRef();
     mGas->SetEntity(agent);
-    mGas->SetAttachDummy(kEffectDummy);
-    mGas->SetDirection(normal);
-    mGas->SetPosition(position);
+    mGas->m_iAttachDummy = kEffectDummy;
+    mGas->m_vDirection = normal;
+    mGas->m_vPosition = position;
     mGas->Start();
 }
 
-void TInvisibilityEffect::EndGas() {
-    if (!mGas) return;
-    mGas->SetFinished();
-    mGas->Release();
-    mGas = nullptr;
-}
+void TInvisibilityEffect::EndGas() { EndEffectHandle(mGas); }
 
 void TInvisibilityEffect::Stop(TEntSuperAgent* agent) {
     SetFade(nullptr);

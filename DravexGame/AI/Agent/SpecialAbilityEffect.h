@@ -15,7 +15,7 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TBladeTrail;
 class TEntity;
-class TSFXEffect;
+class TGameSFXInterface;
 class TEntSuperAgent;
 
 class TSpecialAbilityEffect {
@@ -76,14 +76,14 @@ public:
 
     TEntityFadeEffect* GetFade() const { return mFade; }
     void SetFade(TEntityFadeEffect* fade);
-    TSFXEffect* GetGas() const { return mGas; }
+    TGameSFXInterface* GetGas() const { return mGas; }
 
 private:
     void StartSnow(TEntSuperAgent* agent);
     void EndGas();
 
     TEntityFadeEffect* mFade = nullptr; // counted
-    TSFXEffect* mGas = nullptr;         // counted
+    TGameSFXInterface* mGas = nullptr;  // counted
 };
 
 class TPreternaturalSpeedEffect : public TSpecialAbilityEffect {

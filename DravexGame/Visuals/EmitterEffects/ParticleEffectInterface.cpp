@@ -61,13 +61,15 @@ bool EndsWithNoCase(const char* text, const char* end) {
     return length >= n && strcasecmp(text + length - n, end) == 0;
 }
 
-// The floor under a position: -100 off the grid or when the floor is more
-// than `above` over the position (the grid's floor lies at height 0).
-float GroundHeightAt(const TVector3& position, float above) {
+// The floor under a position: -100 off the grid or when the floor is not
+// below the position raised by `above` (at an effect's start) or lies over
+// the position (while it follows an entity). The grid's floor lies at 0.
+float GroundHeightAt(const TVector3& position, float above, bool floorMayEqual) {
     if (!HasWorldGrid()) return -100.0f;
     TGridTile* tile = GetWorldGrid().GetTile(int(std::lround(0.5f * position.x)), int(std::lround(0.5f * position.y)));
     const float floor = 0.0f;
-    return tile && floor < position.z + above ? floor : -100.0f;
+    const float limit = position.z + above;
+    return tile && (floor < limit || (floorMayEqual && floor == limit)) ? floor : -100.0f;
 }
 
 // The ".pep" loader: the class the file names is checked against the
@@ -101,7 +103,7 @@ public:
             return true;
         }
         parameters->m_sFileName = name;
-        g_Parameters.push_back(parameters);
+        AddEffectParameters(parameters);
         TracewellDebugPrintf("Effect prototype %s: %s:%s\n", name, parameters->m_sSFXClass.GetData(),
                              parameters->m_sEffectName.GetData());
         return true;
@@ -234,7 +236,7 @@ void TEffectInterface::CreateEmitter() {
         SetFinished();
         return;
     }
-    m_fGroundHeight = GroundHeightAt(m_vPosition, 0.1f);
+    m_fGroundHeight = GroundHeightAt(m_vPosition, 0.1f, false);
     emitter->m_pParameters = m_pEffectParameters;
     m_sEffectType = m_pEffectParameters->m_sEffectName;
     emitter->SetPosition(m_vPosition);
@@ -281,7 +283,7 @@ void TEffectInterface::Process() {
                 clump->GetDummyPos(m_iAttachDummy, m_vPosition);
                 clump->GetDummyNormal(m_iAttachDummy, m_vDirection);
             }
-            const float ground = GroundHeightAt(m_vPosition, 0.0f);
+            const float ground = GroundHeightAt(m_vPosition, 0.0f, true);
             m_fGroundHeight = ground > -100.0f ? std::min(m_fGroundHeight, ground) : -100.0f;
             if (m_pEmitter) {
                 m_pEmitter->SetPosition(m_vPosition);
@@ -310,6 +312,17 @@ TSharedParticleParameters* FindEffectParameters(uint32_t effectType) {
 }
 
 const std::vector<TSharedParticleParameters*>& GetEffectParameterList() { return g_Parameters; }
+
+void AddEffectParameters(TSharedParticleParameters* parameters) { g_Parameters.push_back(parameters); }
+
+void EndEffectHandle(TGameSFXInterface*& effect) {
+    if (!effect) return;
+    effect->MarkEffectHandleDone();
+    effect->SetFinished();
+    effect->SetEntity(nullptr);
+    effect->Release();
+    effect = nullptr;
+}
 
 TGameSFXInterface* CreateSFXByType(uint32_t effectType) {
     TSharedParticleParameters* parameters = FindEffectParameters(effectType);

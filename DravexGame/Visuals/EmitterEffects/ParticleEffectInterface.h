@@ -73,7 +73,13 @@ TEffectInterfaceManager* GetEffectInterfaceManager();
 TGameSFXInterface* CreateSFXByType(uint32_t effectType);
 // A new effect from "Class:Type,key=value,...", or null (no task is left).
 TGameSFXInterface* CreateSFXFromString(const char* text);
+// A holder's end of an effect it took a reference on: the emitter emits no
+// more, the effect finishes and lets its entity go, the reference is dropped
+// and the pointer cleared. Nothing happens to a null pointer.
+void EndEffectHandle(TGameSFXInterface*& effect);
 TSharedParticleParameters* FindEffectParameters(uint32_t effectType);
+// Appends a prototype to the list, which owns it from then on.
+void AddEffectParameters(TSharedParticleParameters* parameters);
 // The prototypes in load order.
 const std::vector<TSharedParticleParameters*>& GetEffectParameterList();
 

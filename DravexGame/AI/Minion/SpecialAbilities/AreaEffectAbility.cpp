@@ -5,12 +5,12 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -27,18 +27,20 @@ constexpr TAreaScaleEffect kEnduranceLoss = {4, -6.0f, false};
 constexpr float kBurstRingFraction = 0.75f;
 constexpr float kBurstStep = 0.3f * std::numbers::pi_v<float>;
 
+// One puff of the burst; the effect interface holds it.
+void StartPuff(const TVector3& position) {
+    if (TGameSFXInterface* effect = CreateSFXByType(SFX_POISONOUSPARFUM)) {
+        effect->m_vPosition = position;
+        effect->Start();
+    }
+}
+
 void ShowBurst(const TVector3& centre) {
     const float ring = kBurstRingFraction * kRadius;
     for (float angle = 0.0f; angle < 2.0f * std::numbers::pi_v<float> - 1e-4f; angle += kBurstStep) {
-        TTrapEffect* effect = CreateSFXByType("POISONOUSPARFUM");
-        effect->SetPosition(TVector3(centre.x + ring * std::cos(angle), centre.y + ring * std::sin(angle), centre.z));
-        effect->Start();
-        effect->Release();
+        StartPuff(TVector3(centre.x + ring * std::cos(angle), centre.y + ring * std::sin(angle), centre.z));
     }
-    TTrapEffect* effect = CreateSFXByType("POISONOUSPARFUM");
-    effect->SetPosition(centre);
-    effect->Start();
-    effect->Release();
+    StartPuff(centre);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TTargetedShotAbility::TTargetedShotAbility(int32_t ability, bool loading)
 
 TTargetedShotAbility::~TTargetedShotAbility() {
     SetAttackWeapon(0);
-    EndTrapEffect(mShock);
+    EndPendingLightning(mShock);
     while (!mVictims.empty()) TTargetedAbility::RemoveVictim(mVictims.back());
 }
 
@@ -152,8 +152,8 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
     TEntMinion* henchman = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
     TWorldLayout& grid = GetWorldGrid();
     // The shock leaps from the henchman's left hand from victim to victim.
-    EndTrapEffect(mShock);
-    mShock = CreateSFXByType("CHARGECANNON");
+    EndPendingLightning(mShock);
+    mShock = CreatePendingLightning();
     if (henchman) {
         int32_t hand = henchman->GetClump() ? henchman->GetClump()->GetDummyIndex("Bip01 L Hand") : -1;
         mShock->BindToDummy(hand);

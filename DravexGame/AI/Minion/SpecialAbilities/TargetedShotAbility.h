@@ -13,7 +13,7 @@
 
 class TBladeTrail;
 class TEntItem;
-class TTrapEffect;
+class TPendingLightning;
 
 class TTargetedShotAbility : public TTargetedAbility {
 public:
@@ -49,7 +49,7 @@ public:
 
     int32_t GetAbility() const { return mAbility; }
     TEntItem* GetAttackWeapon() const { return mAttackWeapon; }
-    TTrapEffect* GetShockEffect() const { return mShock; }
+    TPendingLightning* GetShockEffect() const { return mShock; }
     TBladeTrail* GetBladeTrail() const { return mBladeTrail; }
 
 private:
@@ -58,9 +58,9 @@ private:
     void StartBladeTrail();
     void EndBladeTrail();
 
-    TEntItem* mAttackWeapon = nullptr;  // counted
-    TTrapEffect* mShock = nullptr;      // counted
-    TBladeTrail* mBladeTrail = nullptr; // counted
+    TEntItem* mAttackWeapon = nullptr;   // counted
+    TPendingLightning* mShock = nullptr; // counted
+    TBladeTrail* mBladeTrail = nullptr;  // counted
     uint32_t mLoadedWeaponID = 0;
     int32_t mAbility;
     bool mWasInAttackPhase = false;
