@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Visuals/SpecialEffects/GuiEffects.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntTrap.h"

@@ -60,11 +60,6 @@ void EndPendingLightning(TPendingLightning*& effect) {
     effect = nullptr;
 }
 
-void ShowTrapComboIndicator(TEntCharacter* character, int32_t count) {
-    RecordTrapService(
-        Format("TrapComboIndicator", std::to_string(character->GetEntityID()) + " " + std::to_string(count)));
-}
-
 uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3&) {
     static uint32_t tag = 0;
     RecordTrapService(Format("PlaySound", std::string(group) + "/" + bank + "/" + name));

@@ -69,8 +69,6 @@ TPendingLightning* CreatePendingLightning();
 // Flags the lightning done, stops it and drops the reference; clears it.
 void EndPendingLightning(TPendingLightning*& effect);
 
-// The floating combo count over a character caught by a second trap.
-void ShowTrapComboIndicator(TEntCharacter* character, int32_t count);
 // A positioned sound by group, bank and name; its tag (never 0).
 uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3& position);
 uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position);

@@ -42,24 +42,25 @@ TEntity* UnderCursor() {
 }
 
 // A cursor family's three labels ("Cursor_<name>_Default_01", "_Pressed_01",
-// "_NoGo_01"), looked up on first use and kept.
+// "_NoGo_01"), looked up in the set the cursor is drawn from.
 class TCursorFamily {
 public:
     explicit TCursorFamily(const char* name) : mName(name) {}
     int Get(int cursorIndex, const TImageSet* images) {
         if (!images) return TImageSet::NotFound;
-        if (!mLookedUp) {
+        // Labels are indices into one set: another set is looked up anew.
+        if (images != mImages) {
+            mImages = images;
             static const char* const kLooks[3] = {"_Default_01", "_Pressed_01", "_NoGo_01"};
             for (int look = 0; look < 3; ++look)
                 mLabels[look] = images->GetLabelID((std::string("Cursor_") + mName + kLooks[look]).c_str());
-            mLookedUp = true;
         }
         return cursorIndex >= 0 && cursorIndex < 3 ? mLabels[cursorIndex] : TImageSet::NotFound;
     }
 
 private:
     const char* mName;
-    bool mLookedUp = false;
+    const TImageSet* mImages = nullptr;
     int mLabels[3] = {TImageSet::NotFound, TImageSet::NotFound, TImageSet::NotFound};
 };
 

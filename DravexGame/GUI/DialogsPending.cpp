@@ -35,14 +35,4 @@ void ResetInGameInterface() {
     CloseAllTutorialPopUps();
 }
 
-TScriptGuiHighlight* FindGuiHighlight(int32_t dialog, int32_t control) {
-    for (TScriptGuiHighlight& highlight : GetScriptGui().mHighlights)
-        if (highlight.mDialog == dialog && highlight.mControl == control && !highlight.mFinished) return &highlight;
-    return nullptr;
-}
-
-void AddGuiHighlight(int32_t dialog, int32_t control, bool indicateClick) {
-    GetScriptGui().mHighlights.push_back({dialog, control, indicateClick, false});
-}
-
 void AddHintVideoAlert(uint32_t id) { GetScriptGui().mHintVideoAlerts.push_back(id); }

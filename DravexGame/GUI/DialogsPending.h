@@ -45,17 +45,9 @@ private:
 // --- The in-game GUI as scripts drive it ---
 
 // What the game dialogs and the tutorial dialogs do for scripts, kept so
-// that tests see it: the interface resets, the highlights of controls and the hint-video alerts.
-struct TScriptGuiHighlight {
-    int32_t mDialog;
-    int32_t mControl;
-    bool mIndicateClick;
-    bool mFinished;
-};
-
+// that tests see it: the interface resets and the hint-video alerts.
 struct TScriptGui {
     int32_t mInterfaceResets = 0;
-    std::vector<TScriptGuiHighlight> mHighlights;
     std::vector<uint32_t> mHintVideoAlerts;
 };
 TScriptGui& GetScriptGui();
@@ -63,7 +55,4 @@ void ResetScriptGui();
 
 // Resets the interface state and closes every tutorial pop-up.
 void ResetInGameInterface();
-// The highlight of the control that is still running, or null.
-TScriptGuiHighlight* FindGuiHighlight(int32_t dialog, int32_t control);
-void AddGuiHighlight(int32_t dialog, int32_t control, bool indicateClick);
 void AddHintVideoAlert(uint32_t id);

@@ -26,6 +26,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Maths/Rectangle.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
@@ -142,7 +143,10 @@ void TSelectionManager::RemoveEntries(int32_t kind, const TEntity* entity) {
 
 void TSelectionManager::Select(TEntity* entity, bool hover) {
     if (!entity || IsSelected(entity)) return;
-    if (!hover) PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
+    if (!hover) {
+        TracewellDebugPrintf("Selected entity %u\n", entity->GetEntityID());
+        PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
+    }
     RemoveEntries(kHovered, nullptr);
     Append(hover ? kHovered : kSelected, entity);
     if (!hover) TellHenchmanPane(entity, true);
@@ -391,5 +395,6 @@ void MoveToCursorAction(TEntCharacter* character, TEntity*) {
     }
     character->PlayFeedbackSound(kFeedbackMoveTo);
     character->QueueAction(new TCEntityActionMoveTo(target, 0.0f), 0);
+    TracewellDebugPrintf("Move command: entity %u to (%.1f, %.1f)\n", character->GetEntityID(), target.x, target.y);
     PostGameEvent(TGameEvent(kMoveCommandIssued, character, nullptr));
 }

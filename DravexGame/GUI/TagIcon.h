@@ -14,6 +14,9 @@ class TTagIcon : public TBaseAllocator {
 public:
     // Starts shown, with one reference held by the creator.
     TTagIcon(TEntity* entity, uint32_t textureID);
+    // The animated icon: it steps through the textures at the rate (a
+    // second), back and forth with pingPong; it starts on the first.
+    TTagIcon(TEntity* entity, const std::vector<uint32_t>& textures, float rate, bool pingPong);
     TTagIcon(const TTagIcon&) = delete;
     TTagIcon& operator=(const TTagIcon&) = delete;
 
@@ -23,7 +26,13 @@ public:
     // Takes the icon off the display.
     void Stop() { mStopped = true; }
 
+    // One frame: the elapsed time grows and an animated icon shows the
+    // picture of that time.
+    void Update(float dt);
+
     uint32_t GetTexture() const { return mTextureID; }
+    bool IsAnimated() const { return !mTextures.empty(); }
+    float GetElapsed() const { return mElapsed; }
     TEntity* GetEntity() const { return mEntity; }
     bool IsShown() const { return !mStopped; }
 
@@ -32,6 +41,10 @@ private:
 
     TEntity* mEntity;
     uint32_t mTextureID;
+    std::vector<uint32_t> mTextures; // an animated icon's pictures, in order
+    float mRate = 0.0f;
+    bool mPingPong = false;
+    float mElapsed = 0.0f;
     int mRefCount = 1;
     bool mStopped = false;
 };

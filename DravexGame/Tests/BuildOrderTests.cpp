@@ -6,11 +6,14 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEventNames.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
@@ -141,6 +144,37 @@ TEST_F(BuildOrderTest, PausingPostsOnAChangeOnly) {
     site->SetPaused(false);
     EXPECT_EQ(CountEvents(EVENT_ROOM_BUILDING_UNPAUSED), 1u);
     site->Destroy();
+}
+
+// A paused site shows the pause picture; a working one turns through its
+// four build pictures ten a second, up and back down.
+TEST_F(BuildOrderTest, TheSiteTagShowsPauseOrTheTurningBuildPictures) {
+    TEntBuildOrder* site = Site();
+    ASSERT_NE(site->GetTag(), nullptr);
+    EXPECT_FALSE(site->GetTag()->IsAnimated());
+    EXPECT_EQ(site->GetTag()->GetTexture(), TResource::StrToID("Indicator_Tag_BuildPause_01.tga"));
+    site->SetPaused(false);
+    TTagIcon* tag = site->GetTag();
+    ASSERT_TRUE(tag->IsAnimated());
+    auto build = [](int n) {
+        return TResource::StrToID(("Indicator_Tag_Build_0" + std::to_string(n) + ".tga").c_str());
+    };
+    EXPECT_EQ(tag->GetTexture(), build(1));
+    // Frames 0 1 2 3, then mirrored 2 1 0 over the seven steps of a cycle.
+    const int expected[] = {2, 3, 4, 3, 2, 1, 1, 2};
+    for (int picture : expected) {
+        tag->Update(0.105f);
+        EXPECT_EQ(tag->GetTexture(), build(picture)) << tag->GetElapsed();
+    }
+    site->SetPaused(true);
+    EXPECT_FALSE(site->GetTag()->IsAnimated());
+    const TTagIcon* last = site->GetTag();
+    site->Destroy();
+    if (const TEntTagManager* manager = TEntTagManager::GetCurrent()) {
+        for (const TEntTagManager::TEntry& entry : manager->GetTags()) {
+            EXPECT_NE(entry.mTag, last) << "the tag goes with the site";
+        }
+    }
 }
 
 TEST_F(BuildOrderTest, TheLastCrateStartsTheDetonationOrTheBuilding) {

@@ -1,5 +1,6 @@
 // What lies under the cursor, whether a pattern fits where the player puts
 // it, the selection and its floor marks.
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
@@ -69,6 +70,24 @@ TEST_F(PlacementTest, APlannedAndUnplannedMixFailsAndPlannedNeedsTheFlag) {
     GetWorldGrid().GetTile(0, 0)->mFlags |= TileFlagPlannedSite;
     EXPECT_FALSE(mController.TestPlacement(0, 0, set, true, false));
     EXPECT_TRUE(mController.mPlacements.empty()) << "tests are not placements";
+}
+
+// A bench whose one required hotspot lies a square ahead: a wall there
+// blocks every critical hotspot, and that placement's event says so.
+TEST_F(PlacementTest, ABlockedRequiredHotspotPostsItsEvent) {
+    MakeGrid(8, 8);
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Bench\nHotspot\nHotspotName=Front\n"
+                                  "HotspotPosition=0,2,0\n---\nHealth=10\n---\n---\nNumInteractionSlots=1\n"
+                                  "InteractionReason=UsingObject\nHotspotName=Front\n",
+                                  "61030_Bench.desc");
+    TPatternSet* set = ReadSet("FullRotationSymmetry\nTilePattern=1,1 for 61030\n*\n", "Bench.pat");
+    GetATNManager()->ClearEvents();
+    EXPECT_EQ(mController.TestPlacementHotspots(3, 3, set), 3) << "the square ahead is free";
+    GetWorldGrid().GetTile(3, 4)->mFlags |= TileFlagSolid;
+    EXPECT_EQ(mController.TestPlacementHotspots(3, 3, set), 0);
+    mController.PostPlacementEvent(nullptr);
+    EXPECT_EQ(CountEvents("EVENT_OP_ALL_CRITICAL_HOTSPOTS_BLOCKED"), 1u);
+    GetATNManager()->ClearEvents();
 }
 
 TEST(TileIndicatorSetTest, TheShapeOfASquareFollowsItsUnmarkedSides) {
@@ -151,6 +170,10 @@ protected:
     CursorPickTest() : mBuffer(&mKeyboard) {}
     void SetUp() override {
         TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) == "case.gr2") {
+                text = "Bounds=-0.5,-0.5,0,0.5,0.5,1\n";
+                return true;
+            }
             if (std::string(name) != "ground.gr2") return false;
             text = "Bounds=-100,-100,-1,100,100,0\n";
             return true;
@@ -246,6 +269,23 @@ TEST_F(CursorPickTest, ACharacterWithinTheLeewayOfTheRayIsHovered) {
     }
 }
 
+// An item under the ray is the pick of the character carrying it.
+TEST_F(CursorPickTest, ACarriedItemPicksItsCarrier) {
+    worldtest::AddDescription(61022, "Item", "Case");
+    TEntAgent* carrier = agenttest::MakeAgent(TVector3(12.0f, 12.0f, 0.0f));
+    TEntity* item = CreateEntity(61022, TVector3(6.0f, 6.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    item->AddToGame(nullptr);
+    InScene(item, "case.gr2");
+    MoveMouse(0.01f);
+    NextFrame();
+    EXPECT_EQ(mController.GetEntityUnderCursor(), item) << "on the floor it is itself";
+    static_cast<TEntItem*>(item)->SetCarrier(carrier);
+    MoveMouse(0.5f); // far enough to pick anew
+    NextFrame();
+    EXPECT_EQ(mController.GetEntityUnderCursor(), carrier);
+    static_cast<TEntItem*>(item)->SetCarrier(nullptr);
+}
+
 // --- The "Default" state's clicks and a player-controlled agent's commands ---
 
 class DefaultClickTest : public testing::Test {
@@ -297,6 +337,7 @@ TEST_F(DefaultClickTest, GroundDeselectsAndRightClickOutsideRoomsBuildsARoom) {
     EXPECT_TRUE(right.mEnabled);
     EXPECT_EQ(right.mAction->GetCursor(0, &cursors), cursors.GetLabelID("Cursor_BuildRoom_Default_01"));
     EXPECT_EQ(right.mAction->GetCursor(2, &cursors), cursors.GetLabelID("Cursor_BuildRoom_NoGo_01"));
+    EXPECT_EQ(right.mAction->GetCursor(1, &cursors), cursors.GetLabelID("Cursor_BuildRoom_Pressed_01"));
     right.mAction->Execute(&mController);
     ASSERT_FALSE(mController.mImmediateUserMessages.empty());
     EXPECT_EQ(mController.mImmediateUserMessages.back().ID, uint32_t(UserChooseRoomType));
@@ -317,6 +358,19 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     TContextAction attack = agent->GetContextAction(other);
     EXPECT_FALSE(attack.DoesNothing());
     EXPECT_FALSE(attack.mEnabled) << "unarmed";
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Knife\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=1.5\n", "61041_Knife.desc");
+    auto* knife =
+        dynamic_cast<TEntItem*>(CreateEntity(61041, agent->GetPosition(), TQuaternion(1, 0, 0, 0), NewEntityID()));
+    ASSERT_NE(knife, nullptr);
+    knife->AddToGame(agent->GetPlayer());
+    agent->AddInventoryItem(knife, 0, 2);
+    EXPECT_FALSE(agent->GetContextAction(other).mEnabled) << "no player here is foreign: the local player's own";
+    other->SetTag(kTagKill);
+    attack = agent->GetContextAction(other);
+    ASSERT_TRUE(attack.mEnabled) << "armed, and the target is marked to be attacked";
+    attack.mCallback(agent, other);
+    EXPECT_EQ(agent->GetTarget(), other);
 
     const TVector3 spot = GetWorldGrid().GetTile(5, 4)->mCentre;
     PointAt(mGround, spot);

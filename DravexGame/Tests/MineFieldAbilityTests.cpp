@@ -5,6 +5,8 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -98,6 +100,52 @@ TEST_F(MineFieldAbilityTest, AMineLiesOnlyOnGroundItsPatternSetAcceptsUnlessItAc
     order->Cancel();
     floor->SetPatternSet(nullptr);
     grass->ReleaseRef();
+}
+
+// With the game's GUI controller the henchman plants each mine through the
+// placement test of the mine's pattern set, on the square it stands on.
+TEST_F(MineFieldAbilityTest, AHenchmanPlantsItsMinesThroughThePlacementTest) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "sapper.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=plant_mine,0.5\n";
+        return true;
+    });
+    AddDescription(61050, "Minion",
+                   "Filename=sapper.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n"
+                   "AdvancementSchemeType=Basic\n");
+    TEntMinion* sapper = AddMinion(61050, mPlayer, GetWorldGrid().GetTile(5, 5)->mCentre);
+    TPatternSet* mines = worldtest::ReadPatternSet("IsTileSetIndifferent\nTilePattern=1,1 for 17102\n*\n", "Mine.pat");
+    FindSceneryDescription(kMine)->SetPatternSet(mines);
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    auto* order = new TMineFieldAbility(kMine, 10068);
+    Manager().AssignMinion(sapper, order);
+    order->SetTargetPos(GetWorldGrid().GetTile(5, 5)->mCentre);
+    const size_t tiles = order->GetTilesToBeMined().size();
+    ASSERT_EQ(tiles, 9u);
+    for (int frame = 0; frame < 3000 && !order->GetTilesToBeMined().empty(); ++frame) {
+        order->Process(sapper);
+        mClock.Step(1.0 / 30.0);
+        sapper->Process();
+    }
+    // No path leads off the henchman's square on this bare grid: the
+    // neighbours leave the list unplanted, and the picked square, planted
+    // last, gets its mine.
+    EXPECT_TRUE(order->GetTilesToBeMined().empty());
+    ASSERT_EQ(controller.mPlacements.size(), 1u) << "one placement a planted square";
+    EXPECT_EQ(controller.mPlacements[0].Column, 5);
+    EXPECT_EQ(controller.mPlacements[0].Row, 5);
+    int planted = 0;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        planted += entity->IsActive() && entity->GetDescription()->GetDescriptionID() == kMine &&
+                   PickedTile(entity->GetPosition()) == GetWorldGrid().GetTile(5, 5);
+    });
+    EXPECT_EQ(planted, 1);
+    sapper->LeaveOrder();
+    SetGameGuiController(nullptr);
+    FindSceneryDescription(kMine)->SetPatternSet(nullptr);
+    mines->ReleaseRef();
+    TElementClump::SetModelSource(nullptr);
 }
 
 TEST_F(MineFieldAbilityTest, ATileOffTheGridFailsTheLoad) {

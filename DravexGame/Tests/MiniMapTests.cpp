@@ -43,7 +43,10 @@ TEST(MiniMapView, PicturesOutsideStayOnTheRimOnlyForKindsThatSaySo) {
 
 class MiniMapBlipTest : public testing::Test {
 protected:
-    void SetUp() override { GetWorldGrid().CreateGrid(16, 16); }
+    void SetUp() override {
+        GetMiniMapBlips().clear(); // an earlier test's fights leave theirs
+        GetWorldGrid().CreateGrid(16, 16);
+    }
     void TearDown() override {
         GetMiniMapBlips().clear();
         GetWorldGrid().Reset();

@@ -4,6 +4,10 @@
 // the tutorial cursor, the scripted message box, messages with hint videos
 // and tutorial pop-ups.
 #include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Visuals/SpecialEffects/GuiEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/WorldSprite.h"
+#include "TarnGUI/Framework/GuiClipRegion.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -356,7 +360,7 @@ TEST_F(GameFlowAndGuiEffectsTest, ControlEffectsAreNotDoneWithoutAnOpenControl) 
     EXPECT_FALSE(GetTutorialCursor().IsBusy());
     EXPECT_TRUE(mController.GetAllowedControls().empty());
     EXPECT_TRUE(mController.GetBlockedControls().empty());
-    EXPECT_TRUE(GetScriptGui().mHighlights.empty());
+    EXPECT_TRUE(TGuiHighlightEffect::GetAll().empty());
 }
 
 TEST_F(GameFlowAndGuiEffectsTest, TheTutorialCursorMovesToAndClicksAnOpenControl) {
@@ -400,23 +404,25 @@ TEST_F(GameFlowAndGuiEffectsTest, HighlightingTwiceTakesTheHighlightAwayAndCentr
     TContextDialog* menu = GetContextDialogs()->mObject;
     menu->SetSize(TVector2(200.0f, 100.0f));
     EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
-    TScriptGuiHighlight* highlight = FindGuiHighlight(ID("HUD"), ID("BuildButton"));
+    TGuiHighlightEffect* highlight = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
     ASSERT_NE(highlight, nullptr);
-    EXPECT_TRUE(highlight->mIndicateClick);
+    EXPECT_TRUE(highlight->IsWaitingForControl());
     EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 412.0f);
     EXPECT_FLOAT_EQ(menu->GetControlTrans2D().y, 334.0f);
 
     EXPECT_EQ(Run("Highlight", {1}, {Build()}), kEffectDone);
-    EXPECT_EQ(FindGuiHighlight(ID("HUD"), ID("BuildButton")), nullptr);
+    EXPECT_EQ(TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton")), nullptr);
     EXPECT_EQ(Run("Highlight", {0}, {Build()}), kEffectDone);
-    highlight = FindGuiHighlight(ID("HUD"), ID("BuildButton"));
+    highlight = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
     ASSERT_NE(highlight, nullptr) << "a third call highlights again";
-    EXPECT_FALSE(highlight->mIndicateClick);
+    EXPECT_FALSE(highlight->IsWaitingForControl());
 
     mController.PopUIState();
     menu->SetControlTrans(TVector2(1.0f, 2.0f), true);
     Run("Highlight", {-3}, {Control("HUD", "MapButton")});
-    EXPECT_FALSE(FindGuiHighlight(ID("HUD"), ID("MapButton"))->mIndicateClick) << "only a value above 0 indicates";
+    ASSERT_NE(TGuiHighlightEffect::Find(ID("HUD"), ID("MapButton")), nullptr);
+    EXPECT_FALSE(TGuiHighlightEffect::Find(ID("HUD"), ID("MapButton"))->IsWaitingForControl())
+        << "only a value above 0 indicates";
     EXPECT_FLOAT_EQ(menu->GetControlTrans2D().x, 1.0f) << "only the context menus are centred";
 }
 
@@ -500,8 +506,45 @@ TEST_F(GameFlowAndGuiEffectsTest, TheDialogTypePlacesTheScriptedBoxAndDecidesIts
     }
 }
 
+// A waiting highlight shows only while its control does; one without the
+// wait is twice the control's size; a highlight whose control cannot be
+// found ends; a saved highlight finds its control again.
+TEST_F(GameFlowAndGuiEffectsTest, AHighlightFollowsItsControlAndIsSavedByItsTwoNames) {
+    *mButton.GetWorldClipRegion() = TGuiClipRegion(TRectangle(100.0f, 200.0f, 50.0f, 90.0f));
+    mHud.ShowControl(false);
+    auto* waiting = new TGuiHighlightEffect(ID("HUD"), ID("BuildButton"), true);
+    ASSERT_EQ(waiting->GetControl(), &mButton);
+    EXPECT_TRUE(waiting->Update(0.1f));
+    EXPECT_FALSE(waiting->IsShown()) << "the dialog is hidden";
+    mHud.ShowControl(true);
+    EXPECT_TRUE(waiting->Update(0.1f));
+    EXPECT_TRUE(waiting->IsShown());
+    EXPECT_FLOAT_EQ(waiting->GetSprite().GetPosition().x, 150.0f);
+    EXPECT_FLOAT_EQ(waiting->GetSprite().GetPosition().y, 70.0f);
+
+    auto* plain = new TGuiHighlightEffect(ID("HUD"), ID("BuildButton"), false);
+    EXPECT_FLOAT_EQ(plain->GetSprite().GetHalfWidth(), 100.0f) << "twice the width of 100";
+    auto* lost = new TGuiHighlightEffect(ID("Closed"), ID("BuildButton"), false);
+    EXPECT_FALSE(lost->Update(0.1f));
+
+    TString line;
+    waiting->SaveString(line);
+    const std::string text = line.GetData();
+    ASSERT_NE(text.find("m_iDialogName"), std::string::npos) << text;
+    EXPECT_LT(text.find("m_iDialogName"), text.find("m_iControlName")) << text;
+    for (TGuiHighlightEffect* effect : {waiting, plain, lost}) effect->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    ASSERT_TRUE(TGuiHighlightEffect::GetAll().empty());
+
+    void* made = TClassIDFactory::CreateClassAs("TGuiHighlightEffect", TDynamicSerialise::CLASS_ID);
+    ASSERT_NE(made, nullptr);
+    static_cast<TDynamicSerialise*>(made)->LoadStringA(line);
+    TGuiHighlightEffect* loaded = TGuiHighlightEffect::Find(ID("HUD"), ID("BuildButton"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetControl(), &mButton);
+}
+
 TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlightedUntilItCloses) {
-    TScriptGui& gui = GetScriptGui();
     const int32_t none = ID("MB_NONE");
     EXPECT_EQ(Run("Dismiss"), kEffectDone) << "nothing open";
     ASSERT_EQ(Run("Summon", {ID("MSG"), ID("OK"), none, none, 0, 0}), kEffectDone);
@@ -510,8 +553,10 @@ TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlight
     EXPECT_TRUE(box->GetYesButton().GetEnabled());
     EXPECT_FALSE(box->GetNoButton().GetEnabled());
     EXPECT_FALSE(box->GetCancelButton().GetEnabled());
-    ASSERT_EQ(gui.mHighlights.size(), 1u);
-    EXPECT_TRUE(gui.mHighlights[0].mIndicateClick);
+    ASSERT_EQ(TGuiHighlightEffect::GetAll().size(), 1u);
+    TGuiHighlightEffect* highlight = TGuiHighlightEffect::GetAll().front();
+    EXPECT_TRUE(highlight->IsWaitingForControl());
+    EXPECT_EQ(highlight->GetControl(), &box->GetYesButton());
 
     EXPECT_EQ(Run("Summon", {ID("OTHER"), ID("OK"), none, none, 0, 0}), kEffectRefused);
     EXPECT_EQ(GetTutorialBox(), box);
@@ -524,12 +569,13 @@ TEST_F(GameFlowAndGuiEffectsTest, OneScriptedBoxAtATimeWithItsYesButtonHighlight
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"EVENT_MB_YES"});
     EXPECT_FALSE(IsTutorialBoxOpen());
     EXPECT_TRUE(box->IsMarkedForDeletion());
-    EXPECT_TRUE(gui.mHighlights[0].mFinished);
+    EXPECT_TRUE(highlight->IsFinished());
     mController.TGuiController::Update(); // the box goes with its parent's update
     EXPECT_EQ(GetGenericYesNoBoxCount(), 0);
 
     ASSERT_EQ(Run("Summon", {ID("OTHER"), none, ID("NO"), none, 0, 0}), kEffectDone);
-    EXPECT_EQ(gui.mHighlights.size(), 1u) << "no Yes button, no highlight";
+    EXPECT_EQ(TGuiHighlightEffect::Find(ID("GenericYesNoBox"), ID("YesButton")), nullptr)
+        << "no Yes button, no highlight";
     EXPECT_EQ(Run("Dismiss"), kEffectDone);
 }
 

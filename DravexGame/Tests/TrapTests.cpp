@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
@@ -170,6 +171,7 @@ TEST_F(TrapTest, AgentsPayMoreForEachTrapInARowUpToFiveHundred) {
 }
 
 TEST_F(TrapTest, ASecondTrapTakesTheVictimAndShowsTheCombo) {
+    CreateSpecialEffectsGlobals(nullptr);
     TrapDescription(17015, "TrapType=GasCage\nGasEffect=HealthDrain\n");
     TrapDescription(17016, "TrapType=PopUp\n");
     auto* cage = MakeInGame<TEntTrap>(17015, TVector3(8.0f, 8.0f, 0.0f));
@@ -183,9 +185,10 @@ TEST_F(TrapTest, ASecondTrapTakesTheVictimAndShowsTheCombo) {
     EXPECT_FALSE(popUp->GetBehaviour()->IsGrabbed(victim));
     EXPECT_EQ(victim->GetHoldingTrap(), cage);
     EXPECT_EQ(victim->GetTrapComboCount(), 2);
-    EXPECT_EQ(TrapServiceLog().back(), "TrapComboIndicator " + std::to_string(victim->GetEntityID()) + " 2");
+    EXPECT_EQ(GetSpecialEffectsGlobals()->GetTaskCount(), 1) << "the combo pops up";
     EXPECT_TRUE(other->GetBehaviour()->CanAttack(victim)) << "equal priority, and the cage may take from its equal";
     EXPECT_FALSE(cage->GetBehaviour()->CanAttack(victim)) << "already held";
+    DestroySpecialEffectsGlobals();
 }
 
 TEST_F(TrapTest, APitSwallowsThreeAndNoFourth) {

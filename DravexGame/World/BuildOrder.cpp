@@ -15,6 +15,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -99,6 +100,7 @@ TEntBuildOrder::~TEntBuildOrder() {
     if (mOrder) mOrder->Release();
     if (mDirtTileSet) mDirtTileSet->ReleaseRef();
     delete mGhostRenderState;
+    DropTag();
 }
 
 // --- Floor plan and entrance ---
@@ -307,6 +309,23 @@ void TEntBuildOrder::SetPaused(bool paused) {
         if (paused) ReleaseOrderMinions();
     }
     mPaused = paused;
+    UpdateTag();
+}
+
+void TEntBuildOrder::DropTag() {
+    if (!mTag) return;
+    mTag->Stop();
+    mTag->Release();
+    mTag = nullptr;
+}
+
+void TEntBuildOrder::UpdateTag() {
+    DropTag();
+    static const uint32_t kPause = TResource::StrToID("Indicator_Tag_BuildPause_01.tga");
+    static const std::vector<uint32_t> kBuild = {
+        TResource::StrToID("Indicator_Tag_Build_01.tga"), TResource::StrToID("Indicator_Tag_Build_02.tga"),
+        TResource::StrToID("Indicator_Tag_Build_03.tga"), TResource::StrToID("Indicator_Tag_Build_04.tga")};
+    mTag = mPaused ? new TTagIcon(this, kPause) : new TTagIcon(this, kBuild, 10.0f, true);
 }
 
 void TEntBuildOrder::PostRoomEvent(const TEventID& event) {
@@ -674,9 +693,11 @@ void TEntBuildOrder::AddToGame(TPlayer* player) {
         if (manager && mLoadedOrderID > 0 && !manager->FindOrder(mLoadedOrderID))
             manager->Renumber(mOrder, mLoadedOrderID);
     }
+    UpdateTag();
 }
 
 void TEntBuildOrder::Destroy() {
+    DropTag();
     FadeOutSounds();
     DropOrder();
     for (TEntity* entity : mInvalidated) entity->Release();

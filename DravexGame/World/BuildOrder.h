@@ -26,6 +26,7 @@ class TEntItem;
 class TEntRoomDescription;
 class TEntSceneryDescription;
 class TPatternSet;
+class TTagIcon;
 class TRenderState;
 
 class TEntBuildOrderDescription : public TEntBaseEntityDescription {
@@ -106,8 +107,13 @@ public:
     // The look of the site's ghost fixtures (and the tarpaulins over it),
     // made by AddToGame.
     TRenderState* GetGhostRenderState() const { return mGhostRenderState; }
+    // The icon over the site: a still pause picture while paused, the
+    // turning build pictures while it works.
+    TTagIcon* GetTag() const { return mTag; }
 
 private:
+    void UpdateTag();
+    void DropTag();
     bool OrderHeld() const;
     // Cancels the order and lets it go.
     void DropOrder();
@@ -154,6 +160,7 @@ private:
     TBuildRoomOrder* mOrder = nullptr;
     int32_t mLoadedOrderID = 0;
     TRenderState* mGhostRenderState = nullptr; // owned
+    TTagIcon* mTag = nullptr;                  // a reference
     float mGhostAlpha = 0.0f;
     float mGhostFadeTime = 0.0f;
     int32_t mGhostFadeState = 0;

@@ -2,6 +2,8 @@
 
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
 namespace {
@@ -36,6 +38,11 @@ void TEntTagManager::AddTag(TTagIcon* tag, TClump* model) {
     gCurrent->AddRef();
     gCurrent->mTags.push_back({tag, model});
     if (model) model->SetUserPointer(gCurrent);
+}
+
+void TEntTagManager::Process() {
+    // Icons run on the effects' clock, as the other feedback effects do.
+    for (const TEntry& entry : mTags) entry.mTag->Update(EffectFrameTime);
 }
 
 void TEntTagManager::RemoveTag(TTagIcon* tag) {

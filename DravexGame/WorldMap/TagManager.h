@@ -39,7 +39,8 @@ public:
     ~TEntTagManager() override;
 
     bool ShouldSave() override { return false; }
-    void Process() override {}
+    // Each live tag icon's frame.
+    void Process() override;
 
     // Registers a tag icon and its model (which the manager then owns for
     // the pick), making the manager when there is none.

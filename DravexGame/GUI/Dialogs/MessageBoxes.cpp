@@ -5,6 +5,8 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Visuals/SpecialEffects/GuiEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/HWLine.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/CommandQueue.h"
@@ -144,7 +146,8 @@ void ShowTutorialBox(uint32_t message, uint32_t yesCaption, uint32_t noCaption, 
     box->SetYesButtonEnabled(yesCaption != none);
     box->SetNoButtonEnabled(noCaption != none);
     box->SetCancelButtonEnabled(cancelCaption != none);
-    if (yesCaption != none) AddGuiHighlight(int32_t(BoxDialogID()), int32_t(YesButtonID()), true);
+    if (yesCaption != none && GetSpecialEffectsGlobals())
+        new TGuiHighlightEffect(int32_t(BoxDialogID()), int32_t(YesButtonID()), true);
     const TVector2 size = box->GetSize();
     if (dialogType & 2) {
         box->SetOriginInParent(TVector2(1.0f, 0.0f), true);
@@ -164,8 +167,8 @@ bool IsTutorialBoxOpen() { return g_TutorialBox != nullptr; }
 TGenericYesNoBox* GetTutorialBox() { return g_TutorialBox; }
 
 void CloseTutorialBox() {
-    if (TScriptGuiHighlight* highlight = FindGuiHighlight(int32_t(BoxDialogID()), int32_t(YesButtonID())))
-        highlight->mFinished = true;
+    if (TGuiHighlightEffect* highlight = TGuiHighlightEffect::Find(int32_t(BoxDialogID()), int32_t(YesButtonID())))
+        highlight->SetFinished();
     TGenericYesNoBox* box = g_TutorialBox;
     g_TutorialBox = nullptr;
     // A box its own button closed is already on its way out.

@@ -20,6 +20,8 @@
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/GuiEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnAI/ATNNetwork.h"
 #include "TarnBase/General/Console.h"
@@ -135,10 +137,10 @@ ATN_EFFECT(TATNEffectGUIHighlightControl) {
     TGUIControlATNResource* resource = ControlResource(call);
     if (!resource || !resource->GetControl()) return kEffectDone;
     CentreContextMenu();
-    if (TScriptGuiHighlight* highlight = FindGuiHighlight(resource->mDialogName, resource->mControlName))
-        highlight->mFinished = true;
-    else
-        AddGuiHighlight(resource->mDialogName, resource->mControlName, indicateClick);
+    if (TGuiHighlightEffect* highlight = TGuiHighlightEffect::Find(resource->mDialogName, resource->mControlName))
+        highlight->SetFinished();
+    else if (GetSpecialEffectsGlobals())
+        new TGuiHighlightEffect(resource->mDialogName, resource->mControlName, indicateClick);
     return kEffectDone;
 }
 
