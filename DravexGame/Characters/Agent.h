@@ -85,7 +85,8 @@ public:
 
     // --- Behaviours ---
     void SetBehaviourSlot(int32_t kind, const char* name, int32_t variant, bool replace);
-    void SetBehaviour(int32_t kind, const char* name, bool replace);
+    // Both variants (leader and follower) of the kind.
+    virtual void SetBehaviour(int32_t kind, const char* name, bool replace);
     void SetCurrentBehaviour(int32_t kind);
     int32_t GetCurrentBehaviourKind() const { return mCurrentBehaviourKind; }
     TAgentBehaviour* GetCurrentBehaviour() const { return mCurrentBehaviour; }

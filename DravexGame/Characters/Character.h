@@ -387,6 +387,8 @@ public:
     int32_t GetCurrentWeaponAttackType() const;
     // 1 for a long-range current weapon, 0 otherwise.
     int32_t IsCurrentWeaponLongRange() const;
+    // The current weapon's range, 0 without one.
+    virtual float GetWeaponRange() const;
     // The first carried weapon that is long range, or null.
     TEntWeapon* FindLongRangeWeapon() const;
     // Agents answer for their group; a plain character has none.

@@ -143,6 +143,11 @@ int32_t TEntCharacter::IsCurrentWeaponLongRange() const {
     return weapon && weapon->IsLongRange() ? 1 : 0;
 }
 
+float TEntCharacter::GetWeaponRange() const {
+    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
+    return weapon ? weapon->GetRange() : 0.0f;
+}
+
 TEntWeapon* TEntCharacter::FindLongRangeWeapon() const {
     for (TEntItem* item : mInventory)
         if (TEntWeapon* weapon = AsWeapon(item); weapon && weapon->IsLongRange()) return weapon;
@@ -283,8 +288,7 @@ void TEntCharacter::AttackMelee() {
 }
 
 float TEntCharacter::RangedReach() const {
-    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
-    float reach = weapon ? weapon->GetRange() : 0.0f;
+    float reach = GetWeaponRange();
     if (mTarget && IsMoving(mTarget)) reach -= 6.0f;
     return reach;
 }
@@ -303,8 +307,7 @@ void TEntCharacter::MoveIntoRanged() {
         int quad = own && !own->IsSolid() ? own->PickFreeQuad(GetFacingOctant()) : -1;
         if (quad < 0) return;
         TVector3 spot = own->GetQuadCentre(quad);
-        TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
-        float range = weapon ? weapon->GetRange() : 0.0f;
+        float range = GetWeaponRange();
         TGridTile* hiding = mTarget->IsInCover() ? mTarget->GetCoverTile() : nullptr;
         TVector3 seen = hiding ? hiding->mCentre : at;
         if (TVector3::GetDistSq2d(spot, at) <= range * range && grid.HasLineOfSight(spot, seen)) {
@@ -367,8 +370,7 @@ void TEntCharacter::AttackStaticTarget() {
         }
     }
     if (HasActions()) return;
-    TEntWeapon* weapon = AsWeapon(mCurrentWeapon);
-    if (distance >= (weapon ? weapon->GetRange() : 0.0f)) {
+    if (distance >= GetWeaponRange()) {
         if (TGridTile* tile = GetWorldGrid().FindFreeNeighbourTile(mPosition, at, 1.0f)) {
             ReserveQuadAt(tile->mCentre);
             QueueAction(new TCEntityActionMoveTo(tile->mCentre, 0.0f), 0);

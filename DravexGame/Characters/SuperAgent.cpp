@@ -142,13 +142,31 @@ bool TEntSuperAgent::GetDebugText(TString& out) {
     return true;
 }
 
-void TEntSuperAgent::AddBehaviourAction(int32_t actionType, bool above) {
-    TAgentBehaviour* behaviour = GetCurrentBehaviour();
+void TEntSuperAgent::AddActionAround(TAgentBehaviour* behaviour, int32_t actionType, bool above) {
     if (!behaviour || behaviour->FindAction(actionType)) return;
+    // Without a KillMinion action the ability ranks at 0.
     TAgentAction* killMinion = behaviour->FindAction(kKillMinionAction);
     float priority = 0.0f;
     if (killMinion) priority = above ? killMinion->GetMaxPriority() + 0.01f : killMinion->GetMinPriority() - 0.01f;
     if (TAgentAction* action = CreateAgentAction(actionType)) behaviour->AddAction(action, priority, priority);
+}
+
+void TEntSuperAgent::AddBehaviourAction(int32_t actionType, bool above) {
+    AddActionAround(GetCurrentBehaviour(), actionType, above);
+}
+
+void TEntSuperAgent::SetBehaviour(int32_t kind, const char* name, bool replace) {
+    TEntAgent::SetBehaviour(kind, name, replace);
+    const TEntSuperAgentDescription* description = GetSuperAgentDescription();
+    if (kind != kBehaviourStandard || !description || description->mAbilityName.IsEmpty()) return;
+    int32_t type = FindAgentActionType(description->mAbilityName.GetData());
+    if (type == 0) return;
+    for (int32_t variant = 0; variant < 2; ++variant)
+        AddActionAround(GetBehaviourSlot(kind, variant), type, description->mAbilityAnAttack);
+}
+
+float TEntSuperAgent::GetWeaponRange() const {
+    return IsRunningAgentAction(kAssassinateAction) ? kAssassinationRange : TEntAgent::GetWeaponRange();
 }
 
 void TEntSuperAgent::RemoveBehaviourAction(int32_t actionType) {

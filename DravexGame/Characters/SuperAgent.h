@@ -29,6 +29,8 @@ class TEntSuperAgent : public TEntAgent {
 public:
     // The behaviour action the ability actions are placed around.
     static constexpr int32_t kKillMinionAction = 9;
+    static constexpr int32_t kAssassinateAction = 49;
+    static constexpr float kAssassinationRange = 999.9f;
 
     static TIDHashTable<TEntSuperAgent>& GetInstances();
 
@@ -53,6 +55,11 @@ public:
     bool CanDetectTrap(TEntity* trap) override;
     bool CanNoticeSensor(TEntity* sensor) override;
     bool GetDebugText(TString& out) override;
+    // The agent's step; a standard behaviour also gets the description's
+    // ability action, placed above or below KillMinion as AbilityAnAttack says.
+    void SetBehaviour(int32_t kind, const char* name, bool replace) override;
+    // Any distance is in reach while the agent assassinates.
+    float GetWeaponRange() const override;
 
     const TEntSuperAgentDescription* GetSuperAgentDescription() const;
     float GetAbilityDuration() const;
@@ -75,6 +82,7 @@ public:
 
 private:
     void StopAbilityEffect();
+    static void AddActionAround(TAgentBehaviour* behaviour, int32_t actionType, bool above);
     bool IsAbilityRunning(int32_t kind) const;
 
     TSpecialAbilityEffect* mEffect = nullptr; // owned

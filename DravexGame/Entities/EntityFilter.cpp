@@ -17,6 +17,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Middleware/TarnGraphics/HWLine.h"
@@ -348,8 +349,10 @@ private:
 class TEntityFilterDefeated : public TEntityFilterCriterion {
 public:
     bool Test(TEntity* entity, bool) override {
-        const TEntityTraits& traits = GetEntityTraits(entity);
-        return entity->IsKindOf(ET_SuperAgent) && traits.mSuperAgentDefeatable && !traits.mSuperAgentDefeated;
+        auto* agent = entity->IsKindOf(ET_SuperAgent) ? dynamic_cast<TEntAgent*>(entity) : nullptr;
+        TEntAgentGroup* group = agent ? agent->GetGroup() : nullptr;
+        auto* agency = group ? dynamic_cast<TEntLawAgency*>(group->GetAgency()) : nullptr;
+        return agency && agency->IsSuperAgentDefeatable() && !agency->IsSuperAgentDefeated();
     }
     void Read(const TString&) override {}
 };

@@ -18,11 +18,9 @@ struct TEntityTraits {
     bool mFemale = false;
     TLibVector<int32_t> mCarriedWeaponTypes;
     // Agents: the agent group's type (1 Agent .. 5 PlayerControlled), its
-    // purpose bits (1 I, 2 R, 4 S, 8 A) and its law agency's super-agent flags.
+    // purpose bits (1 I, 2 R, 4 S, 8 A).
     int32_t mAgentGroupType = 1;
     uint32_t mGroupPurposes = 0;
-    bool mSuperAgentDefeatable = false;
-    bool mSuperAgentDefeated = false;
     // Minions: the minion class of the description.
     int32_t mMinionClass = 0;
 

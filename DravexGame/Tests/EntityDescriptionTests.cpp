@@ -187,6 +187,12 @@ TEST_F(DescriptionFilesTest, TheSampleDataLoads) {
     EXPECT_STREQ(avatar->GetShortName(), "Dravex");
     for (uint32_t id : {20000u, 21000u, 21500u, 21501u, 12021u, 12038u, 12041u, 100u})
         EXPECT_NE(FindEntityDescription(id), nullptr) << id;
+    // The five law agencies read without a complaint.
+    for (uint32_t id = 1550; id <= 1554; ++id) {
+        TEntityDescription* agency = FindEntityDescription(id);
+        EXPECT_TRUE(agency && agency->GetType() == ET_LawAgency) << id;
+    }
+    EXPECT_EQ(capture.Text().find("Error in 0155"), std::string::npos) << capture.Text();
 
     TEntity* entity = CreateEntity(1, TVector3(2.0f, 4.0f, 0.0f), kIdentityOrientation, NewEntityID());
     entity->AddToGame(Player(0));

@@ -7,6 +7,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "Middleware/TarnGraphics/HWLine.h"
 #include "DravexGame/Entities/EntityFilter.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
@@ -176,10 +177,27 @@ TEST_F(EntityFilterTest, AgentsNinjasAndSuperAgents) {
     saboteur->GetGroup()->AddOperation(kPurposeSabotage);
     EXPECT_TRUE(Read("OperationType=S A")->Test(saboteur, false));
     EXPECT_FALSE(Read("OperationType=I,R")->Test(saboteur, false));
-    GetEntityTraits(super).mSuperAgentDefeatable = true;
-    EXPECT_TRUE(Read("Defeated")->Test(super, false));
-    GetEntityTraits(super).mSuperAgentDefeated = true;
-    EXPECT_FALSE(Read("Defeated")->Test(super, false));
+}
+
+TEST_F(EntityFilterTest, DefeatedAsksTheLawAgencyOfTheSuperAgentsGroup) {
+    AddDescription(1550, "LawAgency");
+    auto* agency = dynamic_cast<TEntLawAgency*>(Make(1550));
+    auto* group = dynamic_cast<TEntAgentGroup*>(InGame(1503));
+    auto* super = dynamic_cast<TEntAgent*>(InGame(800));
+    TEntAgent* agent = Member(1503);
+    group->AddMember(super);
+    auto defeated = Read("Defeated");
+    agency->SetSuperAgentDefeatable(true);
+    EXPECT_FALSE(defeated->Test(super, false)) << "a group sent by no agency";
+    agency->AddAgentGroup(group);
+    agency->AddAgentGroup(agent->GetGroup());
+    EXPECT_TRUE(defeated->Test(super, false));
+    EXPECT_FALSE(defeated->Test(agent, false)) << "a plain agent";
+    agency->SetSuperAgentDefeated(true);
+    EXPECT_FALSE(defeated->Test(super, false)) << "beaten for good already";
+    agency->SetSuperAgentDefeated(false);
+    agency->SetSuperAgentDefeatable(false);
+    EXPECT_FALSE(defeated->Test(super, false));
 }
 
 TEST_F(EntityFilterTest, PriorityMinionTypePrefersTheFirstTypePresent) {

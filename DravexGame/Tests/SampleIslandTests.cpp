@@ -38,6 +38,7 @@
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -380,7 +381,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // of its group on board, a forest, and the room site with the lathe
     // waiting to be bought, a holding cell, a torture rack and an agent lying
     // knocked out, marked for the rack, a spare crate no order needs, a walker
-    // with no Health left, a beam sensor; default rooms are made again.
+    // with no Health left, a beam sensor, and the five law agencies the level
+    // gets when it has none; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -388,7 +390,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 61u) << entities;
+    EXPECT_EQ(count, 66u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -1674,6 +1676,31 @@ namespace {
 // The south beach's structures as the island loads them: the rocket cave is
 // the level's current cave, the hotel lift has its entry tile, and the sand
 // cliff's textured meshes take their fixed sort values.
+// The island gets the five agencies of the sample descriptions, each with
+// checks it can make, response times, a swag bag and one agent and mission
+// entry naming descriptions the sample has.
+TEST_F(SampleIslandTest, TheFiveAgenciesReadTheirSampleDescriptions) {
+    ASSERT_EQ(Load("Island"), 0);
+    for (int32_t region = 0; region < TEntLawAgency::kAgencyCount; ++region) {
+        TEntLawAgency* agency = FindLawAgency(region);
+        ASSERT_NE(agency, nullptr) << region;
+        EXPECT_EQ(agency->GetPlayer()->GetPlayerID(), region < 2 ? 1002 : 1001) << region;
+        const TEntLawAgencyDescription* description = agency->GetAgencyDescription();
+        ASSERT_NE(description, nullptr) << region;
+        EXPECT_EQ(description->GetDescriptionID(), 1550u + uint32_t(region));
+        EXPECT_GT(description->mHyperCheckInterval, 0.0f) << region;
+        EXPECT_GT(description->mBaseResponseTime, 0.0f) << region;
+        EXPECT_GT(description->mHeatToTimeRatio, 0.0f) << region;
+        const TEntityDescription* swagBag = FindEntityDescription(description->mSwagBagID);
+        EXPECT_TRUE(swagBag && swagBag->IsOfType(ET_SwagBag)) << region;
+        ASSERT_EQ(description->mAgentEntries.size(), 1u) << region;
+        const TEntityDescription* agent = FindEntityDescription(description->mAgentEntries[0].mAgentID);
+        EXPECT_TRUE(agent && agent->IsOfType(ET_Agent)) << region;
+        EXPECT_NE(description->mAgentEntries[0].mPurposes, 0u) << region;
+        EXPECT_EQ(description->mMissionEntries.size(), 1u) << region;
+    }
+}
+
 TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
     UseBankFilesForModels();
     ASSERT_EQ(Load("Island"), 0);

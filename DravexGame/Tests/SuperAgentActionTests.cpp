@@ -274,4 +274,81 @@ TEST_F(SuperAgentActionTest, AnAssassinationThatFinishesEndsTheRunningAbilityAnd
     EXPECT_EQ(mAgent->GetAbilityEffect(), nullptr);
 }
 
+// The standard behaviour gets the ability action just above or just below
+// KillMinion (as AbilityAnAttack says), unless it has one; no other kind and
+// no agent without an ability name gets one.
+TEST_F(SuperAgentActionTest, AStandardBehaviourGetsTheAbilityActionAroundKillMinion) {
+    GetAgentBehaviours().Reset();
+    // The leader's and the follower's lists alike.
+    enttest::TTextSource behaviours("BehaviourEntry\nBehaviourName=Hunt\nStandardAction=AA_KILLMINIONACTION 0.4 0.6\n"
+                                    "StandardAction=AA_WANDERACTION 0.1 0.2\nBackupAction=AA_KILLMINIONACTION 0.4 0.6\n"
+                                    "BehaviourEntry\nBehaviourName=Mayhem\nStandardAction=AA_SA_BASEMAYHEM 0.9 0.9\n"
+                                    "BackupAction=AA_SA_BASEMAYHEM 0.9 0.9\n");
+    GetAgentBehaviours().ReadFrom(behaviours.Filter());
+    const std::string keys = "---\n---\n---\n---\n---\nAbilityName=AA_SA_BASEMAYHEM\n";
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Attack\n" + keys + "AbilityAnAttack=true\n",
+                                  "03114_Attack.desc");
+    worldtest::AddDescriptionText("ObjType=SuperAgent\nObjName=Sneak\n" + keys + "AbilityAnAttack=yes\n",
+                                  "03115_Sneak.desc");
+    const int32_t mayhem = FindAgentActionType("AA_SA_BASEMAYHEM");
+    struct TCase {
+        uint32_t mDescription;
+        int32_t mKind;
+        const char* mBehaviour;
+        float mPriority; // < 0: the behaviour has no ability action
+    };
+    for (const TCase& c :
+         {TCase{3114, kBehaviourStandard, "Hunt", 0.61f}, TCase{3115, kBehaviourStandard, "Hunt", 0.39f},
+          TCase{3114, kBehaviourEscape, "Hunt", -1.0f}, TCase{kSuper, kBehaviourStandard, "Hunt", -1.0f},
+          TCase{3114, kBehaviourStandard, "Mayhem", 0.9f}}) {
+        auto* agent =
+            dynamic_cast<TEntSuperAgent*>(CreateEntity(c.mDescription, At(6, 6), kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(agent, nullptr);
+        static_cast<TEntAgent*>(agent)->SetBehaviour(c.mKind, c.mBehaviour, true);
+        for (int32_t variant = 0; variant < 2; ++variant) {
+            TAgentBehaviour* behaviour = agent->GetBehaviourSlot(c.mKind, variant);
+            ASSERT_NE(behaviour, nullptr);
+            TAgentAction* action = behaviour->FindAction(mayhem);
+            const std::string label = std::to_string(c.mDescription) + " " + c.mBehaviour + " kind " +
+                                      std::to_string(c.mKind) + " variant " + std::to_string(variant);
+            if (c.mPriority < 0.0f) {
+                EXPECT_EQ(action, nullptr) << label;
+                continue;
+            }
+            ASSERT_NE(action, nullptr) << label;
+            EXPECT_FLOAT_EQ(action->GetMinPriority(), c.mPriority) << label;
+            EXPECT_FLOAT_EQ(action->GetMaxPriority(), c.mPriority) << label;
+            size_t count = 0;
+            for (TAgentAction* each : behaviour->GetActions()) count += each->GetType() == mayhem ? 1u : 0u;
+            EXPECT_EQ(count, 1u) << label;
+        }
+        agent->Destroy();
+    }
+    GetAgentBehaviours().Reset();
+}
+
+// The weapon's range, 0 without one, and any distance while assassinating.
+TEST_F(SuperAgentActionTest, TheWeaponReachesAnyDistanceOnlyWhileTheAgentAssassinates) {
+    EXPECT_EQ(mAgent->GetWeaponRange(), 0.0f);
+    worldtest::AddDescriptionText(
+        "ObjType=Weapon\nObjName=Rifle\n---\nHealth=10\n---\nItemType=Weapon\n---\nRange=20\n", "03116_Rifle.desc");
+    auto* rifle =
+        dynamic_cast<TEntItem*>(CreateEntity(3116, mAgent->GetPosition(), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rifle, nullptr);
+    rifle->AddToGame(mAgent->GetPlayer());
+    mAgent->AddInventoryItem(rifle, 0, 3);
+    mAgent->SetCurrentWeapon(rifle);
+    EXPECT_FLOAT_EQ(mAgent->GetWeaponRange(), 20.0f);
+    mAgent->SetBehaviour(kBehaviourStandard, "", true);
+    mAgent->SetCurrentBehaviour(kBehaviourStandard);
+    for (auto [type, range] :
+         {std::pair{TEntSuperAgent::kKillMinionAction, 20.0f}, std::pair{TEntSuperAgent::kAssassinateAction, 999.9f}}) {
+        enttest::TTextSource running("StartAction=" + std::to_string(type) + ",0.5,0.5\n");
+        mAgent->GetCurrentBehaviour()->Load(running.Filter());
+        ASSERT_TRUE(mAgent->IsRunningAgentAction(type));
+        const TEntCharacter* character = mAgent;
+        EXPECT_FLOAT_EQ(character->GetWeaponRange(), range) << type;
+    }
+}
+
 } // namespace
