@@ -1481,7 +1481,7 @@ TEST_F(SampleIslandTest, TheGuardsKnifeEndsTheFightWithTheAgentTaggedForKilling)
 // rather than vanishing at once; the level saved afterwards saves again
 // the same.
 TEST_F(SampleIslandTest, OldSamFallsAndFadesAwayAndTheSaveSavesAgain) {
-    UseBankFilesForModels(); // the fall is an animation of the model
+    UseBankFilesForModels();              // the fall is an animation of the model
     CreateSpecialEffectsGlobals(nullptr); // the body's fade
     ASSERT_EQ(Load("Island"), 0);
     auto* sam = dynamic_cast<TEntCharacter*>(FindEntity(66100));
