@@ -308,10 +308,9 @@ void TEntActOfInfamy::SetLocked(bool locked) {
 }
 
 void TEntActOfInfamy::PruneMinions() {
-    TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (auto it = mMinions.begin(); it != mMinions.end();) {
         TEntCharacter* minion = *it;
-        if (minion->IsActive() && !(manager && manager->IsReturningHenchman(minion))) {
+        if (!IsLostMinion(minion)) {
             ++it;
             continue;
         }

@@ -119,6 +119,11 @@ TEntWorldDominationManager* GetWorldDominationManager() {
     return gManager;
 }
 
+bool IsLostMinion(const TEntity* minion) {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    return !minion->IsActive() || (manager && manager->IsReturningHenchman(minion));
+}
+
 float GetWorldDominationLootingInterval() {
     TEntWorldDominationManager* manager = GetWorldDominationManager();
     return manager ? manager->GetLootingInterval() : 0.0f;

@@ -243,6 +243,9 @@ private:
 TEntWorldDominationManager* GetWorldDominationManager();
 // The manager when one exists, without making one.
 TEntWorldDominationManager* FindWorldDominationManager();
+// A minion that regions and acts drop from their lists: no longer active,
+// or a henchman the manager is bringing home.
+bool IsLostMinion(const TEntity* minion);
 
 // The stealing interval of the regions, seconds (0 without a manager).
 float GetWorldDominationLootingInterval();

@@ -279,7 +279,7 @@ void TEntWorldRegion::RemoveLostMinions() {
     TEntWorldDominationManager* manager = FindWorldDominationManager();
     for (auto it = mMinions.begin(); it != mMinions.end();) {
         TEntCharacter* minion = *it;
-        if (minion->IsActive() && !(manager && manager->IsReturningHenchman(minion))) {
+        if (!IsLostMinion(minion)) {
             ++it;
             continue;
         }
