@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Tests/FileTestSupport.h"
 
 namespace {
 
@@ -60,6 +65,42 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     EXPECT_FALSE(mSound.IsStillPlaying(wind));
     EXPECT_FALSE(scape.IsRainPlaying());
     GetWorldGrid().Clear();
+}
+
+TEST_F(AmbientSoundscapeTest, OutdoorBeachTilesGetOceanEmittersTwentyFiveApart) {
+    // One row of 40 tiles: columns 0-29 outdoor beach, 30-34 beach that is
+    // not outdoor, 35-39 outdoor ground that is not beach.
+    worldtest::AddDescription(17001, "Beach", "Sand");
+    worldtest::AddSceneryDescription(17002, "Ground");
+    TEntity* sand = CreateEntity(17001, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    TEntity* ground = CreateEntity(17002, TVector3(0.0f, 0.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+    GetWorldGrid().CreateGrid(40, 1);
+    for (int column = 0; column < 40; ++column) {
+        TGridTile* tile = GetWorldGrid().GetTile(column, 0);
+        tile->mBuildingBlock = column < 35 ? sand : ground;
+        if (column < 30 || column >= 35) tile->mFlags |= TileFlagOutdoor;
+    }
+    TIniFile ini;
+    TMemoryText text("[BeachDay]\nSounds=1\nSound_01=surf\n[BeachNight]\nSounds=1\nSound_01=surf\n");
+    ASSERT_TRUE(ini.LoadAscii(text.Get()));
+    TAmbientSoundscape scape;
+    scape.ReadSettings(ini);
+
+    scape.PlaceCoastEmitters();
+    // An emitter sits at a quarter of the surface height (50 - 100) under
+    // the tile centre, and the next one comes on the first tile farther than
+    // 25.0 from it in 3D: 22 units along the row, not within 21.65.
+    std::vector<float> xs;
+    for (const TAmbientSoundscape::TEmitter& emitter : scape.GetEmitters()) {
+        EXPECT_EQ(emitter.mKind, TAmbientSoundscape::KindOcean); // the gulls have no sound
+        EXPECT_FLOAT_EQ(emitter.mPosition.z, -12.5f);
+        EXPECT_FLOAT_EQ(emitter.mPosition.y, 0.0f);
+        xs.push_back(emitter.mPosition.x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{0.0f, 22.0f, 44.0f}));
+
+    DestroyAllEntities();
+    ReleaseWorldGrid();
 }
 
 } // namespace

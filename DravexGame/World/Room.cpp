@@ -11,7 +11,11 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "Middleware/TarnGraphics/HWLine.h"
+#include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include "DravexGame/System/GameConfig.h"
@@ -42,6 +46,68 @@ bool DF_ShowRooms = false;
 bool DF_ShowSubrooms = false;
 
 namespace {
+
+// The two room display switches stay plain flags that the rooms read each
+// frame; these console entries show and set them by the console's rules for
+// true/false values.
+class TRoomDisplaySwitch : public TCVarBase {
+public:
+    TRoomDisplaySwitch(const char* name, const char* help, bool& flag) : TCVarBase(name, help), mFlag(flag) {}
+    TText GetValue() const override { return TText(mFlag ? "true" : "false"); }
+    void SetValue(const TText& text) override {
+        int value;
+        if (text.ReadNextNumber(&value, nullptr, 0)) {
+            if (static_cast<unsigned>(value) > 1) return Output(TText("It's only binary, damn you!"));
+            mFlag = value == 1;
+        } else if (text.Compare("true", false) == 0) {
+            mFlag = true;
+        } else if (text.Compare("false", false) == 0) {
+            mFlag = false;
+        } else {
+            Output(TText("WTF?!"));
+        }
+    }
+
+private:
+    bool& mFlag;
+};
+
+TRoomDisplaySwitch ShowRoomsSwitch("DF_ShowRooms", "Enables display of information on rooms.", DF_ShowRooms);
+TRoomDisplaySwitch ShowSubroomsSwitch("DF_ShowSubrooms", "Enables display of subrooms.", DF_ShowSubrooms);
+
+// The room's tiles, or the sub-room under the cursor and red lines to the
+// areas it links to at the active access level, go to the debug indicator
+// set while the cursor lies on one of the room's tiles.
+constexpr int kRoomDisplayIndicatorSet = 15;
+constexpr uint32_t kSubroomLinkColour = 0xFFFF0000u;
+
+void AddTilesToIndicators(const std::vector<TGridTile*>& tiles, TTileIndicatorSet& indicators) {
+    for (const TGridTile* tile : tiles) {
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
+        indicators.AddTile(column, row);
+    }
+}
+
+TVector3 Raised(const TVector3& centre) { return TVector3(centre.x, centre.y, centre.z + 1.0f); }
+
+void ShowRoomUnderCursor(TEntRoom* room) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller || !HasSelectionManager()) return;
+    const TVector3* point = controller->UpdateCursorPick();
+    TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (!tile || tile->mRoom != room) return;
+    TTileIndicatorSet& indicators = GetSelectionManager()->GetIndicatorSet(kRoomDisplayIndicatorSet);
+    if (DF_ShowRooms) AddTilesToIndicators(room->GetTiles(), indicators);
+    TGridArea* area = tile->mArea;
+    if (!DF_ShowSubrooms || !area) return;
+    AddTilesToIndicators(area->mTiles, indicators);
+    const int level = GetActiveAccessLevel();
+    for (int i = 0; i < area->GetNeighbourCount(); ++i)
+        if (const TGridArea* neighbour = area->GetNeighbourForAccessLevel(i, level))
+            THWLine::DrawWorldSpaceLine(Raised(area->GetCentre()), Raised(neighbour->GetCentre()),
+                                        TPackColour(kSubroomLinkColour));
+}
 
 constexpr uint32_t kDefaultRoomDescription = 1005;
 constexpr uint32_t kDefaultUnminedDescription = 20000;
@@ -381,9 +447,11 @@ void TEntRoom::SetUpLighting() {
 
 void TEntRoom::Process() {
     TEntBaseEntity::Process();
-    if (!mLighting) return;
-    if (GetRoomType() == RoomCorridor) mLighting->StampFrame();
-    mLighting->Update();
+    if (mLighting) {
+        if (GetRoomType() == RoomCorridor) mLighting->StampFrame();
+        mLighting->Update();
+    }
+    if (DF_ShowRooms || DF_ShowSubrooms) ShowRoomUnderCursor(this);
 }
 
 void TEntRoom::BuildSubRooms() {
