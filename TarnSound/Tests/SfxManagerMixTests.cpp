@@ -2,6 +2,9 @@
 // pause, the reverb, the speaker test, and music that follows its channel.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "TarnSound/Managers/MusicSection.h"
 #include "TarnSound/SubBand/FXReverb.h"
 #include "TarnSound/Tests/SfxManagerTestSupport.h"
@@ -51,6 +54,13 @@ TEST_F(SfxMixTest, ReverbControlsReachTheReverbOnlyWhenThereIsOne) {
         SfxManager.Close();
         SfxManager.Init(mOutput);
         ASSERT_TRUE(SfxManager.IsInitialised());
+        // The mixer thread applies a newly built reverb's parameters and
+        // resets the modifiers with them: set them only once it has.
+        if (TFXReverb* built = SubBandManager.GetEAXOutput()) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (built->IsDirty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         SfxManager.SetReverbFDNGainModifier(0.5f);
         SfxManager.SetReverbInputDampingModifier(0.25f);
         SfxManager.SetReverb(nullptr);
