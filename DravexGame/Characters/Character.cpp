@@ -8,7 +8,6 @@
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Characters/SavedGamePending.h"
 #include "DravexGame/Characters/ScaleCheckCurve.h"
 #include "DravexGame/Characters/SteeringCombiner.h"
 #include "DravexGame/Characters/VectorArithmetic.h"

@@ -5,7 +5,6 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Characters/SavedGamePending.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntWeapon.h"

@@ -30,6 +30,14 @@ TWorldLayout& GetWorldGrid() {
 
 bool HasWorldGrid() { return gWorldLayout != nullptr; }
 
+namespace {
+bool gLoadingSavedGame = false;
+}
+
+bool IsLoadingSavedGame() { return gLoadingSavedGame; }
+
+void SetLoadingSavedGame(bool loading) { gLoadingSavedGame = loading; }
+
 void ReleaseWorldGrid() {
     delete gWorldLayout;
     gWorldLayout = nullptr;

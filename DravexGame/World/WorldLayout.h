@@ -284,6 +284,12 @@ TWorldLayout& GetWorldGrid();
 void ReleaseWorldGrid();
 // Whether the grid exists, without making it.
 bool HasWorldGrid();
+// Whether the level being read is a saved game: set when its minion orders
+// are read, cleared when its entities are post-loaded. Characters added to
+// the game meanwhile get no starting weapons or hats, which the save
+// carries.
+bool IsLoadingSavedGame();
+void SetLoadingSavedGame(bool loading);
 
 // The tile index under a position, or -1. The tile, or null.
 int WorldToTileIndex(const TVector3& position);

@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionServicesPending.h"
-#include "DravexGame/Characters/SavedGamePending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
