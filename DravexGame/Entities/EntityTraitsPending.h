@@ -39,7 +39,6 @@ struct TEntityTraits {
     bool mCanBeMined = false;
     // Items: the description's item kind.
     int32_t mItemKind = 0;
-    TLibVector<TEntity*> mAnnouncedTargets; // tannoys
     // Depots: where a recruit arrives.
     TVector3 mArrivalPoint{0.0f, 0.0f, 0.0f};
 };

@@ -2,7 +2,7 @@
 // when a desk goes, cycling through networks and triggering the tannoys.
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "PlayerTestSupport.h"
@@ -118,19 +118,38 @@ TEST_F(SecurityNetworkTest, NumbersCycleWrapAndRunOut) {
     EXPECT_FLOAT_EQ(TSecurityNetworks::GetNetworkColour(3).z, 202.0f / 255.0f);
 }
 
+// A tannoy that keeps the intruders it was told to raise the alarm about.
+class TRecordingTannoy : public TEntSecurityTannoy {
+public:
+    using TEntSecurityTannoy::TEntSecurityTannoy;
+    TMinionOrder* RaiseAlarm(TEntCharacter* intruder) override {
+        mAlarms.push_back(intruder);
+        return nullptr;
+    }
+    std::vector<TEntCharacter*> mAlarms;
+};
+
 TEST_F(SecurityNetworkTest, ATriggerReachesTheTannoysThroughAWorkingDesk) {
+    AddDescription(91, "Minion");
+    auto tannoyOf = [this](int32_t network) {
+        auto* tannoy = new TRecordingTannoy(TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, FindEntityDescription(60),
+                                            NewEntityID());
+        tannoy->AddToGame(mPlayer);
+        tannoy->SetSecurityID(network);
+        return tannoy;
+    };
     TEntity* desk = Linked(37, 2);
-    TEntity* tannoy = Linked(60, 2);
-    TEntity* intruder = Make(90);
+    TRecordingTannoy* tannoy = tannoyOf(2);
+    auto* intruder = dynamic_cast<TEntCharacter*>(Make(91));
+    ASSERT_NE(intruder, nullptr);
     mNetworks->TriggerNetwork(2, intruder);
-    ASSERT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets.size(), 1u);
-    EXPECT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets[0], intruder);
+    EXPECT_EQ(tannoy->mAlarms, std::vector<TEntCharacter*>{intruder});
     GetEntityTraits(desk).mOperational = false;
     mNetworks->TriggerNetwork(2, intruder);
-    EXPECT_EQ(GetEntityTraits(tannoy).mAnnouncedTargets.size(), 1u);
-    TEntity* tannoy0 = Linked(60, 0);
+    EXPECT_EQ(tannoy->mAlarms.size(), 1u);
+    TRecordingTannoy* tannoy0 = tannoyOf(0);
     mNetworks->TriggerNetwork(0, intruder);
-    EXPECT_TRUE(GetEntityTraits(tannoy0).mAnnouncedTargets.empty());
+    EXPECT_TRUE(tannoy0->mAlarms.empty());
     EXPECT_TRUE(IsSecurityDeskType(FindEntityDescription(37)));
     EXPECT_TRUE(IsSecurityCameraOrTannoyType(FindEntityDescription(60)));
     EXPECT_FALSE(IsSecurityCameraOrTannoyType(FindEntityDescription(37)));

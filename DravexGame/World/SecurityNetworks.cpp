@@ -7,7 +7,8 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/World/ObjectsPending.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntSecurityTannoy.h"
 
 #include <algorithm>
 
@@ -168,7 +169,11 @@ void TSecurityNetworks::TriggerNetwork(int32_t index, TEntity* target) {
     if (index == 0 || !HasNetwork(index)) return;
     TEntity* desk = mNetworks[index]->GetDesk();
     if (!desk || GetEntityTraits(desk).mObjectState != 0 || !GetEntityTraits(desk).mOperational) return;
-    for (TEntity* tannoy : mNetworks[index]->GetTannoys()) AnnounceTarget(tannoy, target);
+    // Raising an alarm may change the network: walk a copy.
+    std::vector<TEntity*> tannoys(mNetworks[index]->GetTannoys().begin(), mNetworks[index]->GetTannoys().end());
+    auto* intruder = dynamic_cast<TEntCharacter*>(target);
+    for (TEntity* entity : tannoys)
+        if (auto* tannoy = dynamic_cast<TEntSecurityTannoy*>(entity)) tannoy->RaiseAlarm(intruder);
 }
 
 const char* TSecurityNetworks::GetNetworkName(int32_t index) { return IsValidIndex(index) ? kNetworkNames[index] : ""; }
