@@ -172,7 +172,7 @@ void TAreaEffect::UpdateRadiusVisual(float radius) {
     mFan->SetRange(radius);
     mFan->SetOrigin(TVector3(mSourcePosition.x, mSourcePosition.y, mSourcePosition.z + kFanLift));
     mFan->BuildFan();
-    mFan->Update(GetGameTimer().GetFrameTimeSeconds());
+    mFan->Update(GetGameTimer().GetFrameStepSeconds());
 }
 
 void TAreaEffect::ShowFan(bool shown) {
@@ -190,7 +190,7 @@ void TAreaEffect::Process() {
     if (mSource) mSourcePosition = mSource->GetPosition();
     float radius = CurrentRadius();
     UpdateRadiusVisual(radius);
-    mTimeUntilNextProcess -= GetGameTimer().GetFrameTimeSeconds();
+    mTimeUntilNextProcess -= GetGameTimer().GetFrameStepSeconds();
     if (mTimeUntilNextProcess > 0.0f) return;
     std::vector<TEntity*>& candidates = Candidates();
     candidates.clear();

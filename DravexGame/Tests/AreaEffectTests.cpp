@@ -136,6 +136,7 @@ TEST_F(AreaEffectTest, DefinitionTextReadsItsLinesAndLeavesTheNextForTheOwner) {
 }
 
 TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequency) {
+    mClock.Step(10.0); // the game has run a while: the wait counts frame steps, not the game's time
     TEntAgent* source = Agent(10.0f, 10.0f);
     TEntAgent* near = Agent(12.0f, 10.0f);
     TEntAgent* far = Agent(24.0f, 10.0f);
@@ -333,6 +334,7 @@ TEST_F(AreaEffectTest, AbilityStepsOntoAQuadThenPlaysItsAnimationAndBurstsIntoEi
 }
 
 TEST_F(AreaEffectTest, AbilityRecordKeepsItsSpotAndExpiresAfterTheHenchmanLeft) {
+    mClock.Step(10.0); // the time left drops by frame steps, not by the game's time
     AddMinionDescription(100, "Basic");
     TEntMinion* henchman = AddMinion(100, nullptr, TVector3(20.0f, 20.0f, 0.0f));
     TEntAgent* agent = Agent(6.0f, 5.0f);

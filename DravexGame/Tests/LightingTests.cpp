@@ -204,6 +204,10 @@ TEST_F(LightingTest, AStampedRoomStaysAtDayForTwoFramesThenFades) {
     lighting.Update();
     EXPECT_FLOAT_EQ(lighting.GetDaylight(), 0.99f) << "frame N+3: a paused game still fades by 0.01";
     ExpectColour(lighting.GetAmbient(), 0.297f, 0.297f, 0.297f, 1.0f);
+    mTime.Step(10.0);
+    mTime.Step(0.1);
+    lighting.Update();
+    EXPECT_FLOAT_EQ(lighting.GetDaylight(), 0.89f) << "the fade moves by the frame's step, not the game's time";
 }
 
 TEST_F(LightingTest, ANewPowerTintFadesTheOldOneOutFirst) {
@@ -390,21 +394,23 @@ TEST_F(LightingTest, AFadeLightingReturnsToItsLightInASecond) {
     int pushes = fade->GetKeyLight()->GetPowerUpdates();
     fade->Update();
     EXPECT_EQ(fade->GetKeyLight()->GetPowerUpdates(), pushes) << "no fade: the light is left alone";
+    // The real-time timer has been running for a while: the fade must follow
+    // its frame step, not its running time.
+    mTime.Step(20.0);
+    GetRealTimeTimer().Update();
     fade->StartFade();
     mTime.Step(0.5);
     GetRealTimeTimer().Update();
     fade->Update();
-    // The real-time timer runs on its own clock: the offsets move by its frame.
-    float step = GetRealTimeTimer().GetFrameTimeSeconds();
-    float expected = std::clamp(-1.0f + step, -1.0f, 0.0f);
-    for (float offset : fade->m_Offset) EXPECT_FLOAT_EQ(offset, expected);
-    EXPECT_NEAR(fade->GetKeyLight()->GetDiffuse().g, 1.0f + expected, 1e-5f);
-    for (int i = 0; i < 100 && fade->m_Offset[0] < 0.0f; ++i) {
-        mTime.Step(0.5);
+    for (float offset : fade->m_Offset) EXPECT_FLOAT_EQ(offset, -0.5f);
+    EXPECT_NEAR(fade->GetKeyLight()->GetDiffuse().g, 0.5f, 1e-5f);
+    for (int i = 0; i < 3; ++i) {
+        mTime.Step(0.25);
         GetRealTimeTimer().Update();
         fade->Update();
     }
-    for (float offset : fade->m_Offset) EXPECT_EQ(offset, 0.0f) << "never above 0";
+    for (float offset : fade->m_Offset) EXPECT_EQ(offset, 0.0f) << "back to the light, never above it";
+    EXPECT_NEAR(fade->GetKeyLight()->GetDiffuse().g, 1.0f, 1e-5f);
     fade->Delete();
 }
 

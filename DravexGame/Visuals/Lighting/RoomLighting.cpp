@@ -171,7 +171,7 @@ void TRoomLighting::StampFrame() { m_uStampFrame = TScreen::FrameNumber(); }
 
 void TRoomLighting::Update() {
     if (!m_pColourData) return;
-    float step = std::clamp(GetGameTimer().GetFrameTimeSeconds(), 0.01f, 0.25f);
+    float step = std::clamp(GetGameTimer().GetFrameStepSeconds(), 0.01f, 0.25f);
     bool stamped = TScreen::FrameNumber() - m_uStampFrame < 3u;
     float before = m_fDaylight;
     m_fDaylight = Clamp01(m_fDaylight + (stamped ? step : -step));
@@ -250,7 +250,7 @@ void TRoomLighting::ApplyTint() {
     }
     SetPointDiffuse(pulse);
     m_CharacterAmbient = t;
-    m_fPulsePhase += GetGameTimer().GetFrameTimeSeconds() * tint.mActiveRate;
+    m_fPulsePhase += GetGameTimer().GetFrameStepSeconds() * tint.mActiveRate;
 }
 
 void TRoomLighting::PositionalQuery(const TVector3& position, float radius, bool flag) {

@@ -94,7 +94,7 @@ void TMissionMiniGameLighting::Apply() {
 
 void TMissionMiniGameFadeLighting::Update() {
     if (std::all_of(std::begin(m_Offset), std::end(m_Offset), [](float o) { return o == 0.0f; })) return;
-    float step = GetRealTimeTimer().GetFrameTimeSeconds();
+    float step = GetRealTimeTimer().GetFrameStepSeconds();
     for (float& offset : m_Offset) offset = std::clamp(offset + step, -1.0f, 0.0f);
     Apply();
 }

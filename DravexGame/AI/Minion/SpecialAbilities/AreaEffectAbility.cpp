@@ -91,7 +91,7 @@ bool TAreaEffectAbility::Process(TEntMinion* minion) {
 int32_t TAreaEffectAbility::GetPriority() {
     if (!IsDeleted() && mAssignedMinions.empty()) {
         if (mHenchman && mAreaEffect && mTimeUntilExpiry > 0.0f && mHenchman->IsActive())
-            mTimeUntilExpiry -= GetGameTimer().GetFrameTimeSeconds();
+            mTimeUntilExpiry -= GetGameTimer().GetFrameStepSeconds();
         else
             Cancel();
     }
