@@ -19,6 +19,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cmath>
@@ -92,7 +93,7 @@ int32_t TEntMinion::GetMinionClass() const {
 
 void TEntMinion::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
-    if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(1);
+    if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion();
     SetAccessLevel(1);
     if (!IsLoadingSavedGame()) SetHat(0);
     const TEntMinionDescription* description = GetMinionDescription();
@@ -112,7 +113,7 @@ void TEntMinion::Destroy() {
     RequestMinionCountRefresh(this);
     MiniMapAddBlip(kMiniMapBlipMinionKilled, GetPosition());
     LeaveOrder();
-    if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(-1);
+    if (TEmpireStats* stats = StatsOf(this)) stats->RemoveMinion();
     TEntCharacter::Destroy();
 }
 
@@ -130,7 +131,7 @@ void TEntMinion::Process() {
         }
     }
     if (IsActive()) {
-        if (TEmpireStats* stats = StatsOf(this)) stats->Sample();
+        if (TEmpireStats* stats = StatsOf(this)) stats->AddMinionScales(this);
         if (IsIncapacitated()) MiniMapAddBlip(kMiniMapBlipMinionIncapacitated, GetPosition());
     }
     TEntCharacter::Process();

@@ -21,6 +21,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/ID.h"

@@ -18,6 +18,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/GUI/DescriptionList.h"
@@ -207,9 +208,9 @@ TError TPlayer::Save(TAsciiOutFilter& out) {
         mResearch->Stream(adapter, kResearchRecordVersion);
     }
     if (mEmpireStats) {
-        out.SPrintf("EmpireStats2\n");
+        out.SPrintf("EmpireStats%d\n", int(TEmpireStats::kRecordVersion));
         TIOAdapter adapter(&out);
-        mEmpireStats->Stream(adapter);
+        mEmpireStats->Stream(adapter, transfer);
     }
     if (!transfer && mMessageLog) {
         out.SPrintf("MessageLogData=%d\n", int(TAlertHistory::kStreamVersion));
@@ -315,19 +316,22 @@ TError TPlayer::Load(TAsciiInFilter& in) {
 bool TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
     TString line = GetKeywordLine();
     line.RemoveTrailingWhiteSpace(" \t\r\n");
-    if (line.Compare("EmpireStats2", false) == 0) {
+    if (line.Compare("EmpireStats2", false) == 0 && mEmpireStats) {
         TIOAdapter adapter(&in);
-        if (mEmpireStats && !mEmpireStats->Stream(adapter)) {
+        if (mEmpireStats->Stream(adapter, GetIslandTransfer().mSaving)) return true;
+        if (!mEmpireStats->CountMismatch()) {
             ReportKeywordError("the empire statistics' block could not be read");
             return false;
         }
-        return true;
+        ReportKeywordError("the empire statistics' series size is not %d: the record is skipped",
+                           int(TEmpireStats::kSamples));
     }
     // An older layout: its block runs to the end of its "Account" lines.
     bool account = false;
     while (!account && ReadKeywordLine(&in)) account = GetKeywordLine().Compare("Account", false, 7) == 0;
     if (account)
         while (MatchKeyword(&in, 1, "Account") == 0) {}
+    MatchKeyword(&in, 1, "EndEmpireStats");
     return true;
 }
 
@@ -621,8 +625,8 @@ void TPlayer::Process() {
         mLastSeenMinionCount = minions;
     }
     if (mEmpireStats) {
-        mEmpireStats->Sample();
-        mEmpireStats->ResetFrame();
+        mEmpireStats->UpdateSamples();
+        mEmpireStats->ResetScaleTotals();
     }
     if (mGlossaryRestorationPending) RestoreGlossary();
     ShowNextAutoShowEntry();

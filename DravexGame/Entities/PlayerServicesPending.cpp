@@ -7,9 +7,6 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
-#include "TarnBase/General/Runtime/IOAdapter.h"
-
-namespace {} // namespace
 
 TCutSceneUIState& GetCutSceneUIState() {
     static TCutSceneUIState state;
@@ -18,45 +15,6 @@ TCutSceneUIState& GetCutSceneUIState() {
 
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
-
-namespace {
-
-// A list's count: written as it is, read back only when it is plausible.
-bool StreamCount(TIOAdapter& adapter, int32_t& count, int32_t written, const char* name) {
-    count = written;
-    adapter.StreamInt(count, name);
-    if (adapter.GetWriting()) return true;
-    constexpr int32_t kMostEntries = 1 << 16;
-    if (adapter.IsBad() || count < 0 || count > kMostEntries) {
-        adapter.SetBad();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool TEmpireStats::Stream(TIOAdapter& adapter) {
-    for (int64_t& account : mAccounts) adapter.StreamInt64(account, "Account");
-    int32_t count = 0;
-    if (!StreamCount(adapter, count, int32_t(mStats.size()), "m_stats")) return false;
-    if (adapter.GetWriting()) {
-        for (auto& [stat, value] : mStats) {
-            int32_t key = stat;
-            adapter.StreamInt(key, "Stat");
-            adapter.StreamInt(value, "Value");
-        }
-    } else {
-        mStats.clear();
-        for (int32_t i = 0; i < count && !adapter.IsBad(); ++i) {
-            int32_t stat = 0, value = 0;
-            adapter.StreamInt(stat, "Stat");
-            adapter.StreamInt(value, "Value");
-            mStats[stat] = value;
-        }
-    }
-    return !adapter.IsBad();
-}
 
 TIslandTransferPending& GetIslandTransfer() {
     static TIslandTransferPending transfer;

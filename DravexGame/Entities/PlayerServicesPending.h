@@ -63,36 +63,6 @@ struct TIslandTransferPending {
 };
 TIslandTransferPending& GetIslandTransfer();
 
-// --- The full player's record parts ---
-
-// Each part's level-file block is empty until its system writes its own.
-class TEmpireStats : public TBaseAllocator {
-public:
-    // The minion count and the minions busy with orders (by order type).
-    void AddMinion(int32_t delta) { mMinionCount += delta; }
-    void AddOrderActivity(int32_t orderType) { ++mOrderActivity[orderType]; }
-    void RemoveOrderActivity(int32_t orderType) { --mOrderActivity[orderType]; }
-    int32_t mMinionCount = 0;
-    TLibMap<int32_t, int32_t> mOrderActivity;
-    // Money booked on the three accounts (0 to 2) of the empire statistics.
-    void AddToAccount(int32_t account, int32_t amount) {
-        if (account >= 0 && account < 3) mAccounts[account] += amount;
-    }
-    int64_t mAccounts[3] = {0, 0, 0};
-    // The numbered empire statistics (3: agents imprisoned).
-    void AddToStat(int32_t stat, int32_t amount) { mStats[stat] += amount; }
-    TLibMap<int32_t, int32_t> mStats;
-    void Sample() { ++mSamples; }
-    void ResetFrame() { ++mResets; }
-    // The block after the player record's "EmpireStats2" line: the three
-    // accounts, then the numbered statistics. The minion count and the order
-    // activity are not kept: they are rebuilt as the minions and their orders
-    // are read back. False for a block that could not be read.
-    bool Stream(TIOAdapter& adapter);
-    int32_t mSamples = 0;
-    int32_t mResets = 0;
-};
-
 // The minion descriptions by minion class (16 a class, class -1 counted as
 // Basic, each ID once).
 void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);

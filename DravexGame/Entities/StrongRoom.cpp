@@ -23,6 +23,7 @@
 #include "DravexGame/World/PathSearch.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"

@@ -1,6 +1,7 @@
 // The game session and the players: the three lightweight players, the GUI
 // feature bytes, the players' level-file record, availability, money, alert
 // status and the money messages.
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
@@ -151,9 +152,10 @@ TEST_F(PlayerRecordTest, AnIslandTransferSaveLeavesOutTheTransferLines) {
                         "EntityAvailable=500 0\n"                        // other building blocks
                         "ResearchData=3\nm_researchCombinations=0\nSuggestedDescIDs=0\n"
                         "BlacklistedDescIDs=0\nPartialConsiderations=0\nm_categories=0\n"
-                        "m_unlockedDescIDs=0\nEmpireStats2\n"
+                        "m_unlockedDescIDs=0\nEmpireStats2\n" // a transfer keeps no series
+                        "m_stat[i]=0\nm_stat[i]=0\nm_stat[i]=0\nm_stat[i]=0\nm_stat[i]=0\nm_stat[i]=0\nm_stat[i]=0\n"
                         "Account(lo)=0\nAccount(hi)=0\nAccount(lo)=0\nAccount(hi)=0\nAccount(lo)=0\nAccount(hi)=0\n"
-                        "m_stats=0\n"
+                        "EndEmpireStats=\n"
                         "MinionRecruitmentCost=0\nMinionRecruitmentRate=60\n"
                         "DesiredMinionCount=100,0\nDesiredMinionCount=101,0\n"
                         "SecondsSinceLastAutoSpawned=0\n");
@@ -187,9 +189,9 @@ TEST_F(PlayerRecordTest, ARecordReadsBackAsItWasSaved) {
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextSection"), 0);
     EXPECT_NE(copy->GetResearch(), nullptr);
     // The figures themselves came back, not only their text.
-    EXPECT_EQ(copy->GetEmpireStats()->mAccounts[1], 700);
-    EXPECT_EQ(copy->GetEmpireStats()->mAccounts[2], -40);
-    EXPECT_EQ(copy->GetEmpireStats()->mStats[3], 2);
+    EXPECT_EQ(copy->GetEmpireStats()->GetAccount(1), 700);
+    EXPECT_EQ(copy->GetEmpireStats()->GetAccount(2), -40);
+    EXPECT_EQ(copy->GetEmpireStats()->GetStat(3), 2);
 }
 
 TEST_F(PlayerRecordTest, ACutStatisticsOrMessageLogBlockFailsTheRecord) {
@@ -206,6 +208,26 @@ TEST_F(PlayerRecordTest, AnOlderStatisticsBlockIsSkippedThroughItsAccountLines) 
     TTextSource source("EmpireStats\nSomething=1\nOther\nAccount0=5\nAccount1=6\nCash=12\n");
     player->Load(source.Filter());
     EXPECT_EQ(player->GetCash(), 12);
+}
+
+TEST_F(PlayerRecordTest, AStatisticsRecordOfAnotherSeriesSizeIsReportedAndSkipped) {
+    TPlayer* writer = MakeFullPlayer(4);
+    writer->GetEmpireStats()->AddToAccount(0, 55);
+    std::string saved = Save(writer);
+    size_t block = saved.find("EmpireStats2\n");
+    ASSERT_NE(block, std::string::npos);
+    std::string stats = saved.substr(block, saved.find("EndEmpireStats=\n") + 16 - block);
+    size_t count = stats.find("m_nSamples=41");
+    ASSERT_NE(count, std::string::npos);
+    stats.replace(count, 13, "m_nSamples=40");
+    TPlayer* player = MakeFullPlayer(5);
+    TDebugCapture capture;
+    TTextSource source(stats + "Cash=12\n");
+    EXPECT_TRUE(bool(player->Load(source.Filter())));
+    EXPECT_EQ(player->GetCash(), 12) << "the lines after the record are read";
+    EXPECT_EQ(player->GetEmpireStats()->GetAccount(0), 0) << "the fresh record is kept";
+    EXPECT_EQ(player->GetEmpireStats()->GetSeries(0, 0).GetCapacity(), 41);
+    EXPECT_NE(capture.Text().find("series size is not 41"), std::string::npos) << capture.Text();
 }
 
 TEST_F(PlayerRecordTest, BadValuesAreReportedAndIgnored) {
@@ -273,7 +295,7 @@ TEST_F(PlayerMoneyTest, DepositsFillTheFirstStrongRoomBeforeTheNext) {
     EXPECT_EQ(first->GetMoney(), 499);
     EXPECT_EQ(second->GetMoney(), 221);
     EXPECT_EQ(mPlayer->GetCash(), 720);
-    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[1], 700);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(1), 700);
     mPlayer->RemoveMoney(0, 600);
     EXPECT_EQ(first->GetMoney(), 0);
     EXPECT_EQ(second->GetMoney(), 120);
@@ -364,7 +386,7 @@ TEST_F(PlayerRecordTest, TheFrameRestoresTheGlossaryAndShowsAutoShowEntries) {
     player->Process();
     EXPECT_EQ(glossary.GetOpenPage(), page);
     EXPECT_TRUE(player->GetAutoShowEntries().empty());
-    EXPECT_EQ(player->GetEmpireStats()->mSamples, 4);
+    EXPECT_GT(player->GetEmpireStats()->GetTimeUntilNextSample(0).GetValue(), 0) << "the frame sampled the statistics";
     SetGlossaryManager(nullptr);
     SetGameGuiController(nullptr);
 }

@@ -1,5 +1,6 @@
 // Depots, strong rooms, gold stacks and briefcases; the money and depot
 // actions; the orders that carry money and goods.
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/AI/Minion/Orders/MoneyOrders.h"
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/TheftOrder.h"
@@ -200,11 +201,11 @@ TEST_F(MoneyTest, DepositsMakeBarsAndChangeAndWithdrawalsBreakABar) {
     EXPECT_EQ(room->GetSmallChange(), 450);
     EXPECT_EQ(room->GetCurrentStack()->GetNumGoldBars(), 1);
     EXPECT_EQ(mPlayer->GetCash(), 950);
-    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[0], 950);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(0), 950);
     // More than the room holds: only what is there moves and is booked.
     room->WithdrawMoney(0, 5000);
     EXPECT_EQ(room->GetMoney(), 0);
-    EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[0], 0);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(0), 0);
 }
 
 TEST_F(MoneyTest, ADepositBeyondCapacityWaitsInsteadOfVanishing) {

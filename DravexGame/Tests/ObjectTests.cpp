@@ -1,3 +1,4 @@
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
@@ -477,10 +478,10 @@ TEST_F(ObjectTest, EveryTortureStartCountsInTheLocalPlayersStatistics) {
     TEntObject* rack = Object(5000);
     TPlayer* local = GetGameSession()->GetLocalPlayer();
     ASSERT_NE(local->GetEmpireStats(), nullptr);
-    int32_t before = local->GetEmpireStats()->mStats[5];
+    int32_t before = local->GetEmpireStats()->GetStat(5);
     ASSERT_TRUE(rack->StartInteraction(rack, 0));
     rack->EndInteraction(rack, 0);
     ASSERT_TRUE(rack->StartInteraction(rack, 0));
-    EXPECT_EQ(local->GetEmpireStats()->mStats[5], before + 2);
+    EXPECT_EQ(local->GetEmpireStats()->GetStat(5), before + 2);
     EXPECT_EQ(CountEvents(EVENT_TORTURE_BEGINS), 2u);
 }

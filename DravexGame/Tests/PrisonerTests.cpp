@@ -1,5 +1,6 @@
 // Holding cells and the orders about their prisoners: collecting an
 // incapacitated character and killing a prisoner.
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/AI/Minion/Orders/CollectIncapacitatedOrder.h"
 #include "DravexGame/AI/Minion/Orders/KillPrisonerOrder.h"
@@ -121,7 +122,7 @@ TEST_F(PrisonerTest, ImprisoningLocksTheCharacterInAndRaisesItsLowScales) {
     TEntAgent* agent = agenttest::MakeAgent(At(3, 3));
     agent->AdjustAttribute(0, 3.0f - agent->GetScale(0));
     agent->AdjustAttribute(2, 40.0f - agent->GetScale(2));
-    int32_t statBefore = mPlayer->GetEmpireStats()->mStats[3];
+    int32_t statBefore = mPlayer->GetEmpireStats()->GetStat(3);
     cell->ImprisonCharacter(agent);
 
     EXPECT_EQ(cell->GetPrisoner(), agent);
@@ -131,7 +132,7 @@ TEST_F(PrisonerTest, ImprisoningLocksTheCharacterInAndRaisesItsLowScales) {
     EXPECT_TRUE(agent->IsCaptured());
     EXPECT_TRUE(agent->GetResetIncapacitatedOrder());
     EXPECT_EQ(GetImprisoningHoldingCell(agent), cell);
-    EXPECT_EQ(mPlayer->GetEmpireStats()->mStats[3], statBefore + 1);
+    EXPECT_EQ(mPlayer->GetEmpireStats()->GetStat(3), statBefore + 1);
     std::vector<std::string> events = TakeEvents();
     EXPECT_NE(std::find(events.begin(), events.end(), "EVENT_CHARACTER_IMPRISONED"), events.end());
     EXPECT_FALSE(cell->CanBeDeleted() && cell->CanPlayerMove()) << "an occupied cell stays where it is";

@@ -3,6 +3,7 @@
 // income and spending accounts, objective statuses, the research step of a
 // card, availability, research suggestions, the population limit and the
 // level's rocket cave.
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/Orders/ResearchOrder.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
@@ -160,8 +161,8 @@ TEST_F(PlayerEffectsTest, MoneyMovesThroughTheStrongRoomsBookedToIncomeOrSpendin
     for (const TStep& step : steps) {
         EXPECT_EQ(Run(step.network, {step.amount}), kEffectDone) << step.network << " " << step.amount;
         EXPECT_EQ(mPlayer->GetCash(), step.cash) << step.network << " " << step.amount;
-        EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[0], step.spending) << step.network << " " << step.amount;
-        EXPECT_EQ(mPlayer->GetEmpireStats()->mAccounts[1], step.income) << step.network << " " << step.amount;
+        EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(0), step.spending) << step.network << " " << step.amount;
+        EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(1), step.income) << step.network << " " << step.amount;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/NameHash.h"
 

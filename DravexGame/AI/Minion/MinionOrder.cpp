@@ -9,6 +9,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
