@@ -105,6 +105,9 @@ void TEntAgent::CreateModel(bool eveningWear) {
 
 void TEntAgent::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
+    // A saved game's agent keeps the level its record holds (an escort may
+    // have raised it); a new agent takes its description's.
+    if (IsLoadingSavedGame()) return;
     if (const TEntAgentDescription* description = GetAgentDescription()) SetAccessLevel(description->mAgentAccessLevel);
 }
 

@@ -1,14 +1,42 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "Platform/Tracewell/Tracewell.h"
+
+#include <set>
+#include <string>
 
 namespace WorldLayoutPending {
 
 namespace {
 TCamera* g_sceneCamera = nullptr;
+
+// The first clump of each kind of entity (its description's object name)
+// and model that enters the scene is logged: the run's log shows what
+// it put before the renderer. A clump's user pointer counts only when it is
+// a live entity.
+void LogFirstOfItsKind(const TElementClump* clump) {
+    static std::set<std::string> logged;
+    const void* owner = clump->GetUserPointer();
+    const TEntity* entity = nullptr;
+    if (owner)
+        EntityHashTable.ForEach([&](TEntity* each) {
+            if (each == owner) entity = each;
+        });
+    if (!entity || !entity->GetDescription()) return;
+    std::string model = !clump->GetGeometry().empty()      ? clump->GetGeometry().front().mName
+                        : !clump->GetCollections().empty() ? clump->GetCollections().front()
+                                                           : std::string("no model");
+    std::string kind = entity->GetDescription()->GetObjectName().GetData();
+    if (!logged.insert(kind + " " + model).second) return;
+    TracewellDebugPrintf("Scene: %s %u shown (%s)\n", kind.c_str(), entity->GetEntityID(), model.c_str());
+}
 } // namespace
 
 // Stands for the level's scene until the world layout owns one; it holds the
@@ -28,6 +56,7 @@ void AddToScene(TElementClump* clump) {
     if (!clump) return;
     clump->SetWorld(&GetSceneWorld());
     GetSceneWorld().AddClump(clump);
+    LogFirstOfItsKind(clump);
 }
 
 void RemoveFromScene(TElementClump* clump) {

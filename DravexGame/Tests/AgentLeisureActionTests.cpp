@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
-#include "DravexGame/World/CrawlSpacesPending.h"
+#include "DravexGame/World/CrawlSpaces.h"
 #include "DravexGame/World/GridArea.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -58,10 +58,7 @@ protected:
         GetGameClock().SetDate(MakeGameClockDate(2004, 120, 10 * 3600)); // morning
         mRoom = MakeRoom(0, 11, 0, 11, kCatwalkRoom);
     }
-    void TearDown() override {
-        ResetCrawlSpacesPending();
-        TAgentRoomFixture::TearDown();
-    }
+    void TearDown() override { TAgentRoomFixture::TearDown(); }
     TEntAgent* AgentIn(TEntAgentGroup* group, const TVector3& position, uint32_t description = kAgent) {
         TEntAgent* agent = MakeAgent(position, description);
         group->AddMember(agent);
@@ -280,12 +277,23 @@ TEST_F(AgentLeisureTest, ACrawlSpaceLeadsOnlyToAnAreaThatCannotBeWalkedTo) {
     ASSERT_TRUE(agent->CanReach(walkable->GetCentre()));
     ASSERT_FALSE(agent->CanReach(beyond->GetCentre()));
 
+    // A crawl space opens through a hatch at each end: the areas of the
+    // hatches in the game form the network (an outdoor hatch counts as well;
+    // an inner part does not).
+    for (const char* name : {"02100_CrawlSpaceHatch.desc", "02101_CrawlSpaceHatch.desc", "02102_HatchInner.desc"})
+        worldtest::AddDescriptionText("ObjType=Object\nObjName=Hatch\n---\n---\n---\nNumInteractionSlots=0\n", name);
     TAgentActionUseCrawlSpace crawl;
     EXPECT_FLOAT_EQ(crawl.Evaluate(agent), 0.0f) << "no crawl space here";
-    AddCrawlSpaceNetworkPending({here, walkable});
+    Make<TEntObject>(kCrawlHatch, At(1, 1));
+    Make<TEntObject>(kCrawlHatchInner, At(8, 8));
+    EXPECT_FLOAT_EQ(crawl.Evaluate(agent), 0.0f) << "a single opening leads nowhere";
+    TEntObject* walkableEnd = Make<TEntObject>(kCrawlHatchOutdoor, At(1, 8));
+    EXPECT_EQ(FindCrawlSpaceNetwork(walkable).mNodes, (std::vector<TGridArea*>{here, walkable}));
+    EXPECT_TRUE(FindCrawlSpaceNetwork(beyond).mNodes.empty()) << "no hatch stands beyond the wall";
     EXPECT_FLOAT_EQ(crawl.Evaluate(agent), 0.0f) << "the far end can be reached on foot";
-    ResetCrawlSpacesPending();
-    AddCrawlSpaceNetworkPending({here, beyond});
+    walkableEnd->Destroy();
+    Make<TEntObject>(kCrawlHatch, At(8, 9));
+    EXPECT_EQ(FindCrawlSpaceNetwork(here).mNodes, (std::vector<TGridArea*>{here, beyond}));
     ASSERT_GT(crawl.Evaluate(agent), 0.0f);
     EXPECT_FLOAT_EQ(crawl.Evaluate(agent), float(TAgentActionUseCrawlSpace::ScoreArea(agent, beyond)) / 3.0f);
     EXPECT_EQ(crawl.GetTarget(), beyond);

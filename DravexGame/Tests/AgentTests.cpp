@@ -97,6 +97,20 @@ TEST_F(AgentTest, DescriptionDefaultsAndKeys) {
     EXPECT_TRUE(traps->IsOfType(ET_Agent) && traps->IsOfType(ET_Character) && !traps->IsOfType(ET_Minion));
 }
 
+// A new agent takes its description's access level; an agent of a saved game
+// keeps the one its record held (an escort may have raised it).
+TEST_F(AgentTest, AnAgentTakesItsDescriptionsAccessLevelUnlessASavedGameLoads) {
+    AddAgentDescription(3130, "", "AccessLevel=2\n");
+    EXPECT_EQ(MakeAgent(TVector3(0.0f, 0.0f, 0.0f), 3130)->GetAccessLevel(), 2);
+    auto* loaded =
+        new TEntAgent(TVector3(2.0f, 0.0f, 0.0f), kIdentityOrientation, FindEntityDescription(3130), NewEntityID());
+    loaded->SetAccessLevel(1); // as its record read it
+    SetLoadingSavedGame(true);
+    loaded->AddToGame(nullptr);
+    SetLoadingSavedGame(false);
+    EXPECT_EQ(loaded->GetAccessLevel(), 1);
+}
+
 TEST_F(AgentTest, BehaviourFileBuildsInstancesOfItsActions) {
     ReadText("BehaviourEntry\nBehaviourName=Relax\nStandardAction=AA_WANDERACTION 0.1 0.4\n---\n"
              "BackupAction=AA_FOLLOWLEADERACTION 0.2 0.9\nStandardAction=AA_NOSUCHACTION 0 1\n"

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/HardwareDefaults.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -104,6 +109,72 @@ TEST(HardwareDefaultsTest, TrueBlocksAreCopiedInFileOrder) {
     std::string text = "ignored\nIF Default\nShadowDetail=High\n<end>\nif SystemRAMLessThan 256\n"
                        "  ShadowDetail=Low\n<END>\nif Unknown\nGamma=1\n<END>\nif Default\nGamma=140\n";
     EXPECT_EQ(SelectHardwareDefaults(text, facts), "ShadowDetail=High\nShadowDetail=Low\nGamma=140\n");
+}
+
+// The sample's resource trees mounted as the game mounts its source tree:
+// files are found through the sample's own path rules.
+class SampleOptionsTest : public GameOptionsTest {
+protected:
+    typedef TResourceManager_I::TName TName;
+    void SetUp() override {
+        const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+        if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+        GameOptionsTest::SetUp();
+        mData = std::filesystem::path(source) / "data";
+        std::filesystem::copy(mData / "dynamicresources/config/High.opt", mDir.Path() + "/High.opt");
+        mManager.Initialise();
+        mManager.RegisterFactory(&TIniFile::mFactory);
+        mManager.SetUseSourceResources(true);
+        mManager.AddBank(0, TName((mData / "Resource").c_str()),
+                         TName((mData / "dynamicresources/config/resource.rre").c_str()), true, TName());
+        mMounted = true;
+    }
+    void TearDown() override {
+        if (!mMounted) return;
+        mManager.Shutdown();
+        mManager.UnregisterFactory(&TIniFile::mFactory);
+        GameOptionsTest::TearDown();
+    }
+    std::filesystem::path mData;
+    bool mMounted = false;
+    TResourceManager& mManager = static_cast<TResourceManager&>(GetResourceManager());
+};
+
+// The configuration files the game opens by name are found in the sample's
+// trees; a first run (no "Current.opt") refines "High.opt" with the blocks of
+// "defaultconfig.ini" that hold: the headless renderer reports no video
+// memory, so the small-video-memory block lowers the texture detail.
+TEST_F(SampleOptionsTest, AFirstRunReadsTheHardwareDefaultsOfTheSample) {
+    for (const char* name : {"defaultconfig.ini", "EventSounds.ini", "ambientsounds.ini"}) {
+        TResourceManager_I::TName path;
+        TResourceStorage_I* storage = nullptr;
+        mManager.GetResourceFile(path, TName(name), &storage);
+        EXPECT_NE(storage, nullptr) << name << " is not found through the sample's path rules";
+    }
+    TGameOptions options;
+    ASSERT_EQ(options.Load("High.opt"), 0u);
+    ASSERT_EQ(options.TextureDetail, 4);
+    options.DefaultsPending = true;
+    options.InitialiseDisplay();
+    EXPECT_EQ(options.TextureDetail, 2);
+    EXPECT_FALSE(options.DefaultsPending);
+    TGameOptions saved;
+    ASSERT_EQ(saved.Load("Current.opt"), 0u);
+    EXPECT_EQ(saved.TextureDetail, 2);
+
+    // On a machine no block narrows, the sample's defaults pick medium
+    // particle detail and so the default particle limits.
+    std::ifstream in(mData / "Resource/defaultconfig.ini", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    THardwareFacts fast;
+    fast.mProcessorMHz = 2000.0f;
+    fast.mPhysicalMemory = 1024ull << 20;
+    fast.mVideoMemory = 256ull << 20;
+    TGameOptions chosen;
+    chosen.ReadOptionsText(SelectHardwareDefaults(text.str(), fast));
+    EXPECT_EQ(chosen.ParticleDetail, TGameOptions::DetailMedium);
+    EXPECT_STREQ(chosen.GetParticleLimitsFile(), "Default.psl");
 }
 
 } // namespace

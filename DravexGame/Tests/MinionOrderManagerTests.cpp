@@ -6,6 +6,7 @@
 #include "DravexGame/AI/Minion/Orders/RechargeScalesOrder.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
 #include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
@@ -222,6 +223,27 @@ TEST_F(MinionOrderManagerTest, TheSectionSavesEveryOrderAndReadsBackToTheSameByt
     EXPECT_EQ(Manager().FindOrderByType(kOrderRechargeScales)->GetAssignedCount(), 1);
     EXPECT_EQ(Manager().FindOrderByType(kOrderRechargeScales)->GetAssignedMinions().size(), 1u);
     Manager().FindOrderByType(kOrderRechargeScales)->ReduceAssignedMinions(0);
+}
+
+// Orders whose IDs fall in one bucket of the registry: a load inserts each
+// at the head of its chain, so the section must be read back, and written
+// again, in the order it had: two loads in a row give the same bytes.
+TEST_F(MinionOrderManagerTest, OrdersThatShareARegistryBucketSaveAgainInTheSameOrder) {
+    TMinionOrder* arm = Manager().FindOrderByType(kOrderArm);
+    TMinionOrder* attack = CreateMinionOrder(kOrderAttack);
+    attack->AddRef();
+    Manager().Renumber(attack, arm->GetOrderID() + int32_t(1u << kEntityTableLog2Size));
+    std::string text = chartest::WriteText([&](TAsciiOutFilter& out) { Manager().Save(out); });
+    attack->Cancel();
+    attack->Release();
+    for (int load = 1; load <= 2; ++load) {
+        CreateMinionOrderManager();
+        chartest::ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(bool(Manager().Load(in))); });
+        std::string again = chartest::WriteText([&](TAsciiOutFilter& out) { Manager().Save(out); });
+        Manager().PostLoad();
+        EXPECT_EQ(again, text) << "load " << load;
+        if (TMinionOrder* loaded = Manager().FindOrderByType(kOrderAttack)) loaded->Cancel();
+    }
 }
 
 TEST_F(MinionOrderManagerTest, AnUnknownOrderTypeFailsTheSection) {

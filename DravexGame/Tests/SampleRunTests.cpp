@@ -9,9 +9,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/Entities/BankFiles.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Files/IniFile.h"
+#include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
 
 namespace {
@@ -21,6 +41,101 @@ namespace fs = std::filesystem;
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Everything after the first line (the save's wall-clock time).
+std::string AfterFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+// Empty when the texts are the same, else the first line that differs in
+// each, with its number.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream left(a), right(b);
+    std::string one, two;
+    for (int line = 1;; ++line) {
+        bool more = bool(std::getline(left, one)), moreToo = bool(std::getline(right, two));
+        if (!more && !moreToo) return std::string();
+        if (more != moreToo || one != two)
+            return "line " + std::to_string(line) + ": \"" + (more ? one : "(end)") + "\" and \"" +
+                   (moreToo ? two : "(end)") + "\"";
+    }
+}
+
+// The run's save, loaded here with the sample's resources and the level's
+// scripts, saves to the bytes it was read from, and so does that save. The
+// frame clock stands still between the loads and saves, since orders and
+// actions keep times relative to the frame.
+std::string ResaveInProcess(const fs::path& data, const fs::path& root, const std::string& save) {
+    typedef TResourceManager_I::TName TName;
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "Resource"); // the layouts are found beside it
+    fs::create_directories(root / "DynamicResources" / "Layouts" / "Saves");
+    fs::copy(data / "dynamicresources" / "TilesetPatterns", root / "DynamicResources" / "TilesetPatterns");
+    std::ofstream(root / "DynamicResources" / "Layouts" / "Saves" / "Run.lay", std::ios::binary) << save;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir((root / "bin").c_str()) != 0) return "no working directory";
+    auto& manager = static_cast<TResourceManager&>(GetResourceManager());
+    TName rules((data / "dynamicresources" / "config" / "resource.rre").c_str());
+    manager.Initialise();
+    manager.RegisterFactory(TPatternSet::mFactory);
+    manager.RegisterFactory(&TIniFile::mFactory);
+    manager.SetUseSourceResources(true);
+    manager.AddBank(0, TName((root / "DynamicResources").c_str()), rules, true, TName());
+    manager.AddBank(0, TName((data / "Resource").c_str()), rules, true, TName());
+    worldtest::ClearDescriptions();
+    GetAgentBehaviours().Reset();
+    ResetWeakenData();
+    // The characters' models, and so the animations they play, as the game
+    // reads them.
+    UseBankFilesForModels();
+    CreateGameTaskManager();
+    GetGameSession()->CreatePlayers();
+    CreatePowerSupply();
+    CreateMinionOrderManager();
+    GetATNManager()->LoadATNData();
+    Win32FreezePerformanceCounter();
+    GetGameTimer().ResetFrame();
+    std::string again[2];
+    const char* names[2] = {"Saves/Run_A", "Saves/Run_B"};
+    const char* from[2] = {"Saves/Run", "Saves/Run_A"};
+    for (int i = 0; i < 2; ++i) {
+        GetWorldGrid().Reset();
+        DestroyPowerSupply();
+        GetGameSession()->DestroyPlayers();
+        GetGameSession()->CreatePlayers();
+        CreatePowerSupply();
+        int loaded = worldtest::LoadLayout(from[i]);
+        EXPECT_EQ(loaded, 0) << from[i];
+        if (loaded != 0) break;
+        GetATNManager()->ClearEvents();
+        int saved = worldtest::SaveLayout(names[i]);
+        EXPECT_EQ(saved, 0) << names[i];
+        if (saved != 0) break;
+        again[i] = worldtest::ReadWholeFile(root / "DynamicResources" / "Layouts" / (std::string(names[i]) + ".lay"));
+    }
+    GetATNManager()->ClearEvents();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetAgentBehaviours().Reset();
+    ResetWeakenData();
+    GetWorldGrid().Reset();
+    ReleaseWorldGrid();
+    DestroyPowerSupply();
+    GetGameSession()->DestroyLightingManager();
+    GetGameSession()->DestroyPlayers();
+    if (GetATNManager()->GetData()) GetATNManager()->Shutdown();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    ReleaseAllPatternSets();
+    TElementClump::SetModelSource(nullptr);
+    manager.Shutdown();
+    manager.UnregisterFactory(TPatternSet::mFactory);
+    manager.UnregisterFactory(&TIniFile::mFactory);
+    worldtest::ClearDescriptions();
+    ResetKeywordLine();
+    Win32ThawPerformanceCounter();
+    if (chdir(cwd) != 0) return "no way back to the working directory";
+    EXPECT_EQ(FirstDifference(AfterFirstLine(again[0]), AfterFirstLine(again[1])), "") << "the second re-save";
+    return again[0];
 }
 
 TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
@@ -51,6 +166,16 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
     EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
         << "the worker has used the bench and carried the crate";
+    std::string again = ResaveInProcess(data, fs::path(dir.Path()) / "resave", save);
+    EXPECT_EQ(FirstDifference(AfterFirstLine(again), AfterFirstLine(save)), "")
+        << "the run's save loads and saves again to the same bytes";
+
+    // What the run logged: the particle limits its first-run options chose
+    // and what it put before the renderer.
+    std::string log = ReadBytes(data / "temp/debug.log");
+    for (const char* line :
+         {"Particle limits from Default.psl:", "Scene: StrongRoom_Goldbar ", "Scene: AgentWakeBoat "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

@@ -12,7 +12,7 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridArea.h"
-#include "DravexGame/World/CrawlSpacesPending.h"
+#include "DravexGame/World/CrawlSpaces.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -360,11 +360,11 @@ float TAgentActionUseCrawlSpace::Evaluate(TEntAgent* agent) {
     mHasTarget = false;
     TGridTile* own = WorldToTile(agent->GetPosition());
     TGridArea* area = own ? own->mArea : nullptr;
-    const TCrawlSpaceNetworkPending* network = area ? FindCrawlSpaceNetwork(area) : nullptr;
-    if (!network || network->mNodes.size() <= 1) return 0.0f;
+    TCrawlSpaceNetwork network = FindCrawlSpaceNetwork(area);
+    if (network.mNodes.size() <= 1) return 0.0f;
     TGridArea* best = nullptr;
     int bestScore = 0;
-    for (TGridArea* node : network->mNodes) {
+    for (TGridArea* node : network.mNodes) {
         if (node == area) continue;
         int score = ScoreArea(agent, node);
         if (score <= bestScore) continue;

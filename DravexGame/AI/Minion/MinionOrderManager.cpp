@@ -340,9 +340,21 @@ void TMinionOrderManager::CancelLevelOrders() {
 
 // --- The "MinionOrders" section ---
 
+// Each bucket's chain runs newest first and a load inserts each order at the
+// head: written oldest first, a bucket comes back in the order it had, so a
+// saved game saves again to the same bytes.
 TError TMinionOrderManager::Save(TAsciiOutFilter& out) {
     TError result(0);
-    for (TMinionOrder* order : GetOrders()) {
+    std::vector<TMinionOrder*> orders = GetOrders();
+    for (size_t first = 0; first < orders.size();) {
+        size_t last = first + 1;
+        while (last < orders.size() &&
+               mRegistry.BucketOf(orders[last]->GetHashID()) == mRegistry.BucketOf(orders[first]->GetHashID()))
+            ++last;
+        std::reverse(orders.begin() + long(first), orders.begin() + long(last));
+        first = last;
+    }
+    for (TMinionOrder* order : orders) {
         out.SPrintf("MinionOrderType=%d\n", order->GetOrderType());
         result = order->Save(out);
     }
