@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 
+#include "DravexGame/Characters/AnimRenderStates.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/GuardOrder.h"
 #include "DravexGame/Characters/Character.h"
@@ -17,6 +19,7 @@
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/Strings/StringOps.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -27,6 +30,14 @@ namespace {
 
 constexpr float kCloseSoundClock = 0.5f;
 constexpr float kEjectMoveValue = 3.0f;
+
+// A texture name, with or without its folder, is the door light's.
+bool IsDoorLightTexture(const std::string& name) {
+    size_t slash = name.find_last_of("/\\");
+    std::string_view file(name);
+    if (slash != std::string::npos) file.remove_prefix(slash + 1);
+    return StringOps::EqualNoCase(file, "Effect_DoorLight_A_01.tga");
+}
 
 uint32_t OpenAnimationID() {
     static const uint32_t id = TResource::StrToID("open");
@@ -119,6 +130,22 @@ void TEntDoor::SetAccessLevel(int32_t level) {
 }
 
 void TEntDoor::DisableFor(float seconds) { BreakFor(seconds); }
+
+void TEntDoor::FlashLight(int32_t n) {
+    if (IsShut() && !mBroken && IsActive() && GetStatus() == 0) SetLightVariant(0, n);
+}
+
+void TEntDoor::SetLightVariant(int32_t index, int32_t second) {
+    mLightIndex = index;
+    mLightSecond = second;
+    auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
+    if (!clump) return;
+    TRenderState* state = GetAnimRenderStateVariant(index, second);
+    for (int32_t i = 0; i < clump->GetNumMeshHeaders(); ++i) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(clump->GetMeshHeader(i));
+        if (mesh && mesh->IsTextured() && IsDoorLightTexture(mesh->mTextureNames[0])) mesh->SetRenderState(state);
+    }
+}
 
 void TEntDoor::Destroy() {
     CancelGuardOrder();

@@ -75,6 +75,14 @@ public:
     // A door is shut when it is neither open nor opening.
     bool IsShut() const { return !mIsOpen && !mOpening; }
     float GetDisabledTimer() const { return mDisabledTimer; }
+    // The door light shows self-lit variant (0, n) while the door is shut,
+    // intact, active and built: an agent working at the door lights it up.
+    void FlashLight(int32_t n);
+    // The light's variant: its meshes (textured "Effect_DoorLight_A_01.tga")
+    // take the self-lit render state of that index and second value.
+    void SetLightVariant(int32_t index, int32_t second);
+    int32_t GetLightIndex() const { return mLightIndex; }
+    int32_t GetLightSecond() const { return mLightSecond; }
     TMinionOrder* GetGuardOrder() const { return mGuardOrder; }
 
 private:
@@ -100,5 +108,7 @@ private:
     int32_t mDoorAccessLevel = 1;
     int32_t mAccessLevel = 1;
     TMinionOrder* mGuardOrder = nullptr;
+    int32_t mLightIndex = 0;
+    int32_t mLightSecond = 0;
     uint32_t mGuardOrderID = 0; // between Load and PostLoad
 };

@@ -95,6 +95,34 @@ void TEntityRenderClump::SetShadows(bool on) {
     if (mShadow) mShadow->SetClump(this);
 }
 
+void TEntityRenderClump::ReplaceShadow(TShadowObject* shadow) {
+    delete mShadow;
+    mShadow = shadow;
+    mClumpFlags &= uint8_t(~ClumpStaticShadow);
+    if (mShadow) mShadow->SetClump(this);
+}
+
+void TEntityRenderClump::BindMeshTextures() {
+    mOverlayMeshes.assign(mMeshHeaders.size(), false);
+    for (size_t i = 0; i < mMeshHeaders.size(); ++i) {
+        auto* mesh = dynamic_cast<TEntityRenderMeshHeader*>(mMeshHeaders[i]);
+        mOverlayMeshes[i] = mesh && mesh->mTextureNames.size() > 1 &&
+                            strcasecmp(mesh->mTextureNames[1].c_str(), "IsOverlayGeometry.tga") == 0;
+    }
+    std::vector<int32_t> levels;
+    for (const TGeometry& geometry : mGeometry)
+        if (std::find(levels.begin(), levels.end(), geometry.mLevel) == levels.end()) levels.push_back(geometry.mLevel);
+    mClumpFlags |= ClumpGeometryBound;
+    if (levels.size() >= 2)
+        mClumpFlags |= ClumpDetailSwitching;
+    else
+        mClumpFlags &= uint8_t(~ClumpDetailSwitching);
+}
+
+bool TEntityRenderClump::IsOverlayMesh(int32_t index) const {
+    return index >= 0 && size_t(index) < mOverlayMeshes.size() && mOverlayMeshes[size_t(index)];
+}
+
 void TEntityRenderClump::SetShadowHeight(float height) {
     if (mShadow) mShadow->SetHeight((mClumpFlags & ClumpStaticShadow) ? height - 10.0f : height);
 }

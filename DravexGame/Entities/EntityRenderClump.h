@@ -70,11 +70,22 @@ public:
     static void RegisterTextureName(const char* name);
     static const char* FindTextureName(uint32_t id);
 
+    // After the geometry is added: every mesh whose second-stage texture is
+    // "IsOverlayGeometry.tga" is marked an overlay, the geometry counts as
+    // bound, and detail switching is on when the model has two or more
+    // detail levels.
+    void BindMeshTextures();
+    bool IsOverlayMesh(int32_t index) const;
+
     // The camera point the level-of-detail and shadow choices measure from.
     static void SetViewPoint(const TVector3& point);
     static const TVector3& GetViewPoint();
     static float GetSecondPassSpacing();
     static void SetSecondPassSpacing(float spacing);
+
+protected:
+    // Takes the shadow object (a dynamic one) in place of the present one.
+    void ReplaceShadow(TShadowObject* shadow);
 
 private:
     struct TSavedMesh {
@@ -96,6 +107,7 @@ private:
     std::vector<TSavedMesh> mSavedMeshes;
     int32_t mShadowStagger = -1;
     int mSilhouetteRefreshes = 0;
+    std::vector<bool> mOverlayMeshes;
 };
 
 // The console switches of entity drawing.

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
+#include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,15 +16,15 @@ bool SegmentHitsBox(const TVector3& a, const TVector3& b, const TVector3& low, c
     return true;
 }
 
-TShadowedModelClump::TShadowedModelClump(TEntity* owner) : mOwner(owner), mFixedShadowHeight(FLT_MAX) {
-    SetShadowEnabled(true);
+TShadowedModelClump::TShadowedModelClump(TEntity* owner) : TEntityRenderClump(owner), mFixedShadowHeight(FLT_MAX) {
+    SetShadows(true);
 }
 
-TShadowedModelClump::~TShadowedModelClump() { delete mShadowObject; }
+TShadowedModelClump::~TShadowedModelClump() = default;
 
 void TShadowedModelClump::SetFixedShadowHeight(float height) {
     mFixedShadowHeight = height;
-    if (mShadowObject) ApplyShadowHeight(height);
+    if (GetShadowObject()) SetShadowHeight(height);
 }
 
 void TShadowedModelClump::SetRadiusDoubled(bool on) {
@@ -42,46 +43,40 @@ bool TShadowedModelClump::IsMeshExcluded(uint32_t meshID) const {
 
 void TShadowedModelClump::Draw(const TMatrix4* matrix) {
     if (mDrawNormally || DrawingShadow()) {
-        TEntityElementClump::Draw(matrix);
+        TEntityRenderClump::Draw(matrix);
         return;
     }
     // The meshes come through the depth-sorted elements; only the shadow here.
-    if (mShadowObject) mShadowObject->Draw();
+    if (TShadowObject* shadow = GetShadowObject()) shadow->Draw();
 }
 
 TElementMeshHeader* TShadowedModelClump::CreateMeshHeader() {
     return new TShadowedMeshHeader(this, uint32_t(GetNumMeshHeaders()));
 }
 
+uint32_t TShadowedMeshHeader::GetMeshID() const {
+    return IsTextured() ? TResource::StrToID(mTextureNames[0].c_str()) : mIndex;
+}
+
 bool TShadowedMeshHeader::ShouldDraw() const {
     auto* clump = static_cast<TShadowedModelClump*>(GetClump());
-    return !(GetCurrentRenderState() == GetStencilShadowRenderState() && clump->IsMeshExcluded(mMeshID));
+    return !(GetCurrentRenderState() == GetStencilShadowRenderState() && clump->IsMeshExcluded(GetMeshID()));
 }
 
-void TShadowedModelClump::SetShadowEnabled(bool on) {
-    delete mShadowObject;
-    mShadowObject = nullptr;
-    auto* description = mOwner ? dynamic_cast<TEntBuildingBlockDescription*>(mOwner->GetDescription()) : nullptr;
-    if (on && description) {
-        if (description->mCanCastVolumetricShadow)
-            mShadowObject = new TShadowObject(TShadowObject::Volumetric);
-        else if (description->mCanCastShadow)
-            mShadowObject = new TDynamicShadowObject;
-    }
-    if (mForceShadow && on && !mShadowObject) mShadowObject = new TDynamicShadowObject;
-    if (mShadowObject) mShadowObject->SetClump(this);
+void TShadowedModelClump::SetShadows(bool on) {
+    TEntityRenderClump::SetShadows(on);
+    if (mForceShadow && on && !GetShadowObject()) ReplaceShadow(new TDynamicShadowObject);
 }
 
-void TShadowedModelClump::ApplyShadowHeight(float height) {
-    if (!mShadowObject) return;
-    float used = mFixedShadowHeight != FLT_MAX ? mFixedShadowHeight : height;
-    mShadowObject->SetHeight(mShadowObject->GetKind() == TShadowObject::Volumetric ? used - 10.0f : used);
+void TShadowedModelClump::SetShadowHeight(float height) {
+    TEntityRenderClump::SetShadowHeight(mFixedShadowHeight != FLT_MAX ? mFixedShadowHeight : height);
 }
 
 bool TShadowedModelClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
-    if (TEntityElementClump::GetIntersection(from, to, distance)) return true;
-    if (!mRadiusDoubled || !mShadowObject) return false;
-    const TVector3& light = mShadowObject->GetLightDirection();
+    if (TEntityRenderClump::GetIntersection(from, to, distance)) return true;
+    TShadowObject* shadow = GetShadowObject();
+    if (!mRadiusDoubled || !shadow) return false;
+    const TVector3& light = shadow->GetLightDirection();
     if (light.z > -0.001f) return false;
     // The model's box swept along the light down to just above the shadow
     // plane, as a box in world space.
@@ -89,7 +84,7 @@ bool TShadowedModelClump::GetIntersection(const TVector3& from, const TVector3& 
     const TVector3 &bmin = GetBoundsMin(), &bmax = GetBoundsMax();
     TVector3 low(bmin.x + at.x, bmin.y + at.y, bmin.z + at.z);
     TVector3 high(bmax.x + at.x, bmax.y + at.y, bmax.z + at.z);
-    float plane = mShadowObject->GetHeight() + 0.05f;
+    float plane = shadow->GetHeight() + 0.05f;
     float drop = low.z - plane;
     if (drop > 0.0f) {
         float reach = drop / -light.z;

@@ -1,10 +1,15 @@
 #pragma once
-// TShadowedModelClump: the model clump of an extra model that an object or
+// TShadowedModelClump: a render clump for an extra model that an object or
 // a transport shows beside its own. It can be made to cast a dynamic shadow
-// whatever its description says, hold its shadow at a fixed height, draw
-// only through its depth-sorted mesh elements, leave chosen meshes out of
-// the stencil-shadow pass, and widen its picking to its shadow volume.
-#include "DravexGame/Entities/EntityClump.h"
+// whatever its description and the shadow detail say, hold its shadow at a
+// fixed height, draw only through its depth-sorted mesh elements, leave
+// chosen meshes out of the stencil-shadow pass, and widen its picking to its
+// shadow volume.
+//
+// A mesh is known by the ID of its first-stage texture (the IDs a
+// description's "IgnoreTextureForShadow" lines give); an untextured mesh by
+// its index in the clump.
+#include "DravexGame/Entities/EntityRenderClump.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +17,7 @@
 class TEntity;
 class TShadowObject;
 
-class TShadowedModelClump : public TEntityElementClump {
+class TShadowedModelClump : public TEntityRenderClump {
 public:
     explicit TShadowedModelClump(TEntity* owner);
     ~TShadowedModelClump() override;
@@ -20,12 +25,14 @@ public:
     void Draw(const TMatrix4* matrix) override;
     bool GetIntersection(const TVector3& from, const TVector3& to, float* distance) override;
     TElementMeshHeader* CreateMeshHeader() override;
-    // Replaces the shadow object by the one the owner's description asks
-    // for (volumetric, dynamic or none); a forced shadow is dynamic.
-    virtual void SetShadowEnabled(bool on);
-    // A volumetric shadow sits 10 below the height, any other at it; a set
-    // fixed height wins over the one given.
-    virtual void ApplyShadowHeight(float height);
+    // The render clump's shadow for the description and the shadow detail;
+    // a forced shadow is dynamic when that gives none.
+    void SetShadows(bool on) override;
+    // The render clump's rule (a volumetric shadow 10 below the height), with
+    // a set fixed height winning over the one given.
+    void SetShadowHeight(float height) override;
+    void SetShadowEnabled(bool on) { SetShadows(on); }
+    void ApplyShadowHeight(float height) { SetShadowHeight(height); }
 
     void SetFixedShadowHeight(float height);
     // Doubles (on) or halves (off) the bounding radius, on a change only.
@@ -33,13 +40,10 @@ public:
     void AddExcludedMesh(uint32_t meshID);
     bool IsMeshExcluded(uint32_t meshID) const;
 
-    TShadowObject* GetShadowObject() const { return mShadowObject; }
     bool mDrawNormally = true;
     bool mForceShadow = false;
 
 private:
-    TEntity* mOwner;
-    TShadowObject* mShadowObject = nullptr; // owned
     std::vector<uint32_t> mExcludedMeshes;
     bool mRadiusDoubled = false;
     float mFixedShadowHeight;
@@ -47,13 +51,14 @@ private:
 
 // A mesh element of the clump: it keeps out of the stencil-shadow pass when
 // its mesh is excluded.
-class TShadowedMeshHeader : public TEntityMeshHeader {
+class TShadowedMeshHeader : public TEntityRenderMeshHeader {
 public:
-    TShadowedMeshHeader(TShadowedModelClump* clump, uint32_t meshID) : TEntityMeshHeader(clump), mMeshID(meshID) {}
+    TShadowedMeshHeader(TShadowedModelClump* clump, uint32_t index) : TEntityRenderMeshHeader(clump), mIndex(index) {}
     // Whether the mesh draws in the current render state.
     bool ShouldDraw() const;
-    uint32_t GetMeshID() const { return mMeshID; }
+    // Its first-stage texture's ID, else its index.
+    uint32_t GetMeshID() const;
 
 private:
-    uint32_t mMeshID;
+    uint32_t mIndex;
 };

@@ -162,7 +162,7 @@ TEST_F(AgentActionTest, AtTheDoorAnUncamouflagedDoorIsNoticedAndEnoughAccessEnds
     auto* door = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(4, 4), kIdentityOrientation, NewEntityID()));
     ASSERT_NE(door, nullptr);
     door->AddToGame(nullptr);
-    door->SetAccessLevel(2);
+    door->SetAccessLevel(3); // a guarded door: level 2 is what it enforces
     TEntAgent* agent = AgentInGroup(At(3, 4));
     char text[256];
     std::snprintf(text, sizeof text,
@@ -180,6 +180,38 @@ TEST_F(AgentActionTest, AtTheDoorAnUncamouflagedDoorIsNoticedAndEnoughAccessEnds
     agent->SetAccessLevel(2);
     EXPECT_TRUE(check->IsFinished(agent)) << "enough access ends the check at once";
     check->Abort(agent);
+}
+
+TEST_F(AgentActionTest, AnAgentWithinSixOfTheDoorLightsItUntilTheCheckEnds) {
+    worldtest::AddDescriptionText("ObjType=Door\nObjName=Door\n---\nHealth=100\n---\n---\n---\n", "04000_Door.desc");
+    MakeRoom(1, 9, 1, 9, kCatwalkRoom);
+    auto* door = dynamic_cast<TEntDoor*>(CreateEntity(kDoor, At(4, 4), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(door, nullptr);
+    door->AddToGame(nullptr);
+    door->SetAccessLevel(2);
+    struct Case {
+        int column;
+        int32_t lit;
+    } cases[] = {{3, 1}, {7, 1}, {8, 0}}; // 2, 6 and 8 away
+    for (const Case& c : cases) {
+        TEntAgent* agent = AgentInGroup(At(c.column, 4));
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "StartAction=8,0,1\nDoorState=1\nStandPos=%f, %f, 0\nWaitTimer=0\nDoor=%u\nCurrentBest=1\n",
+                      At(3, 4).x, At(3, 4).y, door->GetEntityID());
+        TAgentBehaviour behaviour;
+        ReadText(text, [&](TAsciiInFilter& in) { EXPECT_TRUE(behaviour.Load(in)); });
+        ASSERT_TRUE(behaviour.PostLoad());
+        TAgentAction* check = behaviour.GetCurrentAction();
+        check->IsFinished(agent);
+        EXPECT_EQ(door->GetLightSecond(), c.lit) << "agent in column " << c.column;
+        check->Abort(agent);
+        EXPECT_EQ(door->GetLightSecond(), 0) << "the light goes off with the check";
+    }
+    // A broken door's light is left to its blinking.
+    door->DisableFor(5.0f);
+    door->FlashLight(1);
+    EXPECT_EQ(door->GetLightSecond(), 0);
 }
 
 TEST_F(AgentActionTest, JoinForcesMergesANearbyGroupButNeverBeyondSeven) {

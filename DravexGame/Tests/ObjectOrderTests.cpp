@@ -435,13 +435,18 @@ TEST_F(ObjectOrderTest, PackingPutsTheSourceObjectInTheBlueprintsPlaceWithItsOrd
 TEST_F(ObjectOrderTest, ACrateLeftInADepotIsFetchedThroughTheDepot) {
     TEntObject* target = Bench(8, 8);
     auto* crate =
-        dynamic_cast<TEntItem*>(CreateEntity(kCrate, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+        dynamic_cast<TEntItem*>(CreateEntity(kCrate, Tile(1, 0)->mCentre, kIdentityOrientation, NewEntityID()));
     crate->AddToGame(Player());
-    Tile(0, 0)->mOccupant = mDepot;
+    Tile(1, 0)->mOccupant = mDepot;
     ASSERT_EQ(GetWorldGrid().GetDepotAt(crate), mDepot);
     target->SetMovePartner(crate);
     auto* order = new TMoveObjectOrder(target);
     TEntMinion* worker = Minion(1, 1);
+    // The crate is as far as the depot's way in, not where it lies inside.
+    const TVector3 entry = mDepot->GetEntryPoint(), at = worker->GetPosition();
+    ASSERT_NE(entry, crate->GetPosition());
+    EXPECT_FLOAT_EQ(order->GetSuitability(worker),
+                    (entry.x - at.x) * (entry.x - at.x) + (entry.y - at.y) * (entry.y - at.y));
     Assign(order, worker);
     EXPECT_FALSE(order->Process(worker));
     std::vector<int32_t> kinds;

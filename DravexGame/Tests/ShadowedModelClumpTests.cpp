@@ -2,7 +2,12 @@
 
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/ShadowedModelClump.h"
+#include "DravexGame/System/GameOptions.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <map>
+#include <string>
 
 #include <cfloat>
 
@@ -54,11 +59,19 @@ TEST_F(ShadowedModelClumpTest, FixedHeightWinsAndVolumetricSitsLower) {
     clump.ApplyShadowHeight(3.0f);
     EXPECT_EQ(clump.GetShadowObject()->GetHeight(), 0.5f);
 
+    // A volumetric shadow is the render clump's static silhouette, made only
+    // at high shadow detail.
     static_cast<TEntBuildingBlockDescription*>(mOwner->GetDescription())->mCanCastVolumetricShadow = true;
+    const int detail = GetGameOptions().ShadowDetail;
+    GetGameOptions().ShadowDetail = TGameOptions::DetailHigh;
     TBoxClump volumetric(mOwner);
+    GetGameOptions().ShadowDetail = detail;
     volumetric.ApplyShadowHeight(12.0f);
-    EXPECT_EQ(volumetric.GetShadowObject()->GetKind(), TShadowObject::Volumetric);
+    ASSERT_NE(volumetric.GetShadowObject(), nullptr);
+    EXPECT_EQ(volumetric.GetShadowObject()->GetKind(), TShadowObject::Static);
     EXPECT_EQ(volumetric.GetShadowObject()->GetHeight(), 2.0f);
+    TBoxClump lowDetail(mOwner);
+    EXPECT_EQ(lowDetail.GetShadowObject(), nullptr) << "no shadow at low detail unless forced";
 }
 
 TEST_F(ShadowedModelClumpTest, RadiusDoublesOnceAndWidensPicking) {
@@ -106,4 +119,43 @@ TEST_F(ShadowedModelClumpTest, ExcludedMeshesSkipOnlyTheStencilPass) {
     EXPECT_FALSE(excluded.ShouldDraw());
     EXPECT_TRUE(kept.ShouldDraw());
     SetCurrentRenderState(nullptr);
+}
+
+TEST_F(ShadowedModelClumpTest, BoundMeshesAreKnownByTheirTexturesForTheShadowPass) {
+    std::map<std::string, std::string> models{
+        {"boat.gr2", "Mesh=hull\nTexture=Hull.tga\nMesh=rotor\nTexture=Rotor.tga\nTexture=IsOverlayGeometry.tga\n"
+                     "Mesh=bare\n"},
+        {"boat_lod1.gr2", "Mesh=hull\nTexture=Hull.tga\n"}};
+    TElementClump::SetModelSource([&models](const char* name, std::string& text) {
+        auto found = models.find(name);
+        if (found == models.end()) return false;
+        text = found->second;
+        return true;
+    });
+    TShadowedModelClump clump(mOwner);
+    clump.AddGeometry("boat.gr2", 0);
+    EXPECT_FALSE(clump.GetClumpFlags() & TEntityRenderClump::ClumpGeometryBound);
+    clump.BindMeshTextures();
+    EXPECT_TRUE(clump.GetClumpFlags() & TEntityRenderClump::ClumpGeometryBound);
+    EXPECT_FALSE(clump.GetClumpFlags() & TEntityRenderClump::ClumpDetailSwitching) << "one detail level";
+    EXPECT_TRUE(clump.IsOverlayMesh(1));
+    EXPECT_FALSE(clump.IsOverlayMesh(0));
+    clump.AddGeometry("boat_lod1.gr2", 1);
+    clump.BindMeshTextures();
+    EXPECT_TRUE(clump.GetClumpFlags() & TEntityRenderClump::ClumpDetailSwitching);
+
+    // The description's list holds texture IDs: they name the meshes drawn
+    // with them; an untextured mesh answers to its index.
+    clump.AddExcludedMesh(TResource::StrToID("Rotor.tga"));
+    clump.AddExcludedMesh(2);
+    auto shouldDraw = [&](int32_t i) {
+        return static_cast<TShadowedMeshHeader*>(clump.GetMeshHeader(i))->ShouldDraw();
+    };
+    SetCurrentRenderState(GetStencilShadowRenderState());
+    EXPECT_TRUE(shouldDraw(0));
+    EXPECT_FALSE(shouldDraw(1));
+    EXPECT_FALSE(shouldDraw(2));
+    SetCurrentRenderState(nullptr);
+    EXPECT_TRUE(shouldDraw(1));
+    TElementClump::SetModelSource(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "DravexGame/Characters/EntityTargetActions.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/ShadowedModelClump.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -267,11 +268,15 @@ TEST_F(TransportTest, AVehicleDrawsThroughAShadowedClumpWhoseShadowStaysOnTheLan
                    "StartDistance=20\n---\n");
     AddDescription(kShadowSpawn, "Spawn",
                    "---\n---\nVehicleDescriptionID=14544\nDisembarkPositionOffset=0,0,2\nSpawnType=0\n");
+    // The shadow follows the description at the detail that allows it.
+    const int detail = GetGameOptions().ShadowDetail;
+    GetGameOptions().ShadowDetail = TGameOptions::DetailMedium;
     TEntSpawn* spawn = MakeSpawn(kShadowSpawn);
     Passenger(spawn);
     TGameTimeStepper steps;
     steps.Step(0.1);
     spawn->Process();
+    GetGameOptions().ShadowDetail = detail;
     TEntVehicle* vehicle = spawn->GetTransport()->GetVehicle();
     ASSERT_NE(vehicle, nullptr);
     auto* clump = dynamic_cast<TShadowedModelClump*>(vehicle->GetClump());
@@ -280,6 +285,7 @@ TEST_F(TransportTest, AVehicleDrawsThroughAShadowedClumpWhoseShadowStaysOnTheLan
     EXPECT_FALSE(clump->IsMeshExcluded(TResource::StrToID("hull")));
     EXPECT_TRUE(clump->IsOverrideSet());
     EXPECT_EQ(clump->GetOverrideValue(), -5000.0f);
+    EXPECT_TRUE(clump->GetClumpFlags() & TEntityRenderClump::ClumpGeometryBound) << "its mesh textures are bound";
     ASSERT_NE(clump->GetShadowObject(), nullptr);
     clump->ApplyShadowHeight(30.0f);
     EXPECT_EQ(clump->GetShadowObject()->GetHeight(), 2.0f) << "held at the disembark height, not the flight's";

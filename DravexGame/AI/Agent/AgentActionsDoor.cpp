@@ -34,6 +34,8 @@ constexpr uint32_t kRunFlag = kMoveHighPriorityCommand;
 constexpr float kBreakOpenSeconds = 20.0f;
 constexpr float kGiveUpSeconds = 10.0f;
 constexpr float kAtPosition = 0.01f;
+// An agent this near lights the door up while it works at it.
+constexpr float kHighlightDistance = 6.0f;
 
 int32_t RandomBelow(int32_t n) { return PickGameRandomIndex(n); }
 
@@ -180,6 +182,7 @@ void TAgentActionCheckBehindDoorEscape::Start(TEntAgent* agent) {
 }
 
 void TAgentActionCheckBehindDoor::Abort(TEntAgent* agent) {
+    if (TEntDoor* door = GetDoor()) door->FlashLight(0);
     mDoor.Clear();
     agent->SetStaticTarget(nullptr);
 }
@@ -221,10 +224,11 @@ bool TAgentActionCheckBehindDoor::IsFinished(TEntAgent* agent) {
     TEntDoor* door = GetDoor();
     TAgentMemory* memory = agent->GetGroupMemory();
     if (!door || !door->IsActive() || !memory) return true;
+    if (TVector3::GetDist(agent->GetPosition(), door->GetPosition()) <= kHighlightDistance) door->FlashLight(1);
     if (!agent->CanReach(mStandPos)) return true;
     AgentObjectEntry* entry = memory->FindObjectEntry(door);
     if (!entry) entry = memory->AddObject(door);
-    if (!entry || agent->GetAccessLevel() >= door->GetAccessLevel()) return true;
+    if (!entry || agent->GetAccessLevel() >= door->GetEnforcedAccessLevel()) return true;
     if ((door->IsOpen() || door->IsOpening()) && IsAt(agent, mStandPos) && mDoorState != kDone)
         GoThroughOpenDoor(agent, door, entry);
     RunState(agent, door, entry);

@@ -357,6 +357,7 @@ void TArrivalTransport::StartVehicle() {
     clump->SetFixedShadowHeight(mDisembarkPosition.z);
     clump->SetOverrideValue(-5000.0f);
     for (uint32_t mesh : GetVehicleDescription()->mShadowIgnoreTextures) clump->AddExcludedMesh(mesh);
+    clump->BindMeshTextures();
     mOffMapPosition = Plus(mApproachPosition, GetForward(), -GetVehicleDescription()->mStartDistance);
     mLineLength = TVector3::GetDist(mApproachPosition, mOffMapPosition);
     mVehicle->SetPosOrient(mOffMapPosition, mVehicleOrientation);

@@ -60,7 +60,7 @@ float TMoveObjectOrder::GetSuitability(TEntMinion* minion) {
                                                      minion->GetAccessLevel())) {
         return -1.0f;
     }
-    return GroundDistanceSquared(minion->GetPosition(), partner->GetPosition());
+    return GroundDistanceSquared(minion->GetPosition(), PartnerPosition(partner));
 }
 
 bool TMoveObjectOrder::Process(TEntMinion* minion) {
