@@ -395,7 +395,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
     EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
-    EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=50100\n"), std::string::npos) << entities;
     EXPECT_NE(first.find("EntityDescriptionID=10003\nEntityID=3\n"), std::string::npos);
     EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n"), std::string::npos);
     EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
@@ -438,7 +438,7 @@ TEST_F(SampleIslandTest, ItsGeneratorAndConsumersRegisterWithTheSupply) {
     EXPECT_EQ(supply->GetBackup(), 2);
     supply->Process();
     EXPECT_EQ(supply->GetState(), TPowerSupply::StateFull);
-    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(50100));
     ASSERT_NE(bench, nullptr);
     EXPECT_FALSE(bench->IsPowerCut());
     LetGoOfQueuedEvents();
@@ -706,7 +706,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     ReadTheScripts();
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntCharacter*>(FindEntity(501));
-    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(50100));
     auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
     ASSERT_TRUE(worker && bench && crate);
     ASSERT_NE(StoryRule(), nullptr) << "the level starts its story rule";
