@@ -168,6 +168,12 @@ TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopte
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 2);
     EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
     EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnEast()) << "empty: leaves east";
+
+    // The record written while the transport was out reads back the same.
+    TEntWorldDominationManager* copy = Loaded(text);
+    EXPECT_EQ(copy->GetWaitingForSpawn(), spawn);
+    EXPECT_EQ(enttest::SavedRecord(copy), text);
+    copy->Destroy();
 }
 
 TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {
@@ -188,6 +194,26 @@ TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) 
     EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 0);
     EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+}
+
+TEST_F(WorldMinionDispatchTest, AReturnerAnotherRegionRequestsIsDroppedThere) {
+    TEntWorldDominationManager* manager = Manager();
+    Arrive(Region(3), kGrunt);
+    manager->AddAway(kGrunt);
+    InBase(kGrunt);
+    manager->RecallMinion(kGrunt, Region(3));
+    manager->RequestMinion(kGrunt, Region(4));
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0) << "one coming back, one asked for";
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    FlyOut(helicopter);
+    EXPECT_EQ(Region(3)->GetPresentCount(kGrunt), 0);
+    EXPECT_EQ(Region(4)->GetPresentCount(kGrunt), 1) << "the returner is dropped where one is wanted";
+    EXPECT_TRUE(manager->GetRequests().empty());
+    EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 1);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+    EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnEast()) << "nobody aboard: leaves east";
 }
 
 TEST_F(WorldMinionDispatchTest, AHenchmanDueBackPostsHisReturnAndWaitsForASpawnPoint) {
@@ -225,9 +251,16 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
         manager->SubtractCommitted(id, 1);
     }
     manager->AddWorldModifier(2, 10);
+    // A minion of a third kind flagged to come back from region 2 (his
+    // counts are the region's share, rebuilt when the region loads).
+    AddMinion(60520, "");
+    TEntWorldRegion* flagged = Region(2);
+    Arrive(flagged, 60520);
+    manager->RecallMinion(60520, flagged);
 
     std::string text = enttest::SavedRecord(manager);
-    for (const char* key : {"MissionOrder=", "WaitingToBeReturned=", "ReturningHenchman=", "ReturningDelay=30.000000"})
+    for (const char* key :
+         {"MissionOrder=", "WaitingToBeReturned=", "ReturningHenchman=", "ReturningDelay=30.000000", "ReturnRequest="})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     int32_t away = manager->GetAwayCount(kGrunt), committed = manager->GetCommittedCount(kGrunt);
     int32_t henchmenAway = manager->GetAwayCount(kHenchman), henchmenCommitted = manager->GetCommittedCount(kHenchman);
@@ -235,6 +268,7 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
     TEntWorldDominationManager* copy = Loaded(text);
     EXPECT_EQ(enttest::SavedRecord(copy), text);
     EXPECT_EQ(copy->GetMissionOrder(), manager->GetMissionOrder()) << "found in the order manager";
+    EXPECT_EQ(copy->GetReturnRequests(), std::vector<TEntWorldRegion*>{flagged});
     EXPECT_EQ(copy->GetAwayCount(kGrunt), away);
     EXPECT_EQ(copy->GetCommittedCount(kGrunt), committed);
     EXPECT_EQ(copy->GetAwayCount(kHenchman), henchmenAway);
