@@ -13,6 +13,7 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TestSupport/DebugCapture.h"
 
 namespace {
@@ -327,6 +328,28 @@ TEST_F(WorldMinionDispatchTest, AHelicopterWithoutSpeedIsReportedAndFliesAtTheDe
     ASSERT_NE(description, nullptr);
     EXPECT_TRUE(capture.Has("Speed must be above 0")) << capture.Text();
     EXPECT_EQ(description->mSpeed, TEntWorldHelicopterDescription::kDefaultSpeed);
+}
+
+TEST_F(WorldMinionDispatchTest, PlanesFlyBetweenTheTableModelsDummies) {
+    AddDescription(60530, "WorldRegion", "ObjName=Japan\n");
+    auto* japan = dynamic_cast<TEntWorldRegion*>(Make(60530, TVector3(1.0f, 2.0f, 0.0f)));
+    ASSERT_NE(japan, nullptr);
+    const TVector3 origin(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(GetPlanePosition(japan), TVector3(1.0f, 2.0f, 0.0f)) << "no table: the region's own place";
+    EXPECT_EQ(GetPlanePosition(nullptr), origin);
+
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "WorldMap_Table_A.gr2") return false;
+        text = "Mesh=table\nVertex=0,0,0,0,0,1\nDummy=Pos_Dummy_PlaneSpawn_West,-120,0,10,0,1,0\n"
+               "Dummy=Pos_Dummy_Plane_Japan,85,25,10,0,1,0\n";
+        return true;
+    });
+    EXPECT_EQ(GetPlanePosition(japan), TVector3(85.0f, 25.0f, 10.0f));
+    EXPECT_EQ(GetPlaneSpawnWest(), TVector3(-120.0f, 0.0f, 10.0f));
+    EXPECT_EQ(GetPlaneSpawnEast(), TVector3(1000.0f, 0.0f, 0.0f)) << "a missing dummy: far out east";
+    EXPECT_EQ(GetPlanePosition(Region(0)), Region(0)->GetPosition()) << "no dummy of its name";
+    TElementClump::SetModelSource(nullptr);
+    japan->Destroy();
 }
 
 } // namespace
