@@ -39,6 +39,9 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "TarnBase/General/Console.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -395,7 +398,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
     EXPECT_NE(entities.find("Name=Ada Walker\nEntityActionQueue\nEntityActionType=1\n"), std::string::npos) << entities;
-    EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=1\n"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("EntityDescriptionID=13000\nEntityID=50100\n"), std::string::npos) << entities;
     EXPECT_NE(first.find("EntityDescriptionID=10003\nEntityID=3\n"), std::string::npos);
     EXPECT_NE(first.find("EarmarkedForEntityID=0\n---\n"), std::string::npos);
     EXPECT_EQ(first.find("Destroyed\n"), std::string::npos);
@@ -438,7 +441,7 @@ TEST_F(SampleIslandTest, ItsGeneratorAndConsumersRegisterWithTheSupply) {
     EXPECT_EQ(supply->GetBackup(), 2);
     supply->Process();
     EXPECT_EQ(supply->GetState(), TPowerSupply::StateFull);
-    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(50100));
     ASSERT_NE(bench, nullptr);
     EXPECT_FALSE(bench->IsPowerCut());
     LetGoOfQueuedEvents();
@@ -706,7 +709,7 @@ TEST_F(SampleIslandTest, TheWorkerUsesTheWorkbenchThenMovesTheCrate) {
     ReadTheScripts();
     ASSERT_EQ(Load("Island"), 0);
     auto* worker = dynamic_cast<TEntCharacter*>(FindEntity(501));
-    auto* bench = dynamic_cast<TEntObject*>(FindEntity(1));
+    auto* bench = dynamic_cast<TEntObject*>(FindEntity(50100));
     auto* crate = dynamic_cast<TEntItem*>(FindEntity(3));
     ASSERT_TRUE(worker && bench && crate);
     ASSERT_NE(StoryRule(), nullptr) << "the level starts its story rule";
@@ -1777,6 +1780,57 @@ TEST_F(SampleIslandTest, TheBeamSensorReachesTheRockAndPutsItsReceiverThere) {
     ASSERT_NE(shape->GetEndTile(), nullptr);
     EXPECT_EQ(shape->GetEndTile()->mDescription->GetDescriptionID(), 20000u) << "the rock outcrop";
     EXPECT_NE(shape->GetReceiver(), nullptr);
+}
+
+// The console's request sends the island's minion abroad: he walks out by
+// the spawn point, a world helicopter drops him in the region, the region
+// heats up, and the save holds the manager and the regions and saves again
+// to the same bytes.
+TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTheSaveSavesAgain) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    PauseTheRoomSite();
+    HoldTheCrateStack();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    RemoveTheKnockedOutAgent();
+    const TCCmd* request = TCCmd::Get("WorldDomRequestMinion");
+    ASSERT_NE(request, nullptr);
+    const_cast<TCCmd*>(request)->Execute("106 50000");
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    TEntWorldRegion* region = manager->GetRegion(50000);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(manager->GetCommittedCount(106), 1);
+
+    bool ordered = false;
+    TEntSpawn* leftBy = nullptr;
+    PlayFramesWithOrders(30 * 240, [&] {
+        ordered = ordered || manager->GetMissionOrder();
+        if (manager->GetWaitingForSpawn()) leftBy = manager->GetWaitingForSpawn();
+        return region->GetPresentCount(106) == 1;
+    });
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(leftBy, FindEntity(800)) << "the boat landing the depot is linked to";
+    ASSERT_EQ(region->GetPresentCount(106), 1) << "dropped in the region";
+    EXPECT_EQ(manager->GetAwayCount(106), 1);
+    EXPECT_EQ(manager->GetCommittedCount(106), 0);
+    PlayFramesWithOrders(30 * 120, [&] { return region->GetHeat() > 0; });
+    EXPECT_GT(region->GetHeat(), 0);
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Abroad"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Abroad.lay");
+    EXPECT_NE(first.find("EntityDescriptionID=50021\n"), std::string::npos);
+    EXPECT_NE(first.find("EntityDescriptionID=50000\n"), std::string::npos);
+    ExpectReloadSavesTheSame("Saves/Abroad", first);
+    TEntWorldDominationManager* loaded = FindWorldDominationManager();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetAwayCount(106), 1);
+    EXPECT_EQ(loaded->GetCommittedCount(106), 0);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 } // namespace

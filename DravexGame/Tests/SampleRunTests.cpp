@@ -176,6 +176,15 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (const char* line :
          {"Particle limits from Default.psl:", "Scene: StrongRoom_Goldbar ", "Scene: AgentWakeBoat "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The console's request sent the scientist (602) to the first region,
+    // whose heat the console showed at the end of the run.
+    EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;
+    size_t heat = log.find(" Heat: ");
+    ASSERT_NE(heat, std::string::npos) << log;
+    EXPECT_NE(log.compare(heat + 7, 2, "0\n"), 0) << "the region has heated up";
+    size_t region = save.find("EntityDescriptionID=50000\n");
+    ASSERT_NE(region, std::string::npos);
+    EXPECT_NE(save.find("---\nMinion=602\n", region), std::string::npos) << "abroad in it";
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

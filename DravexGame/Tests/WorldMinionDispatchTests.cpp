@@ -13,6 +13,7 @@
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "TestSupport/DebugCapture.h"
 
 namespace {
@@ -168,6 +169,12 @@ TEST_F(WorldMinionDispatchTest, GatheredMinionsLeaveByTheSpawnPointAndAHelicopte
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 2);
     EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
     EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnEast()) << "empty: leaves east";
+
+    // The record written while the transport was out reads back the same.
+    TEntWorldDominationManager* copy = Loaded(text);
+    EXPECT_EQ(copy->GetWaitingForSpawn(), spawn);
+    EXPECT_EQ(enttest::SavedRecord(copy), text);
+    copy->Destroy();
 }
 
 TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) {
@@ -188,6 +195,26 @@ TEST_F(WorldMinionDispatchTest, AReturnerFliesHomeAndComesInThroughASpawnPoint) 
     EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
     EXPECT_EQ(manager->GetAwayCount(kGrunt), 0);
     EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+}
+
+TEST_F(WorldMinionDispatchTest, AReturnerAnotherRegionRequestsIsDroppedThere) {
+    TEntWorldDominationManager* manager = Manager();
+    Arrive(Region(3), kGrunt);
+    manager->AddAway(kGrunt);
+    InBase(kGrunt);
+    manager->RecallMinion(kGrunt, Region(3));
+    manager->RequestMinion(kGrunt, Region(4));
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0) << "one coming back, one asked for";
+    TEntWorldHelicopter* helicopter = FindHelicopter();
+    ASSERT_NE(helicopter, nullptr);
+    FlyOut(helicopter);
+    EXPECT_EQ(Region(3)->GetPresentCount(kGrunt), 0);
+    EXPECT_EQ(Region(4)->GetPresentCount(kGrunt), 1) << "the returner is dropped where one is wanted";
+    EXPECT_TRUE(manager->GetRequests().empty());
+    EXPECT_TRUE(manager->GetWaitingToBeReturned().empty());
+    EXPECT_EQ(manager->GetAwayCount(kGrunt), 1);
+    EXPECT_EQ(manager->GetCommittedCount(kGrunt), 0);
+    EXPECT_EQ(helicopter->GetPosition(), GetPlaneSpawnEast()) << "nobody aboard: leaves east";
 }
 
 TEST_F(WorldMinionDispatchTest, AHenchmanDueBackPostsHisReturnAndWaitsForASpawnPoint) {
@@ -225,9 +252,16 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
         manager->SubtractCommitted(id, 1);
     }
     manager->AddWorldModifier(2, 10);
+    // A minion of a third kind flagged to come back from region 2 (his
+    // counts are the region's share, rebuilt when the region loads).
+    AddMinion(60520, "");
+    TEntWorldRegion* flagged = Region(2);
+    Arrive(flagged, 60520);
+    manager->RecallMinion(60520, flagged);
 
     std::string text = enttest::SavedRecord(manager);
-    for (const char* key : {"MissionOrder=", "WaitingToBeReturned=", "ReturningHenchman=", "ReturningDelay=30.000000"})
+    for (const char* key :
+         {"MissionOrder=", "WaitingToBeReturned=", "ReturningHenchman=", "ReturningDelay=30.000000", "ReturnRequest="})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     int32_t away = manager->GetAwayCount(kGrunt), committed = manager->GetCommittedCount(kGrunt);
     int32_t henchmenAway = manager->GetAwayCount(kHenchman), henchmenCommitted = manager->GetCommittedCount(kHenchman);
@@ -235,6 +269,7 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
     TEntWorldDominationManager* copy = Loaded(text);
     EXPECT_EQ(enttest::SavedRecord(copy), text);
     EXPECT_EQ(copy->GetMissionOrder(), manager->GetMissionOrder()) << "found in the order manager";
+    EXPECT_EQ(copy->GetReturnRequests(), std::vector<TEntWorldRegion*>{flagged});
     EXPECT_EQ(copy->GetAwayCount(kGrunt), away);
     EXPECT_EQ(copy->GetCommittedCount(kGrunt), committed);
     EXPECT_EQ(copy->GetAwayCount(kHenchman), henchmenAway);
@@ -293,6 +328,28 @@ TEST_F(WorldMinionDispatchTest, AHelicopterWithoutSpeedIsReportedAndFliesAtTheDe
     ASSERT_NE(description, nullptr);
     EXPECT_TRUE(capture.Has("Speed must be above 0")) << capture.Text();
     EXPECT_EQ(description->mSpeed, TEntWorldHelicopterDescription::kDefaultSpeed);
+}
+
+TEST_F(WorldMinionDispatchTest, PlanesFlyBetweenTheTableModelsDummies) {
+    AddDescription(60530, "WorldRegion", "ObjName=Japan\n");
+    auto* japan = dynamic_cast<TEntWorldRegion*>(Make(60530, TVector3(1.0f, 2.0f, 0.0f)));
+    ASSERT_NE(japan, nullptr);
+    const TVector3 origin(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(GetPlanePosition(japan), TVector3(1.0f, 2.0f, 0.0f)) << "no table: the region's own place";
+    EXPECT_EQ(GetPlanePosition(nullptr), origin);
+
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "WorldMap_Table_A.gr2") return false;
+        text = "Mesh=table\nVertex=0,0,0,0,0,1\nDummy=Pos_Dummy_PlaneSpawn_West,-120,0,10,0,1,0\n"
+               "Dummy=Pos_Dummy_Plane_Japan,85,25,10,0,1,0\n";
+        return true;
+    });
+    EXPECT_EQ(GetPlanePosition(japan), TVector3(85.0f, 25.0f, 10.0f));
+    EXPECT_EQ(GetPlaneSpawnWest(), TVector3(-120.0f, 0.0f, 10.0f));
+    EXPECT_EQ(GetPlaneSpawnEast(), TVector3(1000.0f, 0.0f, 0.0f)) << "a missing dummy: far out east";
+    EXPECT_EQ(GetPlanePosition(Region(0)), Region(0)->GetPosition()) << "no dummy of its name";
+    TElementClump::SetModelSource(nullptr);
+    japan->Destroy();
 }
 
 } // namespace

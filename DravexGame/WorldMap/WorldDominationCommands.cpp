@@ -7,6 +7,7 @@
 #include "TarnBase/General/Console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -45,7 +46,45 @@ public:
     }
 };
 
+// Sends a minion of the base to a region as the world map's request button
+// does: the developer's way to start a mission before the world-map screen
+// can. The numbers are a character description ID and a region ID (50000 on).
+class TWorldDomRequestMinion : public TCCmd {
+public:
+    TWorldDomRequestMinion()
+        : TCCmd("WorldDomRequestMinion", "Request a minion of the base for a world region. Syntax: "
+                                         "WorldDomRequestMinion <minion description ID> <region ID>") {}
+    void Execute(const TText& arguments) override {
+        const char* text = arguments.GetData() ? arguments.GetData() : "";
+        char* end = nullptr;
+        unsigned long descriptionID = std::strtoul(text, &end, 10);
+        const char* rest = end;
+        unsigned long regionID = std::strtoul(rest, &end, 10);
+        if (rest == text || end == rest) {
+            ConsolePrint("WorldDomRequestMinion: give a minion description ID and a region ID");
+            return;
+        }
+        TEntWorldDominationManager* manager = GetWorldDominationManager();
+        TEntWorldRegion* region = manager ? manager->GetRegion(uint32_t(regionID)) : nullptr;
+        char line[160];
+        if (!region) {
+            std::snprintf(line, sizeof(line), "WorldDomRequestMinion: no world region %lu", regionID);
+            ConsolePrint(line);
+            return;
+        }
+        uint32_t id = uint32_t(descriptionID);
+        int32_t before = manager->GetCommittedCount(id);
+        manager->RequestMinion(id, region);
+        bool made = manager->GetCommittedCount(id) > before;
+        std::snprintf(line, sizeof(line), "%s minion %u for region %lu: %d requested, %d committed, %d away",
+                      made ? "Requested" : "No free", id, regionID, region->GetRequestedCount(id),
+                      manager->GetCommittedCount(id), manager->GetAwayCount(id));
+        ConsolePrint(line);
+    }
+};
+
 TWorldDomShowHeat gWorldDomShowHeat;
+TWorldDomRequestMinion gWorldDomRequestMinion;
 TWorldDomShowRegionInfo gWorldDomShowRegionInfo;
 TWorldDomShowTotalIncome gWorldDomShowTotalIncome;
 

@@ -2,9 +2,11 @@
 // The least of the world map's later parts that regions, helicopters and
 // attrition call until those parts are built: the region activity indicator,
 // and the table scene's plane positions, display flags, figures and lights.
-// The table stands in as a plane on which a
-// region's plane position is the region's own position and the two plane
-// spawns lie far out west and east. Each call is counted so tests can see it.
+// The planes fly between the dummies of the table model
+// ("WorldMap_Table_A.gr2"): "Pos_Dummy_Plane_" and the region's ObjName, and
+// the two plane spawns; without the model a region's plane position is the
+// region's own position and the spawns lie far out west and east. Each call
+// is counted so tests can see it.
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

@@ -509,8 +509,9 @@ void TArrivalTransport::BoardWaitingCharacters() {
             RemoveCharacterFromIsland(character);
             continue;
         }
-        if (character->IsInGame() && !character->HasActions() &&
-            TVector3::GetDist2d(character->GetPosition(), gathering) <= 0.01f) {
+        // Minions of a mission order are handed over already out of the
+        // game at the gathering point: they board as walkers do.
+        if (!character->HasActions() && TVector3::GetDist2d(character->GetPosition(), gathering) <= 0.01f) {
             character->ClearActions(0);
             character->MarkRemovedFromGame();
             PostGameEvent(TGameEvent(EVENT_CHARACTER_ABOUT_TO_LEAVE_ISLAND, character, nullptr));
