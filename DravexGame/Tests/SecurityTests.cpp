@@ -16,9 +16,9 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -65,14 +65,12 @@ protected:
                                       "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\nRateOfFire=4\n",
                                       "17001_Rifle.desc");
         ClearSecurityCameraBlips();
-        GetStartedExplosions().clear();
         SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
         SetEffectRequestRecording(false);
         ClearSecurityCameraBlips();
-        GetStartedExplosions().clear();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
         TMinionFixture::TearDown();
@@ -169,8 +167,14 @@ TEST_F(SecurityTest, AnArcingShellFliesAtItsRangedSpeedAndComesDownShortByItsFus
     }
     EXPECT_FALSE(shell->IsActive());
     shell->Release();
-    ASSERT_EQ(GetStartedExplosions().size(), 1u);
-    EXPECT_FLOAT_EQ(GetStartedExplosions()[0].mDamage, 30.0f);
+    // The blast is the effect of the description's text, with its damage.
+    TEffectInterfaceManager* effects = GetEffectInterfaceManager();
+    ASSERT_NE(effects, nullptr);
+    ASSERT_GT(effects->GetNumChildren(), 0);
+    auto* blast = dynamic_cast<TSFXExplosion*>(effects->GetChild(effects->GetNumChildren() - 1));
+    ASSERT_NE(blast, nullptr);
+    EXPECT_STREQ(blast->m_sEffectType.GetData(), "Big");
+    EXPECT_FLOAT_EQ(blast->m_fDamage, 30.0f);
 }
 
 TEST_F(SecurityTest, AShellWithoutRangeOrSpeedIsAimedWithoutDividingByZero) {

@@ -2,7 +2,6 @@
 
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
@@ -338,7 +337,6 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     }
     EXPECT_GT(attacks, 100) << "the traps did fire";
     EXPECT_TRUE(TrapServiceLog().empty());
-    EXPECT_TRUE(GetStartedExplosions().empty());
     EXPECT_TRUE(GetSecurityCameraBlips().empty());
 }
 
