@@ -177,6 +177,42 @@ TEST_F(SecurityTest, AnArcingShellFliesAtItsRangedSpeedAndComesDownShortByItsFus
     EXPECT_FLOAT_EQ(blast->m_fDamage, 30.0f);
 }
 
+TEST_F(SecurityTest, AGrenadeBlastHurtsWhoStandsOnItsSquareOnTheScaleItNames) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* grenade = new TExplosionParameters;
+    grenade->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                 "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(grenade);
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "Range=20\nSpeedRange=5 15\nExplosionEffect=TSFXExplosion:GRENADE\n"
+                                  "AttackType=Endurance\nDamage=30\n",
+                                  "04005_Shell.desc");
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    TEntProjectile* shell = LaunchProjectile(gunner, kShell, At(7, 7));
+    ASSERT_NE(shell, nullptr);
+    shell->AddRef();
+    for (int i = 0; i < 500 && shell->IsActive(); ++i) {
+        mClock.Step(0.01);
+        shell->Process();
+    }
+    EXPECT_FALSE(shell->IsActive());
+    shell->Release();
+    // Whoever stands on the square the shell blew up over is hurt.
+    ASSERT_EQ(ParticleSystemManager->GetEmitters().size(), 1u);
+    auto* blast = dynamic_cast<TExplosion*>(ParticleSystemManager->GetEmitters()[0]);
+    ASSERT_NE(blast, nullptr);
+    ASSERT_EQ(blast->m_BurntSquares.size(), 1u);
+    TEntAgent* target = agenttest::MakeAgent(blast->m_BurntSquares[0]->mCentre);
+    target->UpdateGridBuckets();
+    mClock.Step(0.01);
+    ParticleSystemManager->Process();
+    const int endurance = TEntBuildingBlock::AttributeFromName("Endurance");
+    EXPECT_FLOAT_EQ(target->GetScale(endurance), 70.0f);
+    EXPECT_FLOAT_EQ(target->GetScale(0), 100.0f) << "only the scale the shell names";
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+}
+
 TEST_F(SecurityTest, AShellWithoutRangeOrSpeedIsAimedWithoutDividingByZero) {
     worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\nWeaponArcs\n",
                                   "04005_Shell.desc");

@@ -11,9 +11,11 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridArea.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace traptest;
 
@@ -153,6 +155,32 @@ TEST_F(TrapTest, ADangerousTrapReReservesItsTilesEveryElevenSeconds) {
     EXPECT_FLOAT_EQ(tree->GetReservedSeconds(), 11.5f);
     EXPECT_NEAR(reservedAt[1] - reservedAt[0], 11.0, 0.05);
     EXPECT_NEAR(reservedAt[2] - reservedAt[1], 11.0, 0.05);
+}
+
+TEST_F(TrapTest, APalmTreesCoconutsHurtWhoStandsUnderThemOnTheTreesScale) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* coconut = new TExplosionParameters;
+    coconut->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                 "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(coconut);
+    TrapDescription(17017, "TrapType=PalmTree\nExplosionEffect=GRENADE\nAttackType=Loyalty\nAttackStrength=5\n");
+    auto* tree = MakeInGame<TEntTrap>(17017, TVector3(8.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    victim->UpdateGridBuckets();
+    Fire(tree);
+    for (int i = 0; i < 300 && tree->GetTrapPhase() != TrapPhaseAttack; ++i) {
+        mSource->Update();
+        Frame({tree});
+    }
+    ASSERT_EQ(tree->GetTrapPhase(), TrapPhaseAttack);
+    ParticleSystemManager->Process();
+    const int loyalty = TEntBuildingBlock::AttributeFromName("Loyalty");
+    const float lost = 40.0f - victim->GetScale(loyalty);
+    EXPECT_GE(lost, 5.0f) << "at least one coconut's blast";
+    EXPECT_FLOAT_EQ(std::fmod(lost, 5.0f), 0.0f) << "each blast the full strength on its first square";
+    EXPECT_FLOAT_EQ(victim->GetScale(0), 40.0f);
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(TrapTest, AllSolidDangerTilesReserveNothing) {
