@@ -1,6 +1,7 @@
 // The gas, fire and explosion emitters and the effects that start them:
 // the particle rings, the flame that turns to smoke, the blast that spreads
 // over the grid and hurts who stands there, and the explosion's own damage.
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -230,6 +231,52 @@ TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {
     EXPECT_EQ(effect->m_pEmitter->m_pParameters, plain) << "runs on the shared set, damage ignored";
     effect->m_pEmitter->Process();
     EXPECT_TRUE(effect->m_pEmitter->IsFinished()) << "an explosion emitter has nothing to burn with a plain set";
+}
+
+// ---- The boost marker ----------------------------------------------------------------
+
+// An order aimed at a tile.
+class TTileOrder : public TMinionOrder {
+public:
+    int32_t GetOrderType() const override { return 1; }
+    TString GetName() const override { return "Tile"; }
+    TString GetStatusText(TEntMinion*) const override { return ""; }
+    int32_t GetPriority() override { return 0; }
+    int32_t GetAssignedPriority() override { return 0; }
+    float GetSuitability(TEntMinion*) override { return 0.0f; }
+    int32_t GetRequiredMinions() override { return 1; }
+    bool Process(TEntMinion*) override { return false; }
+    TGridTile* GetTargetTile() const override { return GetWorldGrid().GetTile(3, 4); }
+};
+
+TEST_F(EmitterEffectTest, ABoostedOrderShowsItsFireMarkerAlsoAfterASaveAndLoad) {
+    auto* boost = new TFireParameters;
+    boost->LoadStringA(TString("sEffectName=OrderBoost,sSFXClass=TSFXFire,sEmitterClass=TFire"));
+    AddEffectParameters(boost);
+    auto expectMarker = [&](TMinionOrder& order) {
+        auto* marker = dynamic_cast<TSFXFire*>(order.GetBoostEffect());
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(marker->m_pFireEmitter, nullptr);
+        EXPECT_EQ(marker->m_pFireEmitter->m_vPosition.x, TileCentre(3, 4).x);
+        EXPECT_EQ(marker->m_pFireEmitter->m_vPosition.y, TileCentre(3, 4).y);
+        Frame(marker->m_pFireEmitter, 0.05);
+        EXPECT_GT(marker->m_pFireEmitter->CountFlames(), 0) << "it burns";
+        EXPECT_FALSE(marker->IsFinished());
+    };
+    TTileOrder order;
+    order.ApplyBoost();
+    expectMarker(order);
+
+    enttest::TTextSink sink;
+    order.Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("IsBoosted\n"), std::string::npos);
+    TTileOrder loaded;
+    enttest::TTextSource source(sink.Text());
+    loaded.Load(source.Filter());
+    loaded.PostLoad();
+    expectMarker(loaded);
+    order.RemoveBoost();
+    loaded.RemoveBoost();
 }
 
 } // namespace
