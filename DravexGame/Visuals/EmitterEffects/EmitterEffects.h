@@ -1,6 +1,6 @@
 #pragma once
 // The effects whose whole visible work is the one emitter of their
-// prototype. TObjectEffect (and TSFXFire) switch the emitter on and off from
+// prototype. TObjectEffect (and TSFXGas, TSFXFire) switch the emitter on and off from
 // the object they sit on: only while it is built ("Active"), only at night
 // with the clock's night factor as intensity ("Nocturnal"), only while it is
 // in use ("InUse"). TSFXExplosion hands its own damage settings to its
@@ -27,6 +27,14 @@ protected:
     ~TObjectEffect() override = default;
     void RegisterParameters() override;
     bool AnyFlag() const { return m_bActive || m_bNocturnal || m_bInUse; }
+};
+
+// A gas plume, switched like any object effect.
+class TSFXGas : public TObjectEffect {
+    DECLARE_CLASS_ID(TSFXGas)
+
+protected:
+    ~TSFXGas() override = default;
 };
 
 // A fire: over the attached entity's model when it has no dummy.
