@@ -6,6 +6,8 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Visuals/EmitterEffects/Sparks.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/World/GridTile.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,41 @@ TEST_F(EmitterEffectTest, ASpentFlameTurnsToSmokeAndTheRingDropsItsOldest) {
     EXPECT_EQ(p.energy, 4.0f);
     EXPECT_EQ(p.widthChange, 0.0f);
     EXPECT_EQ(fire->CountSmoke(), TFirePhysics::kRingSize);
+}
+
+// ---- Sparks ---------------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, ASparkBouncesOnceAtItsDyingEnergyAndFadesIntoItsAlpha) {
+    TSparkParameters parameters;
+    parameters.fDyingEnergy = 20.0f;
+    parameters.fMinInitialSpeed = parameters.fMaxInitialSpeed = 5.0f;
+    auto* sparks = Make<TSparkEmitter>(parameters, TVector3(4.0f, 4.0f, 1.0f));
+    ASSERT_EQ(sparks->m_iSparkCount, TSparkEmitter::kSparkCount);
+    for (auto& spark : sparks->m_Sparks) spark.energy = 0.0f;
+    sparks->m_bStopped = true; // no respawning
+    TSparkEmitter::TSpark& falling = sparks->m_Sparks[0];
+    falling = {TVector3(4.0f, 4.0f, 0.05f), TVector3(0.0f, 0.0f, -2.0f), 100.0f};
+    Frame(sparks, 0.1);
+    EXPECT_EQ(falling.position.z, 0.0f);
+    EXPECT_FLOAT_EQ(falling.velocity.z, 1.0f) << "half the impact speed, upwards";
+    EXPECT_FLOAT_EQ(falling.energy, 20.0f - 0.1f * 5.0f) << "down to the dying energy, then fading";
+
+    struct Case {
+        float energy;
+        uint32_t alpha;
+    };
+    for (const Case& c : {Case{0.4f, 102u}, Case{1.0f, 255u}, Case{50.0f, 255u}}) {
+        falling.energy = c.energy;
+        TSpriteFactory3D& batch = *ParticleSystemManager->GetBatch();
+        const size_t before = batch.GetQuads().size();
+        sparks->Draw(batch);
+        ASSERT_EQ(batch.GetQuads().size(), before + 2) << "two crossed streaks";
+        EXPECT_EQ(batch.GetQuads().back().mColour.GetWord() >> 24, c.alpha) << c.energy;
+    }
+    falling.energy = 0.4f;
+    Frame(sparks, 0.1);
+    Frame(sparks, 0.1);
+    EXPECT_TRUE(sparks->IsFinished()) << "stopped and every spark spent";
 }
 
 // ---- Explosion --------------------------------------------------------------------------

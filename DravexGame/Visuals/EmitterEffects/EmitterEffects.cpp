@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/Sparks.h"
 #include "DravexGame/World/EntScenery.h"
 
 #define EMITTER_EFFECTS_HEADER "Visuals/EmitterEffects/EmitterEffects"
@@ -15,6 +16,8 @@ IMPLEMENT_CLASS_ID(TSFXGas)
 IMPLEMENT_CLASS_DERIVATION_1(TSFXGas, TObjectEffect, EMITTER_EFFECTS_HEADER)
 IMPLEMENT_CLASS_ID(TSFXFire)
 IMPLEMENT_CLASS_DERIVATION_1(TSFXFire, TObjectEffect, EMITTER_EFFECTS_HEADER)
+IMPLEMENT_CLASS_ID(TSFXSparks)
+IMPLEMENT_CLASS_DERIVATION_1(TSFXSparks, TEffectInterface, EMITTER_EFFECTS_HEADER)
 IMPLEMENT_CLASS_ID(TSFXExplosion)
 IMPLEMENT_CLASS_DERIVATION_1(TSFXExplosion, TEffectInterface, EMITTER_EFFECTS_HEADER)
 
@@ -100,5 +103,18 @@ void TSFXExplosion::Process() {
     if (!m_pEmitter || !m_pEmitter->IsFinished()) return;
     m_pEmitter->Release();
     m_pEmitter = nullptr;
+    SetFinished();
+}
+
+// ---- TSFXSparks ---------------------------------------------------------------------
+
+void TSFXSparks::Start() {
+    if (m_pEntity) m_vPosition = m_pEntity->GetPosition();
+    CreateEmitter();
+    if (m_pEmitter) {
+        m_pEmitter->Setup();
+        m_pEmitter->Release();
+        m_pEmitter = nullptr;
+    }
     SetFinished();
 }

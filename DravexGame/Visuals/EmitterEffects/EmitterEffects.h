@@ -72,3 +72,15 @@ protected:
     // An emitter still reading the private parameters ends with them.
     ~TSFXExplosion() override;
 };
+
+// A burst of sparks: the emitter runs on by itself, the effect ends at once.
+// On an entity the burst starts from the entity's position.
+class TSFXSparks : public TEffectInterface {
+    DECLARE_CLASS_ID(TSFXSparks)
+
+public:
+    void Start() override;
+
+protected:
+    ~TSFXSparks() override = default;
+};
