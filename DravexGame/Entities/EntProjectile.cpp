@@ -9,9 +9,9 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -192,11 +192,11 @@ void TEntProjectile::BlowUp() {
     const TEntProjectileDescription* d = GetProjectileDescription();
     if (!d) return;
     if (!d->mExplosionEffect.empty()) {
-        TSFXExplosion explosion;
-        explosion.LoadParameters(d->mExplosionEffect.c_str());
-        explosion.SetPosition(GetPosition());
-        explosion.SetDamage(d->mAttackType, d->mDamage);
-        explosion.Start();
+        auto* explosion = new TSFXExplosion;
+        explosion->LoadStringA(TString(d->mExplosionEffect.c_str()));
+        explosion->m_vPosition = GetPosition();
+        explosion->SetDamage(uint32_t(d->mAttackType), d->mDamage);
+        explosion->Start();
     } else {
         std::vector<TEntity*> hit;
         GetWorldGrid().FindEntitiesInBucketAt(mTargetPos, ET_BuildingBlock, hit);

@@ -15,6 +15,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -147,7 +148,11 @@ void TSensorShape::ApplyEffect(TEntCharacter* character) {
         character->QueueAction(new TCEntityActionAnim(d->mCaughtReleaseAni, 0), 0);
         character->QueueAction(new TCEntityActionEnableBehaviour(true), 2);
     } else {
-        StartTrapExplosion(d->mTrapEffect.GetData(), mSensor->GetPosition(), 0, 30.0f);
+        auto* explosion = new TSFXExplosion;
+        explosion->LoadStringA(d->mTrapEffect);
+        explosion->m_vPosition = mSensor->GetPosition();
+        explosion->SetDamage(0, 30.0f);
+        explosion->Start();
     }
     mSensor->Destroy();
 }

@@ -10,11 +10,10 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -77,9 +76,12 @@ void TPalmTreeBehaviour::Attack() {
     for (const auto& offset : offsets) {
         TVector3 position = mTrap->GetPosition() + TVector3(offset[0], offset[1], 0.0f);
         if (!WorldToTile(position)) continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "%u", d->mExplosionEffect);
-        StartTrapExplosion(text, position, d->mAttackType, d->mAttackStrength);
+        TGameSFXInterface* effect = CreateSFXByType(d->mExplosionEffect);
+        if (!effect) continue;
+        effect->m_vPosition = position;
+        if (auto* explosion = dynamic_cast<TSFXExplosion*>(effect))
+            explosion->SetDamage(uint32_t(d->mAttackType), d->mAttackStrength);
+        effect->Start();
     }
     mTrap->StopAllAnimations();
 }

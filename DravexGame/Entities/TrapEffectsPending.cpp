@@ -81,11 +81,6 @@ std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
     return emitter ? &emitter->mParameters : nullptr;
 }
 
-void StartTrapExplosion(const char* parameters, const TVector3&, int32_t scale, float damage) {
-    RecordTrapService(Format("Explosion", std::string(parameters ? parameters : "") + " scale " +
-                                              std::to_string(scale) + " damage " + std::to_string(int(damage))));
-}
-
 bool IsSelectedOrLinking(TEntity* object) { return HasSelectionManager() && GetSelectionManager()->IsSelected(object); }
 
 void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out) {

@@ -77,8 +77,6 @@ void StopTrapSound(uint32_t tag);
 // The effect parameter strings of the entity model's emitter component;
 // null when its model has none.
 std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
-// An explosion from its parameter text at a position, damaging a scale.
-void StartTrapExplosion(const char* parameters, const TVector3& position, int32_t scale, float damage);
 // Whether the object is selected or the link mode is the topmost UI state
 // (no link mode yet: only the selection counts).
 bool IsSelectedOrLinking(TEntity* object);

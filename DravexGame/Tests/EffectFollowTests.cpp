@@ -5,6 +5,8 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/World/EntScenery.h"
@@ -166,5 +168,33 @@ void AddCountedPrototypes(std::initializer_list<const char*> types) {
 }
 
 int CountStarts(const char* type) { return TCountedEffect::Starts()[TResource::StrToID(type)]; }
+
+TEST_F(EffectFollowTest, ANocturnalObjectEffectIsDarkByDayStaysAliveAndLightsUpAtDusk) {
+    TEntScenery* crate = PlaceCrate(3, 4);
+    auto* effect = new TObjectEffect;
+    effect->AddRef();
+    mEffects.push_back(effect);
+    mEmitter = new TFollowedEmitter;
+    mEmitter->AddRef();
+    effect->m_pEmitter = mEmitter;
+    effect->SetEntity(crate);
+    effect->m_bNocturnal = true;
+    const TDate saved = GetGameClock().GetDate();
+    auto setClock = [](int seconds) { GetGameClock().SetDate(TDate(TTime::MakeSecondsFromInt(seconds), 2004, 120)); };
+
+    setClock(12 * 3600);
+    effect->Process();
+    EXPECT_EQ(mEmitter->m_fIntensity, 0.0f);
+    mEmitter->SetFinished();
+    effect->Process();
+    EXPECT_FALSE(effect->IsFinished()) << "the flag keeps it while its emitter rests";
+
+    setClock(18 * 3600 + 900);
+    effect->Process();
+    EXPECT_FLOAT_EQ(mEmitter->m_fIntensity, GetGameClock().GetNightFactor());
+    EXPECT_GT(mEmitter->m_fIntensity, 0.0f);
+    EXPECT_FALSE(mEmitter->IsFinished()) << "restarted at dusk";
+    GetGameClock().SetDate(saved);
+}
 
 } // namespace effecttest

@@ -7,6 +7,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
@@ -17,13 +18,6 @@
 #include <string>
 
 namespace {
-
-// Stands for the fire effect class until the effect classes are built.
-class TSFXFire : public TEffectInterface {
-    DECLARE_CLASS_ID(TSFXFire)
-};
-IMPLEMENT_CLASS_ID(TSFXFire)
-IMPLEMENT_CLASS_DERIVATION_1(TSFXFire, TEffectInterface, "Tests/EffectInterfaceTests")
 
 class TPepTestEmitter : public TDVParticleEmitter {
     DECLARE_CLASS_ID(TPepTestEmitter)
@@ -104,11 +98,11 @@ TEST_F(EffectInterfaceTest, EffectsFromTextNeedAPrototypeOrNoType) {
     EXPECT_EQ(untyped->m_iAttachDummy, 2);
     untyped->Start();
     EXPECT_EQ(untyped->m_uEffectType, TResource::StrToID("OrderBoost"));
-    EXPECT_TRUE(static_cast<TDynamicTask*>(untyped)->IsFinished()) << "unattached: the emitter goes on alone";
+    EXPECT_FALSE(static_cast<TDynamicTask*>(untyped)->IsFinished()) << "a fire lives while its emitter runs";
     ASSERT_EQ(ParticleSystemManager->GetEmitters().size(), 1u);
     TParticleEmitterBase* emitter = ParticleSystemManager->GetEmitters()[0];
     EXPECT_EQ(emitter->m_fPriority, 0.5f);
-    EXPECT_EQ(emitter->GetRefCount(), 1) << "only the particle system's reference";
+    EXPECT_EQ(emitter->GetRefCount(), 2) << "the particle system's reference and the effect's";
 
     EXPECT_EQ(CreateSFXByType(TResource::StrToID("OrderBoost"))->GetClassID(), TSFXFire::CLASS_ID);
     EXPECT_EQ(CreateSFXByType(SFX_NUKE), nullptr);

@@ -16,9 +16,9 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -65,14 +65,12 @@ protected:
                                       "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\nRateOfFire=4\n",
                                       "17001_Rifle.desc");
         ClearSecurityCameraBlips();
-        GetStartedExplosions().clear();
         SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
         SetEffectRequestRecording(false);
         ClearSecurityCameraBlips();
-        GetStartedExplosions().clear();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();
         TMinionFixture::TearDown();
@@ -169,8 +167,50 @@ TEST_F(SecurityTest, AnArcingShellFliesAtItsRangedSpeedAndComesDownShortByItsFus
     }
     EXPECT_FALSE(shell->IsActive());
     shell->Release();
-    ASSERT_EQ(GetStartedExplosions().size(), 1u);
-    EXPECT_FLOAT_EQ(GetStartedExplosions()[0].mDamage, 30.0f);
+    // The blast is the effect of the description's text, with its damage.
+    TEffectInterfaceManager* effects = GetEffectInterfaceManager();
+    ASSERT_NE(effects, nullptr);
+    ASSERT_GT(effects->GetNumChildren(), 0);
+    auto* blast = dynamic_cast<TSFXExplosion*>(effects->GetChild(effects->GetNumChildren() - 1));
+    ASSERT_NE(blast, nullptr);
+    EXPECT_STREQ(blast->m_sEffectType.GetData(), "Big");
+    EXPECT_FLOAT_EQ(blast->m_fDamage, 30.0f);
+}
+
+TEST_F(SecurityTest, AGrenadeBlastHurtsWhoStandsOnItsSquareOnTheScaleItNames) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* grenade = new TExplosionParameters;
+    grenade->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                 "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(grenade);
+    worldtest::AddDescriptionText("ObjType=Projectile\nObjName=Shell\n---\n---\nItemType=Weapon\n---\n"
+                                  "Range=20\nSpeedRange=5 15\nExplosionEffect=TSFXExplosion:GRENADE\n"
+                                  "AttackType=Endurance\nDamage=30\n",
+                                  "04005_Shell.desc");
+    TEntMinion* gunner = AddMinion(kMilitary, mPlayer, At(2, 7));
+    TEntProjectile* shell = LaunchProjectile(gunner, kShell, At(7, 7));
+    ASSERT_NE(shell, nullptr);
+    shell->AddRef();
+    for (int i = 0; i < 500 && shell->IsActive(); ++i) {
+        mClock.Step(0.01);
+        shell->Process();
+    }
+    EXPECT_FALSE(shell->IsActive());
+    shell->Release();
+    // Whoever stands on the square the shell blew up over is hurt.
+    ASSERT_EQ(ParticleSystemManager->GetEmitters().size(), 1u);
+    auto* blast = dynamic_cast<TExplosion*>(ParticleSystemManager->GetEmitters()[0]);
+    ASSERT_NE(blast, nullptr);
+    ASSERT_EQ(blast->m_BurntSquares.size(), 1u);
+    TEntAgent* target = agenttest::MakeAgent(blast->m_BurntSquares[0]->mCentre);
+    target->UpdateGridBuckets();
+    mClock.Step(0.01);
+    ParticleSystemManager->Process();
+    const int endurance = TEntBuildingBlock::AttributeFromName("Endurance");
+    EXPECT_FLOAT_EQ(target->GetScale(endurance), 70.0f);
+    EXPECT_FLOAT_EQ(target->GetScale(0), 100.0f) << "only the scale the shell names";
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(SecurityTest, AShellWithoutRangeOrSpeedIsAimedWithoutDividingByZero) {

@@ -20,6 +20,7 @@
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EffectTestSupport.h"

@@ -2,7 +2,6 @@
 
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/SecurityEffectsPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
@@ -12,9 +11,11 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridArea.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace traptest;
 
@@ -154,6 +155,32 @@ TEST_F(TrapTest, ADangerousTrapReReservesItsTilesEveryElevenSeconds) {
     EXPECT_FLOAT_EQ(tree->GetReservedSeconds(), 11.5f);
     EXPECT_NEAR(reservedAt[1] - reservedAt[0], 11.0, 0.05);
     EXPECT_NEAR(reservedAt[2] - reservedAt[1], 11.0, 0.05);
+}
+
+TEST_F(TrapTest, APalmTreesCoconutsHurtWhoStandsUnderThemOnTheTreesScale) {
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* coconut = new TExplosionParameters;
+    coconut->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                 "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(coconut);
+    TrapDescription(17017, "TrapType=PalmTree\nExplosionEffect=GRENADE\nAttackType=Loyalty\nAttackStrength=5\n");
+    auto* tree = MakeInGame<TEntTrap>(17017, TVector3(8.0f, 8.0f, 0.0f));
+    TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
+    victim->UpdateGridBuckets();
+    Fire(tree);
+    for (int i = 0; i < 300 && tree->GetTrapPhase() != TrapPhaseAttack; ++i) {
+        mSource->Update();
+        Frame({tree});
+    }
+    ASSERT_EQ(tree->GetTrapPhase(), TrapPhaseAttack);
+    ParticleSystemManager->Process();
+    const int loyalty = TEntBuildingBlock::AttributeFromName("Loyalty");
+    const float lost = 40.0f - victim->GetScale(loyalty);
+    EXPECT_GE(lost, 5.0f) << "at least one coconut's blast";
+    EXPECT_FLOAT_EQ(std::fmod(lost, 5.0f), 0.0f) << "each blast the full strength on its first square";
+    EXPECT_FLOAT_EQ(victim->GetScale(0), 40.0f);
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(TrapTest, AllSolidDangerTilesReserveNothing) {
@@ -338,7 +365,6 @@ TEST_F(TrapTest, TenThousandFramesOfFiringTrapsLeaveTheLogsEmpty) {
     }
     EXPECT_GT(attacks, 100) << "the traps did fire";
     EXPECT_TRUE(TrapServiceLog().empty());
-    EXPECT_TRUE(GetStartedExplosions().empty());
     EXPECT_TRUE(GetSecurityCameraBlips().empty());
 }
 

@@ -197,6 +197,8 @@ void TParticleSystemManager::LimitEmitters() {
     }
 }
 
+TCamera* TParticleSystemManager::GetCamera() const { return m_pWorld ? m_pWorld->GetCamera() : nullptr; }
+
 bool TParticleSystemManager::IsEmitterVisible(const TParticleEmitterBase& emitter) const {
     TCamera* camera = m_pWorld ? m_pWorld->GetCamera() : nullptr;
     if (emitter.IsFinished() || !camera) return true;

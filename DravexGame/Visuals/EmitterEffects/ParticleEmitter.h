@@ -14,6 +14,7 @@
 #include <vector>
 
 class T2DWorld;
+class TCamera;
 class TParticleSystemManager;
 class TSpriteFactory3D;
 
@@ -103,6 +104,8 @@ public:
     // Every emitter far first into the batch, measuring each.
     void Draw();
     bool IsEmitterVisible(const TParticleEmitterBase& emitter) const;
+    // The camera of the world drawn into, or null.
+    TCamera* GetCamera() const;
 
     const std::vector<TParticleEmitterBase*>& GetEmitters() const { return m_Emitters; }
     TSpriteFactory3D* GetBatch() const { return m_pBatch; }

@@ -7,8 +7,6 @@
 
 IMPLEMENT_CLASS_ID(TSFXAttractor)
 IMPLEMENT_CLASS_DERIVATION_1(TSFXAttractor, TEffectInterface, "Visuals/EmitterEffects/ParticleEffectInterface")
-IMPLEMENT_CLASS_ID(TSFXGas)
-IMPLEMENT_CLASS_DERIVATION_1(TSFXGas, TEffectInterface, "Visuals/EmitterEffects/ParticleEffectInterface")
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
-// Two effects of the effect interface that entities carry while they run.
+// An effect of the effect interface that entities carry while they run.
 // TSFXAttractor: a named point (usually a dummy of a model) that particles
 // drift to and vanish at; every live one is in the attractor list. It has no
 // emitter and runs as a task, until its duration has passed (none: until
-// finished from outside). TSFXGas: a gas plume, the emitter of its prototype.
+// finished from outside).
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
 #include <cstdint>
@@ -32,10 +32,3 @@ protected:
 
 // Every live attractor, in creation order.
 const std::vector<TSFXAttractor*>& GetAttractorList();
-
-class TSFXGas : public TEffectInterface {
-    DECLARE_CLASS_ID(TSFXGas)
-
-protected:
-    ~TSFXGas() override = default;
-};

@@ -1,4 +1,4 @@
-ClassName=TSharedParticleParameters
+ClassName=TSparkParameters
 sEffectName=SPARKS
 sSFXClass=TSFXSparks
 sEmitterClass=TSparkEmitter
@@ -6,3 +6,10 @@ sSoundEffect=
 fEmitterPriority=3.0
 fVelocityDamping=0.5
 fVelocityScale=1.0
+fnSparkTex=
+fEffectDuration=0.5
+fGravity=9.8
+fAirDrag=1.0
+fMinInitialSpeed=2.0
+fMaxInitialSpeed=5.0
+fDyingEnergy=20.0

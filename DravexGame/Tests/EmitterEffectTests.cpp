@@ -1,0 +1,319 @@
+// The gas, fire and explosion emitters and the effects that start them:
+// the particle rings, the flame that turns to smoke, the blast that spreads
+// over the grid and hurts who stands there, and the explosion's own damage.
+#include "DravexGame/AI/Minion/MinionOrder.h"
+#include "DravexGame/Tests/AbilityTestSupport.h"
+#include "DravexGame/Tests/AgentTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Visuals/EmitterEffects/Sparks.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "DravexGame/World/GridTile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace abilitytest;
+
+class EmitterEffectTest : public TAbilityFixture {
+protected:
+    void SetUp() override {
+        TAbilityFixture::SetUp();
+        agenttest::AddAgentDescription(agenttest::kAgent,
+                                       "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
+        CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        DestroyParticleSystemManager();
+        TAbilityFixture::TearDown();
+    }
+    template <class Emitter>
+    Emitter* Make(TParticleEmitterParameters& parameters, const TVector3& position) {
+        auto* emitter = new Emitter;
+        emitter->m_pParameters = &parameters;
+        emitter->SetPosition(position);
+        emitter->Setup();
+        return emitter;
+    }
+    void Frame(TParticleEmitterBase* emitter, double seconds) {
+        mClock.Step(seconds);
+        emitter->Process();
+    }
+    static TVector3 TileCentre(int column, int row) { return TVector3(2.0f * column, 2.0f * row, 0.0f); }
+    TEntAgent* AgentOn(int column, int row) {
+        TEntAgent* agent = agenttest::MakeAgent(TileCentre(column, row));
+        agent->UpdateGridBuckets();
+        return agent;
+    }
+    enttest::TGameTimeStepper mClock;
+};
+
+// ---- Gas ------------------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, TheGasRingDropsItsOldestAndAPausedGameFreezesIt) {
+    TGasParameters parameters;
+    parameters.minmaxInitialEnergy = TVector2(100.0f, 100.0f);
+    parameters.iParticlesPerCreate = 257;
+    auto* gas = Make<TGas>(parameters, TileCentre(4, 4));
+    Frame(gas, 0.1);
+    EXPECT_EQ(gas->LiveCount(), TGasPhysics::kRingSize);
+    EXPECT_EQ(gas->m_iFirst, 1) << "the 257th particle took the oldest one's place";
+
+    const TVector3 before = gas->Particle(gas->m_iFirst).position;
+    GetGameTimer().PlayerPause();
+    Frame(gas, 0.5);
+    EXPECT_EQ(gas->Particle(gas->m_iFirst).position.z, before.z);
+    EXPECT_EQ(gas->LiveCount(), TGasPhysics::kRingSize) << "no creation while the clock stands";
+    GetGameTimer().PlayerUnpause();
+}
+
+TEST_F(EmitterEffectTest, GasFadesBelowItsDyingEnergyAndVanishesWhenThatIsZero) {
+    TGasParameters parameters;
+    parameters.fEnergyLoss = 0.0f;
+    parameters.fDyingEnergy = 2.0f;
+    auto* gas = Make<TGas>(parameters, TileCentre(4, 4));
+    gas->m_bStopped = true; // particles by hand only
+    struct Case {
+        float dying, energy, alpha, expected;
+    };
+    for (const Case& c : {Case{2.0f, 1.0f, 1.0f, 0.5f}, Case{2.0f, 2.0f, 0.5f, 0.6f}, Case{0.0f, -0.5f, 1.0f, 0.0f}}) {
+        parameters.fDyingEnergy = c.dying;
+        gas->m_iFirst = 0;
+        gas->m_iNext = 1;
+        gas->Particle(0) = TGasParticle();
+        gas->Particle(0).energy = c.energy;
+        gas->Particle(0).alpha = c.alpha;
+        Frame(gas, 0.1);
+        EXPECT_FLOAT_EQ(gas->Particle(0).alpha, c.expected) << c.dying << " " << c.energy;
+    }
+}
+
+// ---- Fire -----------------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, ASpentFlameTurnsToSmokeAndTheRingDropsItsOldest) {
+    TFireParameters parameters;
+    parameters.minmaxInitialEnergy = TVector2(0.05f, 0.05f);
+    parameters.fEnergyLoss = 1.0f;
+    parameters.fSmokeInitialEnergy = 4.0f;
+    parameters.fSmokeEnergyLoss = 1.0f;
+    parameters.iParticlesPerCreate = 513;
+    auto* fire = Make<TFire>(parameters, TileCentre(4, 4));
+    Frame(fire, 0.1);
+    EXPECT_EQ(fire->LiveCount(), TFirePhysics::kRingSize);
+    EXPECT_EQ(fire->m_iFirst, 1) << "the 513th particle took the oldest one's place";
+    const TFireParticle& p = fire->Particle(fire->m_iFirst);
+    EXPECT_EQ(p.flame, 0) << "energy 0.05 - 0.1 * 1: the flame is spent";
+    EXPECT_EQ(p.alpha, 0.0f);
+    EXPECT_EQ(p.energy, 4.0f);
+    EXPECT_EQ(p.widthChange, 0.0f);
+    EXPECT_EQ(fire->CountSmoke(), TFirePhysics::kRingSize);
+}
+
+// ---- Sparks ---------------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, ASparkBouncesOnceAtItsDyingEnergyAndFadesIntoItsAlpha) {
+    TSparkParameters parameters;
+    parameters.fDyingEnergy = 20.0f;
+    parameters.fMinInitialSpeed = parameters.fMaxInitialSpeed = 5.0f;
+    auto* sparks = Make<TSparkEmitter>(parameters, TVector3(4.0f, 4.0f, 1.0f));
+    ASSERT_EQ(sparks->m_iSparkCount, TSparkEmitter::kSparkCount);
+    for (auto& spark : sparks->m_Sparks) spark.energy = 0.0f;
+    sparks->m_bStopped = true; // no respawning
+    TSparkEmitter::TSpark& falling = sparks->m_Sparks[0];
+    falling = {TVector3(4.0f, 4.0f, 0.05f), TVector3(0.0f, 0.0f, -2.0f), 100.0f};
+    Frame(sparks, 0.1);
+    EXPECT_EQ(falling.position.z, 0.0f);
+    EXPECT_FLOAT_EQ(falling.velocity.z, 1.0f) << "half the impact speed, upwards";
+    EXPECT_FLOAT_EQ(falling.energy, 20.0f - 0.1f * 5.0f) << "down to the dying energy, then fading";
+
+    struct Case {
+        float energy;
+        uint32_t alpha;
+    };
+    for (const Case& c : {Case{0.4f, 102u}, Case{1.0f, 255u}, Case{50.0f, 255u}}) {
+        falling.energy = c.energy;
+        TSpriteFactory3D& batch = *ParticleSystemManager->GetBatch();
+        const size_t before = batch.GetQuads().size();
+        sparks->Draw(batch);
+        ASSERT_EQ(batch.GetQuads().size(), before + 2) << "two crossed streaks";
+        EXPECT_EQ(batch.GetQuads().back().mColour.GetWord() >> 24, c.alpha) << c.energy;
+    }
+    falling.energy = 0.4f;
+    Frame(sparks, 0.1);
+    Frame(sparks, 0.1);
+    EXPECT_TRUE(sparks->IsFinished()) << "stopped and every spark spent";
+}
+
+// ---- Explosion --------------------------------------------------------------------------
+
+class ExplosionTest : public EmitterEffectTest {
+protected:
+    void SetUp() override {
+        EmitterEffectTest::SetUp();
+        mParameters.iCentreParticles = 0;
+        mParameters.fDamage = 10.0f;
+    }
+    TExplosion* Explode(int column, int row) { return Make<TExplosion>(mParameters, TileCentre(column, row)); }
+    // Walls all round the rectangle's tiles.
+    static void WallIn(int minColumn, int minRow, int maxColumn, int maxRow) {
+        for (int row = minRow - 1; row <= maxRow + 1; ++row)
+            for (int column = minColumn - 1; column <= maxColumn + 1; ++column)
+                if (column < minColumn || column > maxColumn || row < minRow || row > maxRow)
+                    GetWorldGrid().GetTile(column, row)->mFlags |= TileFlagInternalWalls;
+    }
+    TExplosionParameters mParameters;
+};
+
+TEST_F(ExplosionTest, WithNoSquaresToFillItHurtsNobodyAndStopsAfterTheArmDelay) {
+    TEntAgent* agent = AgentOn(5, 5);
+    TExplosion* blast = Explode(5, 5);
+    EXPECT_TRUE(blast->m_BurntSquares.empty());
+    Frame(blast, 0.05);
+    EXPECT_FALSE(blast->m_bStopped);
+    Frame(blast, 0.06);
+    EXPECT_TRUE(blast->m_bStopped);
+    EXPECT_EQ(blast->LiveCount(), 0) << "no flames thrown onto squares";
+    EXPECT_EQ(agent->GetScale(0), 100.0f);
+}
+
+TEST_F(ExplosionTest, TheFirstSquareTakesTheFullDamageAndTheLastItsShare) {
+    mParameters.iSquaresToFill = 4;
+    TExplosion* blast = Explode(8, 8);
+    ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
+    int column = 0, row = 0;
+    blast->m_BurntSquares[0]->GetCoords(column, row);
+    EXPECT_EQ(column * 100 + row, 808) << "the blast's own square comes first";
+    TEntAgent* first = AgentOn(8, 8);
+    blast->m_BurntSquares[3]->GetCoords(column, row);
+    TEntAgent* last = AgentOn(column, row);
+    for (int frame = 0; frame < 4; ++frame) Frame(blast, 0.02);
+    EXPECT_FLOAT_EQ(first->GetScale(0), 90.0f);
+    EXPECT_FLOAT_EQ(last->GetScale(0), 100.0f - 10.0f / 4.0f);
+    EXPECT_EQ(blast->m_iBurntCount, 4);
+    EXPECT_GE(blast->CountFlames(), 4 * 3) << "three flames on each burnt square";
+}
+
+TEST_F(ExplosionTest, AClosedRoomSmallerThanTheBlastFillsExactlyTheRoom) {
+    WallIn(5, 5, 6, 6);
+    mParameters.iSquaresToFill = 10;
+    TExplosion* blast = Explode(5, 5);
+    ASSERT_EQ(blast->m_BurntSquares.size(), 4u);
+    for (TGridTile* tile : blast->m_BurntSquares) {
+        int column = 0, row = 0;
+        tile->GetCoords(column, row);
+        EXPECT_TRUE(column >= 5 && column <= 6 && row >= 5 && row <= 6) << column << "," << row;
+    }
+}
+
+TEST_F(ExplosionTest, ASquareBeyondAWallIsReachedOnlyRoundIt) {
+    // A wall east of the blast, open at its south end: the square just past
+    // it is reached by growing round the end, not by a ray through it.
+    for (int row = 7; row <= 10; ++row) GetWorldGrid().GetTile(9, row)->mFlags |= TileFlagExternalWalls;
+    mParameters.iSquaresToFill = 200;
+    TExplosion* blast = Explode(8, 8);
+    const TExplosion::TCell* beyond =
+        &blast->m_Cells[(8 - blast->m_iOriginRow) * TExplosion::kGridSize + (10 - blast->m_iOriginColumn)];
+    EXPECT_TRUE(beyond->reached);
+    const TExplosion::TCell* wall =
+        &blast->m_Cells[(8 - blast->m_iOriginRow) * TExplosion::kGridSize + (9 - blast->m_iOriginColumn)];
+    EXPECT_TRUE(wall->blocked);
+    EXPECT_FALSE(wall->reached);
+}
+
+// ---- The explosion effect ------------------------------------------------------------
+
+TEST_F(ExplosionTest, TheEffectsDamageReachesItsEmitterAndLeavesTheSharedSetAlone) {
+    auto* shared = new TExplosionParameters;
+    shared->LoadStringA(TString("sEffectName=GRENADE,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion,"
+                                "iSquaresToFill=1,iCentreParticles=0"));
+    AddEffectParameters(shared);
+    TEntAgent* agent = AgentOn(6, 6);
+    auto* effect = dynamic_cast<TSFXExplosion*>(CreateSFXByType(SFX_GRENADE));
+    ASSERT_NE(effect, nullptr);
+    effect->m_vPosition = TileCentre(6, 6);
+    effect->SetDamage(3, 25.0f);
+    effect->Start();
+    auto* blast = dynamic_cast<TExplosion*>(effect->m_pEmitter);
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->m_pExplosionParameters->fDamage, 25.0f);
+    EXPECT_EQ(blast->m_pExplosionParameters->eDamageScale, 3u);
+    EXPECT_EQ(shared->fDamage, 10.0f);
+    EXPECT_EQ(shared->eDamageScale, 0u);
+
+    Frame(blast, 0.02);
+    EXPECT_FLOAT_EQ(agent->GetScale(3), 75.0f) << "scale 3 lowered by the whole damage";
+    EXPECT_FLOAT_EQ(agent->GetScale(0), 100.0f);
+    // It ends with its emitter.
+    for (int frame = 0; frame < 100 && !blast->IsFinished(); ++frame) Frame(blast, 0.1);
+    ASSERT_TRUE(blast->IsFinished());
+    effect->Process();
+    EXPECT_TRUE(effect->IsFinished());
+    EXPECT_EQ(effect->m_pEmitter, nullptr);
+}
+
+TEST_F(ExplosionTest, AnExplosionWithNoPrototypeOrAPlainSetDamagesNothing) {
+    auto* plain = new TSharedParticleParameters;
+    plain->LoadStringA(TString("sEffectName=NORMAL,sSFXClass=TSFXExplosion,sEmitterClass=TExplosion"));
+    AddEffectParameters(plain);
+    auto* missing = new TSFXExplosion;
+    missing->LoadStringA(TString("TSFXExplosion:Nothing"));
+    missing->Start();
+    EXPECT_TRUE(missing->IsFinished());
+    auto* effect = static_cast<TSFXExplosion*>(CreateSFXByType(SFX_NORMAL));
+    effect->SetDamage(2, 50.0f);
+    effect->Start();
+    ASSERT_NE(effect->m_pEmitter, nullptr);
+    EXPECT_EQ(effect->m_pEmitter->m_pParameters, plain) << "runs on the shared set, damage ignored";
+    effect->m_pEmitter->Process();
+    EXPECT_TRUE(effect->m_pEmitter->IsFinished()) << "an explosion emitter has nothing to burn with a plain set";
+}
+
+// ---- The boost marker ----------------------------------------------------------------
+
+// An order aimed at a tile.
+class TTileOrder : public TMinionOrder {
+public:
+    int32_t GetOrderType() const override { return 1; }
+    TString GetName() const override { return "Tile"; }
+    TString GetStatusText(TEntMinion*) const override { return ""; }
+    int32_t GetPriority() override { return 0; }
+    int32_t GetAssignedPriority() override { return 0; }
+    float GetSuitability(TEntMinion*) override { return 0.0f; }
+    int32_t GetRequiredMinions() override { return 1; }
+    bool Process(TEntMinion*) override { return false; }
+    TGridTile* GetTargetTile() const override { return GetWorldGrid().GetTile(3, 4); }
+};
+
+TEST_F(EmitterEffectTest, ABoostedOrderShowsItsFireMarkerAlsoAfterASaveAndLoad) {
+    auto* boost = new TFireParameters;
+    boost->LoadStringA(TString("sEffectName=OrderBoost,sSFXClass=TSFXFire,sEmitterClass=TFire"));
+    AddEffectParameters(boost);
+    auto expectMarker = [&](TMinionOrder& order) {
+        auto* marker = dynamic_cast<TSFXFire*>(order.GetBoostEffect());
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(marker->m_pFireEmitter, nullptr);
+        EXPECT_EQ(marker->m_pFireEmitter->m_vPosition.x, TileCentre(3, 4).x);
+        EXPECT_EQ(marker->m_pFireEmitter->m_vPosition.y, TileCentre(3, 4).y);
+        Frame(marker->m_pFireEmitter, 0.05);
+        EXPECT_GT(marker->m_pFireEmitter->CountFlames(), 0) << "it burns";
+        EXPECT_FALSE(marker->IsFinished());
+    };
+    TTileOrder order;
+    order.ApplyBoost();
+    expectMarker(order);
+
+    enttest::TTextSink sink;
+    order.Save(sink.Filter());
+    EXPECT_NE(sink.Text().find("IsBoosted\n"), std::string::npos);
+    TTileOrder loaded;
+    enttest::TTextSource source(sink.Text());
+    loaded.Load(source.Filter());
+    loaded.PostLoad();
+    expectMarker(loaded);
+    order.RemoveBoost();
+    loaded.RemoveBoost();
+}
+
+} // namespace
