@@ -1,13 +1,16 @@
-// Attractors, the mover and the shrinker, and the stop and fade effects of
-// the effect interface.
+// Attractors, the mover and the shrinker, the stop and fade effects of the
+// effect interface, and the flying and orbiting models.
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
+#include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
 #include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +158,47 @@ TEST_F(EntityMoverTest, AFadeEffectStartsAnEntityFadeThatLivesOnItsOwn) {
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->GetAlpha(), 0.0f) << "fades in";
     EXPECT_FALSE(fade->IsDestroyAtEnd());
+}
+
+} // namespace
+
+// ---- Flying and orbiting models ----
+
+namespace {
+
+class FlyingModelTest : public testing::Test {
+protected:
+    void SetUp() override { CreateSpecialEffectsGlobals(nullptr); }
+    void TearDown() override { DestroySpecialEffectsGlobals(); }
+};
+
+TEST_F(FlyingModelTest, AThrownModelMovesByMidpointStepsAndEndsWithItsLife) {
+    T3DWorld world;
+    auto* fragment = new TFlyingModel;
+    fragment->SetModel(new TElementClump, &world, nullptr);
+    EXPECT_EQ(world.GetClumps().size(), 1u);
+    fragment->mVelocity = TVector3(0.0f, 0.0f, 5.0f);
+    fragment->mAcceleration = TVector3(0.0f, 0.0f, -10.0f);
+    fragment->mLife = 0.3f;
+    EXPECT_TRUE(fragment->Update(0.1f));
+    EXPECT_FLOAT_EQ(fragment->mPosition.z, 0.45f);
+    EXPECT_FLOAT_EQ(fragment->mVelocity.z, 4.0f);
+    EXPECT_FLOAT_EQ(fragment->GetModel()->GetWorldTrans().GetTranslate().z, 0.45f);
+    EXPECT_TRUE(fragment->Update(0.1f));
+    EXPECT_FALSE(fragment->Update(0.11f)) << "0.31 s have passed";
+    fragment->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_TRUE(world.GetClumps().empty()) << "the model leaves its world with the effect";
+}
+
+TEST_F(FlyingModelTest, AnOrbitThatDoesNotTurnStaysAtItsStartPlusItsOwnMotion) {
+    auto* figure = new TOrbitingModel(TVector3(1.0f, 2.0f, 3.0f), 1.5f, 0.5f, 2.0f);
+    figure->mVelocity = TVector3(0.0f, 1.0f, 0.0f);
+    figure->Update(0.5f);
+    EXPECT_FLOAT_EQ(figure->mPosition.x, 2.5f);
+    EXPECT_FLOAT_EQ(figure->mPosition.y, 2.5f);
+    EXPECT_FLOAT_EQ(figure->mPosition.z, 3.0f);
+    figure->SetFinished();
 }
 
 } // namespace
