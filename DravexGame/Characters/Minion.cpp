@@ -19,6 +19,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cmath>
@@ -92,6 +93,7 @@ int32_t TEntMinion::GetMinionClass() const {
 
 void TEntMinion::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
+    EnsureCharacterStateIndicator(this);
     if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion(1);
     SetAccessLevel(1);
     if (!IsLoadingSavedGame()) SetHat(0);
