@@ -13,7 +13,7 @@
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -350,16 +350,15 @@ uint32_t GetAreaEffectIconID(int32_t scale, bool increase, bool continuous) {
 }
 
 void ShowAreaEffectIcon(TEntCharacter* character, int32_t scale, bool increase, bool continuous) {
-    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
-    if (!indicator) return;
     if (!continuous) {
         auto* minion = dynamic_cast<TEntMinion*>(character);
         if (minion && minion->GetTerrorTacticsProtection()) return;
     }
-    indicator->AddStateEffect(GetAreaEffectIconID(scale, increase, continuous), increase ? -1 : 1);
+    TCharacterStateIndicator* indicator = EnsureCharacterStateIndicator(character);
+    if (indicator) indicator->ShowIndicator(GetAreaEffectIconID(scale, increase, continuous), increase ? -1 : 1);
 }
 
 void RemoveAreaEffectIcon(TEntCharacter* character, int32_t scale, bool increase, bool continuous) {
     TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
-    if (indicator) indicator->RemoveStateEffect(GetAreaEffectIconID(scale, increase, continuous));
+    if (indicator) indicator->HideIndicator(GetAreaEffectIconID(scale, increase, continuous));
 }

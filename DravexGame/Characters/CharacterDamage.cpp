@@ -21,6 +21,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void TEntCharacter::TakeDamage(float amount, int32_t scale, TEntCharacter* attac
     if (IsCarried()) return;
     float healthBefore = mScales[kScaleHealth];
     AdjustAttribute(scale, -damage);
+    CreateCharacterDamageEffect(this, scale);
     if (ignite && GetBlockDescription()->mDestructible) SetOnFire(true);
     // Only the blow that takes the last Health is the kill.
     if (scale == kScaleHealth && attacker && healthBefore > 0.0f && mScales[kScaleHealth] <= 0.0f)

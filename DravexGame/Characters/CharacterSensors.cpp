@@ -14,7 +14,7 @@
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/System/GameTimer.h"
-#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -50,14 +50,14 @@ bool IsImmuneToSensors(const TEntCharacter* character) {
 
 // The marker over a character that saw a sensor coming: a state effect at
 // the model's first dummy, shown until the character forgets the sensor.
-void ShowNoticedSensorMarker(const TEntCharacter* character, bool on) {
+void ShowNoticedSensorMarker(TEntCharacter* character, bool on) {
     static const uint32_t kMarker = TResource::StrToID("StateSensorNoticed");
-    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character);
-    if (!indicator) return;
-    if (!on)
-        indicator->RemoveStateEffect(kMarker);
-    else if (!indicator->HasStateEffect(kMarker))
-        indicator->AddStateEffect(kMarker, 1);
+    if (!on) {
+        if (TCharacterStateIndicator* indicator = GetCharacterStateIndicator(character))
+            indicator->HideIndicator(kMarker);
+    } else if (TCharacterStateIndicator* indicator = EnsureCharacterStateIndicator(character)) {
+        indicator->ShowIndicator(kMarker, 1);
+    }
 }
 
 } // namespace

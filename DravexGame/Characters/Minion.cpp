@@ -20,6 +20,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <cmath>
@@ -93,6 +94,7 @@ int32_t TEntMinion::GetMinionClass() const {
 
 void TEntMinion::AddToGame(TPlayer* player) {
     TEntCharacter::AddToGame(player);
+    EnsureCharacterStateIndicator(this);
     if (TEmpireStats* stats = StatsOf(this)) stats->AddMinion();
     SetAccessLevel(1);
     if (!IsLoadingSavedGame()) SetHat(0);

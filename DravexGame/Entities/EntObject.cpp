@@ -7,6 +7,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "DravexGame/Visuals/SpecialEffects/ObjectDamageEffect.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 
@@ -509,6 +510,7 @@ void TEntObject::ApplyDamage(float amount, int attribute, uint32_t unused, bool 
     if (IsBlueprint()) return;
     if (attribute == AttributeHealth && IsInUse() && GetScale(AttributeHealth) <= amount) return;
     TEntScenery::ApplyDamage(amount, attribute, unused, ignite);
+    if (attribute == AttributeHealth) ShowObjectDamage(this);
 }
 
 void TEntObject::RegisterPower(bool on) {
@@ -772,6 +774,7 @@ TError TEntObject::PostLoad() {
     int32_t securityID = mSecurityID;
     mSecurityID = -1;
     SetSecurityID(securityID);
+    ShowObjectDamage(this); // a damaged object shows it again
     return result;
 }
 

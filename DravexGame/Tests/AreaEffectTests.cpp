@@ -14,7 +14,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
-#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
@@ -141,8 +141,9 @@ TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequ
     TEntAgent* near = Agent(12.0f, 10.0f);
     TEntAgent* far = Agent(24.0f, 10.0f);
     for (TEntAgent* agent : {source, near, far}) agent->SetScale(1, 40.0f);
-    TCharacterStateIndicator indicator;
-    SetCharacterStateIndicator(near, &indicator);
+    effecttest::AddCountedPrototypes({"StateLoyaltySmall"});
+    TCharacterStateIndicator* indicator = EnsureCharacterStateIndicator(near);
+    ASSERT_NE(indicator, nullptr);
     TAreaEffectDefinition definition(false, 5.0f, 2.0f);
     definition.AddScaleEffect({1, 10.0f, true});
     TAreaEffect* effect = Start(definition, source);
@@ -151,8 +152,8 @@ TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequ
     EXPECT_FLOAT_EQ(near->GetScale(1), 44.0f) << "10% of the current 40";
     EXPECT_FLOAT_EQ(source->GetScale(1), 40.0f);
     EXPECT_FLOAT_EQ(far->GetScale(1), 40.0f);
-    EXPECT_TRUE(indicator.HasStateEffect(GetAreaEffectIconID(1, true, false)));
-    EXPECT_EQ(indicator.GetStateEffects()[0].mDummy, -1) << "an increase sits at the character";
+    EXPECT_TRUE(indicator->HasIndicator(GetAreaEffectIconID(1, true, false)));
+    EXPECT_EQ(indicator->GetIndicators()[0]->m_iAttachDummy, -1) << "an increase sits at the character";
     EXPECT_FLOAT_EQ(effect->GetTimeUntilNextProcess(), 2.0f);
 
     mClock.Step(1.0);
@@ -161,7 +162,6 @@ TEST_F(AreaEffectTest, OneShotPassChangesEveryoneInReachButTheSourceOncePerFrequ
     mClock.Step(1.5);
     effect->Process();
     EXPECT_FLOAT_EQ(near->GetScale(1), 48.4f);
-    SetCharacterStateIndicator(near, nullptr);
 }
 
 TEST_F(AreaEffectTest, TheRadiusFanIsInTheSceneOnlyWhileItsSourceIsSelected) {
@@ -217,8 +217,9 @@ TEST_F(AreaEffectTest, ProbabilityZeroAffectsNobodyButDrawsOncePerCandidate) {
 TEST_F(AreaEffectTest, ContinuousChangesFollowTheCharacterInAndOutAndEndWithTheEffect) {
     TEntAgent* source = Agent(10.0f, 10.0f);
     TEntAgent* agent = Agent(12.0f, 10.0f);
-    TCharacterStateIndicator indicator;
-    SetCharacterStateIndicator(agent, &indicator);
+    effecttest::AddCountedPrototypes({"StateHealthSmallNegContineous"});
+    TCharacterStateIndicator* indicator = EnsureCharacterStateIndicator(agent);
+    ASSERT_NE(indicator, nullptr);
     float maximum = agent->GetMaxScale(0);
     float health = agent->GetScale(0);
     TAreaEffectDefinition definition(true, 5.0f, 1.0f);
@@ -235,7 +236,7 @@ TEST_F(AreaEffectTest, ContinuousChangesFollowTheCharacterInAndOutAndEndWithTheE
     EXPECT_FLOAT_EQ(agent->GetMaxScale(0), 0.0f);
     EXPECT_LT(effect->GetTimeUntilNextProcess(), 0.8f);
     uint32_t decrease = GetAreaEffectIconID(0, false, true);
-    EXPECT_TRUE(indicator.HasStateEffect(decrease));
+    EXPECT_TRUE(indicator->HasIndicator(decrease));
 
     Move(agent, TVector3(30.0f, 10.0f, 0.0f));
     mClock.Step(1.0);
@@ -243,7 +244,7 @@ TEST_F(AreaEffectTest, ContinuousChangesFollowTheCharacterInAndOutAndEndWithTheE
     EXPECT_TRUE(effect->GetContinuousEffects().empty()) << "out of reach: taken back";
     EXPECT_FLOAT_EQ(agent->GetMaxScale(0), maximum);
     EXPECT_FLOAT_EQ(agent->GetMaxScale(1), 100.0f);
-    EXPECT_FALSE(indicator.HasStateEffect(decrease));
+    EXPECT_FALSE(indicator->HasIndicator(decrease));
 
     Move(agent, TVector3(12.0f, 10.0f, 0.0f));
     agent->SetScale(0, health);
@@ -253,7 +254,6 @@ TEST_F(AreaEffectTest, ContinuousChangesFollowTheCharacterInAndOutAndEndWithTheE
     Stop(effect);
     EXPECT_FLOAT_EQ(agent->GetMaxScale(0), maximum) << "stopping takes every change back";
     EXPECT_FLOAT_EQ(agent->GetMaxScale(1), 100.0f);
-    SetCharacterStateIndicator(agent, nullptr);
 }
 
 TEST_F(AreaEffectTest, SavedRecordsLoadWithoutBeingAppliedAgain) {

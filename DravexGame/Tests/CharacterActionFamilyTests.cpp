@@ -308,6 +308,7 @@ TEST_F(CharacterActionFamilyTest, DestroyEntityWithAFadeWaitsForTheFade) {
     CreateSpecialEffectsGlobals(nullptr);
     TEntCharacter* owner = Walker(TVector3(2.0f, 2.0f, 0.0f));
     TEntItem* crate = Item(kCrate, TVector3(4.0f, 4.0f, 0.0f));
+    crate->AddRef(); // the fade's reference goes with the crate
     owner->QueueAction(new TCEntityActionDestroyEntity(crate, 2.0f, true), 0);
     owner->Process();
     EXPECT_FALSE(crate->IsDestroyed());
@@ -318,7 +319,10 @@ TEST_F(CharacterActionFamilyTest, DestroyEntityWithAFadeWaitsForTheFade) {
     EXPECT_FALSE(crate->IsDestroyed()) << "still fading at 1.9 s";
     mClock.Step(0.15);
     GetSpecialEffectsGlobals()->Process();
+    EXPECT_FALSE(crate->IsDestroyed()) << "the fade has ended; the manager drops it on its next pass";
+    GetSpecialEffectsGlobals()->Process();
     EXPECT_TRUE(crate->IsDestroyed());
+    crate->Release();
     DestroySpecialEffectsGlobals();
 }
 

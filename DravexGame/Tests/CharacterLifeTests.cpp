@@ -61,7 +61,9 @@ TEST_F(CharacterDeathTest, AMortalFacingAWallFallsBackwardsAndIsGoneThreeSeconds
     EXPECT_TRUE(ModelOf(character)->IsPlaying(ID("die_backwards")));
     RunEffects(44); // the 1.5 s fall and 2.9 s of the fade
     EXPECT_FALSE(character->IsDestroyed());
-    RunEffects(2);
+    // The fade ends at alpha 0, and the manager drops it, and the body with
+    // it, on its next pass.
+    RunEffects(3);
     EXPECT_TRUE(character->IsDestroyed());
     character->Release();
 }

@@ -4,14 +4,26 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
-#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffectPending.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/Room.h"
 
 namespace {
 
 using namespace ordertest;
 
-class DeleteRoomOrderTest : public TOrderWorldFixture {};
+// The deletion's ghost look is an effect of the level's effect manager.
+class DeleteRoomOrderTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        CreateSpecialEffectsGlobals(nullptr);
+    }
+    void TearDown() override {
+        DestroySpecialEffectsGlobals();
+        TOrderWorldFixture::TearDown();
+    }
+};
 
 TEST_F(DeleteRoomOrderTest, AnUnsafeRoomIsReportedAndLeftForThirtySeconds) {
     TEntRoom* catwalk = MakeRoom(6, 8, 6, 8, kCatwalkRoom);
@@ -39,13 +51,11 @@ TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEf
     worker->SetPosition(walk->GetTarget());
     worker->ClearActions(0);
 
-    int32_t effects = TRoomDeletionEffect::GetCreatedCount();
     EXPECT_FALSE(order->Process(worker));
     EXPECT_TRUE(order->HasReservedRoom());
     EXPECT_EQ(room->mAccessLevel, 2);
     EXPECT_EQ(order->GetState(), 1);
     ASSERT_NE(order->GetDeletionEffect(), nullptr);
-    EXPECT_EQ(TRoomDeletionEffect::GetCreatedCount(), effects + 1);
 
     enttest::TTextSink sink;
     order->Save(sink.Filter());
@@ -54,8 +64,10 @@ TEST_F(DeleteRoomOrderTest, AClearRoomStartsTheDeletionAndALoadedOrderMakesItsEf
     enttest::TTextSource source(sink.Text());
     copy->Load(source.Filter());
     copy->PostLoad();
-    EXPECT_NE(static_cast<TDeleteRoomOrder*>(copy)->GetDeletionEffect(), nullptr);
-    EXPECT_EQ(TRoomDeletionEffect::GetCreatedCount(), effects + 2);
+    TRoomDeletionEffect* again = static_cast<TDeleteRoomOrder*>(copy)->GetDeletionEffect();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, order->GetDeletionEffect()) << "a loaded order makes its own";
+    EXPECT_EQ(again->GetRoom(), room);
     copy->Cancel();
 
     // A worker taken off gives the room its access back.

@@ -111,3 +111,49 @@ TEST_F(IllusionAbilityTest, FacadeOfNormalityHidesTheThreatForThirtySeconds) {
 }
 
 } // namespace
+
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
+#include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+
+namespace {
+
+TEST_F(IllusionAbilityTest, ThePowderCirclesAnObjectWithFiguresUnderItsLightUntilItEnds) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        if (std::string(name) != "fx_crate.gr2") return false;
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        return true;
+    });
+    AddDescription(kCrate + 1, "Object", "Filename=fx_crate.gr2\n---\nHealth=10\n");
+    auto* crate = dynamic_cast<TEntBuildingBlock*>(
+        CreateEntity(kCrate + 1, TVector3(12.0f, 10.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(mPlayer);
+    if (!crate->GetClump()) crate->CreateClump();
+    ASSERT_FLOAT_EQ(crate->GetDescription()->GetModelRadius(), 1.0f);
+    TLightingBase* own = crate->GetClump()->GetLighting();
+
+    auto* order = static_cast<THallucinogenicPowderAbility*>(CreateMinionOrder(59));
+    enttest::TTextSource source("EffectStarted=true\nTimeUntilExpiry=30.000000\nHallucinatoryObject=" +
+                                std::to_string(crate->GetEntityID()) + "\n");
+    order->Load(source.Filter());
+    order->PostLoad();
+    ASSERT_EQ(order->GetRecords().size(), 1u);
+    const auto& figures = order->GetRecords()[0].mFigureModels;
+    ASSERT_EQ(figures.size(), 4u) << "2 pi / 1.5";
+    EXPECT_FLOAT_EQ(figures[1]->mOrbitAngle, 3.1415927f / 2.0f);
+    EXPECT_FLOAT_EQ(figures[0]->mLife, 30.0f);
+    EXPECT_FLOAT_EQ(figures[0]->mBobFactor, 4.0f);
+    EXPECT_EQ(crate->GetClump()->GetLighting(), order->GetLightControl()) << "forced to the powder's light";
+
+    order->Tick(1.0f);
+    EXPECT_FLOAT_EQ(order->GetLightControl()->GetDiffuse().r, order->GetColour().r);
+    order->Cancel();
+    EXPECT_NE(crate->GetClump()->GetLighting(), static_cast<TLightingBase*>(nullptr));
+    EXPECT_FALSE(crate->IsLightingPinned()) << "its own lighting again";
+    (void)own;
+    TElementClump::SetModelSource(nullptr);
+}
+
+} // namespace

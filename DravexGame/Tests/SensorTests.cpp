@@ -8,7 +8,8 @@
 #include "DravexGame/Characters/SuperAgent.h"
 #include "DravexGame/AI/Agent/SpecialAbilityEffect.h"
 #include "DravexGame/System/GameTask.h"
-#include "DravexGame/Visuals/SpecialEffects/CharacterStateIndicatorPending.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -117,20 +118,23 @@ TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNot
 }
 
 TEST_F(SensorTest, AWalkerThatSeesAPadComingShowsTheMarkerUntilItForgetsThePad) {
+    CreateSpecialEffectsGlobals(nullptr);
+    effecttest::AddCountedPrototypes({"StateSensorNoticed"});
     TEntSensor* pad = Pad();
     TEntCharacter* walker = Walker(TVector3(6.0f, 8.0f, 0.0f));
-    TCharacterStateIndicator indicator;
-    SetCharacterStateIndicator(walker, &indicator);
     const uint32_t marker = TResource::StrToID("StateSensorNoticed");
     walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
     for (int frame = 0; frame < 15 && walker->GetLastSensor() != pad; ++frame) Frame({walker}, 0.1);
     ASSERT_EQ(walker->GetLastSensor(), pad);
-    EXPECT_TRUE(indicator.HasStateEffect(marker));
-    EXPECT_EQ(indicator.GetStateEffects().size(), 1u) << "once, though the pad stays in view";
+    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(walker);
+    ASSERT_NE(indicator, nullptr) << "made for the marker";
+    EXPECT_TRUE(indicator->HasIndicator(marker));
+    EXPECT_EQ(effecttest::CountStarts("StateSensorNoticed"), 1) << "once, though the pad stays in view";
     for (int frame = 0; frame < 60 && walker->GetLastSensor(); ++frame) Frame({walker}, 0.1);
     EXPECT_EQ(walker->GetLastSensor(), nullptr);
-    EXPECT_FALSE(indicator.HasStateEffect(marker));
-    SetCharacterStateIndicator(walker, nullptr);
+    EXPECT_FALSE(indicator->HasIndicator(marker));
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
 }
 
 // While a super agent spreads mayhem, a walker that notices a pad ahead pays

@@ -21,7 +21,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
-#include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -460,7 +460,7 @@ TEST_F(AbilityEffectTest, InvisibilityFadesToSixtyFourInASecond) {
     ASSERT_NE(effect->GetFade(), nullptr);
     EXPECT_NE(mAgent->GetAgentFlags() & TInvisibilityEffect::kInvisibleFlag, 0u);
     EXPECT_TRUE(effect->GetFade()->Update(0.5f));
-    EXPECT_NEAR(effect->GetFade()->GetAlpha(), 159.5f, 0.01f);
+    EXPECT_FLOAT_EQ(effect->GetFade()->GetAlpha(), 160.0f) << "255 - 95.5, truncated toward zero";
     EXPECT_FALSE(effect->GetFade()->Update(0.5f));
     EXPECT_FLOAT_EQ(effect->GetFade()->GetAlpha(), 64.0f);
     mAgent->EndAbilityEffect();

@@ -38,6 +38,8 @@
 #include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -328,6 +330,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
     TTimerStop stopped;
+    // No character is saved hidden behind its skeleton.
+    if (TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals()) StopSkeletonEffects(*effects);
     TLayoutString directory = GetLayoutDirectory();
     error = TError(LayoutNotOpenedForWriting);
     if (!IsSafeLayoutName(name)) {

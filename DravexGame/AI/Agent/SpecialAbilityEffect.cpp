@@ -16,10 +16,12 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
-#include "DravexGame/Visuals/SpecialEffects/ParticleEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Files/AsciiFilter.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -59,12 +61,18 @@ TError TSpecialAbilityEffect::Save(TAsciiOutFilter& out) {
 
 // --- Invisibility ---
 
-IMPLEMENT_ABSTRACT_CLASS_ID(TInvisibilityFadeEffect)
+// Made from saved text only while the effect manager it runs on exists.
+TARN_IMPLEMENT_CLASS_STATICS(TInvisibilityFadeEffect,
+                             return GetSpecialEffectsGlobals() ? new TInvisibilityFadeEffect : nullptr;
+                             , &TInvisibilityFadeEffect::CreateClassInstance)
 IMPLEMENT_CLASS_DERIVATION_1(TInvisibilityFadeEffect, TEntityFadeEffect, "AI/Agent")
 
 TInvisibilityFadeEffect::TInvisibilityFadeEffect(TEntity* entity)
-    : TEntityFadeEffect(entity, 0.0f, 1.0f, false, false) {
-    SetAlphaRange(255.0f, kHiddenAlpha);
+    : TEntityFadeEffect(entity, 0.0f, 1.0f, 255, int32_t(kHiddenAlpha), false, false) {}
+
+void TInvisibilityFadeEffect::ParametersUpdated() {
+    TEntityFadeEffect::ParametersUpdated();
+    LinkToRunningEffect();
 }
 
 void TInvisibilityFadeEffect::LinkToRunningEffect() {
@@ -112,15 +120,15 @@ void TInvisibilityEffect::StartSnow(TEntSuperAgent* agent) {
         clump->GetDummyPos(kEffectDummy, position);
         clump->GetDummyNormal(kEffectDummy, normal);
     }
-    auto* attractor = new TSFXAttractor; // not kept: the effect interface holds it
-    attractor->m_sName = "ILikeSnow";
-    attractor->m_uNameID = TResource::StrToID("ILikeSnow");
-    attractor->m_iAttachDummy = kEffectDummy;
-    attractor->m_fKillDist = 0.5f;
-    attractor->m_fDuration = agent->GetAbilityDuration();
-    attractor->SetEntity(agent);
-    attractor->m_vPosition = position;
-    attractor->Start();
+    // Not kept: the effect interface's manager holds it.
+    char parameters[128];
+    std::snprintf(parameters, sizeof parameters, "TSFXAttractor:,Attach=%d,sName=ILikeSnow,fKillDist=0.5,fDuration=%f",
+                  int(kEffectDummy), double(agent->GetAbilityDuration()));
+    if (TGameSFXInterface* attractor = CreateSFXFromString(parameters)) {
+        attractor->SetEntity(agent);
+        attractor->m_vPosition = position;
+        attractor->Start();
+    }
     EndGas();
     mGas = CreateSFXFromString("TSFXGas:ColdAssassin");
     if (!mGas) return;
@@ -136,10 +144,8 @@ void TInvisibilityEffect::EndGas() { EndEffectHandle(mGas); }
 
 void TInvisibilityEffect::Stop(TEntSuperAgent* agent) {
     SetFade(nullptr);
-    if (GetGameTaskManager()) {
-        auto* back = new TEntityFadeEffect(agent, 0.0f, 1.0f, false, false);
-        back->SetAlphaRange(TInvisibilityFadeEffect::kHiddenAlpha, 255.0f);
-    }
+    if (GetSpecialEffectsGlobals())
+        new TEntityFadeEffect(agent, 0.0f, 1.0f, int32_t(TInvisibilityFadeEffect::kHiddenAlpha), 255, false, false);
     agent->SetReflectionEnabled(true);
     agent->SetShadowEnabled(true);
     agent->ClearAgentFlags(kInvisibleFlag);

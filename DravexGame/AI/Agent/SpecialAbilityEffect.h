@@ -51,12 +51,15 @@ class TInvisibilityFadeEffect : public TEntityFadeEffect {
 
 public:
     static constexpr float kHiddenAlpha = 64.0f;
+    // Empty, for re-creation from saved text.
+    TInvisibilityFadeEffect() = default;
     explicit TInvisibilityFadeEffect(TEntity* entity);
     // After a load: becomes the fade of the agent's running effect.
     void LinkToRunningEffect();
 
 protected:
     ~TInvisibilityFadeEffect() override = default;
+    void ParametersUpdated() override;
 };
 
 class TInvisibilityEffect : public TSpecialAbilityEffect {

@@ -1,38 +1,168 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Visuals/Core/EffectMaterials.h"
+#include "DravexGame/Visuals/Lighting/VertexShaders.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/RenderState.h"
 
-IMPLEMENT_ABSTRACT_CLASS_ID(TEntityFadeEffect)
-IMPLEMENT_CLASS_DERIVATION_1(TEntityFadeEffect, TSpecialEffect, "Visuals/SpecialEffects/EntityFadeEffect")
+#include <algorithm>
 
-TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd)
-    : mEntity(entity), mStartAfter(startAfter), mEndAfter(endAfter), mFadeIn(fadeIn), mDestroyAtEnd(destroyAtEnd),
-      mAlpha(fadeIn ? 0.0f : 255.0f) {
-    if (mEntity) mEntity->AddRef();
+// Made from saved text only while the effect manager it runs on exists.
+TARN_IMPLEMENT_CLASS_STATICS(TEntityFadeEffect, return GetSpecialEffectsGlobals() ? new TEntityFadeEffect : nullptr;
+                             , &TEntityFadeEffect::CreateClassInstance)
+IMPLEMENT_CLASS_DERIVATION_2(TEntityFadeEffect, TDynamicSerialise, TSpecialEffect,
+                             "Visuals/SpecialEffects/EntityFadeEffect")
+
+namespace {
+
+// The description of the entity whose special attachment fades on a sphere
+// map.
+constexpr uint32_t kSphereMappedDescription = 105;
+
+int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
+
+uint32_t WhiteWithAlpha(int32_t alpha) { return (uint32_t(alpha) << 24) | 0xFFFFFFu; }
+
+uint32_t DescriptionIDOf(const TEntity* entity) {
+    return entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+}
+
+TRenderState* CopyOf(const char* name, const TRenderState* source) {
+    auto* state = new TRenderState(name);
+    if (source) state->AssignFrom(*source);
+    return state;
+}
+
+} // namespace
+
+TEntityFadeEffect::TEntityFadeEffect() = default;
+
+TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd,
+                                     bool notifyOnFinish)
+    : TEntityFadeEffect(entity, startAfter, endAfter, fadeIn ? 0 : 255, fadeIn ? 255 : 0, destroyAtEnd,
+                        notifyOnFinish) {}
+
+TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, int32_t alphaStart,
+                                     int32_t alphaEnd, bool destroyAtEnd, bool notifyOnFinish)
+    : mEntity(entity), m_uEntID(entity ? entity->GetEntityID() : 0), m_fSecsUntilStartFade(startAfter),
+      m_fSecsUntilEndFade(endAfter), m_fSecsFadeDuration(endAfter - startAfter), m_alphaStart(ClampAlpha(alphaStart)),
+      m_alphaEnd(ClampAlpha(alphaEnd)), mAlpha(m_alphaStart), m_bDestroyAtEnd(destroyAtEnd),
+      m_bNotifyOnFinish(notifyOnFinish) {
+    SetupRenderStates();
 }
 
 TEntityFadeEffect::~TEntityFadeEffect() {
-    if (mEntity) mEntity->Release();
+    if (mEntity) {
+        if (m_bDestroyAtEnd) {
+            if (!mEntity->IsDestroyed()) mEntity->Destroy();
+        } else if (m_alphaEnd == 0) {
+            mEntity->RemoveFromWorld();
+        }
+        if (m_bHaveSetRenderState) mEntity->RestoreRenderState();
+        mEntity->Release();
+    }
+    delete mRenderState;
+    delete mSecondRenderState;
+}
+
+// Characters fade through their own shader state (the sphere-mapped
+// special one by a second state for its attachment); anything else through
+// the ghost states, the plain one for meshes with translucent textures.
+void TEntityFadeEffect::SetupRenderStates() {
+    if (!mEntity) return;
+    if (mEntity->IsKindOf(ET_Character)) {
+        mRenderState = CopyOf("EntityFade", GetCharacterFadeRenderState());
+        if (DescriptionIDOf(mEntity) == kSphereMappedDescription) {
+            mSecondRenderState = CopyOf("EntityFadeSphereMap", SphereMapAlphaRenderStateP);
+            mSecondRenderState->Stage(0).mAlphaOp = TOP_MODULATE;
+            mSecondRenderState->Stage(0).mAlphaArg1 = TA_TEXTURE;
+            mSecondRenderState->Stage(0).mAlphaArg2 = TA_TFACTOR;
+        }
+    } else {
+        mRenderState = CopyOf("EntityFade", GhostConstantAlphaRenderState);
+        mSecondRenderState = CopyOf("EntityFadeGhost", GhostRenderState);
+    }
+    SetTextureFactors(m_alphaStart);
+    mEntity->AddRef();
+}
+
+void TEntityFadeEffect::SetTextureFactors(int32_t alpha) {
+    if (mRenderState) mRenderState->mTextureFactor = WhiteWithAlpha(alpha);
+    if (mSecondRenderState) mSecondRenderState->mTextureFactor = WhiteWithAlpha(alpha);
+}
+
+void TEntityFadeEffect::RegisterParameters() {
+    RegisterParameter("m_uEntID", m_uEntID);
+    RegisterParameter("m_fSecsUntilStartFade", m_fSecsUntilStartFade);
+    RegisterParameter("m_fSecsUntilEndFade", m_fSecsUntilEndFade);
+    RegisterParameter("m_fSecsFadeDuration", m_fSecsFadeDuration);
+    RegisterParameter("m_alphaStart", m_alphaStart);
+    RegisterParameter("m_alphaEnd", m_alphaEnd);
+    RegisterParameter("m_bDestroyAtEnd", m_bDestroyAtEnd);
+    RegisterParameter("m_bNotifyOnFinish", m_bNotifyOnFinish);
+    RegisterParameter("m_bHaveSetRenderState", m_bHaveSetRenderState);
+    RegisterParameter("m_bHold", m_bHold);
+}
+
+void TEntityFadeEffect::ParametersUpdated() {
+    m_alphaStart = ClampAlpha(m_alphaStart);
+    m_alphaEnd = ClampAlpha(m_alphaEnd);
+    if (!mEntity) {
+        FindEntityByID(m_uEntID, &mEntity);
+        SetupRenderStates();
+    }
+    m_bHaveSetRenderState = false;
+    // Nothing to fade: the saved fade is dropped.
+    if (!mEntity) SetFinished();
+}
+
+void TEntityFadeEffect::Process() {
+    if (!Update(mRealTime ? EffectRealFrameTime : EffectFrameTime)) SetFinished();
 }
 
 bool TEntityFadeEffect::Update(float dt) {
-    mElapsed += dt;
-    float span = mEndAfter - mStartAfter;
-    float done = mElapsed <= mStartAfter ? 0.0f : (span > 0.0f ? (mElapsed - mStartAfter) / span : 1.0f);
-    if (done > 1.0f) done = 1.0f;
-    float from = mFadeIn ? mToAlpha : mFromAlpha;
-    float to = mFadeIn ? mFromAlpha : mToAlpha;
-    mAlpha = from + (to - from) * done;
-    if (mElapsed < mEndAfter) return true;
-    if (mDestroyAtEnd && mEntity && !mEntity->IsDestroyed()) mEntity->Destroy();
-    return false;
+    m_fSecsUntilStartFade -= dt;
+    m_fSecsUntilEndFade -= dt;
+    int32_t alpha = m_alphaStart;
+    if (m_fSecsUntilStartFade > 0.0f) {
+        alpha = m_alphaStart;
+    } else if (m_fSecsUntilEndFade < 0.0f || m_fSecsFadeDuration <= 0.0f) {
+        // A fade of no duration is at its end alpha once it has started.
+        alpha = m_alphaEnd;
+    } else {
+        const float done = (m_fSecsFadeDuration - m_fSecsUntilEndFade) / m_fSecsFadeDuration;
+        alpha = m_alphaStart + int32_t(done * float(m_alphaEnd - m_alphaStart));
+    }
+    mAlpha = ClampAlpha(alpha);
+    if (mAlpha < 255 && !m_bHaveSetRenderState) PutRenderStateOnEntity();
+    SetTextureFactors(mAlpha);
+    return m_bHold || mAlpha != m_alphaEnd;
+}
+
+// The entity keeps its own state to come back to; the model is added to
+// the world so that a fade-in from nothing shows.
+void TEntityFadeEffect::PutRenderStateOnEntity() {
+    m_bHaveSetRenderState = true;
+    if (!mEntity) return;
+    mEntity->SaveRenderState();
+    if (mSecondRenderState && DescriptionIDOf(mEntity) != kSphereMappedDescription) {
+        if (mEntity->GetClump()) SetClumpMeshRenderStates(mEntity->GetClump(), mRenderState, mSecondRenderState);
+    } else {
+        mEntity->SetRenderState(mRenderState);
+    }
+    mEntity->AddToWorld();
 }
 
 void TEntityFadeEffect::SetAlphaRange(float from, float to) {
-    mFromAlpha = mFadeIn ? to : from;
-    mToAlpha = mFadeIn ? from : to;
-    mAlpha = from;
+    m_alphaStart = ClampAlpha(int32_t(from));
+    m_alphaEnd = ClampAlpha(int32_t(to));
+    mAlpha = m_alphaStart;
+    SetTextureFactors(mAlpha);
 }
 
 TEntityFadeEffect* CreateEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,
@@ -42,4 +172,27 @@ TEntityFadeEffect* CreateEntityFadeEffect(TEntity* entity, float startAfter, flo
         return nullptr;
     }
     return new TEntityFadeEffect(entity, startAfter, endAfter, fadeIn, destroyAtEnd);
+}
+
+TEntityFadeEffect* CreateRealTimeEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,
+                                                  bool destroyAtEnd, bool notifyOnFinish) {
+    if (!GetSpecialEffectsGlobals()) {
+        if (destroyAtEnd && entity) entity->Destroy();
+        return nullptr;
+    }
+    auto* fade = new TEntityFadeEffect(entity, startAfter, endAfter, fadeIn, destroyAtEnd, notifyOnFinish);
+    fade->SetRealTime(true);
+    return fade;
+}
+
+TEntityFadeEffect* FindEntityFadeEffect(const TEntity* entity) {
+    TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals();
+    if (!effects || !entity) return nullptr;
+    for (int i = 0; i < effects->GetNumChildren(); ++i) {
+        TTask* task = effects->GetChild(i);
+        if (task->GetClassID() != TEntityFadeEffect::CLASS_ID) continue;
+        auto* fade = static_cast<TEntityFadeEffect*>(task->GetAPI(TEntityFadeEffect::CLASS_ID));
+        if (fade && fade->GetEntityID() == entity->GetEntityID()) return fade;
+    }
+    return nullptr;
 }

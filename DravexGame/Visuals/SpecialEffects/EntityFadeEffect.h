@@ -1,43 +1,93 @@
 #pragma once
-// Fades an entity's alpha between two times of game time and destroys the
-// entity at the end when asked; used for dead bodies and drops. Headless
-// nothing is drawn: the effect keeps the alpha it would give the entity.
+// Fades an entity's model in or out over a window of game time through the
+// texture-factor alpha of a render state of its own, and when the fade is
+// destroyed removes or destroys the entity or tells it that the fade ended.
+// Used for dead bodies, drops, vehicles, set pieces and the abilities.
+//
+// A fade is saved with the level as parameter text ("TEntityFadeEffect:
+// m_uEntID=...") in the dynamic serialisation block and re-bound to its
+// entity by ID after loading; a fade whose entity is gone is dropped.
+#include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
 
 class TEntity;
+class TRenderState;
 
-class TEntityFadeEffect : public TSpecialEffect {
+class TEntityFadeEffect : public TDynamicSerialise, public TSpecialEffect {
     DECLARE_CLASS_ID(TEntityFadeEffect)
 
 public:
-    // Holds a reference on the entity while it runs.
-    TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd);
-    // Fades by dt; false once the end time has passed.
+    // An empty fade, for re-creation from saved text (the class factory
+    // makes one only while the level's effect manager exists).
+    TEntityFadeEffect();
+    // From 255 to 0 (0 to 255 when fading in), starting startAfter seconds
+    // from now and ending endAfter seconds from now. Holds a reference on
+    // the entity while it runs.
+    TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn, bool destroyAtEnd,
+                      bool notifyOnFinish = false);
+    // Any pair of alphas, 0 to 255.
+    TEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, int32_t alphaStart, int32_t alphaEnd,
+                      bool destroyAtEnd, bool notifyOnFinish);
+
+    // Steps by the game frame time, or by the real frame time for a fade
+    // made by CreateRealTimeEntityFadeEffect.
+    void Process() override;
+    // Counts both times down by dt and puts the alpha on the render state;
+    // false in the first frame whose alpha is the end alpha, unless held.
     bool Update(float dt) override;
 
-    float GetAlpha() const { return mAlpha; }
-    // Fades between these alphas instead of 255 and 0.
+    float GetAlpha() const { return float(mAlpha); }
+    // Fades between these alphas instead.
     void SetAlphaRange(float from, float to);
+    // A held fade keeps its end alpha until somebody finishes it.
+    void SetHold(bool hold) { m_bHold = hold; }
+    void SetRealTime(bool realTime) { mRealTime = realTime; }
+
     TEntity* GetEntity() const { return mEntity; }
+    uint32_t GetEntityID() const { return m_uEntID; }
+    bool IsDestroyAtEnd() const { return m_bDestroyAtEnd; }
+    bool HasSetRenderState() const { return m_bHaveSetRenderState; }
+    TRenderState* GetRenderState() const { return mRenderState; }
+    TRenderState* GetSecondRenderState() const { return mSecondRenderState; }
 
 protected:
     ~TEntityFadeEffect() override;
+    void RegisterParameters() override;
+    // Re-binds a loaded fade to its entity by ID; a fade whose entity no
+    // longer exists ends.
+    void ParametersUpdated() override;
 
 private:
-    TEntity* mEntity;
-    float mElapsed = 0.0f;
-    float mStartAfter;
-    float mEndAfter;
-    bool mFadeIn;
-    bool mDestroyAtEnd;
-    float mAlpha;
-    float mFromAlpha = 255.0f;
-    float mToAlpha = 0.0f;
+    void SetupRenderStates();
+    void PutRenderStateOnEntity();
+    void SetTextureFactors(int32_t alpha);
+
+    TEntity* mEntity = nullptr;                 // counted
+    TRenderState* mRenderState = nullptr;       // owned
+    TRenderState* mSecondRenderState = nullptr; // owned, may be null
+    uint32_t m_uEntID = 0;
+    float m_fSecsUntilStartFade = 0.0f;
+    float m_fSecsUntilEndFade = 0.0f;
+    float m_fSecsFadeDuration = 0.0f;
+    int32_t m_alphaStart = 255;
+    int32_t m_alphaEnd = 0;
+    int32_t mAlpha = 255;
+    bool m_bHold = false;
+    bool m_bDestroyAtEnd = false;
+    bool m_bNotifyOnFinish = false;
+    bool m_bHaveSetRenderState = false;
+    bool mRealTime = false;
 };
 
 // A fade that starts after startAfter seconds and ends after endAfter
 // seconds, from 255 to 0 (0 to 255 when fading in). Without the level's
-// effect manager nothing can fade: an entity to be destroyed goes at once and the
-// answer is null.
+// effect manager nothing can fade: an entity to be destroyed goes at once and
+// the answer is null.
 TEntityFadeEffect* CreateEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,
                                           bool destroyAtEnd);
+// The same fade stepping by real time, so it runs while the game is paused.
+TEntityFadeEffect* CreateRealTimeEntityFadeEffect(TEntity* entity, float startAfter, float endAfter, bool fadeIn,
+                                                  bool destroyAtEnd, bool notifyOnFinish);
+// The first fade of the effect manager (of this class exactly) on the
+// entity's ID, or null.
+TEntityFadeEffect* FindEntityFadeEffect(const TEntity* entity);

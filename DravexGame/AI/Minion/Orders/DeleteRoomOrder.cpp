@@ -11,7 +11,8 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffectPending.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -45,6 +46,14 @@ TDeleteRoomOrder::~TDeleteRoomOrder() {
 void TDeleteRoomOrder::ReleaseDeletionEffect() {
     if (mDeletionEffect) mDeletionEffect->Release();
     mDeletionEffect = nullptr;
+}
+
+// The ghost look is an effect of the level's effect manager; it also deletes
+// the room once the work is done.
+void TDeleteRoomOrder::StartDeletionEffect() {
+    if (mDeletionEffect || !GetSpecialEffectsGlobals()) return;
+    mDeletionEffect = new TRoomDeletionEffect(mRoom);
+    mDeletionEffect->AddRef();
 }
 
 void TDeleteRoomOrder::Cancel() {
@@ -145,10 +154,7 @@ bool TDeleteRoomOrder::Process(TEntMinion* minion) {
             return false;
         }
         GetWorldGrid().NotifyCharactersInAreas(mRoom->GetSubRooms());
-        if (!mDeletionEffect) {
-            mDeletionEffect = new TRoomDeletionEffect(mRoom);
-            mDeletionEffect->AddRef();
-        }
+        StartDeletionEffect();
         mState = 1;
         minion->QueueAction(new TCEntityActionWait(TTime::MakeSecondsFromInt(4)), 0);
         return false;
@@ -162,7 +168,7 @@ bool TDeleteRoomOrder::Process(TEntMinion* minion) {
         mMudSquirtingPoint = (*free)->mCentre;
         minion->QueueAction(new TCEntityActionMoveNoChecks(mMudSquirtingPoint, 0.0f), 0);
     } else if (mDeletionEffect) {
-        mDeletionEffect->SetWorkerOut();
+        mDeletionEffect->SetDeleteWhenOpaque();
     }
     ReserveRoom();
     return false;
@@ -215,9 +221,6 @@ TError TDeleteRoomOrder::PostLoad() {
         if (mRoom) mRoom->AddRef();
     }
     mRoomID = 0;
-    if (mState == 1 && mRoom && !mDeletionEffect) {
-        mDeletionEffect = new TRoomDeletionEffect(mRoom);
-        mDeletionEffect->AddRef();
-    }
+    if (mState == 1 && mRoom) StartDeletionEffect();
     return result;
 }

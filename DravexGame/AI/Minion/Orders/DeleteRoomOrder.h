@@ -50,6 +50,7 @@ private:
     TGridTile* FindReachableRoomTile(TEntMinion* minion) const;
     void SendOut(TEntCharacter* character);
     void ReleaseDeletionEffect();
+    void StartDeletionEffect();
 
     int32_t mState = 0;
     TEntRoom* mRoom; // counted

@@ -10,10 +10,18 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
+#include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/LightSources.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -58,23 +66,78 @@ THallucinationColour THallucinogenicPowderAbility::PulseColour(float phase) {
 
 THallucinogenicPowderAbility::~THallucinogenicPowderAbility() {
     while (!mRecords.empty()) {
-        TEntBuildingBlock* object = mRecords.back().mObject;
+        TRecord record = mRecords.back();
         mRecords.pop_back();
-        ResetRatings(object);
-        object->Release();
+        // The object's lighting is chosen afresh: its own again.
+        record.mObject->ResetLighting();
+        ResetRatings(record.mObject);
+        for (auto figure = record.mFigureModels.rbegin(); figure != record.mFigureModels.rend(); ++figure) {
+            if ((*figure)->GetModel()) (*figure)->GetModel()->SetLighting(nullptr);
+            (*figure)->SetFinished();
+            (*figure)->Release();
+        }
+        record.mObject->Release();
+    }
+    if (mLightControl) {
+        mLightControl->RemoveAllLights();
+        mLightControl->Delete();
+    }
+    if (mLight) DestroyLight(mLight);
+}
+
+// A cyan light from above whose colour pulses with the powder.
+void THallucinogenicPowderAbility::EnsureLight() {
+    if (mLightControl) return;
+    const TColour cyan(kColourA.r, kColourA.g, kColourA.b);
+    mLight = new TInfiniteLight(TVector3(0.0f, 0.0f, -1.0f), cyan, cyan);
+    mLightControl = new TDiriVoviZadezade;
+    mLightControl->AddLight(mLight);
+    mLightControl->SetDiffuse(TColourAlpha(cyan.r, cyan.g, cyan.b, 1.0f));
+}
+
+// One figure per 1.5 units of the circle round the object, bobbing as many
+// times a turn, for the time the powder has left.
+void THallucinogenicPowderAbility::AddFigures(TRecord& record) {
+    TEntityDescription* model = FindEntityDescription(kFigureDescription);
+    if (!GetSpecialEffectsGlobals()) return;
+    TEntityDescription* description = record.mObject->GetDescription();
+    const float radius = description ? description->GetModelRadius() : 0.0f;
+    TVector3 centre = record.mObject->GetPosition();
+    centre.z += 1.5f;
+    const int n = record.mFigures;
+    for (int i = 0; i < n; ++i) {
+        const float start = 2.0f * 3.1415927f * float(i) / float(n);
+        auto* figure = new TOrbitingModel(centre, radius, 1.0f, float(n));
+        figure->mLife = mTimeUntilExpiry;
+        figure->mOrbitAngle = start;
+        figure->mOrbitSpeed = 0.75f;
+        figure->mAngle = start;
+        figure->mSpinSpeed = 0.75f;
+        figure->SetModel(model ? model->LoadModel(nullptr) : nullptr, &WorldLayoutPending::GetSceneWorld(),
+                         mLightControl);
+        figure->AddRef();
+        record.mFigureModels.push_back(figure);
     }
 }
 
 void THallucinogenicPowderAbility::AddRecord(TEntBuildingBlock* object) {
     object->AddRef();
     TEntityDescription* description = object->GetDescription();
-    mRecords.push_back({object, FigureCount(description ? description->GetModelRadius() : 0.0f)});
+    mRecords.push_back({object, FigureCount(description ? description->GetModelRadius() : 0.0f), {}});
     for (int rating : kRatings) object->ScaleRating(rating, kRatingFactor);
+    EnsureLight();
+    AddFigures(mRecords.back());
+    object->SetLighting(mLightControl, true);
 }
 
 void THallucinogenicPowderAbility::Tick(float seconds) {
     mPhase += seconds * 0.5f;
     mColour = PulseColour(mPhase);
+    EnsureLight();
+    const TColourAlpha pulse(mColour.r, mColour.g, mColour.b, 1.0f);
+    SetLightDiffuse(mLight, pulse);
+    SetLightSpecular(mLight, pulse);
+    mLightControl->SetDiffuse(pulse);
     if (mTimeUntilExpiry > 0.0f)
         mTimeUntilExpiry -= seconds;
     else

@@ -14,7 +14,10 @@
 
 #include <vector>
 
+class TDiriVoviZadezade;
 class TEntBuildingBlock;
+class TInfiniteLight;
+class TOrbitingModel;
 
 struct THallucinationColour {
     float r, g, b, a;
@@ -47,6 +50,8 @@ public:
     struct TRecord {
         TEntBuildingBlock* mObject; // counted
         int mFigures;
+        // The figures circling the object (counted); none outside a level.
+        std::vector<TOrbitingModel*> mFigureModels;
     };
     bool IsEffectStarted() const { return mEffectStarted; }
     float GetTimeUntilExpiry() const { return mTimeUntilExpiry; }
@@ -54,9 +59,18 @@ public:
     const THallucinationColour& GetColour() const { return mColour; }
     // The per-tick work: pulse and count down (ends the order at the end).
     void Tick(float seconds);
+    // The light the objects and figures are lit by while the powder lasts.
+    TDiriVoviZadezade* GetLightControl() const { return mLightControl; }
+
+    // The figures' model.
+    static constexpr uint32_t kFigureDescription = 2200;
 
 private:
     void AddRecord(TEntBuildingBlock* object);
+    void EnsureLight();
+    void AddFigures(TRecord& record);
+    TDiriVoviZadezade* mLightControl = nullptr; // counted
+    TInfiniteLight* mLight = nullptr;           // owned
     bool mEffectStarted = false;
     float mTimeUntilExpiry = kDurationSeconds;
     std::vector<TRecord> mRecords;

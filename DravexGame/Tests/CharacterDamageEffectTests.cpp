@@ -1,0 +1,116 @@
+// A hurt character's flash and sparkle, and the indicators of a low
+// condition.
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
+#include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Visuals/Lighting/EffectLighting.h"
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/WorldSprite.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <string>
+
+namespace {
+
+using namespace minionstest;
+
+constexpr uint32_t kHenchman = 75006;
+
+class CharacterDamageEffectTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "fx_henchman.gr2") return false;
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,1\nBone=Bip01 Spine1\nBone=Bip01 Head\n";
+            return true;
+        });
+        AddDescription(kHenchman, "Minion",
+                       "Filename=fx_henchman.gr2\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\n"
+                       "Endurance=100\nAdvancementSchemeType=Basic\n");
+        mHenchman = AddMinion(kHenchman, nullptr, TVector3(4.0f, 4.0f, 0.0f));
+        if (!mHenchman->GetClump()) mHenchman->CreateClump();
+        mHenchman->AddToWorld();
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        TElementClump::SetModelSource(nullptr);
+        TMinionFixture::TearDown();
+    }
+    TEntMinion* mHenchman = nullptr;
+};
+
+TEST_F(CharacterDamageEffectTest, TheFlashTakesTheKindsColourAndBoneAndTheSparklePeaksHalfway) {
+    TCharacterDamageEffect* flash = CreateCharacterDamageEffect(mHenchman, 2);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(CreateCharacterDamageEffect(mHenchman, 0), nullptr) << "one at a time";
+    EXPECT_EQ(TCharacterDamageEffect::GetKindColour(2), 0xFFFF00u) << "smarts: yellow";
+    EXPECT_EQ(flash->GetBone(), mHenchman->GetClump()->GetBoneIndex("Bip01 Head"));
+    EXPECT_EQ(TCharacterDamageEffect::GetKindColour(4), 0x00FF00u);
+    EXPECT_STREQ(TCharacterDamageEffect::GetKindBone(4), "Bip01 Spine1");
+    EXPECT_EQ(flash->GetSparkle()->GetColour(0), 0xFFFFFF00u);
+    EXPECT_EQ(flash->GetLighting()->m_TintDiffuse.b, 0.0f);
+
+    EXPECT_TRUE(flash->Update(0.0f));
+    EXPECT_FLOAT_EQ(flash->GetSparkleSize(), 0.0f) << "at 0.5 s left";
+    EXPECT_TRUE(flash->Update(0.25f));
+    EXPECT_FLOAT_EQ(flash->GetSparkleSize(), 2.0f) << "at 0.25 s left";
+    EXPECT_FALSE(flash->Update(0.25f));
+    EXPECT_FLOAT_EQ(flash->GetSparkleSize(), 0.0f) << "at 0 s left";
+    flash->SetFinished();
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_FALSE(HasCharacterDamageEffect(mHenchman));
+    EXPECT_NE(CreateCharacterDamageEffect(mHenchman, 0), nullptr) << "the next blow flashes again";
+}
+
+TEST_F(CharacterDamageEffectTest, DamageToACharacterFlashesIt) {
+    mHenchman->TakeDamage(5.0f, 3, nullptr, false);
+    EXPECT_TRUE(HasCharacterDamageEffect(mHenchman));
+}
+
+TEST_F(CharacterDamageEffectTest, ALowConditionShowsItsIndicatorUntilItRecovers) {
+    effecttest::AddCountedPrototypes({"StateHealth"});
+    TCharacterStateIndicator* indicator = GetCharacterStateIndicator(mHenchman);
+    ASSERT_NE(indicator, nullptr) << "made with the minion";
+    const uint32_t health = TResource::StrToID("StateHealth");
+    mHenchman->SetScale(0, 19.0f);
+    EXPECT_TRUE(indicator->Update(0.1f));
+    EXPECT_TRUE(indicator->HasIndicator(health));
+    EXPECT_EQ(indicator->GetIndicators()[0]->m_iAttachDummy, 1);
+    mHenchman->SetScale(0, 20.0f);
+    indicator->Update(0.1f);
+    EXPECT_FALSE(indicator->HasIndicator(health));
+
+    mHenchman->SetScale(0, 19.0f);
+    mHenchman->RemoveFromWorld();
+    EXPECT_FALSE(indicator->Update(0.1f)) << "out of the world";
+    EXPECT_TRUE(indicator->GetIndicators().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterDamageEffectTest, ASaveShowsTheCharacterAgainAndTheSkeletonFlickersOnAfterwards) {
+    ASSERT_TRUE(mHenchman->GetClump()->IsInWorld());
+    auto* skeleton = new TCharacterSkeletonEffect(mHenchman);
+    EXPECT_TRUE(skeleton->Update(0.3f)) << "past the first flicker";
+    ASSERT_TRUE(skeleton->IsShowing());
+    EXPECT_FALSE(mHenchman->GetClump()->IsInWorld()) << "hidden behind its skeleton";
+    EXPECT_TRUE(skeleton->Update(0.0f)) << "a showing skeleton goes on without the model in the world";
+
+    StopSkeletonEffects(*GetSpecialEffectsGlobals());
+    EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
+    EXPECT_FALSE(skeleton->IsShowing());
+    EXPECT_FALSE(skeleton->IsFinished());
+    EXPECT_TRUE(skeleton->Update(0.3f));
+    EXPECT_TRUE(skeleton->IsShowing()) << "flickers again";
+    skeleton->SetFinished();
+    EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
+}
+
+} // namespace

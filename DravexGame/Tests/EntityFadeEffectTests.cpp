@@ -1,0 +1,192 @@
+// Entity fades: the alpha steps, the render state put on the entity, the
+// end of the fade, and the fade saved with the level and bound again.
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kThing = 75001;
+
+class EntityFadeTest : public enttest::TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        CreateSpecialEffectsGlobals(nullptr);
+        AddDescription(kThing, "Entity");
+        mEntity = Thing();
+    }
+    void TearDown() override {
+        CreateDynamicSerialisedTasks(); // empties the queue
+        DestroySpecialEffectsGlobals();
+        for (TEntity* entity : mHeld) entity->Release();
+        TEntityFixture::TearDown();
+    }
+    // A new entity the test holds, so it can be looked at after a fade
+    // destroyed it and let it go.
+    TEntity* Thing() {
+        TEntity* entity = Make(kThing);
+        entity->AddRef();
+        mHeld.push_back(entity);
+        return entity;
+    }
+    std::vector<TEntity*> mHeld;
+    // Ends the fade as the manager does and lets the manager drop it.
+    static void Finish(TEntityFadeEffect* fade) {
+        fade->SetFinished();
+        GetSpecialEffectsGlobals()->Process();
+    }
+    static std::vector<int> Alphas(TEntityFadeEffect* fade, float dt, int frames, bool* lastAnswer) {
+        std::vector<int> alphas;
+        for (int i = 0; i < frames; ++i) {
+            *lastAnswer = fade->Update(dt);
+            alphas.push_back(int(fade->GetAlpha()));
+        }
+        return alphas;
+    }
+    static std::string SaveBlock() {
+        TManagedFileBuf file;
+        EXPECT_TRUE(file.Open(0x4, 0));
+        TAsciiOutFilter out;
+        EXPECT_TRUE(out.Open(&file));
+        SaveDynamicSerialisation(&out);
+        out.CloseLayer();
+        return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.Length()));
+    }
+    // Reads a saved block (its keyword line as the layout reader leaves it)
+    // and re-creates what it holds.
+    static void LoadBlock(std::string text) {
+        text = text.substr(text.find('\n') + 1);
+        TFixedFileBuf file;
+        ASSERT_TRUE(file.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2));
+        TAsciiInFilter in;
+        ASSERT_TRUE(in.Open(&file));
+        EXPECT_TRUE(ReadDynamicSerialisation(&in));
+        in.CloseLayer();
+        CreateDynamicSerialisedTasks();
+    }
+    static std::string Line(uint32_t entityID, const char* rest) {
+        return "DynamicSerialisation\n1\nTEntityFadeEffect:m_uEntID=" + std::to_string(entityID) + "," + rest +
+               "\nEndDynamicSerialisation\n";
+    }
+    TEntity* mEntity = nullptr;
+};
+
+TEST_F(EntityFadeTest, AFadeOutTruncatesItsStepsAndDestroysOrRemovesTheEntityWhenDropped) {
+    for (bool destroy : {true, false}) {
+        TEntity* entity = destroy ? mEntity : Thing();
+        auto* fade = new TEntityFadeEffect(entity, 0.0f, 1.0f, false, destroy);
+        bool goesOn = true;
+        EXPECT_EQ(Alphas(fade, 0.25f, 4, &goesOn), (std::vector<int>{192, 128, 64, 0}));
+        EXPECT_FALSE(goesOn) << "ends in the frame that reaches the end alpha";
+        EXPECT_EQ(fade->GetRenderState()->mTextureFactor, 0x00FFFFFFu);
+        EXPECT_FALSE(entity->IsDestroyed()) << "the entity goes with the fade, not before";
+        Finish(fade);
+        EXPECT_EQ(entity->IsDestroyed(), destroy);
+    }
+}
+
+TEST_F(EntityFadeTest, AFadeInWaitsAtAlphaZeroWithItsRenderStateAlreadyOnTheEntity) {
+    auto* fade = new TEntityFadeEffect(mEntity, 1.0f, 2.0f, true, false);
+    EXPECT_FALSE(fade->HasSetRenderState());
+    bool goesOn = false;
+    EXPECT_EQ(Alphas(fade, 0.5f, 2, &goesOn), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(fade->HasSetRenderState()) << "alpha 0 is below 255";
+    EXPECT_EQ(fade->GetRenderState()->mTextureFactor, 0x00FFFFFFu);
+    ASSERT_NE(fade->GetSecondRenderState(), nullptr) << "not a character: the ghost pair";
+    EXPECT_EQ(Alphas(fade, 0.5f, 2, &goesOn), (std::vector<int>{127, 255}));
+    EXPECT_FALSE(goesOn);
+    EXPECT_EQ(fade->GetSecondRenderState()->mTextureFactor, 0xFFFFFFFFu);
+    Finish(fade);
+    EXPECT_FALSE(mEntity->IsDestroyed());
+}
+
+TEST_F(EntityFadeTest, OpaqueHeldAndInstantFades) {
+    auto* opaque = new TEntityFadeEffect(mEntity, 0.0f, 1.0f, 255, 255, false, false);
+    EXPECT_FALSE(opaque->Update(0.1f)) << "255 to 255 ends at once";
+    EXPECT_FALSE(opaque->HasSetRenderState());
+    Finish(opaque);
+
+    auto* held = new TEntityFadeEffect(mEntity, 0.0f, 0.5f, 255, 100, false, false);
+    held->SetHold(true);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(held->Update(0.25f)) << i;
+    EXPECT_EQ(held->GetAlpha(), 100.0f);
+    Finish(held);
+
+    // No duration: the frame that reaches the fade's time gives its end
+    // alpha instead of dividing by nothing; the wait before is unchanged.
+    auto* instant = new TEntityFadeEffect(mEntity, 0.5f, 0.5f, 255, 0, false, false);
+    EXPECT_TRUE(instant->Update(0.25f));
+    EXPECT_EQ(instant->GetAlpha(), 255.0f);
+    EXPECT_FALSE(instant->Update(0.25f));
+    EXPECT_EQ(instant->GetAlpha(), 0.0f);
+    Finish(instant);
+}
+
+TEST_F(EntityFadeTest, IsSavedAsParameterTextAndBoundAgainByEntityID) {
+    auto* fade = new TEntityFadeEffect(mEntity, 0.0f, 2.0f, false, true);
+    fade->Update(0.5f);
+    EXPECT_EQ(FindEntityFadeEffect(mEntity), fade);
+    const std::string block = SaveBlock();
+    const auto line = [&](const char* haveSet) {
+        return "TEntityFadeEffect:m_uEntID=" + std::to_string(mEntity->GetEntityID()) +
+               ",m_fSecsUntilStartFade=-0.500000,m_fSecsUntilEndFade=1.500000,m_fSecsFadeDuration=2.000000,m_"
+               "alphaStart=255,"
+               "m_alphaEnd=0,m_bDestroyAtEnd=true,m_bNotifyOnFinish=false,m_bHaveSetRenderState=" +
+               haveSet + ",m_bHold=false";
+    };
+    EXPECT_EQ(block, "DynamicSerialisation\n1\n" + line("true") + "\nEndDynamicSerialisation\n");
+
+    // The level is read again while this fade lives on: the copy is bound
+    // to the same entity and saves the same text, but for the render state
+    // it has yet to put on the entity.
+    LoadBlock(block);
+    ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 2u);
+    auto* loaded = dynamic_cast<TEntityFadeEffect*>(TDynamicSerialise::GetRegistry().back());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetEntity(), mEntity);
+    TString text;
+    loaded->SaveString(text);
+    EXPECT_EQ(std::string(text.GetData()), line("false"));
+    Finish(fade);
+    EXPECT_TRUE(mEntity->IsDestroyed()) << "the first fade destroyed it";
+    Finish(loaded);
+}
+
+TEST_F(EntityFadeTest, ALoadedFadeToDestroyDestroysItsEntityAndOneWithoutEntityIsDropped) {
+    LoadBlock(Line(mEntity->GetEntityID(), "m_fSecsUntilStartFade=-1,m_fSecsUntilEndFade=0.2,m_fSecsFadeDuration=3,"
+                                           "m_alphaStart=255,m_alphaEnd=0,m_bDestroyAtEnd=true"));
+    TEntityFadeEffect* fade = FindEntityFadeEffect(mEntity);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(fade->Update(0.1f));
+    EXPECT_FALSE(fade->Update(0.2f));
+    Finish(fade);
+    EXPECT_TRUE(mEntity->IsDestroyed());
+
+    LoadBlock(Line(999999, "m_alphaEnd=0"));
+    ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 1u);
+    auto* orphan = dynamic_cast<TEntityFadeEffect*>(TDynamicSerialise::GetRegistry().front());
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_TRUE(orphan->IsFinished());
+    GetSpecialEffectsGlobals()->Process();
+    EXPECT_TRUE(TDynamicSerialise::GetRegistry().empty());
+}
+
+TEST_F(EntityFadeTest, WithoutTheEffectManagerNothingIsMadeFromSavedText) {
+    DestroySpecialEffectsGlobals();
+    LoadBlock(Line(mEntity->GetEntityID(), "m_alphaEnd=0"));
+    EXPECT_TRUE(TDynamicSerialise::GetRegistry().empty());
+    EXPECT_EQ(CreateEntityFadeEffect(mEntity, 0.0f, 1.0f, false, false), nullptr);
+    CreateSpecialEffectsGlobals(nullptr);
+}
+
+} // namespace

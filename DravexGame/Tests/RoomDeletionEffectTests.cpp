@@ -1,0 +1,99 @@
+// The ghost look of a room being deleted: the marked tiles, the alpha steps
+// of 0.01 s, the deletion once opaque and the fade out.
+#include "DravexGame/Tests/OrderTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/RoomDeletionEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/Room.h"
+
+#include <vector>
+
+namespace {
+
+using namespace ordertest;
+
+constexpr uint32_t kOwnRoom = 75010;
+
+class RoomDeletionEffectTest : public TOrderWorldFixture {
+protected:
+    void SetUp() override {
+        TOrderWorldFixture::SetUp();
+        CreateSpecialEffectsGlobals(nullptr);
+        // World x 10 to 16 and y 4 to 6, taken out of the fixture's big
+        // room and of a description of its own, so that it stays apart.
+        for (TGridTile* tile : Rect(5, 8, 2, 3))
+            if (TEntRoom* old = tile->GetRoom()) old->RemoveTile(tile);
+        AddRoomDescription(kOwnRoom, "Corridor");
+        mRoom = MakeRoom(5, 8, 2, 3, kOwnRoom);
+        ASSERT_EQ(mRoom->GetTiles().size(), 8u);
+        mRoom->SetDeletionPending(true);
+        mEffect = new TRoomDeletionEffect(mRoom);
+        mEffect->AddRef();
+    }
+    void TearDown() override {
+        if (mRoom->IsActive()) mRoom->SetDeletionPending(false);
+        mEffect->Release();
+        DestroySpecialEffectsGlobals();
+        TOrderWorldFixture::TearDown();
+    }
+    std::vector<int> Alphas(float dt, int frames) {
+        std::vector<int> alphas;
+        for (int i = 0; i < frames; ++i) {
+            mEffect->Update(dt);
+            alphas.push_back(mEffect->GetAlpha());
+        }
+        return alphas;
+    }
+    int MarkedTiles() const {
+        int marked = 0;
+        for (TGridTile* tile : mRoom->GetTiles())
+            marked += (tile->mFlags & TRoomDeletionEffect::kDeletionLookFlag) ? 1 : 0;
+        return marked;
+    }
+    TEntRoom* mRoom = nullptr;
+    TRoomDeletionEffect* mEffect = nullptr;
+};
+
+TEST_F(RoomDeletionEffectTest, MarksTheRoomsTilesAndCoversTheirRectangle) {
+    EXPECT_EQ(MarkedTiles(), 8);
+    EXPECT_EQ(mEffect->GetMinCol(), 5);
+    EXPECT_EQ(mEffect->GetMaxCol(), 8);
+    EXPECT_EQ(mEffect->GetMinRow(), 2);
+    EXPECT_EQ(mEffect->GetMaxRow(), 3);
+    EXPECT_EQ(mEffect->GetAlpha(), 0);
+    EXPECT_EQ(FindRoomDeletionEffect(Tile(6, 3)), mEffect);
+    EXPECT_EQ(FindRoomDeletionEffect(Tile(1, 1)), nullptr) << "another room";
+}
+
+TEST_F(RoomDeletionEffectTest, ShortFramesAddUpAndLongOnesClampAtOpaque) {
+    EXPECT_EQ(Alphas(0.004f, 6), (std::vector<int>{0, 0, 1, 1, 1, 2}));
+    Alphas(0.2f, 12);
+    EXPECT_EQ(mEffect->GetAlpha(), 242);
+    EXPECT_EQ(Alphas(0.2f, 2), (std::vector<int>{255, 255})) << "242 + 20 clamps";
+    EXPECT_TRUE(mEffect->IsFadingIn()) << "held until the work is done";
+    EXPECT_TRUE(mRoom->IsActive());
+}
+
+TEST_F(RoomDeletionEffectTest, TheDoneRoomGoesWhenOpaqueAndTheLookFadesOut) {
+    mEffect->SetDeleteWhenOpaque();
+    Alphas(0.2f, 13);
+    EXPECT_EQ(mEffect->GetAlpha(), 255);
+    EXPECT_TRUE(mRoom->GetTiles().empty()) << "deleted";
+    EXPECT_TRUE(Tile(6, 3)->GetRoom() != mRoom);
+    EXPECT_FALSE(mEffect->IsFadingIn());
+    EXPECT_EQ(Alphas(0.2f, 2), (std::vector<int>{235, 215}));
+}
+
+TEST_F(RoomDeletionEffectTest, AWithdrawnDeletionFadesOutFromWhereItIsAndUnmarksTheTiles) {
+    Alphas(0.2f, 5);
+    EXPECT_EQ(mEffect->GetAlpha(), 100);
+    mRoom->SetDeletionPending(false);
+    EXPECT_EQ(Alphas(0.2f, 5), (std::vector<int>{80, 60, 40, 20, 0}));
+    EXPECT_EQ(MarkedTiles(), 8);
+    EXPECT_FALSE(mEffect->Update(0.2f)) << "below 0: the effect ends";
+    EXPECT_EQ(MarkedTiles(), 0);
+    EXPECT_EQ(mEffect->GetRenderState(), nullptr);
+    EXPECT_TRUE(mRoom->IsActive()) << "not deleted";
+}
+
+} // namespace

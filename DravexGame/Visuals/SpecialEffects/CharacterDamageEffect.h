@@ -1,0 +1,140 @@
+#pragma once
+// Effects over characters:
+//   TCharacterDamageEffect: a hurt character flashes in the colour of the
+//     attribute that was lowered (health red, loyalty blue, smarts yellow,
+//     attention purple, endurance green) for half a second, with a sparkle
+//     at its head or spine; one at a time per character.
+//   TCharacterSkeletonEffect: the character's x-ray skeleton, flickering
+//     with the character (or shown steadily) until its creator ends it;
+//     StopSkeletonEffects shows every character again before a save.
+//   TCharacterStateIndicator: the effects shown over a character while its
+//     condition is low ("StateHealth" and the like below 0.2), in a freezer
+//     room, under terror tactics, or as other systems ask.
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
+
+#include <cstdint>
+#include <vector>
+
+class TElementClump;
+class TEntCharacter;
+class TGameSFXInterface;
+class TRenderState;
+class TSprite;
+class TSpecialEffectsGlobals;
+class TTintLighting;
+
+class TCharacterDamageEffect : public TSpecialEffect {
+    DECLARE_CLASS_ID(TCharacterDamageEffect)
+
+public:
+    // kind: the attribute the damage lowered, 0 to 4.
+    TCharacterDamageEffect(TEntCharacter* character, int32_t kind);
+    // Places the sparkle and pulses the flash; false after half a second or
+    // once the character has left the world.
+    bool Update(float dt) override;
+
+    // 0xRRGGBB of the kind; the bone the sparkle of the kind follows.
+    static uint32_t GetKindColour(int32_t kind);
+    static const char* GetKindBone(int32_t kind);
+
+    int32_t GetKind() const { return mKind; }
+    int32_t GetBone() const { return m_iBone; }
+    float GetTimeLeft() const { return m_fTimeLeft; }
+    // The sparkle's width and height.
+    float GetSparkleSize() const { return mSparkleSize; }
+    TSprite* GetSparkle() const { return m_pSprite; }
+    TTintLighting* GetLighting() const { return m_pLighting; }
+    TRenderState* GetRenderState() const { return m_pRenderState; }
+
+protected:
+    ~TCharacterDamageEffect() override;
+
+private:
+    TEntCharacter* m_pCharacter;  // counted
+    TTintLighting* m_pLighting;   // counted
+    TSprite* m_pSprite;           // owned
+    TRenderState* m_pRenderState; // owned
+    float m_fTimeLeft = 0.5f;
+    float mSparkleSize = 0.0f;
+    int32_t m_iBone = -1;
+    int32_t mKind;
+};
+
+// A flash on the character unless one already runs on it; null then, and
+// outside a level.
+TCharacterDamageEffect* CreateCharacterDamageEffect(TEntCharacter* character, int32_t kind);
+bool HasCharacterDamageEffect(const TEntCharacter* character);
+
+class TCharacterSkeletonEffect : public TSpecialEffect {
+    DECLARE_CLASS_ID(TCharacterSkeletonEffect)
+
+public:
+    // alwaysShow: steadily, without flickering.
+    explicit TCharacterSkeletonEffect(TEntCharacter* character, bool alwaysShow = false);
+    // Follows the character and flickers; false once the character or its
+    // model is gone, or neither it nor the skeleton is shown.
+    bool Update(float dt) override;
+    // Shows the character again first.
+    void SetFinished() override;
+    // The skeleton leaves the world and the character shows again; the
+    // effect goes on (and flickers again afterwards).
+    void StopSkeletonEffect();
+
+    bool IsShowing() const { return m_bShowing; }
+    TElementClump* GetSkeleton() const { return m_pSkeleton; }
+    // The skeleton model of a body type.
+    static const char* GetSkeletonModel(int32_t bodyType);
+
+protected:
+    ~TCharacterSkeletonEffect() override;
+
+private:
+    void Show();
+
+    TEntCharacter* m_pCharacter; // counted
+    TElementClump* m_pSkeleton;  // owned
+    bool m_bShowing = false;
+    bool m_bAlwaysShow;
+    bool mHidCharacter = false; // the character's model left the world for the skeleton
+    float m_fFlickerTime;
+    float m_fSyncTime = 0.0f;
+};
+
+// Every skeleton of the manager stops showing (run before a save, so no
+// character is saved hidden).
+void StopSkeletonEffects(TSpecialEffectsGlobals& effects);
+
+class TCharacterStateIndicator : public TSpecialEffect {
+    DECLARE_CLASS_ID(TCharacterStateIndicator)
+
+public:
+    explicit TCharacterStateIndicator(TEntCharacter* character);
+    // Shows and hides the watched conditions' effects; false once the
+    // character's model has left the world.
+    bool Update(float dt) override;
+
+    // An effect of the type at the dummy (-1: the character's position)
+    // unless one of the type runs already; nothing when the type has no
+    // prototype.
+    void ShowIndicator(uint32_t typeID, int32_t dummy);
+    // Every effect of the type goes.
+    void HideIndicator(uint32_t typeID);
+    bool HasIndicator(uint32_t typeID) const;
+    const std::vector<TGameSFXInterface*>& GetIndicators() const { return m_Indicators; }
+    TEntCharacter* GetCharacter() const { return m_pCharacter; }
+
+protected:
+    ~TCharacterStateIndicator() override;
+
+private:
+    void HideAll();
+
+    TEntCharacter* m_pCharacter;                  // counted
+    std::vector<TGameSFXInterface*> m_Indicators; // counted
+};
+
+// The live indicator of the character, or null.
+TCharacterStateIndicator* GetCharacterStateIndicator(const TEntCharacter* character);
+// The character's indicator, made when it has none (nothing outside a
+// level).
+TCharacterStateIndicator* EnsureCharacterStateIndicator(TEntCharacter* character);
