@@ -1,6 +1,8 @@
 // A whole run of the program on a fresh copy of the sample data, as `make run`
 // does it: it loads, plays and saves the island, leaves the mixed sound in
-// its capture (heard on the first run), and exits by itself.
+// its capture (heard on the first run), and exits by itself. Its save loads
+// and saves again to the same bytes, and its log shows the particle limits
+// its first-run options chose and what it put before the renderer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
