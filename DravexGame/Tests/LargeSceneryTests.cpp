@@ -275,6 +275,28 @@ TEST_F(LargeSceneryTest, TheOrderCarriesCratesOntoTheFootprintAndFailsEveryMinio
     EXPECT_EQ(scenery->GetStatus(), 8) << "no crate came, so the structure waits again";
 }
 
+TEST_F(LargeSceneryTest, AStructureThatDropsItsOrderIsNotPutBackToWaitingByTheLeavingMinion) {
+    StrongRoomHolding(5000);
+    for (bool destroy : {false, true}) {
+        TEntLargeScenery* scenery = Place(kTemple, 5, 7, 5);
+        auto* order = scenery->GetBuildOrder();
+        ASSERT_NE(order, nullptr);
+        TEntMinion* worker = Minion(2, 5);
+        Assign(order, worker);
+        scenery->SetStatus(4);
+        ASSERT_EQ(scenery->GetBuildOrder(), order);
+        if (destroy) {
+            scenery->Destroy();
+            EXPECT_EQ(scenery->GetBuildOrder(), nullptr) << "a destroyed structure makes no new order";
+        } else {
+            scenery->SetStatus(0);
+            EXPECT_EQ(scenery->GetStatus(), 0) << "the finished structure stays finished";
+            EXPECT_EQ(scenery->GetBuildOrder(), nullptr);
+        }
+        EXPECT_EQ(worker->GetOrder(), nullptr);
+    }
+}
+
 TEST_F(LargeSceneryTest, TheOrderRecordRoundTrips) {
     TEntLargeScenery* scenery = Place(kTemple, 5, 7, 5);
     auto* order = dynamic_cast<TBuildLargeSceneryOrder*>(scenery->GetBuildOrder());

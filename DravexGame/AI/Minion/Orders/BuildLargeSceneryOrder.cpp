@@ -86,7 +86,11 @@ bool TBuildLargeSceneryOrder::DeliverCrate(TEntMinion* minion, TGridTile* approa
 
 void TBuildLargeSceneryOrder::OnMinionUnassigned(TEntMinion* minion) {
     AddRef();
-    if (mBuildLargeScenery && mBuildLargeScenery->GetStatus() == 4 && mBuildLargeScenery->GetNumCratesDelivered() == 0)
+    // Only while the scenery still holds this order: a scenery that cancels
+    // it (a new status, or its destruction) would otherwise be put back to
+    // waiting and make itself a new order.
+    if (mBuildLargeScenery && mBuildLargeScenery->GetBuildOrder() == this && mBuildLargeScenery->GetStatus() == 4 &&
+        mBuildLargeScenery->GetNumCratesDelivered() == 0)
         mBuildLargeScenery->SetStatus(8);
     TPurchaseOrder::OnMinionUnassigned(minion);
     Release();
