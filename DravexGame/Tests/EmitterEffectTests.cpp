@@ -6,7 +6,11 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Visuals/EmitterEffects/Rain.h"
 #include "DravexGame/Visuals/EmitterEffects/Sparks.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/World/GridTile.h"
 
@@ -144,6 +148,66 @@ TEST_F(EmitterEffectTest, ASparkBouncesOnceAtItsDyingEnergyAndFadesIntoItsAlpha)
     Frame(sparks, 0.1);
     Frame(sparks, 0.1);
     EXPECT_TRUE(sparks->IsFinished()) << "stopped and every spark spent";
+}
+
+// ---- Weather ---------------------------------------------------------------------------
+
+class WeatherTest : public EmitterEffectTest {
+protected:
+    void SetUp() override {
+        EmitterEffectTest::SetUp();
+        CreateSpecialEffectsGlobals(nullptr);
+        InitEffectInterface();
+        CreateWeatherController();
+        mWeather = GetWeatherController();
+        ASSERT_NE(mWeather, nullptr);
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        DestroySpecialEffectsGlobals();
+        EmitterEffectTest::TearDown();
+    }
+    void Frame(double seconds) {
+        mClock.Step(seconds);
+        mWeather->Process();
+    }
+    TSFXWeatherController* mWeather = nullptr;
+};
+
+TEST_F(WeatherTest, TheFirstRollComesAfterSixtySecondsAndStartsTheRain) {
+    ASSERT_NE(mWeather->m_pRainEmitter, nullptr);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "idle until it rains";
+    for (int second = 0; second < 59; ++second) Frame(1.0);
+    EXPECT_FLOAT_EQ(mWeather->m_fRollTimer, 1.0f);
+    // The roll that comes next: idle, it rains when the draw is at most 0.014.
+    TMTRand next = GetGameRandom();
+    const bool expected = float(double(next.iRand32()) / 4294967296.0) <= 0.014f;
+    Frame(1.0);
+    EXPECT_FLOAT_EQ(mWeather->m_fRollTimer, 60.0f);
+    EXPECT_EQ(mWeather->IsRaining(), expected);
+
+    mWeather->SetRaining(true);
+    Frame(0.1);
+    EXPECT_FALSE(mWeather->m_pRainEmitter->IsFinished()) << "the rain begins";
+    EXPECT_TRUE(IsWeatherRaining()) << "and the ambient sound hears it";
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(mWeather->m_pRainEmitter->m_fIntensity, 1.0f) << "a level's outdoor view is whole";
+    mWeather->SetRaining(false);
+    Frame(0.1);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished());
+}
+
+TEST_F(WeatherTest, ACulledRainEmitterQuartersItsDrops) {
+    TRainEmitter* rain = mWeather->m_pRainEmitter;
+    rain->m_fIntensity = 0.5f;
+    rain->m_bCulled = true;
+    mClock.Step(0.1);
+    rain->Process();
+    EXPECT_EQ(rain->m_iActiveDrops, 93) << "375 / 4";
+    TSpriteFactory3D& batch = *ParticleSystemManager->GetBatch();
+    const size_t before = batch.GetQuads().size();
+    rain->Draw(batch);
+    EXPECT_EQ(batch.GetQuads().size() - before, size_t(93 * 2 + 93 / 5)) << "two streaks a drop, a splash per five";
 }
 
 // ---- Explosion --------------------------------------------------------------------------
