@@ -280,3 +280,22 @@ void TSFXLightning::Strike() {
     m_pBoltEmitter->AddStrike(source, points);
     m_fStrikeTimer += EffectsUniform(k.fMinStrikeRate, k.fMaxStrikeRate);
 }
+
+TSFXLightning* CreateLightning(uint32_t effectType) {
+    TGameSFXInterface* effect = CreateSFXByType(effectType);
+    auto* lightning = dynamic_cast<TSFXLightning*>(effect);
+    if (!lightning) {
+        if (effect) GetEffectInterfaceManager()->Discard(effect);
+        return nullptr;
+    }
+    lightning->AddRef();
+    return lightning;
+}
+
+void EndLightning(TSFXLightning*& effect) {
+    if (!effect) return;
+    effect->MarkEffectHandleDone();
+    effect->SetFinished();
+    effect->Release();
+    effect = nullptr;
+}

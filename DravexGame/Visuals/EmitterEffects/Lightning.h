@@ -70,6 +70,15 @@ private:
     bool GrowBranch(TSegment& leaf);
 };
 
+class TSFXLightning;
+
+// A new lightning of the effect type with the caller's own reference, or
+// null when the type's prototype is missing or is no lightning.
+TSFXLightning* CreateLightning(uint32_t effectType);
+// The holder's end of a lightning: its targets go, the bolt ends, the
+// reference is dropped and the pointer cleared. Null is left alone.
+void EndLightning(TSFXLightning*& effect);
+
 class TSFXLightning : public TEffectInterface {
     DECLARE_CLASS_ID(TSFXLightning)
 
