@@ -7,7 +7,6 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
-#include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"

@@ -1,3 +1,4 @@
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Characters/AgentEntityActions.h"
 #include "DravexGame/Characters/Character.h"
@@ -143,7 +144,7 @@ void TDoNotPressBehaviour::Load(TAsciiInFilter& filter) {
 
 // --- Charge cannon ---
 
-TChargeCannonBehaviour::~TChargeCannonBehaviour() { EndPendingLightning(mLightning); }
+TChargeCannonBehaviour::~TChargeCannonBehaviour() { EndLightning(mLightning); }
 
 void TChargeCannonBehaviour::GetAttackTiles(TTileList& tiles) {
     GetSquareTiles(tiles, int32_t(0.5f * GetDescription()->mTrapRange));
@@ -158,9 +159,11 @@ void TChargeCannonBehaviour::OnPhaseChanged(int32_t phase) {
 }
 
 void TChargeCannonBehaviour::NewLightning() {
-    EndPendingLightning(mLightning);
-    mLightning = CreatePendingLightning();
-    mLightning->AttachTo(mTrap);
+    EndLightning(mLightning);
+    mLightning = CreateLightning(SFX_CHARGECANNON);
+    if (!mLightning) return;
+    mLightning->m_vPosition = mTrap->GetPosition();
+    mLightning->SetEntity(mTrap);
     mLightning->Start();
 }
 
@@ -210,7 +213,7 @@ void TChargeCannonBehaviour::Update() {
             character->TakeDamage(mTrap->GetVictimDamage(character), d->mAttackType, nullptr, false);
             KnockBackCharacter(character, character->GetPosition(), 4.0f, false);
         }
-        EndPendingLightning(mLightning);
+        EndLightning(mLightning);
     } else if (mChargePhase == 2 && mGrabbed.empty()) {
         mChargePhase = 0;
     }

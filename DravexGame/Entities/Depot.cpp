@@ -18,11 +18,11 @@
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
-#include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RouteServicesPending.h"
@@ -486,7 +486,7 @@ TVector3 TEntDepotWithWindsock::SockPlace() const {
 void TEntDepotWithWindsock::AddToGame(TPlayer* player) {
     TEntDepot::AddToGame(player);
     mDummyIndex = mClump ? mClump->GetDummyIndex("Pos_Dummy_WindSock") : -1;
-    mSockDirection = Normalised(WindPull(GetEffectsWind(), 1.0f));
+    mSockDirection = Normalised(WindPull(GetWeatherWind(), 1.0f));
     if (mSock) return;
     mSock = new TEntityElementClump;
     mSock->AddGeometry("Jungle_DropOffDepot_WindSock_A.GR2", 0);
@@ -500,7 +500,7 @@ void TEntDepotWithWindsock::AddToGame(TPlayer* player) {
 
 void TEntDepotWithWindsock::Process() {
     TEntDepot::Process();
-    TVector3 target = WindPull(GetEffectsWind(), -1.0f);
+    TVector3 target = WindPull(GetWeatherWind(), -1.0f);
     float azimuth = 2.0f * kPi * DrawUnit();
     float polar = std::acos(2.0f * DrawUnit() - 1.0f);
     TVector3 r(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));

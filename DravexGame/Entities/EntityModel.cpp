@@ -14,7 +14,6 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
-#include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"

@@ -22,6 +22,7 @@
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -92,7 +93,7 @@ TEntRocketCave::TEntRocketCave(const TVector3& position, const TQuaternion& orie
 
 TEntRocketCave::~TEntRocketCave() {
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
-    EndPendingLightning(mLightning);
+    EndLightning(mLightning);
     ReleaseSlaves();
     ReleaseOrdered();
 }
@@ -386,13 +387,14 @@ void TEntRocketCave::Process() {
 
 void TEntRocketCave::StartLightning(TEntCharacter* target) {
     static const uint32_t kRocketBlast = TResource::StrToID("RocketBlast0");
-    EndPendingLightning(mLightning);
+    EndLightning(mLightning);
     mLightningActive = false;
     TEntSetPiece* source = FindAttachedSetPiece(kLightningSetPieceID);
     if (!source || !source->HasSpecialEffect(kRocketBlast)) return;
-    mLightning = CreatePendingLightning();
+    mLightning = CreateLightning(SFX_CHARGECANNON);
     if (!mLightning) return;
-    mLightning->AttachTo(source);
+    mLightning->m_vPosition = source->GetPosition();
+    mLightning->SetEntity(source);
     mLightning->AddTarget(source, -1, true);
     if (target) {
         mLightning->AddTarget(target, -1, true);
@@ -423,7 +425,7 @@ void TEntRocketCave::ReleaseOrdered() {
 
 void TEntRocketCave::Destroy() {
     if (IsDestroyed()) return;
-    EndPendingLightning(mLightning);
+    EndLightning(mLightning);
     mLightningActive = false;
     if (gCurrentRocketCave == this) gCurrentRocketCave = nullptr;
     mDesiredWorkerCount = 0;

@@ -19,7 +19,7 @@ class TEntCharacter;
 class TEntItem;
 class TEntObject;
 class TEntSetPieceDescription;
-class TPendingLightning;
+class TSFXLightning;
 
 struct TRocketCaveActivity {
     std::string mSpawn;
@@ -97,7 +97,7 @@ public:
     // blast runs: it strikes the target, or without one a lightning dummy
     // of the cave, and strikes again every 3 seconds.
     void StartLightning(TEntCharacter* target);
-    TPendingLightning* GetLightningEffect() const { return mLightning; }
+    TSFXLightning* GetLightningEffect() const { return mLightning; }
     bool IsLightningActive() const { return mLightningActive; }
 
     TEntRocketCaveDescription* GetRocketCaveDescription() const;
@@ -118,7 +118,7 @@ private:
     int32_t mDesiredWorkerCount = 12;
     std::list<TCaveSlave> mSlaves;
     std::list<TOrderedCaveStructure> mOrdered;
-    TPendingLightning* mLightning = nullptr; // counted
+    TSFXLightning* mLightning = nullptr; // counted
     float mLightningTimer = 0.0f;
     bool mLightningActive = false;
     TVector3 mCaveMin{0.0f, 0.0f, 0.0f};

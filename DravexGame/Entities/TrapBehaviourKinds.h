@@ -7,7 +7,7 @@
 
 class TEntity;
 class TGameSFXInterface;
-class TPendingLightning;
+class TSFXLightning;
 class TTwoStageSprite;
 
 // What an agent earns for the trap-combo count it reached: 100 per trap
@@ -305,7 +305,7 @@ private:
     float mChargeRange = 0.0f;
     float mTimeUntilNextJump = 0.0f;
     int32_t mChargePhase = 0;
-    TPendingLightning* mLightning = nullptr; // counted
+    TSFXLightning* mLightning = nullptr; // counted
 };
 
 class TReleaseInsectBehaviour : public TTrapBehaviour {

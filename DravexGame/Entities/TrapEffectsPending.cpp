@@ -47,19 +47,6 @@ void RecordTrapService(std::string request) {
 void SetEffectRequestRecording(bool on) { g_recording = on; }
 bool IsEffectRequestRecording() { return g_recording; }
 
-TPendingLightning* CreatePendingLightning() {
-    RecordTrapService("Lightning");
-    return new TPendingLightning;
-}
-
-void EndPendingLightning(TPendingLightning*& effect) {
-    if (!effect) return;
-    effect->MarkDone();
-    effect->Stop();
-    effect->Release();
-    effect = nullptr;
-}
-
 uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3&) {
     static uint32_t tag = 0;
     RecordTrapService(Format("PlaySound", std::string(group) + "/" + bank + "/" + name));

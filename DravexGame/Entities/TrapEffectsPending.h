@@ -1,5 +1,5 @@
 #pragma once
-// The least of the lightning effect, sounds, player-interaction indicators
+// The least of the sounds, player-interaction indicators
 // and character reactions that the traps, sensors and insects call until
 // their own systems are built. While recording is on, each request is recorded in
 // TrapServiceLog, in order, so tests can see what was asked.
@@ -24,50 +24,11 @@ T2DWorld* GetTrapSpriteWorld();
 
 // Every request, as "<service> <details>".
 std::vector<std::string>& TrapServiceLog();
-// The trap requests, the security blips and the started explosions are kept
+// The trap requests and the security blips are kept
 // only while recording is on (tests turn it on); in play they would grow
 // for the whole game.
 void SetEffectRequestRecording(bool on);
 bool IsEffectRequestRecording();
-
-// The "CHARGECANNON" lightning between strike points, until the lightning
-// effect class is built: a counted record of what was asked of it.
-class TPendingLightning : public TBaseAllocator {
-public:
-    void AddRef() { ++mRefCount; }
-    void Release() {
-        if (--mRefCount == 0) delete this;
-    }
-    void BindToDummy(int32_t index) { mDummy = index; }
-    void AttachTo(TEntity* entity) { mAttached = entity; }
-    // A strike point: an entity, at one of its model's dummies (-1: its
-    // position), electrocuting a character it strikes.
-    struct TTarget {
-        TEntity* mEntity; // not counted
-        int32_t mDummy;
-        bool mElectrocute;
-    };
-    void AddTarget(TEntity* entity, int32_t dummy, bool electrocute) {
-        mTargets.push_back({entity, dummy, electrocute});
-    }
-    void Start() { mStarted = true; }
-    void Stop() { mStopped = true; }
-    void MarkDone() { mDone = true; }
-
-    std::string mType = "CHARGECANNON";
-    int32_t mRefCount = 1;
-    int32_t mDummy = -1;
-    TEntity* mAttached = nullptr; // not counted
-    bool mStarted = false;
-    bool mStopped = false;
-    bool mDone = false;
-    std::vector<TTarget> mTargets;
-};
-
-// A new lightning (one reference, the caller's).
-TPendingLightning* CreatePendingLightning();
-// Flags the lightning done, stops it and drops the reference; clears it.
-void EndPendingLightning(TPendingLightning*& effect);
 
 // A positioned sound by group, bank and name; its tag (never 0).
 uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, const TVector3& position);

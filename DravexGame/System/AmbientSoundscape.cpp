@@ -12,6 +12,7 @@
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/World/GridTile.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"

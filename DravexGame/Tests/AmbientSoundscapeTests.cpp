@@ -6,6 +6,9 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/IniFile.h"
@@ -51,7 +54,12 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     EXPECT_EQ(scape.GetRainEmitters()[0].mKind, TAmbientSoundscape::KindDesertRain);
     EXPECT_NEAR(scape.GetRainEmitters()[0].mPosition.z, 10.0f / 7.0f, 1e-5f);
 
-    SetWeatherRaining(true);
+    // The weather says it rains.
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    CreateWeatherController();
+    ASSERT_NE(GetWeatherController(), nullptr);
+    GetWeatherController()->SetRaining(true);
     scape.Update(); // no camera: outdoors
     EXPECT_NE(scape.GetWindTag(), 0u);
     EXPECT_TRUE(scape.IsRainPlaying());
@@ -65,6 +73,8 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     EXPECT_FALSE(mSound.IsStillPlaying(wind));
     EXPECT_FALSE(scape.IsRainPlaying());
     GetWorldGrid().Clear();
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
 }
 
 TEST_F(AmbientSoundscapeTest, OutdoorBeachTilesGetOceanEmittersTwentyFiveApart) {

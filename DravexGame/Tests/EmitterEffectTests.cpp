@@ -5,8 +5,15 @@
 #include "DravexGame/Tests/AbilityTestSupport.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
+#include "DravexGame/Visuals/EmitterEffects/Rain.h"
 #include "DravexGame/Visuals/EmitterEffects/Sparks.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/World/GridTile.h"
 
@@ -144,6 +151,138 @@ TEST_F(EmitterEffectTest, ASparkBouncesOnceAtItsDyingEnergyAndFadesIntoItsAlpha)
     Frame(sparks, 0.1);
     Frame(sparks, 0.1);
     EXPECT_TRUE(sparks->IsFinished()) << "stopped and every spark spent";
+}
+
+// ---- Weather ---------------------------------------------------------------------------
+
+class WeatherTest : public EmitterEffectTest {
+protected:
+    void SetUp() override {
+        EmitterEffectTest::SetUp();
+        CreateSpecialEffectsGlobals(nullptr);
+        InitEffectInterface();
+        CreateWeatherController();
+        mWeather = GetWeatherController();
+        ASSERT_NE(mWeather, nullptr);
+    }
+    void TearDown() override {
+        ShutdownEffectInterface();
+        DestroySpecialEffectsGlobals();
+        EmitterEffectTest::TearDown();
+    }
+    void Frame(double seconds) {
+        mClock.Step(seconds);
+        mWeather->Process();
+    }
+    TSFXWeatherController* mWeather = nullptr;
+};
+
+TEST_F(WeatherTest, TheFirstRollComesAfterSixtySecondsAndStartsTheRain) {
+    ASSERT_NE(mWeather->m_pRainEmitter, nullptr);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "idle until it rains";
+    for (int second = 0; second < 59; ++second) Frame(1.0);
+    EXPECT_FLOAT_EQ(mWeather->m_fRollTimer, 1.0f);
+    // The roll that comes next: idle, it rains when the draw is at most 0.014.
+    TMTRand next = GetGameRandom();
+    const bool expected = float(double(next.iRand32()) / 4294967296.0) <= 0.014f;
+    Frame(1.0);
+    EXPECT_FLOAT_EQ(mWeather->m_fRollTimer, 60.0f);
+    EXPECT_EQ(mWeather->IsRaining(), expected);
+
+    mWeather->SetRaining(true);
+    Frame(0.1);
+    EXPECT_FALSE(mWeather->m_pRainEmitter->IsFinished()) << "the rain begins";
+    EXPECT_TRUE(IsWeatherRaining()) << "and the ambient sound hears it";
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(mWeather->m_pRainEmitter->m_fIntensity, 1.0f) << "a level's outdoor view is whole";
+    mWeather->SetRaining(false);
+    Frame(0.1);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished());
+}
+
+TEST_F(WeatherTest, ACulledRainEmitterQuartersItsDrops) {
+    TRainEmitter* rain = mWeather->m_pRainEmitter;
+    rain->m_fIntensity = 0.5f;
+    rain->m_bCulled = true;
+    mClock.Step(0.1);
+    rain->Process();
+    EXPECT_EQ(rain->m_iActiveDrops, 93) << "375 / 4";
+    TSpriteFactory3D& batch = *ParticleSystemManager->GetBatch();
+    const size_t before = batch.GetQuads().size();
+    rain->Draw(batch);
+    EXPECT_EQ(batch.GetQuads().size() - before, size_t(93 * 2 + 93 / 5)) << "two streaks a drop, a splash per five";
+}
+
+// ---- Lightning -------------------------------------------------------------------------
+
+class LightningTest : public EmitterEffectTest {
+protected:
+    void SetUp() override {
+        EmitterEffectTest::SetUp();
+        mParameters.LoadStringA(TString("sEffectName=CHARGECANNON,sSFXClass=TSFXLightning,"
+                                        "sEmitterClass=TLightningEmitter,fInitialEnergy=1,fForkCreateRate=0.1,"
+                                        "fEnergyLossRate=0.5,fForkEngeryTransfer=1,fMinFingerLength=10,"
+                                        "fMaxFingerLength=10,iStrikePoints=3,fMinStrikeRate=1,fMaxStrikeRate=1,"
+                                        "fBeamWidth=0.2"));
+    }
+    TLightningParameters mParameters;
+};
+
+TEST_F(LightningTest, EachStrikePassesEveryTargetsPointsInTargetOrder) {
+    auto* prototype = new TLightningParameters(mParameters);
+    AddEffectParameters(prototype);
+    worldtest::AddDescriptionText("ObjType=Scenery\nObjName=Pylon\nFilename=piece.gr2\n---\n---\n---\n",
+                                  "74001_Pylon.desc");
+    auto pylon = [&](int column) {
+        TEntity* entity = CreateEntity(74001, TileCentre(column, 3), kIdentityOrientation, NewEntityID());
+        entity->AddToGame(mPlayer);
+        entity->AddToWorld();
+        return entity;
+    };
+    TEntity* first = pylon(3);
+    TEntity* second = pylon(6);
+    ASSERT_NE(first->GetClump(), nullptr);
+    auto* bolt = dynamic_cast<TSFXLightning*>(CreateSFXByType(SFX_CHARGECANNON));
+    ASSERT_NE(bolt, nullptr);
+    bolt->AddTarget(first, -1, false);
+    bolt->AddTarget(second, -1, false);
+    bolt->Start();
+    ASSERT_NE(bolt->m_pBoltEmitter, nullptr);
+    mClock.Step(1.0);
+    bolt->Process();
+    const std::vector<TVector3>& points = bolt->m_pBoltEmitter->m_PendingPoints;
+    ASSERT_EQ(points.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(points[i].x, (i < 3 ? first : second)->GetPosition().x) << i;
+    EXPECT_FLOAT_EQ(bolt->m_fStrikeTimer, 0.75f) << "a long frame counts as 0.25 s";
+    mClock.Step(1.0);
+    bolt->Process();
+    EXPECT_FLOAT_EQ(bolt->m_fStrikeTimer, 0.5f);
+
+    bolt->SetFinished();
+    EXPECT_TRUE(bolt->m_Targets.empty());
+    EXPECT_EQ(bolt->m_pBoltEmitter, nullptr);
+    auto* none = static_cast<TSFXLightning*>(CreateSFXByType(SFX_CHARGECANNON));
+    none->Start();
+    EXPECT_TRUE(none->IsFinished()) << "no targets: nothing to strike";
+    EXPECT_EQ(none->m_pEmitter, nullptr);
+}
+
+TEST_F(LightningTest, TheFirstSegmentReachesTheRootOfTheDistanceAndABigBoltWrapsThePool) {
+    auto* emitter = Make<TLightningEmitter>(mParameters, TVector3(0.0f, 0.0f, 0.0f));
+    emitter->AddStrike(TVector3(0.0f, 0.0f, 0.0f), {TVector3(16.0f, 0.0f, 0.0f)});
+    ASSERT_EQ(emitter->m_iSegmentCount, 1);
+    EXPECT_FLOAT_EQ(emitter->m_Segments[0].end.x, 4.0f) << "a finger of 10 limited to the reach sqrt(16)";
+
+    mParameters.fMinFingerLength = mParameters.fMaxFingerLength = 0.01f;
+    emitter->AddStrike(TVector3(0.0f, 0.0f, 0.0f), {TVector3(100.0f, 0.0f, 0.0f), TVector3(0.0f, 100.0f, 0.0f)});
+    for (int frame = 0; frame < 5; ++frame) Frame(emitter, 0.05);
+    EXPECT_TRUE(emitter->m_PendingPoints.empty());
+    EXPECT_LT(emitter->m_iSegmentCount, TLightningEmitter::kPoolSize);
+    const auto* begin = &emitter->m_Segments[0];
+    const auto* end = begin + TLightningEmitter::kPoolSize;
+    for (const auto& segment : emitter->m_Segments)
+        for (int32_t c = 0; c < segment.childCount; ++c)
+            EXPECT_TRUE(segment.children[c] >= begin && segment.children[c] < end) << "a child outside the pool";
 }
 
 // ---- Explosion --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "DravexGame/System/GameAudioPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/MusicDirector.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -162,7 +163,7 @@ protected:
     }
     void TearDown() override {
         SetGameGuiController(nullptr);
-        SetWeatherRaining(false);
+        if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(false);
         SetGameAudioSound(nullptr);
         SetMusicSectionMaker(nullptr);
         AudioPending::Reset();

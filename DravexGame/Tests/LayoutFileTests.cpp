@@ -29,6 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +108,33 @@ const char* const kSmallLevel = "// a small level\n"
                                 "EndEntityList\n"
                                 "\n"
                                 "Raining=true\n";
+
+TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
+    worldtest::AddDescription(7, "Entity");
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    CreateWeatherController();
+    TSFXWeatherController* weather = GetWeatherController();
+    ASSERT_NE(weather, nullptr);
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    EXPECT_TRUE(weather->IsRaining());
+    EXPECT_TRUE(IsWeatherRaining()) << "what the ambient sound asks";
+    fs::create_directories(Layouts() / "Saves");
+    for (bool raining : {false, true}) {
+        weather->SetRaining(raining); // the shortcut's toggle
+        ASSERT_EQ(Save("Saves/Small_1"), 0);
+        const std::string text = Saved("Saves/Small_1.lay");
+        EXPECT_NE(text.find(raining ? "\nRaining=true\n" : "\nRaining=false\n"), std::string::npos);
+        weather->SetRaining(!raining);
+        ASSERT_EQ(Load("Saves/Small_1"), 0);
+        EXPECT_EQ(weather->IsRaining(), raining);
+        ASSERT_EQ(Save("Saves/Small_2"), 0);
+        EXPECT_EQ(Saved("Saves/Small_2.lay").substr(text.find("Gui\n")), text.substr(text.find("Gui\n")));
+    }
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
+}
 
 TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
     worldtest::AddDescription(7, "Entity");

@@ -11,7 +11,9 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/VisualsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -305,8 +307,11 @@ TEST_F(MoneyTest, TheWindsockStandsAtItsDummyAndSwingsDownwind) {
         return true;
     });
     AddDescription(61, "DepotWithWindsock", "Filename=depot.gr2\n");
-    TVector3 savedWind = GetEffectsWind();
-    GetEffectsWind() = TVector3(3.0f, 4.0f, 0.0f);
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    CreateWeatherController();
+    ASSERT_NE(GetWeatherController(), nullptr);
+    GetWeatherController()->m_vWind = TVector3(3.0f, 4.0f, 0.0f);
     auto* depot = dynamic_cast<TEntDepotWithWindsock*>(Make(61, TVector3(10, 10, 0)));
     ASSERT_NE(depot, nullptr);
     depot->AddToGame(mPlayer);
@@ -343,7 +348,8 @@ TEST_F(MoneyTest, TheWindsockStandsAtItsDummyAndSwingsDownwind) {
     EXPECT_TRUE(WorldLayoutPending::IsInScene(sock));
     depot->Destroy();
     EXPECT_EQ(depot->GetSockClump(), nullptr);
-    GetEffectsWind() = savedWind;
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
     TElementClump::SetModelSource(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "TarnBase/Resources/Resource.h"
@@ -246,6 +247,11 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
         CreateEntity(TEntRocketCave::kLightningSetPieceID, Tile(6, 6)->mCentre, kIdentityOrientation, NewEntityID()));
     ASSERT_NE(rocket, nullptr);
     rocket->AddToGame(Player());
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* chargeCannon = new TLightningParameters;
+    chargeCannon->LoadStringA(
+        TString("sEffectName=CHARGECANNON,sSFXClass=TSFXLightning,sEmitterClass=TLightningEmitter"));
+    AddEffectParameters(chargeCannon);
     mCave->AttachSetPiece(rocket);
     mCave->StartLightning(nullptr);
     EXPECT_FALSE(mCave->IsLightningActive()) << "no rocket blast yet";
@@ -255,15 +261,15 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     mCave->AddCaveSlave(slave, nullptr);
     slave->SetPosition(TVector3(slave->GetPosition().x, slave->GetPosition().y, -3.0f));
     ASSERT_TRUE(mCave->KillCaveSlave());
-    TPendingLightning* strike = mCave->GetLightningEffect();
+    TSFXLightning* strike = mCave->GetLightningEffect();
     ASSERT_NE(strike, nullptr);
-    EXPECT_EQ(strike->mType, "CHARGECANNON");
-    EXPECT_TRUE(strike->mStarted);
-    EXPECT_EQ(strike->mAttached, rocket);
-    ASSERT_EQ(strike->mTargets.size(), 2u);
-    EXPECT_EQ(strike->mTargets[0].mEntity, rocket);
-    EXPECT_EQ(strike->mTargets[1].mEntity, slave);
-    EXPECT_TRUE(strike->mTargets[1].mElectrocute);
+    EXPECT_STREQ(strike->m_sEffectType.GetData(), "CHARGECANNON");
+    EXPECT_NE(strike->m_pBoltEmitter, nullptr) << "started";
+    EXPECT_EQ(strike->m_pEntity, rocket);
+    ASSERT_EQ(strike->m_Targets.size(), 2u);
+    EXPECT_EQ(strike->m_Targets[0].entity, rocket);
+    EXPECT_EQ(strike->m_Targets[1].entity, slave);
+    EXPECT_TRUE(strike->m_Targets[1].electrocute);
 
     enttest::TRunningGameClock clock;
     clock.Step(2.9);
@@ -272,10 +278,12 @@ TEST_F(RocketCaveTest, LightningStrikesFromTheBlastingRocketAndAgainEveryThreeSe
     clock.Step(0.2);
     mCave->Process();
     ASSERT_NE(mCave->GetLightningEffect(), nullptr);
-    ASSERT_EQ(mCave->GetLightningEffect()->mTargets.size(), 2u);
-    EXPECT_EQ(mCave->GetLightningEffect()->mTargets[1].mEntity, mCave) << "without a target it strikes the cave";
+    ASSERT_EQ(mCave->GetLightningEffect()->m_Targets.size(), 2u);
+    EXPECT_EQ(mCave->GetLightningEffect()->m_Targets[1].entity, mCave) << "without a target it strikes the cave";
     mCave->Destroy();
     EXPECT_EQ(mCave->GetLightningEffect(), nullptr);
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(RocketCaveTest, ABuiltCaveStructureGoesToTheLocalPlayerAndTellsTheGameGui) {

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
@@ -167,6 +168,11 @@ TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
     EXPECT_TRUE(order->CanTargetIncapacitated());
     EXPECT_TRUE(order->CanTargetCharacter(far));
     EXPECT_FALSE(order->CanTargetCharacter(henchman)) << "only agents";
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    auto* chargeCannon = new TLightningParameters;
+    chargeCannon->LoadStringA(
+        TString("sEffectName=CHARGECANNON,sSFXClass=TSFXLightning,sEmitterClass=TLightningEmitter"));
+    AddEffectParameters(chargeCannon);
     Manager().AssignMinion(henchman, order);
     order->ChainAttack(agents[0]);
     EXPECT_TRUE(order->IsAttackOver());
@@ -177,18 +183,20 @@ TEST_F(TargetedAbilityTest, AnElectroShockChainsToAtMostFourCloseVictims) {
         EXPECT_FALSE(victim->IsBehaviourEnabled());
         EXPECT_EQ(std::count(order->GetVictims().begin(), order->GetVictims().end(), victim), 1);
     }
-    TPendingLightning* shock = order->GetShockEffect();
+    TSFXLightning* shock = order->GetShockEffect();
     ASSERT_NE(shock, nullptr);
-    EXPECT_EQ(shock->mType, "CHARGECANNON");
-    EXPECT_TRUE(shock->mStarted);
-    ASSERT_EQ(shock->mTargets.size(), order->GetVictims().size() + 1) << "the henchman, then each victim";
-    EXPECT_EQ(shock->mTargets[0].mEntity, henchman);
-    EXPECT_FALSE(shock->mTargets[0].mElectrocute);
-    EXPECT_EQ(shock->mTargets[1].mEntity, agents[0]);
-    EXPECT_TRUE(shock->mTargets[1].mElectrocute);
+    EXPECT_STREQ(shock->m_sEffectType.GetData(), "CHARGECANNON");
+    EXPECT_NE(shock->m_pBoltEmitter, nullptr) << "started";
+    ASSERT_EQ(shock->m_Targets.size(), order->GetVictims().size() + 1) << "the henchman, then each victim";
+    EXPECT_EQ(shock->m_Targets[0].entity, henchman);
+    EXPECT_FALSE(shock->m_Targets[0].electrocute);
+    EXPECT_EQ(shock->m_Targets[1].entity, agents[0]);
+    EXPECT_TRUE(shock->m_Targets[1].electrocute);
     std::vector<TEntCharacter*> victims = order->GetVictims();
     henchman->LeaveOrder();
     for (TEntCharacter* victim : victims) EXPECT_TRUE(victim->IsBehaviourEnabled()) << "the order gave them back";
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
 }
 
 TEST_F(TargetedAbilityTest, OnlyTheEviscerateBladeDrawsATrailAndItEndsWithTheBlade) {

@@ -30,6 +30,7 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
@@ -325,7 +326,8 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
     SaveDynamicSerialisation(&out);
     out.SPrintf("Gui\n");
     SaveGuiState(out);
-    out.SPrintf("Raining=%s\n", gRaining ? "true" : "false");
+    const TSFXWeatherController* weather = GetWeatherController();
+    out.SPrintf("Raining=%s\n", (weather ? weather->IsRaining() : gRaining) ? "true" : "false");
 }
 
 TError TWorldLayout::SaveLayout(TError& error, const char* name) {
@@ -755,7 +757,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         UpdateGameTimers();
         mLoadTime = GetGameTimer().GetTime();
     }
-    SetWeatherRaining(gRaining);
+    if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(gRaining);
     return error = TError(kErrOk);
 }
 

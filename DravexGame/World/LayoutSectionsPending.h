@@ -1,7 +1,7 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
 // built yet: the island-transfer state, the
-// dynamic tasks, the GUI state, the weather, the forests' tree caches and
+// dynamic tasks, the GUI state, the forests' tree caches and
 // the coast sounds. Each keeps
 // what the file gives it so that a level saves as it was read, and each
 // reader consumes exactly its own lines. Replaced by their owners.
@@ -20,10 +20,6 @@ void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
-
-// Weather.
-void SetWeatherRaining(bool raining);
-bool IsWeatherRaining();
 
 // The session's difficulty.
 TDifficultySettings& GetSessionDifficulty();

@@ -3,6 +3,7 @@
 // clumps in the order added; TQuadWorld is the level's scene, whose clumps
 // are kept in square cells of the ground plane (headless it renders like a
 // T3DWorld and only counts what it holds).
+#include <cstdint>
 #include <vector>
 
 class TCamera;
@@ -34,6 +35,19 @@ public:
     TCamera* GetCamera() const { return mCamera; }
     void SetCamera(TCamera* camera) { mCamera = camera; }
 
+    // Distance fog over the scene: on or off, where it starts and is full,
+    // and its colour (0xAARRGGBB). Headless the settings are only kept.
+    void SetFogEnabled(bool enabled) { mFogEnabled = enabled; }
+    void SetFogRange(float start, float end) {
+        mFogStart = start;
+        mFogEnd = end;
+    }
+    void SetFogColour(uint32_t colour) { mFogColour = colour; }
+    bool IsFogEnabled() const { return mFogEnabled; }
+    float GetFogStart() const { return mFogStart; }
+    float GetFogEnd() const { return mFogEnd; }
+    uint32_t GetFogColour() const { return mFogColour; }
+
     // Model clumps the world holds for ray tests, in the order added (a
     // clump already held is not added twice).
     void AddClump(TElementClump* clump);
@@ -48,6 +62,10 @@ private:
     std::vector<T3DClump*> mObjects;
     std::vector<TElementClump*> mClumps;
     TCamera* mCamera = nullptr;
+    bool mFogEnabled = false;
+    float mFogStart = 0.0f;
+    float mFogEnd = 0.0f;
+    uint32_t mFogColour = 0;
 };
 
 class TQuadWorld : public T3DWorld {

@@ -1,5 +1,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
 
 #include "DravexGame/Characters/CarryAnimationSets.h"
@@ -303,6 +305,8 @@ void CreateEffectResources(TTaskList* gameTaskList) {
     CreateDrawingResources();
     CreateParticleSystemManager(gameTaskList, EffectSpriteLayer, GetGameOptions().GetParticleLimitsFile());
     RunReport("Effects: particle system created");
+    CreateWeatherController();
+    RunReport("Effects: weather controller created");
     TGraphicsLog::Get().Record("TRenderStateManager::SetAmbientMaterialSource", {0.0f});
 }
 

@@ -21,6 +21,14 @@ IMPLEMENT_CLASS_DERIVATION_1(TSFXSparks, TEffectInterface, EMITTER_EFFECTS_HEADE
 IMPLEMENT_CLASS_ID(TSFXExplosion)
 IMPLEMENT_CLASS_DERIVATION_1(TSFXExplosion, TEffectInterface, EMITTER_EFFECTS_HEADER)
 
+namespace {
+
+// The spark emitter is only ever made by its class name: this reference
+// keeps its object in the program's link.
+[[maybe_unused]] void* (*const volatile g_SparkEmitterCreator)() = &TSparkEmitter::CreateClassInstance;
+
+} // namespace
+
 // ---- TObjectEffect ------------------------------------------------------------------
 
 void TObjectEffect::RegisterParameters() {

@@ -1,9 +1,9 @@
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 
-#include "DravexGame/Entities/VisualsPending.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Camera.h"
@@ -90,7 +90,7 @@ TVector3 EmitterWind(const TVector3& position, float windScale) {
     if (!(windScale > 0.0f) || !HasWorldGrid()) return TVector3(0.0f, 0.0f, 0.0f);
     const TGridTile* tile = WorldToTile(position);
     if (!tile || !(tile->mFlags & TileFlagOutdoor)) return TVector3(0.0f, 0.0f, 0.0f);
-    return GetEffectsWind();
+    return GetWeatherWind();
 }
 
 void ClampToFloor(TParticleMotion& p, float floor) {

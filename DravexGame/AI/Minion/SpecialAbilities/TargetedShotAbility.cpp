@@ -11,6 +11,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -53,7 +54,7 @@ TTargetedShotAbility::TTargetedShotAbility(int32_t ability, bool loading)
 
 TTargetedShotAbility::~TTargetedShotAbility() {
     SetAttackWeapon(0);
-    EndPendingLightning(mShock);
+    EndLightning(mShock);
     while (!mVictims.empty()) TTargetedAbility::RemoveVictim(mVictims.back());
 }
 
@@ -152,12 +153,13 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
     TEntMinion* henchman = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
     TWorldLayout& grid = GetWorldGrid();
     // The shock leaps from the henchman's left hand from victim to victim.
-    EndPendingLightning(mShock);
-    mShock = CreatePendingLightning();
-    if (henchman) {
+    EndLightning(mShock);
+    mShock = CreateLightning(SFX_CHARGECANNON);
+    if (henchman && mShock) {
         int32_t hand = henchman->GetClump() ? henchman->GetClump()->GetDummyIndex("Bip01 L Hand") : -1;
-        mShock->BindToDummy(hand);
-        mShock->AttachTo(henchman);
+        mShock->m_iAttachDummy = hand;
+        mShock->m_vPosition = henchman->GetPosition();
+        mShock->SetEntity(henchman);
         mShock->AddTarget(henchman, hand, false);
     }
     TEntCharacter* victim = firstVictim;
@@ -166,7 +168,7 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
         victim->TakeDamage(kShockDamage, kSmarts, henchman, false);
         victim->PutAwayHeldItems(true, false, kItemTypeWeapon);
         victim->QueueAction(new TCEntityActionAnim(kElectrocuted, 4, 0, -FLT_MAX), 1);
-        mShock->AddTarget(victim, -1, true);
+        if (mShock) mShock->AddTarget(victim, -1, true);
         std::vector<TEntity*> near;
         grid.FindEntitiesInRadius(victim->GetPosition(), kChainRadius, ET_Character, near);
         TEntCharacter* next = nullptr;
@@ -182,7 +184,7 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
         }
         victim = next;
     }
-    mShock->Start();
+    if (mShock) mShock->Start();
 }
 
 TError TTargetedShotAbility::Load(TAsciiInFilter& filter) {

@@ -13,7 +13,7 @@
 
 class TBladeTrail;
 class TEntItem;
-class TPendingLightning;
+class TSFXLightning;
 
 class TTargetedShotAbility : public TTargetedAbility {
 public:
@@ -49,7 +49,7 @@ public:
 
     int32_t GetAbility() const { return mAbility; }
     TEntItem* GetAttackWeapon() const { return mAttackWeapon; }
-    TPendingLightning* GetShockEffect() const { return mShock; }
+    TSFXLightning* GetShockEffect() const { return mShock; }
     TBladeTrail* GetBladeTrail() const { return mBladeTrail; }
 
 private:
@@ -58,9 +58,9 @@ private:
     void StartBladeTrail();
     void EndBladeTrail();
 
-    TEntItem* mAttackWeapon = nullptr;   // counted
-    TPendingLightning* mShock = nullptr; // counted
-    TBladeTrail* mBladeTrail = nullptr;  // counted
+    TEntItem* mAttackWeapon = nullptr;  // counted
+    TSFXLightning* mShock = nullptr;    // counted
+    TBladeTrail* mBladeTrail = nullptr; // counted
     uint32_t mLoadedWeaponID = 0;
     int32_t mAbility;
     bool mWasInAttackPhase = false;
