@@ -6,6 +6,7 @@
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -111,6 +112,24 @@ TEST_F(CharacterDamageEffectTest, ASaveShowsTheCharacterAgainAndTheSkeletonFlick
     EXPECT_TRUE(skeleton->IsShowing()) << "flickers again";
     skeleton->SetFinished();
     EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
+}
+
+TEST_F(CharacterDamageEffectTest, TheEffectInterfacesSkeletonShowsSteadilyUntilFinished) {
+    auto* effect = dynamic_cast<TSFXSkeletonEffect*>(CreateSFXFromString("TSFXSkeletonEffect:"));
+    ASSERT_NE(effect, nullptr);
+    effect->AddRef();
+    effect->SetEntity(mHenchman);
+    effect->Start();
+    ASSERT_EQ(effect->GetSkeletons().size(), 1u);
+    TCharacterSkeletonEffect* skeleton = effect->GetSkeletons()[0];
+    skeleton->AddRef();
+    for (int frame = 0; frame < 4; ++frame) skeleton->Update(0.3f);
+    EXPECT_TRUE(skeleton->IsShowing()) << "no flicker";
+    effect->SetFinished();
+    EXPECT_TRUE(skeleton->IsFinished());
+    EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
+    skeleton->Release();
+    effect->Release();
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Visuals/SpecialEffects/MiningBlastEffect.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -501,6 +502,7 @@ void TEntBuildOrder::ExcavationWave() {
     for (TGridTile* tile : mCurrentBatch) {
         if (mDirtTileSet) tile->SetBuildingBlockFromPattern(mDirtTileSet);
         tile->DestroyContents();
+        CreateMiningBlastEffect(tile->mCentre);
         int c = 0, r = 0;
         tile->GetCoords(c, r);
         if (QueueExcavationTile(c - 1, r)) {

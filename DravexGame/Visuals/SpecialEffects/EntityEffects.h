@@ -5,8 +5,15 @@
 //     the running effects on its entity and on the items the entity carries,
 //     of the class and of the effect type when named, then itself;
 //   TSFXEntityFadeEffect: starts an entity fade (TEntityFadeEffect) of its
-//     entity and follows the entity until it goes.
+//     entity and follows the entity until it goes;
+//   TSFXSkeletonEffect: shows steadily the skeleton of its character, or of
+//     the characters using its object ("Attach": one slot, -1 all), until
+//     it is finished.
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+
+#include <vector>
+
+class TCharacterSkeletonEffect;
 
 class TSFXStopEffect : public TEffectInterface {
     DECLARE_CLASS_ID(TSFXStopEffect)
@@ -41,4 +48,22 @@ protected:
     // Only the fade's settings: the interface's keys are not read.
     void RegisterParameters() override;
     void ParametersUpdated() override {}
+};
+
+class TSFXSkeletonEffect : public TEffectInterface {
+    DECLARE_CLASS_ID(TSFXSkeletonEffect)
+
+public:
+    void Start() override;
+    // Ends every skeleton it shows, then itself.
+    void SetFinished() override;
+    const std::vector<TCharacterSkeletonEffect*>& GetSkeletons() const { return m_Skeletons; }
+
+protected:
+    ~TSFXSkeletonEffect() override;
+
+private:
+    void AddSkeleton(TEntity* entity);
+
+    std::vector<TCharacterSkeletonEffect*> m_Skeletons; // counted
 };
