@@ -1,6 +1,7 @@
 // A whole run of the program on a fresh copy of the sample data, as `make run`
 // does it: it loads, plays and saves the island, leaves the mixed sound in
-// its capture (heard on the first run), and exits by itself.
+// its capture (heard on the first run), and exits by itself. Its scripted
+// input selects and moves the avatar and selects the security camera.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,6 +52,25 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
     EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
         << "the worker has used the bench and carried the crate";
+
+    // The scripted clicks picked the avatar where its body shows, walked it to
+    // the square right-clicked at (8, 12), then picked the security camera,
+    // whose view cone shows while it is selected.
+    const std::string log = ReadBytes(data / "temp/debug.log");
+    size_t at = 0;
+    for (const char* line : {"Effects: effect manager created", "Effects: started", "Selected entity 651",
+                             "Move command: entity 651 to (", "Selected entity 621", "View cone of entity 621 shown",
+                             "Effects: all effects ended", "Effects: effect manager destroyed"}) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at;
+        if (found != std::string::npos) at = found;
+    }
+    const size_t avatar = save.find("EntityID=651\nPosition=");
+    ASSERT_NE(avatar, std::string::npos);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_EQ(std::sscanf(save.c_str() + avatar, "EntityID=651\nPosition=%f,%f", &x, &y), 2);
+    EXPECT_NEAR(x, 8.0f, 1.0f) << "the avatar stands on the square it was sent to";
+    EXPECT_NEAR(y, 12.0f, 1.0f);
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
