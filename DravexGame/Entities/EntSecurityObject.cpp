@@ -15,6 +15,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/SecurityNetworks.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <vector>
 
@@ -88,7 +89,10 @@ void TEntSecurityObject::UpdateViewCone() {
     const int32_t id = GetSecurityID();
     const bool wanted =
         id != -1 ? id == GetShownSecurityID() : HasSelectionManager() && GetSelectionManager()->IsSelected(this);
+    const bool was = mViewCone->IsShown();
     mViewCone->Show(wanted && WorldLayoutPending::IsInScene(GetClump()) && GetStatus() == 0);
+    if (mViewCone->IsShown() != was)
+        TracewellDebugPrintf("View cone of entity %u %s\n", GetEntityID(), was ? "hidden" : "shown");
     if (mViewCone->IsShown()) mViewCone->BuildFan();
 }
 

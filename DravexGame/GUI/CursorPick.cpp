@@ -11,12 +11,14 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/LogWindow.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/TagManager.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -80,6 +82,17 @@ void Hold(TEntity*& slot, TEntity* entity) {
     if (entity) entity->AddRef();
     if (slot) slot->Release();
     slot = entity;
+}
+
+// What the mouse finds on a tag icon: the tagged entity, the minion order
+// it carries and where the icon floats.
+TCursorPickResult TagRecord(const TTagIcon* tag) {
+    TCursorPickResult record;
+    if (!tag) return record;
+    record.mTaggedEntity = tag->GetEntity();
+    record.mOrder = tag->GetCarriedOrder();
+    record.mWorldPoint = tag->GetSmoothedPosition();
+    return record;
 }
 
 TVector2 ToDevice(TVector2 position) {
@@ -178,7 +191,9 @@ void TWorldGuiController::RunPick() {
     float bestEntity = FLT_MAX, bestGround = FLT_MAX;
     for (TElementClump* clump : hits) {
         auto* entity = static_cast<TEntity*>(clump->GetUserPointer());
-        if (!entity || static_cast<TElementClump*>(entity->GetClump()) != clump) continue;
+        // The tag manager owns the models of every tag icon.
+        TTagIcon* tag = IsType(entity, ET_TagManager) ? TEntTagManager::FindTag(clump) : nullptr;
+        if (!entity || (!tag && static_cast<TElementClump*>(entity->GetClump()) != clump)) continue;
         const bool scenery = IsType(entity, ET_Scenery);
         float distance = scenery ? bestGround : bestEntity;
         if (!clump->GetIntersection(start, end, &distance)) continue;
@@ -186,7 +201,7 @@ void TWorldGuiController::RunPick() {
             bestEntity = distance;
             TEntity* target = PickTarget(entity);
             HoldPick(target, target);
-            mCursorPick = TCursorPickResult();
+            mCursorPick = TagRecord(tag);
         }
         if (scenery && distance <= bestGround) {
             bestGround = distance;

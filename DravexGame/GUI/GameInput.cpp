@@ -2,6 +2,10 @@
 
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
@@ -10,6 +14,8 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
 
@@ -97,6 +103,34 @@ void ToggleNumLock() {
     keybd_event(VK_NUMLOCK, NumLockScanCode, KEYEVENTF_KEYUP, 0);
 }
 
+// Scripted input's "point": where the entity's model (the centre of its
+// bounds) or the world point shows through the scene camera becomes the game
+// mouse's position. Test harness only: a player's hands cannot do this.
+void PointAt(const TInput::TPointAt& target) {
+    TVector3 point(target.X, target.Y, target.Z);
+    if (target.Entity) {
+        TEntity* entity = FindEntity(target.Entity);
+        if (!entity) {
+            TracewellDebugPrintf("Scripted input: no entity %u to point at\n", target.Entity);
+            return;
+        }
+        point = entity->GetPosition();
+        if (const TElementClump* clump = entity->GetClump()) {
+            const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
+            point = TVector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+            point.Mul(clump->GetWorldTrans());
+        }
+    }
+    TVector2 screen(0.0f, 0.0f);
+    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    if (!camera || !TScreen::TransformFastV3ToScreenV2(*camera, point, screen) || TScreen::m_vScreenSize.x <= 0.0f ||
+        TScreen::m_vScreenSize.y <= 0.0f) {
+        TracewellDebugPrintf("Scripted input: %.2f, %.2f, %.2f is not on the screen\n", point.x, point.y, point.z);
+        return;
+    }
+    SetGameMousePosition(TVector2(screen.x / TScreen::m_vScreenSize.x, screen.y / TScreen::m_vScreenSize.y));
+}
+
 } // namespace
 
 void RestoreNumLock() {
@@ -164,6 +198,7 @@ void PollGameInput() {
     } else {
         input->mInput->ResetStatus();
     }
+    for (const TInput::TPointAt& target : input->mInput->TakePointTargets()) PointAt(target);
 }
 
 void SetMouseExclusive(bool exclusive) {

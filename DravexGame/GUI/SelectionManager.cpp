@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/SelectionManager.h"
 
+#include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Characters/CharacterDescription.h"
@@ -364,6 +365,9 @@ bool IsMinion(const TEntity* entity) { return Is(entity, ET_Minion); }
 bool IsTagTarget(const TEntity* source, const TEntity* target) {
     auto* character = dynamic_cast<const TEntCharacter*>(target);
     if (!character || target == source || !character->CanBeTagged()) return false;
+    // Only agents hide; every other character is always seen.
+    auto* agent = dynamic_cast<const TEntAgent*>(character);
+    if (agent && !agent->IsVisible()) return false;
     TPlayer* local = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
     return character->GetPlayer() != local || character->GetCharacterTag() != kTagIgnore;
 }

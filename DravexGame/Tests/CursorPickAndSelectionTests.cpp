@@ -2,6 +2,8 @@
 // it, the selection and its floor marks.
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
@@ -301,6 +303,7 @@ protected:
         GetATNManager()->ClearEvents();
     }
     void TearDown() override {
+        GetGameSession()->SetLocalPlayer(mSessionLocal);
         selectiontest::EndSelectionManager();
         SetGameGuiController(nullptr);
         agenttest::DestroyAllEntitiesAndEvents();
@@ -314,6 +317,10 @@ protected:
     }
     TWorldGuiController mController{true};
     TEntity* mGround = nullptr;
+    // The players of the agent tests; they outlive the entities.
+    TPlayer* mSessionLocal = GetGameSession()->GetLocalPlayer();
+    TPlayer mLocal{1, true};
+    TPlayer mForeign{2, true};
 };
 
 TEST_F(DefaultClickTest, GroundDeselectsAndRightClickOutsideRoomsBuildsARoom) {
@@ -365,10 +372,34 @@ TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     ASSERT_NE(knife, nullptr);
     knife->AddToGame(agent->GetPlayer());
     agent->AddInventoryItem(knife, 0, 2);
-    EXPECT_FALSE(agent->GetContextAction(other).mEnabled) << "no player here is foreign: the local player's own";
-    other->SetTag(kTagKill);
+    // Armed, the agent may attack a visible foreign character, or one of the
+    // local player's own marked to be attacked.
+    GetGameSession()->SetLocalPlayer(&mLocal);
+    agent->SetPlayer(&mLocal);
+    struct Case {
+        const char* mWhat;
+        TPlayer* mOwner;
+        bool mInvisible;
+        int32_t mTag;
+        bool mEnabled;
+    };
+    for (const Case& c : {Case{"a visible foreign agent", &mForeign, false, kTagIgnore, true},
+                          Case{"an invisible foreign agent", &mForeign, true, kTagIgnore, false},
+                          Case{"the local player's own", &mLocal, false, kTagIgnore, false},
+                          Case{"the local player's own tagged for killing", &mLocal, false, kTagKill, true},
+                          Case{"an invisible one tagged for killing", &mLocal, true, kTagKill, false}}) {
+        other->SetPlayer(c.mOwner);
+        other->SetTag(c.mTag);
+        if (c.mInvisible)
+            other->SetAgentFlags(kAgentInvisible);
+        else
+            other->ClearAgentFlags(kAgentInvisible);
+        EXPECT_EQ(agent->GetContextAction(other).mEnabled, c.mEnabled) << c.mWhat;
+    }
+    other->ClearAgentFlags(kAgentInvisible);
+    other->SetPlayer(&mForeign);
     attack = agent->GetContextAction(other);
-    ASSERT_TRUE(attack.mEnabled) << "armed, and the target is marked to be attacked";
+    ASSERT_TRUE(attack.mEnabled);
     attack.mCallback(agent, other);
     EXPECT_EQ(agent->GetTarget(), other);
 

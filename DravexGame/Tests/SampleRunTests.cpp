@@ -2,7 +2,8 @@
 // does it: it loads, plays and saves the island, leaves the mixed sound in
 // its capture (heard on the first run), and exits by itself. Its save loads
 // and saves again to the same bytes, and its log shows the particle limits
-// its first-run options chose and what it put before the renderer.
+// its first-run options chose and what it put before the renderer. Its
+// scripted input selects and moves the avatar and selects the security camera.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -187,6 +188,24 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     size_t region = save.find("EntityDescriptionID=50000\n");
     ASSERT_NE(region, std::string::npos);
     EXPECT_NE(save.find("---\nMinion=602\n", region), std::string::npos) << "abroad in it";
+
+    // The scripted clicks picked the avatar where its body shows, walked it to
+    // the square right-clicked at (8, 12), then picked the security camera,
+    // whose view cone shows while it is selected.
+    size_t at = 0;
+    for (const char* line : {"Effects: effect manager created", "Effects: started", "Selected entity 651",
+                             "Move command: entity 651 to (", "Selected entity 621", "View cone of entity 621 shown",
+                             "Effects: all effects ended", "Effects: effect manager destroyed"}) {
+        const size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at;
+        if (found != std::string::npos) at = found;
+    }
+    const size_t avatar = save.find("EntityID=651\nPosition=");
+    ASSERT_NE(avatar, std::string::npos);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_EQ(std::sscanf(save.c_str() + avatar, "EntityID=651\nPosition=%f,%f", &x, &y), 2);
+    EXPECT_NEAR(x, 8.0f, 1.0f) << "the avatar stands on the square it was sent to";
+    EXPECT_NEAR(y, 12.0f, 1.0f);
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

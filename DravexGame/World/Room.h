@@ -99,6 +99,9 @@ public:
     bool IsDeletionPending() const { return mDeletionPending; }
     int32_t GetDeletionCost() const { return mDeletionCost; }
     TTagIcon* GetDeletionTag() const { return mDeletionTag; }
+    // The order that fills the room in while its demolition is pending, 0
+    // when none.
+    uint32_t GetDeletionOrderID() const { return mDeletionOrderID; }
 
     // --- Lighting ---
     // The room's lighting, made once the room has indoor tiles; or null.

@@ -173,6 +173,10 @@ bool TElementClump::AddCollection(const char* name) {
     if (!name) return false;
     mCollections.push_back(name);
     TGraphicsLog::Get().Record("TElementClump::AddCollection", {}, 0, this);
+    // A collection found through the model source gives its bounds and
+    // meshes as a model file does; one not found adds nothing.
+    std::string text;
+    if (ModelSource() && ModelSource()(name, text)) ReadModel(text);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Middleware/TarnInput/Input.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -29,6 +30,16 @@ bool ToInt(const std::string& word, int& value) {
     return true;
 }
 
+// A finite decimal number, or false.
+bool ToFloat(const std::string& word, float& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    const float number = std::strtof(word.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(number)) return false;
+    value = number;
+    return true;
+}
+
 bool ToDown(const std::string& word, int& down) {
     if (word != "down" && word != "up") return false;
     down = word == "down";
@@ -42,7 +53,7 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
     std::string frameWord, action;
     in >> frameWord;
     if (frameWord.empty() || frameWord[0] == '#') return true;
-    TScripted entry{0, 0, 0, 0, std::string()};
+    TScripted entry{0, 0, 0, 0, std::string(), TPointAt{0, 0.0f, 0.0f, 0.0f}};
     if (!ToInt(frameWord, entry.Frame) || entry.Frame < 1) {
         error = "the line must start with a frame number from 1";
         return false;
@@ -82,6 +93,16 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
         entry.Kind = 5;
         entry.Text = rest;
         good = !rest.empty();
+    } else if (action == "point") {
+        entry.Kind = 6;
+        int id = 0;
+        std::string more;
+        if (b.empty())
+            good = ToInt(a, id) && id > 0;
+        else
+            good = ToFloat(a, entry.Point.X) && ToFloat(b, entry.Point.Y) && ToFloat(extra, entry.Point.Z) &&
+                   !(words >> more);
+        entry.Point.Entity = uint32_t(id);
     } else {
         error = "unknown action \"" + action + "\"";
         return false;
@@ -106,6 +127,7 @@ void TInput::Play(const TScripted& action) {
             mKeyboard.KeyUp(action.A);
         break;
     case 5: mClickedControls.push_back(action.Text); break;
+    case 6: mPointTargets.push_back(action.Point); break;
     default: mTypedLines.push_back(action.Text); break;
     }
 }
@@ -114,6 +136,12 @@ std::vector<std::string> TInput::TakeClickedControls() {
     std::vector<std::string> names;
     names.swap(mClickedControls);
     return names;
+}
+
+std::vector<TInput::TPointAt> TInput::TakePointTargets() {
+    std::vector<TPointAt> targets;
+    targets.swap(mPointTargets);
+    return targets;
 }
 
 std::vector<std::string> TInput::TakeTypedLines() {

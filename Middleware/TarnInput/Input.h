@@ -5,6 +5,7 @@
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     //   key <key name> down|up   the name as GetKeyName writes it
     //   type <text>              a line typed into the console
     //   click <control name>     the named control of the screen in front
+    //   point <entity ID>        the mouse onto where the entity (or the
+    //   point <x> <y> <z>        world point) shows through the game camera
     // Blank lines and lines starting with "#" say nothing. False, with the
     // reason, for a line that is none of these (it is left out).
     bool AddScriptLine(const std::string& line, std::string& error);
@@ -46,13 +49,21 @@ public:
     std::vector<std::string> TakeTypedLines();
     // The names of the screen controls clicked since the last call.
     std::vector<std::string> TakeClickedControls();
+    // What the mouse was sent to since the last call: an entity ID, or a
+    // world point when Entity is 0. The game finds it on the screen.
+    struct TPointAt {
+        uint32_t Entity;
+        float X, Y, Z;
+    };
+    std::vector<TPointAt> TakePointTargets();
 
 private:
     struct TScripted {
         int Frame;
-        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click
+        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click, 6 point
         int A, B;
         std::string Text;
+        TPointAt Point;
     };
     void Play(const TScripted& action);
 
@@ -61,6 +72,7 @@ private:
     int mFrame = 0;
     std::vector<std::string> mTypedLines;
     std::vector<std::string> mClickedControls;
+    std::vector<TPointAt> mPointTargets;
 
     void* mWindow;
     TKeyboard mKeyboard;

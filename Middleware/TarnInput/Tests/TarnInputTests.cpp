@@ -171,6 +171,8 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                           "3 key Page Down down",
                           "3 type StoreCamera Lookout",
                           "3 click m_Avatar[0]",
+                          "3 point 651",
+                          "3 point 8 12.5 -1",
                           "4 button 2 up",
                           "4 key Page Down up"};
     for (const char* line : good) EXPECT_TRUE(input.AddScriptLine(line, error)) << line << ": " << error;
@@ -185,6 +187,12 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                {"5 move 1", "bad arguments for \"move\": \"1\""},
                {"5 type", "bad arguments for \"type\": \"\""},
                {"5 click", "bad arguments for \"click\": \"\""},
+               {"5 point", "bad arguments for \"point\": \"\""},
+               {"5 point 0", "bad arguments for \"point\": \"0\""},
+               {"5 point 1 2", "bad arguments for \"point\": \"1 2\""},
+               {"5 point 1 2 3 4", "bad arguments for \"point\": \"1 2 3 4\""},
+               {"5 point 1 x 3", "bad arguments for \"point\": \"1 x 3\""},
+               {"5 point 1 2 nan", "bad arguments for \"point\": \"1 2 nan\""},
                {"2 wheel 1", "frame 2 comes before the frame of the line above"}};
     for (const TBad& b : bad) {
         EXPECT_FALSE(input.AddScriptLine(b.Line, error)) << b.Line;
@@ -202,6 +210,13 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
     EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"StoreCamera Lookout"});
     EXPECT_TRUE(input.TakeTypedLines().empty());
     EXPECT_EQ(input.TakeClickedControls(), std::vector<std::string>{"m_Avatar[0]"});
+    const std::vector<TInput::TPointAt> targets = input.TakePointTargets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].Entity, 651u);
+    EXPECT_EQ(targets[1].Entity, 0u);
+    EXPECT_EQ(targets[1].X, 8.0f);
+    EXPECT_EQ(targets[1].Y, 12.5f);
+    EXPECT_EQ(targets[1].Z, -1.0f);
     input.Poll();
     EXPECT_TRUE(input.GetMouse()->ButtonReleased(2));
     EXPECT_FALSE(input.GetKeyboard()->IsKeyDown(KEY_NEXT));
