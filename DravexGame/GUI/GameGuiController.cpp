@@ -32,6 +32,8 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 
+#include <cmath>
+
 TCVar<bool> df_EnableDebugCommands("df_EnableDebugCommands", "Enable debug commands", false);
 
 namespace {
@@ -70,6 +72,7 @@ TGameGuiController::~TGameGuiController() {
     DeleteTransientDialogs();
     DestroyContextDialogs();
     DestroyInGameParts();
+    DestroyDefaultPanes();
 }
 
 void TGameGuiController::CreateInGameParts() {
@@ -88,7 +91,7 @@ void TGameGuiController::CreateInGameParts() {
     mHenchmanPane->Initialize(this, this, TText("HenchmanPane"), true);
     SetHenchmanPane(mHenchmanPane);
     mNewAlertPopup = new TNewAlertPopup;
-    mNewAlertPopup->Create(this, this);
+    mNewAlertPopup->Create(mDefaultPanes ? static_cast<TGuiElement*>(mDefaultPanes) : this, this);
     SetNewAlertPopup(mNewAlertPopup);
     RegisterHudHooks();
     mRoomConstructionDialog = new RoomConstructionDialog;
@@ -158,6 +161,8 @@ void TGameGuiController::Update() {
     if (IsLevelInPlay()) {
         CreateInGameParts();
         RefreshHud();
+        // The panes follow a change of the screen's size.
+        if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
     }
     TWorldGuiController::Update();
@@ -189,6 +194,11 @@ uint32_t TGameGuiController::ProcessGuiKeyboard() {
 void TGameGuiController::Open() {
     TWorldGuiController::Open();
     mRefreshFlags = 0xFFFFFFFFu;
+    if (!mDefaultPanes) {
+        mDefaultPanes = new TControl;
+        mDefaultPanes->Initialize(this, this, TText("m_defaultPanes"), true);
+        FitDefaultPanes();
+    }
     OpenFrontEndDialogs(this);
 }
 
@@ -196,7 +206,26 @@ void TGameGuiController::Close() {
     PopToUIState(nullptr);
     CloseFrontEndDialogs();
     DestroyInGameParts();
+    DestroyDefaultPanes();
     TWorldGuiController::Close();
+}
+
+// The default panes span the controller, so that the panes inside lay
+// themselves out against the screen and take clicks anywhere on it.
+bool TGameGuiController::FitDefaultPanes() {
+    TGuiClipRegion* own = mDefaultPanes->GetClipRegion();
+    const TVector2 min = GetClipRegion()->GetBL(), max = GetClipRegion()->GetTR();
+    const TVector2 ownMin = own->GetBL(), ownMax = own->GetTR();
+    if (std::fabs(min.x - ownMin.x) <= 0.001f && std::fabs(min.y - ownMin.y) <= 0.001f &&
+        std::fabs(max.x - ownMax.x) <= 0.001f && std::fabs(max.y - ownMax.y) <= 0.001f)
+        return false;
+    own->SetCorners(min, max);
+    return true;
+}
+
+void TGameGuiController::DestroyDefaultPanes() {
+    if (!mDefaultPanes) return;
+    DestroyPart(mDefaultPanes);
 }
 
 // The minion-management and world-map scenes come with their screens; the

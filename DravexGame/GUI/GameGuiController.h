@@ -49,6 +49,9 @@ public:
     CountdownDialog* GetCountdownDialog() const { return mCountdownDialog; }
     THenchmanPane* GetHenchmanPane() const { return mHenchmanPane; }
     TNewAlertPopup* GetNewAlertPopup() const { return mNewAlertPopup; }
+    // The plain control "m_defaultPanes" that groups the always-present
+    // panes (made by Open); FindControl looks into it after the dialogs.
+    TControl* GetDefaultPanes() const { return mDefaultPanes; }
 
     // The radio's voice queue, played in order by the radio broadcast. An
     // entry keeps the entity's ID, so an entity gone before its turn is
@@ -78,6 +81,8 @@ private:
     void DestroyPart(T*& part);
     // The bar shows what the refresh requests name; then they are cleared.
     void RefreshHud();
+    bool FitDefaultPanes();
+    void DestroyDefaultPanes();
 
     int mViewMode = ViewWorld;
     TGlossaryManager* mGlossary = nullptr;
@@ -89,6 +94,7 @@ private:
     TNewAlertPopup* mNewAlertPopup = nullptr;
     RoomConstructionDialog* mRoomConstructionDialog = nullptr;
     TRoomTypesPane* mRoomTypesDialog = nullptr;
+    TControl* mDefaultPanes = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

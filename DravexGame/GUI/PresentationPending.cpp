@@ -12,8 +12,6 @@
 namespace {
 
 struct TPresentationState {
-    std::vector<std::string> mUIStates{"Default"};
-    std::vector<TFocusEntityMessage> mFocusMessages;
     std::vector<std::unique_ptr<T3DGuiElement>> mElements;
     std::vector<TRegionMarker> mMarkers;
     TCutSceneSettings mCutScene;
@@ -41,30 +39,6 @@ void Replace(T*& held, T* object) {
 }
 
 } // namespace
-
-// --- UI states ---
-
-void PushUIState(const char* name, int32_t depth) {
-    std::vector<std::string>& stack = State().mUIStates;
-    if (depth >= 0 && size_t(depth) < stack.size()) stack.resize(size_t(depth));
-    stack.push_back(name);
-}
-
-void PopToUIState(const char* name) {
-    std::vector<std::string>& stack = State().mUIStates;
-    while (stack.size() > 1 && stack.back() != name) stack.pop_back();
-}
-
-bool IsTopUIState(const char* name) { return !State().mUIStates.empty() && State().mUIStates.back() == name; }
-
-const std::vector<std::string>& GetUIStateStack() { return State().mUIStates; }
-
-void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats) {
-    uint32_t flags = (zoom ? kFocusZoom : 0u) | (showStats ? kFocusShowStats : 0u);
-    State().mFocusMessages.push_back({kFocusEntityMessage, entity ? entity->GetEntityID() : 0u, flags});
-}
-
-const std::vector<TFocusEntityMessage>& GetFocusEntityMessages() { return State().mFocusMessages; }
 
 // --- 3D GUI elements ---
 

@@ -1,8 +1,7 @@
 #pragma once
 // The least of the player interaction, the game dialogs and the world map
 // that the camera, highlight and presentation effects of the scripts call
-// until those are built: the in-game controller's UI-state stack, its
-// focus-entity message, 3D GUI elements and final-countdown display, the
+// until those are built: 3D GUI elements and the final-countdown display, the
 // selection manager's script highlights, the world map's region markers,
 // and the two ways a video
 // shows. Each keeps what it was asked so that tests see it.
@@ -14,28 +13,6 @@
 class TCNumberATNResource;
 class TCTimerATNResource;
 class TEntity;
-
-// --- The in-game controller's UI states ("Default" at the bottom) ---
-
-// Truncates the stack to the depth (-1 keeps it) and pushes the state.
-void PushUIState(const char* name, int32_t depth);
-// Pops until the state is on top (down to "Default" when it is not there).
-void PopToUIState(const char* name);
-bool IsTopUIState(const char* name);
-const std::vector<std::string>& GetUIStateStack();
-
-// The controller's focus-entity message: GUI user message 18 with the
-// entity and flags (bit 0 zoom, bit 1 show stats).
-constexpr int32_t kFocusEntityMessage = 18;
-constexpr uint32_t kFocusZoom = 0x1;
-constexpr uint32_t kFocusShowStats = 0x2;
-struct TFocusEntityMessage {
-    int32_t mMessage;
-    uint32_t mEntityID;
-    uint32_t mFlags;
-};
-void SendFocusEntityMessage(TEntity* entity, bool zoom, bool showStats);
-const std::vector<TFocusEntityMessage>& GetFocusEntityMessages();
 
 // --- 3D GUI elements (the selection manager highlights them) ---
 

@@ -338,12 +338,30 @@ bool TWorldGuiController::IsControlAllowed(TControl* control) const {
     return allowed && !blocked;
 }
 
-TControl* TWorldGuiController::FindControl(uint32_t dialogID, uint32_t controlID) const {
-    for (TControl* child : mChildren) {
-        if (child->IsMarkedForDeletion() || TResource::StrToID(child->GetControlName().GetData()) != dialogID) continue;
+namespace {
+
+// The named child of the first control of the list whose name hashes to
+// the dialog ID.
+TControl* FindNamedChild(const TGuiElement::TChildren& controls, uint32_t dialogID, uint32_t controlID,
+                         bool skipDeleted) {
+    for (TControl* child : controls) {
+        if (skipDeleted && child->IsMarkedForDeletion()) continue;
+        if (TResource::StrToID(child->GetControlName().GetData()) != dialogID) continue;
         auto* dialog = dynamic_cast<TDialog*>(child);
         return dialog ? dialog->GetControlByHashedName(controlID) : nullptr;
     }
+    return nullptr;
+}
+
+} // namespace
+
+TControl* TWorldGuiController::FindControl(uint32_t dialogID, uint32_t controlID) const {
+    if (TControl* control = FindNamedChild(mChildren, dialogID, controlID, true)) return control;
+    // Failing that, the panes inside the default panes control.
+    static const uint32_t panesID = TResource::StrToID("m_defaultPanes");
+    for (TControl* child : mChildren)
+        if (TResource::StrToID(child->GetControlName().GetData()) == panesID)
+            return FindNamedChild(*child->GetChildren(), dialogID, controlID, false);
     return nullptr;
 }
 

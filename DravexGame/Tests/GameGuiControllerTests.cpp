@@ -14,6 +14,7 @@
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "TarnBase/General/NameHash.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -22,6 +23,7 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -342,6 +344,31 @@ TEST_F(GameGuiControllerTest, ControlFilterWalksThroughParents) {
     mController.SetControlAllowed(&button, false);
     EXPECT_TRUE(mController.IsControlAllowed(&other)) << "the front end is never filtered";
     mController.ClearControlFilters();
+}
+
+// A dialog's control is found among the controller's own dialogs first and
+// then among the default panes, which the controller makes when it opens.
+TEST_F(GameGuiControllerTest, FindControlLooksInTheDefaultPanesAfterTheOpenDialogs) {
+    TControl* panes = mController.GetDefaultPanes();
+    ASSERT_NE(panes, nullptr);
+    EXPECT_EQ(std::string(panes->GetControlName().GetData()), "m_defaultPanes");
+    TDialog top, pane, other;
+    TControl topGo, paneGo, paneOnly;
+    top.Initialize(&mController, &mController, "Pane", true);
+    topGo.Initialize(&top, &mController, "Go", true);
+    pane.Initialize(panes, &mController, "Pane", true);
+    paneGo.Initialize(&pane, &mController, "Go", true);
+    paneOnly.Initialize(&pane, &mController, "Only", true);
+    other.Initialize(panes, &mController, "Other", true);
+    const uint32_t paneID = TResource::StrToID("Pane");
+    EXPECT_EQ(mController.FindControl(paneID, TResource::StrToID("Go")), &topGo) << "an open dialog comes first";
+    EXPECT_EQ(mController.FindControl(paneID, TResource::StrToID("Only")), &paneOnly);
+    EXPECT_EQ(mController.FindControl(TResource::StrToID("Other"), TResource::StrToID("Go")), nullptr);
+    EXPECT_EQ(mController.FindControl(TResource::StrToID("Missing"), TResource::StrToID("Go")), nullptr);
+    mController.RemoveControl(&top);
+    EXPECT_EQ(mController.FindControl(paneID, TResource::StrToID("Go")), &paneGo);
+    panes->RemoveControl(&pane);
+    panes->RemoveControl(&other);
 }
 
 // --- Keyboard ---

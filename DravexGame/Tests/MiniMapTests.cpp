@@ -1,11 +1,28 @@
 // The minimap's model: blips and their lives, the zoom with the camera
-// height and pictures placed in the turned map or on its rim.
+// height and pictures placed in the turned map or on its rim; the control:
+// its radar picture made once and reused, its room picture and a click that
+// flies the camera.
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
+#include "DravexGame/GUI/Dialogs/MiniMapControl.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/RoomTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/Texture.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "TarnBase/General/Console.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "TarnGUI/Framework/MouseState.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +83,149 @@ TEST_F(MiniMapBlipTest, BlipsLiveTheirKindsTimeAndOnlyInsideTheGrid) {
     EXPECT_EQ(GetMiniMapBlips().size(), 1u);
     AgeMiniMapBlips(0.1f);
     EXPECT_TRUE(GetMiniMapBlips().empty());
+}
+
+std::vector<std::string> gMiniMapConsole;
+void CollectMiniMapConsole(const TCCmd::TText& text) { gMiniMapConsole.push_back(text.GetData()); }
+
+// A resource folder of its own, whose ".tga" files load as textures.
+class MiniMapRadarTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TTexture::mFactory);
+        mDir.WriteFile("radar.rre", "PATHRULE \"\"(?:.*[/\\\\])?([^/\\\\]*\\.tga)\"\" Tag=\"$1\" Type=\"TTexture\"\n");
+        std::filesystem::create_directories(mDir / "Resource");
+        mManager.AddBank(0, TName((mDir / "Resource").c_str()), TName((mDir / "radar.rre").c_str()), true, TName());
+        auto* config = new TGameConfig(TString("absent.cfg"), TString(""));
+        config->m_ResourcePath = (mDir / "Resource/").c_str();
+        SetGameConfig(config);
+        GetWorldGrid().CreateGrid(10, 6);
+        TCCmd::SetOutput(&CollectMiniMapConsole);
+        gMiniMapConsole.clear();
+    }
+    void TearDown() override {
+        TCCmd::SetOutput(nullptr);
+        GetWorldGrid().Reset();
+        ReleaseGameConfig();
+        mManager.UnregisterFactory(TTexture::mFactory);
+        TManagerFixture::TearDown();
+    }
+};
+
+TEST_F(MiniMapRadarTest, TheRadarPictureIsMadeOnTheFirstNeedAndReusedAfter) {
+    const std::string file = mDir / "Resource/Textures/MiniMap/MiniMap_Background_.tga";
+    {
+        TMiniMap first;
+        ASSERT_NE(first.GetBackground(), nullptr);
+        EXPECT_EQ(gMiniMapConsole, std::vector<std::string>{"Saved radar file: " + file});
+        EXPECT_TRUE(std::filesystem::exists(file));
+        // A 10 by 6 level in a 16-pixel square.
+        EXPECT_EQ(first.GetTextureWidth(), 16);
+        EXPECT_EQ(first.GetTextureHeight(), 16);
+        EXPECT_EQ(first.GetOffsetX(), 3);
+        EXPECT_EQ(first.GetOffsetY(), 5);
+        EXPECT_EQ(first.GetBackground()->GetPixel(3, 5), 0xFF000000u) << "nothing hit: the lowest height";
+        EXPECT_EQ(first.GetBackground()->GetPixel(2, 5), 0u) << "outside the level";
+    }
+    gMiniMapConsole.clear();
+    TMiniMap second;
+    ASSERT_NE(second.GetBackground(), nullptr);
+    EXPECT_TRUE(gMiniMapConsole.empty()) << "the saved picture is loaded, not made again";
+    EXPECT_EQ(second.GetTextureWidth(), 16);
+}
+
+class MiniMapRoomsTest : public roomtest::TRoomFixture {};
+
+TEST_F(MiniMapRoomsTest, CorridorsShowDarkGreyOtherRoomsBlackAndTheOutdoorsNothing) {
+    MakeGrid(10, 6);
+    MakeRoom(0, 2, 0, 0);                         // a corridor
+    MakeRoom(0, 2, 2, 2, roomtest::kCatwalkRoom); // any other room
+    MakeRoom(0, 2, 4, 4, roomtest::kDefaultRoom); // outdoors
+    TMiniMap map;
+    ASSERT_TRUE(AreMiniMapRoomsChanged());
+    map.RebuildRoomOverlay();
+    EXPECT_FALSE(AreMiniMapRoomsChanged());
+    TTexture* overlay = map.GetRoomOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const int x = map.GetOffsetX(), y = map.GetOffsetY();
+    EXPECT_EQ(overlay->GetPixel(x + 1, y + 0), 0xFF222222u);
+    EXPECT_EQ(overlay->GetPixel(x + 1, y + 2), 0xFF000000u);
+    EXPECT_EQ(overlay->GetPixel(x + 1, y + 4), 0x00777777u);
+    EXPECT_EQ(overlay->GetPixel(x + 5, y + 1), 0x00777777u);
+    MakeRoom(5, 5, 1, 1);
+    EXPECT_TRUE(AreMiniMapRoomsChanged()) << "a new room asks for a repaint";
+}
+
+// A 100-pixel map at (10, 20) on a 768-pixel-high screen, with the camera
+// of a world controller above (20, 12).
+class MiniMapClickTest : public testing::Test {
+protected:
+    MiniMapClickTest() : mBuffer(&mKeyboard) {
+        mScreen = TScreen::m_vScreenSize;
+        TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        SetGameGuiController(&mController);
+        GetWorldGrid().CreateGrid(40, 40);
+        GetMiniMapBlips().clear();
+        TGameCamera& camera = mController.GetCamera();
+        camera.SetBounds(TVector3(-100.0f, -100.0f, 0.0f), TVector3(100.0f, 100.0f, 50.0f));
+        camera.SetView(TVector3(20.0f, 12.0f, 10.0f), TVector3(20.0f, 22.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+        mMap.Initialize(&mController, &mController, "MiniMap", true);
+        *mMap.GetWorldClipRegion() = TGuiClipRegion(TRectangle(10.0f, 110.0f, 20.0f, 120.0f));
+    }
+    ~MiniMapClickTest() override {
+        mController.RemoveControl(&mMap);
+        GetMiniMapBlips().clear();
+        GetWorldGrid().Reset();
+        SetGameGuiController(nullptr);
+        mController.Close();
+        TScreen::m_vScreenSize = mScreen;
+    }
+    void Click(float x, float y) {
+        mController.GetMouseState().SetPosition(TVector2(x, y));
+        mMap.VirtualMouseDown(0);
+        mMap.VirtualMouseUp(0);
+    }
+
+    TVector2 mScreen;
+    TMouse mMouse;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer;
+    TWorldGuiController mController;
+    TMiniMap mMap;
+};
+
+TEST_F(MiniMapClickTest, ABlipWithoutALifeIsDrawnByOneRenderOnly) {
+    MiniMapAddBlip(kMiniMapBlipMinionKilled, TVector3(40.0f, 24.0f, 0.0f));
+    MiniMapAddBlip(kMiniMapBlipMinionIncapacitated, TVector3(40.0f, 24.0f, 0.0f));
+    mMap.Render(nullptr);
+    ASSERT_EQ(GetMiniMapBlips().size(), 1u);
+    EXPECT_EQ(GetMiniMapBlips()[0].mKind, kMiniMapBlipMinionKilled);
+    EXPECT_EQ(mMap.GetView().mCentreX, 10.0f);
+    EXPECT_EQ(mMap.GetView().mCentreY, 6.0f);
+}
+
+TEST_F(MiniMapClickTest, AClickFliesOnlyAFreeCameraToTheGroundPointUnderIt) {
+    TGameCamera& camera = mController.GetCamera();
+    mMap.Render(nullptr);
+    Click(300.0f, 300.0f);
+    EXPECT_EQ(camera.GetMode(), TGameCamera::ModeFree) << "a press outside the map is no click";
+    Click(60.0f, 70.0f); // the map's centre
+    ASSERT_EQ(camera.GetMode(), TGameCamera::ModeFly);
+    // The flight looks at the ground point under the press: the camera's own.
+    TVector3 from, to;
+    camera.GetFlyDestination(from, to);
+    ASSERT_NE(to.z, from.z);
+    const float t = -from.z / (to.z - from.z);
+    EXPECT_NEAR(from.x + (to.x - from.x) * t, 20.0f, 1e-3f);
+    EXPECT_NEAR(from.y + (to.y - from.y) * t, 12.0f, 1e-3f);
+    Click(20.0f, 30.0f);
+    TVector3 laterFrom, laterTo;
+    camera.GetFlyDestination(laterFrom, laterTo);
+    EXPECT_EQ(laterFrom.x, from.x) << "a flying camera is not moved";
+    EXPECT_EQ(laterFrom.y, from.y);
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // entities, hotspots and stored views; entities, 3D GUI elements and
 // world-map regions are highlighted; a floating graphic, voice-overs and
 // videos play; the final countdown takes its stage and timer.
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
@@ -37,6 +41,7 @@ const std::string kNetworks = ElementNetwork("Focus", "Effect=TATNEffectFocusCam
 constexpr uint32_t kTower = 31;
 constexpr uint32_t kHut = 32;
 constexpr uint32_t kEmpty = 33;
+constexpr uint32_t kCrate = 34;
 
 // The view the tests start from: the eye 10 behind and 10 above the point
 // it looks at.
@@ -54,6 +59,9 @@ protected:
     ScriptPresentationTest() : TElementFixture(kNetworks) {}
     void SetUp() override {
         TElementFixture::SetUp();
+        // The game's controller, its stack at "Default", owns the camera.
+        SetGameGuiController(&mController);
+        mController.PushUIState(&GetDefaultUIState(), -1);
         ResetScene();
         selectiontest::UseSelectionManager();
         // A hotspot 2 forward of the tower's origin and 3 up, turned a
@@ -63,10 +71,13 @@ protected:
                        "HotspotOrientation=0.70710678,0,0,0.70710678\n");
         AddDescription(kHut, "Entity");
         AddDescription(kEmpty, "Entity");
+        AddDescription(kCrate, "Item");
     }
     void TearDown() override {
         selectiontest::EndSelectionManager();
+        mController.PopToUIState(nullptr);
         ResetScene();
+        SetGameGuiController(nullptr);
         TElementFixture::TearDown();
     }
     static void ResetScene() {
@@ -85,6 +96,12 @@ protected:
                       const std::vector<TATNObject*>& slots = {}) {
         TATNAgent* agent = Start(network, slots, parameters);
         return ThrownMessage([agent] { Execute(agent); });
+    }
+    TUIState* Top() { return mController.GetUIState(-1); }
+    // The statistics screen of an entity that has them, as a click opens it.
+    void OpenEntityView(TEntity* entity) {
+        mController.PostEntityStatsRequest(entity, false, false);
+        ASSERT_EQ(Top(), &GetEntityStatsState());
     }
     static TVector3 Eye() { return GetGameCamera().GetFrom(); }
     static TVector3 Target() { return GetGameCamera().GetTo(); }
@@ -112,53 +129,59 @@ protected:
         for (const TSelectionEntry& entry : GetSelectionManager()->GetEntries()) count += entry.mKind == kind;
         return count;
     }
+
+    TGameGuiController mController;
 };
 
 TEST_F(ScriptPresentationTest, FocusFliesToLookAtTheEntityOrClosesTheEntityView) {
     TEntity* hut = Make(kHut, TVector3(4.0f, 6.0f, 1.0f));
+    TEntity* crate = Make(kCrate, TVector3(2.0f, 2.0f, 0.0f));
     // Not zoomed: the camera flies to look at the entity from its height,
     // and an open entity view closes.
-    PushUIState("EntityStats", -1);
+    OpenEntityView(crate);
     EXPECT_EQ(Run("Focus", {1, 0, 1}, {hut->CreateATNResource()}), kEffectDone);
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFly);
     ExpectLooksAt(TVector3(4.0f, 6.0f, 1.0f));
     EXPECT_NEAR(FlyFrom().z, 10.0f, 1e-4f) << "the height is kept";
-    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
-    EXPECT_TRUE(GetFocusEntityMessages().empty());
+    EXPECT_EQ(Top(), &GetDefaultUIState());
     for (int frame = 0; frame < 20 && GetGameCamera().GetMode() == TGameCamera::ModeFly; ++frame)
         GetGameCamera().Advance(0.1f, 0.5f, TVector2(0.5f, 0.5f), TVector2(0.0f, 0.0f), 0, true);
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the flight lands";
     ExpectNear(Eye(), FlyFrom(), "arrived");
 
-    // Zoomed and enabled: the controller gets message 18 with the flags.
+    // Zoomed and enabled: the controller opens the entity's view from the
+    // default state, following the entity.
     for (int32_t stats : {0, 1}) {
-        PushUIState("Build", -1);
-        EXPECT_EQ(Run("Focus", {1, 1, stats}, {hut->CreateATNResource()}), kEffectDone);
-        EXPECT_TRUE(IsTopUIState("Default"));
-        const TFocusEntityMessage& sent = GetFocusEntityMessages().back();
-        EXPECT_EQ(sent.mMessage, 18);
-        EXPECT_EQ(sent.mEntityID, hut->GetEntityID());
-        EXPECT_EQ(sent.mFlags, stats ? kFocusZoom | kFocusShowStats : kFocusZoom);
+        mController.PushUIState(&GetCutSceneUIState(), -1);
+        EXPECT_EQ(Run("Focus", {1, 1, stats}, {crate->CreateATNResource()}), kEffectDone);
+        ASSERT_EQ(Top(), &GetEntityStatsState());
+        EXPECT_EQ(mController.GetUIState(2), nullptr) << "the other screen went";
+        EXPECT_EQ(GetEntityStatsState().GetEntity(), crate);
+        const uint32_t flags = TEntityStatsState::FlagFollow | (stats ? TEntityStatsState::FlagShowPanels : 0u);
+        EXPECT_EQ(GetEntityStatsState().GetFlags(), flags);
+        mController.PopToUIState(&GetDefaultUIState());
     }
+    EXPECT_EQ(Run("Focus", {1, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
+    EXPECT_EQ(Top(), &GetDefaultUIState()) << "an entity without statistics has no view";
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "a zoom leaves the camera to the controller";
 }
 
 TEST_F(ScriptPresentationTest, FocusWithZoomButNoFocusOnlyClosesAnOpenEntityView) {
     TEntity* hut = Make(kHut, TVector3(4.0f, 6.0f, 1.0f));
-    PushUIState("Build", -1);
+    TEntity* crate = Make(kCrate, TVector3(2.0f, 2.0f, 0.0f));
+    mController.PushUIState(&GetCutSceneUIState(), -1);
     EXPECT_EQ(Run("Focus", {0, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
-    EXPECT_EQ(GetUIStateStack(), (std::vector<std::string>{"Default", "Build"})) << "no entity view open";
-    PushUIState("EntityStats", -1);
+    EXPECT_EQ(Top(), &GetCutSceneUIState()) << "no entity view open";
+    OpenEntityView(crate);
     EXPECT_EQ(Run("Focus", {0, 1, 1}, {hut->CreateATNResource()}), kEffectDone);
-    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
-    EXPECT_TRUE(GetFocusEntityMessages().empty());
+    EXPECT_EQ(Top(), &GetDefaultUIState());
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the camera stays";
 
     // An entity that no longer exists: the same.
     auto* gone = GroupOf<TCEntityATNResource>({nullptr});
-    PushUIState("EntityStats", -1);
+    OpenEntityView(crate);
     EXPECT_EQ(Run("Focus", {1, 0, 0}, {gone}), kEffectDone);
-    EXPECT_EQ(GetUIStateStack(), std::vector<std::string>{"Default"});
+    EXPECT_EQ(Top(), &GetDefaultUIState());
     EXPECT_EQ(GetGameCamera().GetMode(), TGameCamera::ModeFree) << "the camera stays";
     EXPECT_EQ(Fails("Focus", {1, 0, 0}, {nullptr}), "resource Entity not found");
 }
@@ -309,7 +332,7 @@ TEST_F(ScriptPresentationTest, FloatingGraphicShowsForTheDurationInSeconds) {
 TEST_F(ScriptPresentationTest, VideosPlayFullScreenOrInAWindow) {
     // No resource list knows the ID: the file name is empty.
     EXPECT_EQ(Run("Video", {int32_t(TResource::StrToID("intro.bik")), 1}), kEffectDone);
-    EXPECT_EQ(GetUIStateStack(), (std::vector<std::string>{"Default", "CutSceneDialog"}));
+    EXPECT_EQ(Top(), &GetCutSceneUIState()) << "the cut-scene state plays it";
     EXPECT_EQ(GetCutSceneSettings().mFileName, "");
     EXPECT_EQ(GetCutSceneSettings().mSecondSetting, 0);
     EXPECT_TRUE(GetMovieWindows().empty());
@@ -319,7 +342,7 @@ TEST_F(ScriptPresentationTest, VideosPlayFullScreenOrInAWindow) {
     EXPECT_EQ(GetMovieWindows()[0].mFlag, 1);
     EXPECT_EQ(GetMovieWindows()[0].mDialogName, "pNewMovieWindowDialog");
     EXPECT_TRUE(GetMovieWindows()[0].mShown);
-    EXPECT_EQ(GetUIStateStack().size(), 2u);
+    EXPECT_EQ(mController.GetUIState(2), nullptr) << "nothing more is pushed";
 }
 
 TEST_F(ScriptPresentationTest, FinalCountdownHoldsItsStageAndTimerUntilReplaced) {

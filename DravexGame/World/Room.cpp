@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -166,6 +167,7 @@ TEntRoom::TEntRoom(const TVector3& position, const TQuaternion& orientation, TEn
                    uint32_t id)
     : TEntBaseEntity(position, orientation, description, id) {
     RoomTable().push_back(this);
+    MarkMiniMapRoomsChanged();
 }
 
 TEntRoom::~TEntRoom() {
@@ -175,6 +177,7 @@ TEntRoom::~TEntRoom() {
     SetTileSet(nullptr);
     auto& rooms = RoomTable();
     rooms.erase(std::remove(rooms.begin(), rooms.end(), this), rooms.end());
+    MarkMiniMapRoomsChanged();
 }
 
 void TEntRoom::SetTileSet(TPatternSet* set) {

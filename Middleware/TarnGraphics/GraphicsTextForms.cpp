@@ -4,6 +4,8 @@
 #include "Middleware/TarnGraphics/Texture.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -22,9 +24,37 @@ bool Is(const TTextGraphicsResource::TRecord& record, const char* keyword) {
 
 } // namespace
 
+namespace {
+
+// An uncompressed 32-bit TGA, as TTextureUtils::Save writes it (either row
+// order); false, nothing changed, for anything else.
+bool ReadTga(const std::string& file, int& width, int& height, std::vector<uint32_t>& pixels) {
+    constexpr size_t kHeader = 18;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    if (file.size() < kHeader || bytes[1] != 0 || bytes[2] != 2 || bytes[16] != 32) return false;
+    const int w = bytes[12] | (bytes[13] << 8), h = bytes[14] | (bytes[15] << 8);
+    const size_t first = kHeader + bytes[0];
+    if (w <= 0 || h <= 0 || file.size() < first + size_t(w) * size_t(h) * 4u) return false;
+    const bool topFirst = (bytes[17] & 0x20) != 0;
+    width = w;
+    height = h;
+    pixels.assign(size_t(w) * size_t(h), 0u);
+    const unsigned char* at = bytes + first;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x, at += 4)
+            pixels[size_t(topFirst ? row : h - 1 - row) * size_t(w) + size_t(x)] =
+                uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    return true;
+}
+
+} // namespace
+
 TError TTexture::LoadAscii(TFileObj* file) {
     if (!file) return TError(kErrFail);
-    for (const auto& record : TTextGraphicsResource::ParseRecords(TTextGraphicsResource::ReadAll(file))) {
+    const std::string bytes = TTextGraphicsResource::ReadAll(file);
+    // A picture saved as a TGA reads back as it was written.
+    if (ReadTga(bytes, mWidth, mHeight, mPixels)) return TError(kErrOk);
+    for (const auto& record : TTextGraphicsResource::ParseRecords(bytes)) {
         if (Is(record, "size")) {
             mWidth = Int(record, 1) > 0 ? Int(record, 1) : 0;
             mHeight = Int(record, 2) > 0 ? Int(record, 2) : 0;

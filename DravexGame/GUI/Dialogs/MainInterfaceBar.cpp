@@ -246,6 +246,7 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
         std::snprintf(name, sizeof(name), "m_ObjectiveCompleted[%d]", i);
         Bind(mFeedbackIcons[i], name);
     }
+    Bind(mMiniMap, "MiniMap");
     UseSettings(TText("maininterfacebar.csb"), TText("MainInterfaceBarDialog"), TText());
     mMessageLog.PopulateFromLog();
     mPowerIn.GetTitleControl()->SetColour(TPackColour(0xFF000000u));

@@ -5,6 +5,7 @@
 // time of day on a dial, and holds the message bar and the buttons that
 // open the screens. Laid out from "maininterfacebar.csb".
 #include "DravexGame/GUI/Dialogs/MessageBar.h"
+#include "DravexGame/GUI/Dialogs/MiniMapControl.h"
 #include "TarnGUI/Controls/Dialog.h"
 #include "TarnGUI/Controls/Icon.h"
 
@@ -116,6 +117,7 @@ public:
     TButton& GetPowerOut() { return mPowerOut; }
     TSimpleButton& GetAlertButton(int index) { return mAlert[index]; }
     TIcon& GetFeedbackIcon(int index) { return mFeedbackIcons[index]; }
+    TMiniMap& GetMiniMap() { return mMiniMap; }
 
     // Redraws the power buttons when supply or demand changed.
     void UpdatePowerDisplay(int32_t supply, int32_t demand, int32_t state);
@@ -143,6 +145,7 @@ private:
     TSimpleIcon mGlossaryHighlight;
     TIcon mFeedbackIcons[TObjectiveFeedback::kIcons];
     TObjectiveFeedback mFeedback;
+    TMiniMap mMiniMap;
     int32_t mLastSupply = 2147483647;
     int32_t mLastDemand = 2147483647;
     bool mPowerFlashing = false;

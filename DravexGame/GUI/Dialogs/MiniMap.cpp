@@ -33,7 +33,14 @@ const TMiniMapBlipKind kKinds[kMiniMapBlipKindCount] = {
     {"Icon_SecurityLink_08", 0.0f, true},
 };
 
+// Set at the start, so that the first drawing paints the rooms.
+bool g_RoomsChanged = true;
+
 } // namespace
+
+void MarkMiniMapRoomsChanged() { g_RoomsChanged = true; }
+bool AreMiniMapRoomsChanged() { return g_RoomsChanged; }
+void ClearMiniMapRoomsChanged() { g_RoomsChanged = false; }
 
 const TMiniMapBlipKind& GetMiniMapBlipKind(int32_t kind) {
     return kKinds[std::clamp(kind, 0, int32_t(kMiniMapBlipKindCount) - 1)];

@@ -55,6 +55,12 @@ TLibVector<MiniMapBlip>& GetMiniMapBlips();
 // go.
 void AgeMiniMapBlips(float seconds);
 
+// Set when a room is made or goes: the minimap repaints its room picture on
+// its next drawing.
+void MarkMiniMapRoomsChanged();
+bool AreMiniMapRoomsChanged();
+void ClearMiniMapRoomsChanged();
+
 // Grid squares a pixel at the camera height, between the configured
 // lowest and highest camera heights.
 float GetMiniMapZoom(float cameraHeight, float minHeight, float maxHeight);

@@ -10,6 +10,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Files/Directory.h"
 #include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/ResourceManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,8 @@ uint32_t MaterialColour(const TGridTile& tile, float height, bool firstOfTile) {
 
 template <class TColourOf>
 bool Generate(const char* fileName, int32_t pixelsPerTile, TColourOf colourOf) {
-    if (!HasWorldGrid() || pixelsPerTile < 1) return false;
+    // Without a configuration there is no resource folder to write to.
+    if (!HasWorldGrid() || pixelsPerTile < 1 || !GetGameConfig()) return false;
     TWorldLayout& grid = GetWorldGrid();
     const TRadarPictureLayout layout = GetRadarPictureLayout(grid.GetWidth(), grid.GetHeight(), pixelsPerTile);
     TTexture* picture = TTextureUtils::CreateBlank(layout.mSide, layout.mSide);
@@ -79,6 +81,11 @@ bool Generate(const char* fileName, int32_t pixelsPerTile, TColourOf colourOf) {
     else
         line.SPrintf("** Failed to save radar file: %s%s **   (read only/bad path/bad name?)", folder, fileName);
     TCCmd::Output(line);
+    // The resource manager learns of the file, so that a load by name finds
+    // it now and not only after the next start.
+    TCCmd::TText path(folder);
+    path.Append(fileName);
+    GetResourceManager().AddFile(TResourceManager_I::TName(path.GetData()), nullptr);
     picture->ReleaseRef();
     return saved;
 }

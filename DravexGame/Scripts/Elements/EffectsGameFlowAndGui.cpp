@@ -230,8 +230,6 @@ ATN_EFFECT(TATNEffectGUIReturnToDefaultState) {
         controller->PopToUIState(&GetDefaultUIState());
         controller->CloseInterface(false);
     }
-    // The stand-ins of the screens' states still to come go back with it.
-    PopToUIState("Default");
     return kEffectDone;
 }
 

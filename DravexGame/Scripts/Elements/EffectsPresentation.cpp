@@ -6,7 +6,11 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
@@ -25,21 +29,24 @@ bool IsOfDescription(const TEntity* entity, uint32_t descriptionID) {
 } // namespace
 
 // Zoomed off: the camera looks at the entity. Zoomed and enabled: the
-// controller zooms in on it (with its statistics when asked). Otherwise an
-// open entity view closes.
+// controller opens the entity's view, following it (with its statistics
+// when asked). Otherwise an open entity view closes.
 ATN_EFFECT(TATNEffectFocusCameraOnEntity) {
     bool enableFocus = call.ReadParameter(0, "EnableFocus") != 0;
     bool zoomed = call.ReadParameter(1, "Zoomed") != 0;
     bool showStats = call.ReadParameter(2, "Show stats") != 0;
     TEntity* entity = GetNeededEntity(call, 0, "Entity", EntityClass());
+    auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController());
     if (!zoomed && entity) {
-        PopToUIState("Default");
+        if (controller) controller->PopToUIState(&GetDefaultUIState());
         GetGameCamera().FocusOnPoint(entity->GetPosition());
     } else if (zoomed && enableFocus && entity) {
-        PopToUIState("Default");
-        SendFocusEntityMessage(entity, true, showStats);
-    } else if (IsTopUIState("EntityStats")) {
-        PopToUIState("Default");
+        if (controller) {
+            controller->PopToUIState(&GetDefaultUIState());
+            controller->PostEntityStatsRequest(entity, true, showStats);
+        }
+    } else if (controller && controller->GetUIState(-1) == &GetEntityStatsState()) {
+        controller->PopToUIState(&GetDefaultUIState());
     }
     return kEffectDone;
 }
@@ -131,7 +138,8 @@ ATN_EFFECT(TATNEffectPlayVideo) {
     std::string fileName = name.GetData() ? name.GetData() : "";
     if (fullScreen) {
         SetCutSceneVideo(fileName, 0);
-        PushUIState("CutSceneDialog", -1);
+        if (TWorldGuiController* controller = GetGameGuiController())
+            controller->PushUIState(&GetCutSceneUIState(), -1);
     } else {
         OpenMovieWindow(fileName, 1, "pNewMovieWindowDialog");
     }
