@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,227 @@ TEST(ScriptElementRegistryTest, ElementsAreMadeByNameOnTheirRuntimeBases) {
         EXPECT_EQ(object->GetRuntimeClass(), record) << c.mName;
         object->Delete();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every element class the networks may name, in registration order.
+const char* const kPerceptNames[] = {
+    "TATNPerceptWaitForEvent",
+    "TATNPerceptWaitForEventWithEntities",
+    "TATNPerceptWaitForEventWithEntityTypes",
+    "TATNPerceptWaitForEventWithEntityClasses",
+    "TATNPerceptEntityCount_Class",
+    "TATNPerceptEntityCount_DescID",
+    "TATNPerceptEntityCount_Group",
+    "TATNPerceptEntitiesWithinRange",
+    "TATNPerceptTestScale",
+    "TATNPerceptPlayerCash",
+    "TATNPerceptPlayerHeat",
+    "TATNPerceptPlayerNotoriety",
+    "TATNPerceptObjectiveAvailable",
+    "TATNPerceptObjectiveComplete",
+    "TATNPerceptGuiIsInState",
+    "TATNPerceptGuiIsIdle",
+    "TATNPerceptParameterDifference",
+    "TATNPerceptNumberEquals",
+    "TATNPerceptNumberLessThan",
+    "TATNPerceptNumberGreaterThan",
+    "TATNPerceptResourcesEqual",
+    "TATNPerceptTimerCheck",
+    "TATNPerceptTimerCheckAgainstNumberResource",
+    "TATNPerceptTimerPaused",
+    "TATNPerceptTestEntityLock",
+    "TATNPerceptActionsFinished",
+    "TATNPerceptAnimationFinished",
+    "TATNPerceptAllAnimationsFinished",
+    "TATNPerceptInteractionTerminationConditions",
+    "TATNPerceptUrgentInteractionTerminationConditions",
+    "TATNPerceptExitHotspotClear",
+    "TATNPerceptArrivedAtHotspot",
+    "TATNPerceptEntityIsOfType",
+    "TATNPerceptEntityIsOfClass",
+    "TATNPerceptEntityIsInRoomType",
+    "TATNPerceptNumberInteractionSlotsInUseGreaterEqual",
+    "TATNPerceptNumberInteractionSlotsInUseLessEqual",
+    "TATNPerceptIsCharacterMale",
+    "TATNPerceptIsCharacterSafeToGrab",
+    "TATNPerceptIsCharacterInteractingWithObject",
+    "TATNPerceptHasAmountInInventory",
+    "TATNPerceptEntityAtPosition",
+    "TATNPerceptIsVoiceOverPlaying",
+    "TATNPerceptIsEventSoundPlaying",
+    "TATNPerceptHotspotBlocked",
+    "TATNPerceptGetEntityAvailable",
+    "TATNPerceptMinionsRequested",
+    "TATNPerceptIsVideoPlaying",
+    "TATNPerceptIsBipedType",
+    "TATNPerceptIsSuperAgentAvailable",
+    "TATNPerceptIsSuperAgentDefeated",
+    "TATNPerceptIsSuperAgentLocked",
+    "TATNPerceptEnoughMinionsInRegion",
+    "TATNPerceptIsCaptured",
+    "TATNPerceptIsInPrison",
+    "TATNPerceptHasHeat",
+    "TATNPerceptCanInteractWithObject",
+    "TATNPerceptIsEntityDescriptionPresent",
+    "TATNPerceptIsRegionSetToActivity",
+};
+const char* const kEffectNames[] = {
+    "TATNEffectCreateNumber",
+    "TATNEffectCreateRandomNumber",
+    "TATNEffectAddToNumber",
+    "TATNEffectSubtractFromNumber",
+    "TATNEffectLockEntity",
+    "TATNEffectTimerStart",
+    "TATNEffectTimerSetPaused",
+    "TATNEffectCancelEntityActions",
+    "TATNEffectMoveToEntityHotspot",
+    "TATNEffectMoveToRandomPointInRoom",
+    "TATNEffectTurnToFaceEntity",
+    "TATNEffectPlayAnimation",
+    "TATNEffectStopAnimation",
+    "TATNEffectUnlockEntity",
+    "TATNEffectTeleportToPosition",
+    "TATNEffectWearHatForRoom",
+    "TATNEffectWearHatDefault",
+    "TATNEffectIncreaseTraining",
+    "TATNEffectIncreaseScale",
+    "TATNEffectDecreaseScale",
+    "TATNEffectIncreaseMoney",
+    "TATNEffectDecreaseMoney",
+    "TATNEffectGetAttachedEntity",
+    "TATNEffectGetRandomActiveSlave",
+    "TATNEffectGetCharacterInteractingWithObject",
+    "TATNEffectMakeCharacterInteractWithObject",
+    "TATNEffectCreateItemInHand",
+    "TATNEffectCreateEntity",
+    "TATNEffectDestroyEntity",
+    "TATNEffectCreateGroup",
+    "TATNEffectDestroyGroup",
+    "TATNEffectAddEntityToGroup",
+    "TATNEffectRemoveEntityFromGroup",
+    "TATNEffectFlushDeadFromGroup",
+    "TATNEffectResearchSetStatus",
+    "TATNEffectResearchSuggestEntity",
+    "TATNEffectStartSpecialEffect",
+    "TATNEffectStopSpecialEffect",
+    "TATNEffectAddNumbers",
+    "TATNEffectSubtractNumbers",
+    "TATNEffectMultiplyNumbers",
+    "TATNEffectDivideNumbers",
+    "TATNEffectPickUpItem",
+    "TATNEffectDropItem",
+    "TATNEffectEnableEntityBehaviour",
+    "TATNEffectGuiLogMessageToPlayer",
+    "TATNEffectSetEntityAvailable",
+    "TATNEffectForceMissionOnMap",
+    "TATNEffectAdjustPlayerCash",
+    "TATNEffectAdjustPlayerHeat",
+    "TATNEffectAdjustPlayerNotoriety",
+    "TATNEffectAdjustAgentModifier",
+    "TATNEffectSetObjectiveStatus",
+    "TATNEffectClearObjectives",
+    "TATNEffectRunGameRuleATN",
+    "TATNEffectSetDebugFlag",
+    "TATNEffectSetTouristPopulation",
+    "TATNEffectCreateAgentGroup",
+    "TATNEffectSendGroupsHome",
+    "TATNEffectEventGetEntity",
+    "TATNEffectEventGetEntityType",
+    "TATNEffectClearResearchBlacklist",
+    "TATNEffectGUITakeOver",
+    "TATNEffectGUIGetControl",
+    "TATNEffectGUIHighlightControl",
+    "TATNEffectGUIMoveCursorToControl",
+    "TATNEffectGUIClickControl",
+    "TATNEffectGUIEnableAllControls",
+    "TATNEffectGUIEnableControl",
+    "TATNEffectGUIDisableControl",
+    "TATNEffectGUIEnableFeature",
+    "TATNEffectGUIMoveCursorToPosition",
+    "TATNEffectGUIClickPosition",
+    "TATNEffectGUIDragPosition",
+    "TATNEffectGUISummonDialog",
+    "TATNEffectGUIDismissDialog",
+    "TATNEffectGUISetMouseButton",
+    "TATNEffectGUIReturnToDefaultState",
+    "TATNEffectGetEntityOfType",
+    "TATNEffectGetCharacterOfType",
+    "TATNEffectGetObjectOfType",
+    "TATNEffectGetItemOfType",
+    "TATNEffectGetDravex",
+    "TATNEffectFocusCameraOnEntity",
+    "TATNEffectSetCameraToEntityHotspot",
+    "TATNEffectGameOver",
+    "TATNEffectAddGameOverVideo",
+    "TATNEffectFinishCharacterTraining",
+    "TATNEffectSetUserTerminationRequired",
+    "TATNEffectHighlightAllEntitiesOfType",
+    "TATNEffectHighlight3DGuiElement",
+    "TATNEffectPauseGame",
+    "TATNEffectAddTutorialPopUp",
+    "TATNEffectRemoveTutorialPopUps",
+    "TATNEffectGetEntityByUniqueID",
+    "TATNEffectMoveToPosition",
+    "TATNEffectPlayVoiceOver",
+    "TATNEffectStopVoiceOver",
+    "TATNEffectPlayVideo",
+    "TATNEffectSetMoveFlag",
+    "TATNEffectSetSuperAgentLock",
+    "TATNEffectSetSuperAgentDefeated",
+    "TATNEffectSetSuperAgentDefeatable",
+    "TATNEffectCallSuperAgent",
+    "TATNEffectLockActOfInfamy",
+    "TATNEffectAddAttritionPiece",
+    "TATNEffectGetWorldDominationTotalCashIncome",
+    "TATNEffectClearMinionPopulationLimit",
+    "TATNEffectSetMinionPopulationLimit",
+    "TATNEffectGetTortureScale",
+    "TATNEffectDecreaseScaleAlt",
+    "TATNEffectSetGlobalMayhem",
+    "TATNEffectBeginFinalCountdown",
+    "TATNEffectTakeAll",
+    "TATNEffectSetAccessLevel",
+    "TATNEffectGetCaveSlaveCount",
+    "TATNEffectSetCaveSlaveCount",
+    "TATNEffectKillCaveSlave",
+    "TATNEffectSetCameraView",
+    "TATNEffectHighlightRegion",
+    "TATNEffectLimitSelectionToRegion",
+    "TATNEffectChangeAgentPreferences",
+    "TATNEffectSetCharacterTag",
+    "TATNEffectSubstituteObject",
+    "TATNEffectChangeMetaStatus",
+    "TATNEffectSummonFloatingGraphic",
+    "TATNEffectSetRegionActivity",
+};
+
+TEST(ScriptElementRegistryTest, EveryPerceptAndEffectNameMakesItsElement) {
+    struct TFamily {
+        const char* const* mBegin;
+        const char* const* mEnd;
+        TRuntimeClass* mParent;
+    };
+    const TFamily families[] = {
+        {std::begin(kPerceptNames), std::end(kPerceptNames), TATNPercept::GetRuntimeClassStatic()},
+        {std::begin(kEffectNames), std::end(kEffectNames), TATNEffect::GetRuntimeClassStatic()}};
+    std::set<TRuntimeClass*> records;
+    for (const TFamily& family : families)
+        for (const char* const* name = family.mBegin; name != family.mEnd; ++name) {
+            TRuntimeClass* record = TRuntimeClass::GetRuntimeClass(TString(*name));
+            ASSERT_NE(record, nullptr) << *name;
+            EXPECT_EQ(record->mParent, family.mParent) << *name;
+            EXPECT_TRUE(records.insert(record).second) << *name << " shares a record";
+            TRootObject* object = record->CreateObject();
+            ASSERT_NE(object, nullptr) << *name;
+            EXPECT_EQ(object->GetRuntimeClass(), record) << *name;
+            object->Delete();
+        }
+    EXPECT_EQ(std::size(kPerceptNames), 59u);
+    EXPECT_EQ(std::size(kEffectNames), 127u);
 }
 
 } // namespace

@@ -39,6 +39,9 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/General/Console.h"
@@ -63,6 +66,7 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Entities/GoldStack.h"
@@ -384,8 +388,8 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // of its group on board, a forest, and the room site with the lathe
     // waiting to be bought, a holding cell, a torture rack and an agent lying
     // knocked out, marked for the rack, a spare crate no order needs, a walker
-    // with no Health left, a beam sensor, and the five law agencies the level
-    // gets when it has none; default rooms are made again.
+    // with no Health left, a beam sensor, an act of infamy, and the five law
+    // agencies the level gets when it has none; default rooms are made again.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
@@ -393,7 +397,7 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
          at = entities.find("EntityDescriptionID=", at + 1))
         ++count;
-    EXPECT_EQ(count, 66u) << entities;
+    EXPECT_EQ(count, 67u) << entities;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;
@@ -1724,10 +1728,13 @@ TEST_F(SampleIslandTest, TheRocketCaveHotelAndSandCliffLoadReady) {
 }
 
 TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainTheSame) {
+    // The rules' timers are saved against the game clock: it stays still
+    // from the save to the re-save.
+    Win32FreezePerformanceCounter();
     GetATNManager()->LoadATNData();
     ASSERT_NE(GetATNManager()->FindNetwork(TResource::StrToID("IslandWelcome")), nullptr);
     ASSERT_EQ(Load("Island"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 2u) << "the welcome and the story";
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 3u) << "the welcome, the story and the opposition";
     TATNAgent* rule = GetWorldGrid().GetGameRuleAgents()[0];
     GetATNManager()->Process();
     EXPECT_EQ(rule->GetFilingState(), ATNEventWaiter);
@@ -1831,6 +1838,87 @@ TEST_F(SampleIslandTest, AConsoleRequestSendsTheMinionToARegionWhichHeatsUpAndTh
     EXPECT_EQ(loaded->GetCommittedCount(106), 0);
     DestroyAllEntities();
     DestroyMinionOrderManager();
+}
+
+} // namespace
+
+namespace {
+
+// The opposition rule: half a minute in, the first agency's heat rises, its
+// group of seven comes through a spawn point, the sample act is locked and
+// unlocked, the sample patrol joins the world map and a region plots; a
+// save taken while the group is out saves again the same, and a minute
+// later the group is sent home.
+TEST_F(SampleIslandTest, TheOppositionRuleHeatsTheFirstAgencyAndSendsItsGroupInAndHome) {
+    CreateMinionOrderManager();
+    ReadTheScripts();
+    ASSERT_EQ(Load("Island"), 0);
+    // The island's own work and fights stay out of the way of the save.
+    PauseTheRoomSite();
+    KeepTheDepotSurplus();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    RemoveTheKnockedOutAgent();
+    auto rule = [] {
+        for (TATNAgent* agent : GetWorldGrid().GetGameRuleAgents())
+            if (std::strcmp(agent->GetNetworkName().GetData(), "IslandOpposition") == 0) return agent;
+        return static_cast<TATNAgent*>(nullptr);
+    };
+    // Slot 2 of the rule holds the group it made, slot 3 the patrol.
+    auto slotEntity = [&](int slot) -> TEntity* {
+        auto* group =
+            dynamic_cast<TCEntityGroupATNResource*>(rule()->GetCursor()->GetNetworkCursor(0)->GetSlot(slot)->GetData());
+        return group && group->GetSize() > 0 ? group->GetMember(0) : nullptr;
+    };
+    ASSERT_NE(rule(), nullptr);
+    auto* act = dynamic_cast<TEntActOfInfamy*>(FindEntity(71000));
+    ASSERT_NE(act, nullptr);
+    struct TLogCopy : TFormatDebugCopy {
+        void OutputFDString(const char* text) override { mText += text; }
+        std::string mText;
+    } log;
+    GetFormatDebugCopies().AddCopy(&log);
+    PlayStory(1200, [&] { return slotEntity(2) != nullptr; });
+    TEntLawAgency* agency = FindLawAgency(0);
+    ASSERT_NE(agency, nullptr);
+    EXPECT_EQ(agency->GetHeat(), 40) << "the heat the player sees";
+    PlayStory(2);
+    GetFormatDebugCopies().RemoveCopy(&log);
+    EXPECT_NE(log.mText.find("Game rule IslandOpposition: HeatChanged\n"), std::string::npos)
+        << "the agency posted its heat change\n"
+        << log.mText;
+    EXPECT_EQ(log.mText.find(" failed: "), std::string::npos) << "no element threw\n" << log.mText;
+    auto* group = dynamic_cast<TEntAgentGroup*>(slotEntity(2));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetMembers().size(), 7u) << "Count 12 makes the largest group";
+    EXPECT_EQ(group->GetAgency(), agency);
+    EXPECT_FALSE(act->IsLocked());
+    EXPECT_EQ(act->GetState(), TEntActOfInfamy::WaitingForThresholds);
+    auto* patrol = dynamic_cast<TEntWorldAttrition*>(slotEntity(3));
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_NE(patrol->GetRegion(), nullptr);
+    // The region holds no minions, so it answers Empty; its record keeps the activity.
+    EXPECT_NE(enttest::SavedRecord(GetWorldDominationManager()->GetRegion(50001)).find("\nActivity=0\n"),
+              std::string::npos);
+
+    PlayStory(30);
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Opposition"), 0);
+    ExpectReloadSavesTheSame("Saves/Opposition", ReadWholeFile(Layouts() / "Saves" / "Opposition.lay"));
+    ASSERT_NE(rule(), nullptr);
+    PlayStory(2400, [&] {
+        auto* out = dynamic_cast<TEntAgentGroup*>(slotEntity(2));
+        return out && out->ShouldLeave();
+    });
+    group = dynamic_cast<TEntAgentGroup*>(slotEntity(2));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->ShouldLeave());
+    EXPECT_EQ(group->GetPreferedRoomType(), 21) << "sent home";
+    LetGoOfQueuedEvents();
+    GetWorldGrid().Reset();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetATNManager()->Shutdown();
 }
 
 } // namespace

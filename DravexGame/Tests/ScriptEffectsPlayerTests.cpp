@@ -224,17 +224,20 @@ TEST_F(PlayerEffectsTest, AvailabilitySuggestionsAndThePopulationLimitChangeTheL
     EXPECT_EQ(mPlayer->GetPopulationLimit(), -1) << "a record keeps no limit below -1";
 }
 
-TEST_F(PlayerEffectsTest, WithoutALocalPlayerThePlayersEffectsReportNotDoneAndWithoutACaveTheCaveEffectsDoNothing) {
+TEST_F(PlayerEffectsTest, WithoutALocalPlayerThePlayersEffectsReportNotDoneButResearchAndCaveEffectsAreDone) {
     GetGameSession()->SetLocalPlayer(nullptr);
     struct TCase {
         const char* network;
         std::vector<int32_t> integers;
     };
     const TCase cases[] = {
-        {"Increase", {5}},       {"Decrease", {5}},   {"Adjust", {5}},        {"SetObjective", {1, 1, 0, 0}},
-        {"ClearObjectives", {}}, {"Suggest", {1, 1}}, {"ClearBlacklist", {}}, {"Available", {1, 1, 0}},
-        {"TakeAll", {}},         {"SetLimit", {3}},   {"ClearLimit", {}}};
+        {"Increase", {5}},       {"Decrease", {5}},        {"Adjust", {5}}, {"SetObjective", {1, 1, 0, 0}},
+        {"ClearObjectives", {}}, {"Available", {1, 1, 0}}, {"TakeAll", {}}, {"SetLimit", {3}},
+        {"ClearLimit", {}}};
     for (const TCase& c : cases) EXPECT_EQ(Run(c.network, c.integers), kEffectNotDone) << c.network;
+    // The research effects are done without a research manager.
+    EXPECT_EQ(Run("Suggest", {1, 1}), kEffectDone);
+    EXPECT_EQ(Run("ClearBlacklist"), kEffectDone);
 
     ASSERT_EQ(GetCurrentRocketCave(), nullptr);
     EXPECT_EQ(Run("SetCaveSlaves", {4}), kEffectDone);

@@ -304,7 +304,8 @@ TEST_F(GameFlowAndGuiEffectsTest, ADebugFlagRunsItsCommandWithOneOrZeroAndAnUnkn
 
 TEST_F(GameFlowAndGuiEffectsTest, TakingOverTheGuiSwitchesTheTutorialCursorAndLocksInput) {
     SetGameGuiController(nullptr);
-    EXPECT_EQ(Run("TakeOver", {1}), kEffectNotDone) << "no in-game controller";
+    EXPECT_EQ(Run("TakeOver", {1}), kEffectDone) << "no in-game controller: done, nothing taken";
+    EXPECT_FALSE(GetTutorialCursor().IsActive());
     TWorldGuiController& controller = mController;
     SetGameGuiController(&controller);
     EXPECT_EQ(Run("TakeOver", {1}), kEffectDone);

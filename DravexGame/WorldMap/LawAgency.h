@@ -136,6 +136,8 @@ public:
     int32_t GetHyperChecksLeft() const { return mHyperChecksLeft; }
     float GetInvestigateTimer() const { return mInvestigateTimer; }
     void SetTimeUntilResponse(float seconds) { mTimeUntilResponse = seconds; }
+    int32_t GetDesiredTouristPopulation() const { return mDesiredTouristPopulation; }
+    void SetDesiredTouristPopulation(int32_t count) { mDesiredTouristPopulation = count; }
 
     // --- Switches ---
     int32_t GetRegion() const { return mRegion; }

@@ -107,9 +107,9 @@ ATN_EFFECT(TATNEffectSetDebugFlag) {
 // Without an in-game GUI controller there is no interface to take.
 ATN_EFFECT(TATNEffectGUITakeOver) {
     const bool take = call.ReadParameter(0, "Take/not release") != 0;
+    // Outside the game there is no interface to take: done all the same.
     TWorldGuiController* controller = GetGameGuiController();
-    if (!controller) return kEffectNotDone;
-    GetTutorialCursor().SetActive(*controller, take);
+    if (controller) GetTutorialCursor().SetActive(*controller, take);
     return kEffectDone;
 }
 

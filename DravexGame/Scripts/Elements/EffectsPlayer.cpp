@@ -106,8 +106,10 @@ ATN_EFFECT(TATNEffectResearchSetStatus) {
 ATN_EFFECT(TATNEffectResearchSuggestEntity) {
     uint32_t descriptionID = uint32_t(call.ReadParameter(0, "Entity description ID"));
     bool suggested = call.ReadParameter(1, "Suggested") != 0;
+    // Without a research manager (no local player) there is nothing to
+    // suggest to, and the network goes on as if it were done.
     TResearchManager* research = LocalResearch();
-    if (!research) return kEffectNotDone;
+    if (!research) return kEffectDone;
     if (suggested)
         research->SuggestSubject(descriptionID, true);
     else
@@ -117,8 +119,7 @@ ATN_EFFECT(TATNEffectResearchSuggestEntity) {
 
 ATN_EFFECT(TATNEffectClearResearchBlacklist) {
     TResearchManager* research = LocalResearch();
-    if (!research) return kEffectNotDone;
-    research->ClearBlacklist();
+    if (research) research->ClearBlacklist();
     return kEffectDone;
 }
 
