@@ -130,7 +130,8 @@ TEST_F(LayoutFileTest, TheWeathersRainingFlagIsReadAndWrittenBack) {
         ASSERT_EQ(Load("Saves/Small_1"), 0);
         EXPECT_EQ(weather->IsRaining(), raining);
         ASSERT_EQ(Save("Saves/Small_2"), 0);
-        EXPECT_EQ(Saved("Saves/Small_2.lay").substr(text.find("Gui\n")), text.substr(text.find("Gui\n")));
+        const std::string again = Saved("Saves/Small_2.lay");
+        EXPECT_EQ(again.substr(again.find("Gui\n")), text.substr(text.find("Gui\n")));
     }
     ShutdownEffectInterface();
     DestroySpecialEffectsGlobals();

@@ -17,6 +17,7 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/EntVehicle.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
@@ -159,6 +160,7 @@ TEST_F(TransportTest, ABoatUnderTheCutAwaysFadesOutAndBackAndItsEngineFadesOverS
     TRecordingSound sound;
     TInstalledSound installed(&sound);
 
+    ShowIndoorScenery(); // the cut-aways show the interior, whatever an earlier camera left
     TEntSpawn* spawn = MakeSpawn(kHidingSpawn);
     Passenger(spawn);
     TArrivalTransport* transport = spawn->GetTransport();

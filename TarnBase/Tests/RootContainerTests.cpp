@@ -116,6 +116,33 @@ TEST_F(TSaveFileTest, EachFormReloadsToAnEqualContainer) {
     }
 }
 
+TEST_F(TSaveFileTest, AHashReadsBackItsBucketsInTheOrderItWroteThem) {
+    std::vector<int> sameBucket;
+    for (uint32_t id = 1; sameBucket.size() < 3; ++id)
+        if ((TRootHash::Hash(id) & 63) == 5) sameBucket.push_back(static_cast<int>(id));
+    THash source;
+    for (int id : sameBucket) source.AddNewObject(&TRcThing::ClassTRcThing, id);
+    source.AddNewObject(&TRcThing::ClassTRcThing, 0);
+    auto walk = [](TRootContainer& container) {
+        std::vector<int> ids;
+        for (container.ResetCursor(); TRootObject* object = container.GetCursor(); container.NextCursor())
+            ids.push_back(object->GetID());
+        return ids;
+    };
+    for (int form : {0, 1}) {
+        SCOPED_TRACE("form " + std::to_string(form));
+        const std::string first = Path(("first" + std::to_string(form)).c_str());
+        const std::string again = Path(("again" + std::to_string(form)).c_str());
+        ASSERT_TRUE(source.Save(first.c_str(), form, false));
+        THash loaded;
+        ASSERT_TRUE(loaded.Load(first.c_str(), form, false));
+        EXPECT_EQ(walk(loaded), walk(source));
+        ASSERT_TRUE(loaded.Save(again.c_str(), form, false));
+        EXPECT_EQ(mDir.ReadFile(("again" + std::to_string(form)).c_str()),
+                  mDir.ReadFile(("first" + std::to_string(form)).c_str()));
+    }
+}
+
 TEST_F(TSaveFileTest, TextFormNamesClassesAndCompressedFormIsZlib) {
     TMap source;
     source.SetIdentifier("Shapes");

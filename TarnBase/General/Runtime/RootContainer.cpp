@@ -311,6 +311,30 @@ TError TRootContainer::WriteObjectHeaders(TIOAdapter& io) {
 }
 
 TError TRootContainer::ReadObjectHeaders(TIOAdapter& io, TStreamState& state) {
+    TLibVector<TObjectHeader> headers;
+    const bool complete = ReadHeaderList(io, state, headers);
+    // A hash puts each new object first in its bucket, and its walk wrote
+    // each bucket's objects in chain order: creating them last first gives
+    // the chains back in the order they were written, so a loaded container
+    // saves again to the same bytes. The headers read before a bad one are
+    // created all the same, as they were before the error.
+    const bool newestFirst = GetType() == 1;
+    bool created = true;
+    TString message;
+    for (size_t n = 0; n < headers.size(); ++n) {
+        const TObjectHeader& header = headers[newestFirst ? headers.size() - 1 - n : n];
+        if (!AddNewObject(header.mClass, header.mID)) {
+            ReportStreamError(io, message.SPrintf("object header %d: class %s cannot be created", header.mIndex,
+                                                  header.mClass->mName.GetData()));
+            created = false;
+            continue;
+        }
+        state.mCreated.push_back(header.mID);
+    }
+    return complete && created ? kErrOk : kErrFail;
+}
+
+bool TRootContainer::ReadHeaderList(TIOAdapter& io, TStreamState& state, TLibVector<TObjectHeader>& headers) {
     TLibSet<int> seen;
     TString message;
     for (int i = 0; i < state.mCount; ++i) {
@@ -322,37 +346,32 @@ TError TRootContainer::ReadObjectHeaders(TIOAdapter& io, TStreamState& state) {
         if (!StreamIntChecked(io, number, "ObjectNum") || !StreamClass(io, runtimeClass, "TypeId", type) ||
             !StreamIntChecked(io, id, "UniqueID")) {
             ReportStreamError(io, message.SPrintf("object header %d cannot be read", i));
-            return kErrFail;
+            return false;
         }
         if (number != i) {
             ReportStreamError(io, message.SPrintf("object header %d has ObjectNum %d", i, number));
-            return kErrFail;
+            return false;
         }
         if (!runtimeClass) {
             ReportStreamError(io, message.SPrintf("object header %d names an unknown %s", i, type.GetData()));
-            return kErrFail;
+            return false;
         }
         if (id < 0) {
             ReportStreamError(io, message.SPrintf("object header %d has the negative UniqueID %d", i, id));
-            return kErrFail;
+            return false;
         }
         if (!seen.insert(id).second) {
             ReportStreamError(io, message.SPrintf("object header %d repeats the UniqueID %d", i, id));
-            return kErrFail;
+            return false;
         }
         if (GetObject(id)) {
             if (state.mMerge) continue; // the object already there stays
             ReportStreamError(io, message.SPrintf("object header %d: UniqueID %d is in the container already", i, id));
-            return kErrFail;
+            return false;
         }
-        if (!AddNewObject(runtimeClass, id)) {
-            ReportStreamError(
-                io, message.SPrintf("object header %d: class %s cannot be created", i, runtimeClass->mName.GetData()));
-            return kErrFail;
-        }
-        state.mCreated.push_back(id);
+        headers.push_back({runtimeClass, id, i});
     }
-    return kErrOk;
+    return true;
 }
 
 TError TRootContainer::WriteOneObjectData(TIOAdapter& io, TRootObject* object) {

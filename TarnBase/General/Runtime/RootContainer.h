@@ -174,6 +174,13 @@ private:
     TError StreamData(TIOAdapter& io, TStreamState& state);
     TError WriteObjectHeaders(TIOAdapter& io);
     TError ReadObjectHeaders(TIOAdapter& io, TStreamState& state);
+    struct TObjectHeader {
+        TRuntimeClass* mClass;
+        int32_t mID;
+        int32_t mIndex;
+    };
+    // The headers in file order, up to the first bad one (then false).
+    bool ReadHeaderList(TIOAdapter& io, TStreamState& state, TLibVector<TObjectHeader>& headers);
     TError WriteObjectData(TIOAdapter& io);
     TError WriteOneObjectData(TIOAdapter& io, TRootObject* object);
     TError ReadObjectData(TIOAdapter& io, TStreamState& state);
