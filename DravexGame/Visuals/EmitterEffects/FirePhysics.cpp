@@ -225,16 +225,8 @@ void TFire::CreateFlame(const TVector3& at) {
     if (n < 0) return;
     const TFireParameters& k = *m_pFireEmitterParameters;
     TFireParticle& p = Particle(n);
-    const TVector3 u = EffectsUnitVector();
-    p.position =
-        at + TVector3(u.x * k.xyzPositionDeviation.x, u.y * k.xyzPositionDeviation.y, u.z * k.xyzPositionDeviation.z);
-    p.velocity = m_vDirection * EffectsUniform(k.minmaxInitialSpeed);
-    const TVector3 w = EffectsUnitVector();
-    p.velocity = p.velocity + w * EffectsUniform(0.0f, k.fSpeedDeviation) + m_vInheritedVelocity;
-    p.energy = EffectsUniform(k.minmaxInitialEnergy) * m_fIntensity;
-    p.energyLoss = k.fEnergyLoss;
-    p.width = p.height = EffectsUniform(k.minmaxInitialSize);
-    p.widthChange = p.heightChange = EffectsUniform(k.minmaxSizeChange);
+    p.position = DeviatedPosition(at, k);
+    LaunchParticle(p, k, m_vDirection, m_vInheritedVelocity, m_fIntensity);
     p.alpha = 0.0f;
     IgniteFlame(p);
 }

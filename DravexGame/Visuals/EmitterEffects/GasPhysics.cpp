@@ -93,6 +93,23 @@ TVector3 EmitterWind(const TVector3& position, float windScale) {
     return GetWeatherWind();
 }
 
+TVector3 DeviatedPosition(const TVector3& at, const TGasBaseParameters& k) {
+    const TVector3 u = EffectsUnitVector();
+    return at +
+           TVector3(u.x * k.xyzPositionDeviation.x, u.y * k.xyzPositionDeviation.y, u.z * k.xyzPositionDeviation.z);
+}
+
+void LaunchParticle(TParticleMotion& p, const TGasBaseParameters& k, const TVector3& direction,
+                    const TVector3& inherited, float intensity) {
+    p.velocity = direction * EffectsUniform(k.minmaxInitialSpeed);
+    const TVector3 w = EffectsUnitVector();
+    p.velocity = p.velocity + w * EffectsUniform(0.0f, k.fSpeedDeviation) + inherited;
+    p.energy = EffectsUniform(k.minmaxInitialEnergy) * intensity;
+    p.energyLoss = k.fEnergyLoss;
+    p.width = p.height = EffectsUniform(k.minmaxInitialSize);
+    p.widthChange = p.heightChange = EffectsUniform(k.minmaxSizeChange);
+}
+
 void ClampToFloor(TParticleMotion& p, float floor) {
     const float h = p.height * 0.3535f;
     if (p.position.z - h < floor) p.position.z = floor + h;
@@ -252,16 +269,8 @@ void TGas::CreateParticle(const TVector3& at) {
 
 void TGas::FillParticle(TGasParticle& p, const TVector3& at) {
     const TGasParameters& k = *m_pGasEmitterParameters;
-    const TVector3 u = EffectsUnitVector();
-    p.position =
-        at + TVector3(u.x * k.xyzPositionDeviation.x, u.y * k.xyzPositionDeviation.y, u.z * k.xyzPositionDeviation.z);
-    p.velocity = m_vDirection * EffectsUniform(k.minmaxInitialSpeed);
-    const TVector3 w = EffectsUnitVector();
-    p.velocity = p.velocity + w * EffectsUniform(0.0f, k.fSpeedDeviation) + m_vInheritedVelocity;
-    p.energy = EffectsUniform(k.minmaxInitialEnergy) * m_fIntensity;
-    p.energyLoss = k.fEnergyLoss;
-    p.width = p.height = EffectsUniform(k.minmaxInitialSize);
-    p.widthChange = p.heightChange = EffectsUniform(k.minmaxSizeChange);
+    p.position = DeviatedPosition(at, k);
+    LaunchParticle(p, k, m_vDirection, m_vInheritedVelocity, m_fIntensity);
     p.alpha = 0.1f;
     p.angle = k.fSpinRate != 0.0f ? EffectsUniform(-kPi, kPi) : 0.0f;
     p.spinRate = EffectsUniform(-kPi, kPi) * k.fSpinRate;
@@ -337,13 +346,7 @@ void TGasCloud::AddParticle(const TVector3& at) {
     const TGasPhysicsParameters& k = *m_pGasParameters;
     TGasParticle& p = Particle(n);
     p.position = at;
-    p.velocity = m_vDirection * EffectsUniform(k.minmaxInitialSpeed);
-    const TVector3 w = EffectsUnitVector();
-    p.velocity = p.velocity + w * EffectsUniform(0.0f, k.fSpeedDeviation) + m_vInheritedVelocity;
-    p.energy = EffectsUniform(k.minmaxInitialEnergy) * m_fIntensity;
-    p.energyLoss = k.fEnergyLoss;
-    p.width = p.height = EffectsUniform(k.minmaxInitialSize);
-    p.widthChange = p.heightChange = EffectsUniform(k.minmaxSizeChange);
+    LaunchParticle(p, k, m_vDirection, m_vInheritedVelocity, m_fIntensity);
     p.alpha = 1.0f;
     p.angle = EffectsUniform(-kPi, kPi);
     p.spinRate = EffectsUniform(-kPi, kPi) * k.fSpinRate;

@@ -93,6 +93,14 @@ void MoveParticle(TParticleMotion& particle, const TGasBaseParameters& parameter
 // The wind an emitter at the position feels: the weather's when the scale
 // is positive and the position lies on an outdoor tile, else none.
 TVector3 EmitterWind(const TVector3& position, float windScale);
+// A new particle's place: the point moved by a random share of the
+// position deviation on each axis.
+TVector3 DeviatedPosition(const TVector3& at, const TGasBaseParameters& parameters);
+// A new particle's motion: its speed along the direction with a random
+// deviation and the inherited velocity, its energy scaled by the
+// intensity, its size and growth.
+void LaunchParticle(TParticleMotion& particle, const TGasBaseParameters& parameters, const TVector3& direction,
+                    const TVector3& inherited, float intensity);
 // The floor clamp: the particle's lower part never sinks below floor.
 void ClampToFloor(TParticleMotion& particle, float floor);
 
