@@ -292,6 +292,12 @@ void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
     TSpriteFactory3D& batch = GetIndicatorBatch();
     const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
     DrawSpriteUV(batch, at, TVector3(1, 0, 0), TVector3(0, 1, 0), TVector2(size, size), uv, colour);
+    // The log names each newly selected entity's ring once, not every frame.
+    static uint32_t lastLogged = 0;
+    if (entry.mKind == kSelected && entry.mEntity->GetEntityID() != lastLogged) {
+        lastLogged = entry.mEntity->GetEntityID();
+        TracewellDebugPrintf("Selection ring drawn at entity %u\n", unsigned(lastLogged));
+    }
 }
 
 void TSelectionManager::MarkObjectTiles(const TSelectionEntry& entry) {

@@ -176,8 +176,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // What the run logged: the particle limits its first-run options chose
     // and what it put before the renderer.
     std::string log = ReadBytes(data / "temp/debug.log");
-    for (const char* line :
-         {"Particle limits from Default.psl:", "Scene: StrongRoom_Goldbar ", "Scene: AgentWakeBoat "})
+    for (const char* line : {"Particle limits from Default.psl:", "Scene: StrongRoom_Goldbar ", "Scene: AgentWakeBoat ",
+                             "Animation played: boat_arrive", "Animation played: boat_leave",
+                             "heat 40, EVENT_HEAT_CHANGE", "Game rule IslandOpposition: SendHome"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     // The console's request sent the scientist (602) to the first region,
     // whose heat the console showed at the end of the run.
@@ -193,9 +194,10 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // the square right-clicked at (8, 12), then picked the security camera,
     // whose view cone shows while it is selected.
     size_t at = 0;
-    for (const char* line : {"Effects: effect manager created", "Effects: started", "Selected entity 651",
-                             "Move command: entity 651 to (", "Selected entity 621", "View cone of entity 621 shown",
-                             "Effects: all effects ended", "Effects: effect manager destroyed"}) {
+    for (const char* line :
+         {"Effects: effect manager created", "Effects: started", "Selected entity 651",
+          "Selection ring drawn at entity 651", "Move command: entity 651 to (", "Selected entity 621",
+          "View cone of entity 621 shown", "Effects: all effects ended", "Effects: effect manager destroyed"}) {
         const size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at;
         if (found != std::string::npos) at = found;

@@ -226,8 +226,12 @@ ATN_EFFECT(TATNEffectAdjustPlayerHeat) {
     bool relative = call.ReadParameter(2, "Relative") != 0;
     std::vector<TEntLawAgency*> agencies = AgenciesOf(region);
     if (agencies.empty()) return kEffectNotDone;
-    for (TEntLawAgency* agency : agencies)
+    for (TEntLawAgency* agency : agencies) {
         agency->ChangeHeat(relative ? amount : amount - std::min(100, agency->GetHeatLevel() + agency->GetWorldHeat()));
+        // A script's heat change is rare and matters to whoever reads the log.
+        TracewellDebugPrintf("Law agency %u: heat %d, EVENT_HEAT_CHANGE\n", unsigned(agency->GetEntityID()),
+                             int(agency->GetHeatLevel()));
+    }
     return kEffectDone;
 }
 
