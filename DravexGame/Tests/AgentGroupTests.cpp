@@ -190,6 +190,22 @@ TEST_F(AgentGroupTest, RoomInterestAndTheSearchedState) {
     EXPECT_FALSE(forgetting.KnowsObject(object));
 }
 
+// A sensor that sets off its trap destroys itself; the groups that remember
+// it hold it until they see it is gone, so that look reads no freed entity.
+TEST_F(AgentGroupTest, ASensorEntryHoldsItsSensor) {
+    TEntAgent* sensor = MakeAgent(At(1, 1)); // any entity stands for the sensor
+    const int32_t before = sensor->GetRefCount();
+    {
+        TAgentMemory memory;
+        memory.AddSensorEntry(sensor);
+        EXPECT_EQ(sensor->GetRefCount(), before + 1);
+        memory.RemoveSensorEntry(sensor);
+        EXPECT_EQ(sensor->GetRefCount(), before);
+        memory.AddSensorEntry(sensor);
+    }
+    EXPECT_EQ(sensor->GetRefCount(), before) << "the memory lets go of what it still holds";
+}
+
 TEST_F(AgentGroupTest, FollowersOfAnAgentGroupTakeTheWedgeBehindTheLeader) {
     MakeRoom(1, 8, 1, 8, kOrdinaryRoom);
     TEntAgentGroup* group = GroupOf(3, At(4, 4));

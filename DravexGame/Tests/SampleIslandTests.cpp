@@ -390,14 +390,22 @@ TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {
     // knocked out, marked for the rack, a spare crate no order needs, a walker
     // with no Health left, a beam sensor, an act of infamy, and the five law
     // agencies the level gets when it has none; default rooms are made again.
+    // Every entity of the level's list is saved, whatever their number, but
+    // the research card the fixture withdraws.
     size_t list = first.find("StartEntityList\n");
     ASSERT_NE(list, std::string::npos) << first;
     std::string entities = first.substr(list, first.find("EndEntityList\n") - list);
-    size_t count = 0;
-    for (size_t at = entities.find("EntityDescriptionID="); at != std::string::npos;
-         at = entities.find("EntityDescriptionID=", at + 1))
-        ++count;
-    EXPECT_EQ(count, 67u) << entities;
+    const std::string level = ReadWholeFile(Layouts() / "Island.lay");
+    const size_t levelList = level.find("StartEntityList\n");
+    ASSERT_NE(levelList, std::string::npos);
+    for (size_t at = level.find("\nEntityID=", levelList); at != std::string::npos && at < level.find("EndEntityList");
+         at = level.find("\nEntityID=", at + 1)) {
+        const std::string id = level.substr(at, level.find('\n', at + 1) - at + 1);
+        if (id == "\nEntityID=" + std::to_string(kCardID) + "\n") continue;
+        EXPECT_NE(entities.find(id), std::string::npos) << id;
+    }
+    for (const char* agency : {"1550", "1551", "1552", "1553", "1554"})
+        EXPECT_NE(entities.find(std::string("EntityDescriptionID=") + agency + "\n"), std::string::npos) << agency;
     EXPECT_NE(entities.find("PlayerID=1001\n---\nTileSet=Island\nAccessLevel=0\nGridTiles="), std::string::npos)
         << entities;
     EXPECT_NE(entities.find("EntityDescriptionID=3\nEntityID=500\n"), std::string::npos) << entities;

@@ -4,6 +4,7 @@
 // and saves again to the same bytes, and its log shows the particle limits
 // its first-run options chose and what it put before the renderer. Its
 // scripted input selects and moves the avatar and selects the security camera.
+// A crate burns, a grenade mine goes off and the weather rolls for rain.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -208,6 +209,25 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     ASSERT_EQ(std::sscanf(save.c_str() + avatar, "EntityID=651\nPosition=%f,%f", &x, &y), 2);
     EXPECT_NEAR(x, 8.0f, 1.0f) << "the avatar stands on the square it was sent to";
     EXPECT_NEAR(y, 12.0f, 1.0f);
+
+    // The burning crate's flames turned to smoke; the grenade mine on the
+    // beach went off under whoever walked onto it, its blast spread over the
+    // squares around it and hurt who stood in the first; the weather rolled
+    // for rain at its minute, and the save keeps whether it rains.
+    int flames = 0, smoke = 0;
+    const size_t fire = log.find("Fire FIRE: ");
+    ASSERT_NE(fire, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + fire, "Fire FIRE: %d flames, %d smoke", &flames, &smoke), 2);
+    EXPECT_GT(flames, 0);
+    EXPECT_GT(smoke, 0);
+    int squares = 0;
+    const size_t blast = log.find("Explosion GRENADE at (");
+    ASSERT_NE(blast, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("): ", blast), "): %d squares", &squares), 1);
+    EXPECT_GT(squares, 1) << "the blast spread beyond its own square";
+    EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
+    EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
+    EXPECT_NE(save.find("\nRaining="), std::string::npos);
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

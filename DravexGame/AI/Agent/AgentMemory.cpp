@@ -56,7 +56,9 @@ float AgentRoomMemoryEntry::GetRoomInterest(const float* modifiers) const {
     return interest;
 }
 
-TAgentMemory::~TAgentMemory() = default;
+TAgentMemory::~TAgentMemory() {
+    for (AgentSensorMemoryEntry& entry : mSensors) entry.mSensor->Release();
+}
 
 // --- Rooms ---
 
@@ -206,7 +208,10 @@ AgentSensorMemoryEntry* TAgentMemory::FindSensorEntry(const TEntity* sensor) {
     return nullptr;
 }
 
+// An entry holds its sensor: a sensor that sets off its trap and goes stays
+// readable until the group sees that it is no longer active.
 AgentSensorMemoryEntry* TAgentMemory::AddSensorEntry(TEntity* sensor) {
+    sensor->AddRef();
     mSensors.push_back({sensor, false, 0.0f});
     return &mSensors.back();
 }
@@ -217,7 +222,13 @@ bool TAgentMemory::IsSensorDetected(const TEntity* sensor) {
 }
 
 void TAgentMemory::RemoveSensorEntry(const TEntity* sensor) {
-    std::erase_if(mSensors, [sensor](const AgentSensorMemoryEntry& e) { return e.mSensor == sensor; });
+    std::vector<TEntity*> held;
+    std::erase_if(mSensors, [sensor, &held](const AgentSensorMemoryEntry& e) {
+        if (e.mSensor != sensor) return false;
+        held.push_back(e.mSensor);
+        return true;
+    });
+    for (TEntity* entity : held) entity->Release();
 }
 
 // --- Record ---

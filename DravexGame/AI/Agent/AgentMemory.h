@@ -60,7 +60,8 @@ struct AgentCharacterMemoryEntry {
     float mTimeSinceSighting = 0.0f;
 };
 
-// What a group has learnt of one sensor (not saved).
+// What a group has learnt of one sensor (not saved); the memory holds a
+// reference to the sensor while the entry lasts.
 struct AgentSensorMemoryEntry {
     TEntity* mSensor = nullptr;
     bool mDetected = false;

@@ -13,6 +13,7 @@
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -117,6 +118,11 @@ void TExplosion::Setup() {
     m_iOriginRow = row - kHalfGrid;
     BuildGrid(column, row);
     if (m_pExplosionParameters && m_pExplosionParameters->iSquaresToFill > 0) ChooseSquares(kHalfGrid, kHalfGrid);
+    if (m_pExplosionParameters)
+        TracewellDebugPrintf("Explosion %s at (%.1f, %.1f): %d squares, damage %.1f on scale %u\n",
+                             m_pExplosionParameters->m_sEffectName.GetData(), m_vPosition.x, m_vPosition.y,
+                             int(m_BurntSquares.size()), m_pExplosionParameters->fDamage,
+                             unsigned(m_pExplosionParameters->eDamageScale));
     m_fStartTime = Now();
     m_bArmsPending = m_bFirstFrame = true;
 }
@@ -288,6 +294,8 @@ void TExplosion::DamageSquare(TGridTile* tile, float fraction) {
             KnockBackCharacter(character, tile->mCentre, kKnockBackStrength, false);
         }
         character->TakeDamage(damage, scale, nullptr, scale == 0);
+        TracewellDebugPrintf("Explosion: character %u hit for %.1f in square %d\n", character->GetEntityID(), damage,
+                             int(m_iBurntCount + 1));
     }
     if (tile->mOccupant && tile->mOccupant->IsKindOf(ET_Object))
         static_cast<TEntBuildingBlock*>(tile->mOccupant)->ApplyDamage(damage, scale, 0, scale == 0);

@@ -7,6 +7,7 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Maths/Quaternion.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -244,4 +245,14 @@ void TFire::Process() {
         }
     }
     TFirePhysics::Process();
+    LogFirstSmoke();
+}
+
+void TFire::LogFirstSmoke() {
+    if (m_bSmokeLogged || !m_pFireEmitterParameters) return;
+    const int32_t smoke = CountSmoke();
+    if (smoke == 0) return;
+    m_bSmokeLogged = true;
+    TracewellDebugPrintf("Fire %s: %d flames, %d smoke\n", m_pFireEmitterParameters->m_sEffectName.GetData(),
+                         int(CountFlames()), int(smoke));
 }

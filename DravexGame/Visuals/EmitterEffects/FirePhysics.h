@@ -92,8 +92,12 @@ public:
     TEntity* m_pBurningObject = nullptr;                 // not counted; set before Setup
     float m_fStartTime = 0.0f;
     float m_fNextCreateTime = 0.0f;
+    bool m_bSmokeLogged = false;
 
 protected:
     ~TFire() override = default;
     void SampleSpawnPoints();
+    // Once per fire: the log line of its particles when its first flame
+    // has turned to smoke.
+    void LogFirstSmoke();
 };

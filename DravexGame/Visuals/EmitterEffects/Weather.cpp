@@ -14,6 +14,7 @@
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/World3D.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Maths/ColourPack.h"
 
 #include <algorithm>
@@ -73,21 +74,27 @@ void TSFXWeatherController::RollRain(float dt) {
     if (m_fRollTimer > 0.0f) return;
     m_fRollTimer = kRollInterval;
     const float chance = Running(m_pRainEmitter) ? kChanceToGoOn : kChanceToStart;
+    const bool was = m_bRaining;
     m_bRaining = Fraction(GetGameRandom().iRand32()) <= chance;
+    TracewellDebugPrintf("Weather: rain roll at %.0f s (chance %.3f): %s\n", GetGameTimer().GetFrameTimeSeconds(),
+                         chance, m_bRaining ? "rain" : "dry");
+    if (m_bRaining != was) TracewellDebugPrintf("Weather: Raining=%s\n", m_bRaining ? "true" : "false");
 }
 
 void TSFXWeatherController::UpdateRain(float dt) {
     const float density = GetLowestCutAwayFade();
     T3DWorld& world = WorldLayoutPending::GetSceneWorld();
     if (!Running(m_pRainEmitter)) {
-        if (density != 0.0f && m_bRaining && m_pRainEmitter && ParticleSystemManager)
+        if (density != 0.0f && m_bRaining && m_pRainEmitter && ParticleSystemManager) {
             ParticleSystemManager->RestartTask(m_pRainEmitter);
-        else
+            TracewellDebugPrintf("Weather: rain begins to fall\n");
+        } else
             world.SetFogEnabled(false);
         return;
     }
     if (density <= kLeastDensity || !m_bRaining) {
         m_pRainEmitter->SetFinished();
+        TracewellDebugPrintf("Weather: rain stops\n");
         return;
     }
     m_pRainEmitter->m_fIntensity = density;
