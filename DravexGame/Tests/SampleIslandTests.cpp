@@ -211,7 +211,13 @@ protected:
     }
     fs::path Layouts() const { return mRoot / "DynamicResources" / "Layouts"; }
     // Each load starts from fresh session systems, as a level load in the game does.
+    // The effects of the old level end with it, before its entities go (a
+    // damaged object removed with its level leaves no scorch mark).
     int Load(const char* name) {
+        if (GetSpecialEffectsGlobals()) {
+            DestroySpecialEffectsGlobals();
+            CreateSpecialEffectsGlobals(nullptr);
+        }
         GetWorldGrid().Reset();
         DestroySessionSystems();
         CreateSessionSystems();

@@ -5,6 +5,8 @@
 // its first-run options chose and what it put before the renderer. Its
 // scripted input selects and moves the avatar and selects the security camera.
 // A crate burns, a grenade mine goes off and the weather rolls for rain.
+// Its effects: the mining blast, damage flashes and a wrecked object's scorch
+// mark, saved.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,6 +32,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -107,6 +110,9 @@ std::string ResaveInProcess(const fs::path& data, const fs::path& root, const st
         GetGameSession()->DestroyPlayers();
         GetGameSession()->CreatePlayers();
         CreatePowerSupply();
+        // The saved scorch marks are effects: each load makes its own on a
+        // fresh effect manager.
+        CreateSpecialEffectsGlobals(nullptr);
         int loaded = worldtest::LoadLayout(from[i]);
         EXPECT_EQ(loaded, 0) << from[i];
         if (loaded != 0) break;
@@ -117,6 +123,7 @@ std::string ResaveInProcess(const fs::path& data, const fs::path& root, const st
         again[i] = worldtest::ReadWholeFile(root / "DynamicResources" / "Layouts" / (std::string(names[i]) + ".lay"));
     }
     GetATNManager()->ClearEvents();
+    DestroySpecialEffectsGlobals();
     DestroyAllEntities();
     DestroyMinionOrderManager();
     GetAgentBehaviours().Reset();
@@ -203,6 +210,15 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at;
         if (found != std::string::npos) at = found;
     }
+    // The build order's blast played the mining blast, a hurt character
+    // flashed, and the damaged tannoy wrecked from the console left a
+    // scorch mark, which the save keeps (and the re-save above keeps to the
+    // byte).
+    for (const char* line : {"Effects: mining blast at (", "Effects: damage flash on entity ",
+                             "Effects: object 622 leaves a scorch mark of damage 1.00"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(save.find("\nTPersistentScorchMark:m_fTimeLeft="), std::string::npos) << "the scorch mark is saved";
+    EXPECT_NE(save.find("m_fDamage=1.000000,m_vPos=(10.|4.|"), std::string::npos) << "under the tannoy";
     const size_t avatar = save.find("EntityID=651\nPosition=");
     ASSERT_NE(avatar, std::string::npos);
     float x = 0.0f, y = 0.0f;

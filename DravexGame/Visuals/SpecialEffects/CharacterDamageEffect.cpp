@@ -23,6 +23,7 @@
 #include "TarnBase/Maths/MathsConstants.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +164,7 @@ bool HasCharacterDamageEffect(const TEntCharacter* character) {
 
 TCharacterDamageEffect* CreateCharacterDamageEffect(TEntCharacter* character, int32_t kind) {
     if (!character || !GetSpecialEffectsGlobals() || HasCharacterDamageEffect(character)) return nullptr;
+    TracewellDebugPrintf("Effects: damage flash on entity %u (kind %d)\n", character->GetEntityID(), int(kind));
     return new TCharacterDamageEffect(character, kind);
 }
 

@@ -14,6 +14,7 @@
 #include "TarnBase/Maths/Matrix4.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,8 @@ TMiningBlastEffect::TMiningBlastEffect(const TVector3& position) {
     if (m_pBlastModel) WorldLayoutPending::AddToScene(m_pBlastModel);
     if (m_pCollapseModel) WorldLayoutPending::AddToScene(m_pCollapseModel);
     for (int i = 0; i < 3; ++i) ThrowFragment(position);
+    TracewellDebugPrintf("Effects: mining blast at (%.1f, %.1f)%s\n", position.x, position.y,
+                         m_pCollapseModel ? "" : " without its collapse model");
 }
 
 TMiningBlastEffect::~TMiningBlastEffect() {

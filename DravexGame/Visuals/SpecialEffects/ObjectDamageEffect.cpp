@@ -16,6 +16,7 @@
 #include "Middleware/TarnGraphics/WorldSprite.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,6 +97,8 @@ TObjectDamageEffect::TObjectDamageEffect(TEntObject* object) : m_pObject(object)
 TObjectDamageEffect::~TObjectDamageEffect() {
     if (m_pObject) SetDamage(1.0f - m_pObject->GetAttributeFraction(TEntObject::AttributeHealth));
     if (!IsGameTearingDown() && GetSpecialEffectsGlobals()) {
+        TracewellDebugPrintf("Effects: object %u leaves a scorch mark of damage %.2f\n", m_pObject->GetEntityID(),
+                             m_fDamage);
         new TPersistentScorchMark(m_pScorchSprite, m_fDamage, m_pScorchSprite->GetPosition(), mScorchSize);
     } else {
         delete m_pScorchSprite; // leaves its layer

@@ -6,6 +6,7 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <cmath>
 
@@ -33,6 +34,7 @@ TRoomDeletionEffect::TRoomDeletionEffect(TEntRoom* room) : m_pRoom(room) {
     if (GhostRenderState) m_pRenderState->AssignFrom(*GhostRenderState);
     m_pRenderState->mTextureFactor = 0x00FFFFFFu;
     if (!m_pRoom) return;
+    TracewellDebugPrintf("Effects: room %u shows as a ghost\n", m_pRoom->GetEntityID());
     for (TGridTile* tile : m_pRoom->GetTiles()) {
         tile->mFlags |= kDeletionLookFlag;
         // Half a world unit is one over the tile size.
@@ -87,6 +89,7 @@ bool TRoomDeletionEffect::Update(float dt) {
         }
     } else if (alpha - steps < 0) {
         UnmarkTiles();
+        if (m_pRoom) TracewellDebugPrintf("Effects: the ghost of room %u has faded out\n", m_pRoom->GetEntityID());
         delete m_pRenderState;
         m_pRenderState = nullptr;
         return false;
