@@ -3,8 +3,10 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/FileError.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -87,6 +89,54 @@ int TStringTable::CountEntries() const {
     return count;
 }
 
+namespace {
+
+// An entry being read: its ID, name and the line of its ID line, the text so
+// far and where the last block line starts in it.
+struct TOpenEntry {
+    uint32_t ID = 0;
+    TString Name;
+    int Line = 0;
+    TString Text;
+    int LastLineStart = -1;
+    int LastLine = 0;
+};
+
+// Opens an entry from its ID line: the first word names it, the rest of the
+// line (when there is any) starts its text after a 0x01 byte.
+TOpenEntry OpenEntry(const char* line, int lineNumber) {
+    TOpenEntry entry;
+    const char* end = line;
+    while (!IsWordEnd(*end)) ++end;
+    for (const char* at = line; at < end; ++at) entry.Name.Append(*at);
+    while (*end && IsWordEnd(*end)) ++end;
+    entry.ID = TResource::StrToID(entry.Name.GetData());
+    entry.Line = lineNumber;
+    if (*end) {
+        entry.Text.Append('\x01');
+        entry.Text.Append(end);
+    }
+    return entry;
+}
+
+void AppendLine(TOpenEntry& entry, const char* line, int lineNumber) {
+    if (!entry.Text.IsEmpty()) entry.Text.Append('\n');
+    entry.LastLineStart = entry.Text.GetLength();
+    entry.LastLine = lineNumber;
+    entry.Text.Append(line);
+}
+
+// Takes the last block line off the entry's text (with the line feed before
+// it) and returns it.
+TString TakeLastLine(TOpenEntry& entry) {
+    TString last = entry.Text.From(entry.LastLineStart);
+    int keep = entry.LastLineStart > 0 ? entry.LastLineStart - 1 : 0;
+    entry.Text = entry.Text.Left(keep);
+    return last;
+}
+
+} // namespace
+
 TError TStringTable::LoadAscii(TFileObj* file) {
     TAsciiInFilter filter;
     if (!file || !filter.Open(file)) return TError(kErrFail);
@@ -94,37 +144,40 @@ TError TStringTable::LoadAscii(TFileObj* file) {
     ResetKeywordLine();
     bool open = false;
     bool skipNext = false;
-    uint32_t id = 0;
-    TString text;
+    TOpenEntry entry;
     while (ReadKeywordLine(&filter)) {
         const char* line = GetKeywordText();
         if (skipNext) {
             skipNext = false; // the "<BEGIN>" line
         } else if (open) {
             if (std::strcmp(line, "<END>") == 0) {
-                Insert(id, text);
+                Insert(entry.ID, entry.Text);
                 open = false;
+            } else if (std::strcmp(line, "<BEGIN>") == 0 && entry.LastLineStart >= 0) {
+                // The line before was the ID line of the next entry: this one
+                // lacks its "<END>". It keeps the text it had, and the next
+                // entries are read as they are written.
+                int idLineNumber = entry.LastLine;
+                TString idLine = TakeLastLine(entry);
+                ReportKeywordError("the entry \"%.100s\" of line %d has no \"<END>\" before \"%.100s\"; it ends there",
+                                   entry.Name.GetData(), entry.Line, idLine.GetData());
+                Insert(entry.ID, entry.Text);
+                entry = OpenEntry(idLine.GetData(), idLineNumber);
             } else {
-                if (!text.IsEmpty()) text.Append('\n');
-                text.Append(line);
+                AppendLine(entry, line, GetKeywordLineNumber());
             }
         } else if (line[0] == '#') {
             if (const char* name = IncludeName(line)) Include(name);
         } else {
-            const char* end = line;
-            while (!IsWordEnd(*end)) ++end;
-            TString name;
-            for (const char* at = line; at < end; ++at) name.Append(*at);
-            while (*end && IsWordEnd(*end)) ++end;
-            id = TResource::StrToID(name.GetData());
-            text = TString();
-            if (*end) {
-                text.Append('\x01');
-                text.Append(end);
-            }
+            entry = OpenEntry(line, GetKeywordLineNumber());
             open = true;
             skipNext = true;
         }
+    }
+    if (open) {
+        char what[160];
+        std::snprintf(what, sizeof what, "the entry \"%.100s\" has no \"<END>\"; it is left out", entry.Name.GetData());
+        ReportFileError(GetKeywordFileName(), entry.Line, what);
     }
     TablesBeingRead().pop_back();
     filter.CloseLayer();

@@ -14,7 +14,11 @@
 //   <BEGIN>                   (the line after the name; not looked at)
 //   line ...                  appended, joined with "\n"
 //   <END>                     closes the entry (exactly so written)
-// An entry still open at the end of the file is dropped. Includes nest at
+// An entry still open at the end of the file is dropped and reported. A
+// "<BEGIN>" line inside an entry means the entry lacks its "<END>": the line
+// before it is taken as the next entry's ID line, and the broken entry is
+// reported and kept with the text before that line, so the entries after it
+// still read. A name is one word: "A B" names "A" with the ID-line text "B". Includes nest at
 // most kMaxIncludeDepth deep, and a table that (directly or not) includes
 // itself is not read again; both are reported and skipped.
 #include "TarnBase/General/Strings/StringInt.h"

@@ -187,10 +187,18 @@ TEST_F(DescriptionFilesTest, TheSampleDataLoads) {
     EXPECT_STREQ(avatar->GetShortName(), "Dravex");
     for (uint32_t id : {20000u, 21000u, 21500u, 21501u, 12021u, 12038u, 12041u, 100u})
         EXPECT_NE(FindEntityDescription(id), nullptr) << id;
-    // The five law agencies read without a complaint.
+    // The five law agencies read without a complaint, and they and the
+    // scientist have their names and texts.
     for (uint32_t id = 1550; id <= 1554; ++id) {
         TEntityDescription* agency = FindEntityDescription(id);
         EXPECT_TRUE(agency && agency->GetType() == ET_LawAgency) << id;
+    }
+    EXPECT_STREQ(FindEntityDescription(1550)->GetTextDescription(), "Harbour Watch");
+    for (uint32_t id : {1550u, 1551u, 1552u, 1553u, 1554u, 106u}) {
+        TEntityDescription* description = FindEntityDescription(id);
+        ASSERT_NE(description, nullptr) << id;
+        EXPECT_EQ(std::string(description->GetTextDescription()).find("<MISSING>"), std::string::npos) << id;
+        EXPECT_EQ(std::string(description->GetShortName()).find("<MISSING>"), std::string::npos) << id;
     }
     EXPECT_EQ(capture.Text().find("Error in 0155"), std::string::npos) << capture.Text();
 

@@ -2,6 +2,7 @@
 #include "DravexGame/Tests/GameTreeFixture.h"
 
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,31 @@ TEST_F(StringTableTest, MissingIDsAndLaterDefinitions) {
     EXPECT_EQ(FindString(mTable, TResource::StrToID("Open")), nullptr); // dropped at the end of the file
     EXPECT_EQ(mTable->CountEntries(), 2);
     EXPECT_STREQ(LookupString(nullptr, 1).GetData(), "<No string defined>");
+}
+
+TEST_F(StringTableTest, NamesAreOneWordAndCarriageReturnsGo) {
+    Load("01550_Harbour Watch\r\n<BEGIN>\r\nHarbour Watch\r\n<END>\r\n00106_Scientist\r\n<BEGIN>\r\nA "
+         "scientist.\r\n<END>\r\n");
+    EXPECT_EQ(FindString(mTable, TResource::StrToID("01550_Harbour Watch")), nullptr);
+    EXPECT_EQ(Text("01550_Harbour"), "\x01Watch\nHarbour Watch");
+    EXPECT_EQ(Text("00106_Scientist"), "A scientist.");
+}
+
+// An entry without its "<END>" is reported where it starts and no longer
+// swallows the entries after it.
+TEST_F(StringTableTest, AnEntryWithoutEndIsReportedAndTheRestStillReads) {
+    TDebugCapture capture;
+    Load("First\n<BEGIN>\none\ntwo\n<End>\n\nSecond  label\n<BEGIN>\nsecond\n<END>\n"
+         "Third\n<BEGIN>\nthird\n<END>\nLast\n<BEGIN>\nopen\n");
+    EXPECT_EQ(Text("First"), "one\ntwo\n<End>");
+    EXPECT_EQ(Text("Second"), "\x01label\nsecond");
+    EXPECT_EQ(Text("Third"), "third");
+    EXPECT_EQ(FindString(mTable, TResource::StrToID("Last")), nullptr);
+    EXPECT_NE(capture.Text().find("test.str at line 8: the entry \"First\" of line 1 has no \"<END>\""),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_NE(capture.Text().find("test.str at line 15: the entry \"Last\" has no \"<END>\""), std::string::npos)
+        << capture.Text();
 }
 
 TEST_F(StringTableTest, IncludesAreCopiedInAtTheirLineAndLaterLinesWin) {
