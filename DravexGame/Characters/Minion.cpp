@@ -3,7 +3,6 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/GameRandom.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntSensor.h"

@@ -1,5 +1,7 @@
 #include "DravexGame/Entities/EntWeapon.h"
 
+#include "DravexGame/Characters/Character.h"
+
 #include "DravexGame/Entities/EntProjectile.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFilter.h"
@@ -7,6 +9,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 
+#include <algorithm>
 #include <strings.h>
 
 int32_t MuzzleFlashFromName(const char* name) {
@@ -109,4 +112,23 @@ float TEntWeapon::GetMinRange() const {
 void TEntWeapon::ResetFireTimer() {
     const TEntWeaponDescription* d = GetWeaponDescription();
     mFireTimer = d ? d->mReloadInterval : TEntWeaponDescription::kDefaultReloadSeconds;
+}
+
+bool IsWeaponItem(const TEntItem* item) { return dynamic_cast<const TEntWeapon*>(item) != nullptr; }
+
+bool IsLongRangeWeapon(const TEntItem* item) {
+    auto* weapon = dynamic_cast<const TEntWeapon*>(item);
+    return weapon && weapon->IsLongRange();
+}
+
+TEntItem* FindListedWeapon(const TEntCharacter* character) {
+    const TEntCharacterDescription* description = character->GetCharacterDescription();
+    if (!description) return nullptr;
+    const auto& listed = description->mWeaponIDs;
+    for (TEntItem* item : character->GetInventory()) {
+        if (!IsWeaponItem(item) || !item->GetDescription()) continue;
+        if (std::find(listed.begin(), listed.end(), item->GetDescription()->GetDescriptionID()) != listed.end())
+            return item;
+    }
+    return nullptr;
 }

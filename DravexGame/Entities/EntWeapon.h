@@ -70,3 +70,11 @@ public:
 private:
     float mFireTimer = 0.0f;
 };
+
+class TEntCharacter;
+bool IsWeaponItem(const TEntItem* item);
+// A weapon whose "Range" is above 5.
+bool IsLongRangeWeapon(const TEntItem* item);
+// The first carried weapon whose description is in the character
+// description's weapon list, or null.
+TEntItem* FindListedWeapon(const TEntCharacter* character);

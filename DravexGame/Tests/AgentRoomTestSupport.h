@@ -29,7 +29,6 @@ protected:
     void TearDown() override {
         DestroyAllEntitiesAndEvents();
         roomtest::TRoomFixture::TearDown();
-        ResetLayoutSectionsPending();
         if (mMadePlayers)
             GetGameSession()->DestroyPlayers();
         else

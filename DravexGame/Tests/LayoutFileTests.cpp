@@ -68,7 +68,7 @@ protected:
         ResetKeywordLine();
         Win32SetDiskFreeSpaceOverride(-1);
         Win32RemoveDebugOutputHook(mHook);
-        GetSessionDifficulty().SetLevel(TDifficultySettings::kNoLevel);
+        GetGameSession()->GetDifficultySettings().SetLevel(TDifficultySettings::kNoLevel);
         EXPECT_EQ(chdir(mOldCwd.c_str()), 0);
     }
     static TEntSceneryDescription* AddTile(uint32_t id) {
@@ -186,7 +186,7 @@ TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
     EXPECT_FALSE(fs::exists(Layouts() / "Saves/Small_1.lay.tmp"));
     EXPECT_NE(mDebug.find("Layout saved to"), std::string::npos);
 
-    GetSessionDifficulty().SetLevel(1);
+    GetGameSession()->GetDifficultySettings().SetLevel(1);
     ASSERT_EQ(Save("Saves/Small_1"), 0);
     EXPECT_NE(Saved("Saves/Small_1.lay").find("\nDifficultyLevel=1\nCameraBounds "), std::string::npos);
 }

@@ -329,8 +329,15 @@ TEST_F(MinionOrderManagerTest, ArmAndDisarmFollowTheLocalAlertAndTheRacks) {
     TEntMinion* soldier = AddMinion(101);
     TEntMinion* scientist = AddMinion(106);
     EXPECT_EQ(arm.GetSuitability(soldier), -1.0f) << "no rack yet";
-    TEntity* rack = CreateEntityAtOrigin(900, NewEntityID());
-    StockWeaponRack(rack, 900, 1);
+    AddDescription(950, "EquipmentStorage",
+                   "Hotspot\nHotspotName=Access\nHotspotPosition=0,-0.8,0\n---\nHealth=10\n---\n---\n"
+                   "NumInteractionSlots=1\nInteractionReason=AccessibilityDummy\nHotspotName=Access\n"
+                   "---\nNumItemsSupported=1\nEquipmentID=900\n");
+    OpenGrid(16, 16);
+    auto* rack = static_cast<TEntEquipmentStorage*>(
+        CreateEntity(950, TVector3(10.0f, 10.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    rack->AddToGame(GetGameSession()->GetLocalPlayer());
+    rack->Process(); // registers the rack and its supply
     EXPECT_EQ(arm.GetSuitability(soldier), 0.0f);
     EXPECT_EQ(arm.GetSuitability(scientist), -1.0f) << "science minions are never armed";
     EXPECT_FALSE(arm.Process(soldier));

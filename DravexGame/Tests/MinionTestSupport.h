@@ -6,7 +6,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
@@ -31,7 +31,7 @@ protected:
         DestroySpecialEffectsGlobals();
         GetGameTaskManager()->DestroyAll();
         DestroyGameTaskManager();
-        ClearWeaponRacks();
+        TEquipmentSupply::Reset();
         TPlayerFixture::TearDown();
     }
     TMinionOrderManager& Manager() { return *GetMinionOrderManager(); }

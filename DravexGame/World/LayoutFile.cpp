@@ -253,7 +253,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
         out.SPrintf("\n");
     }
     out.SPrintf("TutorialLevel=%s\n", layout.mTutorial ? "true" : "false");
-    int difficulty = GetSessionDifficulty().GetLevel();
+    int difficulty = GetGameSession()->GetDifficultySettings().GetLevel();
     if (difficulty != TDifficultySettings::kNoLevel) out.SPrintf("DifficultyLevel=%d\n", difficulty);
 
     TVector3 minimum, maximum;
@@ -523,7 +523,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     gLoadFailure.clear();
     TGameConfig* config = GetGameConfig();
     if (config) {
-        GetSessionDifficulty().SetLevel(config->PendingDifficulty);
+        GetGameSession()->GetDifficultySettings().SetLevel(config->PendingDifficulty);
         config->PendingDifficulty = TDifficultySettings::kNoLevel;
     }
     mLoading = mReading = true;
@@ -659,7 +659,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             if (TPowerSupply* power = GetPowerSupply()) power->ReadBaseSupply();
             break;
         case 20:
-            if (!GetSessionDifficulty().SetLevel(TrimmedValue().GetInteger()))
+            if (!GetGameSession()->GetDifficultySettings().SetLevel(TrimmedValue().GetInteger()))
                 ReportKeywordError("\"DifficultyLevel\" must be 0 to 3");
             break;
         case 21:
@@ -752,7 +752,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         for (uint32_t network : rulesToStart) StartGameRule(network);
     }
     if (!mTutorial) PlaceAvatar();
-    PlaceCoastEmitters();
+    GetGameAudio().PlaceCoastEmitters();
     if (!IsIslandTransferPending()) {
         UpdateGameTimers();
         mLoadTime = GetGameTimer().GetTime();
@@ -820,7 +820,6 @@ void TWorldLayout::Clear() {
     TerminateGameRules();
     mChangelists.clear();
     GetGameEventSink()->ClearPendingGameEvents();
-    ResetLayoutSectionsPending();
     GetEntityPool().Clear();
     if (mLevelBorder) mLevelBorder->RemoveAll();
     delete mLevelBorder;

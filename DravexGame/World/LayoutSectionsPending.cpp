@@ -1,8 +1,5 @@
 #include "DravexGame/World/LayoutSectionsPending.h"
 
-#include "DravexGame/System/DifficultySettings.h"
-#include "DravexGame/System/GameAudio.h"
-#include "DravexGame/Entities/GameSession.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 // The records of the subsystems not built yet are empty: nothing after the
@@ -12,9 +9,3 @@ void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}
-
-TDifficultySettings& GetSessionDifficulty() { return GetGameSession()->GetDifficultySettings(); }
-
-void PlaceCoastEmitters() { GetGameAudio().PlaceCoastEmitters(); }
-
-void ResetLayoutSectionsPending() {}

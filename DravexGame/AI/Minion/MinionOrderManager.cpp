@@ -5,7 +5,7 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
@@ -262,7 +262,7 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
     if (flags & kPrepareLongRangeWeapon) {
         TEntItem* held = minion->GetCurrentWeapon();
         if (!held || !IsLongRangeWeapon(held)) {
-            minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
+            minion->PutAwayHeldItems(false, false, ItemWeapon);
             TEntItem* weapon = minion->ChooseWeaponForRange(9999.9f, nullptr);
             if (combat != kCombatPassive && weapon && IsLongRangeWeapon(weapon)) {
                 minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
@@ -287,7 +287,7 @@ void TMinionOrderManager::Prepare(TEntMinion* minion, TMinionOrder* order) {
     // it would wait for the alert stance for ever.
     if ((flags & kPrepareAlertArmed) && combat != kCombatAlert &&
         (minion->GetCurrentWeapon() || minion->ChooseWeaponForRange(9999.9f, nullptr))) {
-        minion->PutAwayHeldItems(false, false, kItemTypeWeapon);
+        minion->PutAwayHeldItems(false, false, ItemWeapon);
         if (combat == kCombatPassive && !minion->GetCurrentWeapon())
             minion->QueueAction(new TCEntityActionSetWeapon(minion->ChooseWeaponForRange(9999.9f, nullptr)), 0);
         minion->QueueAction(new TCEntityActionSetCombatState(kCombatAlert), 0);

@@ -2,7 +2,8 @@
 
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Entities/EntWeapon.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -27,7 +28,7 @@ float TArmOrder::GetSuitability(TEntMinion* minion) {
         return -1.0f;
     const TEntMinionDescription* description = minion->GetMinionDescription();
     for (uint32_t weapon : description->mDefaultArmamentIDs)
-        if (HasEquipmentStorageWithWeapon(minion, weapon)) return 0.0f;
+        if (IsEquipmentAvailable(weapon, minion)) return 0.0f;
     return -1.0f;
 }
 
@@ -36,7 +37,7 @@ bool TArmOrder::Process(TEntMinion* minion) {
     const TEntMinionDescription* description = minion->GetMinionDescription();
     if (!description) return true;
     for (uint32_t weapon : description->mDefaultArmamentIDs) {
-        if (TEntity* rack = FindEquipmentStorageWithWeapon(minion, weapon)) {
+        if (TEntity* rack = FindEquipmentStorage(weapon, minion)) {
             minion->QueueAction(new TCEntityActionGetWeaponFromRack(rack), 0);
             return false;
         }
@@ -57,7 +58,7 @@ float TDisarmOrder::GetSuitability(TEntMinion* minion) { return FindListedWeapon
 bool TDisarmOrder::Process(TEntMinion* minion) {
     TEntItem* weapon = FindListedWeapon(minion);
     if (!weapon) return true;
-    TEntity* rack = FindEquipmentStorageForReturn(minion, weapon->GetDescription()->GetDescriptionID());
+    TEntity* rack = FindAnyEquipmentStorage(weapon->GetDescription()->GetDescriptionID(), minion);
     if (!rack) {
         weapon->AddRef();
         minion->DropInventoryItem(weapon);

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/CombatActions.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/Minion.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
+#include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/WeaponRackActions.h"
 #include "DravexGame/Entities/EntWeapon.h"
@@ -54,7 +54,7 @@ float TKillPrisonerOrder::GetSuitability(TEntMinion* minion) {
         const TEntCharacterDescription* d = minion->GetCharacterDescription();
         if ((scheme != 0 && scheme != 2) || !d || d->mWeaponIDs.empty()) return -1.0f;
         bool available = false;
-        for (uint32_t weapon : d->mWeaponIDs) available = available || HasEquipmentStorageWithWeapon(minion, weapon);
+        for (uint32_t weapon : d->mWeaponIDs) available = available || IsEquipmentAvailable(weapon, minion);
         if (!available) return -1.0f;
         cost *= 2.0f;
     }
@@ -78,7 +78,7 @@ bool TKillPrisonerOrder::ProcessBeforeShot(TEntMinion* minion) {
         const TEntCharacterDescription* d = minion->GetCharacterDescription();
         if (d)
             for (uint32_t weapon : d->mWeaponIDs)
-                if (TEntity* storage = FindEquipmentStorageWithWeapon(minion, weapon)) {
+                if (TEntity* storage = FindEquipmentStorage(weapon, minion)) {
                     minion->QueueAction(new TCEntityActionGetWeaponFromRack(storage), 0);
                     return false;
                 }

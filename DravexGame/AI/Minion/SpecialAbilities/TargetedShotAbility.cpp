@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kItemTypeWeapon = 6;
 constexpr float kShockDamage = 50.0f;
 constexpr int32_t kSmarts = 2;
 const uint32_t kAttack1 = TResource::StrToID("attack1");
@@ -166,7 +165,7 @@ void TTargetedShotAbility::ChainAttack(TEntCharacter* firstVictim) {
     for (int32_t n = 0; n < kChainLength && victim; ++n) {
         AddVictim(victim);
         victim->TakeDamage(kShockDamage, kSmarts, henchman, false);
-        victim->PutAwayHeldItems(true, false, kItemTypeWeapon);
+        victim->PutAwayHeldItems(true, false, ItemWeapon);
         victim->QueueAction(new TCEntityActionAnim(kElectrocuted, 4, 0, -FLT_MAX), 1);
         if (mShock) mShock->AddTarget(victim, -1, true);
         std::vector<TEntity*> near;
