@@ -9,6 +9,7 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include <fstream>
@@ -189,6 +191,39 @@ TEST_F(LayoutFileTest, ASaveWritesTheSectionsInOrder) {
     GetGameSession()->GetDifficultySettings().SetLevel(1);
     ASSERT_EQ(Save("Saves/Small_1"), 0);
     EXPECT_NE(Saved("Saves/Small_1.lay").find("\nDifficultyLevel=1\nCameraBounds "), std::string::npos);
+}
+
+// A tool or a test may read a level with no order manager running: the
+// saved orders are read past and dropped, and the rest of the level reads.
+TEST_F(LayoutFileTest, SavedMinionOrdersWithoutAnOrderManagerAreReadPast) {
+    worldtest::AddDescription(7, "Entity");
+    ASSERT_EQ(GetMinionOrderManager(), nullptr);
+    std::string level = kSmallLevel;
+    level.insert(level.find("StartEntityList"), "MinionOrders\n"
+                                                "MinionOrderType=0\nFailDelay=0\nStartDelay=-3\nOrderID=1\n"
+                                                "MinionOrderType=8\nFailDelay=0\nStartDelay=-3\nOrderID=2\n");
+    WriteLayout("Orders.lay", level.c_str());
+    ASSERT_EQ(Load("Orders"), 0) << mDebug;
+    EXPECT_EQ(GetMinionOrderManager(), nullptr);
+    EXPECT_NE(FindEntity(40), nullptr) << "the entities after the section";
+    EXPECT_TRUE(IsLevelRaining());
+}
+
+// A camera's sighting blip holds the character it marks; the level's end
+// lets go of it, or a level loaded over a played one keeps its characters.
+TEST_F(LayoutFileTest, TheLevelsEndDropsTheCamerasBlips) {
+    worldtest::AddDescription(7, "Entity");
+    WriteLayout("Small.lay", kSmallLevel);
+    ASSERT_EQ(Load("Small"), 0);
+    TEntity* marked = FindEntity(40);
+    ASSERT_NE(marked, nullptr);
+    AddSecurityCameraBlip(marked, 0);
+    ASSERT_EQ(GetSecurityCameraBlips().size(), 1u);
+    marked->AddRef(); // kept here to see the blip let go
+    GetWorldGrid().Reset();
+    EXPECT_TRUE(GetSecurityCameraBlips().empty());
+    EXPECT_EQ(marked->GetRefCount(), 1) << "only the test's own reference is left";
+    marked->Release();
 }
 
 TEST_F(LayoutFileTest, NamesBecomeFilesOnce) {

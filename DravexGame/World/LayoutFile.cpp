@@ -40,6 +40,7 @@
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
@@ -578,6 +579,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
 
     std::vector<uint32_t> rulesToStart;
     bool boundsRead = false, positionRead = false, saved = false, rainingRead = false;
+    bool skippingOrders = false; // a "MinionOrders" section read with no order manager
     for (bool reading = true; reading;) {
         PumpLoadingScreen();
         int keyword = MatchKeyword(&file.mFilter, 30, "StartEntityList", "BackgroundColour", "GridDimensions",
@@ -588,6 +590,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
                                    "DifficultyLevel", "DaylightLighting", "NightTimeLighting", "Gui", "LayoutSkin",
                                    "StartCameraInfo", "IntroCutScene", "Raining", "//", "SavedInChangelist");
         TAsciiInFilter& in = file.mFilter;
+        if (keyword >= 0) skippingOrders = false;
         switch (keyword) {
         case 0: {
             TError result = TLayoutFile::ReadEntityList(in, loaded);
@@ -638,7 +641,13 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             if (!LoadDynamicATNData(in)) return fail(RefuseLayout("the \"DynamicATNData\" could not be read"), &file);
             break;
         case 11:
-            if (!LoadMinionOrders(in)) return fail(RefuseLayout("the \"MinionOrders\" could not be read"), &file);
+            // A tool or a test may read a level with no order manager: the
+            // orders cannot run, so their lines are read past up to the next
+            // section instead of failing the level.
+            if (!GetMinionOrderManager())
+                skippingOrders = true;
+            else if (!LoadMinionOrders(in))
+                return fail(RefuseLayout("the \"MinionOrders\" could not be read"), &file);
             break;
         case 13: {
             auto* agent = new TATNAgent(nullptr);
@@ -689,6 +698,10 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
             saved = true;
             break;
         default:
+            if (skippingOrders && !KeywordAtEndOfInput()) {
+                if (!ReadKeywordLine(&in)) reading = false; // the kept line gives way to the next
+                break;
+            }
             // The reading stops at the end of the file. A line that no
             // keyword matches would end it early and lose the rest of the
             // level: it fails the load instead.
@@ -811,6 +824,8 @@ void TWorldLayout::Clear() {
     GetGameCamera().Stop();
     GetGameCamera().ClearUserViews();
     GetGameCamera().ClearNamedViews();
+    // So do the cameras' sighting blips: each holds the character it marks.
+    ClearSecurityCameraBlips();
     DestroyAllEntities();
     mLoading = loading;
     FreeGrid();
