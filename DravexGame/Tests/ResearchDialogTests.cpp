@@ -2,9 +2,13 @@
 // incentives and what they eliminate, "Forward", the started-research list
 // and the console's base incentives; and the fixed elimination order.
 #include "DravexGame/AI/Minion/ResearchManager.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/Dialogs/InformationDialogs.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
@@ -30,7 +34,8 @@ protected:
         AddDescription(ResearchDialog::kCardDescription, "ResearchCard",
                        "ObjName=Card\n---\n---\n---\nItemType=ResearchCard\n---\n");
         AddDescription(kStrongRoom, "StrongRoom");
-        for (uint32_t id : kMachines) AddDescription(id, "Object");
+        for (uint32_t id : kMachines)
+            AddDescription(id, "Object", "ObjName=Machine\n---\n---\n---\n---\nResearchTimeRequired=40\n");
         mPlayer = MakeLocalPlayer();
         mResearch = mPlayer->GetResearch();
         mDialog.Initialize(nullptr, nullptr, "m_pResearchDialog", false);
@@ -218,6 +223,31 @@ TEST_F(ResearchDialogTest, TheConsoleSetsABaseIncentiveInRange) {
     Read({"700,13082,,,3,,900"});
     Choose();
     EXPECT_EQ(mDialog.GetCashIncentiveCost(), 67) << "1.337 x 50.5 = 67.5, truncated";
+}
+
+TEST_F(ResearchDialogTest, TheCardViewShowsItsMachinesShadedByTheResearchLeftAndEmptiesWhenTheCardDies) {
+    auto* card = dynamic_cast<TEntResearchCard*>(CreateEntityAtOrigin(ResearchDialog::kCardDescription, NewEntityID()));
+    ASSERT_NE(card, nullptr);
+    card->SetResearchSubject(kSubject);
+    card->AddResearchFurniture(13045);
+    card->AddResearchFurniture(13082);
+    ResearchCardDialog view;
+    view.Initialize(nullptr, nullptr, "m_pResearchCardDialog", false);
+    view.SetCard(card);
+    EXPECT_EQ(view.GetSubjectPicture().GetDescription(), FindEntityDescription(kSubject));
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(view.GetFurniturePicture(i).IsHidden()) << i;
+        EXPECT_FALSE(view.GetShade(i).IsHidden()) << i;
+    }
+    EXPECT_TRUE(view.GetFurniturePicture(2).IsHidden()) << "two machines hide the third picture";
+    EXPECT_TRUE(view.GetShade(2).IsHidden());
+    view.Update();
+    EXPECT_FLOAT_EQ(view.GetShade(0).GetSize().y, view.GetFurniturePicture(0).GetSize().y)
+        << "no research done: the whole picture is shaded";
+
+    card->Destroy();
+    view.Update();
+    EXPECT_EQ(view.GetCard(), nullptr);
 }
 
 } // namespace
