@@ -1,13 +1,20 @@
 // The objectives screen: rows matched by objective ID across refreshes, the
 // expanded state they keep, the console's complete reload, and the scroll
 // and tab buttons.
+#include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
+#include "DravexGame/GUI/Dialogs/InformationDialogs.h"
+#include "DravexGame/GUI/Dialogs/ResearchDialog.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +143,59 @@ TEST_F(ObjectivesDialogTest, TabsShowOneListAndNamesFindTheVisibleTabsControls) 
     EXPECT_EQ(mDialog.GetControlByHashedName(ID("m_objectiveList")), &mDialog.GetList(1));
     EXPECT_EQ(mDialog.GetList(1).GetNumRows(), 0) << "no optional objective";
     EXPECT_EQ(mDialog.GetControlByHashedName(ID("m_expand")), nullptr);
+}
+
+// The controller makes the screens hidden with its in-game parts, and the
+// console's reload reaches its objectives dialog.
+class ScreenDialogsTest : public enttest::TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        SetGameGuiController(&mController);
+        SetLevelInPlay(true);
+    }
+    void TearDown() override {
+        SetLevelInPlay(false);
+        mController.Close();
+        SetGameGuiController(nullptr);
+        TPlayerFixture::TearDown();
+    }
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
+    TMouse mMouse;
+    TGameGuiController mController;
+};
+
+TEST_F(ScreenDialogsTest, TheInGameSetHoldsTheScreensHiddenAndReloadReachesItsObjectives) {
+    TObjectiveList* list = MakeLocalPlayer()->GetObjectives();
+    mController.Update();
+    ObjectivesDialog* objectives = mController.GetObjectivesDialog();
+    ASSERT_NE(objectives, nullptr);
+    EXPECT_EQ(GetObjectivesDialog(), objectives);
+    TControl* screens[] = {objectives,
+                           mController.GetMessagesDialog(),
+                           mController.GetMinionManagementTitleDialog(),
+                           mController.GetResearchCardDialog(),
+                           mController.GetResearchDialog(),
+                           mController.GetEmpireStatsDialog()};
+    for (TControl* screen : screens) {
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->IsHidden()) << screen->GetControlName().GetData();
+    }
+
+    list->SetStatus(ID("A"), ObjectiveAvailable, 0);
+    objectives->Refresh();
+    TObjectiveEntryLevel0* row = objectives->GetRow(0, 0);
+    row->SetExpanded(false);
+    consoletest::TConsoleTyping console;
+    console.Type("ReloadObjectives");
+    objectives->Refresh();
+    EXPECT_TRUE(objectives->GetRow(0, 0)->IsExpanded());
+    mController.Close();
+    EXPECT_EQ(GetObjectivesDialog(), nullptr);
 }
 
 } // namespace
