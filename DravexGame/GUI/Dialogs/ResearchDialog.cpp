@@ -428,10 +428,7 @@ bool ResearchDialog::HandleClick(TGuiElement* source) {
         if (source == &mSubjectNext && mSubjectOffset + kSubjectRows < count) ++mSubjectOffset;
         RefreshSubjects();
     } else if (source == &mStartedPrev || source == &mStartedNext) {
-        int32_t& offset = StartedOffset();
-        if (source == &mStartedPrev && offset > 0) --offset;
-        if (source == &mStartedNext && offset + kStartedRows < StartedCount()) ++offset;
-        RefreshStartedResearch();
+        ScrollStarted(source == &mStartedPrev);
     } else if (source == &mStartedSwap) {
         mHistoryMode = !mHistoryMode;
         RefreshStartedResearch();
@@ -486,8 +483,34 @@ bool ResearchDialog::HandleClick(TGuiElement* source) {
     return true;
 }
 
+bool ResearchDialog::IsPointerOverStarted() {
+    if (!mParentGC) return false;
+    TVector2 point = mParentGC->GetMouseState().GetGuiPos();
+    return mStartedContainer.GetPointOver(point) != nullptr;
+}
+
+void ResearchDialog::ScrollStarted(bool up) {
+    int32_t& offset = StartedOffset();
+    if (up && offset >= 1) --offset;
+    if (!up && offset + kStartedRows < StartedCount()) ++offset;
+    RefreshStartedResearch();
+}
+
 bool ResearchDialog::EventHandler(TGuiMessage* message) {
-    if (message->GetMessageID() == TGuiButtonClickMessage::Type && HandleClick(message->GetFrom())) return false;
+    switch (message->GetMessageID()) {
+    case TGuiButtonClickMessage::Type:
+        if (HandleClick(message->GetFrom())) return false;
+        break;
+    case TGuiLoseScrollFocusMessage::Type: return TControl::EventHandler(message);
+    case TGuiWheelScrollMessage::Type:
+        if (!IsPointerOverStarted()) break;
+        ScrollStarted(static_cast<TGuiWheelScrollMessage*>(message)->GetMovedUp());
+        return false;
+    case TGuiGainScrollFocusMessage::Type:
+        if (mParentGC) mParentGC->SetScrollFocus(dynamic_cast<TControl*>(message->GetFrom()));
+        return false;
+    default: break;
+    }
     return TDialog::EventHandler(message);
 }
 

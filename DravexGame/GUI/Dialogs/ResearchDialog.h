@@ -115,6 +115,9 @@ private:
     void AskBeforeLosingIncentives(int32_t action);
     void Close();
     bool HandleClick(TGuiElement* source);
+    bool IsPointerOverStarted();
+    // One row up or down within the current list.
+    void ScrollStarted(bool up);
     int32_t StartedCount() const;
     int32_t& StartedOffset() { return mHistoryMode ? mHistoryOffset : mStartedOffset; }
 
