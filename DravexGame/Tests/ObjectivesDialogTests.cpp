@@ -7,6 +7,9 @@
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -196,6 +199,46 @@ TEST_F(ScreenDialogsTest, TheInGameSetHoldsTheScreensHiddenAndReloadReachesItsOb
     EXPECT_TRUE(objectives->GetRow(0, 0)->IsExpanded());
     mController.Close();
     EXPECT_EQ(GetObjectivesDialog(), nullptr);
+}
+
+TEST_F(ScreenDialogsTest, PaidIncentivesAreLostOnlyAfterTheYesNoBoxConfirms) {
+    AddDescription(700, "Object", "ObjName=Gizmo\n");
+    AddDescription(80011, "StrongRoom");
+    for (uint32_t id : {13045u, 13082u}) AddDescription(id, "Object");
+    TPlayer* player = MakeLocalPlayer();
+    TResearchManager* research = player->GetResearch();
+    for (uint32_t id : {13045u, 13082u}) {
+        TEntity* machine = Make(id);
+        machine->AddToGame(player);
+        research->UpdateResearchFurniture(machine);
+    }
+    TLibVector<const char*> rows{"700,13082,,,3,,900"};
+    research->ReadCombinations(rows);
+    research->SuggestSubject(700, false);
+    MakeStrongRoom(80011, player, 3, 5000);
+    player->UpdateCash();
+    mController.Update();
+    ResearchDialog& dialog = *mController.GetResearchDialog();
+    dialog.SetHidden(false);
+    auto click = [&](TControl& control) {
+        TGuiButtonClickMessage message(&control);
+        dialog.EventHandler(&message);
+    };
+    click(dialog.GetSubjectButton(0));
+    click(dialog.GetPayCashIncentive());
+    ASSERT_EQ(dialog.GetEliminatedCount(), 1);
+
+    const size_t boxes = GetTransientDialogs().size();
+    click(dialog.GetChosenSubject());
+    EXPECT_EQ(dialog.GetSubject(), 700u) << "nothing is dropped before the answer";
+    ASSERT_EQ(GetTransientDialogs().size(), boxes + 1);
+    auto* box = dynamic_cast<TGenericYesNoBox*>(GetTransientDialogs().back());
+    ASSERT_NE(box, nullptr);
+    TGuiButtonClickMessage yes(&box->GetYesButton());
+    box->EventHandler(&yes);
+    EXPECT_EQ(dialog.GetSubject(), 0u);
+    EXPECT_EQ(dialog.GetEliminatedCount(), 0);
+    EXPECT_TRUE(dialog.GetChosenSubject().IsHidden());
 }
 
 } // namespace
