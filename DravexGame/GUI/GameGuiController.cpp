@@ -7,6 +7,10 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
+#include "DravexGame/GUI/Dialogs/InformationDialogs.h"
+#include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
+#include "DravexGame/GUI/Dialogs/ResearchDialog.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
@@ -100,6 +104,7 @@ void TGameGuiController::CreateInGameParts() {
     mRoomTypesDialog = new TRoomTypesPane;
     mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
     mRoomTypesDialog->SetHidden(true);
+    CreateScreenDialogs();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -113,6 +118,7 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    DestroyScreenDialogs();
     if (mNewAlertPopup) {
         if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
         delete mNewAlertPopup;
@@ -135,6 +141,41 @@ void TGameGuiController::DestroyInGameParts() {
     if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
     delete mGlossary;
     mGlossary = nullptr;
+}
+
+// --- Objectives, information, research and statistics screens ---
+
+namespace {
+
+template <class T>
+T* MakeHiddenDialog(TGameGuiController* controller, const char* name) {
+    T* dialog = new T;
+    dialog->Initialize(controller, controller, name, true);
+    dialog->SetHidden(true);
+    return dialog;
+}
+
+} // namespace
+
+void TGameGuiController::CreateScreenDialogs() {
+    mObjectivesDialog = MakeHiddenDialog<ObjectivesDialog>(this, "m_pObjectivesDialog");
+    SetObjectivesDialog(mObjectivesDialog);
+    mMessagesDialog = MakeHiddenDialog<MessagesDialog>(this, "m_pMessagesDialog");
+    mMinionManagementTitleDialog =
+        MakeHiddenDialog<MinionManagementTitleDialog>(this, "m_pMinionManagementTitleDialog");
+    mResearchCardDialog = MakeHiddenDialog<ResearchCardDialog>(this, "m_pResearchCardDialog");
+    mResearchDialog = MakeHiddenDialog<ResearchDialog>(this, "m_pResearchDialog");
+    mEmpireStatsDialog = MakeHiddenDialog<EmpireStatsDialog>(this, "m_pEmpireStatsDialog");
+}
+
+void TGameGuiController::DestroyScreenDialogs() {
+    if (::GetObjectivesDialog() == mObjectivesDialog) SetObjectivesDialog(nullptr);
+    DestroyPart(mEmpireStatsDialog);
+    DestroyPart(mResearchDialog);
+    DestroyPart(mResearchCardDialog);
+    DestroyPart(mMinionManagementTitleDialog);
+    DestroyPart(mMessagesDialog);
+    DestroyPart(mObjectivesDialog);
 }
 
 void TGameGuiController::RefreshHud() {

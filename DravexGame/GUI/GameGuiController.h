@@ -18,6 +18,12 @@ class RoomConstructionDialog;
 class TRoomTypesPane;
 class TGlossaryManager;
 class TGuiControllerArray;
+class ObjectivesDialog;
+class MessagesDialog;
+class MinionManagementTitleDialog;
+class ResearchCardDialog;
+class ResearchDialog;
+class EmpireStatsDialog;
 
 class TGameGuiController : public TWorldGuiController {
 public:
@@ -74,7 +80,18 @@ public:
     enum : int { FinishConfirm = 0, FinishCancel = 1, FinishDelete = 2 };
     void FinishRoomPlan(int mode);
 
+    // The objectives, information, research and statistics screens (made
+    // hidden with the in-game parts; their screen modes show them).
+    ObjectivesDialog* GetObjectivesDialog() const { return mObjectivesDialog; }
+    MessagesDialog* GetMessagesDialog() const { return mMessagesDialog; }
+    MinionManagementTitleDialog* GetMinionManagementTitleDialog() const { return mMinionManagementTitleDialog; }
+    ResearchCardDialog* GetResearchCardDialog() const { return mResearchCardDialog; }
+    ResearchDialog* GetResearchDialog() const { return mResearchDialog; }
+    EmpireStatsDialog* GetEmpireStatsDialog() const { return mEmpireStatsDialog; }
+
 private:
+    void CreateScreenDialogs();
+    void DestroyScreenDialogs();
     void CreateInGameParts();
     void DestroyInGameParts();
     template <class T>
@@ -95,6 +112,12 @@ private:
     RoomConstructionDialog* mRoomConstructionDialog = nullptr;
     TRoomTypesPane* mRoomTypesDialog = nullptr;
     TControl* mDefaultPanes = nullptr;
+    ObjectivesDialog* mObjectivesDialog = nullptr;
+    MessagesDialog* mMessagesDialog = nullptr;
+    MinionManagementTitleDialog* mMinionManagementTitleDialog = nullptr;
+    ResearchCardDialog* mResearchCardDialog = nullptr;
+    ResearchDialog* mResearchDialog = nullptr;
+    EmpireStatsDialog* mEmpireStatsDialog = nullptr;
 };
 
 // The program's GUI controller array with the game's controller as its

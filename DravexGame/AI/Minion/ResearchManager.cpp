@@ -223,7 +223,8 @@ void TResearchManager::GetEliminationOrder(uint8_t out[kResearchFurnitureTypes],
     uint32_t work[kResearchFurnitureTypes];
     int count = 0;
     for (TEntObject* object : mFurniture) {
-        if (count == kResearchFurnitureTypes) break;
+        // Without a subject nothing is to be eliminated.
+        if (count == kResearchFurnitureTypes || subject == 0) break;
         work[count++] = object->GetDescription()->GetDescriptionID();
     }
     int first = FirstAvailable(subject);
