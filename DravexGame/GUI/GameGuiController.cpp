@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
@@ -100,6 +101,7 @@ void TGameGuiController::CreateInGameParts() {
     mRoomTypesDialog = new TRoomTypesPane;
     mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
     mRoomTypesDialog->SetHidden(true);
+    CreateEntitySettingsPanels(this);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -113,6 +115,7 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
+    DestroyEntitySettingsPanels();
     if (mNewAlertPopup) {
         if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
         delete mNewAlertPopup;
