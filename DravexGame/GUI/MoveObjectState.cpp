@@ -164,7 +164,12 @@ TEntity* GetTopMoveObjectStateObject() {
 
 void StartMoveObject(TEntity* entity) {
     TWorldGuiController* controller = GetGameGuiController();
-    if (!controller || !entity) return;
+    if (!controller || !entity || !entity->IsActive()) return;
+    if (entity->IsKindOf(ET_Scenery)) {
+        if (!static_cast<TEntScenery*>(entity)->CanPlayerMove()) return;
+    } else if (entity->GetEntityType() != ET_Item) {
+        return;
+    }
     TMoveObjectState& state = GetMoveObjectState();
     if (controller->GetUIState(-1) == &state) controller->PopUIState();
     state.SetFlags(0);

@@ -70,5 +70,6 @@ private:
 TMoveObjectState& GetMoveObjectState();
 // The object of the "MoveObject" state when that state is on top, else null.
 TEntity* GetTopMoveObjectStateObject();
-// Pushes "MoveObject" for the entity above the default state.
+// Pushes "MoveObject" for an active entity the player may move (scenery
+// by its move test, or an item) above the default state.
 void StartMoveObject(TEntity* entity);
