@@ -2,12 +2,17 @@
 // stacking, and the set's hold on its entity; the statistics state hands
 // its entity to them.
 #include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "MinionTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +142,27 @@ TEST_F(EntitySettingsPanelTest, TheStatisticsStateShowsThePanelsWhenAskedAndLets
     mController.PopToUIState(nullptr);
     SetGameGuiController(nullptr);
     DestroyEntitySettingsPanels();
+}
+
+// Stepping through the player's minions wraps at both ends and selects
+// each; without any there is nothing to select.
+TEST_F(EntitySettingsPanelTest, SteppingThroughMinionsWrapsAtBothEnds) {
+    AddMinionDescription(151, "Worker");
+    TPlayer* player = MakeFullPlayer(77001);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, true, player, false), nullptr);
+    std::vector<TEntity*> minions;
+    for (int i = 0; i < 3; ++i) minions.push_back(AddMinion(151, player));
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(minions.begin(), minions.end(), entity) != minions.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 3u);
+    selectiontest::SelectOnly(order[2]);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, true, player, false), order[0]) << "from the last to the first";
+    EXPECT_EQ(GetSelectionManager()->GetFirstSelectedEntity(), order[0]);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[2]) << "back from the first";
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[1]);
+    selectiontest::EndSelectionManager();
 }
 
 } // namespace
