@@ -143,7 +143,17 @@ void TLinkIconOverlay::Draw() {
     mQuads.clear();
     TWorldGuiController* controller = GetGameGuiController();
     mHasMousePoint = controller && controller->GetMousePointAtHeight(mMousePoint, kPlaneHeight);
-    if (TrapNetworkChanged) Rebuild();
+    if (TrapNetworkChanged) {
+        // A device that went took its node along: forget what pointed at it.
+        const std::list<TTrapNetworkNode*>& nodes = TrapNetworkList();
+        auto known = [&nodes](TTrapNetworkNode* node) {
+            return node && std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+        };
+        if (!known(mFocus)) mFocus = nullptr;
+        if (!known(mTarget)) mTarget = nullptr;
+        if (!known(g_highlight)) g_highlight = nullptr;
+        Rebuild();
+    }
     if (g_mode == ModePassive) {
         if (!g_highlight) {
             mFocus = nullptr;

@@ -169,3 +169,18 @@ TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBa
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LinkModeTest, ASourceThatGoesIsForgotten) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    Click(trap);
+    GetWorldGrid().GetTile(3, 3)->mOccupant = nullptr;
+    trap->Destroy();
+    DestroyAllEntities();
+    GetLinkIconOverlay()->Draw();
+    EXPECT_EQ(Focus(), nullptr);
+    EXPECT_EQ(GetHighlightedLinkNode(), nullptr);
+}
+
+} // namespace
