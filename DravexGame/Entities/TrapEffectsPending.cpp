@@ -6,7 +6,9 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -68,7 +70,11 @@ std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
     return emitter ? &emitter->mParameters : nullptr;
 }
 
-bool IsSelectedOrLinking(TEntity* object) { return HasSelectionManager() && GetSelectionManager()->IsSelected(object); }
+bool IsSelectedOrLinking(TEntity* object) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && controller->GetUIState(-1) == &GetLinkModeState()) return true;
+    return HasSelectionManager() && GetSelectionManager()->IsSelected(object);
+}
 
 void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out) {
     for (TEntCharacter* character : GetAllCharacters())

@@ -38,8 +38,7 @@ void StopTrapSound(uint32_t tag);
 // The effect parameter strings of the entity model's emitter component;
 // null when its model has none.
 std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
-// Whether the object is selected or the link mode is the topmost UI state
-// (no link mode yet: only the selection counts).
+// Whether the object is selected or the link mode is the topmost UI state.
 bool IsSelectedOrLinking(TEntity* object);
 // The characters standing on a tile, and those within a ground radius of a
 // point, in creation order: the grid's entity buckets are not kept up to

@@ -276,6 +276,13 @@ bool TWorldGuiController::GetGridSquareAtHeight(int& column, int& row, float hei
     return true;
 }
 
+bool TWorldGuiController::GetMousePointAtHeight(TVector3& point, float height) {
+    TVector3 start, direction;
+    if (!CameraRay(::GetMousePosition(), start, direction) || direction.z == 0.0f) return false;
+    point = start + direction * ((height - start.z) / direction.z);
+    return true;
+}
+
 TEntity* TWorldGuiController::CreateEntityAtCursor(uint32_t descriptionID, TPlayer* player) {
     const TVector3* point = UpdateCursorPick();
     TGridTile* tile = point ? PickedTile(*point) : nullptr;

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/GUI/LinkModeState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -105,7 +106,13 @@ public:
         TSelectionManager* selection = GetSelectionManager();
         if (!selection) return;
         selection->DeselectAll();
-        selection->Select(UnderCursor(), false);
+        TEntity* entity = UnderCursor();
+        selection->Select(entity, false);
+        // A device of a link network is linked in link mode.
+        auto* object = entity && entity->IsKindOf(ET_Object) ? static_cast<TEntObject*>(entity) : nullptr;
+        TWorldGuiController* controller = GetGameGuiController();
+        if (object && object->GetTrapNetworkNode() && controller)
+            controller->PushUIStateAbove(&GetLinkModeState(), &GetDefaultUIState());
     }
 };
 

@@ -5,6 +5,8 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "TarnBase/General/NameHash.h"
@@ -38,6 +40,14 @@ const char* TEntityStatsState::StatsEventName(TEntity* entity) {
 }
 
 void TEntityStatsState::Enter(int) {
+    if (TEntitySettingsPanelSet* panels = GetEntitySettingsPanels()) {
+        panels->SetEntity(mEntity);
+        if ((mFlags & FlagShowPanels) && mEntity && mEntity->IsKindOf(ET_BuildingBlock))
+            panels->Show();
+        else
+            panels->Hide();
+    }
+    if (THenchmanPane* pane = GetHenchmanPane()) pane->SetSuppressed(true);
     TWorldGuiController* controller = GetGameGuiController();
     if ((mFlags & FlagFollow) && controller && mEntity) controller->FollowEntity(mEntity);
     if (auto* character = dynamic_cast<TEntCharacter*>(mEntity)) character->TrySaluteCamera();
@@ -45,6 +55,11 @@ void TEntityStatsState::Enter(int) {
 }
 
 void TEntityStatsState::Exit(int) {
+    if (TEntitySettingsPanelSet* panels = GetEntitySettingsPanels()) {
+        panels->SetEntity(nullptr);
+        panels->Hide();
+    }
+    if (THenchmanPane* pane = GetHenchmanPane()) pane->SetSuppressed(false);
     SetEntity(nullptr, false);
     if (TWorldGuiController* controller = GetGameGuiController()) controller->StopFollowing();
     ResetMouseButtonTrackers();

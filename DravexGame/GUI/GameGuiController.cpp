@@ -16,7 +16,9 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
@@ -105,6 +107,8 @@ void TGameGuiController::CreateInGameParts() {
     mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
     mRoomTypesDialog->SetHidden(true);
     CreateScreenDialogs();
+    CreateEntitySettingsPanels(this);
+    CreateLinkIconOverlay();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
 }
@@ -119,6 +123,8 @@ void TGameGuiController::DestroyPart(T*& part) {
 
 void TGameGuiController::DestroyInGameParts() {
     DestroyScreenDialogs();
+    DestroyEntitySettingsPanels();
+    DestroyLinkIconOverlay();
     if (mNewAlertPopup) {
         if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
         delete mNewAlertPopup;
@@ -205,6 +211,7 @@ void TGameGuiController::Update() {
         // The panes follow a change of the screen's size.
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
+        if (TLinkIconOverlay* links = GetLinkIconOverlay()) links->Draw();
     }
     TWorldGuiController::Update();
     // Quick, automatic and scripted saves are written a frame after their

@@ -125,6 +125,12 @@ TPlaceAction gPlace;
 TRotateAction gRotate;
 TPlacingWrapper gWrapper;
 
+} // namespace
+
+TClickAction& GetRotatePlacementAction() { return gRotate; }
+
+namespace {
+
 bool PlacementValid(TWorldGuiController* controller, TEntSceneryDescription* description) {
     if (DF_LevelDesign) return true;
     TPatternSet* set = description->GetPatternSet();

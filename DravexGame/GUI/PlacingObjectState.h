@@ -35,6 +35,9 @@ private:
     TDescriptionListPane* mFixtureTypes = nullptr;
 };
 TPlacingObjectState& GetPlacingObjectState();
+// The right button's quarter turn of the placing modes.
+class TClickAction;
+TClickAction& GetRotatePlacementAction();
 
 // Sets the filter of the controller's description list.
 void SetPlacingFilter(int32_t category, TPatternSet* filterA, TPatternSet* filterB);

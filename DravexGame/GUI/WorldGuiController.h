@@ -192,6 +192,9 @@ public:
     // The square where the mouse ray meets the plane z = height; false (and
     // -1, -1) off the grid or without a world.
     bool GetGridSquareAtHeight(int& column, int& row, float height);
+    // The point where the mouse ray meets the plane z = height; false
+    // without a camera or for a ray parallel to the plane.
+    bool GetMousePointAtHeight(TVector3& point, float height);
     // An entity of the description on the tile under the pick point, added
     // to the game for the player; null without a pick point on the grid.
     TEntity* CreateEntityAtCursor(uint32_t descriptionID, TPlayer* player);

@@ -13,7 +13,8 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/ObjectsPending.h"
-#include "DravexGame/GUI/MoveObjectStatePending.h"
+#include "DravexGame/GUI/MoveObjectState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -275,9 +276,17 @@ TEST_F(ObjectOrderTest, BuildObjectWaitsForTheBlueprintAndOnlyWorkersAndValetsBu
     EXPECT_GE(order->GetSuitability(Minion(1, 2, kValet)), 0.0f);
     EXPECT_EQ(order->GetSuitability(Minion(1, 3, kScientist)), -1.0f);
     EXPECT_EQ(order->GetPriority(), 560);
-    SetTopMoveObjectStateObject(bench);
-    EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the player still drags it";
-    SetTopMoveObjectStateObject(nullptr);
+    {
+        TWorldGuiController controller;
+        SetGameGuiController(&controller);
+        controller.PushUIState(&GetDefaultUIState(), -1);
+        StartMoveObject(bench);
+        EXPECT_EQ(GetTopMoveObjectStateObject(), bench);
+        EXPECT_EQ(order->GetPriority(), kPriorityNone) << "the player still drags it";
+        controller.PopToUIState(nullptr);
+        SetGameGuiController(nullptr);
+    }
+    EXPECT_EQ(GetTopMoveObjectStateObject(), nullptr);
     Tile(6, 6)->mFlags |= TileFlagPlannedSite;
     EXPECT_EQ(order->GetPriority(), kPriorityNone);
     order->Cancel();

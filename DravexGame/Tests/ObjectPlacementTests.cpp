@@ -8,6 +8,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -260,6 +261,37 @@ TEST_F(PlacingModeTest, TheDeskThatTakesTheLastFreeNetworkClearsTheChoice) {
     EXPECT_EQ(networks->FindFreeNetwork(), -1);
     EXPECT_FALSE(mController.GetDescriptionList().IsPlacementActive()) << "shift held, but no network is left";
     HoldShift(false);
+}
+
+} // namespace
+
+// --- Moving a placed object ---
+
+namespace {
+
+TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    LookAt(1, 2);
+    Choose(FindEntityDescription(kBench));
+    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    ASSERT_NE(bench, nullptr);
+    const TVector3 before = bench->GetPosition();
+    StartMoveObject(bench);
+    ASSERT_EQ(mController.GetUIState(-1), &GetMoveObjectState());
+    ASSERT_NE(GetMoveObjectState().GetMover(), nullptr);
+    EXPECT_EQ(GetTopMoveObjectStateObject(), bench);
+    EXPECT_EQ(GetMoveObjectState().GetClickAction(1).mAction, &GetRotatePlacementAction());
+
+    LookAt(5, 5);
+    TClickActionChoice move = GetMoveObjectState().GetClickAction(0);
+    ASSERT_TRUE(move.mEnabled);
+    move.mAction->Execute(&mController);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "a move ends the state";
+    ASSERT_EQ(Benches().size(), 1u) << "the placement's copy is gone";
+    EXPECT_EQ(Benches()[0], bench);
+    EXPECT_NE(bench->GetPosition(), before);
+    EXPECT_NEAR(bench->GetPosition().x, 10.0f, 2.0f);
+    EXPECT_NEAR(bench->GetPosition().y, 10.0f, 2.0f);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -326,7 +327,11 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         if (controller) controller->PopUIState();
         return false;
     }
-    if (message->IsFrom(&mObjMove) || message->IsFrom(&mPrisonerSend)) return false;
+    if (message->IsFrom(&mObjMove)) {
+        if (object && object->IsKindOf(ET_BuildingBlock)) StartMoveObject(object);
+        return false;
+    }
+    if (message->IsFrom(&mPrisonerSend)) return false;
     return TDialog::EventHandler(message);
 }
 

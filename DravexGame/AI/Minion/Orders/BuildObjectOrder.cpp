@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/GUI/MoveObjectStatePending.h"
+#include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

@@ -1,0 +1,358 @@
+#pragma once
+// The column of small sliding panels beside an inspected entity: what can
+// be read and set for it (name and class, scales, abilities, access level,
+// wear, heat, power, tags, status, and a close and glossary row). The set
+// holds the entity by counted reference; each panel decides for itself
+// whether it applies, and only applicable panels take room in the column.
+#include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Controls/TrackBar.h"
+
+#include <cstdint>
+
+class TEntity;
+class TEntCharacter;
+
+class TEntitySettingsPanel : public SlidingDialog {
+public:
+    // Keeps the entity when the panel applies to it, else keeps none.
+    virtual void SetEntity(TEntity* entity);
+    // Redraws the shown values from the kept entity.
+    virtual void Refresh() {}
+    virtual bool IsApplicable() const { return mEntity != nullptr; }
+    // The sliding update, then a refresh while an entity is kept.
+    void Update() override;
+
+    TEntity* GetEntity() const { return mEntity; }
+
+protected:
+    virtual bool AppliesTo(TEntity* entity) const = 0;
+    // The kept entity changed to a non-null one.
+    virtual void OnApply() { Refresh(); }
+    void Bind(TControl& control, const char* name) { control.Initialize(this, mParentGC, name, true); }
+    bool LeaveState();
+
+    TEntity* mEntity = nullptr; // the set holds the reference
+};
+
+class TCharacterBasePanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    // 0 agent, 1 skilled civilian, 2 henchman, 3 minion, 4 avatar, 5
+    // tourist, 6 conspirator.
+    static int32_t ClassIconIndex(TEntity* character);
+
+    TSimpleIcon mClass;
+    TStatic mName;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class THenchmanBasePanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+
+    TSimpleIcon mClass;
+    TStatic mName;
+    TSimpleButton mLife[3];
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class TObjOrItemBasePanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TStatic mName;
+    TSimpleIcon mPicture;
+    TSimpleButton mMove, mDestroy;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class TCharacterHealthPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TSimpleIcon mRegion[5];
+    TTrackBar mBar[5];
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+class TMinionTrainingPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+
+    TStatic mSpecialisation;
+    TSimpleIcon mArrow;
+    TSimpleButton mTraining;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+class THenchmanAbilitiesPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TSimpleButton mAbility[3];
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+class TCrewPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+
+    TTrackBar mBar;
+
+protected:
+    // No object description has crew places yet.
+    bool AppliesTo(TEntity*) const override { return false; }
+};
+
+class TDoorAccessLevelPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+    void Update() override { SlidingDialog::Update(); }
+
+    TSimpleButton mLevel[4];
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+// Wear and heat share the layout: a bar and three digits.
+class TWearAndTearPanel : public TEntitySettingsPanel {
+public:
+    explicit TWearAndTearPanel(bool heat) : mHeat(heat) {}
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+
+    TStatic mDigits;
+    TTrackBar mBar;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+
+private:
+    bool mHeat;
+};
+
+class TFreezerRackPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+
+    TSimpleButton mSend;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+class TSecurityIDPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TSimpleIcon mBackground;
+    TStatic mID;
+    TSimpleButton mPrev, mNext;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class TPrisonerTagPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TSimpleButton mTag[3]; // release, kill, interrogate
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+};
+
+class TCharacterTagPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Refresh() override;
+
+    TSimpleButton mTag[4];
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+
+private:
+    int32_t mShownTag = -1;
+};
+
+class TCharacterStatusPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+    // The key whose change rewrites the caption.
+    static int32_t StatusKey(TEntity* character);
+
+    TStatic mStatus;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+
+private:
+    int32_t mKey = 0;
+};
+
+class TPowerPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Update() override { SlidingDialog::Update(); }
+
+    TButton mGenerate, mDraw;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class TBackupPowerPanel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Refresh() override;
+
+    TTrackBar mBar;
+    TButton mGenerate;
+
+protected:
+    bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+};
+
+class TBase2Panel : public TEntitySettingsPanel {
+public:
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void SetEntity(TEntity* entity) override;
+
+    uint32_t GetGlossaryID() const { return mGlossaryID; }
+
+    TSimpleButton mClose, mGlossary;
+
+protected:
+    bool AppliesTo(TEntity*) const override { return true; }
+
+private:
+    uint32_t mGlossaryID = 0;
+};
+
+class TEntitySettingsPanelSet {
+public:
+    static constexpr int kPanels = 18;
+    enum : int {
+        CharacterBase,
+        HenchmanBase,
+        ObjOrItemBase,
+        CharacterHealth,
+        MinionTraining,
+        HenchmanAbilities,
+        Crew,
+        DoorAccessLevel,
+        WearAndTear,
+        Heat,
+        FreezerRack,
+        SecurityID,
+        PrisonerTag,
+        CharacterTag,
+        CharacterStatus,
+        Power,
+        BackupPower,
+        Base2
+    };
+    static const char* PanelName(int index);
+
+    TEntitySettingsPanelSet() = default;
+    TEntitySettingsPanelSet(const TEntitySettingsPanelSet&) = delete;
+    TEntitySettingsPanelSet& operator=(const TEntitySettingsPanelSet&) = delete;
+    ~TEntitySettingsPanelSet() { Destroy(); }
+
+    // Makes the panels as top-level children of the controller, each with
+    // its "EntitySettings_<name>.csb" layout.
+    void Create(TGuiController* controller);
+    void Destroy();
+    void SetEntity(TEntity* entity);
+    // Applicable panels slide in, stacked from the first panel's place
+    // down; the others slide out.
+    void Show();
+    void Hide();
+
+    bool HasPanels() const { return mPanels[0] != nullptr; }
+    TEntitySettingsPanel* GetPanel(int index) const { return mPanels[index]; }
+    TEntity* GetEntity() const { return mEntity; }
+
+private:
+    TEntitySettingsPanel* mPanels[kPanels] = {};
+    TEntity* mEntity = nullptr; // counted
+};
+
+// The controller's panel set, null outside play: made with the in-game
+// dialogs and destroyed with them.
+TEntitySettingsPanelSet* GetEntitySettingsPanels();
+void CreateEntitySettingsPanels(TGuiController* controller);
+void DestroyEntitySettingsPanels();
+
+// The prisoner orders of the prisoner panel and the object context dialog;
+// each takes a holding cell or the object holding the prisoner and answers
+// whether the order was given.
+TEntCharacter* GetPrisoner(TEntity* entity);
+bool ReleasePrisoner(TEntity* entity);
+bool KillPrisoner(TEntity* entity);
+bool InterrogatePrisoner(TEntity* entity);
+// The tag value of a prisoner sent to a torture device.
+constexpr int32_t kTagTortured = 4;
+// The tag value of a prisoner ordered killed.
+constexpr int32_t kTagExecute = 5;

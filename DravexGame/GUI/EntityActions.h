@@ -1,0 +1,13 @@
+#pragma once
+// Entity actions of the world controller for the shortcuts and the
+// interface bar: stepping through the player's entities of a type.
+#include <cstdint>
+
+class TEntity;
+class TPlayer;
+
+// Selects (for a character type) the next or previous active, in-game
+// entity of the type after the first selected one, wrapping at both ends,
+// and flies the camera to it when asked; back to the Default state first.
+// The chosen entity, or null when there is none.
+TEntity* SelectNextEntityOfType(int32_t type, bool forward, TPlayer* player, bool focusCamera);

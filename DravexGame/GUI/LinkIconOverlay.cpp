@@ -1,0 +1,324 @@
+#include "DravexGame/GUI/LinkIconOverlay.h"
+
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/WorldLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TLinkIconOverlay* g_overlay = nullptr;
+int32_t g_mode = TLinkIconOverlay::ModePassive;
+TTrapNetworkNode* g_highlight = nullptr;
+
+constexpr int32_t kMargin = 3;
+
+int32_t NetworkKind(const TTrapNetworkNodeList& network) {
+    if (network.empty()) return 2;
+    return network.front()->IsSensorOrTrap() ? 1 : 0;
+}
+
+bool IsLocalPlayers(const TTrapNetworkNode* node) {
+    TGameSession* session = GetGameSession();
+    TEntity* owner = node ? node->GetOwner() : nullptr;
+    return owner && session && owner->GetPlayer() == session->GetLocalPlayer();
+}
+
+TVector3 TileCentre(int32_t x, int32_t y) {
+    return TVector3(2.0f * float(x), 2.0f * float(y), TLinkIconOverlay::kPlaneHeight);
+}
+
+bool Near(const TVector3& a, const TVector3& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < 2.0f;
+}
+
+} // namespace
+
+void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y) {
+    const TVector3 position = node && node->GetOwner() ? node->GetOwner()->GetPosition() : TVector3(0, 0, 0);
+    x = int32_t(std::lround(position.x * 0.5f));
+    y = int32_t(std::lround(position.y * 0.5f));
+}
+
+TLinkIconOverlay::TLinkIconOverlay() { TrapNetworkChanged = true; }
+
+uint32_t TLinkIconOverlay::Colour(int32_t index, bool passive) {
+    static const uint8_t table[6][4] = {{255, 0, 119, 255}, {255, 0, 0, 119}, {119, 119, 0, 0},
+                                        {255, 255, 255, 0}, {255, 0, 255, 0}, {119, 119, 119, 0}};
+    const uint8_t* c = table[index < 0 || index > 5 ? 0 : index];
+    uint32_t colour = 0;
+    for (int i = 0; i < 4; ++i) colour = (colour << 8) | uint32_t(passive ? c[i] / 2 : c[i]);
+    return colour;
+}
+
+const TLinkBitmap* TLinkIconOverlay::GetRoutes(const TTrapNetworkNode* node) const {
+    auto found = mRoutes.find(node);
+    return found == mRoutes.end() ? nullptr : &found->second;
+}
+
+// --- Networks and routes ---
+
+void TLinkIconOverlay::Rebuild() {
+    mNetworks.clear();
+    mRoutes.clear();
+    const std::list<TTrapNetworkNode*>& nodes = TrapNetworkList();
+    if (nodes.empty()) return;
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    for (TTrapNetworkNode* node : nodes) {
+        int32_t x = 0, y = 0;
+        LinkNodeTile(node, x, y);
+        if (x1 < x0) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+        }
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    x0 -= kMargin, y0 -= kMargin, x1 += kMargin, y1 += kMargin;
+    if (HasWorldGrid() && GetWorldGrid().HasGrid()) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, GetWorldGrid().GetWidth() - 1), y1 = std::min(y1, GetWorldGrid().GetHeight() - 1);
+    }
+    mObjects.Reset(x0, y0, x1, y1, 1);
+    mArrows.Reset(x0, y0, x1, y1, 2);
+    for (TTrapNetworkNode* node : nodes) {
+        bool mapped = false;
+        for (const TTrapNetworkNodeList& network : mNetworks) mapped = mapped || TrapNetworkContains(network, node);
+        if (!mapped) {
+            mNetworks.emplace_back();
+            CollectTrapNetwork(mNetworks.back(), node);
+        }
+        int32_t x = 0, y = 0;
+        LinkNodeTile(node, x, y);
+        mObjects.Set(x, y);
+    }
+    for (const TTrapNetworkNodeList& network : mNetworks)
+        for (TTrapNetworkNode* member : network) RouteNode(member);
+    TrapNetworkChanged = false;
+}
+
+void TLinkIconOverlay::RouteNode(TTrapNetworkNode* node) {
+    int32_t x = 0, y = 0;
+    LinkNodeTile(node, x, y);
+    int32_t x0 = x, y0 = y, x1 = x, y1 = y;
+    for (TTrapNetworkNode* target : node->GetOutgoingLinks()) {
+        int32_t tx = 0, ty = 0;
+        LinkNodeTile(target, tx, ty);
+        x0 = std::min(x0, tx), x1 = std::max(x1, tx);
+        y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+    }
+    TLinkBitmap& own = mRoutes[node];
+    own.Reset(x0 - kMargin, y0 - kMargin, x1 + kMargin, y1 + kMargin, 2);
+    TLinkRouter router(mObjects, mArrows);
+    for (TTrapNetworkNode* target : node->GetOutgoingLinks()) {
+        int32_t tx = 0, ty = 0;
+        LinkNodeTile(target, tx, ty);
+        router.FindRoute(own, x, y, tx, ty);
+    }
+}
+
+// --- Drawing ---
+
+void TLinkIconOverlay::AddQuad(int32_t picture, const TVector3& position, TVector2 first, TVector2 second,
+                               TVector2 size, uint32_t colour) {
+    TQuad quad;
+    quad.mPicture = picture;
+    quad.mPosition = position;
+    quad.mFirstAxis = first;
+    quad.mSecondAxis = second;
+    quad.mSize = size;
+    quad.mColour = colour;
+    mQuads.push_back(quad);
+}
+
+void TLinkIconOverlay::HighlightNear(TTrapNetworkNode* node, const TVector3& position) {
+    if (mHasMousePoint && Near(mMousePoint, position)) g_highlight = node;
+}
+
+void TLinkIconOverlay::Draw() {
+    mQuads.clear();
+    TWorldGuiController* controller = GetGameGuiController();
+    mHasMousePoint = controller && controller->GetMousePointAtHeight(mMousePoint, kPlaneHeight);
+    if (TrapNetworkChanged) {
+        // A device that went took its node along: forget what pointed at it.
+        const std::list<TTrapNetworkNode*>& nodes = TrapNetworkList();
+        auto known = [&nodes](TTrapNetworkNode* node) {
+            return node && std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+        };
+        if (!known(mFocus)) mFocus = nullptr;
+        if (!known(mTarget)) mTarget = nullptr;
+        if (!known(g_highlight)) g_highlight = nullptr;
+        Rebuild();
+    }
+    if (g_mode == ModePassive) {
+        if (!g_highlight) {
+            mFocus = nullptr;
+            return;
+        }
+        for (const TTrapNetworkNodeList& network : mNetworks)
+            if (TrapNetworkContains(network, g_highlight)) {
+                DrawNetwork(network);
+                break;
+            }
+        return;
+    }
+    UpdateRubberBand();
+    TQuad dim;
+    dim.mPosition = TVector3(0.5f, 0.5f, 0.0f);
+    dim.mSize = TVector2(1.0f, 1.0f);
+    dim.mColour = 96u << 24;
+    dim.mScreen = true;
+    mQuads.push_back(dim);
+    for (const TTrapNetworkNodeList& network : mNetworks)
+        if (NetworkKind(network) == g_mode && IsLocalPlayers(network.front())) DrawNetwork(network);
+}
+
+void TLinkIconOverlay::DrawNetwork(const TTrapNetworkNodeList& network) {
+    const bool passive = g_mode == ModePassive;
+    const int32_t index = TrapNetworkContains(network, mFocus) ? 0 : network.size() == 1 ? 2 : 1;
+    for (TTrapNetworkNode* member : network) {
+        const int32_t own = member == mFocus || member == mTarget ? 3 : member->IsTriggered() ? 4 : index;
+        const uint32_t colour = Colour(own, passive);
+        DrawMarker(member, colour);
+        if (const TLinkBitmap* routes = GetRoutes(member)) DrawRoutes(member, *routes, colour, -1, -1);
+    }
+}
+
+void TLinkIconOverlay::DrawMarker(const TTrapNetworkNode* node, uint32_t colour) {
+    const TVector3 owner = node->GetOwner()->GetPosition();
+    const TVector3 position(owner.x, owner.y, kPlaneHeight);
+    AddQuad(PicMarker, position, TVector2(1, 0), TVector2(0, 1), TVector2(2, 2), colour);
+    HighlightNear(const_cast<TTrapNetworkNode*>(node), position);
+}
+
+bool TLinkIconOverlay::IsTargetTile(const TTrapNetworkNode* node, int32_t x, int32_t y) const {
+    if (!mObjects.HasTile(x, y)) return false;
+    for (TTrapNetworkNode* target : node->GetOutgoingLinks()) {
+        int32_t tx = 0, ty = 0;
+        LinkNodeTile(target, tx, ty);
+        if (tx == x && ty == y) return true;
+    }
+    return false;
+}
+
+void TLinkIconOverlay::DrawRoutes(TTrapNetworkNode* node, const TLinkBitmap& bits, uint32_t colour, int32_t endX,
+                                  int32_t endY) {
+    struct TLook {
+        int32_t Picture;
+        TVector2 First, Second, Size;
+    };
+    static const TLook looks[15] = {{PicShaft, {0, 1}, {1, 0}, {1, 2}},   {PicShaft, {0, 1}, {1, 0}, {1, 2}},
+                                    {PicShaft, {0, 1}, {1, 0}, {1, 2}},   {PicShaft, {1, 0}, {0, 1}, {1, 2}},
+                                    {PicShaft, {1, 0}, {0, 1}, {1, 2}},   {PicShaft, {1, 0}, {0, 1}, {1, 2}},
+                                    {PicCorner, {-1, 0}, {0, 1}, {2, 2}}, {PicCorner, {1, 0}, {0, 1}, {2, 2}},
+                                    {PicCorner, {1, 0}, {0, -1}, {2, 2}}, {PicCorner, {-1, 0}, {0, -1}, {2, 2}},
+                                    {Pic3Way, {1, 0}, {0, 1}, {2, 2}},    {Pic3Way, {1, 0}, {0, -1}, {2, 2}},
+                                    {Pic3Way, {0, 1}, {1, 0}, {2, 2}},    {Pic3Way, {0, 1}, {-1, 0}, {2, 2}},
+                                    {Pic4Way, {1, 0}, {0, 1}, {2, 2}}};
+    int32_t sx = 0, sy = 0;
+    LinkNodeTile(node, sx, sy);
+    const int32_t x0 = bits.GetMinX() / 2, x1 = bits.GetMaxX() / 2, y0 = bits.GetMinY() / 2, y1 = bits.GetMaxY() / 2;
+    for (int32_t y = y0; y <= y1; ++y) {
+        for (int32_t x = x0; x <= x1; ++x) {
+            if (!bits.HasTile(x, y) || (x == sx && y == sy)) continue;
+            const int32_t shape = LinkArrowShape(bits.NeighbourMask(x, y));
+            const TVector3 position = TileCentre(x, y);
+            const bool end = endX >= 0 ? x == endX && y == endY : IsTargetTile(node, x, y);
+            if (end) {
+                switch (shape) {
+                case 1: AddQuad(PicArrowHead, position, {0, -1}, {1, 0}, {2, 2}, colour); break;
+                case 2: AddQuad(PicArrowHead, position, {0, 1}, {-1, 0}, {2, 2}, colour); break;
+                case 4: AddQuad(PicArrowHead, position, {-1, 0}, {0, -1}, {2, 2}, colour); break;
+                case 5: AddQuad(PicArrowHead, position, {1, 0}, {0, 1}, {2, 2}, colour); break;
+                default: AddQuad(PicNone, position, {0, 1}, {1, 0}, {2, 2}, colour); break;
+                }
+                continue;
+            }
+            if (shape == 15)
+                AddQuad(PicNone, position, {0, 1}, {1, 0}, {2, 2}, colour);
+            else
+                AddQuad(looks[shape].Picture, position, looks[shape].First, looks[shape].Second, looks[shape].Size,
+                        colour);
+            HighlightNear(node, position);
+        }
+    }
+}
+
+void TLinkIconOverlay::UpdateRubberBand() {
+    if (!mFocus) {
+        mTarget = nullptr;
+        return;
+    }
+    mTarget = nullptr;
+    for (TTrapNetworkNode* node : TrapNetworkList()) {
+        if ((node->IsSensorOrTrap() ? 1 : 0) != g_mode || !node->GetOwner() || !mHasMousePoint) continue;
+        if (Near(node->GetOwner()->GetPosition(), mMousePoint)) {
+            mTarget = node;
+            break;
+        }
+    }
+    if (mHasMousePoint && !AreLinkNodesLinked(mFocus, mTarget)) {
+        int32_t ex = int32_t(std::lround(mMousePoint.x * 0.5f)) * 2;
+        int32_t ey = int32_t(std::lround(mMousePoint.y * 0.5f)) * 2;
+        ex = std::clamp(ex, mArrows.GetMinX(), std::max(mArrows.GetMinX(), mArrows.GetMaxX())) / 2;
+        ey = std::clamp(ey, mArrows.GetMinY(), std::max(mArrows.GetMinY(), mArrows.GetMaxY())) / 2;
+        int32_t fx = 0, fy = 0;
+        LinkNodeTile(mFocus, fx, fy);
+        mRubberBandBits.Reset(mArrows.GetMinX() / 2, mArrows.GetMinY() / 2, mArrows.GetMaxX() / 2,
+                              mArrows.GetMaxY() / 2, 2);
+        TLinkRouter router(mObjects, mArrows);
+        router.SetRubberBand(true);
+        router.FindRoute(mRubberBandBits, fx, fy, ex, ey);
+        DrawRoutes(mFocus, mRubberBandBits, Colour(5, false), ex, ey);
+    }
+    g_highlight = mFocus;
+}
+
+// --- Shared state ---
+
+TLinkIconOverlay* GetLinkIconOverlay() { return g_overlay; }
+
+void CreateLinkIconOverlay() {
+    if (!g_overlay) g_overlay = new TLinkIconOverlay;
+}
+
+void DestroyLinkIconOverlay() {
+    delete g_overlay;
+    g_overlay = nullptr;
+    g_highlight = nullptr;
+    g_mode = TLinkIconOverlay::ModePassive;
+}
+
+void SetLinkDisplayMode(int32_t mode) {
+    if (mode != g_mode) g_highlight = nullptr;
+    g_mode = mode;
+}
+
+int32_t GetLinkDisplayMode() { return g_mode; }
+
+void HighlightLinkNode(TTrapNetworkNode* node) {
+    if (g_mode != TLinkIconOverlay::ModePassive) return;
+    // Every node the link system knows belongs to a network (a lone node
+    // to one of its own).
+    g_highlight = node;
+}
+
+TTrapNetworkNode* GetHighlightedLinkNode() { return g_highlight; }
+
+bool AreLinkNodesLinked(const TTrapNetworkNode* a, const TTrapNetworkNode* b) {
+    if (!a || !b) return false;
+    const auto& aOut = a->GetOutgoingLinks();
+    const auto& bOut = b->GetOutgoingLinks();
+    return std::find(aOut.begin(), aOut.end(), b) != aOut.end() || std::find(bOut.begin(), bOut.end(), a) != bOut.end();
+}
+
+bool LinkNodesInDifferentNetworks(TTrapNetworkNode* a, TTrapNetworkNode* b) {
+    if (!a || !b) return false;
+    TTrapNetworkNodeList network;
+    CollectTrapNetwork(network, a);
+    return !TrapNetworkContains(network, b);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// TLinkIconOverlay: the links between traps, triggers and sensors drawn on
+// the floor. Every linked object gets a marker and every link a chain of
+// arrow tiles along the grid. Passive mode shows the network under the
+// mouse at half intensity; link editing dims the screen, shows every
+// network of the local player and runs a rubber band from the link source
+// to the mouse. The overlay keeps the quads of its last frame for the
+// renderer (and for tests).
+#include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/GUI/LinkRouting.h"
+#include "TarnBase/Maths/Vector.h"
+
+#include <map>
+#include <vector>
+
+class TLinkIconOverlay {
+public:
+    enum TPicture : int32_t { PicNone = -1, PicMarker, PicArrowHead, PicShaft, PicCorner, Pic3Way, Pic4Way };
+    enum : int32_t { ModeEditing = 1, ModePassive = 2 };
+    static constexpr float kPlaneHeight = 3.25f;
+
+    // A quad centred on its position in the plane z = 3.25, its size along
+    // two signed unit axes; a screen quad (the dimming) has screen units.
+    struct TQuad {
+        int32_t mPicture = PicNone;
+        TVector3 mPosition{0.0f, 0.0f, 0.0f};
+        TVector2 mFirstAxis{1.0f, 0.0f};
+        TVector2 mSecondAxis{0.0f, 1.0f};
+        TVector2 mSize{2.0f, 2.0f};
+        uint32_t mColour = 0; // ARGB
+        bool mScreen = false;
+    };
+
+    TLinkIconOverlay();
+    TLinkIconOverlay(const TLinkIconOverlay&) = delete;
+    TLinkIconOverlay& operator=(const TLinkIconOverlay&) = delete;
+
+    void SetFocusEntity(TTrapNetworkNode* node) { mFocus = node; }
+    TTrapNetworkNode* GetFocusEntity() const { return mFocus; }
+    TTrapNetworkNode* GetRubberBandTarget() const { return mTarget; }
+
+    // Once a frame while links are shown.
+    void Draw();
+    // The networks and every node's routes, after a change of links.
+    void Rebuild();
+
+    const std::vector<TQuad>& GetQuads() const { return mQuads; }
+    const std::vector<TTrapNetworkNodeList>& GetNetworks() const { return mNetworks; }
+    // The node's own route bitmap (null before it was routed).
+    const TLinkBitmap* GetRoutes(const TTrapNetworkNode* node) const;
+    const TLinkBitmap& GetRubberBand() const { return mRubberBandBits; }
+    // The colour of an index, halved in passive mode.
+    static uint32_t Colour(int32_t index, bool passive);
+
+private:
+    void RouteNode(TTrapNetworkNode* node);
+    void DrawNetwork(const TTrapNetworkNodeList& network);
+    void DrawMarker(const TTrapNetworkNode* node, uint32_t colour);
+    // endX/endY: the rubber band's end tile, or -1 for the node's targets.
+    void DrawRoutes(TTrapNetworkNode* node, const TLinkBitmap& bits, uint32_t colour, int32_t endX, int32_t endY);
+    void AddQuad(int32_t picture, const TVector3& position, TVector2 first, TVector2 second, TVector2 size,
+                 uint32_t colour);
+    void UpdateRubberBand();
+    void HighlightNear(TTrapNetworkNode* node, const TVector3& position);
+    bool IsTargetTile(const TTrapNetworkNode* node, int32_t x, int32_t y) const;
+
+    std::vector<TQuad> mQuads;
+    std::vector<TTrapNetworkNodeList> mNetworks;
+    std::map<const TTrapNetworkNode*, TLinkBitmap> mRoutes;
+    TLinkBitmap mArrows, mObjects, mRubberBandBits;
+    TTrapNetworkNode* mFocus = nullptr;
+    TTrapNetworkNode* mTarget = nullptr;
+    TVector3 mMousePoint{0.0f, 0.0f, 0.0f};
+    bool mHasMousePoint = false;
+};
+
+// The overlay of the in-game interface, null outside play.
+TLinkIconOverlay* GetLinkIconOverlay();
+void CreateLinkIconOverlay();
+void DestroyLinkIconOverlay();
+
+// 2 passive (the start), 1 link editing; a change drops the highlight.
+void SetLinkDisplayMode(int32_t mode);
+int32_t GetLinkDisplayMode();
+// In passive mode only: the node shown (none, or one in a network).
+void HighlightLinkNode(TTrapNetworkNode* node);
+TTrapNetworkNode* GetHighlightedLinkNode();
+bool AreLinkNodesLinked(const TTrapNetworkNode* a, const TTrapNetworkNode* b);
+bool LinkNodesInDifferentNetworks(TTrapNetworkNode* a, TTrapNetworkNode* b);
+// The node's tile (its owner's position halved and rounded).
+void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y);

@@ -1,0 +1,168 @@
+// The entity settings panels: which panels a kind of entity gets, their
+// stacking, and the set's hold on its entity; the statistics state hands
+// its entity to them.
+#include "DravexGame/Characters/CharacterDescription.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "MinionTestSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace minionstest;
+
+class EntitySettingsPanelTest : public TMinionFixture {
+protected:
+    void SetUp() override {
+        TMinionFixture::SetUp();
+        mPanels.Create(&mController);
+    }
+    void TearDown() override {
+        mPanels.Destroy();
+        TMinionFixture::TearDown();
+    }
+    // A henchman whose description allows tags.
+    TEntity* Henchman() {
+        if (!FindEntityDescription(150)) {
+            auto* description = static_cast<TEntCharacterDescription*>(AddDescription(
+                150, "Henchman",
+                "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\nAdvancementSchemeType=Henchman\n"));
+            description->mCanBeTagged = true;
+        }
+        return AddMinion(150);
+    }
+    std::vector<std::string> Applicable() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < TEntitySettingsPanelSet::kPanels; ++i)
+            if (mPanels.GetPanel(i)->IsApplicable()) names.push_back(TEntitySettingsPanelSet::PanelName(i));
+        return names;
+    }
+
+    TWorldGuiController mController;
+    TEntitySettingsPanelSet mPanels;
+};
+
+TEST_F(EntitySettingsPanelTest, EachKindGetsItsPanelsInStackingOrder) {
+    TEntity* henchman = Henchman();
+    mPanels.SetEntity(henchman);
+    EXPECT_EQ(Applicable(), (std::vector<std::string>{"HenchmanBase", "CharacterHealth", "HenchmanAbilities",
+                                                      "CharacterTag", "CharacterStatus", "Base2"}));
+
+    static_cast<TEntCharacterDescription*>(AddMinionDescription(151, "Worker"))->mCanBeTagged = false;
+    mPanels.SetEntity(AddMinion(151));
+    EXPECT_EQ(Applicable(), (std::vector<std::string>{"CharacterBase", "CharacterHealth", "MinionTraining",
+                                                      "CharacterStatus", "Base2"}))
+        << "a minion that cannot be tagged has no tag panel";
+
+    AddDescription(152, "Object", "ObjName=Plant\n---\n---\n---\n---\n");
+    mPanels.SetEntity(Make(152));
+    EXPECT_EQ(Applicable(), (std::vector<std::string>{"ObjOrItemBase", "Base2"}));
+
+    mPanels.SetEntity(nullptr);
+    EXPECT_TRUE(Applicable().empty());
+}
+
+TEST_F(EntitySettingsPanelTest, ShowStacksTheApplicablePanelsFromTheFirstPanelsPlace) {
+    for (int i = 0; i < TEntitySettingsPanelSet::kPanels; ++i) {
+        mPanels.GetPanel(i)->SetSize(TVector2(100.0f, 10.0f + float(i)));
+        mPanels.GetPanel(i)->SetControlTrans(TVector2(800.0f, 500.0f), true);
+    }
+    mPanels.GetPanel(0)->SetControlTrans(TVector2(700.0f, 40.0f), true);
+    mPanels.SetEntity(Henchman());
+    mPanels.Show();
+    float y = 40.0f;
+    for (int i = 0; i < TEntitySettingsPanelSet::kPanels; ++i) {
+        TEntitySettingsPanel* panel = mPanels.GetPanel(i);
+        if (!panel->IsApplicable()) {
+            EXPECT_NE(panel->GetSlideState(), SlidingDialog::SlideOpening) << i;
+            continue;
+        }
+        EXPECT_EQ(panel->GetControlTrans2D().x, 700.0f) << i;
+        EXPECT_EQ(panel->GetControlTrans2D().y, y) << i;
+        EXPECT_EQ(panel->GetSlideState(), SlidingDialog::SlideOpening) << i;
+        y += panel->GetSize().y;
+    }
+    EXPECT_EQ(mPanels.GetPanel(TEntitySettingsPanelSet::Base2)->GetControlTrans2D().y, y - 27.0f)
+        << "Base2 closes the column";
+
+    mPanels.Hide();
+    for (int i = 0; i < TEntitySettingsPanelSet::kPanels; ++i)
+        EXPECT_NE(mPanels.GetPanel(i)->GetSlideState(), SlidingDialog::SlideOpening) << i;
+}
+
+TEST_F(EntitySettingsPanelTest, TheSetHoldsOneReferenceAndTheSameEntityChangesNothing) {
+    TEntity* henchman = Henchman();
+    const int32_t before = henchman->GetRefCount();
+    mPanels.SetEntity(henchman);
+    EXPECT_EQ(henchman->GetRefCount(), before + 1);
+    mPanels.Show();
+    mPanels.SetEntity(henchman);
+    EXPECT_EQ(henchman->GetRefCount(), before + 1);
+    EXPECT_EQ(mPanels.GetPanel(TEntitySettingsPanelSet::Base2)->GetSlideState(), SlidingDialog::SlideOpening)
+        << "the same entity does not hide the column";
+
+    AddMinionDescription(151, "Worker");
+    TEntity* minion = AddMinion(151);
+    mPanels.SetEntity(minion);
+    EXPECT_EQ(henchman->GetRefCount(), before);
+    EXPECT_EQ(mPanels.GetPanel(TEntitySettingsPanelSet::Base2)->GetSlideState(), SlidingDialog::SlideClosed)
+        << "a new entity hides every panel at once";
+    mPanels.SetEntity(nullptr);
+    EXPECT_EQ(minion->GetRefCount(), before);
+}
+
+TEST_F(EntitySettingsPanelTest, TheStatisticsStateShowsThePanelsWhenAskedAndLetsGoOnExit) {
+    CreateEntitySettingsPanels(&mController);
+    SetGameGuiController(&mController);
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    TEntity* henchman = Henchman();
+    TEntityStatsState& stats = GetEntityStatsState();
+    stats.SetEntity(henchman, true);
+    mController.PushUIState(&stats, -1);
+    TEntitySettingsPanelSet* panels = GetEntitySettingsPanels();
+    EXPECT_EQ(panels->GetEntity(), henchman);
+    EXPECT_EQ(panels->GetPanel(TEntitySettingsPanelSet::HenchmanBase)->GetSlideState(), SlidingDialog::SlideOpening);
+    mController.PopUIState();
+    EXPECT_EQ(panels->GetEntity(), nullptr);
+    EXPECT_NE(panels->GetPanel(TEntitySettingsPanelSet::HenchmanBase)->GetSlideState(), SlidingDialog::SlideOpening);
+
+    stats.SetEntity(henchman, false);
+    mController.PushUIState(&stats, -1);
+    EXPECT_NE(panels->GetPanel(TEntitySettingsPanelSet::HenchmanBase)->GetSlideState(), SlidingDialog::SlideOpening)
+        << "without the panel flag the panels stay out";
+    mController.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
+    DestroyEntitySettingsPanels();
+}
+
+// Stepping through the player's minions wraps at both ends and selects
+// each; without any there is nothing to select.
+TEST_F(EntitySettingsPanelTest, SteppingThroughMinionsWrapsAtBothEnds) {
+    AddMinionDescription(151, "Worker");
+    TPlayer* player = MakeFullPlayer(77001);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, true, player, false), nullptr);
+    std::vector<TEntity*> minions;
+    for (int i = 0; i < 3; ++i) minions.push_back(AddMinion(151, player));
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (std::find(minions.begin(), minions.end(), entity) != minions.end()) order.push_back(entity);
+    });
+    ASSERT_EQ(order.size(), 3u);
+    selectiontest::SelectOnly(order[2]);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, true, player, false), order[0]) << "from the last to the first";
+    EXPECT_EQ(GetSelectionManager()->GetFirstSelectedEntity(), order[0]);
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[2]) << "back from the first";
+    EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[1]);
+    selectiontest::EndSelectionManager();
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// Link mode: the click choices over traps and sensors, the direction and
+// events of a new link, Escape, and the overlay's networks and quads.
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
+#include "DravexGame/GUI/LinkModeState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "PlayerTestSupport.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kTrap = 77001, kSensor = 77002;
+
+class LinkModeTest : public enttest::TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mPlayer = MakeLocalPlayer();
+        GetWorldGrid().Reset();
+        GetWorldGrid().CreateGrid(16, 16);
+        AddDescription(kTrap, "Trap", "ObjName=Trap\n---\n---\n---\nTrapType=ReleaseInsect\n");
+        AddDescription(kSensor, "Sensor", "ObjName=Sensor\n---\n---\n---\nSensorType=Circle\n");
+        ASSERT_TRUE(TScreen::Open3D(nullptr, 0, false));
+        SetGameGuiController(&mController);
+        mController.PushUIState(&GetDefaultUIState(), -1);
+        CreateLinkIconOverlay();
+        mController.PushUIState(&GetLinkModeState(), -1);
+        TakeEvents();
+    }
+    void TearDown() override {
+        mController.PopToUIState(nullptr);
+        DestroyLinkIconOverlay();
+        SetGameGuiController(nullptr);
+        TScreen::Close3D();
+        TPlayerFixture::TearDown();
+        GetWorldGrid().Reset();
+    }
+    // A built device standing on the tile.
+    TEntObject* Device(uint32_t description, int column, int row) {
+        auto* object = dynamic_cast<TEntObject*>(Make(description, TVector3(2.0f * column, 2.0f * row, 0.0f)));
+        EXPECT_NE(object, nullptr);
+        object->AddToGame(mPlayer);
+        GetWorldGrid().GetTile(column, row)->mOccupant = object;
+        TakeEvents();
+        return object;
+    }
+    static void LookAt(const TEntObject* device) {
+        const TVector3 p = device->GetPosition();
+        GetGameCamera().SetView(TVector3(p.x, p.y, 20.0f), TVector3(p.x, p.y, 0.0f), TVector3(0.0f, 1.0f, 0.0f));
+    }
+    void Click(const TEntObject* device, int button = 0) {
+        LookAt(device);
+        TClickActionChoice choice = GetLinkModeState().GetClickAction(button);
+        ASSERT_TRUE(choice.mEnabled);
+        choice.mAction->Execute(&mController);
+    }
+    static bool Links(const TEntObject* from, const TEntObject* to) {
+        const auto& out = from->GetTrapNetworkNode()->GetOutgoingLinks();
+        return std::find(out.begin(), out.end(), to->GetTrapNetworkNode()) != out.end();
+    }
+    static TTrapNetworkNode* Focus() { return GetLinkIconOverlay()->GetFocusEntity(); }
+
+    TWorldGuiController mController;
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(LinkModeTest, ATrapThenASensorLinksTheSensorToTheTrap) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    TEntObject* sensor = Device(kSensor, 6, 3);
+    Click(trap);
+    EXPECT_EQ(Focus(), trap->GetTrapNetworkNode());
+    Click(sensor);
+    EXPECT_TRUE(Links(sensor, trap));
+    EXPECT_FALSE(Links(trap, sensor));
+    EXPECT_EQ(Focus(), nullptr);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPONENTS_LINKED", "EVENT_COMPLETED_TRAP_NETWORK"}));
+
+    // Both are now one network: a second trap joins, but the pair may not
+    // be linked again the other way.
+    Click(sensor);
+    LookAt(trap);
+    TClickActionChoice choice = GetLinkModeState().GetClickAction(0);
+    EXPECT_TRUE(choice.mEnabled) << "an existing link is unlinked";
+    Click(sensor);
+    EXPECT_EQ(Focus(), nullptr);
+    TEntObject* other = Device(kTrap, 3, 8);
+    Click(other);
+    Click(trap);
+    EXPECT_TRUE(Links(trap, other) || Links(other, trap));
+    Click(other);
+    LookAt(sensor);
+    EXPECT_FALSE(GetLinkModeState().GetClickAction(0).mEnabled) << "two members of one network: the no-go cursor";
+}
+
+TEST_F(LinkModeTest, EventsFollowTheKindsAndTheBuildState) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    TEntObject* second = Device(kTrap, 8, 3);
+    Click(trap);
+    Click(second);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPONENTS_LINKED"})) << "two traps";
+
+    TEntObject* sensor = Device(kSensor, 3, 10);
+    TEntObject* planned = Device(kTrap, 8, 10);
+    planned->SetStatus(7);
+    TakeEvents();
+    Click(sensor);
+    Click(planned);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"EVENT_COMPONENTS_LINKED"})) << "a blueprint is not built";
+}
+
+TEST_F(LinkModeTest, TheSourceAgainCancelsAndEscapeDropsTheSourceThenLeaves) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    Click(trap);
+    Click(trap);
+    EXPECT_EQ(Focus(), nullptr);
+    EXPECT_TRUE(TakeEvents().empty());
+
+    Click(trap);
+    TGuiUserMessage back(nullptr, UserBack, nullptr);
+    GetLinkModeState().HandleMessage(&back);
+    EXPECT_EQ(Focus(), nullptr);
+    EXPECT_EQ(mController.GetUIState(-1), &GetLinkModeState());
+    GetLinkModeState().HandleMessage(&back);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    EXPECT_EQ(GetLinkDisplayMode(), TLinkIconOverlay::ModePassive);
+}
+
+TEST_F(LinkModeTest, TheOverlayDrawsTheNetworkWithTheFocusedSourceAndItsRubberBand) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    TEntObject* sensor = Device(kSensor, 7, 3);
+    Click(sensor);
+    Click(trap);
+    TLinkIconOverlay* overlay = GetLinkIconOverlay();
+    LookAt(sensor);
+    overlay->Draw();
+    ASSERT_EQ(overlay->GetNetworks().size(), 1u);
+    const auto& quads = overlay->GetQuads();
+    ASSERT_FALSE(quads.empty());
+    EXPECT_TRUE(quads.front().mScreen) << "editing dims the screen first";
+    int markers = 0, heads = 0;
+    for (const TLinkIconOverlay::TQuad& quad : quads) {
+        markers += quad.mPicture == TLinkIconOverlay::PicMarker;
+        heads += quad.mPicture == TLinkIconOverlay::PicArrowHead;
+        if (!quad.mScreen) {
+            EXPECT_EQ(quad.mColour, TLinkIconOverlay::Colour(1, false));
+        }
+    }
+    EXPECT_EQ(markers, 2);
+    EXPECT_EQ(heads, 1) << "the link ends in one arrowhead at the trap";
+
+    Click(sensor);
+    TEntObject* lone = Device(kTrap, 7, 9);
+    LookAt(lone);
+    overlay->Draw();
+    int rubber = 0;
+    for (const TLinkIconOverlay::TQuad& quad : overlay->GetQuads())
+        rubber += quad.mColour == TLinkIconOverlay::Colour(5, false);
+    EXPECT_GT(rubber, 0) << "the rubber band runs to the mouse";
+    EXPECT_EQ(GetHighlightedLinkNode(), lone->GetTrapNetworkNode()) << "the marker under the mouse";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinkModeTest, ASourceThatGoesIsForgotten) {
+    TEntObject* trap = Device(kTrap, 3, 3);
+    Click(trap);
+    GetWorldGrid().GetTile(3, 3)->mOccupant = nullptr;
+    trap->Destroy();
+    DestroyAllEntities();
+    GetLinkIconOverlay()->Draw();
+    EXPECT_EQ(Focus(), nullptr);
+    EXPECT_EQ(GetHighlightedLinkNode(), nullptr);
+}
+
+} // namespace
