@@ -30,9 +30,4 @@ TScriptGui& GetScriptGui() {
 
 void ResetScriptGui() { GetScriptGui() = TScriptGui(); }
 
-void ResetInGameInterface() {
-    ++GetScriptGui().mInterfaceResets;
-    CloseAllTutorialPopUps();
-}
-
 void AddHintVideoAlert(uint32_t id) { GetScriptGui().mHintVideoAlerts.push_back(id); }

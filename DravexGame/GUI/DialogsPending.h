@@ -45,14 +45,11 @@ private:
 // --- The in-game GUI as scripts drive it ---
 
 // What the game dialogs and the tutorial dialogs do for scripts, kept so
-// that tests see it: the interface resets and the hint-video alerts.
+// that tests see it: the hint-video alerts.
 struct TScriptGui {
-    int32_t mInterfaceResets = 0;
     std::vector<uint32_t> mHintVideoAlerts;
 };
 TScriptGui& GetScriptGui();
 void ResetScriptGui();
 
-// Resets the interface state and closes every tutorial pop-up.
-void ResetInGameInterface();
 void AddHintVideoAlert(uint32_t id);

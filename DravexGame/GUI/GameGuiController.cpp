@@ -4,8 +4,11 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameEvent.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
@@ -15,6 +18,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DialogUIState.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
@@ -24,7 +28,6 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
@@ -32,20 +35,47 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/Runtime/RootHash.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameOptions.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnInput/Keyboard.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "DravexGame/System/StringTable.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
 
 #include <cmath>
 
 TCVar<bool> df_EnableDebugCommands("df_EnableDebugCommands", "Enable debug commands", false);
+TCVar<bool> df_ShowPauseCursor("df_ShowPauseCursor", "", true);
 
 namespace {
 
 TGuiControllerArray* g_Array = nullptr;
 TEntityStatsRequest g_StatsRequest;
+
+// The subtitle line: laid out by "Subtitle" of "subtitle.csb"; each frame
+// it comes to the front of its parent.
+class TSubtitleLine : public TButton {
+public:
+    using TControl::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override {
+        TButton::Initialize(parent, controller, name, addToParent);
+        UseSettings(TText("subtitle.csb"), TText("Subtitle"), TText());
+    }
+    void Update() override {
+        TButton::Update();
+        if (TGuiElement* parent = GetParent()) parent->BringToFront(this);
+    }
+};
 
 TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(GetGameGuiController()); }
 
@@ -75,78 +105,116 @@ TGameGuiController::~TGameGuiController() {
         CloseFrontEndDialogs();
     }
     CloseAllTutorialPopUps();
-    DeleteTransientDialogs();
-    DestroyContextDialogs();
     DestroyInGameParts();
+    DeleteTransientDialogs();
     DestroyDefaultPanes();
+    DestroyPart(mSubtitle);
+    if (mSubtitles) mSubtitles->ReleaseRef();
 }
 
-void TGameGuiController::CreateInGameParts() {
+namespace {
+TGameGuiController::TDialogTrace g_DialogTrace = nullptr;
+// Each in-game dialog made or deleted is logged, so a run shows the order.
+void TraceDialog(const TControl* dialog, bool created) {
+    if (!dialog) return;
+    const char* name = static_cast<const char*>(dialog->GetControlName());
+    TracewellDebugPrintf("Game GUI: %s %s\n", created ? "made" : "deleted", name);
+    if (g_DialogTrace) g_DialogTrace(name, created);
+}
+} // namespace
+
+void TGameGuiController::SetDialogTrace(TDialogTrace trace) { g_DialogTrace = trace; }
+
+template <class T>
+void TGameGuiController::MakePart(T*& part, const char* controlName) {
+    part = new T;
+    part->Initialize(this, this, TText(controlName), true);
+    TraceDialog(part, true);
+}
+
+void TGameGuiController::CreateInGameInterface() {
     if (mGlossary) return;
+    // The in-game set, in the order its dialogs stack and bind their
+    // layouts.
     mGlossary = new TGlossaryManager;
     mGlossary->Load();
     mGlossary->CreateDialog(this);
     SetGlossaryManager(mGlossary);
-    mMainInterfaceBar = new MainInterfaceBarDialog;
-    mMainInterfaceBar->Initialize(this, this, TText("MainInterfaceBar"), true);
-    mLaunchDialog = new LaunchDialog;
-    mLaunchDialog->Initialize(this, this, TText("LaunchDialog"), true);
-    mCountdownDialog = new CountdownDialog;
-    mCountdownDialog->Initialize(this, this, TText("CountdownDialog"), true);
-    mHenchmanPane = new THenchmanPane;
-    mHenchmanPane->Initialize(this, this, TText("HenchmanPane"), true);
+    MakePart(mCountdownDialog, "m_pCountdownDialog");
+    MakePart(mLaunchDialog, "m_pLaunchDialog");
+    MakePart(mHenchmanPane, "m_pHenchmanPane");
     SetHenchmanPane(mHenchmanPane);
+    MakePart(mMainInterfaceBar, "m_pMainInterfaceBar");
+    MakePart(mRoomTypesDialog, "m_pRoomTypesDialog");
+    mRoomTypesDialog->SetHidden(true);
+    MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
+    mRoomConstructionDialog->SetHidden(true);
     mNewAlertPopup = new TNewAlertPopup;
     mNewAlertPopup->Create(mDefaultPanes ? static_cast<TGuiElement*>(mDefaultPanes) : this, this);
     SetNewAlertPopup(mNewAlertPopup);
     RegisterHudHooks();
-    mRoomConstructionDialog = new RoomConstructionDialog;
-    mRoomConstructionDialog->Initialize(this, this, TText("RoomConstructionDialog"), true);
-    mRoomConstructionDialog->SetHidden(true);
-    mRoomTypesDialog = new TRoomTypesPane;
-    mRoomTypesDialog->Initialize(this, this, TText("RoomTypesDialog"), true);
-    mRoomTypesDialog->SetHidden(true);
+    if (TContextDialogSet* context = GetContextDialogs()) {
+        for (TControl* dialog : {static_cast<TControl*>(context->mRoom), static_cast<TControl*>(context->mSecurity),
+                                 static_cast<TControl*>(context->mCharacter), static_cast<TControl*>(context->mObject),
+                                 static_cast<TControl*>(context->mTag)})
+            TraceDialog(dialog, true);
+    }
     CreateScreenDialogs();
     CreateEntitySettingsPanels(this);
     CreateLinkIconOverlay();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
+    mViewMode = ViewWorld;
+    df_ShowPauseCursor = true;
+    PostGameEvent(TGameEvent(EVENT_BEGINGAME));
+    TracewellDebugPrintf("Game GUI: in-game interface built, EVENT_BEGINGAME posted\n");
+    mAutoSaveCountdown = float(GetGameOptions().MinutesPerAutoSave) * 60.0f;
 }
 
 template <class T>
 void TGameGuiController::DestroyPart(T*& part) {
     if (!part) return;
+    TraceDialog(part, false);
+    part->Delete();
     RemoveControl(part);
     delete part;
     part = nullptr;
 }
 
 void TGameGuiController::DestroyInGameParts() {
-    DestroyScreenDialogs();
-    DestroyEntitySettingsPanels();
     DestroyLinkIconOverlay();
-    if (mNewAlertPopup) {
-        if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
-        delete mNewAlertPopup;
-        mNewAlertPopup = nullptr;
-    }
-    if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
-    DestroyPart(mHenchmanPane);
+    DestroyEntitySettingsPanels();
+    DestroyScreenDialogs();
     // The plan lets go of its site and forgets the level's tiles.
     TRoomPlan& plan = GetRoomPlan();
     plan.Forget();
     plan.SetRoomDescription(nullptr);
     plan.SetRoomResource(nullptr);
     if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
+    if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
+    DestroyPart(mLaunchDialog);
+    DestroyPart(mCountdownDialog);
+    if (TContextDialogSet* context = GetContextDialogsIfMade()) {
+        for (TControl* dialog : {static_cast<TControl*>(context->mRoom), static_cast<TControl*>(context->mSecurity),
+                                 static_cast<TControl*>(context->mCharacter), static_cast<TControl*>(context->mObject),
+                                 static_cast<TControl*>(context->mTag)})
+            TraceDialog(dialog, false);
+    }
+    DestroyContextDialogs();
+    DestroyPart(mMainInterfaceBar);
+    DestroyPart(mHenchmanPane);
     DestroyPart(mRoomTypesDialog);
     DestroyPart(mRoomConstructionDialog);
-    DestroyPart(mCountdownDialog);
-    DestroyPart(mLaunchDialog);
-    DestroyPart(mMainInterfaceBar);
-    if (!mGlossary) return;
-    if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
-    delete mGlossary;
-    mGlossary = nullptr;
+    if (mGlossary) {
+        if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
+        delete mGlossary;
+        mGlossary = nullptr;
+    }
+    if (mNewAlertPopup) {
+        if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
+        delete mNewAlertPopup;
+        mNewAlertPopup = nullptr;
+    }
 }
 
 // --- Objectives, information, research and statistics screens ---
@@ -206,7 +274,7 @@ void TGameGuiController::RefreshHud() {
 
 void TGameGuiController::Update() {
     if (IsLevelInPlay()) {
-        CreateInGameParts();
+        CreateInGameInterface();
         RefreshHud();
         // The panes follow a change of the screen's size.
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
@@ -214,6 +282,7 @@ void TGameGuiController::Update() {
         if (TLinkIconOverlay* links = GetLinkIconOverlay()) links->Draw();
     }
     TWorldGuiController::Update();
+    DrawBlockedTilesOverlay();
     // Quick, automatic and scripted saves are written a frame after their
     // alert shows, with or without the load and save screen.
     if (IsLevelInPlay()) UpdateRequestedSave();
@@ -247,6 +316,12 @@ void TGameGuiController::Open() {
         mDefaultPanes->Initialize(this, this, TText("m_defaultPanes"), true);
         FitDefaultPanes();
     }
+    if (!mSubtitle) {
+        mSubtitle = new TSubtitleLine;
+        mSubtitle->Initialize(this, this, TText("m_pSubtitle"), true);
+        mSubtitle->SetHidden(true);
+        mSubtitleID = 0;
+    }
     OpenFrontEndDialogs(this);
 }
 
@@ -255,6 +330,10 @@ void TGameGuiController::Close() {
     CloseFrontEndDialogs();
     DestroyInGameParts();
     DestroyDefaultPanes();
+    DestroyPart(mSubtitle);
+    if (mSubtitles) mSubtitles->ReleaseRef();
+    mSubtitles = nullptr;
+    mSubtitlesAsked = false;
     TWorldGuiController::Close();
 }
 
@@ -280,18 +359,60 @@ void TGameGuiController::DestroyDefaultPanes() {
 // view mode is kept for them and for the dialogs that read it.
 void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
 
+void TGameGuiController::ShowSubtitle(uint32_t textID) {
+    if (textID == mSubtitleID) return;
+    mSubtitleID = textID;
+    if (!mSubtitlesAsked) {
+        mSubtitlesAsked = true;
+        TResource* resource = GetResourceManager().GetResource("Subtitles.txt", 0);
+        mSubtitles = dynamic_cast<TStringTable*>(resource);
+        if (resource && !mSubtitles) resource->ReleaseRef();
+    }
+    if (!mSubtitle) return;
+    const TString* line = textID ? FindString(mSubtitles, textID) : nullptr;
+    if (!line) {
+        mSubtitle->SetHidden(true);
+        return;
+    }
+    mSubtitle->SetTitle(*line);
+    // The line keeps its width and takes the height its text needs.
+    TGuiClipRegion* region = mSubtitle->GetClipRegion();
+    const float width = region->GetTR().x - region->GetBL().x;
+    mSubtitle->SetSize(TVector2(width, mSubtitle->GetTitleControl()->GetMinHeight(0.0f)));
+    mSubtitle->SetHidden(false);
+}
+
+void ShowSubtitle(uint32_t textID) {
+    if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController())) controller->ShowSubtitle(textID);
+}
+
 void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool success) {
     mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});
 }
 
 void TGameGuiController::CloseInterface(bool endOfGame) {
-    ResetInGameInterface();
+    SetInputFlags(InputStopFollowing);
+    while (TControl* focus = GetModalFocus()) ReleaseModalFocus(focus);
+    CloseAllTutorialPopUps();
     if (endOfGame) {
-        DeleteTransientDialogs();
-        DestroyContextDialogs();
+        PopToUIState(&GetMainMenuUIState());
+        SetFinalCountdown(nullptr, nullptr);
         DestroyInGameParts();
+        // Message boxes and the like still open go last, newest first.
+        DeleteTransientDialogs();
     }
+    CancelPendingSave();
     TWorldGuiController::CloseInterface(endOfGame);
+}
+
+void TGameGuiController::ShowInterface(bool show) {
+    if (mDefaultPanes) mDefaultPanes->SetHidden(!show);
+    if (TGenericYesNoBox* box = GetTutorialBox()) box->SetHidden(!show);
+    if (!mNewAlertPopup) return;
+    if (show)
+        ShowNewAlertPopupIfActive();
+    else
+        mNewAlertPopup->Hide();
 }
 
 bool TGameGuiController::IsMainWorldVisible() const {
@@ -302,6 +423,29 @@ void TGameGuiController::PostEntityStatsRequest(void* data, bool follow, bool sh
     g_StatsRequest.mEntity = static_cast<TEntity*>(data);
     g_StatsRequest.mFlags = (follow ? 1u : 0u) | (showPanels ? 2u : 0u);
     SendUserMessage(UserEntityStats, &g_StatsRequest);
+}
+
+// --- The countdown lines ---
+
+void WriteCountdownBlock(TAsciiOutFilter& out) {
+    TATNManager* manager = GetATNManager();
+    if (!GetGameGuiController() || !manager || !manager->mDynamicContainer) return;
+    TRootHash* container = manager->mDynamicContainer;
+    const int timer = GetFinalCountdownTimer() ? container->ObjectToID(GetFinalCountdownTimer()) : -1;
+    if (timer != -1) out.SPrintf("CountdownTimer=%d\n", timer);
+    const int stage = GetFinalCountdownStage() ? container->ObjectToID(GetFinalCountdownStage()) : -1;
+    if (stage != -1) out.SPrintf("StageNumber=%d\n", stage);
+}
+
+void ReadCountdownBlock(TAsciiInFilter& in) {
+    TATNManager* manager = GetATNManager();
+    TRootHash* container = manager ? manager->mDynamicContainer : nullptr;
+    TRootObject* objects[2] = {nullptr, nullptr}; // timer, stage
+    for (int keyword; (keyword = MatchKeyword(&in, 2, "CountdownTimer", "StageNumber")) >= 0;) {
+        const int index = GetKeywordLine().ReadValue().GetInteger();
+        objects[keyword] = container && index >= 0 ? container->IDToObject(index) : nullptr;
+    }
+    SetFinalCountdown(dynamic_cast<TCNumberATNResource*>(objects[1]), dynamic_cast<TCTimerATNResource*>(objects[0]));
 }
 
 // --- The controller array ---

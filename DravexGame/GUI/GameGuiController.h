@@ -24,6 +24,8 @@ class MinionManagementTitleDialog;
 class ResearchCardDialog;
 class ResearchDialog;
 class EmpireStatsDialog;
+class TButton;
+class TStringTable;
 
 class TGameGuiController : public TWorldGuiController {
 public:
@@ -41,6 +43,25 @@ public:
     // The interface state is reset and the tutorial pop-ups close; then the
     // world part.
     void CloseInterface(bool endOfGame) override;
+    // Builds the in-game dialog set once, in its fixed order, then begins
+    // the game: world view, pause cursor, "EVENT_BEGINGAME", auto-save
+    // countdown.
+    void CreateInGameInterface();
+    bool HasInGameInterface() const { return mGlossary != nullptr; }
+    // Each in-game dialog made or deleted is reported by its control name
+    // (null: no report).
+    typedef void (*TDialogTrace)(const char* controlName, bool created);
+    static void SetDialogTrace(TDialogTrace trace);
+    // The framework's mode switch: the default panes, the open tutorial
+    // box and the new-alert pop-up (when it has an alert) follow.
+    void ShowInterface(bool show);
+    // The subtitle line ("m_pSubtitle", made by Open): the line of the ID in
+    // "Subtitles.txt" (loaded on first use, kept for the run); 0, or an ID
+    // without a line, hides it. The same ID twice does nothing.
+    void ShowSubtitle(uint32_t textID);
+    TButton* GetSubtitle() const { return mSubtitle; }
+    uint32_t GetSubtitleID() const { return mSubtitleID; }
+    float GetAutoSaveCountdown() const { return mAutoSaveCountdown; }
     void SetViewMode(int mode);
     int GetViewMode() const { return mViewMode; }
     // Asks the UI states for the statistics screen of the entity.
@@ -92,8 +113,9 @@ public:
 private:
     void CreateScreenDialogs();
     void DestroyScreenDialogs();
-    void CreateInGameParts();
     void DestroyInGameParts();
+    template <class T>
+    void MakePart(T*& part, const char* controlName);
     template <class T>
     void DestroyPart(T*& part);
     // The bar shows what the refresh requests name; then they are cleared.
@@ -102,6 +124,11 @@ private:
     void DestroyDefaultPanes();
 
     int mViewMode = ViewWorld;
+    float mAutoSaveCountdown = 0.0f;
+    TButton* mSubtitle = nullptr;
+    uint32_t mSubtitleID = 0;
+    TStringTable* mSubtitles = nullptr;
+    bool mSubtitlesAsked = false;
     TGlossaryManager* mGlossary = nullptr;
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
     LaunchDialog* mLaunchDialog = nullptr;
@@ -119,6 +146,19 @@ private:
     ResearchDialog* mResearchDialog = nullptr;
     EmpireStatsDialog* mEmpireStatsDialog = nullptr;
 };
+
+// The game controller's ShowSubtitle; nothing without a game controller.
+void ShowSubtitle(uint32_t textID);
+
+// The countdown lines of the level file's "Gui" block: "CountdownTimer=" and
+// "StageNumber=" with the script container's index of the final countdown's
+// timer and stage, written only while a countdown runs (and a game
+// controller exists). Reading takes the lines while they come; an index
+// that names no object gives none.
+class TAsciiInFilter;
+class TAsciiOutFilter;
+void WriteCountdownBlock(TAsciiOutFilter& out);
+void ReadCountdownBlock(TAsciiInFilter& in);
 
 // The program's GUI controller array with the game's controller as its
 // current controller. Create registers the controller and opens it; Destroy

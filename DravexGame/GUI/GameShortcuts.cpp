@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
+#include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
@@ -113,7 +114,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     // "Game"
     {"QuickLoad", "Control Q", Nothing},
     {"QuickSave", "Control S", QuickSave},
-    {"SaveScreenShot", "Shift Control Print Screen", Nothing},
+    {"SaveScreenShot", "Shift Control Print Screen", SaveScreenShot},
     // "Dialogs"
     {"SummonMinionDialog", "F3", Nothing},
     {"SummonObjectiveDialog", "F4", Nothing},

@@ -18,18 +18,21 @@ void RegisterTransientDialog(TControl* dialog) {
 }
 
 void UnregisterTransientDialog(TControl* dialog) {
-    auto found = std::find(Dialogs().begin(), Dialogs().end(), dialog);
-    if (found != Dialogs().end()) Dialogs().erase(found);
+    Dialogs().erase(std::remove(Dialogs().begin(), Dialogs().end(), dialog), Dialogs().end());
 }
 
 const std::vector<TControl*>& GetTransientDialogs() { return Dialogs(); }
 
 void DeleteTransientDialogs() {
-    // Each destructor may unregister its dialog, so the list is taken first.
-    std::vector<TControl*> dialogs;
-    dialogs.swap(Dialogs());
-    for (TControl* dialog : dialogs) {
+    // Newest first; a dialog's Delete or destructor may unregister it (and
+    // others), so the list is read afresh each time. A dialog already marked
+    // for deletion still leaves its parent, which would otherwise delete it
+    // again at its next update.
+    while (!Dialogs().empty()) {
+        TControl* dialog = Dialogs().back();
         if (TGuiElement* parent = dialog->GetParent()) parent->RemoveControl(dialog);
+        if (!dialog->IsMarkedForDeletion()) dialog->Delete();
+        UnregisterTransientDialog(dialog);
         delete dialog;
     }
 }

@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
@@ -11,6 +12,7 @@
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -24,11 +26,14 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 #include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,6 +67,20 @@ TWorldGuiController::TWorldGuiController(bool isGameController)
     for (int button = 0; button < NumTrackers; ++button) mTrackers[button] = new TWorldButtonTracker(button, this);
     const TGameConfig* config = GetGameConfig();
     mCamera = new TGameCamera(config ? config->GameCamera : TGameCamera::DefaultSettings());
+    TStatic::s_pfnLocaliseTextCallback = &LocaliseCaption;
+}
+
+const TString& LocaliseCaption(const TString& caption) {
+    const char* text = caption;
+    size_t begin = 0, end = std::strlen(text);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    if (end - begin > 2 && text[begin] == '$' && text[end - 1] == '$') {
+        const std::string id(text + begin + 1, end - begin - 2);
+        if (const TString* found = FindString(GetStringTable(), TResource::StrToID(id.c_str()))) return *found;
+    }
+    return caption;
 }
 
 TWorldGuiController::~TWorldGuiController() {
@@ -89,6 +108,7 @@ TEntityDescription* TWorldGuiController::GetPlacingDescription() const {
 void TWorldGuiController::Update() {
     UpdateCamera();
     TGuiController::Update();
+    DrawTileDebugOverlays(*this);
     UpdateActions();
     if (TUIState* top = GetUIState(-1)) top->Update();
 }

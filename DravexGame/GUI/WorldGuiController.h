@@ -336,3 +336,9 @@ TGridTile* PickedTile(const TVector3& point);
 // builds it, and in tests that set none).
 TWorldGuiController* GetGameGuiController();
 void SetGameGuiController(TWorldGuiController* controller);
+
+// The GUI library's caption hook, installed by the controller: a caption
+// that is "$NAME$" once blanks are trimmed from both ends becomes the string
+// table's text of NAME; any other caption, or a name without an entry,
+// comes back unchanged.
+const TString& LocaliseCaption(const TString& caption);

@@ -15,6 +15,9 @@
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/World/MoveRoute.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "Middleware/Granny/Granny.h"
@@ -104,7 +107,17 @@ void TDravexGame::StartLevelPlay() {
     ::StartSelectionForPlay();
     SetLevelInPlay(true);
     StartEffects();
-    Pending::BuildInGameDialogs();
+    if (TGameGuiController* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        controller->CreateInGameInterface();
+}
+
+// The in-game dialogs go; the controller's highlights, displays and camera
+// target with them.
+void TDravexGame::TearDownInGameInterface() {
+    ResetPresentationPending();
+    if (TGameGuiController* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        controller->CloseInterface(true);
+    GetGameCamera().Stop();
 }
 
 void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }
@@ -115,7 +128,7 @@ void TDravexGame::Uninitialise() {
         if (TPerformanceInfo* info = framework->GetPerformanceInfo(); info && info->IsInitialised())
             info->Uninitialise();
     }
-    if (IsLevelInPlay()) Pending::TearDownInGameDialogs();
+    if (IsLevelInPlay()) TearDownInGameInterface();
     if (mGameTaskList) RemoveChild(mGameTaskList);
     Pending::ClearWorldGrid();
     if (IsLevelInPlay()) Pending::ShutdownATN();

@@ -35,6 +35,7 @@ public:
     void CreateGameSystems();
     void StartLevelPlay();
     void ShutdownLevelScripts();
+    void TearDownInGameInterface();
 
     // The list holding the game task manager; null outside a game.
     TTaskList* GetGameTaskList() const { return mGameTaskList; }

@@ -147,11 +147,13 @@ void UpdateInputDevices() {
     Trace(__func__);
     PollGameInput();
 }
-void ShowInGameDialogs(bool) { Trace(__func__); } // player interaction: show or hide the in-game dialogs
 void NotifyFrameworkMode(int mode) {
     Trace(__func__);
-    if (TWorldGuiController* controller = GetGameGuiController())
+    if (TWorldGuiController* controller = GetGameGuiController()) {
         controller->SetFrontEndMode(mode == TDVTaskFrameworkImplementation::ModeFrontEnd);
+        if (auto* game = dynamic_cast<TGameGuiController*>(controller))
+            game->ShowInterface(mode == TDVTaskFrameworkImplementation::ModeGame);
+    }
 }
 
 // --- The game root task ---
@@ -208,14 +210,6 @@ void ShutdownATN() {
 void ResetAppliedShadowDetail() {
     Trace(__func__);
     GetGameOptions().ResetAppliedShadowDetail();
-}
-void BuildInGameDialogs() { Trace(__func__); } // player interaction: build the in-game dialogs
-// player interaction: tear the in-game dialogs down; the controller's
-// highlights, displays and camera target go with them.
-void TearDownInGameDialogs() {
-    Trace(__func__);
-    ResetPresentationPending();
-    GetGameCamera().Stop();
 }
 void StartLoadingLevel(const char* levelName) {
     Trace(__func__);

@@ -47,7 +47,6 @@ void CreateGuiControllers();
 void DestroyGuiControllers();
 void ProcessGui();
 void UpdateInputDevices();
-void ShowInGameDialogs(bool show);
 void NotifyFrameworkMode(int mode);
 
 // --- The game root task ---
@@ -63,8 +62,6 @@ void DestroyEventSoundPlayer();
 void LoadATNData();
 void ShutdownATN();
 void ResetAppliedShadowDetail();
-void BuildInGameDialogs();
-void TearDownInGameDialogs();
 void StartLoadingLevel(const char* levelName);
 void EnsureWorldGrid();
 uint32_t GetWorldBackgroundColour();

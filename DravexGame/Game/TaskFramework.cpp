@@ -216,7 +216,6 @@ void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
 void TDVTaskFrameworkImplementation::EnterGameMode() {
     Pending::EnsureWorldGrid();
     SetFrameClearColour(Pending::GetWorldBackgroundColour());
-    Pending::ShowInGameDialogs(true);
     GetGameTimer().GameUnpause();
     Pending::NotifyFrameworkMode(ModeGame);
     TGameConfig* config = GetGameConfig();
@@ -230,7 +229,6 @@ void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
     SetFrameClearColour(0);
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->Destroy(THideHorribleTransitionSprite::CLASS_ID);
     GetGameTimer().GamePause();
-    Pending::ShowInGameDialogs(false);
     Pending::NotifyFrameworkMode(ModeFrontEnd);
     if (mGame && mGame->IsInitialised()) SetActive(mGame, false);
     if (mFrontEndTask) SetActive(mFrontEndTask, true);

@@ -9,7 +9,6 @@
 
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
-#include "DravexGame/System/GameAudioPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/MusicDirector.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
@@ -159,14 +158,12 @@ protected:
         SetGameAudioSound(&mSound);
         SetMusicSectionMaker(MakeRecordingSection);
         TMusicDirector::ResetMainThemePlayed();
-        AudioPending::Reset();
     }
     void TearDown() override {
         SetGameGuiController(nullptr);
         if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(false);
         SetGameAudioSound(nullptr);
         SetMusicSectionMaker(nullptr);
-        AudioPending::Reset();
     }
     static uint32_t ID(const char* name) { return TResource::StrToID(name); }
     // The in-game controller's camera, looking straight down from a point.

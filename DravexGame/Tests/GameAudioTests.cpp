@@ -1,3 +1,4 @@
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 
 #include <algorithm>
@@ -270,26 +271,30 @@ TEST(SubtitleTrackTest, TimingLinesGiveStartAndEndEntries) {
         EXPECT_FLOAT_EQ(track.GetEntries()[size_t(i)].mTime, times[i]);
         EXPECT_EQ(track.GetEntries()[size_t(i)].mSubtitle, subtitles[i]);
     }
-    AudioPending::Reset();
+    TGameGuiController gui;
+    SetGameGuiController(&gui);
     track.Update(1.0f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, a);
+    EXPECT_EQ(gui.GetSubtitleID(), a);
     track.Update(2.5f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, b);
+    EXPECT_EQ(gui.GetSubtitleID(), b);
     track.Update(4.0f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+    EXPECT_EQ(gui.GetSubtitleID(), 0u);
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mAudio->BuildSubtitleTable({"0.5,1.0,Orphan", "Dialogue-X-Y", "Dialogue-C-S", "0.0,2.5,A", "2.5,4.0,B"});
     EXPECT_EQ(mAudio->GetSubtitleTrackCount(), 1u); // the first header has no block; the block before it is dropped
 
+    TGameGuiController gui;
+    SetGameGuiController(&gui);
     uint32_t first = mAudio->PlaySpeech(ID("C"), ID("S"));
     ASSERT_NE(first, 0u);
     ASSERT_NE(mAudio->GetCurrentTrack(), nullptr);
     EXPECT_EQ(mSound.mPlayed.back(), ID("Dialogue") ^ ID("C") ^ ID("S"));
     mSound.mPlayTime = 1.0f;
     mAudio->Update();
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, ID("A"));
+    EXPECT_EQ(gui.GetSubtitleID(), ID("A"));
 
     mAudio->PlaySpeech(ID("C"), ID("Other"));
     EXPECT_FALSE(mSound.IsStillPlaying(first));
@@ -297,7 +302,8 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mSound.End(mAudio->GetSpeechTag());
     mAudio->Update();
     EXPECT_FALSE(mAudio->IsSpeechPlaying());
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+    EXPECT_EQ(gui.GetSubtitleID(), 0u);
+    SetGameGuiController(nullptr);
 }
 
 } // namespace

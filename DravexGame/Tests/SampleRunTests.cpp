@@ -188,6 +188,15 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
                              "Animation played: boat_arrive", "Animation played: boat_leave",
                              "heat 40, EVENT_HEAT_CHANGE", "Game rule IslandOpposition: SendHome"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The in-game interface was built when the island began and torn down
+    // at exit, the glossary and bar last but one and the context menus
+    // before the bar.
+    size_t begun = log.find("Game GUI: in-game interface built, EVENT_BEGINGAME posted");
+    EXPECT_NE(begun, std::string::npos);
+    size_t launch = log.find("Game GUI: deleted m_pLaunchDialog", begun);
+    size_t context = log.find("Game GUI: deleted m_pRoomContextMenu", begun);
+    size_t bar = log.find("Game GUI: deleted m_pMainInterfaceBar", begun);
+    EXPECT_TRUE(launch != std::string::npos && launch < context && context < bar) << "the tear-down order";
     // The console's request sent the scientist (602) to the first region,
     // whose heat the console showed at the end of the run.
     EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;

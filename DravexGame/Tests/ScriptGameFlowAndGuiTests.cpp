@@ -464,7 +464,6 @@ TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTh
     EXPECT_TRUE(GetGameSession()->GetGuiFeature(1));
     EXPECT_FALSE(GetGameSession()->GetGuiFeature(0));
 
-    TScriptGui& gui = GetScriptGui();
     Run("PopUp", {ID("TIP")}, {Build()});
     TLog log;
     TLoggingState over(&log);
@@ -475,7 +474,6 @@ TEST_F(GameFlowAndGuiEffectsTest, MouseButtonsFeaturesAndTheDefaultStateFollowTh
     EXPECT_TRUE(mController.IsDefaultStateOnTop()) << "the real stack went back to Default";
     EXPECT_EQ(log, TLog{"Exit 0"});
     EXPECT_TRUE(GetTutorialCursor().IsActive()) << "not the end of a game: the cursor stays";
-    EXPECT_EQ(gui.mInterfaceResets, 1);
     EXPECT_TRUE(GetTutorialPopUps().empty()) << "the pop-ups close with the interface state";
 }
 

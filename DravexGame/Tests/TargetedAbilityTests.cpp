@@ -46,9 +46,11 @@ protected:
                                        "Health=100\nLoyalty=100\nSmarts=100\nAttention=100\nEndurance=100\n");
         AddMinionDescription(kBasic, "Basic");
         SetGameGuiController(&mGui);
+        mGui.PushUIState(&GetDefaultUIState(), -1);
     }
     void TearDown() override {
-        CloseEntityDispatch();
+        mGui.PopToUIState(nullptr);
+        GetEntityDispatchState().SetDispatchHandler(nullptr);
         SetGameGuiController(nullptr);
         agenttest::DestroyAllEntitiesAndEvents();
         TMinionFixture::TearDown();
@@ -60,6 +62,14 @@ protected:
         order->StartTargeting();
         return order;
     }
+    // The state's click with a button; false when its action is disabled.
+    bool Click(int button) {
+        TClickActionChoice choice = GetEntityDispatchState().GetClickAction(button);
+        if (!choice.mEnabled || !choice.mAction) return false;
+        choice.mAction->Execute(&mGui);
+        return true;
+    }
+    TDispatchTarget* Handler() { return GetEntityDispatchState().GetDispatchHandler(); }
     TWorldGuiController mGui;
     TPlayer* mPlayer = nullptr;
 };
@@ -71,16 +81,21 @@ TEST_F(TargetedAbilityTest, AClickOnAnAcceptedCharacterSetsTheTargetAndMarksIt) 
     TTestTargetedAbility* order = StartAbility(minion);
     order->mAllowed = accepted;
     EXPECT_STREQ(TTargetedAbility::GetTargetingEffectName(), "HenchmanAbility_TestShot");
-    ASSERT_NE(GetEntityDispatchTarget(), nullptr);
+    ASSERT_NE(Handler(), nullptr);
+    EXPECT_EQ(mGui.GetUIState(-1), &GetEntityDispatchState()) << "pushed above Default";
+    EXPECT_EQ(mGui.GetUIState(0), &GetDefaultUIState());
 
     mGui.mEntityUnderCursor = refused;
-    EXPECT_FALSE(GetEntityDispatchTarget()->CanTarget());
+    EXPECT_FALSE(Click(1)) << "a refused target does nothing";
+    EXPECT_EQ(mGui.GetUIState(-1), &GetEntityDispatchState());
+    EXPECT_EQ(order->GetTargetedShotTarget(), nullptr);
     mGui.mEntityUnderCursor = accepted;
-    EXPECT_TRUE(ClickEntityDispatch());
+    EXPECT_TRUE(Click(1));
+    EXPECT_EQ(mGui.GetUIState(-1), &GetDefaultUIState()) << "a dispatch pops the state";
     EXPECT_EQ(order->GetTargetedShotTarget(), accepted);
     EXPECT_TRUE(IsMarked(accepted));
     EXPECT_EQ(minion->GetOrder(), order) << "an accepted click keeps the minion on the order";
-    EXPECT_EQ(GetEntityDispatchTarget(), nullptr);
+    EXPECT_EQ(Handler(), nullptr) << "leaving destroys the handler";
 
     order->SetTargetedShotTarget(refused);
     EXPECT_FALSE(IsMarked(accepted)) << "a replaced target loses its marker";
@@ -95,7 +110,10 @@ TEST_F(TargetedAbilityTest, LeavingTheTargetingWithoutAClickEndsTheOrder) {
     order->AddRef();
     mGui.mCursorOnWorld = true;
     mGui.mCursorPoint = TVector3(-1.0f, 2.0f, 0.0f);
-    EXPECT_FALSE(ClickEntityDispatch()) << "a refused point is no click";
+    EXPECT_FALSE(Click(1)) << "a refused point is no click";
+    EXPECT_EQ(minion->GetOrder(), order);
+    EXPECT_TRUE(Click(0)) << "the other button leaves";
+    EXPECT_EQ(mGui.GetUIState(-1), &GetDefaultUIState());
     EXPECT_EQ(minion->GetOrder(), nullptr);
     EXPECT_TRUE(order->IsDeleted()) << "the last minion leaving cancels the order";
     order->Release();

@@ -34,6 +34,7 @@
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/World/LevelBorder.h"
@@ -326,7 +327,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
         out.SPrintf("BasePowerSupply=0\n");
     SaveDynamicSerialisation(&out);
     out.SPrintf("Gui\n");
-    SaveGuiState(out);
+    WriteCountdownBlock(out);
     const TSFXWeatherController* weather = GetWeatherController();
     out.SPrintf("Raining=%s\n", (weather ? weather->IsRaining() : gRaining) ? "true" : "false");
 }
@@ -679,7 +680,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
                                      TColourAlpha(v[4], v[5], v[6], v[7]));
             break;
         }
-        case 23: LoadGuiState(in); break;
+        case 23: ReadCountdownBlock(in); break;
         case 24: {
             const int32_t skin = LayoutSkinFromName(TrimmedValue().GetData());
             mSkin = skin;

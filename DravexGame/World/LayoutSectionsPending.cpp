@@ -7,5 +7,3 @@
 void SaveIslandTransferData(TAsciiOutFilter&) {}
 void LoadIslandTransferData(TAsciiInFilter&) {}
 bool IsIslandTransferPending() { return false; }
-void SaveGuiState(TAsciiOutFilter&) {}
-void LoadGuiState(TAsciiInFilter&) {}

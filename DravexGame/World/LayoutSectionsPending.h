@@ -1,6 +1,6 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
-// built yet: the island-transfer state and the GUI state. Each reader
+// built yet: the island-transfer state. Each reader
 // consumes exactly its own lines (none yet), so a level saves as it was
 // read. Replaced by their owners.
 class TAsciiInFilter;
@@ -11,5 +11,3 @@ class TAsciiOutFilter;
 void SaveIslandTransferData(TAsciiOutFilter& out);
 void LoadIslandTransferData(TAsciiInFilter& in);
 bool IsIslandTransferPending();
-void SaveGuiState(TAsciiOutFilter& out);
-void LoadGuiState(TAsciiInFilter& in);

@@ -21,8 +21,8 @@ public:
     // The display's gamma offset (0 normal), recorded.
     static void SetGamma(int gamma);
     static int GetGamma() { return ms_Gamma; }
-    // Asks for a screenshot named name in the folder; headless nothing is
-    // written: the call is recorded and succeeds.
+    // Writes a screenshot named name in the folder (headless a small black
+    // bitmap); recorded. False when the file cannot be written.
     static bool SaveScreen(const char* folder, const char* name);
     // The folder and name of the last screenshot asked for, joined.
     static const std::string& GetLastScreenshot() { return ms_LastScreenshot; }

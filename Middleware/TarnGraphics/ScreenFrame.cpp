@@ -4,6 +4,9 @@
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/TarnGraphics/VertexBuffer.h"
 
+#include <cstdint>
+#include <cstdio>
+
 int TScreen::ms_Gamma = 0;
 std::string TScreen::ms_LastScreenshot;
 uint32_t TScreen::ms_FrameCounter = 0;
@@ -37,8 +40,16 @@ void TScreen::SetGamma(int gamma) {
     TGraphicsLog::Get().Record("TScreen::SetGamma", {float(gamma)});
 }
 
+// Headless there is no picture: a black 2 x 2 bitmap stands for it.
 bool TScreen::SaveScreen(const char* folder, const char* name) {
     ms_LastScreenshot = std::string(folder ? folder : "") + (name ? name : "");
     TGraphicsLog::Get().Record("TScreen::SaveScreen");
-    return true;
+    // File header (size 70, pixels at 54), then the info header (2 x 2, one
+    // plane, 24 bits, 16 bytes of pixels); the pixels are zero.
+    static const uint8_t kBitmap[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                        2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0};
+    std::FILE* file = std::fopen(ms_LastScreenshot.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(kBitmap, 1, sizeof kBitmap, file) == sizeof kBitmap;
+    return std::fclose(file) == 0 && written;
 }

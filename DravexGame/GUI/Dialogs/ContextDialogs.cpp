@@ -402,13 +402,15 @@ TContextDialogSet* GetContextDialogs() {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller) return nullptr;
     g_Dialogs = new TContextDialogSet;
-    g_Dialogs->mRoom = MakeDialog<TRoomContextDialog>(controller, "RoomContextDialog");
-    g_Dialogs->mSecurity = MakeDialog<TSecurityContextDialog>(controller, "SecurityContextDialog");
-    g_Dialogs->mCharacter = MakeDialog<TCharacterContextDialog>(controller, "CharacterContextDialog");
-    g_Dialogs->mObject = MakeDialog<TObjectContextDialog>(controller, "ObjectContextDialog");
-    g_Dialogs->mTag = MakeDialog<TTagContextDialog>(controller, "TagContextDialog");
+    g_Dialogs->mRoom = MakeDialog<TRoomContextDialog>(controller, "m_pRoomContextMenu");
+    g_Dialogs->mSecurity = MakeDialog<TSecurityContextDialog>(controller, "m_pSecurityContextMenu");
+    g_Dialogs->mCharacter = MakeDialog<TCharacterContextDialog>(controller, "m_pCharacterContextMenu");
+    g_Dialogs->mObject = MakeDialog<TObjectContextDialog>(controller, "m_pObjectContextMenu");
+    g_Dialogs->mTag = MakeDialog<TTagContextDialog>(controller, "m_pTagContextMenu");
     return g_Dialogs;
 }
+
+TContextDialogSet* GetContextDialogsIfMade() { return g_Dialogs; }
 
 void DestroyContextDialogs() {
     if (!g_Dialogs) return;

@@ -134,4 +134,6 @@ struct TContextDialogSet {
     TTagContextDialog* mTag = nullptr;
 };
 TContextDialogSet* GetContextDialogs();
+// The set when made, without making it.
+TContextDialogSet* GetContextDialogsIfMade();
 void DestroyContextDialogs();

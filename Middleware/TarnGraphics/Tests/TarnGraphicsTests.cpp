@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/TarnGraphics.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -344,19 +345,23 @@ TEST_F(Renderer, AnImageSetGivesAPicturesRectangleAndTexture) {
 
 TEST_F(Renderer, SettingsWithoutADisplayAreRecorded) {
     TScreen::SetGamma(-20);
-    EXPECT_TRUE(TScreen::SaveScreen("Shots/", "Box001.bmp"));
+    const std::string shots = (std::filesystem::temp_directory_path() / "").string();
+    EXPECT_TRUE(TScreen::SaveScreen(shots.c_str(), "Box001.bmp"));
+    EXPECT_EQ(std::filesystem::file_size(shots + "Box001.bmp"), 70u);
+    std::filesystem::remove(shots + "Box001.bmp");
+    EXPECT_FALSE(TScreen::SaveScreen("no/such/folder/", "Box002.bmp"));
     TBinkDecoder::SetCreateThreads(false);
     THWLine::DrawWorldSpaceLine(TVector3(0.0f, 0.0f, 0.0f), TVector3(1.0f, 0.0f, 0.0f), TPackColour(0xFFFFFFFF));
     THWLine::FlushAllLines();
     EXPECT_EQ(TScreen::GetGamma(), -20);
-    EXPECT_EQ(TScreen::GetLastScreenshot(), "Shots/Box001.bmp");
+    EXPECT_EQ(TScreen::GetLastScreenshot(), "no/such/folder/Box002.bmp");
     EXPECT_FALSE(TBinkDecoder::GetCreateThreads());
     EXPECT_TRUE(THWLine::GetDrawnLines().empty());
     ASSERT_NE(log.Last("THWLine::FlushAllLines"), nullptr);
     EXPECT_EQ(log.Last("THWLine::FlushAllLines")->mArgs, std::vector<float>{1.0f});
     EXPECT_EQ(log.Count("TScreen::SetGamma") + log.Count("TScreen::SaveScreen") +
                   log.Count("TBinkDecoder::SetCreateThreads"),
-              3);
+              4);
     TScreen::SetGamma(0);
     TBinkDecoder::SetCreateThreads(true);
 }

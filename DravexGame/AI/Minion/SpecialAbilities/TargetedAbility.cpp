@@ -79,8 +79,7 @@ void TTargetedAbility::StartTargeting() {
     SharedEffectName() = OwnTargetingEffectName();
     SharedEffectID() = TResource::StrToID(SharedEffectName().GetData());
     TEntMinion* henchman = mAssignedMinions.empty() ? nullptr : mAssignedMinions.front();
-    SetEntityDispatchTarget(new TAbilityDispatchTarget(mTargetKind, henchman, this));
-    PushUIStateAbove("EntityDispatch", "Default");
+    StartEntityDispatch(new TAbilityDispatchTarget(mTargetKind, henchman, this));
 }
 
 void TTargetedAbility::RemoveTargetingEffect() {

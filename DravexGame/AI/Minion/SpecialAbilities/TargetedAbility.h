@@ -16,7 +16,7 @@
 // "TargetPos", one "Victim" per victim; the group form adds
 // "OverrideBehaviour" and "AffectWholeGroup".
 #include "DravexGame/AI/Minion/OrderBases.h"
-#include "DravexGame/GUI/EntityDispatchPending.h"
+#include "DravexGame/GUI/EntityDispatchState.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <vector>

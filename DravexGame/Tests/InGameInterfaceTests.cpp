@@ -1,0 +1,332 @@
+// The game controller's in-game interface: the dialog set made and deleted
+// in its order, the transient dialogs, the caption hook.
+#include "DravexGame/GUI/DebugCommands.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Scripts/ATNResources.h"
+#include "DravexGame/Scripts/ScriptElement.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/System/SubtitleTrack.h"
+#include "DravexGame/World/GridTile.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/MemoryFile.h"
+#include "TarnBase/General/Runtime/RootHash.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Framework/Control.h"
+#include "TestSupport/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern TCVar<bool> DF_ShowBlockedTiles;
+extern TCVar<bool> DF_ShowExpressLane;
+
+namespace {
+
+using enttest::TPlayerFixture;
+typedef std::vector<std::string> TLog;
+
+TLog g_Log;
+
+void RecordDialog(const char* name, bool created) { g_Log.push_back(std::string(created ? "new " : "delete ") + name); }
+
+// A transient dialog that logs its destruction.
+class TLoggedDialog : public TControl {
+public:
+    explicit TLoggedDialog(const char* name) : mName(name) {}
+    ~TLoggedDialog() override {
+        g_Log.push_back("delete " + mName);
+        UnregisterTransientDialog(this);
+    }
+
+private:
+    std::string mName;
+};
+
+class InGameInterfaceTest : public TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mStrings = new TStringTable;
+        SetStringTable(mStrings);
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        mController.SetFrontEndMode(false);
+        SetGameGuiController(&mController);
+        g_Log.clear();
+        TGameGuiController::SetDialogTrace(RecordDialog);
+    }
+    void TearDown() override {
+        TGameGuiController::SetDialogTrace(nullptr);
+        mController.Close();
+        if (mBank) {
+            GetResourceManager().RemoveBank(mBank);
+            GetResourceManager().UnregisterFactory(TStringTable::mFactory);
+        }
+        SetGameGuiController(nullptr);
+        ReleaseStringTable();
+        TPlayerFixture::TearDown();
+    }
+    // A resource tree holding the one file, readable as a string table.
+    void MountStringTable(const char* name, const std::string& text) {
+        GetResourceManager().RegisterFactory(TStringTable::mFactory);
+        mRoot.WriteFile("rules.rre", std::string("PATHRULE \"./<") + name + ">\" Tag=\"$1\" Type=\"TStringTable\"\n");
+        mRoot.WriteFile(std::string("tree/") + name, text);
+        mBank = GetResourceManager().AddBank(0, TResource::TName((mRoot / "tree").c_str()),
+                                             TResource::TName((mRoot / "rules.rre").c_str()), true, TResource::TName());
+        ASSERT_NE(mBank, nullptr);
+    }
+    TScratchDir mRoot;
+    TResourceBank_I* mBank = nullptr;
+    TStringTable* mStrings = nullptr;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
+    TMouse mMouse;
+    TGameGuiController mController;
+};
+
+TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInItsOwnOrderThenTransientsNewestFirst) {
+    MakeLocalPlayer();
+    TakeEvents();
+    mController.SetViewMode(TGameGuiController::ViewWorldMap);
+    mController.CreateInGameInterface();
+    EXPECT_EQ(g_Log, (TLog{"new m_pCountdownDialog", "new m_pLaunchDialog", "new m_pHenchmanPane",
+                           "new m_pMainInterfaceBar", "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog",
+                           "new m_pRoomContextMenu", "new m_pSecurityContextMenu", "new m_pCharacterContextMenu",
+                           "new m_pObjectContextMenu", "new m_pTagContextMenu"}));
+    EXPECT_EQ(TakeEvents(), TLog{"EVENT_BEGINGAME"});
+    EXPECT_EQ(mController.GetViewMode(), TGameGuiController::ViewWorld);
+    EXPECT_FLOAT_EQ(mController.GetAutoSaveCountdown(), 600.0f) << "ten minutes by default";
+    mController.CreateInGameInterface();
+    EXPECT_TRUE(TakeEvents().empty()) << "made once per game";
+
+    // Two message boxes and the like are open when the game ends.
+    auto* first = new TLoggedDialog("first");
+    first->Initialize(&mController, &mController, TControl::TText("First"), true);
+    RegisterTransientDialog(first);
+    auto* second = new TLoggedDialog("second");
+    second->Initialize(&mController, &mController, TControl::TText("Second"), true);
+    RegisterTransientDialog(second);
+    RegisterTransientDialog(second);
+    g_Log.clear();
+
+    // Resetting the interface state keeps every dialog.
+    mController.CloseInterface(false);
+    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(mController.HasInGameInterface());
+
+    mController.PushUIState(&GetMainMenuUIState(), -1);
+    mController.CloseInterface(true);
+    EXPECT_EQ(g_Log,
+              (TLog{"delete m_pLaunchDialog", "delete m_pCountdownDialog", "delete m_pRoomContextMenu",
+                    "delete m_pSecurityContextMenu", "delete m_pCharacterContextMenu", "delete m_pObjectContextMenu",
+                    "delete m_pTagContextMenu", "delete m_pMainInterfaceBar", "delete m_pHenchmanPane",
+                    "delete m_pRoomTypesDialog", "delete m_pRoomConstructionDialog", "delete second", "delete first"}));
+    EXPECT_FALSE(mController.HasInGameInterface());
+    EXPECT_EQ(mController.GetMainInterfaceBar(), nullptr);
+    EXPECT_TRUE(GetTransientDialogs().empty());
+    EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << "back to the main menu";
+    EXPECT_NE(mController.GetInputFlags() & TWorldGuiController::InputStopFollowing, 0u);
+}
+
+TEST_F(InGameInterfaceTest, AVoiceOversLinesShowInTheSubtitleLineAndIDZeroHidesIt) {
+    MountStringTable("Subtitles.txt", "SUB_A\n<BEGIN>\nHello there\n<END>\nSUB_B\n<BEGIN>\nGoodbye\n<END>\n");
+    TButton* line = mController.GetSubtitle();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsHidden());
+    auto shown = [line] {
+        return line->IsHidden() ? std::string("(hidden)")
+                                : std::string(static_cast<const char*>(line->GetTitleControl()->GetString()));
+    };
+    TSubtitleTrack track;
+    track.Read({"0.0,2.0,SUB_A", "2.0,3.0,SUB_B", "3.0,4.0,SUB_MISSING"}, 0);
+    const struct {
+        float mTime;
+        const char* mShown;
+    } frames[] = {{1.0f, "Hello there"}, {2.5f, "Goodbye"}, {3.5f, "(hidden)"}, {4.5f, "(hidden)"}};
+    for (const auto& frame : frames) {
+        track.Update(frame.mTime, true);
+        EXPECT_EQ(shown(), frame.mShown) << frame.mTime;
+    }
+    mController.ShowSubtitle(TResource::StrToID("SUB_A"));
+    EXPECT_EQ(shown(), "Hello there");
+    line->SetHidden(true);
+    mController.ShowSubtitle(TResource::StrToID("SUB_A"));
+    EXPECT_TRUE(line->IsHidden()) << "the same ID again does nothing";
+    mController.ShowSubtitle(TResource::StrToID("SUB_B"));
+    mController.ShowSubtitle(0);
+    EXPECT_EQ(shown(), "(hidden)");
+}
+
+std::string WrittenCountdown() {
+    TManagedFileBuf file;
+    EXPECT_TRUE(file.Open(0x4, 0));
+    TAsciiOutFilter out;
+    EXPECT_TRUE(out.Open(&file));
+    WriteCountdownBlock(out);
+    out.CloseLayer();
+    return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.Length()));
+}
+
+void ReadCountdown(std::string text) {
+    ResetKeywordLine();
+    TFixedFileBuf file;
+    ASSERT_TRUE(file.Open(reinterpret_cast<unsigned char*>(text.data()), int(text.size()), 0x2));
+    TAsciiInFilter in;
+    ASSERT_TRUE(in.Open(&file));
+    ReadCountdownBlock(in);
+    in.CloseLayer();
+}
+
+TEST_F(InGameInterfaceTest, ASaveHoldsTheCountdownLinesOnlyDuringACountdownAndTheyAreReadBack) {
+    EXPECT_EQ(WrittenCountdown(), "") << "no countdown";
+    auto* timer = new TCTimerATNResource(false, 0);
+    GetATNManager()->mDynamicContainer->AddObject(timer);
+    TCNumberATNResource* stage = MakeNumberObject();
+    timer->AddRef(); // the script's own references
+    stage->AddRef();
+    SetFinalCountdown(stage, timer);
+    TRootHash* container = GetATNManager()->mDynamicContainer;
+    const std::string written = WrittenCountdown();
+    EXPECT_EQ(written, "CountdownTimer=" + std::to_string(container->ObjectToID(timer)) +
+                           "\nStageNumber=" + std::to_string(container->ObjectToID(stage)) + "\n");
+
+    SetFinalCountdown(nullptr, nullptr);
+    ReadCountdown(written + "Raining=false\n");
+    EXPECT_EQ(GetFinalCountdownTimer(), timer);
+    EXPECT_EQ(GetFinalCountdownStage(), stage);
+    EXPECT_STREQ(GetKeywordText(), "Raining=false") << "the next block's line is left for its reader";
+
+    // An index that names nothing gives no object; a missing line none.
+    ReadCountdown("CountdownTimer=99999\n");
+    EXPECT_EQ(GetFinalCountdownTimer(), nullptr);
+    EXPECT_EQ(GetFinalCountdownStage(), nullptr);
+
+    // The end of the game lets both go.
+    SetFinalCountdown(stage, timer);
+    mController.CloseInterface(true);
+    EXPECT_EQ(GetFinalCountdownTimer(), nullptr);
+    EXPECT_EQ(WrittenCountdown(), "");
+    timer->Release();
+    stage->Release();
+}
+
+TEST_F(InGameInterfaceTest, RotateTurnsTheEntityUnderTheMouseButRefusesScenery) {
+    consoletest::TConsoleTyping console;
+    AddDescription(300, "Scenery");
+    AddDescription(301, "Item"); // an item is no scenery; an object is
+    TEntity* rock = Make(300);
+    TEntity* crate = Make(301);
+    ASSERT_FALSE(crate->IsKindOf(ET_Scenery));
+    // A controller that runs no pick: the entity under the mouse is set here.
+    TWorldGuiController pointer;
+    SetGameGuiController(&pointer);
+    EXPECT_EQ(console.Type("Rotate 90").size(), 0u) << "nothing under the mouse";
+    pointer.mEntityUnderCursor = rock;
+    ASSERT_EQ(pointer.GetEntityUnderCursor(), rock);
+    ASSERT_TRUE(rock->IsKindOf(ET_Scenery));
+    EXPECT_EQ(console.TypeOne("Rotate 90"), "It's not safe to rotate scenery entities just like that.");
+    EXPECT_FLOAT_EQ(rock->GetOrientation().w, 1.0f);
+    pointer.mEntityUnderCursor = crate;
+    EXPECT_EQ(console.Type("Rotate 90").size(), 0u);
+    TVector3 facing;
+    crate->GetOrientation().GetUnitXRotVector(facing);
+    EXPECT_NEAR(facing.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(facing.y, 1.0f, 1e-5f) << "a quarter turn about the vertical axis";
+    pointer.mEntityUnderCursor = nullptr;
+    SetGameGuiController(&mController);
+
+    EXPECT_EQ(console.TypeOne("Goto 3"), "Error parsing coords!");
+    EXPECT_EQ(console.TypeOne("QueryID"), "Must specify a Entity ID to query");
+    EXPECT_EQ(console.TypeOne("QueryID 987654"), "Entity does not exist in game");
+}
+
+TEST_F(InGameInterfaceTest, TheBlockedTileAndExpressLaneOverlaysMarkTheirTilesWhileSwitchedOn) {
+    GetWorldGrid().CreateGrid(4, 4);
+    selectiontest::UseSelectionManager();
+    TWorldLayout& grid = GetWorldGrid();
+    grid.GetTile(1, 2)->mFlags |= TileFlagSolid;
+    grid.GetTile(3, 0)->mFlags |= 0x400000u;
+    TTileIndicatorSet& blocked = GetSelectionManager()->GetIndicatorSet(2);
+    TTileIndicatorSet& debug = GetSelectionManager()->GetIndicatorSet(15);
+    auto frame = [this] {
+        DrawTileDebugOverlays(mController);
+        DrawBlockedTilesOverlay();
+    };
+    frame();
+    EXPECT_FALSE(blocked.IsMarked(1, 2)) << "off by default";
+    EXPECT_FALSE(debug.IsMarked(3, 0));
+    DF_ShowBlockedTiles = true;
+    DF_ShowExpressLane = true;
+    frame();
+    EXPECT_TRUE(blocked.IsMarked(1, 2));
+    EXPECT_FALSE(blocked.IsMarked(3, 0));
+    EXPECT_TRUE(debug.IsMarked(3, 0));
+    EXPECT_FALSE(debug.IsMarked(1, 2));
+    grid.GetTile(1, 2)->mFlags &= ~uint32_t(TileFlagSolid);
+    frame();
+    EXPECT_FALSE(blocked.IsMarked(1, 2)) << "the set is made afresh each frame";
+    DF_ShowBlockedTiles = false;
+    DF_ShowExpressLane = false;
+    blocked.Clear();
+    debug.Clear();
+    selectiontest::EndSelectionManager();
+    ReleaseWorldGrid();
+}
+
+TEST(Screenshots, NamesFollowTheComputerAndACounterOfTheRunSkippingNamesThatExist) {
+    TScratchDir folder;
+    folder.WriteFile("PC1001.bmp", "taken before");
+    const TString path((folder.Path() + "/").c_str());
+    ResetScreenshotCounter();
+    const TString first = NextScreenshotName(path, "PC1");
+    EXPECT_STREQ(static_cast<const char*>(first), "PC1000.bmp");
+    EXPECT_TRUE(TScreen::SaveScreen(path, first));
+    EXPECT_STREQ(static_cast<const char*>(NextScreenshotName(path, "PC1")), "PC1002.bmp");
+    EXPECT_STREQ(static_cast<const char*>(NextScreenshotName(path, "../up/PC1")), "PC1003.bmp")
+        << "the name is one file-name component";
+    ResetScreenshotCounter();
+    EXPECT_STREQ(static_cast<const char*>(NextScreenshotName(path, "PC1")), "PC1002.bmp");
+    ResetScreenshotCounter();
+}
+
+TEST(CaptionHook, DollarNamesBecomeTheTableTextAndAnythingElseStaysAsItIs) {
+    auto* strings = new TStringTable;
+    strings->Insert(TResource::StrToID("MB_TITLE"), "Question");
+    SetStringTable(strings);
+    const struct {
+        const char* mCaption;
+        const char* mShown;
+    } cases[] = {
+        {"  $MB_TITLE$ ", "Question"},
+        {"\t$mb_title$\r\n", "Question"},
+        {"$X$", "$X$"},
+        {" $X$ ", " $X$ "}, // no entry: untrimmed
+        {"$$", "$$"},
+        {"MB_TITLE", "MB_TITLE"},
+        {"$MB_TITLE", "$MB_TITLE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(static_cast<const char*>(LocaliseCaption(TString(c.mCaption))), c.mShown) << c.mCaption;
+    ReleaseStringTable();
+}
+
+} // namespace
