@@ -1,4 +1,5 @@
 // The saved games and the load and save screen that shows them.
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -170,6 +171,21 @@ TEST_F(LoadSaveDialogTest, ADoubleClickInTheFrontEndLoadsAtOnceAndDeleteRemovesT
     EXPECT_FALSE(Exists("Saves/Quick save.lay"));
     EXPECT_EQ(mDialog.GetRows().size(), 3u);
     EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSaveDialogTest, QuickLoadAsksAboutTheNewestFileOnlyWhileSavingIsAllowed) {
+    Save("Auto save", 0); // the newest file, though listed after the quick save
+    GetGameSession()->SetSavingAllowed(false);
+    TString before = FE_LoadSaveDialog::GetQuickLoadName();
+    FE_LoadSaveDialog::QuickLoad();
+    EXPECT_EQ(FE_LoadSaveDialog::GetQuickLoadName(), before);
+    GetGameSession()->SetSavingAllowed(true);
+    FE_LoadSaveDialog::QuickLoad();
+    EXPECT_STREQ(FE_LoadSaveDialog::GetQuickLoadName().GetData(), "Auto save");
 }
 
 } // namespace

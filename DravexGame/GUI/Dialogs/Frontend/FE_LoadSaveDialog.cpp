@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -42,7 +44,14 @@ public:
         if (g_Dialog) g_Dialog->DeleteSelected();
     }
 };
+// Loads the save it names: the yes action of the quick load.
+class TLoadNamedCommand : public TCommand {
+public:
+    void Execute() override { FE_LoadSaveDialog::LoadNamed(mName.GetData()); }
+    TString mName;
+};
 TLoadSelectedCommand g_LoadCommand;
+TLoadNamedCommand g_LoadNamedCommand;
 TSaveOverCommand g_SaveOverCommand;
 TDeleteCommand g_DeleteCommand;
 
@@ -142,6 +151,21 @@ void FE_LoadSaveDialog::LoadNamed(const char* name) {
     RequestLevelStart(name);
     config->AvatarChoice = 0; // a saved game: the layout names its avatar
 }
+
+void FE_LoadSaveDialog::QuickLoad() {
+    TGameSession* session = GetGameSession();
+    if (!session || !session->IsSavingAllowed()) return;
+    const TSaveRow* newest = nullptr;
+    std::vector<TSaveRow> rows = ListSaveGames();
+    for (const TSaveRow& row : rows)
+        if (!row.Name.IsEmpty() && (!newest || row.Time > newest->Time)) newest = &row;
+    if (!newest) return;
+    g_LoadNamedCommand.mName = newest->Name;
+    ShowGenericYesNoBox(TResource::StrToID("GUI_OLD_GAME_WILL_BE_LOST"), &g_LoadNamedCommand, nullptr, nullptr, true,
+                        TResource::StrToID("MB_TITLE"), "");
+}
+
+const TString& FE_LoadSaveDialog::GetQuickLoadName() { return g_LoadNamedCommand.mName; }
 
 void FE_LoadSaveDialog::LoadSelected() {
     if (mSelected < 0 || mSelected >= int(mRows.size()) || mRows[mSelected].Name.IsEmpty()) return;

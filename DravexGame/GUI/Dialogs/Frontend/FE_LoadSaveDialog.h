@@ -36,6 +36,11 @@ public:
     void DeleteSelected();
     // Hands the named save to the loader (the start level, then the game state).
     static void LoadNamed(const char* name);
+    // The quick-load shortcut: while the session allows saving, asks
+    // whether to load the newest save of the folder (by file time).
+    static void QuickLoad();
+    // The save that the last quick load asks about ("" when none).
+    static const TString& GetQuickLoadName();
 
     TStatic m_ScreenTitle;
     TButton m_Delete, m_Save, m_Load, m_Back;
