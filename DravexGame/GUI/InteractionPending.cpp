@@ -10,7 +10,6 @@ struct TPendingState {
     int LeaveTutorialQuestions = 0;
     std::map<uint32_t, TUIState*> States;
     std::vector<THandedData> Handed;
-    int CreditsShown = 0;
 };
 
 TPendingState& State() {
@@ -35,9 +34,6 @@ void SetStateForUserType(uint32_t userType, TUIState* state) {
 }
 void HandStateData(uint32_t userType, void* data) { State().Handed.push_back({userType, data}); }
 const std::vector<THandedData>& GetHandedData() { return State().Handed; }
-
-void ShowCreditsOfFinishedGame() { ++State().CreditsShown; }
-int GetCreditsShown() { return State().CreditsShown; }
 
 void Reset() { State() = TPendingState(); }
 

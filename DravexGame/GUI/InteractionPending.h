@@ -29,10 +29,6 @@ struct THandedData {
     void* Data;
 };
 const std::vector<THandedData>& GetHandedData();
-// The credits state pushed on top, marked as the end of a finished game;
-// counted.
-void ShowCreditsOfFinishedGame();
-int GetCreditsShown();
 
 // Every stand-in above back to its start.
 void Reset();

@@ -2,6 +2,8 @@
 
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
+#include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -57,11 +59,14 @@ public:
         RequestLevelStart("Tutorial.lay");
     }
 };
-// The exit screen is not built yet: yes quits at once.
+// Quitting goes through the exit screen, which asks the program to quit
+// once its time is up.
 class TQuitCommand : public TCommand {
 public:
     void Execute() override {
-        if (TGameConfig* config = GetGameConfig()) config->QuitRequested = true;
+        Push(GetExitScreenUIState());
+        GetExitScreenUIState().SetMode(TExitScreenUIState::ModeQuit);
+        GetExitScreenUIState().SetDuration(3.0f);
     }
 };
 TStartTutorialCommand g_StartTutorial;
@@ -139,7 +144,10 @@ bool TMainMenuDialog::EventHandler(TGuiMessage* message) {
         Push(GetLoadSaveUIState());
         return false;
     }
-    if (IsClickOn(message, Options)) return false; // the options screens are not built yet
+    if (IsClickOn(message, Options)) {
+        Push(GetOptionsUIState());
+        return false;
+    }
     if (IsClickOn(message, Quit)) {
         GetMainMenuUIState().ShowYesNoBox("GUI_ARE_YOU_SURE_YOU_WANT_TO_QUIT", &g_Quit);
         return false;
@@ -289,12 +297,30 @@ void OpenFrontEndDialogs(TWorldGuiController* controller) {
         g_Dialogs.Avatar[i] = MakeDialog(new FE_AvatarDialog(i - 1), controller, "FE_AvatarDialog");
     ReleaseLoadingScreen(); // one made before the controller opened has no parent
     g_Dialogs.LoadingScreen = MakeDialog(&GetLoadingScreen(), controller, "m_pFE_LoadingScreen");
+    g_Dialogs.Options = MakeDialog(new FE_OptionsDialog, controller, "m_pFE_OptionsDialog");
+    g_Dialogs.GameOptions = MakeDialog(new FE_GameOptions, controller, "m_pFE_GameOptionsDialog");
+    g_Dialogs.GraphicsOptions = MakeDialog(new FE_GraphicsOptions, controller, "m_pFE_GraphicsOptionsDialog");
+    g_Dialogs.ControlOptions = MakeDialog(new FE_ControlOptions, controller, "m_pFE_ControlOptionsDialog");
+    g_Dialogs.AdvancedOptions = MakeDialog(new FE_AdvancedOptions, controller, "m_pFE_AdvancedOptionsDialog");
+    g_Dialogs.SoundOptions = MakeDialog(new FE_SoundOptions, controller, "m_pFE_SoundOptionsDialog");
+    g_Dialogs.Credits = MakeDialog(new FE_CreditsDialog, controller, "m_pFE_CreditsDialog");
+    g_Dialogs.EditKeys = MakeDialog(new FE_EditKeysDialog, controller, "m_pFE_EditKeysDialog");
+    g_Dialogs.ChooseNewKey = MakeDialog(new FE_ChooseNewKeyDialog, controller, "m_pFE_ChooseNewKeyDialog");
     controller->PushUIState(&GetMainMenuUIState(), -1);
 }
 
 void CloseFrontEndDialogs() {
     if (g_Dialogs.LoadingScreen) ReleaseLoadingScreen();
     g_Dialogs.LoadingScreen = nullptr;
+    DeleteDialog(g_Dialogs.Options);
+    DeleteDialog(g_Dialogs.GameOptions);
+    DeleteDialog(g_Dialogs.GraphicsOptions);
+    DeleteDialog(g_Dialogs.ControlOptions);
+    DeleteDialog(g_Dialogs.AdvancedOptions);
+    DeleteDialog(g_Dialogs.SoundOptions);
+    DeleteDialog(g_Dialogs.Credits);
+    DeleteDialog(g_Dialogs.EditKeys);
+    DeleteDialog(g_Dialogs.ChooseNewKey);
     DeleteDialog(g_Dialogs.LoadSave);
     DeleteDialog(g_Dialogs.NewGame);
     DeleteDialog(g_Dialogs.Campaign);
