@@ -81,6 +81,10 @@ TDialogClass* MakeDialog(TDialogClass* dialog, TWorldGuiController* controller, 
     dialog->SetHidden(true);
     dialog->Initialize(controller, controller, TControl::TText(name), true);
     dialog->SetHidden(true);
+    // Joining the controller made the dialog visible whatever its hidden
+    // flag, and hiding a hidden dialog again changes nothing: visible, it
+    // would take the clicks meant for what lies below it.
+    if (dialog->IsHidden() && dialog->IsVisible()) dialog->ShowControl(false);
     return dialog;
 }
 

@@ -11,10 +11,12 @@
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnGUI/Framework/MouseState.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 extern TCVar<bool> df_EnableDebugCommands;
 
@@ -154,14 +156,26 @@ void TFrontEndDialog::Initialize(TGuiElement* parent, TGuiController* controller
     Bind(m_Back, "m_Back");
     BindControls(controller);
     UseSettings(Text(base + ".csb"), Text(base + "Dialog"), TText(""));
+    // A combo's list starts closed even without a layout: an open one takes
+    // every click.
+    // Closing a list asks for the key and scroll focus, which a screen that
+    // is still hidden must not take.
+    TMouseState* mouse = GetMouseState();
+    for (TComboBox* combo : mCombos) {
+        combo->GetList().SetHidden(true);
+        if (mouse && mouse->mKeyFocusRequest == combo->GetTextEdit()) mouse->mKeyFocusRequest = nullptr;
+        if (mouse && mouse->mScrollFocusRequest == &combo->GetList()) mouse->mScrollFocusRequest = nullptr;
+    }
 }
 
 void TFrontEndDialog::Bind(TControl& control, const char* name) {
     control.Initialize(this, mParentGC, TText(name), true);
+    if (auto* combo = dynamic_cast<TComboBox*>(&control)) mCombos.push_back(combo);
 }
 
 void TFrontEndDialog::SetHidden(bool hidden) {
     const bool showing = !hidden && IsHidden();
+    if (showing && !std::exchange(mOptionsAdded, true)) AddOptions(GetGameOptions());
     TMovieDialog::SetHidden(hidden);
     if (showing) {
         LoadAll();
@@ -300,6 +314,9 @@ void FE_GameOptions::BindControls(TGuiController*) {
     Bind(m_WorldDomEventManager, "m_WorldDomEventManager");
     Bind(m_LanguageFrame, "m_LanguageFrame");
     Bind(m_VideoHints, "m_VideoHints");
+}
+
+void FE_GameOptions::AddOptions(TGameOptions& options) {
     // Row 0 is the player's own locale, row n the configuration's locale n - 1.
     TText own = TText(LookupString("GUI_LOCALE_USE_USER_LOCALE").GetData());
     m_Language.GetList().AddRow(1, &own);
@@ -308,7 +325,6 @@ void FE_GameOptions::BindControls(TGuiController*) {
             TText name(LookupString(GetStringTable(), locale.DisplayNameID).GetData());
             m_Language.GetList().AddRow(1, &name);
         }
-    TGameOptions& options = GetGameOptions();
     AddComboIndex(m_Language, options.LocaleIndex);
     AddCheckBox(m_AutoSave, options.AutoSaveEnabled);
     AddCheckBox(m_WorldDomEventManager, options.WorldDominationEventManagerEnabled);
@@ -339,7 +355,9 @@ void FE_GraphicsOptions::BindControls(TGuiController*) {
             TText name(adapter.c_str());
             m_AdapterList.GetList().AddRow(1, &name);
         }
-    TGameOptions& options = GetGameOptions();
+}
+
+void FE_GraphicsOptions::AddOptions(TGameOptions& options) {
     static const int32_t kDetailKeys[4] = {2, 1, 0, 3};
     AddComboIndex(m_AdapterList, options.Adapter);
     AddKeyedRow(m_ModeList, options.DisplayMode, &mModeKeys);
@@ -406,7 +424,9 @@ void FE_AdvancedOptions::BindControls(TGuiController*) {
         Bind(m_ReflectionDetail[i], ("m_ReflectionDetail" + index).c_str());
         Bind(m_TextureLevel[i], ("m_TextureLevel" + index).c_str());
     }
-    TGameOptions& options = GetGameOptions();
+}
+
+void FE_AdvancedOptions::AddOptions(TGameOptions& options) {
     static const int32_t kKeys[3] = {0, 1, 2};
     AddRadioGroup(m_ParticleDetail, 3, kKeys, options.ParticleDetail);
     AddRadioGroup(m_ShadowDetail, 3, kKeys, options.ShadowDetail);
@@ -438,6 +458,9 @@ void FE_SoundOptions::BindControls(TGuiController*) {
                                   {&m_SpeakerBorder, "m_SpeakerBorder"},
                                   {&m_SpeakerTest, "m_SpeakerTest"}})
         Bind(*control, label);
+}
+
+void FE_SoundOptions::AddOptions(TGameOptions& options) {
     std::vector<std::string> modes;
     TGameOptions::ListSpeakerModes(modes);
     for (std::string mode : modes) {
@@ -446,7 +469,6 @@ void FE_SoundOptions::BindControls(TGuiController*) {
         TText text(LookupString(("GUI_SPEAKERCONFIG_" + mode).c_str()).GetData());
         m_SpeakerConfig.GetList().AddRow(1, &text);
     }
-    TGameOptions& options = GetGameOptions();
     m_MusicVolume.SetMinMax(0, 100);
     m_SFXVolume.SetMinMax(0, 100);
     m_Quality.SetMinMax(0, 3);
@@ -469,10 +491,13 @@ void FE_ControlOptions::BindControls(TGuiController*) {
                                   {&m_ScrollingLabel, "m_ScrollingLabel"},
                                   {&m_ScreenTitle, "m_ScreenTitle"}})
         Bind(*control, label);
+}
+
+void FE_ControlOptions::AddOptions(TGameOptions& options) {
     m_KeyScrollSpeed.SetMinMax(0, 200);
     m_PushScrollSpeed.SetMinMax(0, 200);
-    AddTrackBar(m_KeyScrollSpeed, GetGameOptions().KeyScrollSpeed);
-    AddTrackBar(m_PushScrollSpeed, GetGameOptions().PushScrollSpeed);
+    AddTrackBar(m_KeyScrollSpeed, options.KeyScrollSpeed);
+    AddTrackBar(m_PushScrollSpeed, options.PushScrollSpeed);
 }
 
 bool FE_ControlOptions::EventHandler(TGuiMessage* message) {

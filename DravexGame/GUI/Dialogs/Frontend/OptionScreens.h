@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class TGameOptions;
+
 // One control bound to one option field (neither owned); it remembers the
 // value it showed last.
 class TOptionControl {
@@ -63,6 +65,9 @@ public:
 protected:
     // The screen's own binding, between the base binding and its layout.
     virtual void BindControls(TGuiController* controller) = 0;
+    // Ties the controls to the options, when the screen is first shown (the
+    // options are read and applied on first use).
+    virtual void AddOptions(TGameOptions& options) = 0;
     virtual const char* GetBaseName() const = 0;
     void Bind(TControl& control, const char* name);
 
@@ -73,6 +78,8 @@ private:
         int Count;
     };
     std::vector<TRadioGroup> mRadioGroups;
+    std::vector<TComboBox*> mCombos;
+    bool mOptionsAdded = false;
 };
 
 class FE_OptionsDialog : public TMovieDialog {
@@ -95,6 +102,7 @@ public:
 
 protected:
     void BindControls(TGuiController* controller) override;
+    void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_GameOptions"; }
 };
 
@@ -117,6 +125,7 @@ public:
 
 protected:
     void BindControls(TGuiController* controller) override;
+    void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_GraphicsOptions"; }
 
 private:
@@ -134,6 +143,7 @@ public:
 
 protected:
     void BindControls(TGuiController* controller) override;
+    void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_AdvancedOptions"; }
 };
 
@@ -148,6 +158,7 @@ public:
 
 protected:
     void BindControls(TGuiController* controller) override;
+    void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_SoundOptions"; }
 };
 
@@ -161,5 +172,6 @@ public:
 
 protected:
     void BindControls(TGuiController* controller) override;
+    void AddOptions(TGameOptions& options) override;
     const char* GetBaseName() const override { return "FE_ControlOptions"; }
 };
