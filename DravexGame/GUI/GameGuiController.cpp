@@ -19,6 +19,7 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
@@ -27,6 +28,7 @@
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -164,6 +166,7 @@ void TGameGuiController::Update() {
         // The panes follow a change of the screen's size.
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
+        UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
     // Quick, automatic and scripted saves are written a frame after their
@@ -199,12 +202,15 @@ void TGameGuiController::Open() {
         mDefaultPanes->Initialize(this, this, TText("m_defaultPanes"), true);
         FitDefaultPanes();
     }
+    CreateSubtitleControl(this);
     OpenFrontEndDialogs(this);
+    CreateToolTipAndPauseIcon(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
     CloseFrontEndDialogs();
+    DestroyFloatingControls();
     DestroyInGameParts();
     DestroyDefaultPanes();
     TWorldGuiController::Close();

@@ -5,7 +5,7 @@
 
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/System/GameAudio.h"
-#include "DravexGame/System/GameAudioPending.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -72,7 +72,7 @@ void TEventSoundPlayer::Process() {
     TGameAudioSound& sound = GetGameAudioSound();
     if (mTag && !sound.IsStillPlaying(mTag)) {
         mTag = 0;
-        AudioPending::ShowSubtitle(0);
+        ShowSubtitle(0);
         mQueue.pop_front();
     }
     if (mQueue.empty() || mTag) return;
@@ -80,7 +80,7 @@ void TEventSoundPlayer::Process() {
     if (first.mSting) GetGameAudio().PlayMusicSting(first.mSting);
     mTag = first.mSound ? sound.Play(first.mSound) : 0;
     TGameConfig* config = GetGameConfig();
-    AudioPending::ShowSubtitle(config && config->Subtitles ? first.mSound : 0);
+    ShowSubtitle(config && config->Subtitles ? first.mSound : 0);
     if (!mTag) mQueue.pop_front();
 }
 

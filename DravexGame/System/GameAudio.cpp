@@ -12,7 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/AmbientSoundscape.h"
-#include "DravexGame/System/GameAudioPending.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
@@ -211,7 +211,7 @@ void TGameAudio::Update() {
         } else {
             mSpeechTag = 0;
             mCurrentTrack = nullptr;
-            AudioPending::ShowSubtitle(0);
+            ShowSubtitle(0);
         }
     }
     if (mInGameDefaultPending && !mOverrideActive) SetInGameDefaultMixer();

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "DravexGame/System/GameAudioPending.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "TarnBase/General/Strings/QuotedSplitString.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -47,5 +47,5 @@ void TSubtitleTrack::Update(float time, bool enabled) {
         while (mCurrent < last && time >= mEntries[size_t(mCurrent + 1)].mTime) ++mCurrent;
     }
     uint32_t subtitle = (mCurrent == -1 || !enabled) ? 0 : mEntries[size_t(mCurrent)].mSubtitle;
-    AudioPending::ShowSubtitle(subtitle);
+    ShowSubtitle(subtitle);
 }

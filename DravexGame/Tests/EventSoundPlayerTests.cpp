@@ -69,7 +69,7 @@ TEST_F(EventSoundPlayerTest, AStingOnlyEntryLeavesTheQueueInTheFrameItStarts) {
     EXPECT_EQ(mPlayer->GetQueue().size(), 1u); // the sting is done
     mPlayer->Process();
     EXPECT_EQ(mSound.mPlayed, (std::vector<uint32_t>{ID("SoundA")}));
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u); // subtitles off
+    EXPECT_EQ(GetSubtitleID(), 0u); // subtitles off
     GetGameAudio().StopMusic();
     GetGameAudio().GetMusicDirector().SetEnabled(false);
     ReleaseGameConfig();

@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
 #include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
@@ -12,12 +13,14 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TestSupport/ScratchDir.h"
 
@@ -270,3 +273,53 @@ TEST_F(FrontEndScreensTest, QuitGoesThroughTheExitScreen) {
     EXPECT_TRUE(GetGameConfig()->QuitRequested);
     EXPECT_EQ(Top(), &GetMainMenuUIState());
 }
+
+// --- The controls over everything ---
+
+namespace {
+
+class FloatingControlsTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TStringTable::mFactory);
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<Subtitles.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+        mFiles.WriteFile("Resource/Subtitles.txt", "LINE_A\n<BEGIN>\nHello there\n<END>\n");
+        mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
+        SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        SetGameGuiController(&mController);
+        mController.Initialize(nullptr, nullptr, nullptr);
+        mController.Open();
+    }
+    void TearDown() override {
+        mController.Close();
+        SetGameGuiController(nullptr);
+        ReleaseGameConfig();
+        mManager.UnregisterFactory(TStringTable::mFactory);
+        TManagerFixture::TearDown();
+    }
+    TScratchDir mFiles;
+    TGameGuiController mController;
+};
+
+TEST_F(FloatingControlsTest, ASubtitleLineShowsItsTextAndIdZeroHidesIt) {
+    TFloatingText* subtitle = GetFloatingControls().Subtitle;
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->IsHidden());
+    ShowSubtitle(TResource::StrToID("LINE_A"));
+    EXPECT_FALSE(subtitle->IsHidden());
+    EXPECT_STREQ(subtitle->GetTitleControl()->GetString().GetData(), "Hello there");
+    ShowSubtitle(0);
+    EXPECT_TRUE(subtitle->IsHidden());
+    ShowSubtitle(TResource::StrToID("NOT_THERE"));
+    EXPECT_TRUE(subtitle->IsHidden()) << "a line the file lacks shows nothing";
+
+    TSimpleIcon* pause = GetFloatingControls().PauseIcon;
+    ASSERT_NE(pause, nullptr);
+    UpdatePauseIcon(true);
+    EXPECT_TRUE(pause->IsVisible());
+    UpdatePauseIcon(false);
+    EXPECT_FALSE(pause->IsVisible());
+}
+
+} // namespace

@@ -270,13 +270,13 @@ TEST(SubtitleTrackTest, TimingLinesGiveStartAndEndEntries) {
         EXPECT_FLOAT_EQ(track.GetEntries()[size_t(i)].mTime, times[i]);
         EXPECT_EQ(track.GetEntries()[size_t(i)].mSubtitle, subtitles[i]);
     }
-    AudioPending::Reset();
+    ShowSubtitle(0);
     track.Update(1.0f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, a);
+    EXPECT_EQ(GetSubtitleID(), a);
     track.Update(2.5f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, b);
+    EXPECT_EQ(GetSubtitleID(), b);
     track.Update(4.0f, true);
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+    EXPECT_EQ(GetSubtitleID(), 0u);
 }
 
 TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
@@ -289,7 +289,7 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     EXPECT_EQ(mSound.mPlayed.back(), ID("Dialogue") ^ ID("C") ^ ID("S"));
     mSound.mPlayTime = 1.0f;
     mAudio->Update();
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, ID("A"));
+    EXPECT_EQ(GetSubtitleID(), ID("A"));
 
     mAudio->PlaySpeech(ID("C"), ID("Other"));
     EXPECT_FALSE(mSound.IsStillPlaying(first));
@@ -297,7 +297,7 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mSound.End(mAudio->GetSpeechTag());
     mAudio->Update();
     EXPECT_FALSE(mAudio->IsSpeechPlaying());
-    EXPECT_EQ(AudioPending::GetState().mShownSubtitle, 0u);
+    EXPECT_EQ(GetSubtitleID(), 0u);
 }
 
 } // namespace
