@@ -21,13 +21,14 @@
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -178,7 +179,7 @@ void TGameGuiController::Update() {
 uint32_t TGameGuiController::ProcessGuiKeyboard() {
     if (KeyWentDown(KEY_ESCAPE)) {
         if (HasWorldGrid() && GetWorldGrid().IsTutorialLevel())
-            InteractionPending::AskLeaveTutorial();
+            AskLeaveTutorial();
         else if (AreShortcutsEnabled())
             SendUserMessage(UserBack, nullptr);
     }
@@ -192,6 +193,55 @@ uint32_t TGameGuiController::ProcessGuiKeyboard() {
     }
     RememberKeys();
     return TWorldGuiController::ProcessGuiKeyboard();
+}
+
+// --- Leaving a tutorial ---
+
+namespace {
+
+struct TLeaveTutorialQuestion {
+    TGenericYesNoBox* Box = nullptr;
+    bool PausedByQuestion = false;
+    bool ShortcutsWereEnabled = true;
+};
+TLeaveTutorialQuestion g_LeaveTutorial;
+
+class TLeaveTutorialYes : public TCommand {
+public:
+    void Execute() override {
+        g_LeaveTutorial.Box = nullptr;
+        if (TGameConfig* config = GetGameConfig()) {
+            config->StartLevel = "";
+            config->RequestedState = 1;
+            config->StatePending = true;
+        }
+    }
+};
+class TLeaveTutorialNo : public TCommand {
+public:
+    void Execute() override {
+        TWorldGuiController* controller = GetGameGuiController();
+        if (controller) controller->SetControlAllowed(g_LeaveTutorial.Box, false);
+        g_LeaveTutorial.Box = nullptr;
+        if (g_LeaveTutorial.PausedByQuestion) GetGameTimer().PlayerUnpause();
+        if (controller && g_LeaveTutorial.ShortcutsWereEnabled) controller->SetShortcutsEnabled(true);
+    }
+};
+TLeaveTutorialYes g_LeaveTutorialYes;
+TLeaveTutorialNo g_LeaveTutorialNo;
+
+} // namespace
+
+void TGameGuiController::AskLeaveTutorial() {
+    if (g_LeaveTutorial.Box || GetTutorialCursor().IsActive()) return;
+    TGameTimer& timer = GetGameTimer();
+    g_LeaveTutorial.PausedByQuestion = !timer.IsPlayerPaused();
+    g_LeaveTutorial.ShortcutsWereEnabled = AreShortcutsEnabled();
+    if (g_LeaveTutorial.PausedByQuestion) timer.PlayerPause();
+    SetShortcutsEnabled(false);
+    g_LeaveTutorial.Box = ShowGenericYesNoBox(TResource::StrToID("GUI_LEAVE_TUTORIAL"), &g_LeaveTutorialYes,
+                                              &g_LeaveTutorialNo, nullptr, true, TResource::StrToID("MB_TITLE"), "");
+    if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
 }
 
 void TGameGuiController::Open() {

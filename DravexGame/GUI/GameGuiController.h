@@ -74,6 +74,11 @@ public:
     enum : int { FinishConfirm = 0, FinishCancel = 1, FinishDelete = 2 };
     void FinishRoomPlan(int mode);
 
+    // Escape in a tutorial: pauses the game, disables the shortcuts and asks
+    // "GUI_LEAVE_TUTORIAL"; yes goes back to the front end, no restores the
+    // pause and the shortcuts as they were.
+    void AskLeaveTutorial();
+
 private:
     void CreateInGameParts();
     void DestroyInGameParts();

@@ -7,7 +7,6 @@ namespace InteractionPending {
 namespace {
 
 struct TPendingState {
-    int LeaveTutorialQuestions = 0;
     std::map<uint32_t, TUIState*> States;
     std::vector<THandedData> Handed;
 };
@@ -18,9 +17,6 @@ TPendingState& State() {
 }
 
 } // namespace
-
-void AskLeaveTutorial() { ++State().LeaveTutorialQuestions; }
-int GetLeaveTutorialQuestions() { return State().LeaveTutorialQuestions; }
 
 TUIState* GetStateForUserType(uint32_t userType) {
     auto found = State().States.find(userType);

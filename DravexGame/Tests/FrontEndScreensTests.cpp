@@ -274,6 +274,34 @@ TEST_F(FrontEndScreensTest, QuitGoesThroughTheExitScreen) {
     EXPECT_EQ(Top(), &GetMainMenuUIState());
 }
 
+// --- Leaving a tutorial ---
+
+TEST_F(FrontEndScreensTest, TheLeaveTutorialQuestionPausesAndNoPutsThingsBack) {
+    GetGameTimer().PlayerUnpause();
+    mController.SetShortcutsEnabled(true);
+    mController.AskLeaveTutorial();
+    EXPECT_TRUE(GetGameTimer().IsPlayerPaused());
+    EXPECT_FALSE(mController.AreShortcutsEnabled());
+    ASSERT_EQ(GetGenericYesNoBoxCount(), 1);
+    mController.AskLeaveTutorial();
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 1) << "one question at a time";
+    TGenericYesNoBox* box = dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus());
+    ASSERT_NE(box, nullptr);
+    Click(box->GetNoButton());
+    EXPECT_FALSE(GetGameTimer().IsPlayerPaused());
+    EXPECT_TRUE(mController.AreShortcutsEnabled());
+    EXPECT_FALSE(GetGameConfig()->StatePending);
+
+    mController.AskLeaveTutorial();
+    box = dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus());
+    ASSERT_NE(box, nullptr);
+    Click(box->GetYesButton());
+    EXPECT_TRUE(GetGameConfig()->StatePending) << "back to the front end";
+    EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    GetGameTimer().PlayerUnpause();
+    mController.SetShortcutsEnabled(true);
+}
+
 // --- The controls over everything ---
 
 namespace {
