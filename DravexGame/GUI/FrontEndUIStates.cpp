@@ -3,6 +3,11 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
+#include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
+#include "DravexGame/GUI/ShortcutFiles.h"
+#include "DravexGame/System/GameOptions.h"
+#include "Middleware/TarnInput/Keyboard.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -293,4 +298,256 @@ void ResetAttractMode() {
     g_AttractVideo = "AttractMode.md";
     g_AttractStarts = 0;
     g_LastActivity = Now();
+}
+
+// --- Options, credits, key screens and the exit screen ---
+
+namespace {
+
+// The options screen's discard: revert, re-apply, save, then leave.
+class TDiscardOptionsCommand : public TCommand {
+public:
+    void Execute() override {
+        if (!mState) return;
+        if (TFrontEndDialog* dialog = mState->GetOptionsDialog()) {
+            dialog->RevertAndApply();
+            dialog->RememberAll();
+        }
+        GetGameOptions().Save("Current.opt");
+        if (TWorldGuiController* controller = Controller()) {
+            TGuiUserMessage back(mState->GetOptionsDialog(), UserBack, nullptr);
+            controller->ProcessImmediateMessage(&back);
+        }
+    }
+    TFrontEndOptionsUIState* mState = nullptr;
+};
+TDiscardOptionsCommand g_DiscardOptions;
+
+// The key screen's discard: the saved bindings again, then leave.
+class TDiscardKeyChangesCommand : public TCommand {
+public:
+    void Execute() override {
+        if (FE_EditKeysDialog* dialog = GetFrontEndDialogs().EditKeys) dialog->ReloadKeyList();
+        GetEditKeysUIState().SetChanged(false);
+        if (TWorldGuiController* controller = Controller()) {
+            TGuiUserMessage back(controller, UserBack, nullptr);
+            controller->ProcessImmediateMessage(&back);
+        }
+    }
+};
+TDiscardKeyChangesCommand g_DiscardKeyChanges;
+
+bool IsBackOrCancel(TGuiMessage* message) {
+    return IsUserMessage(message, UserBack) || IsUserMessage(message, UserCancel);
+}
+
+TKeyboardBuffer* KeyBuffer() { return GetShortcutKeyboardBuffer(); }
+
+} // namespace
+
+TControl* TOptionsUIState::GetControl() { return GetFrontEndDialogs().Options; }
+
+TFrontEndDialog* TFrontEndOptionsUIState::GetOptionsDialog() {
+    TFrontEndDialogs& dialogs = GetFrontEndDialogs();
+    switch (mScreen) {
+    case Game: return dialogs.GameOptions;
+    case Graphics: return dialogs.GraphicsOptions;
+    case Controls: return dialogs.ControlOptions;
+    case Advanced: return dialogs.AdvancedOptions;
+    case Sound: return dialogs.SoundOptions;
+    }
+    return nullptr;
+}
+
+TControl* TFrontEndOptionsUIState::GetControl() { return GetOptionsDialog(); }
+
+bool TFrontEndOptionsUIState::HandleMessage(TGuiMessage* message) {
+    TFrontEndDialog* dialog = GetOptionsDialog();
+    if (IsBackOrCancel(message) && dialog && dialog->AnyChanged()) {
+        g_LastActivity = Now();
+        g_DiscardOptions.mState = this;
+        ShowYesNoBox("GUI_SOME_CHANGES_WILL_BE_LOST", &g_DiscardOptions);
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TControl* TCreditsUIState::GetControl() { return GetFrontEndDialogs().Credits; }
+
+void TCreditsUIState::Exit(int code) {
+    TFrontEndUIState::Exit(code);
+    if (!std::exchange(mEndOfGame, false)) return;
+    if (TGameConfig* config = GetGameConfig()) {
+        config->StartLevel = "";
+        config->RequestedState = 1;
+        config->StatePending = true;
+    }
+}
+
+bool TCreditsUIState::HandleMessage(TGuiMessage* message) {
+    if (message && message->GetMessageID() == TGuiMouseClickMessage::Type) {
+        if (TWorldGuiController* controller = Controller()) controller->PopUIState();
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+bool TCreditsUIState::ProcessKeys(TWorldGuiController* controller) {
+    TKeyboardBuffer* buffer = KeyBuffer();
+    if (controller && buffer && buffer->GetKeyboard() && buffer->GetKeyboard()->AnyPressed()) {
+        controller->PopUIState();
+        return false;
+    }
+    return true;
+}
+
+TControl* TEditKeysUIState::GetControl() { return GetFrontEndDialogs().EditKeys; }
+
+bool TEditKeysUIState::HandleMessage(TGuiMessage* message) {
+    if (IsBackOrCancel(message) && mChanged) {
+        g_LastActivity = Now();
+        ShowYesNoBox("GUI_SOME_CHANGES_WILL_BE_LOST", &g_DiscardKeyChanges);
+        return false;
+    }
+    if (IsUserMessage(message, UserAccept)) {
+        g_LastActivity = Now();
+        if (mChanged) {
+            // A file that cannot be written keeps the changes marked.
+            if (SaveBindings(GetBindingsPath("Current.ksb").GetData()))
+                mChanged = false;
+            else
+                ShowMessageBox("GUI_KEY_BINDINGS_NOT_SAVED");
+        }
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+TControl* TChooseKeyUIState::GetControl() { return GetFrontEndDialogs().ChooseNewKey; }
+
+void TChooseKeyUIState::Enter(int code) {
+    TFrontEndUIState::Enter(code);
+    mKey = GetShortcutManager().GetKeyForShortcut(mShortcut);
+    if (FE_ChooseNewKeyDialog* dialog = GetFrontEndDialogs().ChooseNewKey) {
+        dialog->SetShortcut(mShortcut);
+        dialog->ShowKey(mKey);
+    }
+    mCaptured = false;
+    if (TWorldGuiController* controller = Controller()) {
+        if (TControl* control = GetControl()) controller->ClaimModalFocus(control);
+        controller->SetKeyboardFocus(nullptr);
+    }
+    // Keys typed before the screen opened are not the player's choice.
+    if (TKeyboardBuffer* buffer = KeyBuffer()) buffer->GetBufferedInput();
+}
+
+void TChooseKeyUIState::Exit(int code) {
+    if (TWorldGuiController* controller = Controller())
+        if (TControl* control = GetControl()) controller->ReleaseModalFocus(control);
+    TFrontEndUIState::Exit(code);
+}
+
+bool TChooseKeyUIState::HandleMessage(TGuiMessage* message) {
+    if (IsBackOrCancel(message) && mCaptured) {
+        g_LastActivity = Now();
+        ShowYesNoBox("GUI_SOME_CHANGES_WILL_BE_LOST", nullptr);
+        return false;
+    }
+    return TFrontEndUIState::HandleMessage(message);
+}
+
+bool TChooseKeyUIState::ProcessKeys(TWorldGuiController*) {
+    TKeyboardBuffer* buffer = KeyBuffer();
+    if (!buffer) return false;
+    buffer->SetModifierState();
+    buffer->GetBufferedInput();
+    if (buffer->GetNumKeys() == 0) return false;
+    const uint32_t modifiers = buffer->GetModifierState();
+    TKey chosen = 0, modifier = 0;
+    for (TKey key = buffer->ReadKey(); key != 0; key = buffer->ReadKey()) {
+        if (key == KEY_ESCAPE) continue;
+        if (TKeyboard::IsModifierKey(key))
+            modifier = key;
+        else
+            chosen = key;
+    }
+    if (!chosen) chosen = modifier;
+    if (!chosen) return false;
+    mKey = TKeyCombination(chosen, modifiers & MOD_SHIFT, modifiers & MOD_CTRL, modifiers & MOD_ALT);
+    mCaptured = true;
+    if (FE_ChooseNewKeyDialog* dialog = GetFrontEndDialogs().ChooseNewKey) dialog->ShowKey(mKey);
+    return false;
+}
+
+void TChooseKeyUIState::Accept() {
+    if (!mShortcut) return;
+    GetShortcutManager().BindKey(mShortcut, mKey, false);
+    GetEditKeysUIState().SetChanged(true);
+    if (FE_EditKeysDialog* dialog = GetFrontEndDialogs().EditKeys) dialog->FillKeyList();
+}
+
+void TExitScreenUIState::Enter(int code) {
+    TFrontEndUIState::Enter(code);
+    // The exit backdrop is not drawn headless: the screen stays for the
+    // menus' fade time.
+    if (TGameConfig* config = GetGameConfig()) mRemaining = config->MenuDialogFadeTime;
+}
+
+void TExitScreenUIState::Exit(int code) {
+    if (mMode == ModeQuit) {
+        if (TGameConfig* config = GetGameConfig()) config->QuitRequested = true;
+    } else if (mMode == ModeEndGame) {
+        if (TWorldGuiController* controller = Controller()) controller->EndGame(false);
+    }
+    mRemaining = 3.402823466e+38f;
+    TFrontEndUIState::Exit(code);
+}
+
+void TExitScreenUIState::Update() {
+    TFrontEndUIState::Update();
+    if (mRemaining >= 3.402823466e+38f) return;
+    mRemaining -= GetRealTimeTimer().GetFrameStepSeconds();
+    if (mRemaining < 0.0f && IsTopState())
+        if (TWorldGuiController* controller = Controller()) controller->PopUIState();
+}
+
+TOptionsUIState& GetOptionsUIState() {
+    static TOptionsUIState state;
+    return state;
+}
+TFrontEndOptionsUIState& GetGameOptionsUIState() {
+    static TFrontEndOptionsUIState state(TFrontEndOptionsUIState::Game);
+    return state;
+}
+TFrontEndOptionsUIState& GetGraphicsOptionsUIState() {
+    static TFrontEndOptionsUIState state(TFrontEndOptionsUIState::Graphics);
+    return state;
+}
+TFrontEndOptionsUIState& GetControlOptionsUIState() {
+    static TFrontEndOptionsUIState state(TFrontEndOptionsUIState::Controls);
+    return state;
+}
+TFrontEndOptionsUIState& GetAdvancedOptionsUIState() {
+    static TFrontEndOptionsUIState state(TFrontEndOptionsUIState::Advanced);
+    return state;
+}
+TFrontEndOptionsUIState& GetSoundOptionsUIState() {
+    static TFrontEndOptionsUIState state(TFrontEndOptionsUIState::Sound);
+    return state;
+}
+TCreditsUIState& GetCreditsUIState() {
+    static TCreditsUIState state;
+    return state;
+}
+TEditKeysUIState& GetEditKeysUIState() {
+    static TEditKeysUIState state;
+    return state;
+}
+TChooseKeyUIState& GetChooseKeyUIState() {
+    static TChooseKeyUIState state;
+    return state;
+}
+TExitScreenUIState& GetExitScreenUIState() {
+    static TExitScreenUIState state;
+    return state;
 }

@@ -4,6 +4,7 @@
 // covering it hides the dialog and shows the one below again. The states
 // also own the front end's message boxes and attract mode (a movie played
 // after the menus have been left alone for a while).
+#include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -108,6 +109,106 @@ public:
     TControl* GetControl() override;
     bool HandleMessage(TGuiMessage* message) override;
 };
+
+// The options menu.
+class TOptionsUIState : public TFrontEndUIState {
+public:
+    TControl* GetControl() override;
+};
+
+class TFrontEndDialog;
+
+// The state of one option screen: leaving with unapplied changes asks
+// first, and yes reverts and re-applies the options before leaving.
+class TFrontEndOptionsUIState : public TFrontEndUIState {
+public:
+    enum TScreen { Game, Graphics, Controls, Advanced, Sound };
+    explicit TFrontEndOptionsUIState(TScreen screen) : mScreen(screen) {}
+    TControl* GetControl() override;
+    TFrontEndDialog* GetOptionsDialog();
+    bool HandleMessage(TGuiMessage* message) override;
+
+private:
+    TScreen mScreen;
+};
+
+// The credits: a click or a key leaves; after a finished game leaving goes
+// on to the front end.
+class TCreditsUIState : public TFrontEndUIState {
+public:
+    TControl* GetControl() override;
+    void Exit(int code) override;
+    bool HandleMessage(TGuiMessage* message) override;
+    bool ProcessKeys(TWorldGuiController* controller) override;
+    void SetEndOfGame(bool ended) { mEndOfGame = ended; }
+    bool IsEndOfGame() const { return mEndOfGame; }
+
+private:
+    bool mEndOfGame = false;
+};
+
+// The key-redefinition screen: accepting writes "Current.ksb" when the
+// bindings changed; leaving with changes asks first.
+class TEditKeysUIState : public TFrontEndUIState {
+public:
+    TControl* GetControl() override;
+    bool HandleMessage(TGuiMessage* message) override;
+    void SetChanged(bool changed) { mChanged = changed; }
+    bool IsChanged() const { return mChanged; }
+
+private:
+    bool mChanged = false;
+};
+
+// The choose-a-key screen: the next key combination typed (Escape never,
+// a modifier alone when nothing else came) is captured for the shortcut.
+class TChooseKeyUIState : public TFrontEndUIState {
+public:
+    TControl* GetControl() override;
+    void Enter(int code) override;
+    void Exit(int code) override;
+    bool HandleMessage(TGuiMessage* message) override;
+    bool ProcessKeys(TWorldGuiController* controller) override;
+    void SetShortcut(TShortcut* shortcut) { mShortcut = shortcut; }
+    // Binds the captured combination to the shortcut and marks the bindings
+    // changed.
+    void Accept();
+    const TKeyCombination& GetKey() const { return mKey; }
+    bool IsCaptured() const { return mCaptured; }
+
+private:
+    TShortcut* mShortcut = nullptr;
+    TKeyCombination mKey;
+    bool mCaptured = false;
+};
+
+// Shown while the program quits or a game ends; pops itself once its time
+// runs out, and its exit does what the mode asks.
+class TExitScreenUIState : public TFrontEndUIState {
+public:
+    enum TMode { ModeQuit = 0, ModeEndGame = 1, ModeNothing = 2 };
+    void Enter(int code) override;
+    void Exit(int code) override;
+    void Update() override;
+    void SetMode(int mode) { mMode = mode; }
+    void SetDuration(float seconds) { mRemaining = seconds; }
+    float GetRemaining() const { return mRemaining; }
+
+private:
+    int mMode = ModeNothing;
+    float mRemaining = 3.402823466e+38f;
+};
+
+TOptionsUIState& GetOptionsUIState();
+TFrontEndOptionsUIState& GetGameOptionsUIState();
+TFrontEndOptionsUIState& GetGraphicsOptionsUIState();
+TFrontEndOptionsUIState& GetControlOptionsUIState();
+TFrontEndOptionsUIState& GetAdvancedOptionsUIState();
+TFrontEndOptionsUIState& GetSoundOptionsUIState();
+TCreditsUIState& GetCreditsUIState();
+TEditKeysUIState& GetEditKeysUIState();
+TChooseKeyUIState& GetChooseKeyUIState();
+TExitScreenUIState& GetExitScreenUIState();
 
 TMainMenuUIState& GetMainMenuUIState();
 TLoadSaveUIState& GetLoadSaveUIState();

@@ -28,8 +28,9 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
@@ -43,6 +44,10 @@
 #include "TarnBase/General/Runtime/RootHash.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Scripts/TutorialCursor.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -61,21 +66,6 @@ namespace {
 
 TGuiControllerArray* g_Array = nullptr;
 TEntityStatsRequest g_StatsRequest;
-
-// The subtitle line: laid out by "Subtitle" of "subtitle.csb"; each frame
-// it comes to the front of its parent.
-class TSubtitleLine : public TButton {
-public:
-    using TControl::Initialize;
-    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override {
-        TButton::Initialize(parent, controller, name, addToParent);
-        UseSettings(TText("subtitle.csb"), TText("Subtitle"), TText());
-    }
-    void Update() override {
-        TButton::Update();
-        if (TGuiElement* parent = GetParent()) parent->BringToFront(this);
-    }
-};
 
 TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(GetGameGuiController()); }
 
@@ -108,8 +98,6 @@ TGameGuiController::~TGameGuiController() {
     DestroyInGameParts();
     DeleteTransientDialogs();
     DestroyDefaultPanes();
-    DestroyPart(mSubtitle);
-    if (mSubtitles) mSubtitles->ReleaseRef();
 }
 
 namespace {
@@ -280,6 +268,7 @@ void TGameGuiController::Update() {
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
         if (TLinkIconOverlay* links = GetLinkIconOverlay()) links->Draw();
+        UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
     DrawBlockedTilesOverlay();
@@ -292,7 +281,7 @@ void TGameGuiController::Update() {
 uint32_t TGameGuiController::ProcessGuiKeyboard() {
     if (KeyWentDown(KEY_ESCAPE)) {
         if (HasWorldGrid() && GetWorldGrid().IsTutorialLevel())
-            InteractionPending::AskLeaveTutorial();
+            AskLeaveTutorial();
         else if (AreShortcutsEnabled())
             SendUserMessage(UserBack, nullptr);
     }
@@ -308,6 +297,55 @@ uint32_t TGameGuiController::ProcessGuiKeyboard() {
     return TWorldGuiController::ProcessGuiKeyboard();
 }
 
+// --- Leaving a tutorial ---
+
+namespace {
+
+struct TLeaveTutorialQuestion {
+    TGenericYesNoBox* Box = nullptr;
+    bool PausedByQuestion = false;
+    bool ShortcutsWereEnabled = true;
+};
+TLeaveTutorialQuestion g_LeaveTutorial;
+
+class TLeaveTutorialYes : public TCommand {
+public:
+    void Execute() override {
+        g_LeaveTutorial.Box = nullptr;
+        if (TGameConfig* config = GetGameConfig()) {
+            config->StartLevel = "";
+            config->RequestedState = 1;
+            config->StatePending = true;
+        }
+    }
+};
+class TLeaveTutorialNo : public TCommand {
+public:
+    void Execute() override {
+        TWorldGuiController* controller = GetGameGuiController();
+        if (controller) controller->SetControlAllowed(g_LeaveTutorial.Box, false);
+        g_LeaveTutorial.Box = nullptr;
+        if (g_LeaveTutorial.PausedByQuestion) GetGameTimer().PlayerUnpause();
+        if (controller && g_LeaveTutorial.ShortcutsWereEnabled) controller->SetShortcutsEnabled(true);
+    }
+};
+TLeaveTutorialYes g_LeaveTutorialYes;
+TLeaveTutorialNo g_LeaveTutorialNo;
+
+} // namespace
+
+void TGameGuiController::AskLeaveTutorial() {
+    if (g_LeaveTutorial.Box || GetTutorialCursor().IsActive()) return;
+    TGameTimer& timer = GetGameTimer();
+    g_LeaveTutorial.PausedByQuestion = !timer.IsPlayerPaused();
+    g_LeaveTutorial.ShortcutsWereEnabled = AreShortcutsEnabled();
+    if (g_LeaveTutorial.PausedByQuestion) timer.PlayerPause();
+    SetShortcutsEnabled(false);
+    g_LeaveTutorial.Box = ShowGenericYesNoBox(TResource::StrToID("GUI_LEAVE_TUTORIAL"), &g_LeaveTutorialYes,
+                                              &g_LeaveTutorialNo, nullptr, true, TResource::StrToID("MB_TITLE"), "");
+    if (g_LeaveTutorial.Box) SetControlAllowed(g_LeaveTutorial.Box, true);
+}
+
 void TGameGuiController::Open() {
     TWorldGuiController::Open();
     mRefreshFlags = 0xFFFFFFFFu;
@@ -316,24 +354,17 @@ void TGameGuiController::Open() {
         mDefaultPanes->Initialize(this, this, TText("m_defaultPanes"), true);
         FitDefaultPanes();
     }
-    if (!mSubtitle) {
-        mSubtitle = new TSubtitleLine;
-        mSubtitle->Initialize(this, this, TText("m_pSubtitle"), true);
-        mSubtitle->SetHidden(true);
-        mSubtitleID = 0;
-    }
+    CreateSubtitleControl(this);
     OpenFrontEndDialogs(this);
+    CreateToolTipAndPauseIcon(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
     CloseFrontEndDialogs();
+    DestroyFloatingControls();
     DestroyInGameParts();
     DestroyDefaultPanes();
-    DestroyPart(mSubtitle);
-    if (mSubtitles) mSubtitles->ReleaseRef();
-    mSubtitles = nullptr;
-    mSubtitlesAsked = false;
     TWorldGuiController::Close();
 }
 
@@ -358,33 +389,6 @@ void TGameGuiController::DestroyDefaultPanes() {
 // The minion-management and world-map scenes come with their screens; the
 // view mode is kept for them and for the dialogs that read it.
 void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
-
-void TGameGuiController::ShowSubtitle(uint32_t textID) {
-    if (textID == mSubtitleID) return;
-    mSubtitleID = textID;
-    if (!mSubtitlesAsked) {
-        mSubtitlesAsked = true;
-        TResource* resource = GetResourceManager().GetResource("Subtitles.txt", 0);
-        mSubtitles = dynamic_cast<TStringTable*>(resource);
-        if (resource && !mSubtitles) resource->ReleaseRef();
-    }
-    if (!mSubtitle) return;
-    const TString* line = textID ? FindString(mSubtitles, textID) : nullptr;
-    if (!line) {
-        mSubtitle->SetHidden(true);
-        return;
-    }
-    mSubtitle->SetTitle(*line);
-    // The line keeps its width and takes the height its text needs.
-    TGuiClipRegion* region = mSubtitle->GetClipRegion();
-    const float width = region->GetTR().x - region->GetBL().x;
-    mSubtitle->SetSize(TVector2(width, mSubtitle->GetTitleControl()->GetMinHeight(0.0f)));
-    mSubtitle->SetHidden(false);
-}
-
-void ShowSubtitle(uint32_t textID) {
-    if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController())) controller->ShowSubtitle(textID);
-}
 
 void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool success) {
     mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});

@@ -55,12 +55,6 @@ public:
     // The framework's mode switch: the default panes, the open tutorial
     // box and the new-alert pop-up (when it has an alert) follow.
     void ShowInterface(bool show);
-    // The subtitle line ("m_pSubtitle", made by Open): the line of the ID in
-    // "Subtitles.txt" (loaded on first use, kept for the run); 0, or an ID
-    // without a line, hides it. The same ID twice does nothing.
-    void ShowSubtitle(uint32_t textID);
-    TButton* GetSubtitle() const { return mSubtitle; }
-    uint32_t GetSubtitleID() const { return mSubtitleID; }
     float GetAutoSaveCountdown() const { return mAutoSaveCountdown; }
     void SetViewMode(int mode);
     int GetViewMode() const { return mViewMode; }
@@ -109,6 +103,10 @@ public:
     ResearchCardDialog* GetResearchCardDialog() const { return mResearchCardDialog; }
     ResearchDialog* GetResearchDialog() const { return mResearchDialog; }
     EmpireStatsDialog* GetEmpireStatsDialog() const { return mEmpireStatsDialog; }
+    // Escape in a tutorial: pauses the game, disables the shortcuts and asks
+    // "GUI_LEAVE_TUTORIAL"; yes goes back to the front end, no restores the
+    // pause and the shortcuts as they were.
+    void AskLeaveTutorial();
 
 private:
     void CreateScreenDialogs();
@@ -125,10 +123,6 @@ private:
 
     int mViewMode = ViewWorld;
     float mAutoSaveCountdown = 0.0f;
-    TButton* mSubtitle = nullptr;
-    uint32_t mSubtitleID = 0;
-    TStringTable* mSubtitles = nullptr;
-    bool mSubtitlesAsked = false;
     TGlossaryManager* mGlossary = nullptr;
     MainInterfaceBarDialog* mMainInterfaceBar = nullptr;
     LaunchDialog* mLaunchDialog = nullptr;
@@ -147,8 +141,6 @@ private:
     EmpireStatsDialog* mEmpireStatsDialog = nullptr;
 };
 
-// The game controller's ShowSubtitle; nothing without a game controller.
-void ShowSubtitle(uint32_t textID);
 
 // The countdown lines of the level file's "Gui" block: "CountdownTimer=" and
 // "StageNumber=" with the script container's index of the final countdown's

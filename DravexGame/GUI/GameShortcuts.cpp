@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/GameCamera.h"
@@ -112,7 +113,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"CycleHenchmenForwards", "Shift Tab", Nothing},
     {"CycleHenchmenBackwards", "Tab", Nothing},
     // "Game"
-    {"QuickLoad", "Control Q", Nothing},
+    {"QuickLoad", "Control Q", FE_LoadSaveDialog::QuickLoad},
     {"QuickSave", "Control S", QuickSave},
     {"SaveScreenShot", "Shift Control Print Screen", SaveScreenShot},
     // "Dialogs"

@@ -7,10 +7,8 @@ namespace InteractionPending {
 namespace {
 
 struct TPendingState {
-    int LeaveTutorialQuestions = 0;
     std::map<uint32_t, TUIState*> States;
     std::vector<THandedData> Handed;
-    int CreditsShown = 0;
 };
 
 TPendingState& State() {
@@ -19,9 +17,6 @@ TPendingState& State() {
 }
 
 } // namespace
-
-void AskLeaveTutorial() { ++State().LeaveTutorialQuestions; }
-int GetLeaveTutorialQuestions() { return State().LeaveTutorialQuestions; }
 
 TUIState* GetStateForUserType(uint32_t userType) {
     auto found = State().States.find(userType);
@@ -35,9 +30,6 @@ void SetStateForUserType(uint32_t userType, TUIState* state) {
 }
 void HandStateData(uint32_t userType, void* data) { State().Handed.push_back({userType, data}); }
 const std::vector<THandedData>& GetHandedData() { return State().Handed; }
-
-void ShowCreditsOfFinishedGame() { ++State().CreditsShown; }
-int GetCreditsShown() { return State().CreditsShown; }
 
 void Reset() { State() = TPendingState(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The least of the player-interaction systems that the GUI controller and
-// the UI states call until they are built: the tutorial's leave question, and the UI
-// states of the later modes and screens (placing, statistics, context
-// menus, in-game screens, the world map). Each keeps what it is told so
+// the UI states call until they are built: the UI states of the later
+// modes and screens (placing, statistics, context menus, in-game screens,
+// the world map). Each keeps what it is told so
 // that tests can see it and script it.
 #include <cstdint>
 #include <string>
@@ -11,11 +11,6 @@
 class TUIState;
 
 namespace InteractionPending {
-
-// --- Tutorial ---
-// The question whether to leave the tutorial; counted.
-void AskLeaveTutorial();
-int GetLeaveTutorialQuestions();
 
 // --- UI states of later modes ---
 // The state that a screen request (a GUI user type) toggles; null until
@@ -29,10 +24,6 @@ struct THandedData {
     void* Data;
 };
 const std::vector<THandedData>& GetHandedData();
-// The credits state pushed on top, marked as the end of a finished game;
-// counted.
-void ShowCreditsOfFinishedGame();
-int GetCreditsShown();
 
 // Every stand-in above back to its start.
 void Reset();

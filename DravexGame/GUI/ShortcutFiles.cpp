@@ -5,6 +5,7 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Files/Directory.h"
 #include "TarnBase/Files/FileObj.h"
 #include "TarnBase/Files/RealFile.h"
 #include "TarnBase/General/WindowsOpenFileDialog.h"
@@ -181,6 +182,10 @@ TString GetBindingsPath(const char* name) {
     if (path.IsEmpty() || !std::strchr("/\\", path.GetCharacter(path.GetLength() - 1))) path.Append("/");
     path.Append("../DynamicResources/Config/");
     path.Append(name);
+    // Folded to an absolute path, so the file lands in the dynamic tree's
+    // bank rather than as a ".." path below the resource tree, which every
+    // storage refuses.
+    tnfs::path::MakeAbsolute(path);
     return path;
 }
 

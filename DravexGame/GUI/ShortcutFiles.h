@@ -45,7 +45,8 @@ void ReadShortcutScript(TAsciiInFilter* filter);
 bool SaveBindings(const char* path);
 
 // "<resource path as a folder>../DynamicResources/Config/<name>", where
-// the player's and the default bindings live.
+// the player's and the default bindings live, made absolute with ".."
+// folded away.
 TString GetBindingsPath(const char* name);
 
 // Registers and unregisters the two resource types.

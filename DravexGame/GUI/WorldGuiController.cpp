@@ -5,6 +5,7 @@
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -226,7 +227,8 @@ void TWorldGuiController::RenderChildren() {
 // Back to the front end, or on to the credits of a finished game.
 void TWorldGuiController::EndGame(bool showCredits) {
     if (showCredits) {
-        InteractionPending::ShowCreditsOfFinishedGame();
+        PushUIState(&GetCreditsUIState(), -1);
+        GetCreditsUIState().SetEndOfGame(true);
         return;
     }
     TGameConfig* config = GetGameConfig();

@@ -5,7 +5,7 @@
 
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/System/GameAudio.h"
-#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"

@@ -12,7 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/AmbientSoundscape.h"
-#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"

@@ -6,6 +6,10 @@
 #include <strings.h>
 
 #include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/Game/GameApplication.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
@@ -259,6 +263,26 @@ void TGameOptions::ApplyVolumes() {
     audio.SetSfxVolume(float(SfxVolume) * 0.01f);
 }
 
+bool TGameOptions::IsSupportedDisplayMode(int width, int height) {
+    if (width < 800 || width > 1600) return false;
+    return width * 3 == height * 4 || (width * 4 == height * 5 && width >= 1280);
+}
+
+// The display part of Apply: a full-screen mode other than the one last
+// requested goes to the application, and the gamma to the renderer.
+void TGameOptions::ApplyDisplay() {
+    CD3DApplication* renderer = DXShell_GetD3DApp();
+    if (!renderer) return;
+    const std::vector<TDisplayMode>& modes = renderer->GetAvailableModes();
+    if (Fullscreen && DisplayMode >= 0 && size_t(DisplayMode) < modes.size() && DisplayMode != CurrentDisplayMode) {
+        CurrentDisplayMode = DisplayMode;
+        const TDisplayMode& mode = modes[size_t(DisplayMode)];
+        if (TGameApplication* application = GetGameApplication())
+            application->RequestDisplayMode(mode.Width, mode.Height, true, VSync);
+    }
+    TScreen::SetGamma(Gamma - 128);
+}
+
 int TGameOptions::Apply() {
     if (OverallDetail != AppliedOverallDetail) {
         static const char* const kPresets[] = {"Low.opt", "Medium.opt", "High.opt"};
@@ -278,7 +302,9 @@ int TGameOptions::Apply() {
         languageChanged = true;
     }
 
+    ApplyDisplay();
     if (IsLevelInPlay()) LoadParticleLimits(GetParticleLimitsFile());
+    TTexManager::SetDefaultMaxMipLevel(uint32_t(TextureDetail < 4 ? 4 - TextureDetail : 0));
 
     TGameAudio& audio = GetGameAudio();
     SfxBitDepth = Wants24Bit ? 24 : 16;

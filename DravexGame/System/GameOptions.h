@@ -26,6 +26,7 @@ public:
     void ReadOptionsText(const std::string& text);
     void InitialiseDisplay();
     int Apply();
+    void ApplyDisplay();
     void ApplyVolumes();
     void ResetAppliedShadowDetail() { AppliedShadowDetail = ShadowDetail; }
     void ApplyHardwareDefaults(bool onlyIfPending);
@@ -41,6 +42,8 @@ public:
     // Where option files live; by default the configuration's resource path
     // joined with "..\DynamicResources\Config\".
     static void SetDirectory(const std::string& directory);
+    // Width from 800 to 1600, and 4:3, or 5:4 with a width of at least 1280.
+    static bool IsSupportedDisplayMode(int width, int height);
     static std::string GetPath(const char* name);
 
     int OverallDetail = DetailLow;
@@ -74,6 +77,11 @@ public:
     bool DefaultsPending = false;
     bool DisplayKnown = false;
     int ScreenWidth = 800;
+    // The wanted display mode (an index into the renderer's modes, -1 none)
+    // and full screen, and the mode last requested.
+    int DisplayMode = -1;
+    bool Fullscreen = false;
+    int CurrentDisplayMode = -1;
     int BitDepth = 32;
     bool WantsQuality3 = false;
     bool Wants24Bit = false;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "TarnBase/General/Strings/QuotedSplitString.h"
 #include "TarnBase/Resources/Resource.h"
 

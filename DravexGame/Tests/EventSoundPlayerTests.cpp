@@ -1,4 +1,3 @@
-#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/EventSoundPlayer.h"
 
 #include "DravexGame/System/GameAudio.h"
@@ -63,9 +62,6 @@ TEST_F(EventSoundPlayerTest, AStingOnlyEntryLeavesTheQueueInTheFrameItStarts) {
     GetGameAudio().GetMusicDirector().PlayInGame();
     mSound.mTime = 5.0;
 
-    TGameGuiController gui;
-    SetGameGuiController(&gui);
-    gui.ShowSubtitle(ID("Earlier"));
     mPlayer->QueueEventSound(ID("EVENT_STING"));
     mPlayer->QueueEventSound(ID("EVENT_A"));
     mPlayer->Process();
@@ -73,8 +69,7 @@ TEST_F(EventSoundPlayerTest, AStingOnlyEntryLeavesTheQueueInTheFrameItStarts) {
     EXPECT_EQ(mPlayer->GetQueue().size(), 1u); // the sting is done
     mPlayer->Process();
     EXPECT_EQ(mSound.mPlayed, (std::vector<uint32_t>{ID("SoundA")}));
-    EXPECT_EQ(gui.GetSubtitleID(), 0u); // subtitles off
-    SetGameGuiController(nullptr);
+    EXPECT_EQ(GetSubtitleID(), 0u); // subtitles off
     GetGameAudio().StopMusic();
     GetGameAudio().GetMusicDirector().SetEnabled(false);
     ReleaseGameConfig();

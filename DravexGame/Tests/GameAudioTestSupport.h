@@ -9,6 +9,7 @@
 
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/MusicDirector.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
@@ -158,12 +159,14 @@ protected:
         SetGameAudioSound(&mSound);
         SetMusicSectionMaker(MakeRecordingSection);
         TMusicDirector::ResetMainThemePlayed();
+        ShowSubtitle(0);
     }
     void TearDown() override {
         SetGameGuiController(nullptr);
         if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(false);
         SetGameAudioSound(nullptr);
         SetMusicSectionMaker(nullptr);
+        ShowSubtitle(0);
     }
     static uint32_t ID(const char* name) { return TResource::StrToID(name); }
     // The in-game controller's camera, looking straight down from a point.

@@ -1,4 +1,3 @@
-#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 
 #include <algorithm>
@@ -271,30 +270,26 @@ TEST(SubtitleTrackTest, TimingLinesGiveStartAndEndEntries) {
         EXPECT_FLOAT_EQ(track.GetEntries()[size_t(i)].mTime, times[i]);
         EXPECT_EQ(track.GetEntries()[size_t(i)].mSubtitle, subtitles[i]);
     }
-    TGameGuiController gui;
-    SetGameGuiController(&gui);
+    ShowSubtitle(0);
     track.Update(1.0f, true);
-    EXPECT_EQ(gui.GetSubtitleID(), a);
+    EXPECT_EQ(GetSubtitleID(), a);
     track.Update(2.5f, true);
-    EXPECT_EQ(gui.GetSubtitleID(), b);
+    EXPECT_EQ(GetSubtitleID(), b);
     track.Update(4.0f, true);
-    EXPECT_EQ(gui.GetSubtitleID(), 0u);
-    SetGameGuiController(nullptr);
+    EXPECT_EQ(GetSubtitleID(), 0u);
 }
 
 TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mAudio->BuildSubtitleTable({"0.5,1.0,Orphan", "Dialogue-X-Y", "Dialogue-C-S", "0.0,2.5,A", "2.5,4.0,B"});
     EXPECT_EQ(mAudio->GetSubtitleTrackCount(), 1u); // the first header has no block; the block before it is dropped
 
-    TGameGuiController gui;
-    SetGameGuiController(&gui);
     uint32_t first = mAudio->PlaySpeech(ID("C"), ID("S"));
     ASSERT_NE(first, 0u);
     ASSERT_NE(mAudio->GetCurrentTrack(), nullptr);
     EXPECT_EQ(mSound.mPlayed.back(), ID("Dialogue") ^ ID("C") ^ ID("S"));
     mSound.mPlayTime = 1.0f;
     mAudio->Update();
-    EXPECT_EQ(gui.GetSubtitleID(), ID("A"));
+    EXPECT_EQ(GetSubtitleID(), ID("A"));
 
     mAudio->PlaySpeech(ID("C"), ID("Other"));
     EXPECT_FALSE(mSound.IsStillPlaying(first));
@@ -302,8 +297,7 @@ TEST_F(GameAudioTest, VoiceOversFindTheirTrackAndStopTheOneBefore) {
     mSound.End(mAudio->GetSpeechTag());
     mAudio->Update();
     EXPECT_FALSE(mAudio->IsSpeechPlaying());
-    EXPECT_EQ(gui.GetSubtitleID(), 0u);
-    SetGameGuiController(nullptr);
+    EXPECT_EQ(GetSubtitleID(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // in its order, the transient dialogs, the caption hook.
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/SelectionManager.h"
@@ -149,7 +150,7 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
 
 TEST_F(InGameInterfaceTest, AVoiceOversLinesShowInTheSubtitleLineAndIDZeroHidesIt) {
     MountStringTable("Subtitles.txt", "SUB_A\n<BEGIN>\nHello there\n<END>\nSUB_B\n<BEGIN>\nGoodbye\n<END>\n");
-    TButton* line = mController.GetSubtitle();
+    TButton* line = GetFloatingControls().Subtitle;
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->IsHidden());
     auto shown = [line] {
@@ -166,13 +167,13 @@ TEST_F(InGameInterfaceTest, AVoiceOversLinesShowInTheSubtitleLineAndIDZeroHidesI
         track.Update(frame.mTime, true);
         EXPECT_EQ(shown(), frame.mShown) << frame.mTime;
     }
-    mController.ShowSubtitle(TResource::StrToID("SUB_A"));
+    ShowSubtitle(TResource::StrToID("SUB_A"));
     EXPECT_EQ(shown(), "Hello there");
     line->SetHidden(true);
-    mController.ShowSubtitle(TResource::StrToID("SUB_A"));
+    ShowSubtitle(TResource::StrToID("SUB_A"));
     EXPECT_TRUE(line->IsHidden()) << "the same ID again does nothing";
-    mController.ShowSubtitle(TResource::StrToID("SUB_B"));
-    mController.ShowSubtitle(0);
+    ShowSubtitle(TResource::StrToID("SUB_B"));
+    ShowSubtitle(0);
     EXPECT_EQ(shown(), "(hidden)");
 }
 

@@ -1,7 +1,9 @@
 // The saved games and the load and save screen that shows them.
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/StringTable.h"
 #include "TarnBase/Resources/Resource.h"
@@ -170,6 +172,51 @@ TEST_F(LoadSaveDialogTest, ADoubleClickInTheFrontEndLoadsAtOnceAndDeleteRemovesT
     EXPECT_FALSE(Exists("Saves/Quick save.lay"));
     EXPECT_EQ(mDialog.GetRows().size(), 3u);
     EXPECT_EQ(mDialog.GetSelectedRow(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSaveDialogTest, QuickLoadAsksAboutTheNewestFileOnlyWhileSavingIsAllowed) {
+    Save("Auto save", 0); // the newest file, though listed after the quick save
+    GetGameSession()->SetSavingAllowed(false);
+    TString before = FE_LoadSaveDialog::GetQuickLoadName();
+    FE_LoadSaveDialog::QuickLoad();
+    EXPECT_EQ(FE_LoadSaveDialog::GetQuickLoadName(), before);
+    GetGameSession()->SetSavingAllowed(true);
+    FE_LoadSaveDialog::QuickLoad();
+    EXPECT_STREQ(FE_LoadSaveDialog::GetQuickLoadName().GetData(), "Auto save");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSaveDialogTest, ANameTypedIntoTheListRenamesTheSaveOrReopensWithTheOldText) {
+    ASSERT_EQ(mDialog.m_SaveList.GetNumRows(), 4);
+    mDialog.ClickRow(3, false);
+    EXPECT_EQ(mDialog.m_SaveList.GetSelectedRow(), 3) << "the list shows the selection";
+    mDialog.BeginNameEdit();
+    ASSERT_NE(mDialog.m_SaveList.GetEditBox(), nullptr);
+    mDialog.m_SaveList.GetEditBox()->SetString(TControl::TText("Renamed"), true);
+    mDialog.m_SaveList.EndEditEntry(); // Return
+    EXPECT_TRUE(Exists("Saves/Renamed.lay"));
+    EXPECT_FALSE(Exists("Saves/Other.lay"));
+    TControl::TText shown;
+    mDialog.m_SaveList.GetSelectedString(shown, 0);
+    EXPECT_STREQ(shown.GetData(), "Renamed");
+
+    ResetFrontEndMessages();
+    mDialog.BeginNameEdit();
+    mDialog.m_SaveList.GetEditBox()->SetString(TControl::TText("Quick save"), true);
+    mDialog.m_SaveList.EndEditEntry();
+    EXPECT_EQ(GetFrontEndMessages(), std::vector<std::string>{"GUI_SAVE_GAME_ALREADY_EXISTS"});
+    EXPECT_TRUE(mDialog.IsEditingName()) << "the name opens for typing again";
+    EXPECT_FALSE(mDialog.EndNameEditing()) << "ended silently";
+    mDialog.m_SaveList.GetSelectedString(shown, 0);
+    EXPECT_STREQ(shown.GetData(), "Renamed") << "the list keeps the old text";
+    EXPECT_EQ(GetFrontEndMessages().size(), 1u);
 }
 
 } // namespace

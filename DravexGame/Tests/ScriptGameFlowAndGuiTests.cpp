@@ -12,7 +12,9 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -252,11 +254,18 @@ TEST_F(GameFlowAndGuiEffectsTest, TheCreditsRollOnlyForAnActiveDravexOutsideTheT
             if (c.mDestroyed) dravex->Destroy();
         }
         GetWorldGrid().SetTutorialLevel(c.mTutorial);
+        TWorldGuiController* controller = GetGameGuiController();
+        if (controller->GetTopUIStateIndex() < 0) controller->PushUIState(&GetDefaultUIState(), -1);
         EXPECT_EQ(Run("GameOver"), kEffectDone);
         // The credits of a finished game, or the front end at the next tick.
-        EXPECT_EQ(InteractionPending::GetCreditsShown(), c.mCredits ? 1 : 0)
-            << c.mDravex << c.mDestroyed << c.mTutorial;
+        const bool credits = controller->GetUIState(-1) == &GetCreditsUIState();
+        EXPECT_EQ(credits, c.mCredits) << c.mDravex << c.mDestroyed << c.mTutorial;
         EXPECT_EQ(config->StatePending, !c.mCredits) << c.mDravex << c.mDestroyed << c.mTutorial;
+        if (credits) {
+            EXPECT_TRUE(GetCreditsUIState().IsEndOfGame());
+            controller->PopUIState();
+            EXPECT_TRUE(config->StatePending) << "the credits of a finished game lead to the front end";
+        }
         if (dravex) dravex->Release();
         DestroyAllEntities();
     }

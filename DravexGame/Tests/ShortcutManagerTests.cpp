@@ -335,6 +335,18 @@ TEST_F(ShortcutFileTest, StartUpWritesTheDefaultBindingsBeforeReadingThePlayers)
     EXPECT_FALSE(IsGameShortcutDown(GS_MoveForwards));
 }
 
+TEST_F(ShortcutFileTest, TheWrittenDefaultBindingsLandInTheDynamicTreeAndAreRead) {
+    mDir.WriteFile("Resource/Default.con", "");
+    Mount();
+    EXPECT_EQ(std::string(GetBindingsPath("Default.ksb").GetData()), mDir / "DynamicResources/Config/Default.ksb");
+    RegisterGameShortcuts();
+    ASSERT_TRUE(mManager.ResourceExists(TResource::StrToID("Default.ksb"))) << "not refused as a \"..\" path";
+    TShortcutManager& manager = GetShortcutManager();
+    manager.UnbindAll();
+    ASSERT_TRUE(Load("Default.ksb"));
+    EXPECT_EQ(Text(manager.GetKeyForShortcut(manager.FindShortcut("QuickSave"))), "Ctrl+S");
+}
+
 TEST_F(ShortcutFileTest, MoveToNightTimeFastForwardsTheGameClockToTheOtherPhase) {
     mDir.WriteFile("Resource/Default.con", "");
     Mount();

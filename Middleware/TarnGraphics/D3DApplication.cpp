@@ -13,7 +13,7 @@ std::string g_InstalledText = "9.0c";
 } // namespace
 
 CD3DApplication::CD3DApplication()
-    : mModes{{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}, mCurrent{1024, 768} {}
+    : mModes{{800, 600}, {1152, 864}, {1280, 720}, {1280, 1024}, {1920, 1440}}, mCurrent{800, 600} {}
 
 bool CD3DApplication::SetMode(int32_t width, int32_t height, bool fullscreen, bool) {
     TDisplayMode mode{width, height};

@@ -1,7 +1,8 @@
 #pragma once
 // The Direct3D application shell: the installed DirectX version, the display
 // adapter's modes and the current mode. Headless, the one adapter offers a
-// fixed list of modes and a mode change is only recorded.
+// fixed list of 32-bit modes (800x600, 1152x864, 1280x720, 1280x1024,
+// 1920x1440) and a mode change is only recorded.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 struct TDisplayMode {
     int32_t Width = 0;
     int32_t Height = 0;
+    int32_t Bits = 32;
     bool operator==(const TDisplayMode& other) const { return Width == other.Width && Height == other.Height; }
 };
 

@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
@@ -316,7 +316,9 @@ bool MainInterfaceBarDialog::HandleButton(TControl* source) {
         else if (mMessageLog.GetNumRows() > 0)
             mMessageLog.ShowHistory(true);
     } else if (source == &mOptionsButton) {
-        if (InTutorialLevel()) InteractionPending::AskLeaveTutorial();
+        if (InTutorialLevel())
+            if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+                controller->AskLeaveTutorial();
     } else if (source == &mObjectivesButton) {
         mObjectivesButton.StopAnimation();
         SendUserMessage(UserInfo);

@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -9,6 +11,8 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TarnGUI/Controls/ListEntry.h"
+#include "TarnGUI/Controls/ListMessages.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <ctime>
@@ -42,7 +46,14 @@ public:
         if (g_Dialog) g_Dialog->DeleteSelected();
     }
 };
+// Loads the save it names: the yes action of the quick load.
+class TLoadNamedCommand : public TCommand {
+public:
+    void Execute() override { FE_LoadSaveDialog::LoadNamed(mName.GetData()); }
+    TString mName;
+};
 TLoadSelectedCommand g_LoadCommand;
+TLoadNamedCommand g_LoadNamedCommand;
 TSaveOverCommand g_SaveOverCommand;
 TDeleteCommand g_DeleteCommand;
 
@@ -61,17 +72,27 @@ void FE_LoadSaveDialog::Initialize(TGuiElement* parent, TGuiController* controll
     GetDescription().Load("FE_LoadSave.md");
     TMovieDialog::Initialize(parent, controller, name, addToParent);
     m_ScreenTitle.Initialize(this, controller, TText("m_ScreenTitle"), true);
+    m_SaveList.Initialize(this, controller, TText("m_SaveList"), true);
+    m_SaveList.SetNumColumns(2);
     m_Delete.Initialize(this, controller, TText("m_Delete"), true);
     m_Save.Initialize(this, controller, TText("m_Save"), true);
     m_Load.Initialize(this, controller, TText("m_Load"), true);
     m_Back.Initialize(this, controller, TText("m_Back"), true);
     UseSettings(TText("FE_LoadSave.csb"), TText("FE_LoadSaveDialog"), TText(""));
+    m_SaveList.SetMaxCharacters(kMaxNameCharacters);
     g_Dialog = this;
 }
 
 void FE_LoadSaveDialog::FillList() {
+    EndNameEditing();
     mRows = ListSaveGames();
     mSelected = mLastChosen = -1;
+    m_SaveList.Clear();
+    for (const TSaveRow& row : mRows) {
+        TText cells[2] = {TText(row.Name.GetData()), TText(row.Date.GetData())};
+        // Only a save's name is typed into; the separator takes nothing.
+        m_SaveList.AddRow(2, cells)->SetReadOnly(0, row.Name.IsEmpty());
+    }
     TracewellDebugPrintf("Saved games:");
     for (const TSaveRow& row : mRows) TracewellDebugPrintf(" [%s]", row.Name.GetData());
     TracewellDebugPrintf("\n");
@@ -95,6 +116,12 @@ void FE_LoadSaveDialog::Update() {
 
 void FE_LoadSaveDialog::ClickRow(int row, bool doubleClick) {
     if (row < 0 || row >= int(mRows.size())) return;
+    struct TShowSelection {
+        FE_LoadSaveDialog& Dialog;
+        ~TShowSelection() {
+            if (Dialog.m_SaveList.GetSelectedRow() != Dialog.mSelected) Dialog.m_SaveList.SelectRow(Dialog.mSelected);
+        }
+    } show{*this};
     if (mRows[row].Group == 2) {
         // The separator: the row mirrored across it, else the last one again.
         if (mLastChosen >= 0) {
@@ -117,23 +144,38 @@ void FE_LoadSaveDialog::ClickRow(int row, bool doubleClick) {
 
 bool FE_LoadSaveDialog::EndNameEditing() {
     if (!mEditing) return true;
+    mSilentEnd = true;
+    if (m_SaveList.HasEditEntry())
+        m_SaveList.EndEditEntry();
+    else
+        FinishNameEdit(nullptr);
+    mSilentEnd = false;
     mEditing = false;
     return false;
 }
 
-void FE_LoadSaveDialog::FinishNameEdit(const char* newName) {
-    if (!mEditing || mSelected < 0) return;
+void FE_LoadSaveDialog::BeginNameEdit() {
+    if (mSelected < 0 || mRows[mSelected].Name.IsEmpty()) return;
+    mEditing = true;
+    if (m_SaveList.GetSelectedRow() != mSelected) m_SaveList.SelectRow(mSelected);
+    m_SaveList.BeginEditEntry(0);
+}
+
+bool FE_LoadSaveDialog::FinishNameEdit(const char* newName) {
+    if (!mEditing || mSelected < 0) return false;
     mEditing = false;
     TSaveRow& row = mRows[mSelected];
-    if (row.Name.Compare(newName ? newName : "") == 0) return;
-    TRenameResult result = RenameSaveGame(row.Name.GetData(), newName ? newName : "");
+    if (!newName || row.Name.Compare(newName) == 0) return false;
+    TRenameResult result = RenameSaveGame(row.Name.GetData(), newName);
     if (result == RenameDone) {
         row.Name = newName;
-        return;
+        return true;
     }
+    if (mSilentEnd) return false;
     State().ShowMessageBox(result == RenameAlreadyExists ? "GUI_SAVE_GAME_ALREADY_EXISTS"
                                                          : "GUI_SAVE_GAME_NAME_IS_INVALID");
-    mEditing = true; // the name opens for editing again
+    BeginNameEdit(); // the name opens for editing again
+    return false;
 }
 
 void FE_LoadSaveDialog::LoadNamed(const char* name) {
@@ -142,6 +184,21 @@ void FE_LoadSaveDialog::LoadNamed(const char* name) {
     RequestLevelStart(name);
     config->AvatarChoice = 0; // a saved game: the layout names its avatar
 }
+
+void FE_LoadSaveDialog::QuickLoad() {
+    TGameSession* session = GetGameSession();
+    if (!session || !session->IsSavingAllowed()) return;
+    const TSaveRow* newest = nullptr;
+    std::vector<TSaveRow> rows = ListSaveGames();
+    for (const TSaveRow& row : rows)
+        if (!row.Name.IsEmpty() && (!newest || row.Time > newest->Time)) newest = &row;
+    if (!newest) return;
+    g_LoadNamedCommand.mName = newest->Name;
+    ShowGenericYesNoBox(TResource::StrToID("GUI_OLD_GAME_WILL_BE_LOST"), &g_LoadNamedCommand, nullptr, nullptr, true,
+                        TResource::StrToID("MB_TITLE"), "");
+}
+
+const TString& FE_LoadSaveDialog::GetQuickLoadName() { return g_LoadNamedCommand.mName; }
 
 void FE_LoadSaveDialog::LoadSelected() {
     if (mSelected < 0 || mSelected >= int(mRows.size()) || mRows[mSelected].Name.IsEmpty()) return;
@@ -173,7 +230,7 @@ void FE_LoadSaveDialog::SaveGame() {
     if (fresh) {
         for (size_t i = 0; i < mRows.size(); ++i)
             if (mRows[i].Name.Compare(name.GetData()) == 0) mSelected = int(i);
-        mEditing = true; // the player types a name at once
+        BeginNameEdit(); // the player types a name at once
     }
 }
 
@@ -181,12 +238,29 @@ void FE_LoadSaveDialog::DeleteSelected() {
     EndNameEditing();
     if (mSelected < 0 || mRows[mSelected].Name.IsEmpty()) return;
     if (DeleteSaveGame(mRows[mSelected].Name.GetData())) {
+        m_SaveList.DeleteRow(mSelected);
         mRows.erase(mRows.begin() + mSelected);
         mSelected = mLastChosen = -1;
     }
 }
 
 bool FE_LoadSaveDialog::EventHandler(TGuiMessage* message) {
+    if (message && message->GetMessageID() == TGuiListRowMessage::Type &&
+        static_cast<TGuiListRowMessage*>(message)->GetList() == &m_SaveList) {
+        auto* row = static_cast<TGuiListRowMessage*>(message);
+        ClickRow(row->GetRow(), row->IsDoubleClick());
+        return false;
+    }
+    if (message && message->GetMessageID() == TGuiListEditMessage::Type &&
+        static_cast<TGuiListEditMessage*>(message)->GetList() == &m_SaveList) {
+        auto* edit = static_cast<TGuiListEditMessage*>(message);
+        // The list may have opened the edit itself, on a second click.
+        if (edit->GetRow() >= 0 && edit->GetRow() < int(mRows.size())) mSelected = edit->GetRow();
+        mEditing = true;
+        TText typed = edit->GetNewText();
+        // Unconsumed, the list keeps the old text.
+        return !FinishNameEdit(typed.GetData() ? typed.GetData() : "");
+    }
     if (message && message->GetMessageID() == TGuiButtonClickMessage::Type) {
         TGuiElement* source = message->GetFrom();
         if (source == &m_Load) {

@@ -7,6 +7,7 @@
 #include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/ListBox.h"
 
 #include <vector>
 
@@ -26,8 +27,11 @@ public:
     // Ends a name edit silently: false when one was going on.
     bool EndNameEditing();
     bool IsEditingName() const { return mEditing; }
-    // The typed name of the edited row (a rename when it differs).
-    void FinishNameEdit(const char* newName);
+    // Opens the selected row's name for typing.
+    void BeginNameEdit();
+    // The typed name of the edited row (a rename when it differs); false
+    // when the row keeps its old name.
+    bool FinishNameEdit(const char* newName);
     void FillList();
     // Loads the selected row's save, asking first when a level has been in
     // play for more than 15 seconds.
@@ -36,8 +40,18 @@ public:
     void DeleteSelected();
     // Hands the named save to the loader (the start level, then the game state).
     static void LoadNamed(const char* name);
+    // The quick-load shortcut: while the session allows saving, asks
+    // whether to load the newest save of the folder (by file time).
+    static void QuickLoad();
+    // The save that the last quick load asks about ("" when none).
+    static const TString& GetQuickLoadName();
+
+    // At most this many characters are typed into a name.
+    static constexpr int kMaxNameCharacters = 22;
 
     TStatic m_ScreenTitle;
+    // Two columns: the save's name (typed into) and its date.
+    TListBox m_SaveList;
     TButton m_Delete, m_Save, m_Load, m_Back;
 
 private:
@@ -45,4 +59,5 @@ private:
     int mSelected = -1;
     int mLastChosen = -1;
     bool mEditing = false;
+    bool mSilentEnd = false;
 };

@@ -2,6 +2,9 @@
 
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
+#include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -57,11 +60,14 @@ public:
         RequestLevelStart("Tutorial.lay");
     }
 };
-// The exit screen is not built yet: yes quits at once.
+// Quitting goes through the exit screen, which asks the program to quit
+// once its time is up.
 class TQuitCommand : public TCommand {
 public:
     void Execute() override {
-        if (TGameConfig* config = GetGameConfig()) config->QuitRequested = true;
+        Push(GetExitScreenUIState());
+        GetExitScreenUIState().SetMode(TExitScreenUIState::ModeQuit);
+        GetExitScreenUIState().SetDuration(3.0f);
     }
 };
 TStartTutorialCommand g_StartTutorial;
@@ -76,6 +82,10 @@ TDialogClass* MakeDialog(TDialogClass* dialog, TWorldGuiController* controller, 
     dialog->SetHidden(true);
     dialog->Initialize(controller, controller, TControl::TText(name), true);
     dialog->SetHidden(true);
+    // Joining the controller made the dialog visible whatever its hidden
+    // flag, and hiding a hidden dialog again changes nothing: visible, it
+    // would take the clicks meant for what lies below it.
+    if (dialog->IsHidden() && dialog->IsVisible()) dialog->ShowControl(false);
     return dialog;
 }
 
@@ -139,7 +149,10 @@ bool TMainMenuDialog::EventHandler(TGuiMessage* message) {
         Push(GetLoadSaveUIState());
         return false;
     }
-    if (IsClickOn(message, Options)) return false; // the options screens are not built yet
+    if (IsClickOn(message, Options)) {
+        Push(GetOptionsUIState());
+        return false;
+    }
     if (IsClickOn(message, Quit)) {
         GetMainMenuUIState().ShowYesNoBox("GUI_ARE_YOU_SURE_YOU_WANT_TO_QUIT", &g_Quit);
         return false;
@@ -278,15 +291,26 @@ bool FE_AvatarDialog::EventHandler(TGuiMessage* message) {
 
 TFrontEndDialogs& GetFrontEndDialogs() { return g_Dialogs; }
 
+// Made in the table order of the controller's front-end set; deleted in
+// the order of its Close.
 void OpenFrontEndDialogs(TWorldGuiController* controller) {
     if (g_Dialogs.MainMenu || !controller) return;
     g_Dialogs.Owner = controller;
     g_Dialogs.MainMenu = MakeDialog(new TMainMenuDialog, controller, "m_pMainMenu");
     g_Dialogs.LoadSave = MakeDialog(new FE_LoadSaveDialog, controller, "m_pFE_LoadSaveDialog");
+    g_Dialogs.Options = MakeDialog(new FE_OptionsDialog, controller, "m_pFE_OptionsDialog");
+    g_Dialogs.GameOptions = MakeDialog(new FE_GameOptions, controller, "m_pFE_GameOptionsDialog");
+    g_Dialogs.GraphicsOptions = MakeDialog(new FE_GraphicsOptions, controller, "m_pFE_GraphicsOptionsDialog");
+    g_Dialogs.ControlOptions = MakeDialog(new FE_ControlOptions, controller, "m_pFE_ControlOptionsDialog");
+    g_Dialogs.AdvancedOptions = MakeDialog(new FE_AdvancedOptions, controller, "m_pFE_AdvancedOptionsDialog");
+    g_Dialogs.SoundOptions = MakeDialog(new FE_SoundOptions, controller, "m_pFE_SoundOptionsDialog");
     g_Dialogs.NewGame = MakeDialog(new FE_NewGameDialog, controller, "m_pFE_NewGameDialog");
     g_Dialogs.Campaign = MakeDialog(new FE_CampaignDialog, controller, "m_pFE_CampaignDialog");
     for (int i = 0; i < 4; ++i)
         g_Dialogs.Avatar[i] = MakeDialog(new FE_AvatarDialog(i - 1), controller, "FE_AvatarDialog");
+    g_Dialogs.EditKeys = MakeDialog(new FE_EditKeysDialog, controller, "m_pFE_EditKeysDialog");
+    g_Dialogs.ChooseNewKey = MakeDialog(new FE_ChooseNewKeyDialog, controller, "m_pFE_ChooseNewKeyDialog");
+    g_Dialogs.Credits = MakeDialog(new FE_CreditsDialog, controller, "m_pFE_CreditsDialog");
     ReleaseLoadingScreen(); // one made before the controller opened has no parent
     g_Dialogs.LoadingScreen = MakeDialog(&GetLoadingScreen(), controller, "m_pFE_LoadingScreen");
     controller->PushUIState(&GetMainMenuUIState(), -1);
@@ -296,9 +320,18 @@ void CloseFrontEndDialogs() {
     if (g_Dialogs.LoadingScreen) ReleaseLoadingScreen();
     g_Dialogs.LoadingScreen = nullptr;
     DeleteDialog(g_Dialogs.LoadSave);
+    DeleteDialog(g_Dialogs.Options);
+    DeleteDialog(g_Dialogs.GameOptions);
+    DeleteDialog(g_Dialogs.GraphicsOptions);
+    DeleteDialog(g_Dialogs.ControlOptions);
+    DeleteDialog(g_Dialogs.AdvancedOptions);
+    DeleteDialog(g_Dialogs.SoundOptions);
     DeleteDialog(g_Dialogs.NewGame);
     DeleteDialog(g_Dialogs.Campaign);
     for (FE_AvatarDialog*& dialog : g_Dialogs.Avatar) DeleteDialog(dialog);
+    DeleteDialog(g_Dialogs.EditKeys);
+    DeleteDialog(g_Dialogs.ChooseNewKey);
+    DeleteDialog(g_Dialogs.Credits);
     DeleteDialog(g_Dialogs.MainMenu);
     g_Dialogs.Owner = nullptr;
 }
@@ -313,7 +346,11 @@ bool ClickFrontEndControl(const char* name) {
     TWorldGuiController* controller = Controller();
     if (!controller || !name) return false;
     auto* state = dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1));
-    auto* dialog = dynamic_cast<TDialog*>(state ? state->GetControl() : nullptr);
+    // The state's open question first: its buttons are clicked as the
+    // player would answer it.
+    TDialog* dialog = state ? state->GetBox() : nullptr;
+    if (!dialog || dialog->IsHidden() || !dialog->GetControlByName(TControl::TText(name)))
+        dialog = dynamic_cast<TDialog*>(state ? state->GetControl() : nullptr);
     if (!dialog || dialog->IsHidden()) return false;
     TControl* control = dialog->GetControlByName(TControl::TText(name));
     if (!control || control->IsHidden()) return false;

@@ -8,7 +8,16 @@
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/CheckBox.h"
 
+class FE_AdvancedOptions;
+class FE_ChooseNewKeyDialog;
+class FE_ControlOptions;
+class FE_CreditsDialog;
+class FE_EditKeysDialog;
+class FE_GameOptions;
+class FE_GraphicsOptions;
 class FE_LoadingScreen;
+class FE_OptionsDialog;
+class FE_SoundOptions;
 class FE_LoadSaveDialog;
 class TWorldGuiController;
 
@@ -73,6 +82,15 @@ struct TFrontEndDialogs {
     FE_CampaignDialog* Campaign = nullptr;
     FE_AvatarDialog* Avatar[4] = {nullptr, nullptr, nullptr, nullptr};
     FE_LoadingScreen* LoadingScreen = nullptr;
+    FE_OptionsDialog* Options = nullptr;
+    FE_GameOptions* GameOptions = nullptr;
+    FE_GraphicsOptions* GraphicsOptions = nullptr;
+    FE_ControlOptions* ControlOptions = nullptr;
+    FE_AdvancedOptions* AdvancedOptions = nullptr;
+    FE_SoundOptions* SoundOptions = nullptr;
+    FE_CreditsDialog* Credits = nullptr;
+    FE_EditKeysDialog* EditKeys = nullptr;
+    FE_ChooseNewKeyDialog* ChooseNewKey = nullptr;
     TWorldGuiController* Owner = nullptr;
 };
 // Builds the set under the controller, in its order, and pushes the main

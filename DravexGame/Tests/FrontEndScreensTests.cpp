@@ -1,0 +1,353 @@
+// The options, credits, key-binding and exit screens of the front end and
+// their UI states.
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/Dialogs/Frontend/FrontEndScreens.h"
+#include "DravexGame/GUI/Dialogs/Frontend/OptionScreens.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/FloatingControls.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/ShortcutFiles.h"
+#include "DravexGame/GUI/ShortcutManager.h"
+#include "DravexGame/Game/DravexGameTask.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameOptions.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/System/StringTable.h"
+#include "Middleware/TarnGraphics/D3DApplication.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/TextureManager.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Platform/Win32/windows.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+#include "TestSupport/ScratchDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class FrontEndScreensTest : public testing::Test {
+protected:
+    FrontEndScreensTest() : mBuffer(&mKeyboard) {
+        Win32FreezePerformanceCounter();
+        GetRealTimeTimer().ResetFrame();
+        GetRealTimeTimer().Update();
+        std::filesystem::create_directories(mDir / "Resource");
+        std::filesystem::create_directories(mDir / "DynamicResources/Config");
+        TGameOptions::SetDirectory(mDir / "DynamicResources/Config");
+        mSavedOptions = GetGameOptions();
+        TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
+        config->m_ResourcePath = (mDir / "Resource/").c_str();
+        TLocaleEntry french;
+        french.Code = "fr";
+        config->AvailableLocales.push_back(french);
+        SetGameConfig(config);
+        DXShell_CreateD3DApp();
+        SetShortcutKeyboardBuffer(&mBuffer);
+        SetGameGuiController(&mController);
+        mController.Initialize(nullptr, nullptr, nullptr);
+        mController.Open();
+        ResetFrontEndMessages();
+    }
+    ~FrontEndScreensTest() override {
+        mController.Close();
+        SetGameGuiController(nullptr);
+        SetShortcutKeyboardBuffer(nullptr);
+        DestroyShortcutManager();
+        DXShell_DestroyD3DApp();
+        ReleaseGameConfig();
+        GetGameOptions() = mSavedOptions;
+        TGameOptions::SetDirectory("");
+        Win32ThawPerformanceCounter();
+    }
+    TUIState* Top() const { return mController.GetUIState(-1); }
+    void Click(TControl& control) {
+        TGuiButtonClickMessage click(&control);
+        control.EventHandler(&click);
+    }
+    void User(uint32_t type) {
+        TGuiUserMessage message(&mController, type, nullptr);
+        mController.ProcessImmediateMessage(&message);
+    }
+    void Step(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+        mController.Update();
+    }
+    // The credits alone, frame by frame.
+    void StepCredits(double seconds) {
+        Win32AdvancePerformanceCounter(LONGLONG(seconds * 1e9));
+        GetRealTimeTimer().Update();
+        GetFrontEndDialogs().Credits->Update();
+    }
+    TFrontEndDialogs& Dialogs() { return GetFrontEndDialogs(); }
+
+    TScratchDir mDir;
+    TGameOptions mSavedOptions;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer;
+    TGameGuiController mController;
+};
+
+} // namespace
+
+// --- Options ---
+
+TEST_F(FrontEndScreensTest, OptionsApplyGammaAndMipLevelAndListTheAcceptedModes) {
+    TGameOptions& options = GetGameOptions();
+    options.Gamma = 200;
+    options.TextureDetail = 1;
+    options.Apply();
+    EXPECT_EQ(TScreen::GetGamma(), 72);
+    EXPECT_EQ(TTexManager::GetDefaultMaxMipLevel(), 3u);
+
+    Click(Dialogs().MainMenu->Options);
+    ASSERT_EQ(Top(), &GetOptionsUIState());
+    Click(Dialogs().Options->m_GraphicsOptions);
+    ASSERT_EQ(Top(), &GetGraphicsOptionsUIState());
+    FE_GraphicsOptions& graphics = *Dialogs().GraphicsOptions;
+    // 800x600, 1152x864, 1280x720, 1280x1024, 1920x1440: the wide one and
+    // the one beyond 1600 pixels are left out.
+    EXPECT_EQ(graphics.GetModeKeys(), (std::vector<int32_t>{0, 1, 3}));
+    TControl::TText row;
+    graphics.m_ModeList.GetList().SelectRow(2);
+    graphics.m_ModeList.GetList().GetSelectedString(row, 0);
+    EXPECT_STREQ(row.GetData(), "1280x1024x32");
+    EXPECT_EQ(graphics.m_Gamma.GetValue(), 200) << "the screen shows the options";
+    graphics.m_Gamma.SetValue(150);
+    mController.Update();
+    EXPECT_EQ(TScreen::GetGamma(), 22) << "the screen follows the bar at once";
+}
+
+TEST_F(FrontEndScreensTest, LeavingAChangedScreenAsksAndYesRevertsWhatItShowed) {
+    GetGameOptions().Gamma = 128;
+    mController.PushUIState(&GetOptionsUIState(), -1);
+    mController.PushUIState(&GetGraphicsOptionsUIState(), -1);
+    FE_GraphicsOptions& graphics = *Dialogs().GraphicsOptions;
+    Click(graphics.m_Back);
+    EXPECT_EQ(Top(), &GetOptionsUIState()) << "nothing changed: back leaves";
+
+    mController.PushUIState(&GetGraphicsOptionsUIState(), -1);
+    graphics.m_Gamma.SetValue(90);
+    Click(graphics.m_Back);
+    ASSERT_EQ(Top(), &GetGraphicsOptionsUIState());
+    EXPECT_STREQ(GetGraphicsOptionsUIState().GetBoxTextID(), "GUI_SOME_CHANGES_WILL_BE_LOST");
+    TGenericYesNoBox* box = GetGraphicsOptionsUIState().GetBox();
+    ASSERT_NE(box, nullptr);
+    Click(box->GetYesButton());
+    EXPECT_EQ(Top(), &GetOptionsUIState());
+    EXPECT_EQ(graphics.m_Gamma.GetValue(), 128);
+    EXPECT_EQ(GetGameOptions().Gamma, 128);
+    EXPECT_EQ(TScreen::GetGamma(), 0);
+}
+
+TEST_F(FrontEndScreensTest, OkAfterALanguageChangeAsksForARestart) {
+    mController.PushUIState(&GetOptionsUIState(), -1);
+    Click(Dialogs().Options->m_GameOptions);
+    ASSERT_EQ(Top(), &GetGameOptionsUIState());
+    FE_GameOptions& game = *Dialogs().GameOptions;
+    ASSERT_EQ(game.m_Language.GetList().GetNumRows(), 2) << "the player's own locale, then French";
+    Click(game.m_OK);
+    EXPECT_TRUE(GetFrontEndMessages().empty()) << "nothing changed";
+    game.m_Language.SelectRow(1);
+    Click(game.m_OK);
+    ASSERT_EQ(GetFrontEndMessages().size(), 1u);
+    EXPECT_EQ(GetFrontEndMessages()[0], "GUI_RESTART_REQUIRED_FOR_OPTIONS");
+    EXPECT_EQ(GetGameOptions().Locale, "fr");
+    Click(game.m_Back);
+    EXPECT_EQ(Top(), &GetOptionsUIState()) << "OK made the change the shown one";
+}
+
+TEST_F(FrontEndScreensTest, TheAdvancedScreenMakesTheDetailCustomOnlyWhenSomethingChanged) {
+    GetGameOptions().OverallDetail = TGameOptions::DetailHigh;
+    GetGameOptions().AppliedOverallDetail = TGameOptions::DetailHigh;
+    mController.PushUIState(&GetAdvancedOptionsUIState(), -1);
+    FE_AdvancedOptions& advanced = *Dialogs().AdvancedOptions;
+    Click(advanced.m_OK);
+    EXPECT_EQ(GetGameOptions().OverallDetail, TGameOptions::DetailHigh);
+    const int other = (GetGameOptions().ShadowDetail + 1) % 3;
+    Click(advanced.m_ShadowDetail[other]);
+    EXPECT_TRUE(advanced.m_ShadowDetail[other].IsPressed());
+    EXPECT_FALSE(advanced.m_ShadowDetail[(other + 1) % 3].IsPressed()) << "one button of a group is pressed";
+    Click(advanced.m_OK);
+    EXPECT_EQ(GetGameOptions().OverallDetail, TGameOptions::DetailCustom);
+    EXPECT_EQ(GetGameOptions().ShadowDetail, other);
+}
+
+// --- Credits ---
+
+TEST_F(FrontEndScreensTest, CreditsScrollAtTheirSpeedAndLeaveAfterTheWait) {
+    mController.PushUIState(&GetOptionsUIState(), -1);
+    Click(Dialogs().Options->m_Credits);
+    ASSERT_EQ(Top(), &GetCreditsUIState());
+    FE_CreditsDialog& credits = *Dialogs().Credits;
+    // Without "Credits.xml" the page is empty: tall content stands in.
+    auto* content = new TControlGroup;
+    content->Initialize(&credits, &mController, TControl::TText("content"), true);
+    content->SetSize(TVector2(100.0f, 200.0f));
+    credits.m_CreditRegion.AddControl(content);
+    credits.m_CreditRegion.RecomputeLimits();
+    credits.m_CreditRegion.ScrollBy(0.0f, 10000.0f);
+    credits.m_CreditRegion.SnapToTarget();
+    const float start = credits.m_CreditRegion.GetPosition().y;
+
+    StepCredits(0.05);
+    EXPECT_FLOAT_EQ(credits.m_CreditRegion.GetPosition().y - start, 2.5f);
+    StepCredits(0.5);
+    EXPECT_FLOAT_EQ(credits.m_CreditRegion.GetPosition().y - start, 7.5f) << "a long frame counts as 0.1 s";
+
+    while (!credits.m_CreditRegion.IsAtEnd()) StepCredits(0.1);
+    // The frame that reached the end counts towards the wait.
+    for (int frame = 0; frame < 98; ++frame) StepCredits(0.1);
+    EXPECT_EQ(Top(), &GetCreditsUIState()) << "still within the 10 s at the end";
+    StepCredits(0.1);
+    StepCredits(0.1);
+    EXPECT_EQ(Top(), &GetOptionsUIState());
+
+    Click(Dialogs().Options->m_Credits);
+    EXPECT_EQ(credits.m_CreditRegion.GetPosition().y, credits.m_CreditRegion.GetTop()) << "shown again, from the top";
+    TGuiMouseClickMessage click(&mController, TVector2(0.0f, 0.0f));
+    GetCreditsUIState().HandleMessage(&click);
+    EXPECT_EQ(Top(), &GetOptionsUIState()) << "a click leaves";
+    EXPECT_FALSE(GetGameConfig()->StatePending) << "not a finished game";
+}
+
+// --- Key bindings ---
+
+TEST_F(FrontEndScreensTest, ChoosingAKeySkipsEscapeTakesAModifierAloneAndSavesOnlyChanges) {
+    TShortcutManager& manager = GetShortcutManager();
+    TKeyCombination save(31, false, true, false);
+    manager.AddCallbackShortcut("QuickSave", "Game", nullptr, save);
+    manager.AddCallbackShortcut("Secret", "Debug", nullptr, TKeyCombination(20, false, false, false));
+    mController.PushUIState(&GetEditKeysUIState(), -1);
+    FE_EditKeysDialog& keys = *Dialogs().EditKeys;
+    ASSERT_EQ(keys.m_KeyList.GetNumRows(), 2) << "a heading and QuickSave; debug shortcuts are not listed";
+    EXPECT_EQ(keys.GetRowShortcut(0), nullptr);
+
+    const std::string current = GetBindingsPath("Current.ksb").GetData();
+    User(UserAccept);
+    EXPECT_FALSE(std::filesystem::exists(current)) << "accepting unchanged keys writes no file";
+
+    keys.m_KeyList.SelectRow(1);
+    Click(keys.m_Redefine);
+    ASSERT_EQ(Top(), &GetChooseKeyUIState());
+    mKeyboard.KeyDown(KEY_ESCAPE);
+    GetChooseKeyUIState().ProcessKeys(&mController);
+    EXPECT_FALSE(GetChooseKeyUIState().IsCaptured()) << "Escape is never bound";
+    mKeyboard.KeyUp(KEY_ESCAPE);
+    mKeyboard.KeyDown(KEY_LSHIFT);
+    GetChooseKeyUIState().ProcessKeys(&mController);
+    ASSERT_TRUE(GetChooseKeyUIState().IsCaptured());
+    EXPECT_EQ(GetChooseKeyUIState().GetKey().key, KEY_LSHIFT) << "Shift alone binds Shift";
+    mKeyboard.KeyUp(KEY_LSHIFT);
+    Click(Dialogs().ChooseNewKey->m_Apply);
+    EXPECT_EQ(Top(), &GetEditKeysUIState());
+    EXPECT_EQ(manager.GetKeyForShortcut(manager.FindShortcut("QuickSave")).key, KEY_LSHIFT);
+    EXPECT_TRUE(GetEditKeysUIState().IsChanged());
+
+    User(UserBack);
+    EXPECT_STREQ(GetEditKeysUIState().GetBoxTextID(), "GUI_SOME_CHANGES_WILL_BE_LOST");
+    EXPECT_EQ(Top(), &GetEditKeysUIState());
+    GetEditKeysUIState().CloseBox();
+    User(UserAccept);
+    EXPECT_TRUE(std::filesystem::exists(current));
+    EXPECT_FALSE(GetEditKeysUIState().IsChanged());
+    GetEditKeysUIState().SetChanged(false);
+}
+
+// --- Quitting ---
+
+TEST_F(FrontEndScreensTest, QuitGoesThroughTheExitScreen) {
+    Click(Dialogs().MainMenu->Quit);
+    TGenericYesNoBox* box = GetMainMenuUIState().GetBox();
+    ASSERT_NE(box, nullptr);
+    Click(box->GetYesButton());
+    ASSERT_EQ(Top(), &GetExitScreenUIState());
+    Step(2.9);
+    EXPECT_FALSE(GetGameConfig()->QuitRequested);
+    Step(0.2);
+    EXPECT_TRUE(GetGameConfig()->QuitRequested);
+    EXPECT_EQ(Top(), &GetMainMenuUIState());
+}
+
+// --- Leaving a tutorial ---
+
+TEST_F(FrontEndScreensTest, TheLeaveTutorialQuestionPausesAndNoPutsThingsBack) {
+    GetGameTimer().PlayerUnpause();
+    mController.SetShortcutsEnabled(true);
+    mController.AskLeaveTutorial();
+    EXPECT_TRUE(GetGameTimer().IsPlayerPaused());
+    EXPECT_FALSE(mController.AreShortcutsEnabled());
+    ASSERT_EQ(GetGenericYesNoBoxCount(), 1);
+    mController.AskLeaveTutorial();
+    EXPECT_EQ(GetGenericYesNoBoxCount(), 1) << "one question at a time";
+    TGenericYesNoBox* box = dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus());
+    ASSERT_NE(box, nullptr);
+    Click(box->GetNoButton());
+    EXPECT_FALSE(GetGameTimer().IsPlayerPaused());
+    EXPECT_TRUE(mController.AreShortcutsEnabled());
+    EXPECT_FALSE(GetGameConfig()->StatePending);
+
+    mController.AskLeaveTutorial();
+    box = dynamic_cast<TGenericYesNoBox*>(mController.GetModalFocus());
+    ASSERT_NE(box, nullptr);
+    Click(box->GetYesButton());
+    EXPECT_TRUE(GetGameConfig()->StatePending) << "back to the front end";
+    EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    GetGameTimer().PlayerUnpause();
+    mController.SetShortcutsEnabled(true);
+}
+
+// --- The controls over everything ---
+
+namespace {
+
+class FloatingControlsTest : public mgrtest::TManagerFixture {
+protected:
+    void SetUp() override {
+        TManagerFixture::SetUp();
+        mManager.RegisterFactory(TStringTable::mFactory);
+        mFiles.WriteFile("rules.rre", "PATHRULE \"./<Subtitles.txt>\" Tag=\"$1\" Type=\"TStringTable\"\n");
+        mFiles.WriteFile("Resource/Subtitles.txt", "LINE_A\n<BEGIN>\nHello there\n<END>\n");
+        mManager.AddBank(0, TName((mFiles / "Resource").c_str()), TName((mFiles / "rules.rre").c_str()), true, TName());
+        SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        SetGameGuiController(&mController);
+        mController.Initialize(nullptr, nullptr, nullptr);
+        mController.Open();
+    }
+    void TearDown() override {
+        mController.Close();
+        SetGameGuiController(nullptr);
+        ReleaseGameConfig();
+        mManager.UnregisterFactory(TStringTable::mFactory);
+        TManagerFixture::TearDown();
+    }
+    TScratchDir mFiles;
+    TGameGuiController mController;
+};
+
+TEST_F(FloatingControlsTest, ASubtitleLineShowsItsTextAndIdZeroHidesIt) {
+    TFloatingText* subtitle = GetFloatingControls().Subtitle;
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->IsHidden());
+    ShowSubtitle(TResource::StrToID("LINE_A"));
+    EXPECT_FALSE(subtitle->IsHidden());
+    EXPECT_STREQ(subtitle->GetTitleControl()->GetString().GetData(), "Hello there");
+    ShowSubtitle(0);
+    EXPECT_TRUE(subtitle->IsHidden());
+    ShowSubtitle(TResource::StrToID("NOT_THERE"));
+    EXPECT_TRUE(subtitle->IsHidden()) << "a line the file lacks shows nothing";
+
+    TSimpleIcon* pause = GetFloatingControls().PauseIcon;
+    ASSERT_NE(pause, nullptr);
+    UpdatePauseIcon(true);
+    EXPECT_TRUE(pause->IsVisible());
+    UpdatePauseIcon(false);
+    EXPECT_FALSE(pause->IsVisible());
+}
+
+} // namespace
