@@ -4,8 +4,5 @@
 
 // The records of the subsystems not built yet are empty: nothing after the
 // keyword line is theirs, so their readers consume nothing.
-void SaveIslandTransferData(TAsciiOutFilter&) {}
-void LoadIslandTransferData(TAsciiInFilter&) {}
-bool IsIslandTransferPending() { return false; }
 void SaveGuiState(TAsciiOutFilter&) {}
 void LoadGuiState(TAsciiInFilter&) {}

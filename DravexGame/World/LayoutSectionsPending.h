@@ -1,6 +1,6 @@
 #pragma once
 // The least implementation of the level-file sections whose owners are not
-// built yet: the island-transfer state and the GUI state. Each reader
+// built yet: the GUI state. Each reader
 // consumes exactly its own lines (none yet), so a level saves as it was
 // read. Replaced by their owners.
 class TAsciiInFilter;
@@ -8,8 +8,5 @@ class TAsciiOutFilter;
 
 // Records of other subsystems: each writes its block after its keyword line
 // and reads it back after the keyword line was matched.
-void SaveIslandTransferData(TAsciiOutFilter& out);
-void LoadIslandTransferData(TAsciiInFilter& in);
-bool IsIslandTransferPending();
 void SaveGuiState(TAsciiOutFilter& out);
 void LoadGuiState(TAsciiInFilter& in);
