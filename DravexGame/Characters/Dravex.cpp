@@ -1,5 +1,6 @@
 #include "DravexGame/Characters/Dravex.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"

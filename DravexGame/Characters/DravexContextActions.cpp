@@ -1,6 +1,7 @@
 // The avatar's click commands: gloat at a prisoner, murder a minion, boost
 // the orders at an object, use an object's evil slot, pick the depot to leave
 // through, or remember the click while it is busy with an object.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AvatarActions.h"
@@ -23,8 +24,8 @@ namespace {
 constexpr int32_t kDesertionOrder = 7;
 
 bool IsTransferDepot(const TEntity* target) {
-    const TIslandTransferPending& transfer = GetIslandTransfer();
-    return transfer.mTransferDepotID && target && target->GetEntityID() == transfer.mTransferDepotID;
+    const TEntity* depot = GetIslandTransfer().GetTransferDepot();
+    return depot && target == depot;
 }
 
 bool HasFreeEvilSlot(TEntObject* object, TEntCharacter* character, int32_t& slot) {
@@ -77,7 +78,7 @@ TContextAction TEntDravex::GetContextAction(TEntity* target) {
     if (IsEntityOfType(target, ET_TagManager))
         return {BoostTaggedOrder, TaggedOrderTile(mPosition, nullptr) != nullptr};
     if (IsEntityOfType(target, ET_HoldingCell)) return {GloatAtPrisoner, FindGloatablePrisoner(target) != nullptr};
-    if (IsEntityOfType(target, ET_Depot) && !GetIslandTransfer().mDestinationIslandName.IsEmpty())
+    if (IsEntityOfType(target, ET_Depot) && !GetIslandTransfer().GetDestinationIslandName().IsEmpty())
         return {SelectTransferDepot, !GetTransferDepot() && IsTransferDepot(target)};
     if (auto* object = dynamic_cast<TEntObject*>(target)) {
         if (IsEntityOfType(object, ET_Depot) && IsTransferDepot(object)) return {UseEvilSlot, true};

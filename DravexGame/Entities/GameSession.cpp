@@ -1,12 +1,14 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/DifficultySettings.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/LightingManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -132,7 +134,7 @@ void TGameSession::SetGuiFeatures(uint32_t mask, bool on) {
         else if (on && mLocalPlayer)
             mLocalPlayer->SetEntityAvailable(kWorldMapDescription, true, true, true);
     }
-    if (mask & 0x0040) GetIslandTransfer().mFeatureFlag = on;
+    if (mask & 0x0040) GetIslandTransfer().SetAvailable(on);
     if ((mask & 0x0080) && controller) controller->mHudFeatureSwitch = on;
     if (mask & 0x0100) mFeatures[2] = on;
     if (mask & 0x0200) mFeatures[3] = on;
@@ -152,7 +154,7 @@ void TGameSession::ResetGuiFeatures() {
 
 void TGameSession::Process() {
     if (mLightingManager) mLightingManager->Process();
-    ++GetIslandTransfer().mProcessCount;
+    GetIslandTransfer().Process(GetGameTimer().GetFrameTimeSeconds());
 }
 
 TGameSession* GetGameSession() {

@@ -1,5 +1,6 @@
 #include "DravexGame/Entities/Player.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Dravex.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -183,7 +184,7 @@ bool TPlayer::IsLocal() const { return GetGameSession()->GetLocalPlayer() == thi
 // --- Level-file record ---
 
 TError TPlayer::Save(TAsciiOutFilter& out) {
-    bool transfer = GetIslandTransfer().mSaving;
+    bool transfer = GetIslandTransfer().IsTransferring();
     if (!transfer) out.SPrintf("Player=%d\n", int(mID));
     out.SPrintf("PlayerName=%s\n", mName.GetData());
     if (!transfer) out.SPrintf("DravexEntityID=%u\n", unsigned(mDravexEntityID));
@@ -318,7 +319,7 @@ bool TPlayer::LoadEmpireStats(TAsciiInFilter& in) {
     line.RemoveTrailingWhiteSpace(" \t\r\n");
     if (line.Compare("EmpireStats2", false) == 0 && mEmpireStats) {
         TIOAdapter adapter(&in);
-        if (mEmpireStats->Stream(adapter, GetIslandTransfer().mSaving)) return true;
+        if (mEmpireStats->Stream(adapter, GetIslandTransfer().IsTransferring())) return true;
         if (!mEmpireStats->CountMismatch()) {
             ReportKeywordError("the empire statistics' block could not be read");
             return false;

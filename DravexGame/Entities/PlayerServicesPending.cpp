@@ -5,6 +5,7 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -16,17 +17,12 @@ TCutSceneUIState& GetCutSceneUIState() {
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
 
-TIslandTransferPending& GetIslandTransfer() {
-    static TIslandTransferPending transfer;
-    return transfer;
-}
-
 bool HasTilePatternSet(const TEntityDescription*) { return true; }
 
 void ResetPlayerServicesPending() {
     SetGameGuiController(nullptr);
     GuiFeatureInputOption = false;
-    GetIslandTransfer() = TIslandTransferPending();
+    ResetIslandTransfer();
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The least of the systems the session and the players call until those
 // systems are built: the in-game GUI controller and the HUD switches, the
-// special-effects tasks, the island transfer, the
+// special-effects tasks, the
 // law agencies and the world domination manager, the population table, the
 // player's empire statistics, the game clock's
 // time of day and the minion advancement tree. Each keeps what it is told
@@ -51,17 +51,6 @@ TCutSceneUIState& GetCutSceneUIState();
 
 // --- World map ---
 
-struct TIslandTransferPending {
-    TString mDestinationIslandName; // empty while no transfer is under way
-    uint32_t mTransferDepotID = 0;  // the depot the transfer leaves through
-    bool mSaving = false;           // set while it saves or restores a player
-    bool mFeatureFlag = false;      // feature 0x0040
-    int32_t mProcessCount = 0;
-    int32_t mDepartures = 0; // how often the confirmed avatar set off
-    // The confirmed avatar stands at the depot's service point.
-    void Depart() { ++mDepartures; }
-};
-TIslandTransferPending& GetIslandTransfer();
 
 // The minion descriptions by minion class (16 a class, class -1 counted as
 // Basic, each ID once).

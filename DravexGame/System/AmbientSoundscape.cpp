@@ -13,7 +13,6 @@
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/IniFile.h"

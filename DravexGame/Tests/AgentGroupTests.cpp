@@ -10,7 +10,6 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/World/LineOfSight.h"

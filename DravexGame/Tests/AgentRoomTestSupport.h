@@ -6,7 +6,6 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 
 namespace agenttest {
 

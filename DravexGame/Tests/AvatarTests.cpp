@@ -1,5 +1,6 @@
 // The avatar, the test dummy, the animal, the plaything and the character
 // overlay text.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -862,7 +863,7 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     avatar->Process();
     ASSERT_EQ(gui.Open(), 1);
     EXPECT_TRUE(gui.Answer(true));
-    EXPECT_EQ(GetIslandTransfer().mDepartures, 0);
+    EXPECT_EQ(GetIslandTransfer().GetDepartures(), 0);
 
     // Standing at the service point, the transfer departs and nothing else
     // happens in the frame.
@@ -870,7 +871,7 @@ TEST_F(AvatarBaseTest, TheEvacuationWalksToTheDepotsServicePointAndDepartsThere)
     avatar->SetTransferDepot(depot);
     avatar->SetPosition(service);
     avatar->Process();
-    EXPECT_EQ(GetIslandTransfer().mDepartures, 1);
+    EXPECT_EQ(GetIslandTransfer().GetDepartures(), 1);
     EXPECT_FALSE(avatar->HasActions());
     avatar->ClearActions(0);
 }

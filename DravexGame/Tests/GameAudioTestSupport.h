@@ -13,7 +13,6 @@
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/MusicDirector.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 #include "TarnBase/Resources/Resource.h"
 
 class TRecordingSound : public TGameAudioSound {

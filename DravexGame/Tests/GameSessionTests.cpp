@@ -1,6 +1,7 @@
 // The game session and the players: the three lightweight players, the GUI
 // feature bytes, the players' level-file record, availability, money, alert
 // status and the money messages.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -90,7 +91,7 @@ TEST_F(GameSessionTest, GuiFeatureSwitchesReachTheControllerAndTheWorldMap) {
     session.SetGuiFeatures(0x0001 | 0x0002 | 0x0040 | 0x0080 | 0x1000, true);
     EXPECT_TRUE(controller.IsInputEnabled());
     EXPECT_TRUE(agency->IsEnabled());
-    EXPECT_TRUE(GetIslandTransfer().mFeatureFlag);
+    EXPECT_TRUE(GetIslandTransfer().IsAvailable());
     EXPECT_TRUE(controller.mHudFeatureSwitch);
     session.ResetGuiFeatures();
     EXPECT_TRUE(controller.mFeatureSwitch);
@@ -144,7 +145,7 @@ TEST_F(PlayerRecordTest, AnIslandTransferSaveLeavesOutTheTransferLines) {
     player->SetEntityAvailable(200, true, true, false);
     player->SetEntityAvailable(300, true, true, false);
     player->SetEntityAvailable(500, true, false, false);
-    GetIslandTransfer().mSaving = true;
+    GetIslandTransfer().SetTransferring(true);
     std::string transfer = Save(player);
     EXPECT_EQ(transfer, "PlayerName=Boss\nCash=0\n"
                         "EntityAvailable=300 1\nEntityAvailable=400 0\n" // rooms: the set piece joins them
@@ -159,7 +160,7 @@ TEST_F(PlayerRecordTest, AnIslandTransferSaveLeavesOutTheTransferLines) {
                         "MinionRecruitmentCost=0\nMinionRecruitmentRate=60\n"
                         "DesiredMinionCount=100,0\nDesiredMinionCount=101,0\n"
                         "SecondsSinceLastAutoSpawned=0\n");
-    GetIslandTransfer().mSaving = false;
+    GetIslandTransfer().SetTransferring(false);
     std::string full = Save(player);
     for (const char* line : {"Player=4\n", "DravexEntityID=0\n", "AlertStatus=0\n", "Objectives\n",
                              "MessageLogData=2\n", "PopulationLimit=12\n"})

@@ -1,6 +1,7 @@
 // Law agencies: heat and notoriety, the description's entries, the groups
 // they build and hear back from, their record, the five made for a level
 // without agencies, and their console commands.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Agent/AgentActionsDoor.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
@@ -220,10 +221,10 @@ TEST_F(LawAgencyTest, TheRecordReadsBackAsItWasWrittenAndATransferLeavesOutTheHe
     copy->Save(again.Filter());
     EXPECT_EQ(again.Text(), text);
 
-    GetIslandTransfer().mSaving = true;
+    GetIslandTransfer().SetTransferring(true);
     enttest::TTextSink transfer;
     agency->Save(transfer.Filter());
-    GetIslandTransfer().mSaving = false;
+    GetIslandTransfer().SetTransferring(false);
     EXPECT_EQ(transfer.Text().find("HeatLevel"), std::string::npos);
     EXPECT_EQ(transfer.Text().find("AgentGroup"), std::string::npos);
     copy->Destroy();

@@ -1,6 +1,7 @@
 // A damaged object's look: the emitters by damage and status, the burnt
 // patch under it, and the scorch mark it leaves, saved with the level.
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"

@@ -8,6 +8,7 @@
 #include "DravexGame/System/StringTable.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
+#include "TarnGUI/Controls/TextEdit.h"
 #include "TestSupport/ScratchDir.h"
 
 #include <chrono>

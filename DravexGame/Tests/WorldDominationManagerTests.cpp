@@ -2,6 +2,7 @@
 // region lookup by ID and index, the information level and its memory,
 // cash delivery with the loot bonus, agency heat, ratings, the console
 // commands and the level record.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -236,9 +237,9 @@ TEST_F(WorldDominationManagerTest, TheRecordRoundTripsAndLeavesOutLocalStateInAT
     EXPECT_EQ(enttest::SavedRecord(copy), text);
     EXPECT_EQ(MatchKeyword(&source.Filter(), 1, "NextBlock"), 0) << "the next block's line is left";
 
-    GetIslandTransfer().mSaving = true;
+    GetIslandTransfer().SetTransferring(true);
     std::string transfer = enttest::SavedRecord(manager);
-    GetIslandTransfer().mSaving = false;
+    GetIslandTransfer().SetTransferring(false);
     for (const char* key : {"MemoryTimeLeft", "InfoLevel", "MemoryLength", "WorldModifier"})
         EXPECT_EQ(transfer.find(key), std::string::npos) << key;
     EXPECT_NE(transfer.find("CashToReturn=700\nDisabled\n---\n"), std::string::npos);

@@ -2,6 +2,7 @@
 // "EventQueue" line with time stamps relative to the game time, read back
 // up to the next block, and resolved after loading, dropping records whose
 // entities are gone.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "TestSupport/DebugCapture.h"
@@ -61,9 +62,9 @@ TEST_F(WorldEventLogTest, RecordsRoundTripWithTimesRelativeToTheGameTime) {
     mClock.Step(20.0);
     EXPECT_NE(enttest::SavedRecord(manager).find("TimeStamp=-50.000000"), std::string::npos);
 
-    GetIslandTransfer().mSaving = true;
+    GetIslandTransfer().SetTransferring(true);
     EXPECT_EQ(enttest::SavedRecord(manager).find("EventQueue"), std::string::npos) << "not in a transfer";
-    GetIslandTransfer().mSaving = false;
+    GetIslandTransfer().SetTransferring(false);
     copy->Destroy();
 }
 

@@ -2,6 +2,7 @@
 // minions, recalls, the mission order and departure, the helicopter that
 // drops, refuses and redirects minions, henchmen due back, and the
 // manager's and helicopter's records with the counts rebuilt after loading.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -277,11 +278,11 @@ TEST_F(WorldMinionDispatchTest, TheRecordRoundTripsAndTheCountsAreRebuilt) {
 
     // In an island transfer the order and spawn point stay behind; with a
     // filled request the restored world flies at once.
-    GetIslandTransfer().mSaving = true;
+    GetIslandTransfer().SetTransferring(true);
     std::string transfer = enttest::SavedRecord(manager);
     EXPECT_EQ(transfer.find("MissionOrder"), std::string::npos);
     TEntWorldDominationManager* restored = Loaded(transfer);
-    GetIslandTransfer().mSaving = false;
+    GetIslandTransfer().SetTransferring(false);
     EXPECT_NE(restored->GetMissionOrder(), nullptr) << "made anew for the unfilled request";
     EXPECT_NE(restored->GetMissionOrder(), manager->GetMissionOrder());
     Frame(restored, 0.1);

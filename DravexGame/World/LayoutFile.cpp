@@ -1,4 +1,5 @@
 // The level and saved-game file: TWorldLayout::SaveLayout and LoadLayout.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/System/GameAudio.h"
@@ -35,7 +36,6 @@
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/GUI/GameGuiController.h"
-#include "DravexGame/World/LayoutSectionsPending.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/World/LevelBorder.h"
 #include "DravexGame/World/PatternSet.h"
@@ -318,7 +318,7 @@ void TLayoutFile::WriteSections(TWorldLayout& layout, TAsciiOutFilter& out) {
         agent->WriteAscii(out);
     }
     out.SPrintf("IslandTransferData\n");
-    SaveIslandTransferData(out);
+    GetIslandTransfer().Save(out);
     out.SPrintf("\n");
     // Outside a game there is no supply and the level grants none.
     if (TPowerSupply* power = GetPowerSupply())
@@ -664,7 +664,7 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 15: mTutorial = ValueIsTrue(); break;
         case 16: mOriginalLayoutName = TrimmedValue(); break;
         case 17: rulesToStart.push_back(TResource::StrToID(TrimmedValue().GetData())); break;
-        case 18: LoadIslandTransferData(in); break;
+        case 18: GetIslandTransfer().Load(in); break;
         case 19:
             if (TPowerSupply* power = GetPowerSupply()) power->ReadBaseSupply();
             break;
@@ -767,11 +767,13 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
     }
     if (!mTutorial) PlaceAvatar();
     GetGameAudio().PlaceCoastEmitters();
-    if (!IsIslandTransferPending()) {
+    const bool transferring = GetIslandTransfer().IsPending();
+    if (!transferring) {
         UpdateGameTimers();
         mLoadTime = GetGameTimer().GetTime();
     }
     if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(gRaining);
+    GetIslandTransfer().Restore();
     return error = TError(kErrOk);
 }
 
@@ -829,6 +831,8 @@ void TWorldLayout::Clear() {
     ClearSecurityCameraBlips();
     DestroyAllEntities();
     mLoading = loading;
+    GetIslandTransfer().Reset();
+    GetIslandTransfer().ClearRecordsIfNotPending();
     FreeGrid();
     for (auto it = mPatternSets.rbegin(); it != mPatternSets.rend(); ++it) (*it)->ReleaseRef();
     mPatternSets.clear();

@@ -1,5 +1,6 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -114,7 +115,7 @@ bool ReadFlag() {
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
-bool IsTransferSaving() { return GetIslandTransfer().mSaving; }
+bool IsTransferSaving() { return GetIslandTransfer().IsTransferring(); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // counts per description, the mission order that gathers requested minions,
 // their departure, helicopter launches, and the characters and henchmen who
 // come back into the base.
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 #include "DravexGame/Characters/Character.h"
@@ -304,7 +305,7 @@ void TEntWorldDominationManager::RebuildCounts() {
     }
     // An island transfer restores the world with everyone gathered: they fly
     // at the next frame.
-    if (GetIslandTransfer().mSaving && someFilled) mForceLaunch = true;
+    if (GetIslandTransfer().IsTransferring() && someFilled) mForceLaunch = true;
     mWaitingForSpawn = mLoadedSpawnID ? dynamic_cast<TEntSpawn*>(FindEntity(mLoadedSpawnID)) : nullptr;
     for (uint32_t id : mLoadedWaitingIDs) {
         auto* character = dynamic_cast<TEntCharacter*>(FindEntity(id));
@@ -339,7 +340,7 @@ void TEntWorldDominationManager::SaveMissions(TAsciiOutFilter& filter) const {
     }
     // The order and the spawn point belong to this island; a transfer
     // gathers everyone anew.
-    bool transfer = GetIslandTransfer().mSaving;
+    bool transfer = GetIslandTransfer().IsTransferring();
     if (mMissionOrder && !transfer) filter.SPrintf("MissionOrder=%d\n", mMissionOrder->GetOrderID());
     if (mWaitingForSpawn && !transfer) filter.SPrintf("WaitingForSpawn=%u\n", mWaitingForSpawn->GetEntityID());
     for (TEntCharacter* character : mWaitingToBeReturned)

@@ -1,5 +1,6 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/Briefcase.h"
@@ -50,7 +51,7 @@ void ReadJusticePresenceModifier(TEntWorldDominationManagerDescription& descript
     description.mJusticePresenceIncrementInterval = interval;
 }
 
-bool WritingIslandTransfer() { return GetIslandTransfer().mSaving; }
+bool WritingIslandTransfer() { return GetIslandTransfer().IsTransferring(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -183,10 +184,10 @@ void TEntWorldHelicopter::RedirectReturners() {
 TError TEntWorldHelicopter::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
     for (const auto& [region, minions] : mStops) {
-        filter.SPrintf("Region=%u\n", region->GetEntityID());
-        for (TEntCharacter* minion : minions) filter.SPrintf("Minion=%u\n", minion->GetEntityID());
+        WriteEntityReference(filter, "Region", region);
+        for (TEntCharacter* minion : minions) WriteEntityReference(filter, "Minion", minion);
     }
-    for (TEntCharacter* minion : mReturners) filter.SPrintf("Returner=%u\n", minion->GetEntityID());
+    for (TEntCharacter* minion : mReturners) WriteEntityReference(filter, "Returner", minion);
     filter.SPrintf("---\n");
     return result;
 }
@@ -196,7 +197,7 @@ TError TEntWorldHelicopter::Load(TAsciiInFilter& filter) {
     for (;;) {
         int key = MatchKeyword(&filter, 4, "---", "Region", "Minion", "Returner");
         if (key <= 0) break;
-        uint32_t id = ReadEntityIDValue();
+        uint32_t id = key == 1 ? ReadEntityIDValue() : ReadEntityReferenceID(filter);
         if (key == 1) {
             mLoadedStops.emplace_back(id, std::vector<uint32_t>());
         } else if (key == 2) {
@@ -226,7 +227,9 @@ TError TEntWorldHelicopter::PostLoad() {
         }
     }
     for (const auto& [regionID, minionIDs] : mLoadedStops) {
-        auto* region = dynamic_cast<TEntWorldRegion*>(FindEntity(regionID));
+        TEntityReference reference{regionID, nullptr};
+        ResolveEntityReference(reference);
+        auto* region = dynamic_cast<TEntWorldRegion*>(reference.mEntity);
         for (uint32_t id : minionIDs) {
             auto* minion = dynamic_cast<TEntCharacter*>(FindEntity(id));
             if (!minion) continue;

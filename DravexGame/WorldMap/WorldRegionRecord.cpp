@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -45,14 +46,14 @@ void ReadTicker(TIntervalTicker& ticker) {
 
 TError TEntWorldRegion::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
-    for (TEntCharacter* minion : mMinions) filter.SPrintf("Minion=%u\n", minion->GetEntityID());
+    for (TEntCharacter* minion : mMinions) WriteEntityReference(filter, "Minion", minion);
     for (const auto& [id, state] : mMinionStates)
         filter.SPrintf("RequestedMinions=%u,%d,%d\n", id, state.mRequested, state.mReturning);
     filter.SPrintf("PlottingLevel=%d\nActivity=%d\nOldActivity=%d\n", mPlottingLevel, mActivity, mOldActivity);
     if (mActivity == Hiding) filter.SPrintf("HidingTimeout=%f\n", double(mHidingTimeout));
     filter.SPrintf("PlotTicker=%f\nStealTicker=%f\n", double(mPlotTicker.GetTimeLeft()),
                    double(mStealTicker.GetTimeLeft()));
-    if (mCurrentAct) filter.SPrintf("CurrentAct=%u\n", mCurrentAct->GetEntityID());
+    if (mCurrentAct) WriteEntityReference(filter, "CurrentAct", mCurrentAct);
     filter.SPrintf("Heat=%d\nHeatTicker=%f\nCOJPTicker=%f\nCOJPModifier=%d\n---\n", mHeat,
                    double(mHeatTicker.GetTimeLeft()), double(mJusticeModifierTicker.GetTimeLeft()),
                    mJusticePresenceModifier);
@@ -67,11 +68,9 @@ TError TEntWorldRegion::Load(TAsciiInFilter& filter) {
                                "HidingTimeout", "COJPTicker", "COJPModifier");
         if (key <= 0) break;
         switch (key) {
-        case 1: {
-            int32_t id = 0;
-            if (ReadKeywordInteger(id)) mLoadedMinionIDs.push_back(uint32_t(id));
+        case 1:
+            if (uint32_t id = ReadEntityReferenceID(filter)) mLoadedMinionIDs.push_back(id);
             break;
-        }
         case 2: {
             uint32_t id = 0;
             int32_t requested = 0, returning = 0;
@@ -120,7 +119,9 @@ TError TEntWorldRegion::PostLoad() {
     for (const auto& [id, state] : mMinionStates)
         if (state.mReturning > 0 && manager) manager->SubtractCommitted(id, state.mReturning);
     ReleaseCurrentAct();
-    mCurrentAct = mLoadedActID ? FindEntity(mLoadedActID) : nullptr;
+    TEntityReference act{mLoadedActID, nullptr};
+    ResolveEntityReference(act);
+    mCurrentAct = mLoadedActID ? act.mEntity : nullptr;
     if (mCurrentAct) mCurrentAct->AddRef();
     mLoadedActID = 0;
     mCashCache = -1;

@@ -1,5 +1,6 @@
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
 
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Spawn.h"
@@ -136,7 +137,7 @@ float TMissionOrder::GetSuitability(TEntMinion* minion) {
 int32_t TMissionOrder::GetRequiredMinions() { return GetAssignedCount() + int32_t(mRequired.size()); }
 
 bool TMissionOrder::Process(TEntMinion* minion) {
-    if (GetIslandTransfer().mDestinationIslandName.GetLength() > 0) return true;
+    if (GetIslandTransfer().GetDestinationIslandName().GetLength() > 0) return true;
     return TEvacuateIslandOrder::Process(minion);
 }
 

@@ -1,0 +1,207 @@
+// Island transfer: the captured player and world map rebuilt on the new
+// island (money that does not fit comes back as a briefcase, minions away on
+// the world map become new entities the records point at), the level file's
+// block and the destination's own block ignored while a capture waits, the
+// destination reduced to a file name, and characters that no spawn point
+// takes in.
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/Briefcase.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+
+#include <vector>
+
+namespace {
+
+using namespace worldmaptest;
+
+class IslandTransferTest : public TWorldMapFixture {
+protected:
+    static constexpr uint32_t kStrongRoom = 80000;
+    static constexpr uint32_t kGuard = 80001;
+    static constexpr uint32_t kSpawn = 80002;
+    static constexpr uint32_t kVehicle = 80003;
+    static constexpr uint32_t kDepot = 80004;
+
+    void SetUp() override {
+        TWorldMapFixture::SetUp();
+        AddDescription(kStrongRoom, "StrongRoom");
+        AddMinion(kGuard, "");
+        mPlayer = GetGameSession()->GetLocalPlayer();
+        if (TGameConfig* config = GetGameConfig()) {
+            mStartLevel = config->StartLevel;
+            mRequestedState = config->RequestedState;
+            mStatePending = config->StatePending;
+            mPendingDifficulty = config->PendingDifficulty;
+        }
+    }
+    void TearDown() override {
+        ResetIslandTransfer();
+        // The capture asked for the next level; no test loads it.
+        if (TGameConfig* config = GetGameConfig()) {
+            config->StartLevel = mStartLevel;
+            config->RequestedState = mRequestedState;
+            config->StatePending = mStatePending;
+            config->PendingDifficulty = mPendingDifficulty;
+        }
+        TWorldMapFixture::TearDown();
+    }
+
+    // A spawn point that takes characters in, with a linked depot.
+    TEntSpawn* MakeSpawnWithDepot() {
+        AddDescription(60401, "Briefcase", "---\n---\nItemType=Briefcase\n");
+        AddDescription(kVehicle, "Vehicle", "---\n---\nVehicleMovementSpeed=10\n---\n");
+        AddDescription(kSpawn, "Spawn",
+                       "---\n---\nVehicleDescriptionID=" + std::to_string(kVehicle) + "\nAcceptsEscapees=true\n");
+        auto* spawn = dynamic_cast<TEntSpawn*>(Make(kSpawn));
+        spawn->AddToGame(GetGameSession()->GetNeutralPlayer());
+        AddDescription(kDepot, "Object");
+        spawn->SetLinkedDepot(Make(kDepot, TVector3(6.0f, 8.0f, 0.0f)));
+        return spawn;
+    }
+
+    std::string SavedBlock() {
+        enttest::TTextSink sink;
+        GetIslandTransfer().Save(sink.Filter());
+        return sink.Text();
+    }
+
+    TPlayer* mPlayer = nullptr;
+    TString mStartLevel;
+    int mRequestedState = 0;
+    bool mStatePending = false;
+    int mPendingDifficulty = 0;
+};
+
+TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlockIgnored) {
+    TIslandTransfer& transfer = GetIslandTransfer();
+    // A room holds 400000 a tile of gold and 499 of small change: the new
+    // island's room of one tile holds what fits, 40000 less than captured.
+    const int32_t fits =
+        TEntStrongRoom::kMaxBarsPerStack * TEntStrongRoom::kGoldBarValue + TEntStrongRoom::kMaxSmallChange;
+    const int32_t captured = fits + 40000;
+    // The old island: a room of two tiles holding it all, a named guard
+    // away in region 0, a looting bonus.
+    TEntStrongRoom* oldRoom = MakeStrongRoom(kStrongRoom, mPlayer, 2, captured);
+    mPlayer->UpdateCash();
+    ASSERT_EQ(mPlayer->GetCash(), captured);
+    TEntCharacter* guard = Arrive(Region(0), kGuard);
+    guard->SetName("Ivan");
+    const uint32_t oldGuardID = guard->GetEntityID();
+    Manager()->AddWorldModifier(4, 30);
+
+    transfer.SetTargetLevel("..\\Levels/Second.lay");
+    transfer.TransferNow();
+    EXPECT_TRUE(transfer.IsPending());
+    EXPECT_FALSE(transfer.IsTransferring());
+    EXPECT_NE(SavedBlock().find("DestinationIslandName=Second.lay\n"), std::string::npos) << SavedBlock();
+
+    // The level is torn down and the new island loads: its strong room
+    // holds one tile of gold and small change, its looting bonus is 0, and
+    // its own transfer block names another island.
+    oldRoom->Destroy();
+    Manager()->AddWorldModifier(4, -30);
+    MakeSpawnWithDepot();
+    TEntStrongRoom* newRoom = MakeStrongRoom(kStrongRoom, mPlayer, 1, 0);
+    ASSERT_EQ(newRoom->GetFreeCapacity(), fits);
+    const std::string before = SavedBlock();
+    enttest::TTextSource block("DestinationIslandName=Elsewhere.lay\nTransferringEntityDescriptionID=" +
+                               std::to_string(kGuard) + "\n-----\nAvailable=true\n\nBasePowerSupply=0\n");
+    transfer.Load(block.Filter());
+    EXPECT_EQ(SavedBlock(), before) << "the destination's own block is read and ignored";
+    EXPECT_EQ(MatchKeyword(&block.Filter(), 1, "BasePowerSupply"), 0) << "the next line is left";
+
+    const int64_t accountBefore = mPlayer->GetEmpireStats()->GetAccount(0);
+    transfer.Restore();
+    EXPECT_FALSE(transfer.IsPending());
+    EXPECT_TRUE(transfer.GetDestinationIslandName().IsEmpty());
+    EXPECT_EQ(newRoom->GetMoney(), fits);
+    EXPECT_EQ(mPlayer->GetCash(), fits);
+    // The account came with the player's record; the deposit is taken out
+    // of it whole, so the 40000 that did not fit counts only when it comes
+    // back as world-map money.
+    EXPECT_EQ(mPlayer->GetEmpireStats()->GetAccount(0), accountBefore - 40000);
+    EXPECT_EQ(Manager()->GetCashToReturn(), 40000);
+
+    // References read back to new entities of the same kind and name.
+    TEntWorldRegion* region = Region(0);
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(region->GetMinions().size(), 1u);
+    TEntCharacter* arrived = region->GetMinions()[0];
+    EXPECT_NE(arrived->GetEntityID(), oldGuardID);
+    EXPECT_EQ(arrived->GetDescription()->GetDescriptionID(), kGuard);
+    EXPECT_EQ(arrived->GetName(), TString("Ivan"));
+    EXPECT_EQ(Manager()->GetWorldModifier(4), 0) << "the looting bonus is the island's own";
+
+    Frame(Manager(), 1.5);
+    EXPECT_EQ(Manager()->GetCashToReturn(), 0);
+    std::vector<TEntBriefcase*> briefcases;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (auto* briefcase = dynamic_cast<TEntBriefcase*>(entity)) briefcases.push_back(briefcase);
+    });
+    ASSERT_EQ(briefcases.size(), 1u);
+    EXPECT_EQ(briefcases[0]->GetMoney(), 40000);
+}
+
+TEST_F(IslandTransferTest, TheBlockRoundTripsWithTheDestinationReducedToAFileName) {
+    struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"Second.lay", "Second.lay"},
+        {"..\\..\\Windows\\Second.lay", "Second.lay"},
+        {"/etc/levels/Second.lay", "Second.lay"},
+        {"levels/..", ""},
+    };
+    for (const auto& c : cases) {
+        ResetIslandTransfer();
+        enttest::TTextSource source(std::string("DestinationIslandName=") + c.written +
+                                    "\nTransferringEntityDescriptionID=80001\nTransferringEntityName=Ivan\n-----\n"
+                                    "TransferringEntityDescriptionID=80004\n-----\nAvailable=true\n\n");
+        GetIslandTransfer().Load(source.Filter());
+        const std::string saved = SavedBlock();
+        EXPECT_EQ(saved, std::string("DestinationIslandName=") + c.read +
+                             "\nTransferringEntityDescriptionID=80001\nTransferringEntityName=Ivan\n-----\n"
+                             "TransferringEntityDescriptionID=80004\n-----\nAvailable=true\n")
+            << c.written;
+        enttest::TTextSource again(saved);
+        ResetIslandTransfer();
+        GetIslandTransfer().Load(again.Filter());
+        EXPECT_EQ(SavedBlock(), saved) << "re-saved unchanged";
+    }
+}
+
+TEST_F(IslandTransferTest, ACharacterNoSpawnPointTakesInStillArrives) {
+    TIslandTransfer& transfer = GetIslandTransfer();
+    TEntCharacter* guard = dynamic_cast<TEntCharacter*>(Make(kGuard));
+    guard->SetName("Olga");
+    transfer.RecordEntity(guard);
+    transfer.RecordEntity(Manager()); // not a character: ignored
+    ASSERT_EQ(transfer.GetRecords().size(), 1u);
+    guard->Destroy();
+    transfer.TransferNow();
+    transfer.Restore();
+    std::vector<TEntCharacter*> arrived;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (character && character != guard && character->GetName() == TString("Olga")) arrived.push_back(character);
+    });
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_TRUE(arrived[0]->IsInGame()) << "in the base, not in limbo";
+    EXPECT_TRUE(transfer.GetRecords().empty());
+}
+
+TEST_F(IslandTransferTest, ABlockListsABoundedNumberOfRecords) {
+    std::string text;
+    for (size_t i = 0; i < TIslandTransfer::kMaxRecords + 3; ++i) text += "TransferringEntityDescriptionID=80001\n";
+    enttest::TTextSource source(text);
+    GetIslandTransfer().Load(source.Filter());
+    EXPECT_EQ(GetIslandTransfer().GetRecords().size(), TIslandTransfer::kMaxRecords);
+}
+
+} // namespace

@@ -1,0 +1,486 @@
+#include "DravexGame/WorldMap/IslandTransfer.h"
+
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
+#include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Dialogs/EmpireStats.h"
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/General/Console.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+std::unique_ptr<TIslandTransfer>& Instance() {
+    static std::unique_ptr<TIslandTransfer> instance;
+    return instance;
+}
+
+// The last component of a path, "\" and "/" both separating; "." and ".."
+// name no file and give "".
+TString FileNamePart(const char* path) {
+    std::string text = path ? path : "";
+    size_t slash = text.find_last_of("/\\");
+    if (slash != std::string::npos) text.erase(0, slash + 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\t')) text.pop_back();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
+    if (text == "." || text == "..") text.clear();
+    return TString(text.c_str());
+}
+
+TPlayer* LocalPlayer() { return GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr; }
+
+bool IsType(const TEntity* entity, int32_t type) {
+    return entity && entity->GetDescription() && IsKindOfType(entity->GetDescription()->GetEntityType(), type);
+}
+
+// Writes with the entity's Save into the buffer, from its start.
+void WriteRecordInto(TManagedFileBuf& buffer, const std::function<void(TAsciiOutFilter&)>& write) {
+    buffer.Open(4, 0);
+    TAsciiOutFilter out;
+    out.Open(&buffer);
+    write(out);
+    out.Flush();
+    out.CloseLayer();
+    buffer.Close();
+}
+
+void ReadRecordFrom(TManagedFileBuf& buffer, const std::function<void(TAsciiInFilter&)>& read) {
+    if (buffer.Length() == 0) return;
+    buffer.Open(2, 0);
+    buffer.Seek(0, TFileObj::SeekStart);
+    TAsciiInFilter in;
+    in.Open(&buffer);
+    ResetKeywordLine();
+    read(in);
+    in.CloseLayer();
+    buffer.Close();
+    ResetKeywordLine();
+}
+
+bool IsWorldMapType(const TEntity* entity) {
+    for (int32_t type : {ET_LawAgency, ET_WorldRegion, ET_WorldHelicopter, ET_WorldAttrition, ET_ActOfInfamy})
+        if (IsType(entity, type)) return true;
+    return false;
+}
+
+std::vector<TEntity*> WorldMapEntities() {
+    std::vector<TEntity*> found;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsActive() && IsWorldMapType(entity)) found.push_back(entity);
+    });
+    return found;
+}
+
+} // namespace
+
+TIslandTransfer& GetIslandTransfer() {
+    std::unique_ptr<TIslandTransfer>& instance = Instance();
+    if (!instance) instance = std::make_unique<TIslandTransfer>();
+    return *instance;
+}
+
+void ResetIslandTransfer() { Instance().reset(); }
+
+TIslandTransfer::~TIslandTransfer() = default;
+
+void TIslandTransfer::SetTargetLevel(const char* path) { mDestination = FileNamePart(path); }
+
+// --- Evacuation ---
+
+void TIslandTransfer::Process(float seconds) {
+    int32_t waiting = 0;
+    for (auto it = mMoveOrders.begin(); it != mMoveOrders.end();) {
+        TMoveObjectToDepotOrder* order = *it;
+        if (order && order->IsDelivered()) {
+            if (TEntity* object = order->GetObject())
+                AddTransferRecords(object->GetDescription()->GetDescriptionID(), 1);
+            it = mMoveOrders.erase(it);
+            continue;
+        }
+        if (order && order->GetAssignedCount() == 0) ++waiting;
+        ++it;
+    }
+    mEvacuationTimer -= seconds;
+    if (waiting > 0 && mEvacuationTimer < 0.0f && mEvacuation) {
+        mEvacuation->ReleaseMinions(waiting);
+        mEvacuationTimer = 5.0f;
+    }
+}
+
+TEntity* TIslandTransfer::GetTransferDepot() const {
+    TEntSpawn* spawn = mEvacuation ? mEvacuation->GetSpawnPoint() : nullptr;
+    return spawn ? spawn->GetLinkedDepotEntity() : nullptr;
+}
+
+// --- Records ---
+
+void TIslandTransfer::AddTransferRecords(uint32_t descriptionID, int32_t count) {
+    // Object descriptions have no transfer-order flag to read, so every
+    // object's records go to the front and are restored last.
+    const bool atEnd = false;
+    for (int32_t i = 0; i < count && mRecords.size() < kMaxRecords; ++i) {
+        auto record = std::make_unique<TRecord>();
+        record->mDescriptionID = descriptionID;
+        if (atEnd)
+            mRecords.push_back(std::move(record));
+        else
+            mRecords.insert(mRecords.begin(), std::move(record));
+    }
+}
+
+void TIslandTransfer::RecordEntity(TEntity* entity) {
+    auto* character = dynamic_cast<TEntCharacter*>(entity);
+    if (!character || IsType(entity, ET_GoldStack)) return;
+    auto record = std::make_unique<TRecord>();
+    record->mDescriptionID = entity->GetDescription()->GetDescriptionID();
+    record->mName = character->GetName();
+    if (IsType(entity, ET_Henchman)) {
+        record->mData = std::make_unique<TManagedFileBuf>();
+        WriteRecordInto(*record->mData, [&](TAsciiOutFilter& out) { entity->Save(out); });
+    }
+    mRecords.push_back(std::move(record));
+}
+
+TEntity* TIslandTransfer::MakeCharacter(uint32_t descriptionID, const TString& name) {
+    TEntity* entity = CreateEntity(descriptionID, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    if (!entity) return nullptr;
+    if (auto* character = dynamic_cast<TEntCharacter*>(entity); character && !name.IsEmpty())
+        character->SetName(name.GetData());
+    return entity;
+}
+
+TEntity* TIslandTransfer::GetTransferredEntity(uint32_t oldID, uint32_t descriptionID, const char* name) {
+    auto found = mEntityMap.find(oldID);
+    if (found != mEntityMap.end()) return found->second;
+    TEntity* entity = MakeCharacter(descriptionID, TString(name ? name : ""));
+    if (!entity) return nullptr;
+    entity->AddToGame(LocalPlayer());
+    // Away on the world map: in the game, but not in the world.
+    entity->MarkRemovedFromGame();
+    entity->RemoveFromWorld();
+    mEntityMap[oldID] = entity;
+    return entity;
+}
+
+// --- Capture and restore ---
+
+void TIslandTransfer::TransferNow() {
+    mPending = mTransferring = true;
+    TPlayer* player = LocalPlayer();
+    if (player) {
+        if (TEntity* avatar = FindEntity(player->GetDravexEntityID())) RecordEntity(avatar);
+        // The camera's user views hold this island's places and entities.
+        GetGameCamera().ClearUserViews();
+        WriteRecordInto(mPlayerData, [&](TAsciiOutFilter& out) { player->Save(out); });
+    }
+    WriteRecordInto(mWorldData, [](TAsciiOutFilter& out) { SaveWorld(out); });
+    if (TGameConfig* config = GetGameConfig()) {
+        config->StartLevel = mDestination;
+        config->RequestedState = 1;
+        config->StatePending = true;
+        config->PendingDifficulty = GetGameSession()->GetDifficultySettings().GetLevel();
+    }
+    mTransferring = false;
+}
+
+void TIslandTransfer::Restore() {
+    if (!mPending) return;
+    mTransferring = true;
+    int32_t leftover = 0;
+    if (TPlayer* player = LocalPlayer()) {
+        player->MakeAllUnavailable();
+        player->UpdateCash();
+        player->RemoveMoney(0, player->GetCash());
+        ReadRecordFrom(mPlayerData, [&](TAsciiInFilter& in) { player->Load(in); });
+        int32_t cash = player->GetCash();
+        player->AddMoney(0, cash);
+        if (TEmpireStats* stats = player->GetEmpireStats()) stats->AddToAccount(0, -cash);
+        player->UpdateCash();
+        leftover = cash - player->GetCash();
+    }
+    while (!mRecords.empty()) {
+        std::unique_ptr<TRecord> record = std::move(mRecords.back());
+        mRecords.pop_back();
+        RestoreRecord(*record);
+    }
+    ReadRecordFrom(mWorldData, [](TAsciiInFilter& in) { LoadWorld(in); });
+    if (TEntWorldDominationManager* manager = GetWorldDominationManager(); manager && leftover > 0)
+        manager->AddCashToReturn(leftover);
+    mEntityMap.clear();
+    mDestination = "";
+    mTransferring = false;
+    mPending = false;
+}
+
+void TIslandTransfer::RestoreRecord(TRecord& record) {
+    TEntityDescription* description = FindEntityDescription(record.mDescriptionID);
+    if (!description) return;
+    const TVector3 origin(0.0f, 0.0f, 0.0f);
+    if (!IsKindOfType(description->GetEntityType(), ET_Character)) {
+        TEntDepot* depot = FindNearestDepot(origin);
+        PlaceNewObjectInBase(record.mDescriptionID, depot ? depot->GetPosition() : origin);
+        return;
+    }
+    auto* character = dynamic_cast<TEntCharacter*>(MakeCharacter(record.mDescriptionID, record.mName));
+    if (!character) return;
+    TEntSpawn* spawn = FindRandomSpawnPoint(character, 1, -1, true, false);
+    // No spawn point takes the character in: it walks out of the spawn
+    // point that takes anyone, or else stands at the nearest depot, rather
+    // than staying in limbo.
+    if (!spawn) spawn = FindSpawnPointAccepting(character, 1);
+    if (!spawn) {
+        TEntDepot* depot = FindNearestDepot(origin);
+        if (depot) character->SetPosition(depot->GetPosition());
+    }
+    TPlayer* player = LocalPlayer();
+    character->AddToGame(player);
+    if (record.mData) ReadRecordFrom(*record.mData, [&](TAsciiInFilter& in) { character->Load(in); });
+    if (player && IsType(character, ET_Dravex)) {
+        if (TEntity* old = FindEntity(player->GetDravexEntityID()); old && old != character) old->Destroy();
+        player->SetDravexEntityID(character->GetEntityID());
+    }
+    if (spawn) spawn->AddPassenger(character);
+}
+
+void TIslandTransfer::Reset() {
+    mDestination = "";
+    mEvacuation = nullptr;
+    mMoveOrders.clear();
+    mAvailable = false;
+}
+
+void TIslandTransfer::ClearRecordsIfNotPending() {
+    if (!mPending) ClearRecords();
+}
+
+// --- Level file block ---
+
+void TIslandTransfer::Save(TAsciiOutFilter& out) const {
+    out.SPrintf("DestinationIslandName=%s\n", mDestination.GetData() ? mDestination.GetData() : "");
+    for (const std::unique_ptr<TRecord>& record : mRecords) {
+        out.SPrintf("TransferringEntityDescriptionID=%u\n", record->mDescriptionID);
+        if (!record->mName.IsEmpty()) out.SPrintf("TransferringEntityName=%s\n", record->mName.GetData());
+        out.SPrintf("-----\n");
+    }
+    out.SPrintf("Available=%s\n", mAvailable ? "true" : "false");
+    if (mEvacuation) out.SPrintf("EvacuateOrderID=%d\n", mEvacuation->GetOrderID());
+    for (TMoveObjectToDepotOrder* order : mMoveOrders) out.SPrintf("MoveObjectOrderID=%d\n", order->GetOrderID());
+}
+
+namespace {
+
+TString KeywordValue() {
+    const char* text = GetKeywordText();
+    const char* equals = text ? std::strchr(text, '=') : nullptr;
+    std::string value = equals ? equals + 1 : "";
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    return TString(value.c_str());
+}
+
+TMinionOrder* KeywordOrder() {
+    int32_t id = 0;
+    TMinionOrderManager* manager = GetMinionOrderManager();
+    if (!ReadKeywordInteger(id) || !manager) return nullptr;
+    TMinionOrder* order = manager->FindOrder(id);
+    if (!order) ReportKeywordError("no minion order %d; line ignored", int(id));
+    return order;
+}
+
+} // namespace
+
+void TIslandTransfer::Load(TAsciiInFilter& in) {
+    // A capture waits for this level: its own block must not overwrite it.
+    const bool ignore = mPending;
+    if (!ignore) mAvailable = false;
+    for (;;) {
+        int key = MatchKeyword(&in, 7, "TransferringEntityDescriptionID", "TransferringEntityName",
+                               "DestinationIslandName", "Available", "EvacuateOrderID", "MoveObjectOrderID", "---");
+        if (key < 0) break;
+        if (ignore || key == 6) continue;
+        switch (key) {
+        case 0: {
+            int32_t id = 0;
+            if (!ReadKeywordInteger(id)) break;
+            if (mRecords.size() >= kMaxRecords) {
+                ReportKeywordError("more than %d transferring entities; line ignored", int(kMaxRecords));
+                break;
+            }
+            mRecords.push_back(std::make_unique<TRecord>());
+            mRecords.back()->mDescriptionID = uint32_t(id);
+            break;
+        }
+        case 1:
+            if (!mRecords.empty()) mRecords.back()->mName = KeywordValue();
+            break;
+        case 2: {
+            TString value = KeywordValue();
+            mDestination = FileNamePart(value.GetData());
+            if (mDestination != value) ReportKeywordError("the destination is a file name; directories dropped");
+            break;
+        }
+        case 3: mAvailable = KeywordValue() == "true"; break;
+        case 4: mEvacuation = dynamic_cast<TEvacuateIslandOrder*>(KeywordOrder()); break;
+        case 5:
+            if (auto* order = dynamic_cast<TMoveObjectToDepotOrder*>(KeywordOrder());
+                order && mMoveOrders.size() < kMaxRecords)
+                mMoveOrders.push_back(order);
+            break;
+        default: break;
+        }
+    }
+}
+
+// --- The world map through a transfer ---
+
+void SaveWorld(TAsciiOutFilter& out) {
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    if (!manager) return;
+    manager->Save(out);
+    for (TEntity* entity : WorldMapEntities()) {
+        out.SPrintf("EntityDescriptionID=%u\n", entity->GetDescription()->GetDescriptionID());
+        entity->Save(out);
+    }
+}
+
+void LoadWorld(TAsciiInFilter& in) {
+    for (TEntity* entity : WorldMapEntities()) entity->Destroy();
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    if (!manager) return;
+    manager->Load(in);
+    for (;;) {
+        int key = MatchKeyword(&in, 2, "---", "EntityDescriptionID");
+        if (key < 0) break;
+        if (key == 0) continue;
+        int32_t id = 0;
+        if (!ReadKeywordInteger(id)) break;
+        TEntity* entity = CreateEntity(uint32_t(id), TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+        if (!entity) {
+            ReportKeywordError("no entity description %d in the world map's record", int(id));
+            break;
+        }
+        entity->AddToGame(LocalPlayer());
+        entity->Load(in);
+    }
+    manager->PostLoad();
+    for (TEntity* entity : WorldMapEntities()) entity->PostLoad();
+}
+
+// --- Entity references ---
+
+void WriteEntityReference(TAsciiOutFilter& out, const char* key, TEntity* entity) {
+    const uint32_t id = entity ? entity->GetEntityID() : 0;
+    if (!GetIslandTransfer().IsTransferring() || !entity) {
+        out.SPrintf("%s=%u\n", key, id);
+        return;
+    }
+    const uint32_t descriptionID = entity->GetDescription()->GetDescriptionID();
+    if (!IsType(entity, ET_Minion)) {
+        out.SPrintf("%s=%u\n", key, descriptionID);
+        return;
+    }
+    auto* character = dynamic_cast<TEntCharacter*>(entity);
+    out.SPrintf("%s=%u,%u,%s\n", key, id, descriptionID, character ? character->GetName().GetData() : "");
+    if (IsType(entity, ET_Henchman)) entity->Save(out);
+}
+
+TEntityReference ReadEntityReference(TAsciiInFilter& in) {
+    TEntityReference reference;
+    TString value = KeywordValue();
+    const char* text = value.GetData() ? value.GetData() : "";
+    char* end = nullptr;
+    unsigned long first = std::strtoul(text, &end, 10);
+    reference.mID = uint32_t(first);
+    if (!GetIslandTransfer().IsTransferring() || *end != ',') return reference;
+    unsigned long descriptionID = std::strtoul(end + 1, &end, 10);
+    const char* name = *end ? end + 1 : "";
+    reference.mEntity = GetIslandTransfer().GetTransferredEntity(uint32_t(first), uint32_t(descriptionID), name);
+    if (IsType(reference.mEntity, ET_Henchman)) reference.mEntity->Load(in);
+    return reference;
+}
+
+uint32_t ReadEntityReferenceID(TAsciiInFilter& in) {
+    if (!GetIslandTransfer().IsTransferring()) {
+        int32_t id = 0;
+        return ReadKeywordInteger(id) ? uint32_t(id) : 0u;
+    }
+    TEntityReference reference = ReadEntityReference(in);
+    return reference.mEntity ? reference.mEntity->GetEntityID() : reference.mID;
+}
+
+void ResolveEntityReference(TEntityReference& reference) {
+    if (GetIslandTransfer().IsTransferring())
+        reference.mEntity = FindEntityByDescriptionID(reference.mID);
+    else
+        reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
+}
+
+void ResolveEntityID(TEntityReference& reference) {
+    if (GetIslandTransfer().IsTransferring()) return;
+    reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
+}
+
+// --- Console commands ---
+
+namespace {
+
+class TTransferIslandCommand : public TCCmd {
+public:
+    TTransferIslandCommand()
+        : TCCmd("TransferIsland",
+                "Transfers all your characters and loot to another island. Syntax: TransferIsland <layout name>") {}
+    void Execute(const TText& arguments) override {
+        ConsolePrint("---Transferring to another island---");
+        TIslandTransfer& transfer = GetIslandTransfer();
+        transfer.SetTargetLevel(arguments.GetData());
+        // No file name left (none given, or only a directory): no level to go to.
+        if (transfer.GetDestinationIslandName().IsEmpty()) {
+            ConsolePrint("TransferIsland: give a layout name");
+            return;
+        }
+        TPlayer* player = LocalPlayer();
+        std::vector<TEntity*> characters;
+        EntityHashTable.ForEach([&](TEntity* entity) {
+            if (entity->IsActive() && entity->GetPlayer() == player && dynamic_cast<TEntCharacter*>(entity))
+                characters.push_back(entity);
+        });
+        for (TEntity* character : characters) transfer.RecordEntity(character);
+        transfer.TransferNow();
+    }
+};
+
+class TTransferIslandAvailableCommand : public TCCmd {
+public:
+    TTransferIslandAvailableCommand()
+        : TCCmd("TransferIslandAvailable",
+                "Toggle whether island transfer is available.Syntax: TransferIslandAvailable") {}
+    void Execute(const TText&) override {
+        TIslandTransfer& transfer = GetIslandTransfer();
+        transfer.SetAvailable(!transfer.IsAvailable());
+    }
+};
+
+TTransferIslandCommand gTransferIslandCommand;
+TTransferIslandAvailableCommand gTransferIslandAvailableCommand;
+
+} // namespace
