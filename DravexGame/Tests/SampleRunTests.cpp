@@ -6,7 +6,7 @@
 // scripted input selects and moves the avatar and selects the security camera.
 // A crate burns, a grenade mine goes off and the weather rolls for rain.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
-// mark, saved.
+// mark, saved. A scripted click on the head-up display raises the alert.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -244,6 +244,18 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
     EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
     EXPECT_NE(save.find("\nRaining="), std::string::npos);
+
+    // The head-up display is laid out from its layout, and the scripted click
+    // on its red alert button raised the base's alert (kept by the save, which
+    // re-saved to the same bytes above); the characters were told.
+    const size_t alert = log.find("Alert status of player 1: red (");
+    ASSERT_NE(alert, std::string::npos) << log;
+    int told = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + alert, "Alert status of player 1: red (%d characters told)", &told), 1);
+    EXPECT_GT(told, 0);
+    EXPECT_NE(log.find("Scripted input: clicked Alert[2] of MainInterfaceBar"), std::string::npos);
+    EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
+    EXPECT_EQ(log.find(".csb: no such layout"), std::string::npos) << "every dialog of the run finds its layout";
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
