@@ -484,15 +484,20 @@ void TPlayer::AddAutoShowEntry(uint32_t id) {
 
 void TPlayer::SetAlertStatus(int32_t level) {
     if (level < AlertGreen || level > AlertRed) return;
+    int told = 0;
     for (TEntity* entity : GetInstancesOfType(ET_Character)) {
         auto* character = dynamic_cast<TEntCharacter*>(entity);
-        if (character && character->GetPlayer() == this && character->IsActive())
+        if (character && character->GetPlayer() == this && character->IsActive()) {
             character->OnAlertStatusChanged(level);
+            ++told;
+        }
     }
     bool changed = level != mAlertStatus;
     if (changed) {
         static const TEventID* const kEvents[3] = {&EVENT_ALERT_GREEN, &EVENT_ALERT_AMBER, &EVENT_ALERT_RED};
+        static const char* const kNames[3] = {"green", "amber", "red"};
         PostGameEvent(TGameEvent(*kEvents[level]));
+        TracewellDebugPrintf("Alert status of player %d: %s (%d characters told)\n", int(mID), kNames[level], told);
     }
     if (IsLocal()) {
         bool restart = changed || (mAlertSound == 0 && level != AlertGreen);

@@ -10,6 +10,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -18,6 +19,8 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
+#include "TarnGUI/Controls/Dialog.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
 
@@ -188,7 +191,7 @@ void PollGameInput() {
     input->mInput->Poll();
     for (const std::string& line : input->mInput->TakeTypedLines()) ExecuteConsoleLine(line.c_str());
     for (const std::string& name : input->mInput->TakeClickedControls())
-        if (!ClickFrontEndControl(name.c_str()))
+        if (!ClickShownControl(name.c_str()))
             TracewellDebugPrintf("Scripted input: no control %s is shown to click\n", name.c_str());
     if (active) {
         input->mKeyboardBuffer->SetModifierState();
@@ -228,4 +231,25 @@ TGameInput* GetGameInput() { return g_GameInput; }
 bool AnyGameInputPressed() {
     if (!g_GameInput) return false;
     return g_GameInput->mMouse->AnyPressed() || g_GameInput->mInput->GetKeyboard()->AnyPressed();
+}
+
+bool ClickShownControl(const char* name) {
+    if (!name) return false;
+    if (ClickFrontEndControl(name)) return true;
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return false;
+    const TControl::TText wanted(name);
+    // A copy: the click may open or close dialogs.
+    TGuiElement::TChildren dialogs = *controller->GetChildren();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        auto* dialog = dynamic_cast<TDialog*>(*it);
+        if (!dialog || dialog->IsHidden() || !dialog->IsVisible()) continue;
+        TControl* control = dialog->GetControlByName(wanted);
+        if (!control || control->IsHidden() || !control->GetEnabled()) continue;
+        TGuiButtonClickMessage click(control);
+        control->EventHandler(&click);
+        TracewellDebugPrintf("Scripted input: clicked %s of %s\n", name, dialog->GetControlName().GetData());
+        return true;
+    }
+    return false;
 }

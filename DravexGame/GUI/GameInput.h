@@ -58,3 +58,9 @@ TMouseFollowPosition* GetFollowPosition();
 TGameInput* GetGameInput();
 // The keys and buttons that went down this frame: any at all.
 bool AnyGameInputPressed();
+
+// Clicks a shown control of that name as the player would: among the
+// front-end screens first, else in the game controller's shown dialogs,
+// the frontmost first. False when none is shown. The scripted input of a run
+// uses it.
+bool ClickShownControl(const char* name);

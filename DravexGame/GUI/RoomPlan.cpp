@@ -16,6 +16,7 @@
 #include "DravexGame/World/RoomDescription.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
 
 #include <algorithm>
@@ -240,7 +241,13 @@ void TGameGuiController::FinishRoomPlan(int mode) {
                     PostGameEvent(TGameEvent(EVENT_ROOM_BUILDING_ORDERED, site, nullptr));
                 }
             }
-            if (site) site->SetFloorPlan(FloorPlanOf(plan.GetSquares()), plan.GetRoomDescription());
+            if (site) {
+                site->SetFloorPlan(FloorPlanOf(plan.GetSquares()), plan.GetRoomDescription());
+                const TEntRoomDescription* room = plan.GetRoomDescription();
+                TracewellDebugPrintf("Room ordered: %d squares of room type %u, site %u\n",
+                                     int(plan.GetSquares().size()), unsigned(room ? room->GetDescriptionID() : 0),
+                                     unsigned(site->GetEntityID()));
+            }
         }
     }
     if (site) site->AddRef();

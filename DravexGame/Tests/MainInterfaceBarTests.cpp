@@ -3,12 +3,14 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/System/StringTable.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
+#include "TestSupport/DebugCapture.h"
 
 #include <cmath>
 #include <numbers>
@@ -160,6 +162,25 @@ TEST_F(HudControllerTest, ANewMinionShowsInTheNextFrameAndEventsReachTheMessageB
     mController.Update();
     EXPECT_TRUE(player->GetMessageLog()->m_pending.empty());
     EXPECT_EQ(bar->GetMessageBar().GetNumRows(), 1);
+}
+
+// The scripted input's click reaches the bar's alert buttons: the base goes
+// to red, which the log shows; a control of a hidden dialog is not clicked.
+TEST_F(HudControllerTest, AScriptedClickOnTheBarRaisesTheAlert) {
+    TPlayer* player = MakeLocalPlayer();
+    mController.Update();
+    MainInterfaceBarDialog* bar = mController.GetMainInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    TDebugCapture capture;
+    EXPECT_TRUE(ClickShownControl("Alert[2]"));
+    EXPECT_EQ(player->GetAlertStatus(), 2);
+    EXPECT_TRUE(capture.Has("Alert status of player 7: red")) << capture.Text();
+    EXPECT_TRUE(capture.Has("Scripted input: clicked Alert[2] of MainInterfaceBar")) << capture.Text();
+    EXPECT_FALSE(ClickShownControl("NoSuchControl"));
+
+    bar->SetHidden(true);
+    EXPECT_FALSE(ClickShownControl("Alert[0]"));
+    EXPECT_EQ(player->GetAlertStatus(), 2);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // scripted input selects and moves the avatar and selects the security camera.
 // A crate burns, a grenade mine goes off and the weather rolls for rain.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
-// mark, saved.
+// mark, saved. A scripted click on the head-up display raises the alert; the
+// display shows the island's money and time and the news of a room given.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -253,6 +254,46 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
     EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
     EXPECT_NE(save.find("\nRaining="), std::string::npos);
+
+    // The head-up display is laid out from its layout, and the scripted click
+    // on its red alert button raised the base's alert (kept by the save, which
+    // re-saved to the same bytes above); the characters were told.
+    const size_t alert = log.find("Alert status of player 1: red (");
+    ASSERT_NE(alert, std::string::npos) << log;
+    int told = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + alert, "Alert status of player 1: red (%d characters told)", &told), 1);
+    EXPECT_GT(told, 0);
+    EXPECT_NE(log.find("Scripted input: clicked Alert[2] of MainInterfaceBar"), std::string::npos);
+    EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
+    for (const char* layout : {"mainmenu.csb", "FE_NewGame.csb", "FE_Campaign.csb", "FE_Avatar.csb", "FE_LoadSave.csb",
+                               "FE_LoadingScreen.csb", "maininterfacebar.csb", "launch.csb", "countdown.csb",
+                               "henchmanpane.csb", "RoomConstruction.csb", "itemlistpane.csb", "consoledialog.csb",
+                               "logwindow.csb", "EntitySettings_NewAlertBase.csb"})
+        EXPECT_EQ(log.find(std::string("Error in ") + layout), std::string::npos) << layout << " is found and clean";
+
+    // The head-up display showed the island's money and time: its first hour
+    // is the island's start (17:55), its last cash and hour are the save's.
+    // The workshop given from the console unlocked its glossary entry and its
+    // news came through the message bar.
+    const size_t firstHour = log.find("Bar: time of day ");
+    ASSERT_NE(firstHour, std::string::npos) << log;
+    EXPECT_EQ(log.compare(firstHour, 20, "Bar: time of day 17:"), 0) << log.substr(firstHour, 30);
+    const size_t lastCash = log.rfind("Bar: cash ");
+    ASSERT_NE(lastCash, std::string::npos) << log;
+    int barCash = 0, savedCash = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + lastCash, "Bar: cash %d", &barCash), 1);
+    ASSERT_EQ(std::sscanf(save.c_str() + save.find("\nCash="), "\nCash=%d", &savedCash), 1);
+    EXPECT_EQ(barCash, savedCash);
+    const size_t lastHour = log.rfind("Bar: time of day ");
+    const size_t date = save.find("\nDateAndTime=");
+    ASSERT_NE(lastHour, std::string::npos);
+    ASSERT_NE(date, std::string::npos);
+    int hour = -1, year = 0, day = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + lastHour, "Bar: time of day %d:", &hour), 1);
+    ASSERT_EQ(std::sscanf(save.c_str() + date, "\nDateAndTime=%d, %d, %d", &year, &day, &seconds), 3);
+    EXPECT_EQ(hour, seconds / 3600);
+    for (const char* line : {"Glossary entry unlocked: New rooms", "Message bar: New rooms are ready to build."})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";

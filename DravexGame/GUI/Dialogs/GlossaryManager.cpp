@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/LibAllocator.h"
 #include "TarnBase/General/Strings/QuotedSplitString.h"
@@ -189,6 +190,7 @@ TGlossaryEntry* TGlossaryManager::FindVideoEntry(uint32_t id) {
 
 void TGlossaryManager::UnlockOne(TGlossaryEntry& entry, bool force, int& result) {
     if (!entry.mKnown || force) {
+        if (!entry.mKnown) TracewellDebugPrintf("Glossary entry unlocked: %s\n", entry.mTitle.GetData());
         entry.MakeKnown();
         result = 0;
     } else if (result != 0) {

@@ -12,6 +12,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -256,6 +257,8 @@ void MainInterfaceBarDialog::Initialize(TGuiElement* parent, TGuiController* con
 }
 
 void MainInterfaceBarDialog::SetCash(int32_t cash, bool avatarAlive) {
+    if (cash != mCash || !mCashShown) TracewellDebugPrintf("Bar: cash %d\n", int(cash));
+    mCashShown = true;
     mCash = cash;
     mCashAlive = avatarAlive;
 }
@@ -296,6 +299,10 @@ void MainInterfaceBarDialog::Update() {
     TDate& date = GetGameClock().GetDate();
     const int64_t days = int64_t(date.GetYearDay() - 1);
     mTimeDial = GetTimeDialAngle(days * 86400000000LL + date.GetExactTimeToday().GetInt64MicroSeconds());
+    if (date.GetHour() != mLoggedHour) {
+        mLoggedHour = date.GetHour();
+        TracewellDebugPrintf("Bar: time of day %02d:%02d\n", int(mLoggedHour), int(date.GetMinute()));
+    }
     if (!mGlossaryHighlight.IsHidden() && !mGlossaryHighlight.GetAnimation()) mGlossaryHighlight.SetHidden(true);
     if (IsVisible())
         mFeedback.Update();

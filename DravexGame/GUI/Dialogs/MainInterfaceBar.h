@@ -154,4 +154,6 @@ private:
     int32_t mMinionCount = 0;
     int32_t mHenchmanCount = 0;
     double mTimeDial = 0.0;
+    int32_t mLoggedHour = -1; // the hour of the day the log last showed
+    bool mCashShown = false;
 };

@@ -6,6 +6,7 @@
 #include "DravexGame/GUI/Dialogs/MessageText.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTimer.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Controls/ListMessages.h"
@@ -189,7 +190,8 @@ void TMessageBar::ShowNextMessage() {
     history->m_history.push_back({history->m_pending.front(), false});
     history->m_pending.pop_front();
     TAlertHistoryEntry& entry = history->m_history.back();
-    NewRow(&entry);
+    TMessageBarRow* row = NewRow(&entry);
+    TracewellDebugPrintf("Message bar: %s\n", row->GetText().GetString().GetData());
     if (!mSummaryMade) {
         mSummaryRow.Initialize(&mSummaryParent, mParentGC, TText("Summary"), true);
         mSummaryMade = true;

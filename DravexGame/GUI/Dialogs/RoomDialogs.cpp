@@ -58,9 +58,19 @@ bool CompareRoomTypes(const TEntityDescription* a, const TEntityDescription* b) 
 
 RoomConstructionDialog::RoomConstructionDialog() : mTotal(mDigits, TotalDigits) {}
 
+RoomConstructionDialog::~RoomConstructionDialog() {
+    for (TControl* control : mLayoutControls) {
+        RemoveControl(control);
+        delete control;
+    }
+}
+
 void RoomConstructionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                         bool addToParent) {
     SlidingDialog::Initialize(parent, controller, name, addToParent);
+    // The buttons, the price and the digits are the layout's own controls.
+    CreateChildrenFromSettings("RoomConstruction.csb", "RoomConstructionDialog");
+    for (TControl* control : *GetSubControls()->GetChildren()) mLayoutControls.push_back(control);
     UseSettings("RoomConstruction.csb", "RoomConstructionDialog", TText());
     mCostPerUnitText = dynamic_cast<TStatic*>(GetControlByName("CostPerUnit"));
     mCancel = GetControlByName("Cancel");

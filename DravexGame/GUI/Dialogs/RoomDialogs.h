@@ -22,7 +22,10 @@ public:
     static constexpr int TotalDigits = 7;
 
     RoomConstructionDialog();
-    ~RoomConstructionDialog() override = default;
+    // Deletes the controls its layout made.
+    ~RoomConstructionDialog() override;
+    RoomConstructionDialog(const RoomConstructionDialog&) = delete;
+    RoomConstructionDialog& operator=(const RoomConstructionDialog&) = delete;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void Update() override;
@@ -47,6 +50,7 @@ private:
 
     TRoomPlan* mPlan = nullptr;
     uint64_t mSeenStamp = 0;
+    std::vector<TControl*> mLayoutControls; // made from "RoomConstruction.csb"; owned
     TStatic* mCostPerUnitText = nullptr;
     TControl* mCancel = nullptr;
     TSimpleIcon* mRoomTypeIcon = nullptr;

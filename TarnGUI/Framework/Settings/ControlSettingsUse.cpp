@@ -3,6 +3,7 @@
 // a bank, and generating records from a tree of controls.
 #include "TarnGUI/Framework/Control.h"
 
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Framework/Settings/ControlSettings.h"
 #include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
@@ -10,13 +11,23 @@
 
 namespace {
 
+void ReportMissingBank(const TControl::TText& bankName, const TControl::TText& controlName, const char* why) {
+    TracewellDebugPrintf("Error in %s: %s; '%s' keeps the layout its code gives it\n", bankName.GetData(), why,
+                         controlName.GetData());
+}
+
 // The bank of that name from the resource manager, with a reference taken;
-// null when there is none or the resource of that name is not a bank.
-TControlSettingsBank* FetchBank(const TControl::TText& bankName) {
+// null (reported) when there is none or the resource of that name is not a
+// bank.
+TControlSettingsBank* FetchBank(const TControl::TText& bankName, const TControl::TText& controlName) {
     TResource* resource = GetResourceManager().GetResource(bankName.GetData(), 0);
-    if (!resource) return nullptr;
+    if (!resource) {
+        ReportMissingBank(bankName, controlName, "no such layout");
+        return nullptr;
+    }
     if (resource->GetFactory() != &TControlSettingsBank::mFactory) {
         resource->ReleaseRef(nullptr);
+        ReportMissingBank(bankName, controlName, "not a layout (its resource rule gives it another type)");
         return nullptr;
     }
     return static_cast<TControlSettingsBank*>(resource);
@@ -57,7 +68,7 @@ void TControl::ApplyChildSettings(TControlSettings* settings) {
 }
 
 void TControl::UseSettings(const TText& bankName, const TText& name, const TText& parentName) {
-    TControlSettingsBank* bank = FetchBank(bankName);
+    TControlSettingsBank* bank = FetchBank(bankName, name);
     if (!bank) return;
     const uint32_t parentID = parentName.IsEmpty() ? 0 : TResource::StrToID(parentName);
     if (TControlSettings* record = bank->GetSettingsWithIDs(TResource::StrToID(name), parentID)) ApplySettings(record);
@@ -69,7 +80,7 @@ void TControl::UseDefaultSettings() {
 }
 
 void TControl::CreateChildrenFromSettings(const TText& bankName, const TText& parentName) {
-    TControlSettingsBank* bank = FetchBank(bankName);
+    TControlSettingsBank* bank = FetchBank(bankName, parentName);
     if (!bank) return;
     const uint32_t parentID = TResource::StrToID(parentName);
     TSettingsList records;

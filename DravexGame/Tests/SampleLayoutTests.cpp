@@ -1,0 +1,156 @@
+// The sample's dialog layouts (".csb"), read through the sample's own
+// resource rules: each loads without a reported problem and holds the record
+// its dialog asks for; the room construction dialog makes its controls from
+// its layout and lets them go with it; a broken or missing layout is
+// reported by file (and line) and the dialog is still made.
+#include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/Tests/GameTreeFixture.h"
+#include "TarnBase/Resources/Resource.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Framework/Settings/ControlSettingsBank.h"
+#include "TestSupport/DebugCapture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using gametree::fs::path;
+
+class SampleLayoutTest : public gametree::TGameTreeFixture {
+protected:
+    void SetUp() override {
+        TGameTreeFixture::SetUp();
+        const char* source = std::getenv("DRAVEX_SOURCE_DIR");
+        if (!source) GTEST_SKIP() << "DRAVEX_SOURCE_DIR is not set";
+        mData = path(source) / "data";
+        gametree::fs::copy_file(mData / "dynamicresources/config/resource.rre",
+                                path(mRoot) / "dynamicresources/config/resource.rre",
+                                gametree::fs::copy_options::overwrite_existing);
+        MakeDir("Resource");
+        // The layouts and what they name: image sets and fonts.
+        for (const auto& entry : gametree::fs::directory_iterator(mData / "Resource")) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".csb" || extension == ".is" || extension == ".fnt")
+                gametree::fs::copy_file(entry.path(), path(mRoot) / "Resource" / entry.path().filename());
+        }
+    }
+    void TearDown() override {
+        TControlSettingsBank::ReleaseSharedBanks();
+        TGameTreeFixture::TearDown();
+    }
+
+    static TControlSettingsBank* Bank(const char* name) {
+        TResource* resource = GetResourceManager().GetResource(name, 0);
+        auto* bank = dynamic_cast<TControlSettingsBank*>(resource);
+        if (!bank && resource) resource->ReleaseRef();
+        return bank;
+    }
+
+    path mData;
+};
+
+TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    const struct {
+        const char* file;
+        const char* record;
+    } layouts[] = {
+        {"mainmenu.csb", "MainMenu"},
+        {"FE_NewGame.csb", "FE_NewGameDialog"},
+        {"FE_Campaign.csb", "FE_CampaignDialog"},
+        {"FE_Avatar.csb", "FE_AvatarDialog"},
+        {"FE_LoadSave.csb", "FE_LoadSaveDialog"},
+        {"FE_LoadingScreen.csb", "FE_LoadingScreen"},
+        {"FE_GenericYesNoBox.csb", "GenericYesNoBox"},
+        {"genericmessagebox.csb", "GenericYesNoBox"},
+        {"gamemessagebox.csb", "GenericYesNoBox"},
+        {"TutorialBox.csb", "GenericYesNoBox"},
+        {"maininterfacebar.csb", "MainInterfaceBarDialog"},
+        {"maininterfacebar.csb", "Alert[2]"},
+        {"launch.csb", "LaunchDialog"},
+        {"countdown.csb", "CountdownDialog"},
+        {"henchmanpane.csb", "HenchmanPane"},
+        {"RoomConstruction.csb", "RoomConstructionDialog"},
+        {"RoomConstruction.csb", "Forward"},
+        {"itemlistpane.csb", "ItemListPane"},
+        {"Glossary.csb", "GlossaryDialog"},
+        {"consoledialog.csb", "ConsoleDialog"},
+        {"logwindow.csb", "LogWindow"},
+        {"EntitySettings_NewAlertBase.csb", "EntitySettings_NewAlertBaseDialog"},
+        {"EntitySettings_CharacterStatus.csb", "EntitySettings_CharacterStatusDialog"},
+        {"EntitySettings_Base2.csb", "EntitySettings_Base2Dialog"},
+    };
+    for (const auto& layout : layouts) {
+        TControlSettingsBank* bank = Bank(layout.file);
+        ASSERT_NE(bank, nullptr) << layout.file;
+        EXPECT_NE(bank->GetSettingsWithIDs(TResource::StrToID(layout.record), 0), nullptr)
+            << layout.file << ": " << layout.record;
+        bank->ReleaseRef();
+    }
+    // Every layout of the sample, and the shared banks, load cleanly.
+    ASSERT_NE(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eDefaultsBank), nullptr);
+    ASSERT_NE(TControlSettingsBank::GetSharedBank(TControlSettingsBank::eStyleBank), nullptr);
+    for (const auto& entry : gametree::fs::directory_iterator(mData / "Resource")) {
+        if (entry.path().extension() != ".csb") continue;
+        TControlSettingsBank* bank = Bank(entry.path().filename().c_str());
+        EXPECT_NE(bank, nullptr) << entry.path();
+        if (bank) bank->ReleaseRef();
+    }
+    EXPECT_FALSE(capture.Has("Error in")) << capture.Text();
+    EXPECT_FALSE(capture.Has("not found")) << capture.Text();
+}
+
+TEST_F(SampleLayoutTest, TheRoomConstructionDialogMakesItsControlsFromItsLayout) {
+    TDebugCapture capture;
+    Prepare("[State]\nStartupState=1\n");
+    auto* dialog = new RoomConstructionDialog;
+    dialog->Initialize(nullptr, nullptr, TControl::TText("RoomConstructionDialog"), false);
+    EXPECT_TRUE(dialog->IsHidden()) << "out of sight until its mode slides it in";
+    EXPECT_NE(dynamic_cast<TSimpleButton*>(dialog->GetControlByName("Forward")), nullptr);
+    EXPECT_NE(dynamic_cast<TSimpleButton*>(dialog->GetControlByName("Cancel")), nullptr);
+    auto* price = dynamic_cast<TStatic*>(dialog->GetControlByName("CostPerUnit"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_STREQ(price->GetString().GetData(), "$0");
+    EXPECT_NE(dialog->GetControlByName("Forward")->GetControlTrans().x, 0.0f) << "placed by its block";
+    EXPECT_FALSE(capture.Has("Error in")) << capture.Text();
+    // The controls it made go with it (the leak check sees any left).
+    delete dialog;
+}
+
+TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade) {
+    const struct {
+        const char* text; // null: no file at all
+        const char* report;
+    } cases[] = {
+        {"Type=Dialog\nName=RoomConstructionDialog\n---\nSize=320,128\n---\nType=Buton\nName=Forward\n"
+         "Parent=RoomConstructionDialog\n---\n",
+         "RoomConstruction.csb at line 6: unknown settings type 'Buton'"},
+        {"Type=Dialog\nName=RoomConstructionDialog\n---\nSize=320,128\n---\nType=SimpleButton\nName=Forward\n"
+         "Parent=RoomConstructionDialg\n---\n",
+         "RoomConstruction.csb at line 6: the parent 'RoomConstructionDialg' of 'Forward' is not defined"},
+        {nullptr, "Error in RoomConstruction.csb: no such layout; 'RoomConstructionDialog' keeps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        gametree::fs::remove(path(mRoot) / "Resource/RoomConstruction.csb");
+        if (c.text) Write("Resource/RoomConstruction.csb", c.text);
+        TDebugCapture capture;
+        Prepare("[State]\nStartupState=1\n");
+        {
+            RoomConstructionDialog dialog;
+            dialog.Initialize(nullptr, nullptr, TControl::TText("RoomConstructionDialog"), false);
+            EXPECT_EQ(dialog.GetControlByName("Forward"), nullptr);
+        }
+        EXPECT_TRUE(capture.Has(c.report)) << capture.Text();
+        mApplication->ApplicationShutdown();
+        delete mApplication;
+        mApplication = nullptr;
+        TControlSettingsBank::ReleaseSharedBanks();
+    }
+}
+
+} // namespace
