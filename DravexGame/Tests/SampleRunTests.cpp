@@ -188,6 +188,8 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
                              "Animation played: boat_arrive", "Animation played: boat_leave",
                              "heat 40, EVENT_HEAT_CHANGE", "Game rule IslandOpposition: SendHome"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The sample candle lamp's model lights its lamp.
+    EXPECT_NE(log.find("Model lamps lit: 1 at entity 82000"), std::string::npos);
     // The console's request sent the scientist (602) to the first region,
     // whose heat the console showed at the end of the run.
     EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;

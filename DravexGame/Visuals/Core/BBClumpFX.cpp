@@ -20,6 +20,7 @@
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/Resource.h"
@@ -397,6 +398,8 @@ void TBBCFXEmitter::Draw() {
         effect->AddRef();
         effect->Start();
         m_Effects.push_back(effect);
+        TracewellDebugPrintf("Model effect %s started at entity %u\n", pending.m_sEffect.GetData(),
+                             owner ? unsigned(owner->GetEntityID()) : 0u);
     }
     m_Pending.clear();
 }

@@ -1,4 +1,5 @@
 // The lamps of the clump effects (TBBCFXLight).
+#include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Visuals/Core/BBClumpFX.h"
@@ -8,6 +9,7 @@
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightControl.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <algorithm>
@@ -181,6 +183,9 @@ void TBBCFXLight::SetLightsOn(bool on) {
     } else if (!m_bLightsOn && wanted) {
         for (TClumpLight* light : m_Lights) AddToControl(light);
         m_bLightsOn = true;
+        TEntity* owner = Owner();
+        TracewellDebugPrintf("Model lamps lit: %d at entity %u\n", int(m_Lights.size()),
+                             owner ? unsigned(owner->GetEntityID()) : 0u);
     }
     if (m_bLightsOn)
         for (TClumpLight* light : m_Lights) Place(light);
