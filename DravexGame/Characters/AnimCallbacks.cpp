@@ -1,4 +1,10 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
+#include "DravexGame/Entities/EntSentryGun.h"
+#include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
+#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -191,12 +197,42 @@ void BurnAlongFlames(TEntCharacter* character) {
     }
 }
 
+// The weapon in the hand flashes at its muzzle (towards the target) and
+// throws out a shell.
+void ShowWeaponFire(TEntCharacter* character, const std::string& muzzle, const std::string& shell) {
+    TEntity* target = character->GetTarget();
+    for (TEntItem* item : character->GetInventory()) {
+        auto* weapon = dynamic_cast<TEntWeapon*>(item);
+        if (!weapon || weapon->GetCarryState() != kCarriedHand || !weapon->GetClump()) continue;
+        if (weapon->GetMuzzleFlash() >= 0)
+            AddMuzzleFlash(muzzle.c_str(), weapon->GetClump(), target, weapon->GetMuzzleFlash());
+        EjectShell(shell.c_str(), weapon->GetClump());
+    }
+}
+
 } // namespace
 
+// The sentry gun whose model this is, or null.
+static TEntSentryGun* FindSentryGunOfModel(const TAnimationModel* model) {
+    TEntSentryGun* found = nullptr;
+    if (!model) return found;
+    TEntBuildingBlock::GetInstances().ForEach([&](TEntBuildingBlock* block) {
+        auto* gun = dynamic_cast<TEntSentryGun*>(block);
+        if (!found && gun && gun->GetClump() && gun->GetClump()->GetAnimationModel() == model) found = gun;
+    });
+    return found;
+}
+
 void TContactPointCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
-    // Muzzle flashes and shells are left to the effects.
     TEntCharacter* character = FindAnimationModelOwner(model);
-    if (!character) return;
+    if (!character) {
+        if (TEntSentryGun* gun = FindSentryGunOfModel(model)) {
+            AddMuzzleFlash(mMuzzleDummy.c_str(), gun->GetClump(), gun->GetTarget(), 2);
+            EjectShell(mShellDummy.c_str(), gun->GetClump());
+        }
+        return;
+    }
+    ShowWeaponFire(character, mMuzzleDummy, mShellDummy);
     BurnAlongFlames(character);
     float damage = character->GetCurrentWeaponDamage();
     int32_t scale = character->GetCurrentWeaponAttackType();
@@ -251,6 +287,41 @@ bool TEffectCallback::SaveSubAscii(TAsciiOutFilter& filter) {
 void TEffectCallback::CloneInternal(const TAnimationCB_I& other) {
     mText = static_cast<const TEffectCallback&>(other).mText;
     RebuildID();
+}
+
+void TEffectCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel* model) {
+    TEntCharacter* character = FindAnimationModelOwner(model);
+    if (!character) return;
+    TString text(mText.c_str());
+    TParameters::StripBadChars(text);
+    TEntity* holder = character;
+    int32_t dummy = -1;
+    TString attach;
+    if (TParameters::GetParam("sAttach", text, attach)) {
+        dummy = character->GetClump() ? character->GetClump()->GetDummyIndex(attach.GetData()) : -1;
+        if (dummy < 0) {
+            holder = nullptr;
+            for (TEntItem* item : character->GetInventory()) {
+                TElementClump* clump = item->GetClump();
+                if (!clump || !clump->IsInWorld() || (dummy = clump->GetDummyIndex(attach.GetData())) < 0) continue;
+                holder = item;
+                break;
+            }
+        }
+        if (!holder) return;
+    }
+    TGameSFXInterface* effect = CreateSFXFromString(text.GetData());
+    if (!effect) return;
+    effect->SetEntity(holder);
+    if (dummy >= 0) effect->m_iAttachDummy = dummy;
+    if (effect->m_iAttachDummy >= 0 && holder->GetClump()) {
+        GetDummyWorldPos(*holder->GetClump(), effect->m_iAttachDummy, effect->m_vPosition);
+        GetDummyWorldNormal(*holder->GetClump(), effect->m_iAttachDummy, effect->m_vDirection);
+    } else {
+        effect->m_vPosition = holder->GetPosition();
+        effect->m_vDirection = EntityFacing(holder);
+    }
+    effect->Start();
 }
 
 // --- Sounds ---

@@ -85,8 +85,10 @@ public:
     bool LoadSubAscii(TAsciiInFilter& filter, unsigned flags) override;
     bool SaveSubAscii(TAsciiOutFilter& filter) override;
     void CloneInternal(const TAnimationCB_I& other) override;
-    // The visual effects are not built here: the event does nothing.
-    void TimeReached(const TStoredAnimation*, int, TAnimationModel*) override {}
+    // Starts the effect of the text at the character, or at the dummy that
+    // "sAttach" names on the character's model or on an item it carries;
+    // nothing when no holder has that dummy.
+    void TimeReached(const TStoredAnimation*, int, TAnimationModel* model) override;
 
 private:
     void AddParameters(THash& hash) const override { hash.AddCrc(mText.data(), int(mText.size())); }

@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/EntTrap.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/Visuals/Core/BBClumpFX.h"
 
 #include "DravexGame/Characters/AgentDescription.h"
 #include "DravexGame/Characters/Character.h"
@@ -63,9 +65,13 @@ void TEntTrap::AddToGame(TPlayer* player) {
 }
 
 void TEntTrap::RenameAttractor() {
-    std::vector<std::string>* parameters = FindEffectEmitterParameters(this);
-    if (!parameters) return;
-    for (std::string& text : *parameters) {
+    // The model's emitter effects start on its first draw; until then the
+    // capture attractor's text can still take this trap's own name.
+    auto* clump = dynamic_cast<TEntityRenderClump*>(GetClump());
+    auto* emitter = clump ? static_cast<TBBCFXEmitter*>(clump->FindEffect(TBBCFXEmitter::CLASS_ID)) : nullptr;
+    if (!emitter) return;
+    for (TBBCFXEmitter::TPending& pending : emitter->m_Pending) {
+        std::string text = pending.m_sEffect.GetData();
         if (text.find("Attractor") == std::string::npos) continue;
         char name[32];
         std::snprintf(name, sizeof name, "TrapCapture%08x", NextAttractorSerial());
@@ -73,6 +79,7 @@ void TEntTrap::RenameAttractor() {
         if (at == std::string::npos) continue;
         mAttractorName = name;
         text.replace(at, 11, mAttractorName);
+        pending.m_sEffect = TString(text.c_str());
         mAttractorRenamed = true;
         return;
     }

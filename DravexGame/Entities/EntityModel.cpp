@@ -142,7 +142,10 @@ void TEntity::CreateClump() {
     mClump->SetUserPointer(this);
     delete[] mBoundingBox;
     mBoundingBox = new TVector3[2]{mClump->GetBoundsMin(), mClump->GetBoundsMax()};
+    auto* render = dynamic_cast<TEntityRenderClump*>(mClump);
+    if (render) render->BindMeshTextures();
     AddToWorld();
+    if (render) render->UpdateLightEffectVisibility();
     TAnimationModel* model = mClump->GetAnimationModel();
     if (model && model->IsSetUpForPlaying()) LinkProcessList(this);
 }
@@ -165,6 +168,7 @@ void TEntity::UpdateTransform() {
     if (!mClump) return;
     mClump->SetWorldTrans(MakeTransform(mOrientation, mPosition));
     UpdateLighting();
+    if (auto* render = dynamic_cast<TEntityRenderClump*>(mClump)) render->UpdateLightEffectVisibility();
     for (uint32_t tag : mAmbientSoundTags) SfxManager.UpdatePos(tag, mPosition);
 }
 

@@ -5,6 +5,8 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/System/GameOptions.h"
+#include "DravexGame/Visuals/Core/BBClumpFX.h"
+#include "DravexGame/World/EntScenery.h"
 #include "Middleware/TarnGraphics/LightControl.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
@@ -73,7 +75,23 @@ TEntityRenderClump::TEntityRenderClump(TEntity* entity) : mEntity(entity) {
     if (entity) SetShadows(true);
 }
 
-TEntityRenderClump::~TEntityRenderClump() { delete mShadow; }
+TEntityRenderClump::~TEntityRenderClump() {
+    for (auto& [id, effect] : mEffects) delete effect;
+    delete mShadow;
+}
+
+TBBClumpFX* TEntityRenderClump::FindEffect(uint32_t classID) const {
+    auto found = mEffects.find(classID);
+    return found == mEffects.end() ? nullptr : found->second;
+}
+
+void TEntityRenderClump::UpdateLightEffectVisibility() {
+    auto* lamps = static_cast<TBBCFXLight*>(FindEffect(TBBCFXLight::CLASS_ID));
+    if (!lamps) return;
+    // Scenery keeps its lamps dark while it is a blueprint or being built.
+    bool on = !(mEntity && mEntity->IsKindOf(ET_Scenery)) || !IsObjectInBlueprintState(mEntity);
+    lamps->SetLightsOn(on);
+}
 
 TElementMeshHeader* TEntityRenderClump::CreateMeshHeader() { return new TEntityRenderMeshHeader(this); }
 
@@ -113,6 +131,9 @@ void TEntityRenderClump::BindMeshTextures() {
     for (const TGeometry& geometry : mGeometry)
         if (std::find(levels.begin(), levels.end(), geometry.mLevel) == levels.end()) levels.push_back(geometry.mLevel);
     mClumpFlags |= ClumpGeometryBound;
+    // Every dummy is offered once, with the first binding that has it.
+    for (; mDummiesOffered < GetNumDummies(); ++mDummiesOffered) CreateClumpFXForDummy(this, *this, mDummiesOffered);
+    for (auto& [id, effect] : mEffects) effect->OnDummiesBound();
     if (levels.size() >= 2)
         mClumpFlags |= ClumpDetailSwitching;
     else
@@ -152,6 +173,8 @@ void TEntityRenderClump::Draw(const TMatrix4* matrix) {
         return;
     }
     TEntityElementClump::Draw(matrix);
+    if (!(mClumpFlags & ClumpSkipEffects))
+        for (auto& [id, effect] : mEffects) effect->Draw();
     DrawShadow();
 }
 

@@ -8,9 +8,11 @@
 #include "DravexGame/Entities/EntityClump.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+class TBBClumpFX;
 class TEntity;
 class TShadowObject;
 class TTexture;
@@ -74,8 +76,18 @@ public:
     // "IsOverlayGeometry.tga" is marked an overlay, the geometry counts as
     // bound, and detail switching is on when the model has two or more
     // detail levels.
+    // It also offers each dummy not offered before to the clump effects,
+    // which attach themselves by the dummy's name.
     void BindMeshTextures();
     bool IsOverlayMesh(int32_t index) const;
+
+    // The clump's effect of that class, or null.
+    TBBClumpFX* FindEffect(uint32_t classID) const;
+    // Keyed and drawn in class-ID order; the clump owns them.
+    std::map<uint32_t, TBBClumpFX*>& GetEffects() { return mEffects; }
+    // Switches the lamps with the entity's state (after it moved or changed).
+    void UpdateLightEffectVisibility();
+    TEntity* GetEntity() const { return mEntity; }
 
     // The camera point the level-of-detail and shadow choices measure from.
     static void SetViewPoint(const TVector3& point);
@@ -108,6 +120,8 @@ private:
     int32_t mShadowStagger = -1;
     int mSilhouetteRefreshes = 0;
     std::vector<bool> mOverlayMeshes;
+    std::map<uint32_t, TBBClumpFX*> mEffects;
+    int32_t mDummiesOffered = 0;
 };
 
 // The console switches of entity drawing.

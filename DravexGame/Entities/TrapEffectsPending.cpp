@@ -12,7 +12,6 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
-#include "Middleware/TarnGraphics/EffectEmitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +62,6 @@ void UpdateTrapSoundPos(uint32_t, const TVector3&) {}
 
 void StopTrapSound(uint32_t tag) {
     if (tag) RecordTrapService(Format("StopSound", std::to_string(tag)));
-}
-
-std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity) {
-    TBBCFXEmitter* emitter = entity && entity->GetClump() ? GetEffectEmitter(entity->GetClump()) : nullptr;
-    return emitter ? &emitter->mParameters : nullptr;
 }
 
 bool IsSelectedOrLinking(TEntity* object) {

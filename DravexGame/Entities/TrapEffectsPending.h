@@ -35,9 +35,6 @@ uint32_t PlayTrapSound(const char* group, const char* bank, const char* name, co
 uint32_t PlayTrapSoundID(uint32_t nameID, const TVector3& position);
 void UpdateTrapSoundPos(uint32_t tag, const TVector3& position);
 void StopTrapSound(uint32_t tag);
-// The effect parameter strings of the entity model's emitter component;
-// null when its model has none.
-std::vector<std::string>* FindEffectEmitterParameters(TEntity* entity);
 // Whether the object is selected or the link mode is the topmost UI state.
 bool IsSelectedOrLinking(TEntity* object);
 // The characters standing on a tile, and those within a ground radius of a

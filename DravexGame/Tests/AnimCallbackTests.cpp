@@ -3,6 +3,7 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
+#include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "DravexGame/World/RoomDescription.h"
@@ -203,6 +204,27 @@ TEST_F(CreateItemPointTest, WithATargetOneProjectileIsLaunchedAndWithoutOneNone)
     TEntity* shell = FindEntityByDescriptionID(3500);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->GetEntityType(), int32_t(ET_Projectile));
+}
+
+class EffectEventTest : public animtest::CharacterAnimFixture {};
+
+TEST_F(EffectEventTest, AnEffectStartsAtTheCharacterUnlessItsAttachDummyIsNowhere) {
+    RegisterAnimCallbacks();
+    GetWorldGrid().CreateGrid(4, 4);
+    TEntCharacter* character = Added(TVector3(2.0f, 2.0f, 0.0f));
+    effecttest::AddCountedPrototypes({"Spark"});
+    const struct {
+        const char* text;
+        int starts;
+    } cases[] = {{"TCountedEffect:Spark", 1}, {"TCountedEffect:Spark,sAttach=pos_dummy_nowhere", 0}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TAnimationCB_I> callback(TAnimCallbackFactory::Get().Create("Effect"));
+        chartest::ReadText(std::string(c.text) + "\n", [&](TAsciiInFilter& in) { callback->LoadSubAscii(in, 0); });
+        const int before = effecttest::CountStarts("Spark");
+        callback->TimeReached(nullptr, 0, animtest::ModelOf(character));
+        EXPECT_EQ(effecttest::CountStarts("Spark") - before, c.starts) << c.text;
+    }
+    ShutdownEffectInterface();
 }
 
 } // namespace

@@ -198,6 +198,8 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     size_t context = log.find("Game GUI: deleted m_pRoomContextMenu", begun);
     size_t bar = log.find("Game GUI: deleted m_pMainInterfaceBar", begun);
     EXPECT_TRUE(launch != std::string::npos && launch < context && context < bar) << "the tear-down order";
+    // The sample candle lamp's model lights its lamp.
+    EXPECT_NE(log.find("Model lamps lit: 1 at entity 82000"), std::string::npos);
     // The console's request sent the scientist (602) to the first region,
     // whose heat the console showed at the end of the run.
     EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;

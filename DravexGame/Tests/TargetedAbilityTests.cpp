@@ -252,7 +252,7 @@ TEST_F(TargetedAbilityTest, TheEviscerateTrailTurnsRedAndLongerWhileItsOwnerAtta
     TEntMinion* victim = AddMinion(kBasic, mPlayer, TVector3(2.0f, 0.0f, 0.0f));
     Manager().AssignMinion(owner, order);
     order->GetPriority();
-    EXPECT_EQ(trail->GetNumQuads(), 0) << "unchanged outside the attack phase";
+    EXPECT_EQ(trail->GetNumQuads(), 30) << "the creation text's length outside the attack phase";
     owner->SetTarget(victim);
     owner->SetCombatPhase(kPhaseAttackRanged);
     order->GetPriority();

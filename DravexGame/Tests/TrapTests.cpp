@@ -7,7 +7,8 @@
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "Middleware/TarnGraphics/EffectEmitter.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
+#include "DravexGame/Visuals/Core/BBClumpFX.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -270,23 +271,25 @@ TEST_F(TrapTest, AWindMachineBlockedRightInFrontHasNoStream) {
 
 TEST_F(TrapTest, TheModelsCaptureAttractorTakesTheTrapsOwnNameAndCapturesAimAtIt) {
     TElementClump::SetModelSource([](const char*, std::string& text) {
-        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n";
+        text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\n"
+               "Dummy=pos_dummy_emitter_Gas:sName=Smoke,0,0,1,0,0,1\n"
+               "Dummy=pos_dummy_emitter_Attractor:,Attach=1,sName=TrapCapture,fKillDist=0.25,0,0,1,0,0,1\n";
         return true;
     });
     AddDescription(17020, "Trap", "Filename=cage.gr2\n---\n---\n---\nTrapType=GasCage\nGasEffect=HealthDrain\n");
     auto* trap = static_cast<TEntTrap*>(Make(17020, TVector3(8.0f, 8.0f, 0.0f)));
-    trap->CreateClump();
-    ASSERT_NE(trap->GetClump(), nullptr);
-    TBBCFXEmitter emitter;
-    emitter.mParameters = {"TSFXGas:sName=Smoke", "TSFXAttractor:,Attach=1,sName=TrapCapture,fKillDist=0.25"};
-    SetEffectEmitter(trap->GetClump(), &emitter);
     trap->AddToGame(nullptr);
-    SetEffectEmitter(trap->GetClump(), nullptr);
     TElementClump::SetModelSource(nullptr);
+    auto* clump = dynamic_cast<TEntityRenderClump*>(trap->GetClump());
+    ASSERT_NE(clump, nullptr);
+    auto* emitter = static_cast<TBBCFXEmitter*>(clump->FindEffect(TBBCFXEmitter::CLASS_ID));
+    ASSERT_NE(emitter, nullptr) << "the model's emitter dummies give it an emitter effect";
     ASSERT_TRUE(trap->IsAttractorRenamed());
     EXPECT_EQ(trap->GetAttractorName().size(), std::string("TrapCapture").size() + 8);
-    EXPECT_EQ(emitter.mParameters[0], "TSFXGas:sName=Smoke");
-    EXPECT_EQ(emitter.mParameters[1], "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
+    ASSERT_EQ(emitter->m_Pending.size(), 2u);
+    EXPECT_STREQ(emitter->m_Pending[0].m_sEffect.GetData(), "TSFXGas:sName=Smoke");
+    EXPECT_EQ(std::string(emitter->m_Pending[1].m_sEffect.GetData()),
+              "TSFXAttractor:,Attach=1,sName=" + trap->GetAttractorName() + ",fKillDist=0.25");
     TEntCharacter* victim = Walker(TVector3(8.0f, 8.0f, 0.0f));
     effecttest::AddCountedPrototypes({"CharacterTrapCapture"});
     trap->GetBehaviour()->Grab(victim, false);

@@ -339,7 +339,11 @@ void TEntScenery::SetStatus(int32_t status) {
     bool inWorld = status != 10;
     mStatus = status;
     if (blueprint != IsBlueprintStatus(old)) {
-        if (auto* clump = dynamic_cast<TEntityRenderClump*>(mClump)) clump->SetSkipEffects(blueprint);
+        if (auto* clump = dynamic_cast<TEntityRenderClump*>(mClump)) {
+            clump->SetSkipEffects(blueprint);
+            // Lamps are dark while the piece is a blueprint or being built.
+            clump->UpdateLightEffectVisibility();
+        }
         SetCounted(!blueprint);
         UpdateTileFlags();
         bool overlay = HasPatternMatchData() && mPatternMatchData.GetPattern()->IsOverlay();

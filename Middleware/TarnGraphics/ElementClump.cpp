@@ -1,5 +1,6 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ModelSource.h"
+#include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "Middleware/TarnGraphics/AnimCallback.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -110,7 +111,18 @@ bool ModelSourceHas(const char* name) {
     return name && ModelSource() && ModelSource()(name, text);
 }
 
+namespace {
+
+// The dummies' extended data by clump and dummy index.
+std::map<const TElementClump*, std::map<int32_t, std::string>>& DummyData() {
+    static std::map<const TElementClump*, std::map<int32_t, std::string>> data;
+    return data;
+}
+
+} // namespace
+
 TElementClump::~TElementClump() {
+    DummyData().erase(this);
     if (mRayWorld) mRayWorld->RemoveClump(this);
     for (TElementMeshHeader* header : mMeshHeaders) delete header;
     delete mAnimationModel;
@@ -205,10 +217,19 @@ void TElementClump::ReadModel(const std::string& text) {
             mesh->mPositions.push_back(TVector3(v[0], v[1], v[2]));
             mesh->mNormals.push_back(TVector3(v[3], v[4], v[5]));
         } else if (StartsWith(line, "Dummy=")) {
+            // The name runs to the sixth comma from the end, so it may hold
+            // commas of its own.
             std::string rest = line.substr(6);
-            size_t comma = rest.find(',');
+            size_t comma = rest.size();
+            for (int i = 0; i < 6 && comma != std::string::npos && comma > 0; ++i) comma = rest.rfind(',', comma - 1);
             if (comma == std::string::npos || ReadNumbers(rest.c_str() + comma + 1, v, 6) != 6) continue;
             mDummies.push_back({rest.substr(0, comma), TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
+        } else if (StartsWith(line, "DummyData=")) {
+            std::string rest = line.substr(10);
+            size_t comma = rest.find(',');
+            if (comma == std::string::npos) continue;
+            for (int32_t i = 0; i < GetNumDummies(); ++i)
+                if (mDummies[i].mName == rest.substr(0, comma)) DummyData()[this][i] = rest.substr(comma + 1);
         } else if (StartsWith(line, "Animation=")) {
             ReadAnimationLine(line.substr(10));
         } else if (StartsWith(line, "AnimEvent=") && mAnimationModel) {
@@ -264,6 +285,34 @@ void TElementClump::GetDummyPos(int32_t index, TVector3& out) const {
 
 void TElementClump::GetDummyNormal(int32_t index, TVector3& out) const {
     if (index >= 0 && index < GetNumDummies()) out = mDummies[index].mNormal;
+}
+
+void GetDummyWorldPos(const TElementClump& clump, int32_t index, TVector3& out) {
+    if (index < 0 || index >= clump.GetNumDummies()) return;
+    TVector3 p(0.0f, 0.0f, 0.0f);
+    clump.GetDummyPos(index, p);
+    const float* m = clump.GetWorldTrans().m;
+    out = TVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                   p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+}
+
+void GetDummyWorldNormal(const TElementClump& clump, int32_t index, TVector3& out) {
+    if (index < 0 || index >= clump.GetNumDummies()) return;
+    TVector3 n(0.0f, 0.0f, 0.0f);
+    clump.GetDummyNormal(index, n);
+    const float* m = clump.GetWorldTrans().m;
+    TVector3 turned(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
+                    n.x * m[2] + n.y * m[6] + n.z * m[10]);
+    float length = turned.GetLen();
+    if (length > 0.0f) turned.Div(length);
+    out = turned;
+}
+
+const char* GetDummyData(const TElementClump& clump, int32_t index) {
+    auto found = DummyData().find(&clump);
+    if (found == DummyData().end()) return nullptr;
+    auto entry = found->second.find(index);
+    return entry == found->second.end() ? nullptr : entry->second.c_str();
 }
 
 // The rotation turns +y onto the dummy's normal; the position translates.

@@ -1,4 +1,5 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 
@@ -305,6 +306,9 @@ void CreateEffectResources(TTaskList* gameTaskList) {
     CreateDrawingResources();
     CreateParticleSystemManager(gameTaskList, EffectSpriteLayer, GetGameOptions().GetParticleLimitsFile());
     RunReport("Effects: particle system created");
+    // The effect manager owns the two level-wide weapon effect tasks.
+    new TMuzzleFlashes;
+    new TEjectedShells;
     CreateWeatherController();
     RunReport("Effects: weather controller created");
     TGraphicsLog::Get().Record("TRenderStateManager::SetAmbientMaterialSource", {0.0f});

@@ -1,0 +1,175 @@
+#include "DravexGame/Tests/EntityTestSupport.h"
+
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/LightControl.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+using namespace enttest;
+
+namespace {
+
+class WeaponEffectTest : public TEntityFixture {
+protected:
+    void SetUp() override {
+        TEntityFixture::SetUp();
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
+            auto found = mModels.find(name);
+            if (found == mModels.end()) return false;
+            text = found->second;
+            return true;
+        });
+        CreateSpecialEffectsGlobals(nullptr);
+        mSavedBatch = EffectSpriteBatch;
+        EffectSpriteBatch = mBatch = new TEffectSpriteBatch(1024, 1);
+        // The fixture holds the batch's one reference.
+        mFlashes = new TMuzzleFlashes;
+        mFlashes->AddRef();
+        mShells = new TEjectedShells;
+        mShells->AddRef();
+    }
+    void TearDown() override {
+        mFlashes->SetFinished();
+        mFlashes->Release();
+        mShells->SetFinished();
+        mShells->Release();
+        DestroySpecialEffectsGlobals();
+        EffectSpriteBatch = mSavedBatch;
+        mBatch->Release();
+        TElementClump::SetModelSource(nullptr);
+        TEntityFixture::TearDown();
+    }
+    TElementClump& Weapon(const std::string& model) {
+        mModels["gun.gr2"] = model;
+        mWeapon = std::make_unique<TElementClump>();
+        mWeapon->AddGeometry("gun.gr2", 0);
+        return *mWeapon;
+    }
+
+    std::map<std::string, std::string> mModels;
+    std::unique_ptr<TElementClump> mWeapon;
+    TMuzzleFlashes* mFlashes = nullptr;
+    TEjectedShells* mShells = nullptr;
+    TEffectSpriteBatch* mBatch = nullptr;
+    TEffectSpriteBatch* mSavedBatch = nullptr;
+};
+
+} // namespace
+
+TEST_F(WeaponEffectTest, SixFlashesInOneFrameTakeThePoolLightsInTurn) {
+    TElementClump& gun = Weapon("Dummy=Pos_Dummy_MuzzleFlash,0,1,1,0,1,0\n");
+    TLightControl* control = GetGameSession()->GetLightControl();
+    ASSERT_NE(control, nullptr);
+    const int before = control->GetNumLights();
+    for (int i = 0; i < 6; ++i) AddMuzzleFlash("", &gun, nullptr, 0);
+    const std::vector<TMuzzleFlashRecord>& flashes = GetMuzzleFlashes();
+    ASSERT_EQ(flashes.size(), 6u);
+    EXPECT_EQ(flashes[5].mLight, GetMuzzleLight(0)) << "the sixth takes light 0 again";
+    EXPECT_EQ(flashes[0].mLight, nullptr) << "from the oldest flash, which lets it go";
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(flashes[size_t(i)].mLight, GetMuzzleLight(i));
+    EXPECT_EQ(control->GetNumLights(), before + 5) << "each pool light listed once";
+    EXPECT_FLOAT_EQ(GetMuzzleLight(0)->GetDiffuse().g, 1.0f);
+    EXPECT_FLOAT_EQ(GetMuzzleLight(0)->GetLight().Attenuation0, 0.6f);
+
+    // The flash and rays show for 0.05 s, the tracer-less flash is gone at 0.1 s.
+    mFlashes->Update(0.06f);
+    EXPECT_EQ(mBatch->GetQuads().size(), 18u) << "a flash and two rays each, no tracers";
+    mBatch->Render();
+    mFlashes->Update(0.03f);
+    EXPECT_TRUE(mBatch->GetQuads().empty());
+    EXPECT_EQ(control->GetNumLights(), before) << "the lights go after the first 0.05 s";
+    mFlashes->Update(0.02f);
+    EXPECT_TRUE(GetMuzzleFlashes().empty());
+}
+
+TEST_F(WeaponEffectTest, AMuzzlePointingSteeplyAddsNothingAndATargetGivesATracer) {
+    const struct {
+        const char* normal;
+        size_t flashes;
+    } cases[] = {{"0,0.2,0.98", 0}, {"0.99,0,0.14", 1}};
+    for (const auto& c : cases) {
+        TElementClump& gun = Weapon(std::string("Dummy=Pos_Dummy_MuzzleFlash01,0,0,1,") + c.normal + "\n");
+        AddMuzzleFlash("Pos_Dummy_Missing", &gun, nullptr, 1);
+        EXPECT_EQ(GetMuzzleFlashes().size(), c.flashes) << c.normal;
+        GetMuzzleFlashes().clear();
+    }
+    AddDescription(82002, "BuildingBlock", "Health=5\n");
+    TEntity* target = Make(82002, TVector3(20.0f, 0.0f, 1.0f));
+    TElementClump& gun = Weapon("Dummy=Pos_Dummy_MuzzleFlash,0,0,1,1,0,0\n");
+    AddMuzzleFlash(nullptr, &gun, target, 3);
+    ASSERT_EQ(GetMuzzleFlashes().size(), 1u);
+    EXPECT_FLOAT_EQ(GetMuzzleFlashes()[0].mTracerLength, 20.0f);
+    mFlashes->Update(0.06f);
+    ASSERT_EQ(mBatch->GetQuads().size(), 5u) << "flash, two rays and two tracer quads";
+    const TSpriteFactory3D::TQuad& tracer = mBatch->GetQuads()[3];
+    EXPECT_FLOAT_EQ(tracer.mPosition.x, 10.0f) << "centred half way";
+    EXPECT_FLOAT_EQ(tracer.mSize.x, 20.0f);
+    EXPECT_EQ(tracer.mColour.GetAlpha(), 255);
+}
+
+TEST_F(WeaponEffectTest, AShellFallsBouncesAtFortyPercentAndFadesAfterFiveSeconds) {
+    TElementClump& gun = Weapon("Dummy=Pos_Dummy_ShellEject,0,0,1.5,1,0,0\n");
+    EjectShell("", &gun);
+    ASSERT_EQ(GetEjectedShells().size(), 1u);
+    TShellRecord& shell = GetEjectedShells()[0];
+    EXPECT_GT(shell.mVelocity.GetLen(), 1.2f);
+    shell.mVelocity = TVector3(2.0f, 0.0f, 0.0f);
+    const float dt = 0.01f;
+    float vzBefore = 0.0f, vxBefore = 0.0f;
+    bool bounced = false;
+    for (int i = 0; i < 100 && !bounced; ++i) {
+        const float z = shell.mPosition.z;
+        vzBefore = shell.mVelocity.z - (z > 0.2f ? 9.8f : 0.98f) * dt;
+        vxBefore = shell.mVelocity.x;
+        mShells->Update(dt);
+        bounced = shell.mVelocity.z > 0.0f;
+    }
+    ASSERT_TRUE(bounced);
+    EXPECT_FLOAT_EQ(shell.mPosition.z, 0.1f);
+    EXPECT_NEAR(shell.mVelocity.z, 0.4f * std::fabs(vzBefore), 1e-4f);
+    EXPECT_FLOAT_EQ(shell.mVelocity.x, 0.5f * vxBefore);
+    for (int i = 0; i < 600 && !GetEjectedShells().empty(); ++i) mShells->Update(dt);
+    EXPECT_TRUE(GetEjectedShells().empty()) << "gone after 5 s";
+}
+
+TEST_F(WeaponEffectTest, ABladeTrailRingWarmsUpRampsItsColourAndEndsWithItsEntity) {
+    mModels["blade.gr2"] = "Dummy=pos_dummy_trace0,0,0,1,0,0,1\nDummy=pos_dummy_trace 1,0,0,2,0,0,1\n";
+    AddDescription(82003, "BuildingBlock", "Health=5\n");
+    CreateGameTaskManager();
+    TEntity* blade = Make(82003);
+    auto* model = new TEntityElementClump;
+    model->AddGeometry("blade.gr2", 0);
+    blade->SetClump(model);
+    static int world;
+    blade->GetClump()->SetWorld(&world);
+    auto* trail =
+        new TBladeTrail(blade, "TBladeTrail:sDummyName[0]=pos_dummy_trace0,sDummyName[1]=pos_dummy_trace 1,m_nQuads=30,"
+                               "m_leadColour=(255|192|0|127),m_trailColour=(255|192|0|0)");
+    EXPECT_EQ(trail->GetRing().size(), 32u);
+    EXPECT_TRUE(trail->Update());
+    EXPECT_TRUE(trail->GetSegments().empty()) << "the first warm-up frame records nothing";
+    trail->Update();
+    ASSERT_EQ(trail->GetSegments().size(), 30u);
+    EXPECT_FLOAT_EQ(trail->GetRing()[5].mB.z, 2.0f) << "the ribbon starts collapsed at the blade";
+    EXPECT_EQ(trail->GetSegments()[0].mOlder.GetAlpha(), 127);
+    EXPECT_EQ(trail->GetSegments()[15].mOlder.GetAlpha(), 64);
+    EXPECT_EQ(trail->GetSegments()[29].mNewer.GetAlpha(), 0);
+    trail->SetQuads(40);
+    EXPECT_EQ(trail->GetRing().size(), 42u);
+    EXPECT_EQ(trail->GetWarmUp(), 2);
+    blade->GetClump()->SetWorld(nullptr);
+    blade->Destroy();
+    trail->Process();
+    EXPECT_TRUE(trail->IsFinished()) << "it ends by itself with its entity";
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
