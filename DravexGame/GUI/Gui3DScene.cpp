@@ -64,7 +64,7 @@ TGui3DModel::TGui3DModel(TGui3DScene* scene, TElementClump* clump, const char* n
 TGui3DModel::~TGui3DModel() {
     if (mScene) mScene->Detach(this);
     TakeFromWorld(mClump);
-    delete mClump;
+    if (mOwnsClump) delete mClump;
 }
 
 void TGui3DModel::SetPosition(const TVector3& position) {

@@ -68,6 +68,8 @@ public:
     void SetPickMode(int32_t mode) { mPickMode = mode; }
     uint32_t GetToolTipID() const { return mToolTipID; }
     void SetToolTipID(uint32_t id) { mToolTipID = id; }
+    // A model made on a clump that an entity owns leaves the clump to it.
+    void SetOwnsClump(bool owns) { mOwnsClump = owns; }
 
 protected:
     ~TGui3DModel() override;
@@ -81,6 +83,7 @@ private:
     TGui3DScene* mScene;
     uint32_t mNameID;
     uint32_t mToolTipID = 0;
+    bool mOwnsClump = true;
 };
 
 class TGui3DScene : public TGameTask {

@@ -52,6 +52,10 @@ public:
         mViewProjection.MakeI();
         mTransform.MakeI();
     }
+    // Owners such as the 3D GUI scenes delete cameras of derived kinds.
+    virtual ~TCamera() = default;
+    TCamera(const TCamera&) = default;
+    TCamera& operator=(const TCamera&) = default;
 
     void SetProjection(const TMatrix4& projection) { mProjection = projection; }
     const TMatrix4& GetProjection() const { return mProjection; }
