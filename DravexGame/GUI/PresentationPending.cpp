@@ -13,7 +13,6 @@ namespace {
 
 struct TPresentationState {
     std::vector<std::unique_ptr<T3DGuiElement>> mElements;
-    std::vector<TRegionMarker> mMarkers;
     TCutSceneSettings mCutScene;
     std::vector<TMovieWindow> mMovieWindows;
     TCNumberATNResource* mStage = nullptr;
@@ -23,12 +22,6 @@ struct TPresentationState {
 TPresentationState& State() {
     static TPresentationState state;
     return state;
-}
-
-TRegionMarker* FindMarker(uint32_t regionID) {
-    for (TRegionMarker& marker : State().mMarkers)
-        if (marker.mRegionID == regionID) return &marker;
-    return nullptr;
 }
 
 template <class T>
@@ -49,32 +42,6 @@ T3DGuiElement* Find3DGuiElement(uint32_t id) {
 }
 
 void Add3DGuiElement(uint32_t id) { State().mElements.push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
-
-// --- World map ---
-
-std::vector<TRegionMarker>& GetRegionMarkers() { return State().mMarkers; }
-
-bool HighlightWorldRegion(uint32_t regionID) {
-    if (regionID == 0) {
-        for (TRegionMarker& marker : State().mMarkers)
-            if (!marker.mLockedOut && !marker.mChosen) marker.mHighlighted = false;
-        return true;
-    }
-    TRegionMarker* marker = FindMarker(regionID);
-    if (!marker) return false;
-    if (!marker->mLockedOut) marker->mHighlighted = true;
-    return true;
-}
-
-bool LimitWorldMapSelection(uint32_t regionID) {
-    if (regionID != 0 && !FindMarker(regionID)) return false;
-    for (TRegionMarker& marker : State().mMarkers) {
-        bool only = regionID != 0 && marker.mRegionID == regionID;
-        marker.mLockedOut = regionID != 0 && !only;
-        marker.mOnlyChoice = only;
-    }
-    return true;
-}
 
 // --- Videos ---
 

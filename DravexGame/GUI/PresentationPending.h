@@ -2,8 +2,7 @@
 // The least of the player interaction, the game dialogs and the world map
 // that the camera, highlight and presentation effects of the scripts call
 // until those are built: 3D GUI elements and the final-countdown display, the
-// selection manager's script highlights, the world map's region markers,
-// and the two ways a video
+// selection manager's script highlights, and the two ways a video
 // shows. Each keeps what it was asked so that tests see it.
 #include <cstdint>
 #include <memory>
@@ -23,25 +22,6 @@ struct T3DGuiElement {
 T3DGuiElement* Find3DGuiElement(uint32_t id);
 // Test seam: the controller gets an element of the ID.
 void Add3DGuiElement(uint32_t id);
-
-// --- The world map's region markers ---
-
-struct TRegionMarker {
-    uint32_t mRegionID;
-    bool mLockedOut = false;
-    bool mHighlighted = false;
-    bool mOnlyChoice = false;
-    bool mChosen = false;
-};
-// Test seam: the world map's markers (one a region).
-std::vector<TRegionMarker>& GetRegionMarkers();
-// Highlights the region's marker unless it is locked out; 0 takes the
-// highlight off every marker that is neither locked out nor chosen. False
-// for a region that no marker has.
-bool HighlightWorldRegion(uint32_t regionID);
-// Locks out every other marker and makes the region's the only choice; 0
-// releases every marker. False for a region that no marker has.
-bool LimitWorldMapSelection(uint32_t regionID);
 
 // --- Videos ---
 

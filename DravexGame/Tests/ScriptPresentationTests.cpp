@@ -290,34 +290,13 @@ TEST_F(ScriptPresentationTest, ElementHighlightsAndElementZeroClearsEveryScriptH
     EXPECT_EQ(hut->GetRefCount(), 1);
 }
 
-TEST_F(ScriptPresentationTest, RegionHighlightsAndTheSelectionLimit) {
-    GetRegionMarkers() = {TRegionMarker{1}, TRegionMarker{2}, TRegionMarker{3}};
-    auto marker = [](size_t i) -> TRegionMarker& { return GetRegionMarkers()[i]; };
-
-    EXPECT_EQ(Run("LimitRegion", {2}), kEffectDone);
-    EXPECT_TRUE(marker(0).mLockedOut && !marker(0).mOnlyChoice);
-    EXPECT_TRUE(!marker(1).mLockedOut && marker(1).mOnlyChoice);
-    EXPECT_TRUE(marker(2).mLockedOut);
-
-    // A locked-out region is not highlighted; the open one is.
-    Run("HighlightRegion", {1});
-    Run("HighlightRegion", {2});
-    EXPECT_FALSE(marker(0).mHighlighted);
-    EXPECT_TRUE(marker(1).mHighlighted);
-
-    // Region 0 makes every region selectable again; highlight 0 clears all
-    // but the chosen one.
-    EXPECT_EQ(Run("LimitRegion", {0}), kEffectDone);
-    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(marker(i).mLockedOut || marker(i).mOnlyChoice) << i;
-    Run("HighlightRegion", {1});
-    marker(0).mChosen = true;
-    EXPECT_EQ(Run("HighlightRegion", {0}), kEffectDone);
-    EXPECT_TRUE(marker(0).mHighlighted);
-    EXPECT_FALSE(marker(1).mHighlighted);
-
-    for (const char* network : {"HighlightRegion", "LimitRegion"})
+// The table scene's overlays are tested with the table; here the effects'
+// answers: 0 always does, an ID that names no region throws.
+TEST_F(ScriptPresentationTest, RegionHighlightsAndTheSelectionLimitNeedARegion) {
+    for (const char* network : {"HighlightRegion", "LimitRegion"}) {
+        EXPECT_EQ(Run(network, {0}), kEffectDone) << network;
         EXPECT_EQ(Fails(network, {9}), "Could not find region") << network;
-    EXPECT_FALSE(marker(2).mLockedOut) << "a failed limit changes nothing";
+    }
 }
 
 TEST_F(ScriptPresentationTest, FloatingGraphicShowsForTheDurationInSeconds) {

@@ -16,6 +16,8 @@
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/General/Console.h"
 
 #include <algorithm>
@@ -170,8 +172,36 @@ void TEntWorldRegion::Destroy() {
         ReleaseMinions();
         ReleaseCurrentAct();
         UnlinkProcessList(this);
+        RemoveFromWorld();
+        DropInset();
     }
     TEntity::Destroy();
+}
+
+void TEntWorldRegion::DropInset() {
+    if (!mInset) return;
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (TGui3DModel* marker = table ? table->GetRegionMarkerOn(mInset) : nullptr) marker->RemoveFromScene();
+    if (T3DWorld* world = mInset->GetRayWorld()) world->RemoveClump(mInset);
+    delete mInset;
+    mInset = nullptr;
+}
+
+void TEntWorldRegion::AddToWorld() {
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (!table || !mClump || mClump->IsInWorld()) return;
+    const TEntWorldRegionDescription* description = GetRegionDescription();
+    if (!mInset && description && !description->mInsetGeometry.IsEmpty()) {
+        mInset = new TElementClump;
+        mInset->AddGeometry(description->mInsetGeometry.GetData(), 0);
+    }
+    table->AddRegion(this);
+}
+
+void TEntWorldRegion::RemoveFromWorld() {
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (!table || !mClump || !mClump->IsInWorld()) return;
+    table->RemoveRegion(this);
 }
 
 // --- Minion states ---

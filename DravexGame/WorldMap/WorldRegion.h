@@ -25,6 +25,7 @@
 #include <vector>
 
 class TEntCharacter;
+class TElementClump;
 class TEntWorldDominationManagerDescription;
 class TEntLawAgency;
 class TEntLawAgencyDescription;
@@ -84,8 +85,13 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // Onto the world-map table (with its inset) while the table exists.
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
 
     const TEntWorldRegionDescription* GetRegionDescription() const;
+    // The region's inset on the table (its clickable marker), or null.
+    TElementClump* GetInsetClump() const { return mInset; }
     // The law agency the region belongs to, or null.
     TEntLawAgency* GetLawAgency() const;
     // The description of the region's agency, or null.
@@ -179,6 +185,7 @@ private:
     void ProcessHiding(float seconds);
     void AbortCurrentAct();
     void ReleaseMinions();
+    void DropInset();
     void ReleaseCurrentAct();
 
     TRegionMinionStates mMinionStates;
@@ -202,6 +209,7 @@ private:
     int32_t mInformationModifier = 0;
     int32_t mJusticePresenceModifier = 0;
     bool mTickersInitialised = false;
+    TElementClump* mInset = nullptr;
     const TEntWorldDominationManagerDescription* mManagerDescription = nullptr;
     int32_t mCashCache = -1;
 };

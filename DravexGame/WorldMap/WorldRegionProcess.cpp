@@ -9,6 +9,8 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/General/Console.h"
 
@@ -38,6 +40,11 @@ void TEntWorldRegion::InitialiseTickers() {
 void TEntWorldRegion::Process() {
     float seconds = GetGameTimer().GetFrameStepSeconds();
     if (!mTickersInitialised) InitialiseTickers();
+    const bool inWorld = mClump && mClump->IsInWorld();
+    if (GetTableDisplayFlag(TWorldMapTableScene::ShowRegions) && !inWorld)
+        AddToWorld();
+    else if (!GetTableDisplayFlag(TWorldMapTableScene::ShowRegions) && inWorld)
+        RemoveFromWorld();
     ProcessPlotting(seconds);
     ProcessStealing(seconds);
     ProcessJusticeCheck(seconds);

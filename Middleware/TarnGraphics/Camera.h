@@ -52,6 +52,10 @@ public:
         mViewProjection.MakeI();
         mTransform.MakeI();
     }
+    // Owners such as the 3D GUI scenes delete cameras of derived kinds.
+    virtual ~TCamera() = default;
+    TCamera(const TCamera&) = default;
+    TCamera& operator=(const TCamera&) = default;
 
     void SetProjection(const TMatrix4& projection) { mProjection = projection; }
     const TMatrix4& GetProjection() const { return mProjection; }
@@ -78,6 +82,15 @@ public:
     void SetPyramid(const TPyramid& pyramid) { mPyramid = pyramid; }
     uint32_t GetFlags() const { return mFlags; }
     void SetFlags(uint32_t flags) { mFlags = flags; }
+    // The part of the screen the camera draws into (fractions of the screen:
+    // left, top, width, height); the whole screen until set.
+    void SetViewport(float left, float top, float width, float height) {
+        mViewport[0] = left;
+        mViewport[1] = top;
+        mViewport[2] = width;
+        mViewport[3] = height;
+    }
+    const float* GetViewport() const { return mViewport; }
 
 private:
     TMatrix4 mProjection;
@@ -86,4 +99,5 @@ private:
     TPlane mClipPlane;
     TPyramid mPyramid;
     uint32_t mFlags = FactoryCameraFlags;
+    float mViewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };

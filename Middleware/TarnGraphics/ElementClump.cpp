@@ -153,6 +153,26 @@ bool TElementClump::RayMeetsBounds(const TVector3& from, const TVector3& to) con
     return ClipLineToBox(Transform(inverse, from), Transform(inverse, to), mBoundsMin, mBoundsMax, enter, leave);
 }
 
+TObb3 TElementClump::GetObb() const {
+    TObb3 box;
+    box.mTransform = mWorldTransform;
+    box.mMin = mBoundsMin;
+    box.mMax = mBoundsMax;
+    box.mEmpty = !mHasBounds;
+    return box;
+}
+
+bool TObb3::Intersects(const TVector3& point) const {
+    TGraphicsLog::Get().Record("TObb3::Intersects", {point.x, point.y, point.z}, 0, this);
+    if (mEmpty) return false;
+    TMatrix4 inverse;
+    inverse.SetInv(mTransform);
+    const TVector3 local = Transform(inverse, point);
+    for (int i = 0; i < 3; ++i)
+        if (local[i] < mMin[i] || local[i] > mMax[i]) return false;
+    return true;
+}
+
 void TElementClump::SetLighting(TLightingBase* lighting) {
     // The clump holds a reference: a lighting deleted by its owner stays
     // alive (and invalid) until its users have chosen another.

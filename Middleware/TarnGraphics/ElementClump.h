@@ -42,6 +42,16 @@ TRenderState* GetNormalRenderState();
 bool ClipLineToBox(const TVector3& a, const TVector3& b, const TVector3& low, const TVector3& high, float& enter,
                    float& leave);
 
+// An oriented box: bounds placed by a transform. Each test is recorded.
+struct TObb3 {
+    TMatrix4 mTransform = TMatrix4::StaticI;
+    TVector3 mMin{0.0f, 0.0f, 0.0f};
+    TVector3 mMax{0.0f, 0.0f, 0.0f};
+    bool mEmpty = true;
+    // Whether the point lies in the box (never in an empty box).
+    bool Intersects(const TVector3& point) const;
+};
+
 class TElementMeshHeader : public TBaseAllocator {
 public:
     explicit TElementMeshHeader(TElementClump* clump) : mClump(clump) {}
@@ -148,6 +158,8 @@ public:
     // Whether the line through the two points (unbounded both ways) meets
     // the placed bounding box.
     bool RayMeetsBounds(const TVector3& from, const TVector3& to) const;
+    // The bounding box placed by the world transform (empty without bounds).
+    TObb3 GetObb() const;
     // The world that holds the clump for ray tests (it leaves it when
     // destroyed).
     T3DWorld* GetRayWorld() const { return mRayWorld; }

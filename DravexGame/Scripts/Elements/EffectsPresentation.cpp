@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
 #include "DravexGame/System/GameAudio.h"

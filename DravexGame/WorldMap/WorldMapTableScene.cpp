@@ -1,0 +1,457 @@
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+
+#include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/GuiCamera.h"
+#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameConsole.h"
+#include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/Lighting/SceneLighting.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnBase/General/Console.h"
+#include "TarnBase/Resources/Resource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+IMPLEMENT_ABSTRACT_CLASS_ID(TWorldMapTableScene)
+IMPLEMENT_CLASS_DERIVATION_1(TWorldMapTableScene, TGui3DScene, "WorldMap/WorldMapTableScene")
+
+namespace {
+
+constexpr const char* kTableModel = "WorldMap_Table_A.gr2";
+constexpr const char* kLongLatModel = "WorldMap_Long&Lat_A.GR2";
+// Far beyond the regions' places on the table: where planes come from
+// without a table model.
+constexpr float kPlaneSpawnDistance = 1000.0f;
+// The user messages of world-map clicks.
+constexpr uint32_t kUserPanToPoint = 36;
+constexpr uint32_t kUserShowEntity = 37;
+
+TWorldMapTableScene* g_TableScene = nullptr;
+
+// The fixed tilt of the table camera: one radian down from level.
+TQuaternion Tilt() { return TQuaternion(TVector3(1.0f, 0.0f, 0.0f), -1.0f); }
+
+// Where the line meets the plane z = 0; false for a line parallel to it.
+bool MeetTable(const TVector3& start, const TVector3& end, TVector3& out) {
+    const float dz = end.z - start.z;
+    if (dz == 0.0f) return false;
+    const float t = -start.z / dz;
+    out = start + (end - start) * t;
+    return true;
+}
+
+bool TableFileDummy(const std::string& name, TVector3& position) {
+    TElementClump table;
+    if (!table.AddGeometry(kTableModel, 0)) return false;
+    const int32_t index = table.GetDummyIndex(name.c_str());
+    if (index < 0) return false;
+    table.GetDummyPos(index, position);
+    return true;
+}
+
+std::string PlaneDummyName(const TEntWorldRegion* region) {
+    const char* name = region->GetDescription()->GetObjectName().GetData();
+    return std::string("Pos_Dummy_Plane_") + (name ? name : "");
+}
+
+std::string IDText(const TEntity* entity) {
+    return entity ? std::to_string(entity->GetDescription()->GetDescriptionID()) : std::string();
+}
+
+TElementClump* LoadClump(const char* name) {
+    auto* clump = new TElementClump;
+    clump->AddGeometry(name, 0);
+    return clump;
+}
+
+bool IsTutorial() { return GetWorldGrid().IsTutorialLevel(); }
+
+} // namespace
+
+// --- Models ---
+
+TWorldMapEntityModel::TWorldMapEntityModel(TGui3DScene* scene, TElementClump* clump, const char* name, TEntity* entity,
+                                           TEntity* hoverEntity, bool ownsClump)
+    : TGui3DModel(scene, clump, name), mEntity(entity), mHoverEntity(hoverEntity) {
+    SetPickMode(PickableFirstFlag);
+    SetOwnsClump(ownsClump);
+}
+
+void TWorldMapEntityModel::OnMouseEnter() {
+    auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
+    TUIState* overview = InteractionPending::GetStateForUserType(UserWorldMap);
+    if (!table || !mHoverEntity || !overview || !overview->IsTopState()) return;
+    table->HighlightEntity(nullptr);
+    table->HighlightEntity(mHoverEntity);
+}
+
+void TWorldMapEntityModel::OnMouseButtonDown(int button) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (button == 1) {
+        if (TUIState* overview = InteractionPending::GetStateForUserType(UserWorldMap); controller && overview)
+            controller->PopToUIState(overview);
+        return;
+    }
+    if (button != 0 || !controller || !mEntity) return;
+    if (mEntity->GetEntityType() == ET_WorldRegion) {
+        auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
+        const int32_t index = int32_t(mEntity->GetDescription()->GetDescriptionID()) - 50000;
+        const TRegionOverlayModel* overlay = table ? table->GetRegionOverlay(index) : nullptr;
+        if (overlay && overlay->mDimmed) return;
+        controller->SendUserMessage(kUserShowEntity, mEntity);
+        static TVector3 s_ClickPoint;
+        if (table && table->GetMouseTablePoint(s_ClickPoint))
+            controller->SendUserMessage(kUserPanToPoint, &s_ClickPoint);
+        return;
+    }
+    controller->SendUserMessage(kUserShowEntity, mEntity);
+}
+
+TRegionOverlayModel::TRegionOverlayModel(TGui3DScene* scene, TEntWorldRegion* region)
+    : TWorldMapEntityModel(scene, region->GetClump(), IDText(region).c_str(), region, region, false) {
+    if (NormalRenderStateP) mRenderState.AssignFrom(*NormalRenderStateP);
+    mRenderState.SetNumTextureStages(2);
+    TTextureStageSettings& on = mRenderState.Stage(0);
+    mRenderState.SetStageTexture(0, TResource::StrToID("WorldMap_Table_RegionOn_01.tga"));
+    on.mColourOp = TOP_SELECTARG1;
+    on.mColourArg1 = TA_TEXTURE;
+    on.mAlphaOp = TOP_SELECTARG1;
+    on.mAlphaArg1 = TA_TFACTOR;
+    TTextureStageSettings& table = mRenderState.Stage(1);
+    mRenderState.SetStageTexture(1, TResource::StrToID("WorldMap_Table_A_01.tga"));
+    table.mColourOp = TOP_BLENDCURRENTALPHA;
+    table.mColourArg1 = TA_CURRENT;
+    table.mColourArg2 = TA_TEXTURE;
+    table.mAlphaOp = TOP_SELECTARG1;
+    table.mAlphaArg1 = TA_CURRENT;
+    mRenderState.mTextureFactor = 0;
+    GetClump()->SetRenderState(&mRenderState);
+}
+
+void TRegionOverlayModel::Update() { Fade(GetRealTimeTimer().GetFrameStepSeconds()); }
+
+void TRegionOverlayModel::Fade(float seconds) {
+    const float target = mLit ? 255.0f : 0.0f;
+    if (int32_t(mBrightness) == int32_t(target)) return;
+    const float step = seconds * kFadeSpeed;
+    mBrightness = std::clamp(mBrightness + (mLit ? step : -step), 0.0f, 255.0f);
+    const uint32_t byte = uint32_t(mBrightness) & 0xFFu;
+    mRenderState.mTextureFactor = byte | byte << 8 | byte << 16 | byte << 24;
+}
+
+// --- The scene ---
+
+TWorldMapTableScene::TWorldMapTableScene() {
+    const TGameConfig* config = GetGameConfig();
+    auto* camera = new TGuiCamera(config ? config->Dialog3DCamera : TGameCamera::DefaultSettings());
+    auto* lights = new TMinionManagementLighting;
+    Initialise(camera, lights, nullptr);
+    mTable = new TGui3DModel(this, LoadClump(kTableModel), "");
+    mTable->SetPickMode(TGui3DModel::PickableFirstFlag);
+    mLongLat = new TGui3DModel(this, LoadClump(kLongLatModel), "");
+    mLongLat->SetPickMode(TGui3DModel::PickNone);
+    PlaceAtDummy("Pos_Dummy_Camera_World");
+    camera->JumpToTarget();
+    for (auto*& light : mRegionLights) light = new TMissionMiniGameFadeLighting;
+    g_TableScene = this;
+}
+
+TWorldMapTableScene::~TWorldMapTableScene() {
+    if (g_TableScene == this) g_TableScene = nullptr;
+    for (auto*& light : mRegionLights) {
+        light->Delete();
+        light = nullptr;
+    }
+}
+
+TWorldMapTableScene* GetWorldMapTableScene() { return g_TableScene; }
+
+TGuiCamera& TWorldMapTableScene::GetGuiCamera() const { return *static_cast<TGuiCamera*>(GetCamera()); }
+
+bool TWorldMapTableScene::FindTableDummy(const char* name, TVector3& position) const {
+    TElementClump* table = GetTableClump();
+    const int32_t index = table ? table->GetDummyIndex(name) : -1;
+    if (index < 0) return false;
+    table->GetDummyPos(index, position);
+    return true;
+}
+
+void TWorldMapTableScene::PlaceAtDummy(const char* dummy) {
+    TVector3 position(0.0f, 0.0f, 0.0f);
+    FindTableDummy(dummy, position);
+    GetGuiCamera().SetTarget(position, Tilt());
+}
+
+void TWorldMapTableScene::Process() {
+    for (TMissionMiniGameFadeLighting* light : mRegionLights) light->Update();
+    if (!IsActive()) {
+        GetGuiCamera().JumpToTarget();
+        return;
+    }
+    GetGuiCamera().Glide(GetRealTimeTimer().GetFrameStepSeconds());
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller || controller->IsInputEnabled()) {
+        TGui3DScene::Process();
+        return;
+    }
+    for (TRegionOverlayModel* overlay : mOverlays)
+        if (overlay) overlay->Update();
+}
+
+int32_t TWorldMapTableScene::AddRegion(TEntWorldRegion* region) {
+    const int32_t index = region ? int32_t(region->GetDescription()->GetDescriptionID() - kFirstRegionID) : -1;
+    if (index < 0 || index >= kRegions || !region->GetClump()) return -1;
+    if (mOverlays[index]) mOverlays[index]->RemoveFromScene();
+    if (mMarkers[index]) mMarkers[index]->RemoveFromScene();
+    mOverlays[index] = new TRegionOverlayModel(this, region);
+    mMarkers[index] = nullptr;
+    if (TElementClump* inset = region->GetInsetClump())
+        mMarkers[index] = new TWorldMapEntityModel(this, inset, IDText(region).c_str(), region, region, false);
+    return index;
+}
+
+void TWorldMapTableScene::RemoveRegion(TEntWorldRegion* region) {
+    const int32_t index = region ? int32_t(region->GetDescription()->GetDescriptionID() - kFirstRegionID) : -1;
+    if (index < 0 || index >= kRegions) return;
+    if (mOverlays[index]) mOverlays[index]->RemoveFromScene();
+    if (mMarkers[index]) mMarkers[index]->RemoveFromScene();
+    mOverlays[index] = nullptr;
+    mMarkers[index] = nullptr;
+}
+
+TWorldMapEntityModel* TWorldMapTableScene::GetRegionMarkerOn(const TElementClump* clump) const {
+    for (TWorldMapEntityModel* marker : mMarkers)
+        if (marker && marker->GetClump() == clump) return marker;
+    return nullptr;
+}
+
+void TWorldMapTableScene::AddEntityModel(TEntity* entity, TElementClump* clump) {
+    TEntity* hover = nullptr;
+    if (auto* act = dynamic_cast<TEntActOfInfamy*>(entity)) hover = act->GetRegion();
+    mEntityModels.push_back(new TWorldMapEntityModel(this, clump, IDText(entity).c_str(), entity, hover, false));
+}
+
+void TWorldMapTableScene::RemoveEntityModels(TEntity* entity) {
+    for (auto it = mEntityModels.begin(); it != mEntityModels.end();) {
+        if ((*it)->GetEntity() != entity) {
+            ++it;
+            continue;
+        }
+        (*it)->RemoveFromScene();
+        it = mEntityModels.erase(it);
+    }
+}
+
+TRegionOverlayModel* TWorldMapTableScene::GetRegionOverlay(int32_t index) const {
+    return index >= 0 && index < kRegions ? mOverlays[index] : nullptr;
+}
+
+TWorldMapEntityModel* TWorldMapTableScene::GetRegionMarker(int32_t index) const {
+    return index >= 0 && index < kRegions ? mMarkers[index] : nullptr;
+}
+
+void TWorldMapTableScene::SetFocusEntity(TEntity* entity) {
+    for (TRegionOverlayModel* overlay : mOverlays) {
+        if (!overlay) continue;
+        overlay->mFocused = entity && overlay->GetEntity() == entity;
+        overlay->mDimmed = entity && !overlay->mFocused;
+    }
+}
+
+void TWorldMapTableScene::HighlightEntity(TEntity* entity) {
+    for (TRegionOverlayModel* overlay : mOverlays) {
+        if (!overlay) continue;
+        if (entity && overlay->GetEntity() == entity && !overlay->mDimmed) overlay->mLit = true;
+        if (!entity && !overlay->mDimmed && !overlay->mFocused) overlay->mLit = false;
+    }
+}
+
+bool TWorldMapTableScene::GetDisplayFlag(int32_t index) const {
+    return index >= 0 && index < 4 && mDisplayFlags[index];
+}
+
+void TWorldMapTableScene::ToggleDisplay(int32_t index) {
+    if (index < 0 || index >= 4) return;
+    mDisplayFlags[index] = !mDisplayFlags[index];
+}
+
+TMissionMiniGameFadeLighting* TWorldMapTableScene::GetRegionLight(int32_t index) const {
+    return index >= 0 && index < kRegions ? mRegionLights[index] : nullptr;
+}
+
+void TWorldMapTableScene::ResetRegionLight(TEntWorldRegion* region) {
+    const int32_t index = region ? int32_t(region->GetDescription()->GetDescriptionID() - kFirstRegionID) : -1;
+    if (TMissionMiniGameFadeLighting* light = GetRegionLight(index)) light->StartFade();
+}
+
+TVector3 TWorldMapTableScene::GetPlaneSpawnWest() const {
+    TVector3 position(-kPlaneSpawnDistance, 0.0f, 0.0f);
+    FindTableDummy("Pos_Dummy_PlaneSpawn_West", position);
+    return position;
+}
+
+TVector3 TWorldMapTableScene::GetPlaneSpawnEast() const {
+    TVector3 position(kPlaneSpawnDistance, 0.0f, 0.0f);
+    FindTableDummy("Pos_Dummy_PlaneSpawn_East", position);
+    return position;
+}
+
+TVector3 TWorldMapTableScene::GetPlanePosition(const TEntWorldRegion* region) const {
+    if (!region) return TVector3(0.0f, 0.0f, 0.0f);
+    TVector3 position = region->GetPosition();
+    FindTableDummy(PlaneDummyName(region).c_str(), position);
+    return position;
+}
+
+// --- The camera ---
+
+void TWorldMapTableScene::FocusOnWorld() { PlaceAtDummy("Pos_Dummy_Camera_World"); }
+
+void TWorldMapTableScene::FocusOnEntity(TEntity* entity) {
+    if (!entity) return;
+    TVector3 at = entity->GetPosition();
+    switch (entity->GetEntityType()) {
+    case ET_WorldRegion:
+        if (TElementClump* clump = entity->GetClump())
+            at = TVector3(clump->GetWorldTrans()[3][0], clump->GetWorldTrans()[3][1], clump->GetWorldTrans()[3][2]);
+        GetGuiCamera().SetTargetOnPoint(at, kRegionCameraDistance);
+        break;
+    case ET_ActOfInfamy:
+    case ET_WorldAttrition:
+        GetGuiCamera().SetTargetOnPoint(at + TVector3(kEntityCameraDistance * 0.25f, 0.0f, 0.0f),
+                                        kEntityCameraDistance);
+        break;
+    case ET_TransitionIsland: GetGuiCamera().SetTargetOnPoint(at + TVector3(75.0f * 0.25f, 0.0f, 0.0f), 75.0f); break;
+    default: break;
+    }
+}
+
+void TWorldMapTableScene::PanToPoint(const TVector3& point) {
+    const TLine ray = GetGuiCamera().GetTargetRay();
+    TVector3 hit;
+    if (!MeetTable(ray.mStart, ray.mEnd, hit)) return;
+    GetGuiCamera().SetTarget(GetGuiCamera().GetTargetPosition() + (point - hit), GetGuiCamera().GetTargetOrientation());
+}
+
+void TWorldMapTableScene::PanBy(const TVector3& offset) {
+    const TLine ray = GetGuiCamera().GetTargetRay();
+    TVector3 hit;
+    TElementClump* table = GetTableClump();
+    if (!table || !MeetTable(ray.mStart, ray.mEnd, hit)) return;
+    if (!table->GetObb().Intersects(hit + offset)) return;
+    GetGuiCamera().SetTarget(GetGuiCamera().GetTargetPosition() + offset, GetGuiCamera().GetTargetOrientation());
+}
+
+float TWorldMapTableScene::GetCameraDistanceToTarget() const { return GetGuiCamera().GetDistanceToTarget(); }
+
+bool TWorldMapTableScene::GetMouseTablePoint(TVector3& out) const {
+    TVector2 mouse;
+    GetMousePosition(mouse);
+    const TLine ray = GetCamera()->GetRay(mouse);
+    TVector3 hit;
+    // The ray runs from the near plane away from the eye: only a meeting
+    // ahead of the near plane is on the table.
+    const float dz = ray.mEnd.z - ray.mStart.z;
+    if (dz == 0.0f || -ray.mStart.z / dz < 0.0f || !MeetTable(ray.mStart, ray.mEnd, hit)) return false;
+    out = hit;
+    return true;
+}
+
+bool TWorldMapTableScene::IsQuickInfoVisible(bool show) const {
+    return show && mDisplayFlags[ShowQuickInfo] && !IsTutorial() && GetCameraDistanceToTarget() <= kQuickInfoDistance;
+}
+
+// --- Without the scene: from the table model's file ---
+
+TVector3 GetPlaneSpawnWest() {
+    if (g_TableScene) return g_TableScene->GetPlaneSpawnWest();
+    TVector3 position(-kPlaneSpawnDistance, 0.0f, 0.0f);
+    TableFileDummy("Pos_Dummy_PlaneSpawn_West", position);
+    return position;
+}
+
+TVector3 GetPlaneSpawnEast() {
+    if (g_TableScene) return g_TableScene->GetPlaneSpawnEast();
+    TVector3 position(kPlaneSpawnDistance, 0.0f, 0.0f);
+    TableFileDummy("Pos_Dummy_PlaneSpawn_East", position);
+    return position;
+}
+
+TVector3 GetPlanePosition(const TEntWorldRegion* region) {
+    if (g_TableScene) return g_TableScene->GetPlanePosition(region);
+    if (!region) return TVector3(0.0f, 0.0f, 0.0f);
+    TVector3 position = region->GetPosition();
+    TableFileDummy(PlaneDummyName(region), position);
+    return position;
+}
+
+bool GetTableDisplayFlag(int32_t flag) { return g_TableScene ? g_TableScene->GetDisplayFlag(flag) : true; }
+
+bool TableBlocksEventRecords() { return g_TableScene && g_TableScene->IsActive(); }
+
+void ResetRegionLight(TEntWorldRegion* region) {
+    if (g_TableScene) g_TableScene->ResetRegionLight(region);
+}
+
+namespace {
+
+// The region of the ID; false when the ID is not 0 and names none.
+bool FindScriptRegion(uint32_t regionID, TEntWorldRegion*& region) {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    region = manager && regionID ? manager->GetRegion(regionID) : nullptr;
+    return regionID == 0 || region;
+}
+
+} // namespace
+
+bool HighlightWorldRegion(uint32_t regionID) {
+    TEntWorldRegion* region = nullptr;
+    if (!FindScriptRegion(regionID, region)) return false;
+    if (g_TableScene) g_TableScene->HighlightEntity(region);
+    return true;
+}
+
+bool LimitWorldMapSelection(uint32_t regionID) {
+    TEntWorldRegion* region = nullptr;
+    if (!FindScriptRegion(regionID, region)) return false;
+    if (g_TableScene) g_TableScene->SetFocusEntity(region);
+    return true;
+}
+
+// --- The console ---
+
+namespace {
+
+class TWorldDomMapPos : public TCCmd {
+public:
+    TWorldDomMapPos()
+        : TCCmd("WorldDomMapPos", "Show the x,y coord the mouse pointer is over. Syntax: WorldDomMapPos") {}
+    void Execute(const TText&) override {
+        TVector3 hit;
+        if (!g_TableScene || !g_TableScene->GetMouseTablePoint(hit)) {
+            ConsolePrint("Cursor is not over world map.");
+            return;
+        }
+        char line[64];
+        std::snprintf(line, sizeof(line), "Position is %.2f,%.2f", hit.x, hit.y);
+        ConsolePrint(line);
+    }
+};
+
+TWorldDomMapPos gWorldDomMapPos;
+
+} // namespace
