@@ -196,6 +196,7 @@ void TFire::Setup() {
 // pulled a quarter unit outwards.
 void TFire::SampleSpawnPoints() {
     const TVector3* box = m_pBurningObject->GetBoundingBox();
+    if (!box) return; // no model: the fire burns at its own position
     const TQuaternion& turn = m_pBurningObject->GetOrientation();
     const TVector3 a = turn * box[0], b = turn * box[1];
     const float density = m_pFireEmitterParameters->fEmitterDensity;
