@@ -21,6 +21,7 @@
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/EmitterEffects/WindEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/World/GridTile.h"
@@ -64,6 +65,37 @@ protected:
     }
     enttest::TGameTimeStepper mClock;
 };
+
+// ---- Attractors -----------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, GasDriftsIntoItsAttractorAndFadesAtIt) {
+    CreateSpecialEffectsGlobals(nullptr);
+    auto* attractor = dynamic_cast<TSFXAttractor*>(CreateSFXFromString("TSFXAttractor:,sName=Vent,fKillDist=1.0"));
+    ASSERT_NE(attractor, nullptr);
+    attractor->m_vPosition = TVector3(10.0f, 4.0f, 1.0f);
+    TGasParameters parameters;
+    parameters.LoadStringA(TString("sAttractorName=Vent,fGravity=4,fAirDrag=0,fDyingEnergy=2,fEnergyLoss=0,"
+                                   "minmaxInitialEnergy=(100|100),minmaxInitialSpeed=(0|0),fSpeedDeviation=0,"
+                                   "minmaxCreateRate=(100|100),iParticlesPerCreate=1"));
+    auto* gas = Make<TGas>(parameters, TVector3(4.0f, 4.0f, 1.0f));
+    ASSERT_EQ(gas->m_Attractor.Get(), attractor) << "the nearest of its name";
+    Frame(gas, 0.1);
+    ASSERT_GT(gas->LiveCount(), 0);
+    TGasParticle& p = gas->Particle(gas->m_iFirst);
+    EXPECT_GT(p.velocity.x, 0.0f) << "pulled towards the attractor";
+    EXPECT_NEAR(p.velocity.z, 0.0f, 1e-5f) << "not upwards: gravity points at the attractor";
+    p.position = TVector3(9.5f, 4.0f, 1.0f);
+    Frame(gas, 0.01);
+    EXPECT_LE(p.energy, 2.0f) << "within its kill distance the particle starts dying";
+
+    attractor->SetFinished();
+    Frame(gas, 0.1);
+    EXPECT_EQ(gas->m_Attractor.Get(), nullptr) << "a finished attractor is let go";
+    gas->m_Attractor.Set(attractor);
+    TEmitterAttractor::ReleaseAll();
+    EXPECT_EQ(gas->m_Attractor.Get(), nullptr) << "the tear-down lets every one go";
+    DestroySpecialEffectsGlobals();
+}
 
 // ---- Stopping effects -----------------------------------------------------------------
 

@@ -357,6 +357,7 @@ void DestroyEffectResources() {
     if (TSpecialEffectsGlobals* manager = GetSpecialEffectsGlobals()) manager->DestroyAll();
     RunReport("Effects: all effects ended");
     DestroyMiningSmoke();
+    TEmitterAttractor::ReleaseAll();
     ShutdownEffectInterface();
     RunReport("Effects: effect interface destroyed");
     DestroyParticleSystemManager();
