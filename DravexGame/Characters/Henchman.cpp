@@ -25,6 +25,7 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/GatherRetinueAbility.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
+#include "DravexGame/Visuals/SpecialEffects/BeamEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -587,4 +588,14 @@ TError TEntHenchman::Load(TAsciiInFilter& filter) {
         if (key == 0) break;
     }
     return result;
+}
+
+void TEntHenchman::OnWeaponFired() {
+    const TEntItem* weapon = GetCurrentWeapon();
+    TEntCharacter* target = GetTarget();
+    if (!mOrder || mOrder->GetOrderType() != 24 || !target || !weapon || !weapon->GetDescription() ||
+        weapon->GetDescription()->GetDescriptionID() != TTargetedShotAbility::WeaponDescriptionFor(0) ||
+        !GetSpecialEffectsGlobals())
+        return;
+    new THeadShotEffect(target);
 }

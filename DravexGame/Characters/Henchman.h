@@ -92,6 +92,8 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void TakeDamage(float amount, int32_t scale, TEntCharacter* attacker, bool ignite) override;
+    // The super head shot's rifle shows its sights on the target.
+    void OnWeaponFired() override;
     bool IsMortal() const override;
     void Die() override;
     void Incapacitate(int32_t reason) override;

@@ -13,6 +13,7 @@
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -72,6 +73,9 @@ void AlwaysTripTraps() {
     Invert(DF_TrapDetectFail);
 }
 void Step() { GetGameTimer().Step(); }
+void ToggleRainEffect() {
+    if (TSFXWeatherController* weather = GetWeatherController()) weather->SetRaining(!weather->IsRaining());
+}
 void ToggleDebugCommands() { Invert(df_EnableDebugCommands); }
 
 template <int N>
@@ -138,7 +142,7 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"ToggleSolidTop", "S", ToggleSolidTop},
     {"CreateConstructionWorker", "W", Nothing},
     {"MoveToNightTime", "N", MoveToNightTime},
-    {"ToggleRainEffect", "R", Nothing},
+    {"ToggleRainEffect", "R", ToggleRainEffect},
     {"AlwaysTripSensors", "T", AlwaysTripSensors},
     {"AlwaysTripTraps", "Y", AlwaysTripTraps},
     {"GoToOrder", "Control G", Nothing},

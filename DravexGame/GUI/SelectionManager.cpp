@@ -1,5 +1,8 @@
 #include "DravexGame/GUI/SelectionManager.h"
 
+#include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
@@ -147,6 +150,14 @@ void TSelectionManager::Select(TEntity* entity, bool hover) {
     if (!hover) {
         TracewellDebugPrintf("Selected entity %u\n", entity->GetEntityID());
         PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
+        if (Is(entity, ET_Agent) || Is(entity, ET_Minion)) {
+            StopOrderFeedback();
+            auto* character = dynamic_cast<TEntCharacter*>(entity);
+            if (character && GetSpecialEffectsGlobals()) {
+                mOrderFeedback = new TCharacterOrderFeedback(character);
+                mOrderFeedback->AddRef();
+            }
+        }
     }
     RemoveEntries(kHovered, nullptr);
     Append(hover ? kHovered : kSelected, entity);
@@ -155,13 +166,23 @@ void TSelectionManager::Select(TEntity* entity, bool hover) {
 
 void TSelectionManager::Deselect(TEntity* entity) {
     if (!entity) return;
-    if (Is(entity, ET_Minion))
+    if (Is(entity, ET_Minion)) {
         mAttached.erase(std::remove(mAttached.begin(), mAttached.end(), entity), mAttached.end());
+        StopOrderFeedback(entity);
+    }
     RemoveEntries(kSelected, entity);
     TellHenchmanPane(entity, false);
 }
 
+void TSelectionManager::StopOrderFeedback(const TEntity* character) {
+    if (!mOrderFeedback || (character && mOrderFeedback->GetCharacter() != character)) return;
+    mOrderFeedback->SetFinished();
+    mOrderFeedback->Release();
+    mOrderFeedback = nullptr;
+}
+
 void TSelectionManager::DeselectAll() {
+    StopOrderFeedback();
     RemoveEntries(kSelected, nullptr);
     TellHenchmanPane(nullptr, false);
     mAttached.clear();

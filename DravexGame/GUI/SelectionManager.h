@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class TCharacterOrderFeedback;
 class TEntCharacter;
 class TEntity;
 class TGridTile;
@@ -64,6 +65,8 @@ public:
     const std::vector<TSelectionEntry>& GetEntries() const { return mEntries; }
     TTileIndicatorSet& GetIndicatorSet(int index) { return *mIndicatorSets[size_t(index & 15)]; }
     const TImageSet* GetImages() const { return mImages; }
+    // The task icons over the last selected agent or minion, or null.
+    TCharacterOrderFeedback* GetOrderFeedback() const { return mOrderFeedback; }
 
     void DrawSelectionRing(const TSelectionEntry& entry);
     void MarkObjectTiles(const TSelectionEntry& entry);
@@ -78,12 +81,15 @@ private:
     void SyncAttachedSelection();
     bool IsStale(const TSelectionEntry& entry) const;
     int32_t Image(int which) const { return mImageIndices[which]; }
+    // Ends the order feedback (of that character only, when given).
+    void StopOrderFeedback(const TEntity* character = nullptr);
 
     std::vector<TSelectionEntry> mEntries;
     std::vector<TEntity*> mAttached; // not counted: each is also a kind-0 entry
     std::vector<TTileIndicatorSet*> mIndicatorSets;
     TImageSet* mImages = nullptr;
     int32_t mImageIndices[6];
+    TCharacterOrderFeedback* mOrderFeedback = nullptr; // counted
 };
 
 // The instance, or null outside a level.

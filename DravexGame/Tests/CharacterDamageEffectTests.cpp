@@ -2,13 +2,17 @@
 // condition.
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/WorldSprite.h"
 #include "TarnBase/Resources/Resource.h"
@@ -130,6 +134,92 @@ TEST_F(CharacterDamageEffectTest, TheEffectInterfacesSkeletonShowsSteadilyUntilF
     EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
     skeleton->Release();
     effect->Release();
+}
+
+} // namespace
+
+// ---- Order feedback ----
+
+namespace {
+
+class TTypedOrder : public minionstest::TTestOrder {
+public:
+    explicit TTypedOrder(int32_t type) : mType(type) {}
+    int32_t GetOrderType() const override { return mType; }
+    int32_t mType;
+};
+
+class OrderFeedbackTest : public CharacterDamageEffectTest {
+protected:
+    void SetUp() override {
+        CharacterDamageEffectTest::SetUp();
+        ScreenSpriteBatch = new TEffectScreenSpriteBatch(64, 1);
+        MinionTaskFeedbackImageSet = &mImages;
+        for (const char* label :
+             {"MinionTask_Recreation", "MinionTask_BuildRoom", "MinionTask_Panic", "MinionStats_Background"})
+            mImages.AddImage(label, TRectangle(0.0f, 0.5f, 0.0f, 0.5f), 1, 32, 32);
+        for (const char* label : {"MinionStats_Health", "MinionStats_Loyalty", "MinionStats_Smarts",
+                                  "MinionStats_Attention", "MinionStats_Endurance"})
+            mImages.AddImage(label, TRectangle(0.5f, 1.0f, 0.5f, 0.6f), 1, 32, 4);
+    }
+    void TearDown() override {
+        MinionTaskFeedbackImageSet = nullptr;
+        ScreenSpriteBatch->Release();
+        ScreenSpriteBatch = nullptr;
+        CharacterDamageEffectTest::TearDown();
+    }
+    TImageSet mImages;
+};
+
+TEST_F(OrderFeedbackTest, AnOrdersIconComesFromItsTypeAndMissingLabelsFallBack) {
+    struct {
+        int32_t type;
+        const char* label;
+    } cases[] = {{0, "MinionTask_Arming"},    {43, "MinionTask_BuildObject"}, {38, "MinionTask_BuildRoom"},
+                 {19, "MinionTask_Combat"},   {15, "MinionTask_money"},       {39, "MinionTask_Panic"},
+                 {64, "MinionTask_Training"}, {6, "MinionTask_Recreation"}};
+    for (const auto& c : cases) {
+        TTypedOrder order(c.type);
+        EXPECT_STREQ(GetMinionTaskIconLabel(&order), c.label) << c.type;
+    }
+    TTypedOrder build(3), arm(8);
+    EXPECT_EQ(GetMinionTaskIcon(&build), mImages.GetLabelID("MinionTask_BuildRoom"));
+    EXPECT_EQ(GetMinionTaskIcon(&arm), TImageSet::NotFound) << "a label the set lacks";
+    MinionTaskFeedbackImageSet = nullptr;
+    EXPECT_EQ(GetMinionTaskIcon(&build), -1) << "no set loaded";
+    MinionTaskFeedbackImageSet = &mImages;
+
+    auto* feedback = new TCharacterOrderFeedback(mHenchman);
+    EXPECT_STREQ(feedback->GetMinionSlotLabel(), "MinionTask_Recreation") << "no order";
+    mHenchman->SetMovementFlags(kMovePanicked);
+    EXPECT_STREQ(feedback->GetMinionSlotLabel(), "MinionTask_Panic");
+}
+
+TEST_F(OrderFeedbackTest, AMinionsStatBarsShowTheirShareFromTheBackgroundsLeftEdge) {
+    GetGameCamera().SetView(TVector3(4.0f, -10.0f, 10.0f), TVector3(4.0f, 4.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    mHenchman->SetScale(0, 0.0f);
+    auto* feedback = new TCharacterOrderFeedback(mHenchman);
+    ASSERT_TRUE(feedback->Update(0.1f));
+    const auto& quads = ScreenSpriteBatch->GetQuads();
+    ASSERT_EQ(quads.size(), 7u) << "the task icon, the background and five bars";
+    const float w = quads[0].mSize.x, h = quads[0].mSize.y;
+    EXPECT_FLOAT_EQ(h / w, 0.8f / 0.6f);
+    const auto& background = quads[1];
+    const float left = background.mPosition.x - w * 0.5f;
+    EXPECT_NEAR(left, quads[0].mPosition.x + w * 0.5f, 1e-5f) << "beside the icon";
+    struct {
+        const TSpriteFactory3D::TQuad& bar;
+        float k;
+    } bars[] = {{quads[2], 0.05f}, {quads[3], 1.0f}};
+    for (const auto& b : bars) {
+        EXPECT_NEAR(b.bar.mPosition.x - b.k * w * 0.5f, left, 1e-5f) << "from the background's left edge";
+        EXPECT_NEAR(b.bar.mSize.x, b.k * w * 0.921875f, 1e-5f);
+        EXPECT_NEAR(b.bar.mUV.mU0, 0.5f + 0.5f * (1.0f - b.k), 1e-5f) << "the right-hand share of the picture";
+        EXPECT_EQ(b.bar.mUV.mU1, 1.0f);
+    }
+
+    mHenchman->RemoveFromWorld();
+    EXPECT_FALSE(feedback->Update(0.1f)) << "ends once its character leaves the world";
 }
 
 } // namespace

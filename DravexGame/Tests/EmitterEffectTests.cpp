@@ -6,13 +6,22 @@
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/EmitterEffects/Rain.h"
+#include "DravexGame/Visuals/EmitterEffects/Ripple.h"
 #include "DravexGame/Visuals/EmitterEffects/Sparks.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/EmitterEffects/WindEffect.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/World/GridTile.h"
@@ -56,6 +65,80 @@ protected:
     }
     enttest::TGameTimeStepper mClock;
 };
+
+// ---- Attractors -----------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, GasDriftsIntoItsAttractorAndFadesAtIt) {
+    CreateSpecialEffectsGlobals(nullptr);
+    auto* attractor = dynamic_cast<TSFXAttractor*>(CreateSFXFromString("TSFXAttractor:,sName=Vent,fKillDist=1.0"));
+    ASSERT_NE(attractor, nullptr);
+    attractor->m_vPosition = TVector3(10.0f, 4.0f, 1.0f);
+    TGasParameters parameters;
+    parameters.LoadStringA(TString("sAttractorName=Vent,fGravity=4,fAirDrag=0,fDyingEnergy=2,fEnergyLoss=0,"
+                                   "minmaxInitialEnergy=(100|100),minmaxInitialSpeed=(0|0),fSpeedDeviation=0,"
+                                   "minmaxCreateRate=(100|100),iParticlesPerCreate=1"));
+    auto* gas = Make<TGas>(parameters, TVector3(4.0f, 4.0f, 1.0f));
+    ASSERT_EQ(gas->m_Attractor.Get(), attractor) << "the nearest of its name";
+    Frame(gas, 0.1);
+    ASSERT_GT(gas->LiveCount(), 0);
+    TGasParticle& p = gas->Particle(gas->m_iFirst);
+    EXPECT_GT(p.velocity.x, 0.0f) << "pulled towards the attractor";
+    EXPECT_NEAR(p.velocity.z, 0.0f, 1e-5f) << "not upwards: gravity points at the attractor";
+    p.position = TVector3(9.5f, 4.0f, 1.0f);
+    Frame(gas, 0.01);
+    EXPECT_LE(p.energy, 2.0f) << "within its kill distance the particle starts dying";
+
+    attractor->SetFinished();
+    Frame(gas, 0.1);
+    EXPECT_EQ(gas->m_Attractor.Get(), nullptr) << "a finished attractor is let go";
+    gas->m_Attractor.Set(attractor);
+    TEmitterAttractor::ReleaseAll();
+    EXPECT_EQ(gas->m_Attractor.Get(), nullptr) << "the tear-down lets every one go";
+    DestroySpecialEffectsGlobals();
+}
+
+// ---- Stopping effects -----------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, StoppingAMinionsFiresAlsoPutsOutTheItemsItCarries) {
+    auto* fire = new TFireParameters;
+    fire->LoadStringA(TString("sEffectName=FIRE,sSFXClass=TSFXFire,sEmitterClass=TFire"));
+    AddEffectParameters(fire);
+    auto* smokeParameters = new TGasParameters;
+    smokeParameters->LoadStringA(TString("sEffectName=SMOKE,sSFXClass=TSFXGas,sEmitterClass=TGas"));
+    AddEffectParameters(smokeParameters);
+    TEntMinion* minion = AddMinion(kBasic, mPlayer, TileCentre(3, 3));
+    TEntMinion* other = AddMinion(kBasic, mPlayer, TileCentre(8, 3));
+    AddDescription(83002, "Item");
+    auto* crate = dynamic_cast<TEntItem*>(CreateEntity(83002, TileCentre(3, 3), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->SetCarrier(minion);
+    std::vector<TGameSFXInterface*> held;
+    auto start = [&](uint32_t type, TEntity* on) {
+        TGameSFXInterface* effect = CreateSFXByType(type);
+        EXPECT_NE(effect, nullptr);
+        effect->AddRef();
+        held.push_back(effect);
+        effect->SetEntity(on);
+        effect->Start();
+        EXPECT_FALSE(effect->IsFinished());
+        return effect;
+    };
+    TGameSFXInterface* burning = start(SFX_FIRE, minion);
+    TGameSFXInterface* carried = start(SFX_FIRE, crate);
+    TGameSFXInterface* smoke = start(SFX_SMOKE, minion);
+    TGameSFXInterface* elsewhere = start(SFX_FIRE, other);
+
+    TGameSFXInterface* stop = CreateSFXFromString("TSFXStopEffect:,ClassName=TSFXFire");
+    ASSERT_NE(dynamic_cast<TSFXStopEffect*>(stop), nullptr);
+    stop->SetEntity(minion);
+    stop->Start();
+    EXPECT_TRUE(burning->IsFinished());
+    EXPECT_TRUE(carried->IsFinished()) << "the carried item's fire";
+    EXPECT_FALSE(smoke->IsFinished()) << "another class";
+    EXPECT_FALSE(elsewhere->IsFinished()) << "another minion";
+    EXPECT_TRUE(stop->IsFinished());
+    for (TGameSFXInterface* effect : held) EndEffectHandle(effect);
+}
 
 // ---- Gas ------------------------------------------------------------------------------
 
@@ -153,6 +236,54 @@ TEST_F(EmitterEffectTest, ASparkBouncesOnceAtItsDyingEnergyAndFadesIntoItsAlpha)
     EXPECT_TRUE(sparks->IsFinished()) << "stopped and every spark spent";
 }
 
+// ---- Wind -----------------------------------------------------------------------------
+
+TEST_F(EmitterEffectTest, WindDebrisLiftsByGravitysSignBouncesAndFadesOutsideTheWind) {
+    TWindParameters parameters;
+    parameters.LoadStringA(TString("fWindSpeed=0,fWindRange=10,fWindDropOff=2,fMinAirDrag=0,fMaxAirDrag=0,"
+                                   "fMinSize=0.5,fMaxSize=0.5,fGravity=-10,fCreateRate=0,fEffectDuration=0"));
+    auto* wind = Make<TWindEffect>(parameters, TVector3(4.0f, 4.0f, 5.0f));
+    ASSERT_EQ(wind->LiveCount(), 5) << "five pieces to begin with";
+    EXPECT_EQ(wind->Particle(wind->m_iFirst).position, TVector3(4.0f, 4.0f, 5.0f));
+    EXPECT_EQ(wind->Particle(wind->m_iFirst).width, 0.5f);
+    for (int32_t n = wind->m_iFirst; n < wind->m_iNext; ++n) {
+        TWindEffect::TDebris& p = wind->Particle(n);
+        p.velocity = TVector3(0.0f, 0.0f, 0.0f);
+        p.u = TVector3(1.0f, 0.0f, 0.0f);
+        p.a = TVector3(0.0f, 0.0f, 1.0f);
+        p.b = TVector3(0.0f, 1.0f, 0.0f);
+    }
+    TWindEffect::TDebris& rising = wind->Particle(wind->m_iFirst);
+    TWindEffect::TDebris& bouncing = wind->Particle(wind->m_iFirst + 1);
+    bouncing.position = TVector3(4.0f, 4.0f, 0.05f);
+    bouncing.velocity = TVector3(0.0f, 0.0f, -2.0f);
+    TWindEffect::TDebris& leaving = wind->Particle(wind->m_iFirst + 2);
+    leaving.position = TVector3(13.0f, 4.0f, 5.0f); // past 10 - 2
+    Frame(wind, 0.1);
+    EXPECT_GT(rising.velocity.z, 0.0f) << "negative gravity lifts";
+    EXPECT_EQ(bouncing.position.z, 0.0f);
+    EXPECT_GT(bouncing.velocity.z, 0.0f) << "bounced";
+    EXPECT_LT(bouncing.velocity.z, 2.0f) << "with half its speed";
+    EXPECT_TRUE(leaving.dying);
+    leaving.position = TVector3(4.0f, 4.0f, 5.0f); // drifts back
+    for (int i = 0; i < 11; ++i) Frame(wind, 0.1);
+    EXPECT_LT(leaving.life, 0.0f) << "gone within a second all the same";
+
+    TWindParameters falling(parameters);
+    falling.fGravity = 10.0f;
+    auto* down = Make<TWindEffect>(falling, TVector3(4.0f, 4.0f, 5.0f));
+    TWindEffect::TDebris& p = down->Particle(down->m_iFirst);
+    p.velocity = TVector3(0.0f, 0.0f, 0.0f);
+    p.a = TVector3(0.0f, 0.0f, 1.0f);
+    p.b = TVector3(0.0f, 1.0f, 0.0f);
+    Frame(down, 0.1);
+    EXPECT_LT(p.velocity.z, 0.0f) << "positive gravity pulls down";
+
+    down->m_bStopped = true;
+    for (int i = 0; i < 15; ++i) Frame(down, 0.1);
+    EXPECT_TRUE(down->IsFinished()) << "stopped: every piece dies and the ring empties";
+}
+
 // ---- Weather ---------------------------------------------------------------------------
 
 class WeatherTest : public EmitterEffectTest {
@@ -211,6 +342,73 @@ TEST_F(WeatherTest, ACulledRainEmitterQuartersItsDrops) {
     const size_t before = batch.GetQuads().size();
     rain->Draw(batch);
     EXPECT_EQ(batch.GetQuads().size() - before, size_t(93 * 2 + 93 / 5)) << "two streaks a drop, a splash per five";
+}
+
+TEST_F(WeatherTest, ALightningFlashWhitensTheScreenOnlyAtNight) {
+    ScreenSpriteBatch = new TEffectScreenSpriteBatch(8, 1);
+    TRainEmitter* rain = mWeather->m_pRainEmitter;
+    EXPECT_FALSE(rain->DrawNightFlash(2, true)) << "by day";
+    EXPECT_FALSE(rain->DrawNightFlash(0, false)) << "no flash left";
+    EXPECT_TRUE(rain->DrawNightFlash(2, false));
+    ASSERT_EQ(ScreenSpriteBatch->GetQuads().size(), 1u);
+    EXPECT_EQ(ScreenSpriteBatch->GetQuads()[0].mSize, TVector2(1.0f, 1.0f)) << "the whole screen";
+    EXPECT_EQ(ScreenSpriteBatch->GetQuads()[0].mPosition.x, 0.5f);
+    EXPECT_NE(ScreenSpriteBatch->GetTemplateSprite().GetRenderState(), rain->GetFlashRenderState())
+        << "the batch's own state comes back";
+    ScreenSpriteBatch->Release();
+    ScreenSpriteBatch = nullptr;
+}
+
+TEST_F(WeatherTest, NoRainStartsWhileTheOutdoorsIsCutAway) {
+    ResetCutAwaySystem();
+    worldtest::AddDescriptionText("ObjType=CutAway\nObjName=Roof\n", "83003_Roof.desc");
+    auto* roof = dynamic_cast<TEntCutAway*>(CreateEntity(83003, TileCentre(3, 3), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(roof, nullptr);
+    TCutAwayView intoTheBase;
+    intoTheBase.mHasGroundTiles = true;
+    roof->UpdateFade(0.5f, intoTheBase);
+    ASSERT_EQ(GetLowestCutAwayFade(), 0.0f);
+    mWeather->SetRaining(true);
+    Frame(0.1);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "an outdoor view factor of 0 prevents rain";
+
+    ResetCutAwaySystem();
+    Frame(0.1);
+    ASSERT_FALSE(mWeather->m_pRainEmitter->IsFinished());
+    roof->UpdateFade(0.495f, intoTheBase);
+    Frame(0.1);
+    EXPECT_TRUE(mWeather->m_pRainEmitter->IsFinished()) << "a factor at 0.01 stops it";
+    ResetCutAwaySystem();
+}
+
+TEST_F(WeatherTest, ARippleFadesInScrollsFadesOutAndMovesOnEachCycle) {
+    TEntity* pond = CreateEntity(kBasic, TileCentre(5, 5), kIdentityOrientation, NewEntityID());
+    auto* ripple = new TSFXRipple;
+    ripple->Start();
+    EXPECT_EQ(ripple->GetModel(), nullptr) << "nothing without an entity";
+    ripple->SetEntity(pond);
+    ripple->Start();
+    ASSERT_NE(ripple->GetModel(), nullptr);
+    const TVector3 first = ripple->m_vPosition;
+    EXPECT_LE(std::fabs(first.x - 10.0f), 10.0f);
+    EXPECT_FLOAT_EQ(first.z, 0.1f);
+    struct {
+        float step;
+        uint32_t alpha;
+    } frames[] = {{0.25f, 127u}, {3.0f, 255u}, {3.2166665f, 102u}};
+    for (const auto& f : frames) {
+        ripple->Step(f.step);
+        EXPECT_NEAR(double(ripple->GetAlpha()), double(f.alpha), 1.0) << ripple->GetPhase();
+    }
+    EXPECT_NEAR(ripple->GetVOffset(), -0.15f * 6.4666665f, 1e-4f) << "the rings scroll";
+    ripple->Step(0.5f);
+    EXPECT_EQ(ripple->GetAlpha(), 0u) << "a new cycle";
+    EXPECT_EQ(ripple->GetPhase(), 0.0f);
+    EXPECT_EQ(ripple->GetVOffset(), 0.0f);
+    EXPECT_NE(ripple->m_vPosition, first) << "somewhere else";
+    EXPECT_EQ(ripple->GetModel()->GetWorldTrans().GetTranslate(), ripple->m_vPosition);
+    EXPECT_FALSE(ripple->IsFinished());
+    ripple->SetFinished();
 }
 
 // ---- Lightning -------------------------------------------------------------------------

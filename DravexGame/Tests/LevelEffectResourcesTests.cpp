@@ -6,8 +6,10 @@
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
+#include "DravexGame/Visuals/SpecialEffects/MiningBlastEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/Camera.h"
@@ -190,6 +192,28 @@ TEST_F(LevelEffectResourcesTest, TheLayersGoIntoTheRenderListByOrderAndLeaveItAt
         EXPECT_EQ(GetWorldShader(0).GetProgram(), nullptr);
         CreateEffectResources(mTaskList); // a second level builds them again
     }
+}
+
+TEST_F(LevelEffectResourcesTest, TheMiningSmokeIsMadeWithTheLevelAndTakesTheBlastsPuffs) {
+    TGasCloud* smoke = GetMiningSmoke();
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->m_pParameters, nullptr) << "no \"Gas_MiningSmoke.pep\" here: not set up";
+    CreateMiningBlastEffect(TVector3(6.0f, 4.0f, 0.0f));
+    EXPECT_EQ(smoke->LiveCount(), 0) << "a cloud without parameters takes no puff";
+
+    TGasPhysicsParameters parameters;
+    smoke->m_pParameters = &parameters;
+    smoke->Setup();
+    CreateMiningBlastEffect(TVector3(6.0f, 4.0f, 0.0f));
+    ASSERT_EQ(smoke->LiveCount(), 1);
+    EXPECT_EQ(smoke->Particle(smoke->m_iFirst).position, TVector3(6.0f, 4.0f, 0.5f));
+    smoke->SetFinished();
+    CreateMiningBlastEffect(TVector3(2.0f, 2.0f, 0.0f));
+    EXPECT_FALSE(smoke->IsFinished()) << "a finished cloud is restarted for the puff";
+    smoke->m_pParameters = nullptr;
+    smoke->m_pGasParameters = nullptr;
+    DestroyEffectResources();
+    EXPECT_EQ(GetMiningSmoke(), nullptr);
 }
 
 TEST_F(LevelEffectResourcesTest, TheRedprintLookChangesOnlyTheRenderStates) {

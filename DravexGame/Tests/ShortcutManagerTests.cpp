@@ -7,6 +7,10 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
+#include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TestSupport/ScratchDir.h"
@@ -359,6 +363,28 @@ TEST_F(ShortcutFileTest, MoveToNightTimeFastForwardsTheGameClockToTheOtherPhase)
     for (int frame = 0; frame < 200 && clock.IsFastForwarding(); ++frame) clock.Update(0.2f);
     EXPECT_FALSE(clock.IsDay());
     EXPECT_EQ(clock.GetSpeed(), TGameClock::kDefaultSpeed);
+}
+
+TEST_F(ShortcutFileTest, TheRainShortcutTogglesTheWeathersRainingFlag) {
+    mDir.WriteFile("Resource/Default.con", "");
+    Mount();
+    RegisterGameShortcuts();
+    TShortcut* toggle = GetShortcutManager().FindShortcut("ToggleRainEffect");
+    ASSERT_NE(toggle, nullptr);
+    toggle->Execute(); // harmless without a level
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    CreateParticleSystemManager(nullptr, nullptr, nullptr);
+    CreateWeatherController();
+    ASSERT_NE(GetWeatherController(), nullptr);
+    EXPECT_FALSE(IsWeatherRaining());
+    toggle->Execute();
+    EXPECT_TRUE(IsWeatherRaining());
+    toggle->Execute();
+    EXPECT_FALSE(IsWeatherRaining()) << "twice restores the flag";
+    ShutdownEffectInterface();
+    DestroyParticleSystemManager();
+    DestroySpecialEffectsGlobals();
 }
 
 TEST(ShortcutFileNames, OnlyOneFileNameComponentIsPlain) {

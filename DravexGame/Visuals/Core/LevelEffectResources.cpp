@@ -15,6 +15,7 @@
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
@@ -24,6 +25,7 @@
 #include "Middleware/TarnGraphics/GraphicsLog.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D2.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -71,6 +73,33 @@ namespace {
 TTaskList* g_TaskList = nullptr;
 std::vector<std::unique_ptr<TRenderState>> g_States;
 TEntityDescription* g_MiningBlast[5] = {};
+// The two-stage sprites of the beams, found in the effect layer by type.
+TSpriteFactory3D2* g_TwoStageBatch = nullptr;
+TGasCloud* g_MiningSmoke = nullptr; // counted
+
+// The mining smoke's parameters, read anew for each level.
+TGasPhysicsParameters& MiningSmokeParameters() {
+    static TGasPhysicsParameters parameters;
+    return parameters;
+}
+
+void CreateMiningSmoke() {
+    g_MiningSmoke = new TGasCloud;
+    g_MiningSmoke->AddRef();
+    if (!MiningSmokeParameters().LoadAscii("Gas_MiningSmoke.pep")) {
+        RunReport("Effects: \"Gas_MiningSmoke.pep\" could not be read; the mining smoke is not set up");
+        return;
+    }
+    g_MiningSmoke->m_pParameters = &MiningSmokeParameters();
+    g_MiningSmoke->Setup();
+}
+
+void DestroyMiningSmoke() {
+    if (!g_MiningSmoke) return;
+    g_MiningSmoke->SetFinished();
+    g_MiningSmoke->Release();
+    g_MiningSmoke = nullptr;
+}
 // The ground states' camera-space texture transform: x and y scaled by 8.
 TMatrix4 g_GroundMatrix = TMatrix4::StaticI;
 constexpr uint32_t kProjectedCount3 = 3 | 256;
@@ -214,6 +243,7 @@ void CreateDrawingResources() {
     GlareRenderState = Copy(*Sprite3DRenderStateP, "Glare");
     Blend(GlareRenderState, BLEND_SRCALPHA, BLEND_ONE);
     EffectSpriteBatch = AddBatch(EffectSpriteLayer, CreateBatch(512, 2));
+    g_TwoStageBatch = AddBatch(EffectSpriteLayer, new TSpriteFactory3D2(256, 2));
     WeaponSFXImageSet = LoadImageSet("WeaponSFX.is");
     new TSecurityCameraBlips;
     RunReport("Effects: level-wide effect tasks created");
@@ -252,7 +282,9 @@ void ReleaseImageSet(TImageSet*& set) {
 }
 
 void ReleaseDrawingResources() {
-    DestroyLayer(EffectSpriteLayer, {ClumpFXSpriteBatch, EffectSpriteBatch, InterfaceSpriteBatch, WaveSpriteBatch});
+    DestroyLayer(EffectSpriteLayer,
+                 {ClumpFXSpriteBatch, EffectSpriteBatch, InterfaceSpriteBatch, WaveSpriteBatch, g_TwoStageBatch});
+    ReleaseBatch(g_TwoStageBatch);
     DestroyLayer(GroundSpriteLayer, {TreeShadowSpriteBatch});
     ReleaseBatch(TreeShadowSpriteBatch);
     DestroyLayer(ScreenSpriteLayer, {ScreenSpriteBatch});
@@ -311,6 +343,8 @@ void CreateEffectResources(TTaskList* gameTaskList) {
     new TEjectedShells;
     CreateWeatherController();
     RunReport("Effects: weather controller created");
+    CreateMiningSmoke();
+    RunReport("Effects: mining smoke created");
     TGraphicsLog::Get().Record("TRenderStateManager::SetAmbientMaterialSource", {0.0f});
 }
 
@@ -326,6 +360,8 @@ void DestroyEffectResources() {
     if (!GetSpecialEffectsGlobals() && !EffectSpriteLayer && !ParticleSystemManager) return;
     if (TSpecialEffectsGlobals* manager = GetSpecialEffectsGlobals()) manager->DestroyAll();
     RunReport("Effects: all effects ended");
+    DestroyMiningSmoke();
+    TEmitterAttractor::ReleaseAll();
     ShutdownEffectInterface();
     RunReport("Effects: effect interface destroyed");
     DestroyParticleSystemManager();
@@ -337,6 +373,8 @@ void DestroyEffectResources() {
     RunReport("Effects: effect manager destroyed");
     g_TaskList = nullptr;
 }
+
+TGasCloud* GetMiningSmoke() { return g_MiningSmoke; }
 
 TEntityDescription* GetMiningBlastDescription(int index) {
     return index >= 0 && index < 5 ? g_MiningBlast[index] : nullptr;

@@ -14,6 +14,7 @@ class TElementClump;
 class TEntityDescription;
 class TEffectSpriteBatch;
 class TEffectScreenSpriteBatch;
+class TGasCloud;
 class TImageSet;
 class TRenderState;
 class TTaskList;
@@ -68,6 +69,9 @@ void CreateEffectResources(TTaskList* gameTaskList);
 void StartEffects();
 // Tears the level's effect systems down; harmless without a level.
 void DestroyEffectResources();
+// The level's mining smoke, to which mining blasts add their puffs; null
+// outside a level.
+TGasCloud* GetMiningSmoke();
 // The mining blast's descriptions kept by StartEffects (index 0 to 4).
 TEntityDescription* GetMiningBlastDescription(int index);
 

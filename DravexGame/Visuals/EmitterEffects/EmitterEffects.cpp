@@ -5,7 +5,9 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/EmitterEffects/Ripple.h"
 #include "DravexGame/Visuals/EmitterEffects/Sparks.h"
+#include "DravexGame/Visuals/EmitterEffects/WindEffect.h"
 #include "DravexGame/World/EntScenery.h"
 
 #define EMITTER_EFFECTS_HEADER "Visuals/EmitterEffects/EmitterEffects"
@@ -23,9 +25,11 @@ IMPLEMENT_CLASS_DERIVATION_1(TSFXExplosion, TEffectInterface, EMITTER_EFFECTS_HE
 
 namespace {
 
-// The spark emitter is only ever made by its class name: this reference
-// keeps its object in the program's link.
+// The spark and wind emitters and the ripple are only ever made by their
+// class names: these references keep their objects in the program's link.
 [[maybe_unused]] void* (*const volatile g_SparkEmitterCreator)() = &TSparkEmitter::CreateClassInstance;
+[[maybe_unused]] void* (*const volatile g_WindEffectCreator)() = &TWindEffect::CreateClassInstance;
+[[maybe_unused]] void* (*const volatile g_RippleCreator)() = &TSFXRipple::CreateClassInstance;
 
 } // namespace
 

@@ -68,6 +68,7 @@ void TFirePhysics::Setup() {
     if (m_pFireParameters) {
         m_uSmokeTextureID = TextureID(m_pFireParameters->fnSmokeTex);
         m_uFlameTextureID = TextureID(m_pFireParameters->fnFlameTex);
+        m_Attractor.Find(m_vPosition, m_pFireParameters->m_uAttractorNameID);
     }
     m_bSetUp = true;
 }
@@ -131,6 +132,7 @@ void TFirePhysics::Process() {
         SetFinished();
         return;
     }
+    m_Attractor.DropIfFinished();
     const TVector3 wind = EmitterWind(m_vPosition, m_pFireParameters->fWindScale);
     bool anyLive = false;
     for (int32_t n = m_iFirst; n < m_iNext; ++n) {
@@ -140,7 +142,7 @@ void TFirePhysics::Process() {
             continue;
         }
         anyLive = true;
-        MoveParticle(p, *m_pFireParameters, wind, dt);
+        MoveParticle(p, *m_pFireParameters, wind, dt, m_Attractor.Get());
         UpdateAlpha(p, dt);
         ClampToFloor(p, m_fFloorHeight);
         AddToBounds(p.position, p.width * 0.5f);
@@ -196,6 +198,7 @@ void TFire::Setup() {
 // pulled a quarter unit outwards.
 void TFire::SampleSpawnPoints() {
     const TVector3* box = m_pBurningObject->GetBoundingBox();
+    if (!box) return; // no model: the fire burns at its own position
     const TQuaternion& turn = m_pBurningObject->GetOrientation();
     const TVector3 a = turn * box[0], b = turn * box[1];
     const float density = m_pFireEmitterParameters->fEmitterDensity;

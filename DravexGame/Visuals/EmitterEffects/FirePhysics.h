@@ -54,6 +54,7 @@ public:
     int32_t m_iNext = 0;
     TFireParticle m_Particles[kRingSize];
     bool m_bSetUp = false;
+    TEmitterAttractor m_Attractor;
     TFirePhysicsParameters* m_pFireParameters = nullptr; // not owned
 
 protected:

@@ -1,5 +1,7 @@
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
+
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #define GAS_PHYSICS_HEADER "Visuals/EmitterEffects/GasPhysics"
 
@@ -74,8 +77,16 @@ TVector3 EffectsUnitVector() {
     return TVector3(std::sin(theta) * std::sin(phi), std::sin(theta) * std::cos(phi), cosTheta);
 }
 
-void MoveParticle(TParticleMotion& p, const TGasBaseParameters& k, const TVector3& wind, float dt) {
-    p.velocity.z += dt * k.fGravity;
+void MoveParticle(TParticleMotion& p, const TGasBaseParameters& k, const TVector3& wind, float dt,
+                  const TSFXAttractor* attractor) {
+    if (attractor) {
+        const TVector3 to = attractor->m_vPosition - p.position;
+        const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (length > 0.0f) p.velocity = p.velocity + to * (dt * k.fGravity / length);
+        if (length < attractor->m_fKillDist && p.energy > k.fDyingEnergy) p.energy = k.fDyingEnergy;
+    } else {
+        p.velocity.z += dt * k.fGravity;
+    }
     p.velocity = p.velocity + wind * (dt * k.fWindScale);
     p.velocity = p.velocity + p.velocity * (-dt * k.fAirDrag);
     p.position = p.position + p.velocity * dt;
@@ -84,6 +95,36 @@ void MoveParticle(TParticleMotion& p, const TGasBaseParameters& k, const TVector
     p.height += p.heightChange * dt;
     p.angle += p.spinRate * dt;
     p.spinRate += k.fSpinRateChange * dt;
+}
+
+namespace {
+
+std::vector<TEmitterAttractor*>& AttractorHolders() {
+    static std::vector<TEmitterAttractor*> holders;
+    return holders;
+}
+
+} // namespace
+
+void TEmitterAttractor::Find(const TVector3& at, uint32_t nameID) {
+    if (nameID != 0) Set(FindNearestAttractor(at, nameID));
+}
+
+void TEmitterAttractor::Set(TSFXAttractor* attractor) {
+    if (attractor == mAttractor) return;
+    if (attractor) attractor->AddRef();
+    if (mAttractor) mAttractor->Release();
+    if (attractor && !mAttractor) AttractorHolders().push_back(this);
+    if (!attractor && mAttractor) std::erase(AttractorHolders(), this);
+    mAttractor = attractor;
+}
+
+void TEmitterAttractor::DropIfFinished() {
+    if (mAttractor && mAttractor->IsFinished()) Set(nullptr);
+}
+
+void TEmitterAttractor::ReleaseAll() {
+    while (!AttractorHolders().empty()) AttractorHolders().back()->Set(nullptr);
 }
 
 TVector3 EmitterWind(const TVector3& position, float windScale) {
@@ -167,6 +208,7 @@ void TGasPhysics::Setup() {
         m_pImageSet =
             dynamic_cast<TImageSet*>(GetResourceManager().GetResource(m_pGasParameters->fnGasImageSet.GetData(), 0));
     m_fStartTime = Now();
+    if (m_pGasParameters) m_Attractor.Find(m_vPosition, m_pGasParameters->m_uAttractorNameID);
 }
 
 int32_t TGasPhysics::AllocateParticle() {
@@ -186,6 +228,7 @@ void TGasPhysics::Process() {
     }
     const TGasPhysicsParameters& k = *m_pGasParameters;
     if (k.fEffectDuration > 0.0f && Now() - m_fStartTime > k.fEffectDuration) m_bStopped = true;
+    m_Attractor.DropIfFinished();
     const TVector3 wind = EmitterWind(m_vPosition, k.fWindScale);
     bool anyLive = false;
     for (int32_t n = m_iFirst; n < m_iNext; ++n) {
@@ -195,7 +238,7 @@ void TGasPhysics::Process() {
             continue;
         }
         anyLive = true;
-        MoveParticle(p, k, wind, dt);
+        MoveParticle(p, k, wind, dt, m_Attractor.Get());
         // With no dying energy a particle below it is simply gone: the clamped
         // value of energy / 0, without the division.
         if (p.energy < k.fDyingEnergy)

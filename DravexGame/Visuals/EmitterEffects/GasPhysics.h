@@ -82,14 +82,41 @@ struct TGasParticle : TParticleMotion {
     int32_t frame = -1; // image-set frame, TImageSet::NotFound when none
 };
 
+class TSFXAttractor;
+
+// An emitter's counted hold on the attractor its particles drift to. Every
+// holder that holds one is listed, so the level's tear-down can let them all
+// go at once.
+class TEmitterAttractor {
+public:
+    TEmitterAttractor() = default;
+    TEmitterAttractor(const TEmitterAttractor&) = delete;
+    TEmitterAttractor& operator=(const TEmitterAttractor&) = delete;
+    ~TEmitterAttractor() { Set(nullptr); }
+
+    // The nearest attractor of the name to the point (nothing for ID 0).
+    void Find(const TVector3& at, uint32_t nameID);
+    void Set(TSFXAttractor* attractor);
+    // A finished attractor is let go.
+    void DropIfFinished();
+    TSFXAttractor* Get() const { return mAttractor; }
+    // Lets go of every holder's attractor.
+    static void ReleaseAll();
+
+private:
+    TSFXAttractor* mAttractor = nullptr; // counted
+};
+
 // Uniform in [a, b) from one EffectsRandom draw.
 float EffectsUniform(float a, float b);
 float EffectsUniform(const TVector2& range);
 // A random unit vector from two EffectsRandom draws.
 TVector3 EffectsUnitVector();
-// Gravity along +z, wind, drag, position, energy, size, angle and spin of
-// one particle over dt.
-void MoveParticle(TParticleMotion& particle, const TGasBaseParameters& parameters, const TVector3& wind, float dt);
+// Gravity along +z (towards the attractor when there is one; a particle
+// within its kill distance drops to the dying energy), wind, drag, position,
+// energy, size, angle and spin of one particle over dt.
+void MoveParticle(TParticleMotion& particle, const TGasBaseParameters& parameters, const TVector3& wind, float dt,
+                  const TSFXAttractor* attractor = nullptr);
 // The wind an emitter at the position feels: the weather's when the scale
 // is positive and the position lies on an outdoor tile, else none.
 TVector3 EmitterWind(const TVector3& position, float windScale);
@@ -128,6 +155,7 @@ public:
     TGasParticle m_Particles[kRingSize];
     float m_fStartTime = 0.0f;
     TGasPhysicsParameters* m_pGasParameters = nullptr; // not owned
+    TEmitterAttractor m_Attractor;
 
 protected:
     ~TGasPhysics() override = default;

@@ -1,11 +1,15 @@
 #include "DravexGame/Visuals/EmitterEffects/Rain.h"
 
 #include "DravexGame/Characters/VectorArithmetic.h"
+#include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
+#include "DravexGame/Visuals/Lighting/OutsideLighting.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -43,8 +47,16 @@ TPackColour White(float alpha) { return TPackColour(uint32_t(alpha) << 24 | 0xFF
 
 } // namespace
 
-TRainEmitter::TRainEmitter() : TParticleEmitterBase(*ParticleSystemManager) {
+TRainEmitter::TRainEmitter()
+    : TParticleEmitterBase(*ParticleSystemManager), m_pFlashRenderState(new TRenderState("RainFlash")) {
     m_fPriority = 50.0f;
+    // The renderer has no overdraw preset of its own: an additive copy of the
+    // 2D sprite state, tinted dark grey.
+    if (Sprite2DRenderStateP) m_pFlashRenderState->AssignFrom(*Sprite2DRenderStateP);
+    m_pFlashRenderState->mSrcBlend = BLEND_ONE;
+    m_pFlashRenderState->mDestBlend = BLEND_ONE;
+    m_pFlashRenderState->mAlphaBlend = true;
+    m_pFlashRenderState->mTextureFactor = 0xFF202020u;
     for (TVector3& drop : m_Drops)
         drop = TVector3(EffectsUniform(-15.0f, 15.0f), EffectsUniform(-15.0f, 15.0f), EffectsUniform(0.0f, 50.0f));
 }
@@ -75,6 +87,18 @@ void TRainEmitter::Process() {
     m_Stats.Particles = m_iActiveDrops;
 }
 
+TRainEmitter::~TRainEmitter() { delete m_pFlashRenderState; }
+
+bool TRainEmitter::DrawNightFlash(int32_t flashFrames, bool day) {
+    if (day || flashFrames <= 0 || !ScreenSpriteBatch) return false;
+    TBaseSprite& sprite = ScreenSpriteBatch->GetTemplateSprite();
+    TRenderState* previous = sprite.GetRenderState();
+    sprite.SetRenderState(m_pFlashRenderState);
+    const bool drawn = AddScreenSpriteQuad(ScreenSpriteBatch, TVector2(0.5f, 0.5f), TVector2(1.0f, 1.0f));
+    sprite.SetRenderState(previous);
+    return drawn;
+}
+
 void TRainEmitter::Draw(TSpriteFactory3D& batch) {
     static const uint32_t kDropTexture = TResource::StrToID("Effect_RainDrop.tga");
     static const uint32_t kSplashTexture = TResource::StrToID("Effect_RainSplash.tga");
@@ -95,4 +119,6 @@ void TRainEmitter::Draw(TSpriteFactory3D& batch) {
         const TVector3 at(p.x + EffectsUniform(-20.0f, 20.0f), p.y + EffectsUniform(-20.0f, 20.0f), 0.25f);
         batch.DrawSprite(at, kAxisY, kAxisX, kSplashSize, splash);
     }
+    const TOutsideLighting* outside = GetGameSession() ? GetGameSession()->GetOutsideLighting() : nullptr;
+    if (outside) DrawNightFlash(outside->GetFlashFrames(), GetGameClock().IsDay());
 }

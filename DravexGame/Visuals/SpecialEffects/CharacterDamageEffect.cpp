@@ -1,6 +1,14 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 
 #include "DravexGame/Characters/Character.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "DravexGame/Visuals/Core/EffectSprites.h"
+#include "DravexGame/Scripts/Objectives.h"
+#include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -28,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 
 IMPLEMENT_ABSTRACT_CLASS_ID(TCharacterDamageEffect)
 IMPLEMENT_CLASS_DERIVATION_1(TCharacterDamageEffect, TSpecialEffect, "Visuals/SpecialEffects/CharacterDamageEffect")
@@ -35,6 +44,8 @@ IMPLEMENT_ABSTRACT_CLASS_ID(TCharacterSkeletonEffect)
 IMPLEMENT_CLASS_DERIVATION_1(TCharacterSkeletonEffect, TSpecialEffect, "Visuals/SpecialEffects/CharacterDamageEffect")
 IMPLEMENT_ABSTRACT_CLASS_ID(TCharacterStateIndicator)
 IMPLEMENT_CLASS_DERIVATION_1(TCharacterStateIndicator, TSpecialEffect, "Visuals/SpecialEffects/CharacterDamageEffect")
+IMPLEMENT_ABSTRACT_CLASS_ID(TCharacterOrderFeedback)
+IMPLEMENT_CLASS_DERIVATION_1(TCharacterOrderFeedback, TSpecialEffect, "Visuals/SpecialEffects/CharacterDamageEffect")
 
 namespace {
 
@@ -333,5 +344,170 @@ bool TCharacterStateIndicator::Update(float) {
         else
             HideIndicator(type);
     }
+    return true;
+}
+
+// ---- Order feedback ----
+
+namespace {
+
+struct TTaskIcon {
+    std::initializer_list<int32_t> mTypes;
+    const char* mLabel;
+};
+
+const TTaskIcon kTaskIcons[] = {
+    {{0, 8}, "MinionTask_Arming"},     {{1, 2, 5, 10, 17, 41, 43}, "MinionTask_BuildObject"},
+    {{3, 38}, "MinionTask_BuildRoom"}, {{4, 12}, "MinionTask_Escort"},
+    {{9}, "MinionTask_Mission"},       {{11, 18}, "MinionTask_Interaction"},
+    {{13, 64}, "MinionTask_Training"}, {{14, 65}, "MinionTask_Replenish"},
+    {{15, 16}, "MinionTask_money"},    {{20, 23, 30, 31, 35, 40}, "MinionTask_ImportantAction"},
+    {{22}, "MinionTask_research"},     {{27}, "MinionTask_Weaken"},
+    {{28}, "MinionTask_Combat"},       {{37}, "MinionTask_consider"},
+    {{39}, "MinionTask_Panic"}};
+constexpr int32_t kAttackOrderType = 19;
+constexpr uint32_t kTileFlagCutawayShown = 0x10;
+constexpr const char* kStatLabels[] = {"MinionStats_Health", "MinionStats_Loyalty", "MinionStats_Smarts",
+                                       "MinionStats_Attention", "MinionStats_Endurance"};
+// A bar is narrowed about its centre to this share of its width.
+constexpr float kBarNarrowing = 0.921875f;
+
+int Label(const char* name) {
+    return MinionTaskFeedbackImageSet && name ? MinionTaskFeedbackImageSet->GetLabelID(name) : TImageSet::NotFound;
+}
+
+} // namespace
+
+const char* GetMinionTaskIconLabel(TMinionOrder* order) {
+    const int32_t type = order ? order->GetOrderType() : -1;
+    if (type == kAttackOrderType) {
+        const auto* attack = dynamic_cast<const TTargetCharacterOrder*>(order);
+        const TEntCharacter* target = attack ? attack->GetTargetCharacter() : nullptr;
+        return target && target->IsCaptured() ? "MinionTask_Imprison" : "MinionTask_Combat";
+    }
+    for (const TTaskIcon& icon : kTaskIcons)
+        if (std::find(icon.mTypes.begin(), icon.mTypes.end(), type) != icon.mTypes.end()) return icon.mLabel;
+    return "MinionTask_Recreation";
+}
+
+int GetMinionTaskIcon(TMinionOrder* order) {
+    return MinionTaskFeedbackImageSet ? Label(GetMinionTaskIconLabel(order)) : -1;
+}
+
+TCharacterOrderFeedback::TCharacterOrderFeedback(TEntCharacter* character) : m_pCharacter(character) {
+    m_pCharacter->AddRef();
+}
+
+TCharacterOrderFeedback::~TCharacterOrderFeedback() { m_pCharacter->Release(); }
+
+const char* TCharacterOrderFeedback::GetMinionSlotLabel() const {
+    if ((m_pCharacter->GetMovementFlags() & kMovePanicked) || m_pCharacter->IsInPrisonInteraction())
+        return "MinionTask_Panic";
+    auto* minion = dynamic_cast<TEntMinion*>(m_pCharacter);
+    const char* label = GetMinionTaskIconLabel(minion ? minion->GetOrder() : nullptr);
+    return Label(label) != TImageSet::NotFound ? label : "MinionTask_Recreation";
+}
+
+bool TCharacterOrderFeedback::GetAnchor(TVector2& anchor, float& e) const {
+    anchor = TVector2(0.5f, 0.5f);
+    e = 1.0f;
+    TElementClump* model = m_pCharacter->GetClump();
+    TAnimationModel* animation = model ? model->GetAnimationModel() : nullptr;
+    const int32_t bone = model ? model->GetBoneIndex("Bip01 Head") : -1;
+    if (!animation || bone < 0 || bone >= animation->GetNumBones()) return true;
+    TVector3 head;
+    head.SetMul(animation->GetWorldPoseTransform(bone).GetTranslate(), model->GetWorldTrans());
+    const TGameCamera& camera = GetGameCamera();
+    TVector3 toHead;
+    toHead.SetSub(head, camera.GetFrom());
+    const TVector3& view = camera.GetDir();
+    if (toHead.x * view.x + toHead.y * view.y + toHead.z * view.z < 0.0f) return false;
+    const TMatrix4& m = camera.GetViewProjection();
+    const float x = head.x * m[0][0] + head.y * m[1][0] + head.z * m[2][0] + m[3][0];
+    const float y = head.x * m[0][1] + head.y * m[1][1] + head.z * m[2][1] + m[3][1];
+    const float w = head.x * m[0][3] + head.y * m[1][3] + head.z * m[2][3] + m[3][3];
+    if (w == 0.0f) return false;
+    e = -1.0f / w;
+    anchor = TVector2((x * e + 1.0f) * 0.5f - 0.5f * e, (y * e + 1.0f) * 0.5f + 0.4f * e);
+    return true;
+}
+
+void TCharacterOrderFeedback::IssueIcon(const char* label, const TVector2& centre, const TVector2& size) {
+    const int index = Label(label);
+    TBaseSprite& sprite = ScreenSpriteBatch->GetTemplateSprite();
+    if (index != TImageSet::NotFound) {
+        const TImageRecord& record = MinionTaskFeedbackImageSet->GetImageRecord(index);
+        sprite.GetTextureStage().SetBankEntry(TTexBank::GetTex(record.mTextureID));
+        ScreenSpriteBatch->SetUVRect(
+            TSpriteUVRect{record.mUVRect.XMin, record.mUVRect.XMax, record.mUVRect.YMin, record.mUVRect.YMax});
+    } else {
+        ScreenSpriteBatch->SetUVRect(TSpriteUVRect{});
+    }
+    AddScreenSpriteQuad(ScreenSpriteBatch, centre, size);
+}
+
+// The background, then one bar an attribute showing the right-hand share k
+// of its picture, k = fraction x 0.95 + 0.05.
+void TCharacterOrderFeedback::IssueStats(const TVector2& anchor, const TVector2& size, float e) {
+    const float w = size.x, h = size.y;
+    IssueIcon("MinionStats_Background", TVector2(anchor.x + w * 0.5f - 0.6f * e, anchor.y + h * 0.5f), size);
+    auto* block = dynamic_cast<TEntBuildingBlock*>(m_pCharacter);
+    for (int i = 0; i < 5 && block; ++i) {
+        const float k = block->GetAttributeFraction(i) * 0.95f + 0.05f;
+        const int index = Label(kStatLabels[i]);
+        TSpriteUVRect uv;
+        if (index != TImageSet::NotFound) {
+            const TImageRecord& record = MinionTaskFeedbackImageSet->GetImageRecord(index);
+            ScreenSpriteBatch->GetTemplateSprite().GetTextureStage().SetBankEntry(TTexBank::GetTex(record.mTextureID));
+            uv = TSpriteUVRect{record.mUVRect.XMin, record.mUVRect.XMax, record.mUVRect.YMin, record.mUVRect.YMax};
+        }
+        uv.mU0 += (uv.mU1 - uv.mU0) * (1.0f - k);
+        ScreenSpriteBatch->SetUVRect(uv);
+        AddScreenSpriteQuad(ScreenSpriteBatch, TVector2(anchor.x + w + k * w * 0.5f, anchor.y + h * 0.5f),
+                            TVector2(k * w * kBarNarrowing, h));
+    }
+}
+
+bool TCharacterOrderFeedback::Update(float) {
+    TElementClump* model = m_pCharacter->GetClump();
+    if (!m_pCharacter->IsActive() || !model || !model->IsInWorld()) return false;
+    if (!ScreenSpriteBatch) return true;
+    // With the cut-aways solid only a character on an outdoor-visible tile
+    // shows its icons.
+    if (AreCutawaysOff()) {
+        const TGridTile* tile = GetWorldGrid().HasGrid() ? WorldToTile(m_pCharacter->GetPosition()) : nullptr;
+        if (!tile || !(tile->mFlags & kTileFlagCutawayShown)) return true;
+    }
+    TVector2 anchor;
+    float e = 1.0f;
+    if (!GetAnchor(anchor, e)) return true;
+
+    TBaseSprite& sprite = ScreenSpriteBatch->GetTemplateSprite();
+    sprite.SetRenderState(Sprite2DRenderStateP);
+    sprite.SetRotation(0.0f);
+    sprite.SetSize(TVector2(1.0f, 1.0f));
+    sprite.SetScreenPosition(TVector2(0.5f, 0.5f));
+    sprite.SetColours(0xFFFFFFFFu, 0u);
+    sprite.GetTextureStage().SetBankEntry(nullptr);
+    ScreenSpriteBatch->SetUVRect(TSpriteUVRect{});
+    const TVector2 size(-0.6f * e, -0.8f * e);
+
+    const bool minion = m_pCharacter->IsKindOf(ET_Minion);
+    const char* slots[2] = {nullptr, nullptr};
+    std::string agentObjective;
+    if (minion) {
+        slots[0] = GetMinionSlotLabel();
+    } else if (m_pCharacter->IsKindOf(ET_Agent) && m_pCharacter->GetDescription()) {
+        if (const uint32_t info = m_pCharacter->GetDescription()->GetInformationEntity()) {
+            const TString link = GetObjectiveLinkFile(info);
+            agentObjective = link.GetData() ? link.GetData() : "";
+            while (!agentObjective.empty() && agentObjective.back() == '_') agentObjective.pop_back();
+            if (!agentObjective.empty()) slots[1] = agentObjective.c_str();
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        if (slots[i])
+            IssueIcon(slots[i], TVector2(anchor.x + size.x * 0.5f, anchor.y + float(i) * size.y + size.y * 0.5f), size);
+    if (minion) IssueStats(anchor, size, e);
     return true;
 }

@@ -10,13 +10,17 @@
 //   TCharacterStateIndicator: the effects shown over a character while its
 //     condition is low ("StateHealth" and the like below 0.2), in a freezer
 //     room, under terror tactics, or as other systems ask.
+//   TCharacterOrderFeedback: the task icon and, for minions, the five stat
+//     bars drawn over the selected character's head each frame.
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffect.h"
+#include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>
 #include <vector>
 
 class TElementClump;
 class TEntCharacter;
+class TMinionOrder;
 class TGameSFXInterface;
 class TRenderState;
 class TSprite;
@@ -138,3 +142,33 @@ TCharacterStateIndicator* GetCharacterStateIndicator(const TEntCharacter* charac
 // The character's indicator, made when it has none (nothing outside a
 // level).
 TCharacterStateIndicator* EnsureCharacterStateIndicator(TEntCharacter* character);
+
+class TCharacterOrderFeedback : public TSpecialEffect {
+    DECLARE_CLASS_ID(TCharacterOrderFeedback)
+
+public:
+    explicit TCharacterOrderFeedback(TEntCharacter* character);
+    // Issues the icons and bars into the screen sprite batch; false once the
+    // character is no longer active in the world.
+    bool Update(float dt) override;
+    TEntCharacter* GetCharacter() const { return m_pCharacter; }
+    // The label of slot 0 for a minion.
+    const char* GetMinionSlotLabel() const;
+
+protected:
+    ~TCharacterOrderFeedback() override;
+
+private:
+    // The screen point the icons hang from and the depth factor e; false
+    // when the head is behind the camera.
+    bool GetAnchor(TVector2& anchor, float& e) const;
+    void IssueIcon(const char* label, const TVector2& centre, const TVector2& size);
+    void IssueStats(const TVector2& anchor, const TVector2& size, float e);
+
+    TEntCharacter* m_pCharacter; // counted
+};
+
+// The label index in "MinionTaskFeedback.is" of the order's icon (-1 when
+// the set is not loaded); the label's name.
+int GetMinionTaskIcon(TMinionOrder* order);
+const char* GetMinionTaskIconLabel(TMinionOrder* order);

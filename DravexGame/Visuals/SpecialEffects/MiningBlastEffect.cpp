@@ -7,6 +7,8 @@
 #include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/Granny/GrannyControls.h"
@@ -83,6 +85,10 @@ TMiningBlastEffect::TMiningBlastEffect(const TVector3& position) {
     m_pBlastModel = LoadBlastModel(1, transform);
     if (m_pBlastModel) WorldLayoutPending::AddToScene(m_pBlastModel);
     if (m_pCollapseModel) WorldLayoutPending::AddToScene(m_pCollapseModel);
+    if (TGasCloud* smoke = GetMiningSmoke()) {
+        smoke->AddParticle(TVector3(position.x, position.y, 0.5f));
+        if (smoke->IsFinished() && ParticleSystemManager) ParticleSystemManager->RestartTask(smoke);
+    }
     for (int i = 0; i < 3; ++i) ThrowFragment(position);
     TracewellDebugPrintf("Effects: mining blast at (%.1f, %.1f)%s\n", position.x, position.y,
                          m_pCollapseModel ? "" : " without its collapse model");
