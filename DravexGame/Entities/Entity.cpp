@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
+#include "DravexGame/Entities/LiveEntities.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -16,6 +17,7 @@
 #include "TarnSound/Managers/SfxManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -49,6 +51,15 @@ void TEntityRefCount::Release() {
 
 // --- TEntity ---
 
+namespace {
+std::unordered_set<const void*>& LiveEntities() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+} // namespace
+
+bool IsLiveEntity(const void* pointer) { return pointer && LiveEntities().count(pointer) != 0; }
+
 const TEventID& TEntity::EventAddedToGame() { return EVENT_ENTITY_ADDED_TO_GAME; }
 const TEventID& TEntity::EventRemovedFromGame() { return EVENT_ENTITY_REMOVED_FROM_GAME; }
 
@@ -58,6 +69,7 @@ TEntity::TEntity(const TVector3& position, const TQuaternion& orientation, TEnti
       mClump(nullptr), mPosition(position), mOrientation(orientation), mEntityID(entityID), mPrev(nullptr),
       mNext(nullptr), mLockSet(nullptr) {
     EntityHashTable.Insert(this);
+    LiveEntities().insert(static_cast<const void*>(this));
 }
 
 TEntity::~TEntity() {
@@ -65,6 +77,7 @@ TEntity::~TEntity() {
     delete[] mBoundingBox;
     UnlinkProcessList(this);
     EntityHashTable.Remove(this);
+    LiveEntities().erase(static_cast<const void*>(this));
 }
 
 void TEntity::Release() {

@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/LiveEntities.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -24,11 +25,7 @@ TCamera* g_sceneCamera = nullptr;
 void LogFirstOfItsKind(const TElementClump* clump) {
     static std::set<std::string> logged;
     const void* owner = clump->GetUserPointer();
-    const TEntity* entity = nullptr;
-    if (owner)
-        EntityHashTable.ForEach([&](TEntity* each) {
-            if (each == owner) entity = each;
-        });
+    const TEntity* entity = IsLiveEntity(owner) ? static_cast<const TEntity*>(owner) : nullptr;
     if (!entity || !entity->GetDescription()) return;
     std::string model = !clump->GetGeometry().empty()      ? clump->GetGeometry().front().mName
                         : !clump->GetCollections().empty() ? clump->GetCollections().front()

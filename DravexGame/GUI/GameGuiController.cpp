@@ -124,6 +124,7 @@ void TGameGuiController::CreateInGameInterface() {
     if (mGlossary) return;
     // The in-game set, in the order its dialogs stack and bind their
     // layouts.
+    CreateScreenDialogs();
     mGlossary = new TGlossaryManager;
     mGlossary->Load();
     mGlossary->CreateDialog(this);
@@ -137,6 +138,9 @@ void TGameGuiController::CreateInGameInterface() {
     mRoomTypesDialog->SetHidden(true);
     MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
     mRoomConstructionDialog->SetHidden(true);
+    MakePart(mResearchCardDialog, "m_pResearchCardDialog");
+    mResearchCardDialog->SetHidden(true);
+    CreateEntitySettingsPanels(this);
     mNewAlertPopup = new TNewAlertPopup;
     mNewAlertPopup->Create(mDefaultPanes ? static_cast<TGuiElement*>(mDefaultPanes) : this, this);
     SetNewAlertPopup(mNewAlertPopup);
@@ -147,8 +151,6 @@ void TGameGuiController::CreateInGameInterface() {
                                  static_cast<TControl*>(context->mTag)})
             TraceDialog(dialog, true);
     }
-    CreateScreenDialogs();
-    CreateEntitySettingsPanels(this);
     CreateLinkIconOverlay();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
@@ -170,9 +172,6 @@ void TGameGuiController::DestroyPart(T*& part) {
 }
 
 void TGameGuiController::DestroyInGameParts() {
-    DestroyLinkIconOverlay();
-    DestroyEntitySettingsPanels();
-    DestroyScreenDialogs();
     // The plan lets go of its site and forgets the level's tiles.
     TRoomPlan& plan = GetRoomPlan();
     plan.Forget();
@@ -180,8 +179,14 @@ void TGameGuiController::DestroyInGameParts() {
     plan.SetRoomResource(nullptr);
     if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
     if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
+    if (::GetObjectivesDialog() == mObjectivesDialog) SetObjectivesDialog(nullptr);
+    // The in-game dialogs go in their own order, then the glossary, the
+    // panel sets and the link overlay. The context menus are one set, deleted
+    // together where the room menu's turn comes.
     DestroyPart(mLaunchDialog);
     DestroyPart(mCountdownDialog);
+    DestroyPart(mEmpireStatsDialog);
+    DestroyPart(mMinionManagementTitleDialog);
     if (TContextDialogSet* context = GetContextDialogsIfMade()) {
         for (TControl* dialog : {static_cast<TControl*>(context->mRoom), static_cast<TControl*>(context->mSecurity),
                                  static_cast<TControl*>(context->mCharacter), static_cast<TControl*>(context->mObject),
@@ -189,55 +194,41 @@ void TGameGuiController::DestroyInGameParts() {
             TraceDialog(dialog, false);
     }
     DestroyContextDialogs();
+    DestroyPart(mMessagesDialog);
+    DestroyPart(mObjectivesDialog);
     DestroyPart(mMainInterfaceBar);
     DestroyPart(mHenchmanPane);
     DestroyPart(mRoomTypesDialog);
     DestroyPart(mRoomConstructionDialog);
+    DestroyPart(mResearchDialog);
+    DestroyPart(mResearchCardDialog);
     if (mGlossary) {
         if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
         delete mGlossary;
         mGlossary = nullptr;
     }
+    DestroyEntitySettingsPanels();
     if (mNewAlertPopup) {
         if (GetNewAlertPopup() == mNewAlertPopup) SetNewAlertPopup(nullptr);
         delete mNewAlertPopup;
         mNewAlertPopup = nullptr;
     }
+    DestroyLinkIconOverlay();
 }
 
 // --- Objectives, information, research and statistics screens ---
 
-namespace {
-
-template <class T>
-T* MakeHiddenDialog(TGameGuiController* controller, const char* name) {
-    T* dialog = new T;
-    dialog->Initialize(controller, controller, name, true);
-    dialog->SetHidden(true);
-    return dialog;
-}
-
-} // namespace
-
 void TGameGuiController::CreateScreenDialogs() {
-    mObjectivesDialog = MakeHiddenDialog<ObjectivesDialog>(this, "m_pObjectivesDialog");
+    MakePart(mEmpireStatsDialog, "m_pEmpireStats");
+    MakePart(mResearchDialog, "m_pResearchDialog");
+    MakePart(mObjectivesDialog, "m_pObjectivesDialog");
     SetObjectivesDialog(mObjectivesDialog);
-    mMessagesDialog = MakeHiddenDialog<MessagesDialog>(this, "m_pMessagesDialog");
-    mMinionManagementTitleDialog =
-        MakeHiddenDialog<MinionManagementTitleDialog>(this, "m_pMinionManagementTitleDialog");
-    mResearchCardDialog = MakeHiddenDialog<ResearchCardDialog>(this, "m_pResearchCardDialog");
-    mResearchDialog = MakeHiddenDialog<ResearchDialog>(this, "m_pResearchDialog");
-    mEmpireStatsDialog = MakeHiddenDialog<EmpireStatsDialog>(this, "m_pEmpireStatsDialog");
-}
-
-void TGameGuiController::DestroyScreenDialogs() {
-    if (::GetObjectivesDialog() == mObjectivesDialog) SetObjectivesDialog(nullptr);
-    DestroyPart(mEmpireStatsDialog);
-    DestroyPart(mResearchDialog);
-    DestroyPart(mResearchCardDialog);
-    DestroyPart(mMinionManagementTitleDialog);
-    DestroyPart(mMessagesDialog);
-    DestroyPart(mObjectivesDialog);
+    MakePart(mMessagesDialog, "m_pMessagesDialog");
+    MakePart(mMinionManagementTitleDialog, "m_pMinionManagementTitleDialog");
+    for (TControl* dialog : {static_cast<TControl*>(mEmpireStatsDialog), static_cast<TControl*>(mResearchDialog),
+                             static_cast<TControl*>(mObjectivesDialog), static_cast<TControl*>(mMessagesDialog),
+                             static_cast<TControl*>(mMinionManagementTitleDialog)})
+        dialog->SetHidden(true);
 }
 
 void TGameGuiController::RefreshHud() {

@@ -110,7 +110,6 @@ public:
 
 private:
     void CreateScreenDialogs();
-    void DestroyScreenDialogs();
     void DestroyInGameParts();
     template <class T>
     void MakePart(T*& part, const char* controlName);

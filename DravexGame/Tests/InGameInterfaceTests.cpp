@@ -109,8 +109,10 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
     TakeEvents();
     mController.SetViewMode(TGameGuiController::ViewWorldMap);
     mController.CreateInGameInterface();
-    EXPECT_EQ(g_Log, (TLog{"new m_pCountdownDialog", "new m_pLaunchDialog", "new m_pHenchmanPane",
-                           "new m_pMainInterfaceBar", "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog",
+    EXPECT_EQ(g_Log, (TLog{"new m_pEmpireStats", "new m_pResearchDialog", "new m_pObjectivesDialog",
+                           "new m_pMessagesDialog", "new m_pMinionManagementTitleDialog", "new m_pCountdownDialog",
+                           "new m_pLaunchDialog", "new m_pHenchmanPane", "new m_pMainInterfaceBar",
+                           "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog", "new m_pResearchCardDialog",
                            "new m_pRoomContextMenu", "new m_pSecurityContextMenu", "new m_pCharacterContextMenu",
                            "new m_pObjectContextMenu", "new m_pTagContextMenu"}));
     EXPECT_EQ(TakeEvents(), TLog{"EVENT_BEGINGAME"});
@@ -136,11 +138,13 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
 
     mController.PushUIState(&GetMainMenuUIState(), -1);
     mController.CloseInterface(true);
-    EXPECT_EQ(g_Log,
-              (TLog{"delete m_pLaunchDialog", "delete m_pCountdownDialog", "delete m_pRoomContextMenu",
-                    "delete m_pSecurityContextMenu", "delete m_pCharacterContextMenu", "delete m_pObjectContextMenu",
-                    "delete m_pTagContextMenu", "delete m_pMainInterfaceBar", "delete m_pHenchmanPane",
-                    "delete m_pRoomTypesDialog", "delete m_pRoomConstructionDialog", "delete second", "delete first"}));
+    EXPECT_EQ(g_Log, (TLog{"delete m_pLaunchDialog", "delete m_pCountdownDialog", "delete m_pEmpireStats",
+                           "delete m_pMinionManagementTitleDialog", "delete m_pRoomContextMenu",
+                           "delete m_pSecurityContextMenu", "delete m_pCharacterContextMenu",
+                           "delete m_pObjectContextMenu", "delete m_pTagContextMenu", "delete m_pMessagesDialog",
+                           "delete m_pObjectivesDialog", "delete m_pMainInterfaceBar", "delete m_pHenchmanPane",
+                           "delete m_pRoomTypesDialog", "delete m_pRoomConstructionDialog", "delete m_pResearchDialog",
+                           "delete m_pResearchCardDialog", "delete second", "delete first"}));
     EXPECT_FALSE(mController.HasInGameInterface());
     EXPECT_EQ(mController.GetMainInterfaceBar(), nullptr);
     EXPECT_TRUE(GetTransientDialogs().empty());

@@ -175,7 +175,7 @@ TEST_F(HudControllerTest, AScriptedClickOnTheBarRaisesTheAlert) {
     EXPECT_TRUE(ClickShownControl("Alert[2]"));
     EXPECT_EQ(player->GetAlertStatus(), 2);
     EXPECT_TRUE(capture.Has("Alert status of player 7: red")) << capture.Text();
-    EXPECT_TRUE(capture.Has("Scripted input: clicked Alert[2] of MainInterfaceBar")) << capture.Text();
+    EXPECT_TRUE(capture.Has("Scripted input: clicked Alert[2] of m_pMainInterfaceBar")) << capture.Text();
     EXPECT_FALSE(ClickShownControl("NoSuchControl"));
 
     bar->SetHidden(true);

@@ -265,7 +265,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     int told = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + alert, "Alert status of player 1: red (%d characters told)", &told), 1);
     EXPECT_GT(told, 0);
-    EXPECT_NE(log.find("Scripted input: clicked Alert[2] of MainInterfaceBar"), std::string::npos);
+    EXPECT_NE(log.find("Scripted input: clicked Alert[2] of m_pMainInterfaceBar"), std::string::npos);
     EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
     for (const char* layout : {"mainmenu.csb", "FE_NewGame.csb", "FE_Campaign.csb", "FE_Avatar.csb", "FE_LoadSave.csb",
                                "FE_LoadingScreen.csb", "maininterfacebar.csb", "launch.csb", "countdown.csb",

@@ -27,7 +27,9 @@ T3DWorld::~T3DWorld() {
 }
 
 void T3DWorld::AddClump(TElementClump* clump) {
-    if (!clump || std::find(mClumps.begin(), mClumps.end(), clump) != mClumps.end()) return;
+    // A clump knows the world that holds it, so a second add is seen at once
+    // rather than by a search through every clump of the world.
+    if (!clump || clump->GetRayWorld() == this) return;
     if (clump->GetRayWorld()) clump->GetRayWorld()->RemoveClump(clump);
     mClumps.push_back(clump);
     clump->SetRayWorld(this);
