@@ -51,7 +51,6 @@ TCutSceneUIState& GetCutSceneUIState();
 
 // --- World map ---
 
-
 // The minion descriptions by minion class (16 a class, class -1 counted as
 // Basic, each ID once).
 void AddMinionDescriptionByClass(int32_t minionClass, uint32_t descriptionID);

@@ -140,7 +140,6 @@ private:
     EmpireStatsDialog* mEmpireStatsDialog = nullptr;
 };
 
-
 // The countdown lines of the level file's "Gui" block: "CountdownTimer=" and
 // "StageNumber=" with the script container's index of the final countdown's
 // timer and stage, written only while a countdown runs (and a game
