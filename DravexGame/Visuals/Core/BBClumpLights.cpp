@@ -114,42 +114,38 @@ void TBBCFXLight::AddDummy(const TElementClump& file, int32_t dummy, const char*
     THWLightSlots::Update(light->GetSlots());
 }
 
-void TBBCFXLight::AddToControl(TClumpLight* light) const {
+namespace {
+
+// Where a lamp of a key lives: a character light list (add or remove runs
+// there), or a light control of the session. Null when neither applies.
+TLightControl* ControlForKey(TClumpLight* light, bool adding) {
     static const uint32_t kDynamic = TResource::StrToID("DYNAMIC");
     static const uint32_t kScene = TResource::StrToID("SCENE");
     static const uint32_t kCharacter = TResource::StrToID("CHARACTER");
     static const uint32_t kCharacterAmbient = TResource::StrToID("CHARACTERAMBIENT");
-    TGameSession* session = GetGameSession();
-    TLightControl* control = nullptr;
     if (light->m_uKey == kCharacter) {
-        AddCharacterLight(light);
-    } else if (light->m_uKey == kCharacterAmbient) {
-        AddCharacterAmbientLight(light);
-    } else if (session) {
-        control = light->m_uKey == kDynamic ? session->GetLightControl()
-                  : light->m_uKey == kScene ? session->GetOutdoorLighting()
-                                            : session->FindLightControl(light->m_uKey);
+        adding ? AddCharacterLight(light) : RemoveCharacterLight(light);
+        return nullptr;
     }
-    if (control) control->AddLight(light);
+    if (light->m_uKey == kCharacterAmbient) {
+        adding ? AddCharacterAmbientLight(light) : RemoveCharacterAmbientLight(light);
+        return nullptr;
+    }
+    TGameSession* session = GetGameSession();
+    if (!session) return nullptr;
+    return light->m_uKey == kDynamic ? session->GetLightControl()
+           : light->m_uKey == kScene ? session->GetOutdoorLighting()
+                                     : session->FindLightControl(light->m_uKey);
+}
+
+} // namespace
+
+void TBBCFXLight::AddToControl(TClumpLight* light) const {
+    if (TLightControl* control = ControlForKey(light, true)) control->AddLight(light);
 }
 
 void TBBCFXLight::RemoveFromControl(TClumpLight* light) const {
-    static const uint32_t kDynamic = TResource::StrToID("DYNAMIC");
-    static const uint32_t kScene = TResource::StrToID("SCENE");
-    static const uint32_t kCharacter = TResource::StrToID("CHARACTER");
-    static const uint32_t kCharacterAmbient = TResource::StrToID("CHARACTERAMBIENT");
-    TGameSession* session = GetGameSession();
-    TLightControl* control = nullptr;
-    if (light->m_uKey == kCharacter) {
-        RemoveCharacterLight(light);
-    } else if (light->m_uKey == kCharacterAmbient) {
-        RemoveCharacterAmbientLight(light);
-    } else if (session) {
-        control = light->m_uKey == kDynamic ? session->GetLightControl()
-                  : light->m_uKey == kScene ? session->GetOutdoorLighting()
-                                            : session->FindLightControl(light->m_uKey);
-    }
-    if (control) control->RemoveLight(light);
+    if (TLightControl* control = ControlForKey(light, false)) control->RemoveLight(light);
 }
 
 void TBBCFXLight::Place(TClumpLight* light) const {
