@@ -11,7 +11,7 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
@@ -27,8 +27,6 @@ TCVar<bool> DF_LogAllMessages("DF_LogAllMessages",
 namespace {
 
 const char* const kLoadedEventName = "<Loaded event ID>";
-// The world map's user message that opens a mission.
-constexpr uint32_t kShowMissionUserType = 37;
 
 } // namespace
 
@@ -149,10 +147,7 @@ void TGameEvent::Show() const {
     const TEntityDescription* description = entity->GetDescription();
     if (description && description->GetEntityType() == ET_ActOfInfamy) {
         // The mission goes to the world map, which opens on it.
-        controller->PopToUIState(&GetDefaultUIState());
-        if (TUIState* worldMap = InteractionPending::GetStateForUserType(UserWorldMap))
-            controller->PushUIState(worldMap, -1);
-        InteractionPending::HandStateData(kShowMissionUserType, entity);
+        ShowMissionOnWorldMap(entity);
     } else if (entity->IsActive() && entity->IsInGame()) {
         GetEntityStatsState().SetEntity(entity, false);
         controller->GetCamera().FocusOnPoint(entity->GetPosition());

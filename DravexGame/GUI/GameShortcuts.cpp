@@ -1,11 +1,16 @@
 #include "DravexGame/GUI/GameShortcuts.h"
 
+#include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DebugCommands.h"
+#include "DravexGame/GUI/Dialogs/GlossaryManager.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
@@ -17,6 +22,8 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 #include <cstdio>
 
@@ -104,6 +111,45 @@ void RestoreView() {
     if (auto* game = dynamic_cast<TGameGuiController*>(controller)) game->PostEntityStatsRequest(followed, true, false);
 }
 
+// --- The screens ---
+// A screen's shortcut asks for it as its button on the head-up display
+// does, and only while the tutorial lets that button be used.
+TControl* BarControl(const char* name) {
+    auto* controller = dynamic_cast<TGameGuiController*>(Controller());
+    MainInterfaceBarDialog* bar = controller ? controller->GetMainInterfaceBar() : nullptr;
+    return bar ? bar->GetControlByHashedName(TResource::StrToID(name)) : nullptr;
+}
+
+void SummonScreen(const char* buttonName, uint32_t userType) {
+    TWorldGuiController* controller = Controller();
+    TControl* button = BarControl(buttonName);
+    if (!controller || !button || !controller->IsControlAllowed(button)) return;
+    TGuiUserMessage message(controller, userType, nullptr);
+    controller->ProcessImmediateMessage(&message);
+}
+
+void SummonMinionDialog() { SummonScreen("MinionsButton", UserMinionManagement); }
+void SummonObjectiveDialog() { SummonScreen("ObjectivesButton", UserInfo); }
+void SummonEmpireStatsDialog() { SummonScreen("EmpireStatsButton", UserEmpireStats); }
+
+// Research opens only when there is something to research.
+void SummonResearchDialog() {
+    TGameSession* session = GetGameSession();
+    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+    TResearchManager* research = player ? player->GetResearch() : nullptr;
+    if (research && !research->GetSuggestions().empty()) SummonScreen("ResearchButton", UserResearch);
+}
+
+// Not while the world-map button is disabled.
+void SummonWorldMap() {
+    auto* button = dynamic_cast<TButton*>(BarControl("World"));
+    if (button && button->IsEnabled()) SummonScreen("World", UserWorldMap);
+}
+
+void OpenGlossary() {
+    if (TGlossaryManager* glossary = GetGlossaryManager()) glossary->OpenEntry(TResource::StrToID("GLOSSARY_HOMEPAGE"));
+}
+
 constexpr TCommandRow CommandsBeforePolled[] = {
     // "ObjectsAndEntities"
     {"MoveObject", "M", Nothing},
@@ -121,14 +167,14 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"QuickSave", "Control S", QuickSave},
     {"SaveScreenShot", "Shift Control Print Screen", SaveScreenShot},
     // "Dialogs"
-    {"SummonMinionDialog", "F3", Nothing},
-    {"SummonObjectiveDialog", "F4", Nothing},
-    {"SummonEmpireStatsDialog", "F5", Nothing},
-    {"SummonResearchDialog", "F6", Nothing},
-    {"SummonWorldMap", "F9", Nothing},
+    {"SummonMinionDialog", "F3", SummonMinionDialog},
+    {"SummonObjectiveDialog", "F4", SummonObjectiveDialog},
+    {"SummonEmpireStatsDialog", "F5", SummonEmpireStatsDialog},
+    {"SummonResearchDialog", "F6", SummonResearchDialog},
+    {"SummonWorldMap", "F9", SummonWorldMap},
     {"LoadSaveGame", "Control L", Nothing},
     {"Pause", "P", Pause},
-    {"OpenGlossary", "F1", Nothing},
+    {"OpenGlossary", "F1", OpenGlossary},
 };
 
 const char* CategoryOfEarlyRow(size_t index) {

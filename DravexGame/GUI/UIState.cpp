@@ -7,8 +7,8 @@
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameShortcuts.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomStates.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -116,10 +116,10 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserFollowLink:
         if (auto* event = static_cast<const TGameEvent*>(user->GetUserData())) event->Show();
         return false;
-    case UserWorldMap:
-    case UserResearch:
-    case UserEmpireStats:
-    case UserMinionManagement: ToggleState(controller, InteractionPending::GetStateForUserType(type)); return false;
+    case UserWorldMap: ToggleState(controller, GetWorldMapUIState()); return false;
+    case UserResearch: ToggleState(controller, &GetResearchUIState()); return false;
+    case UserEmpireStats: ToggleState(controller, &GetEmpireStatsUIState()); return false;
+    case UserMinionManagement: ToggleState(controller, &GetMinionManagementUIState()); return false;
     case UserRoomContextMenu:
     case UserObjectContextMenu:
     case UserCharacterContextMenu:
@@ -135,8 +135,8 @@ bool HandleUIStateMessage(TGuiMessage* message) {
         ToggleState(controller, &GetBuildRoomState());
         return false;
     case UserInfo:
-        InteractionPending::HandStateData(type, user->GetUserData());
-        ToggleState(controller, InteractionPending::GetStateForUserType(type));
+        GetInfoUIState().ReleasePage();
+        ToggleState(controller, &GetInfoUIState());
         return false;
     default: return true;
     }

@@ -6,7 +6,6 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"

@@ -11,7 +11,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameShortcuts.h"
 #include "DravexGame/GUI/ShortcutManager.h"
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnBase/Resources/Resource.h"
@@ -91,7 +91,7 @@ protected:
         mController.PopToUIState(nullptr);
         mController.Close();
         SetGameGuiController(nullptr);
-        InteractionPending::Reset();
+        SetWorldMapUIState(nullptr);
         TScreen::m_vScreenSize = mScreenSize;
     }
 
@@ -183,19 +183,19 @@ TEST_F(GameGuiControllerTest, StackLookupsAndItsLimits) {
 TEST_F(GameGuiControllerTest, ToggleAboveDefaultPopsDownFirstAndClosesWhenOnTop) {
     TRecordingState& x = a;
     TRecordingState& y = b;
-    InteractionPending::SetStateForUserType(UserResearch, &x);
+    SetWorldMapUIState(&x);
     mController.PushUIState(&GetDefaultUIState(), -1);
     mController.PushUIState(&x, -1);
     mController.PushUIState(&y, -1);
     mLog.clear();
-    TGuiUserMessage research(nullptr, UserResearch, nullptr);
-    mController.ProcessImmediateMessage(&research);
+    TGuiUserMessage worldMap(nullptr, UserWorldMap, nullptr);
+    mController.ProcessImmediateMessage(&worldMap);
     EXPECT_EQ(mLog, (TLog{"Exit 0 on B", "Enter 3 on A", "Exit 2 on A", "Enter 0 on A"}))
         << "X is popped on the way to Default, then pushed anew";
     // Default was told it resumed and was covered; X is on top again.
     EXPECT_EQ(mController.GetUIState(-1), &x);
     EXPECT_EQ(mController.GetUIState(0), &GetDefaultUIState());
-    mController.ProcessImmediateMessage(&research);
+    mController.ProcessImmediateMessage(&worldMap);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
 }
 

@@ -13,7 +13,6 @@
 #include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
@@ -243,7 +242,6 @@ TEST_F(GameFlowAndGuiEffectsTest, TheCreditsRollOnlyForAnActiveDravexOutsideTheT
     TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
     SetGameConfig(config);
     for (const TCase& c : cases) {
-        InteractionPending::Reset();
         config->StatePending = false;
         mPlayer->SetDravexEntityID(0);
         TEntDravex* dravex = c.mDravex ? AddDravex() : nullptr;

@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GuiCamera.h"
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
@@ -93,7 +93,7 @@ TWorldMapEntityModel::TWorldMapEntityModel(TGui3DScene* scene, TElementClump* cl
 
 void TWorldMapEntityModel::OnMouseEnter() {
     auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
-    TUIState* overview = InteractionPending::GetStateForUserType(UserWorldMap);
+    TUIState* overview = GetWorldMapUIState();
     if (!table || !mHoverEntity || !overview || !overview->IsTopState()) return;
     table->HighlightEntity(nullptr);
     table->HighlightEntity(mHoverEntity);
@@ -102,8 +102,7 @@ void TWorldMapEntityModel::OnMouseEnter() {
 void TWorldMapEntityModel::OnMouseButtonDown(int button) {
     TWorldGuiController* controller = GetGameGuiController();
     if (button == 1) {
-        if (TUIState* overview = InteractionPending::GetStateForUserType(UserWorldMap); controller && overview)
-            controller->PopToUIState(overview);
+        if (TUIState* overview = GetWorldMapUIState(); controller && overview) controller->PopToUIState(overview);
         return;
     }
     if (button != 0 || !controller || !mEntity) return;
