@@ -3,6 +3,7 @@
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameTimer.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ void ShowHudParts(bool show) {
 }
 
 } // namespace
+
+void TraceScreenMode(const char* name, bool entered, int code) {
+    if (entered && code == TUIState::EnterPushed)
+        TracewellDebugPrintf("Screen %s opened\n", name);
+    else if (!entered && code != TUIState::ExitCovered)
+        TracewellDebugPrintf("Screen %s closed\n", name);
+}
 
 void SetDialogUIStateHooks(const TDialogUIStateHooks& hooks) { gHooks = hooks; }
 const TDialogUIStateHooks& GetDialogUIStateHooks() { return gHooks; }

@@ -22,6 +22,10 @@ struct TDialogUIStateHooks {
 void SetDialogUIStateHooks(const TDialogUIStateHooks& hooks);
 const TDialogUIStateHooks& GetDialogUIStateHooks();
 
+// Logs a screen mode opened (pushed) or closed (popped, not covered), so
+// that a run's log shows each visit.
+void TraceScreenMode(const char* name, bool entered, int code);
+
 class TDialogUIState : public TUIState {
 public:
     explicit TDialogUIState(bool pauseGame) : mPauseGame(pauseGame) {}

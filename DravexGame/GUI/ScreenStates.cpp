@@ -9,7 +9,6 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
-#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/XMLFile.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -22,14 +21,6 @@ TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(
 // to the research screen, and on from the screen to a research item's card.
 constexpr uint32_t kUserCardBack = 3;
 constexpr uint32_t kUserShowCard = 17;
-
-// Each screen opened or closed is logged, so that a run shows its visits.
-void TraceScreen(const char* name, bool entered, int code) {
-    if (entered && code == TUIState::EnterPushed)
-        TracewellDebugPrintf("Screen %s opened\n", name);
-    else if (!entered && code != TUIState::ExitCovered)
-        TracewellDebugPrintf("Screen %s closed\n", name);
-}
 
 TUIState* g_WorldMapState = nullptr;
 TShowMissionHook g_ShowMission = nullptr;
@@ -48,14 +39,14 @@ void TResearchUIState::Enter(int code) {
     SetDialog(controller ? controller->GetResearchDialog() : nullptr);
     TDialogUIState::Enter(code);
     PostGameEvent(TGameEvent(TEventID("EVENT_RESEARCH_DIALOG")));
-    TraceScreen("Research", true, code);
+    TraceScreenMode("Research", true, code);
 }
 
 void TResearchUIState::Exit(int code) {
     if (TGameGuiController* controller = GameController())
         if (ResearchCardDialog* card = controller->GetResearchCardDialog()) card->Slide(true);
     TDialogUIState::Exit(code);
-    TraceScreen("Research", false, code);
+    TraceScreenMode("Research", false, code);
 }
 
 bool TResearchUIState::HandleMessage(TGuiMessage* message) {
@@ -95,12 +86,12 @@ void TMinionManagementUIState::Enter(int code) {
     TDialogUIState::Enter(code);
     if (controller) controller->SetViewMode(TGameGuiController::ViewMinionManagement);
     PostGameEvent(TGameEvent(TEventID("EVENT_MINIONMANAGEMENT")));
-    TraceScreen("MinionManagement", true, code);
+    TraceScreenMode("MinionManagement", true, code);
 }
 
 void TMinionManagementUIState::Exit(int code) {
     TDialogUIState::Exit(code);
-    TraceScreen("MinionManagement", false, code);
+    TraceScreenMode("MinionManagement", false, code);
 }
 
 // --- "Info" ---
@@ -120,7 +111,7 @@ void TInfoUIState::Enter(int code) {
         SetDialog(objectives);
     }
     TDialogUIState::Enter(code);
-    TraceScreen("Info", true, code);
+    TraceScreenMode("Info", true, code);
 }
 
 void TInfoUIState::Exit(int code) {
@@ -129,7 +120,7 @@ void TInfoUIState::Exit(int code) {
         if (ObjectivesDialog* objectives = controller->GetObjectivesDialog()) objectives->Slide(true);
     }
     const bool removed = code != ExitCovered;
-    TraceScreen("Info", false, code);
+    TraceScreenMode("Info", false, code);
     if (removed) ReleasePage();
     TDialogUIState::Exit(code);
 }
@@ -164,12 +155,12 @@ void TEmpireStatsUIState::Enter(int code) {
     TDialogUIState::Enter(code);
     if (TGameConfig* config = GetGameConfig(); config && controller)
         controller->SetToolTipsEnabled(config->EnableToolTips);
-    TraceScreen("EmpireStats", true, code);
+    TraceScreenMode("EmpireStats", true, code);
 }
 
 void TEmpireStatsUIState::Exit(int code) {
     TDialogUIState::Exit(code);
-    TraceScreen("EmpireStats", false, code);
+    TraceScreenMode("EmpireStats", false, code);
 }
 
 // --- The states ---

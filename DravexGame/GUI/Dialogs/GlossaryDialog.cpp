@@ -289,6 +289,12 @@ uint32_t TGlossaryUIState::GetStateID() const {
 void TGlossaryUIState::Enter(int code) {
     if (TGlossaryManager* manager = GetGlossaryManager()) SetDialog(manager->GetDialog());
     TDialogUIState::Enter(code);
+    TraceScreenMode("Glossary", true, code);
+}
+
+void TGlossaryUIState::Exit(int code) {
+    TDialogUIState::Exit(code);
+    TraceScreenMode("Glossary", false, code);
 }
 
 TGlossaryUIState& GetGlossaryUIState() {

@@ -126,6 +126,7 @@ public:
     TGlossaryUIState() : TDialogUIState(true) {}
     uint32_t GetStateID() const override;
     void Enter(int code) override;
+    void Exit(int code) override;
     bool ProcessKeys(TWorldGuiController*) override { return true; }
 };
 TGlossaryUIState& GetGlossaryUIState();
