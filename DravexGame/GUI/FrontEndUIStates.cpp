@@ -495,6 +495,7 @@ void TExitScreenUIState::Enter(int code) {
 
 void TExitScreenUIState::Exit(int code) {
     if (mMode == ModeQuit) {
+        TracewellDebugPrintf("Exit screen: quitting\n");
         if (TGameConfig* config = GetGameConfig()) config->QuitRequested = true;
     } else if (mMode == ModeEndGame) {
         if (TWorldGuiController* controller = Controller()) controller->EndGame(false);
