@@ -11,18 +11,24 @@
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "Middleware/TarnGraphics/HWLine.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConfigInfo.h"
 #include "TarnBase/General/Thread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 TCVar<bool> DF_RoomNum("DF_RoomNum", "Enables display of the rooms that tiles are in.", false);
+TCVar<bool> DF_ShowXY("DF_ShowXY", "Enables display of tiles' coordinates.", false);
+TCVar<bool> DF_ShowQuads("DF_ShowQuads", "Enables display of quad reservations.", false);
 TCVar<bool> DF_ShowReserved("DF_ShowReserved", "Enables highlighting of reserved tiles.", false);
 TCVar<bool> DF_ShowExpressLane("DF_ShowExpressLane", "Enables display of express lanes.", false);
+TCVar<bool> DF_ShowTileNeighbours("DF_ShowTileNeighbours", "Enables display of links from the tile under the cursor.",
+                                  false);
 TCVar<bool> DF_ShowBlockedTiles("DF_ShowBlockedTiles", "Enables highlighting of impassable tiles.", false);
 
 namespace {
@@ -95,25 +101,76 @@ std::string FileComponent(const char* name) {
 
 } // namespace
 
+namespace {
+
+void DrawTileText(TWorldGuiController& controller, const TGridTile& tile, const char* text) {
+    controller.DrawWorldText(TVector3(tile.mCentre.x, tile.mCentre.y, 0.2f), text, nullptr);
+}
+
+// The tiles' coordinates around the point under the camera's eye: the
+// higher the eye, the more squares.
+void DrawTileCoordinates(TWorldGuiController& controller, TWorldLayout& grid) {
+    const TVector3& eye = GetGameCamera().GetFrom();
+    const int cx = int(0.5f * eye.x), cy = int(0.5f * eye.y);
+    const int half = 2 * int(0.5f * eye.z) + 1;
+    const int firstColumn = std::max(cx - half, 0), lastColumn = std::min(cx + half, grid.GetWidth() - 1);
+    const int firstRow = std::max(cy - half, 0), lastRow = std::min(cy + half, grid.GetHeight() - 1);
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const TGridTile* tile = grid.GetTile(column, row);
+            if (!tile || tile->IsSolid()) continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "%d %d", 2 * column, 2 * row);
+            DrawTileText(controller, *tile, text);
+        }
+}
+
+void DrawReservedQuads(TWorldGuiController& controller, TWorldLayout& grid) {
+    for (int index = 0; index < grid.GetNumTiles(); ++index) {
+        const TGridTile* tile = grid.GetTileByIndex(index);
+        if (tile->IsSolid()) continue;
+        for (int quad = 0; quad < 4; ++quad)
+            if (tile->IsQuadReserved(quad)) controller.DrawWorldText(tile->GetQuadCentre(quad), "R", nullptr);
+    }
+}
+
+// Red lines from the tile under the cursor to each tile it links to.
+void DrawTileNeighbours(TWorldGuiController& controller) {
+    const TVector3* point = controller.UpdateCursorPick();
+    const TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (!tile) return;
+    auto raised = [](const TVector3& p) { return TVector3(p.x, p.y, p.z + 1.0f); };
+    for (int direction = 0; direction < 9; ++direction)
+        if (const TGridTile* neighbour = tile->GetNeighbour(direction))
+            THWLine::DrawWorldSpaceLine(raised(tile->mCentre), raised(neighbour->mCentre), TPackColour(255, 0, 0, 255));
+}
+
+} // namespace
+
 void DrawTileDebugOverlays(TWorldGuiController& controller) {
     if (!HasWorldGrid()) return;
     TWorldLayout& grid = GetWorldGrid();
     const int width = grid.GetWidth();
-    TSelectionManager* selection = GetSelectionManager();
-    for (int index = 0; index < grid.GetNumTiles(); ++index) {
-        TGridTile* tile = grid.GetTileByIndex(index);
-        const TVector3 raised(tile->mCentre.x, tile->mCentre.y, 0.2f);
-        if (DF_RoomNum && tile->GetRoom()) {
+    if (DF_RoomNum)
+        for (int index = 0; index < grid.GetNumTiles(); ++index) {
+            TGridTile* tile = grid.GetTileByIndex(index);
+            if (!tile->GetRoom()) continue;
             char text[16];
             std::snprintf(text, sizeof text, "%d", int(tile->GetRoom()->GetEntityID()));
-            controller.DrawWorldText(raised, text, nullptr);
+            DrawTileText(controller, *tile, text);
         }
-        if (!selection) continue;
+    if (DF_ShowXY) DrawTileCoordinates(controller, grid);
+    if (DF_ShowQuads) DrawReservedQuads(controller, grid);
+    if (TSelectionManager* selection = GetSelectionManager(); selection && (DF_ShowReserved || DF_ShowExpressLane)) {
         TTileIndicatorSet& marks = selection->GetIndicatorSet(kDebugIndicatorSet);
-        if (DF_ShowReserved && grid.IsTimeSlotReserved(tile->mCentre, 5.0f))
-            marks.AddTile(index % width, index / width);
-        if (DF_ShowExpressLane && (tile->mFlags & kExpressLaneFlag)) marks.AddTile(index % width, index / width);
+        for (int index = 0; index < grid.GetNumTiles(); ++index) {
+            TGridTile* tile = grid.GetTileByIndex(index);
+            if (DF_ShowReserved && grid.IsTimeSlotReserved(tile->mCentre, 5.0f))
+                marks.AddTile(index % width, index / width);
+            if (DF_ShowExpressLane && (tile->mFlags & kExpressLaneFlag)) marks.AddTile(index % width, index / width);
+        }
     }
+    if (DF_ShowTileNeighbours) DrawTileNeighbours(controller);
 }
 
 void DrawBlockedTilesOverlay() {

@@ -6,8 +6,10 @@
 
 class TWorldGuiController;
 
-// The rooms' IDs on their tiles, reserved tiles and express lanes (tile
-// indicator set 15); the world controller's update, in this order.
+// The rooms' IDs on their tiles, the tiles' coordinates near the camera,
+// reserved quads, reserved tiles and express lanes (tile indicator set 15),
+// the links of the tile under the cursor; the world controller's update, in
+// this order.
 void DrawTileDebugOverlays(TWorldGuiController& controller);
 // Impassable tiles in tile indicator set 2; the game controller's update,
 // after the world's overlays.
