@@ -322,7 +322,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     }
     EXPECT_NE(save.find("\nResearchSubject=13010\n"), std::string::npos) << "the research started is kept";
     int framesRun = 0;
-    const size_t ran = log.find("Ran ");
+    const size_t ran = log.rfind("Ran ");
     ASSERT_NE(ran, std::string::npos);
     ASSERT_EQ(std::sscanf(log.c_str() + ran, "Ran %d frames", &framesRun), 1);
     EXPECT_LT(framesRun, 20000) << "quit before the run's last frame";
