@@ -9,6 +9,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/DebugCommands.h"
+#include "DravexGame/GUI/WorldCursor.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
@@ -262,6 +263,8 @@ void TGameGuiController::Update() {
         UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
+    if (TGameInput* input = GetGameInput(); input && input->mCursorSprite)
+        UpdateWorldCursor(*this, *input->mCursorSprite);
     DrawBlockedTilesOverlay();
     // Quick, automatic and scripted saves are written a frame after their
     // alert shows, with or without the load and save screen.

@@ -1,0 +1,60 @@
+#include "DravexGame/GUI/WorldCursor.h"
+
+#include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameAudio.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/Screen.h"
+#include "Middleware/TarnGraphics/WorldSprite.h"
+#include "TarnBase/General/ConsoleVar.h"
+
+TCVar<float> CursorOffsetX("CursorOffsetX", "Offset of cursor sprite top left relative to cursor position, in pixels",
+                           -6.0f);
+extern TCVar<bool> df_ShowPauseCursor;
+
+namespace {
+
+int Label(const TImageSet* images, const char* name) { return images ? images->GetLabelID(name) : TImageSet::NotFound; }
+
+} // namespace
+
+TWorldCursorChoice ChooseWorldCursor(TWorldGuiController& controller, bool overInterface, bool voiceOver) {
+    const TImageSet* images = controller.GetCursorImageSet();
+    const int normal = Label(images, "Cursor_Main_Default_01");
+    if (controller.IsFrontEndMode()) return {normal, false};
+    const TGameCamera& camera = controller.GetCamera();
+    const TGameCamera::TMode mode = camera.GetMode();
+    if (mode == TGameCamera::ModeMouseLook || mode == TGameCamera::ModeDragRotate || camera.IsRotating())
+        return {Label(images, "Hidden"), false};
+    if (camera.IsScrolling()) return {Label(images, "Scroll"), true};
+    const bool paused = voiceOver && df_ShowPauseCursor;
+    if (paused) return {Label(images, "Cursor_NoClicks_Default_01"), false};
+    if (overInterface || controller.GetModalFocus()) return {normal, false};
+    return {controller.ChooseCursor(), false};
+}
+
+TVector2 GetCursorTopLeft(const TVector2& mouse, float screenWidth) {
+    return screenWidth > 0.0f ? TVector2(mouse.x + float(CursorOffsetX) / screenWidth, mouse.y) : mouse;
+}
+
+void UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite) {
+    const bool overInterface = controller.GetLastGuiControlUnderMouse() != nullptr;
+    const TWorldCursorChoice choice = ChooseWorldCursor(controller, overInterface, GetGameAudio().IsSpeechPlaying());
+    const TImageSet* images = controller.GetCursorImageSet();
+    const bool found = images && choice.mImage != TImageSet::NotFound;
+    sprite.GetTextureStage().SetTexture(found ? images->GetTexture(choice.mImage) : nullptr);
+    const TVector2& screen = TScreen::m_vScreenSize;
+    if (found && screen.x > 0.0f && screen.y > 0.0f) {
+        const TImageRecord& record = images->GetImageRecord(choice.mImage);
+        sprite.SetSize(TVector2(float(record.mWidth) / screen.x, float(record.mHeight) / screen.y));
+    }
+    const TVector2 mouse = GetMousePosition();
+    if (choice.mScroll) {
+        sprite.SetRotation(controller.GetCamera().GetScrollAngle());
+        sprite.SetScreenPosition(mouse);
+    } else {
+        sprite.SetRotation(0.0f);
+        sprite.SetScreenPositionTopLeft(GetCursorTopLeft(mouse, screen.x));
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The world cursor: each frame the game mouse's sprite shows a picture of
+// "MousePointerIcons.is" chosen from the camera's state, the voice-over and
+// the top mode's click actions, drawn at the game mouse.
+#include "TarnBase/Maths/Vector.h"
+
+class TSprite;
+class TWorldGuiController;
+
+struct TWorldCursorChoice {
+    // The picture's index in the cursor image set (NotFound without one).
+    int mImage;
+    // Edge scrolling: the picture turns with the camera and is centred on
+    // the mouse.
+    bool mScroll;
+};
+
+// The picture for this frame: the default in the front end; "Hidden" while
+// the camera looks or turns with the mouse; "Scroll" while it scrolls at an
+// edge; over the interface the default, or the no-clicks picture while a
+// voice-over plays (with df_ShowPauseCursor); then the no-clicks picture
+// during a voice-over, else what the top mode's click actions show.
+TWorldCursorChoice ChooseWorldCursor(TWorldGuiController& controller, bool overInterface, bool voiceOver);
+// Where the picture's top left goes for a game mouse position (device
+// units): CursorOffsetX pixels across, on a screen of that width.
+TVector2 GetCursorTopLeft(const TVector2& mouse, float screenWidth);
+// Once a frame: the sprite takes the chosen picture's texture and size and
+// its place.
+void UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite);

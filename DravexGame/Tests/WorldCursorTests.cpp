@@ -1,0 +1,77 @@
+// The world cursor's picture: the front end's default, the no-clicks picture
+// during a voice-over (over the interface too), and its place beside the
+// mouse.
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/WorldCursor.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnInput/Keyboard.h"
+#include "Middleware/TarnInput/Mouse.h"
+#include "PlayerTestSupport.h"
+#include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/Resources/ResourceBank_I.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
+#include "TestSupport/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+extern TCVar<bool> df_ShowPauseCursor;
+
+namespace {
+
+class WorldCursorTest : public enttest::TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        GetResourceManager().RegisterFactory(TImageSet::mFactory);
+        mRoot.WriteFile("rules.rre", "PATHRULE \"./<*.is>\" Tag=\"$1\" Type=\"TImageSet\"\n");
+        mRoot.WriteFile("tree/MousePointerIcons.is", "Cursor_Main_Default_01 cursors.tga 0 0 0.25 0.25 32 32\n"
+                                                     "Hidden cursors.tga 0.25 0 0.5 0.25 32 32\n"
+                                                     "Scroll cursors.tga 0.5 0 0.75 0.25 32 32\n"
+                                                     "Cursor_NoClicks_Default_01 cursors.tga 0.75 0 1 0.25 32 32\n");
+        mBank = GetResourceManager().AddBank(0, TResource::TName((mRoot / "tree").c_str()),
+                                             TResource::TName((mRoot / "rules.rre").c_str()), true, TResource::TName());
+        mController.Initialize(nullptr, &mMouse, &mBuffer);
+        mController.Open();
+        SetGameGuiController(&mController);
+    }
+    void TearDown() override {
+        mController.Close();
+        SetGameGuiController(nullptr);
+        if (mBank) GetResourceManager().RemoveBank(mBank);
+        GetResourceManager().UnregisterFactory(TImageSet::mFactory);
+        df_ShowPauseCursor = true;
+        TPlayerFixture::TearDown();
+    }
+    int Label(const char* name) const { return mController.GetCursorImageSet()->GetLabelID(name); }
+    int Choose(bool overInterface, bool voiceOver) {
+        return ChooseWorldCursor(mController, overInterface, voiceOver).mImage;
+    }
+
+    TScratchDir mRoot;
+    TResourceBank_I* mBank = nullptr;
+    TKeyboard mKeyboard;
+    TKeyboardBuffer mBuffer{&mKeyboard};
+    TMouse mMouse;
+    TGameGuiController mController;
+};
+
+TEST_F(WorldCursorTest, TheCameraAndTheVoiceOverChooseThePictureBeforeTheClickActions) {
+    ASSERT_NE(mController.GetCursorImageSet(), nullptr);
+    mController.SetFrontEndMode(true);
+    EXPECT_EQ(Choose(false, true), Label("Cursor_Main_Default_01")) << "the front end";
+    mController.SetFrontEndMode(false);
+    EXPECT_EQ(Choose(true, false), Label("Cursor_Main_Default_01")) << "over the interface";
+    EXPECT_EQ(Choose(true, true), Label("Cursor_NoClicks_Default_01")) << "a voice-over plays";
+    EXPECT_EQ(Choose(false, true), Label("Cursor_NoClicks_Default_01"));
+    df_ShowPauseCursor = false;
+    EXPECT_EQ(Choose(true, true), Label("Cursor_Main_Default_01"));
+    df_ShowPauseCursor = true;
+}
+
+TEST(WorldCursor, TheOffsetMovesThePictureByPixelsOfTheScreensWidth) {
+    const TVector2 at = GetCursorTopLeft(TVector2(0.5f, 0.25f), 800.0f);
+    EXPECT_FLOAT_EQ(at.x, 0.5f - 0.0075f);
+    EXPECT_FLOAT_EQ(at.y, 0.25f);
+}
+
+} // namespace
