@@ -7,7 +7,6 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/ObjectivesDialog.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
-#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameShortcuts.h"
@@ -224,7 +223,7 @@ TEST_F(ScreenStateTest, TheInformationPageIsKeptWhileCoveredAndReleasedWhenTheSc
     mController.PushUIStateAbove(&info, &GetDefaultUIState());
     EXPECT_EQ(mController.GetMessagesDialog()->GetSlideState(), SlidingDialog::SlideOpening) << "the page";
     EXPECT_EQ(mController.GetObjectivesDialog()->GetSlideState(), SlidingDialog::SlideClosed);
-    mController.PushUIState(&GetEntityStatsState(), -1);
+    mController.PushUIState(&GetResearchUIState(), -1);
     EXPECT_NE(info.GetPage(), nullptr) << "covered";
     mController.PopUIState();
     EXPECT_NE(info.GetPage(), nullptr);
