@@ -217,7 +217,7 @@ TEST_F(ScreenStateTest, ResearchGoesOnToACardAndBackAndTheCardLeavesWithTheScree
 }
 
 TEST_F(ScreenStateTest, TheInformationPageIsKeptWhileCoveredAndReleasedWhenTheScreenGoes) {
-    MountPage("page.xml", "<page><title>Plans</title></page>");
+    MountPage("page.xml", "<page>\n<h1>Plans</h1>\nThe island comes first.<br/>\n</page>\n");
     TInfoUIState& info = GetInfoUIState();
     ASSERT_TRUE(info.SetInfoPage("page.xml"));
     mController.PushUIStateAbove(&info, &GetDefaultUIState());
