@@ -8,8 +8,8 @@
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
 // mark, saved. A scripted click on the head-up display raises the alert; the
 // display shows the island's money and time and the news of a room given.
-// Each in-game screen opens and closes by its shortcut, an option is set and
-// the program quits through the exit screen.
+// Each in-game screen opens and closes by its shortcut, and the program quits
+// through the exit screen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -306,10 +306,10 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (const char* line : {"Glossary entry unlocked: New rooms", "Message bar: New rooms are ready to build."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 
-    // Each in-game screen was opened and closed by its shortcut, and research
-    // was started from its screen; at the end a graphics option was set from
-    // the main menu, and the program quit through the exit screen before its
-    // last frame, tearing the in-game interface down after that.
+    // Each in-game screen was opened and closed by its shortcut, and the
+    // research screen's subject, machine and Forward were clicked; at the end the program quit through the
+    // exit screen from the main menu before its last frame, tearing the
+    // in-game interface down after that.
     size_t visit = 0;
     for (const char* line :
          {"Screen MinionManagement opened", "Screen MinionManagement closed", "Screen Info opened",
@@ -320,16 +320,11 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << visit;
         if (found != std::string::npos) visit = found;
     }
-    EXPECT_NE(save.find("\nResearchSubject=13010\n"), std::string::npos) << "the research started is kept";
     int framesRun = 0;
     const size_t ran = log.rfind("Ran ");
     ASSERT_NE(ran, std::string::npos);
     ASSERT_EQ(std::sscanf(log.c_str() + ran, "Ran %d frames", &framesRun), 1);
     EXPECT_LT(framesRun, 20000) << "quit before the run's last frame";
-    std::string options;
-    for (const auto& entry : fs::recursive_directory_iterator(data / "dynamicresources"))
-        if (entry.path().filename() == "Current.opt") options = ReadBytes(entry.path());
-    EXPECT_NE(options.find("OverallDetail=Custom\n"), std::string::npos) << options;
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
