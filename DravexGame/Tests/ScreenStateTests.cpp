@@ -88,6 +88,7 @@ protected:
         ASSERT_NE(mBank, nullptr);
     }
     TUIState* Top() { return mController.GetUIState(-1); }
+    TUIState* Below() { return mController.GetUIState(mController.GetTopUIStateIndex() - 1); }
 
     TScratchDir mRoot;
     TResourceBank_I* mBank = nullptr;
@@ -149,7 +150,7 @@ TEST_F(ScreenStateTest, EachRequestTogglesItsScreenWithItsDialogPauseViewAndEven
         EXPECT_EQ(c.mState->AllowsSaving(), c.mSaving);
         Send(c.mUserType);
         EXPECT_EQ(Top(), c.mState);
-        EXPECT_EQ(mController.GetUIState(1), &GetDefaultUIState()) << "right above Default";
+        EXPECT_EQ(Below(), &GetDefaultUIState()) << "right above Default";
         EXPECT_EQ(c.mDialog->GetSlideState(), SlidingDialog::SlideOpening);
         EXPECT_EQ(GetGameTimer().IsGamePaused(), c.mPauses);
         EXPECT_EQ(mController.GetViewMode(), c.mViewMode);
@@ -164,7 +165,7 @@ TEST_F(ScreenStateTest, EachRequestTogglesItsScreenWithItsDialogPauseViewAndEven
     Send(UserEmpireStats);
     Send(UserResearch);
     EXPECT_EQ(Top(), &GetResearchUIState());
-    EXPECT_EQ(mController.GetUIState(1), &GetDefaultUIState());
+    EXPECT_EQ(Below(), &GetDefaultUIState());
 }
 
 TEST_F(ScreenStateTest, ScreenShortcutsAskAsTheBarsButtonsDoWhileTheTutorialAllowsThem) {
