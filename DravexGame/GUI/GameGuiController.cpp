@@ -28,7 +28,9 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/RadioBroadcastDialog.h"
+#include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/RoomPlan.h"
@@ -36,7 +38,6 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -56,6 +57,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
+#include "DravexGame/System/GameAudioSound.h"
 
 #include <cmath>
 
@@ -83,6 +85,10 @@ void RegisterHudHooks() {
         if (TNewAlertPopup* popup = GetNewAlertPopup()) popup->Hide();
     };
     hooks.ShowNewAlertPopup = ShowNewAlertPopupIfActive;
+    hooks.SetHintVideoAlertsHidden = [](bool hidden) {
+        if (TGameGuiController* controller = GameController())
+            if (THintVideoAlertContainer* strip = controller->GetHintVideoAlerts()) strip->SetHidden(hidden);
+    };
     SetDialogUIStateHooks(hooks);
 }
 
@@ -98,6 +104,7 @@ TGameGuiController::~TGameGuiController() {
     DestroyInGameParts();
     DeleteTransientDialogs();
     DestroyDefaultPanes();
+    SetCountdownObjects(nullptr, nullptr);
 }
 
 namespace {
@@ -134,6 +141,7 @@ void TGameGuiController::CreateInGameInterface() {
     MakePart(mHenchmanPane, "m_pHenchmanPane");
     SetHenchmanPane(mHenchmanPane);
     MakePart(mMainInterfaceBar, "m_pMainInterfaceBar");
+    MakePart(mHintVideoAlerts, "m_pHintVideoAlerts");
     MakePart(mRoomTypesDialog, "m_pRoomTypesDialog");
     mRoomTypesDialog->SetHidden(true);
     MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
@@ -152,6 +160,8 @@ void TGameGuiController::CreateInGameInterface() {
             TraceDialog(dialog, true);
     }
     CreateLinkIconOverlay();
+    MakePart(mRadioBroadcastDialog, "m_pRadioBroadcastDialog");
+    mRadioBroadcastDialog->SetHidden(true);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
     mViewMode = ViewWorld;
@@ -185,6 +195,7 @@ void TGameGuiController::DestroyInGameParts() {
     // together where the room menu's turn comes.
     DestroyPart(mLaunchDialog);
     DestroyPart(mCountdownDialog);
+    DestroyPart(mRadioBroadcastDialog);
     DestroyPart(mEmpireStatsDialog);
     DestroyPart(mMinionManagementTitleDialog);
     if (TContextDialogSet* context = GetContextDialogsIfMade()) {
@@ -202,6 +213,7 @@ void TGameGuiController::DestroyInGameParts() {
     DestroyPart(mRoomConstructionDialog);
     DestroyPart(mResearchDialog);
     DestroyPart(mResearchCardDialog);
+    DestroyPart(mHintVideoAlerts);
     if (mGlossary) {
         if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
         delete mGlossary;
@@ -259,6 +271,7 @@ void TGameGuiController::Update() {
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
         if (TLinkIconOverlay* links = GetLinkIconOverlay()) links->Draw();
+        UpdateRadioVoice();
         UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
@@ -348,10 +361,12 @@ void TGameGuiController::Open() {
     CreateSubtitleControl(this);
     OpenFrontEndDialogs(this);
     CreateToolTipAndPauseIcon(this);
+    GetCutSceneUIState().CreateDialog(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
+    GetCutSceneUIState().DeleteDialog();
     CloseFrontEndDialogs();
     DestroyFloatingControls();
     DestroyInGameParts();
@@ -385,13 +400,57 @@ void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool succ
     mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});
 }
 
+namespace {
+// The voice whose fade-out the radio started (it is not started again).
+uint32_t g_FadingRadioVoice = 0;
+} // namespace
+
+void TGameGuiController::UpdateRadioVoice() {
+    TGameAudioSound& sound = GetGameAudioSound();
+    if (mRadioVoiceTag && !sound.IsStillPlaying(mRadioVoiceTag)) {
+        mRadioVoiceTag = 0;
+        if (mRadioBroadcastDialog) mRadioBroadcastDialog->ShowBroadcast(nullptr, false);
+    } else if (mRadioVoiceTag && mRadioBroadcastDialog &&
+               mRadioBroadcastDialog->GetSlideState() == SlidingDialog::SlideClosing &&
+               g_FadingRadioVoice != mRadioVoiceTag) {
+        // The box was clicked away: the voice fades out with it.
+        g_FadingRadioVoice = mRadioVoiceTag;
+        sound.StartFadeOut(mRadioVoiceTag, 1.0f, 0.0f, true);
+    }
+    if (mRadioVoiceTag || mVoiceQueue.empty()) return;
+    const TVoiceEntry entry = mVoiceQueue.front();
+    mVoiceQueue.erase(mVoiceQueue.begin());
+    mRadioVoiceTag = sound.Play(entry.mSoundID);
+    if (mRadioBroadcastDialog)
+        mRadioBroadcastDialog->ShowBroadcast(entry.mEntityID ? FindEntity(entry.mEntityID) : nullptr, entry.mSuccess);
+}
+
+void TGameGuiController::SetCountdownObjects(TCNumberATNResource* stage, TCTimerATNResource* timer) {
+    if (stage) stage->AddRef();
+    if (timer) timer->AddRef();
+    if (mCountdownStage) mCountdownStage->Release();
+    if (mCountdownTimer) mCountdownTimer->Release();
+    mCountdownStage = stage;
+    mCountdownTimer = timer;
+}
+
+TCNumberATNResource* GetCountdownStage() {
+    const TGameGuiController* controller = GameController();
+    return controller ? controller->GetCountdownStage() : nullptr;
+}
+
+TCTimerATNResource* GetCountdownTimer() {
+    const TGameGuiController* controller = GameController();
+    return controller ? controller->GetCountdownTimer() : nullptr;
+}
+
 void TGameGuiController::CloseInterface(bool endOfGame) {
     SetInputFlags(InputStopFollowing);
     while (TControl* focus = GetModalFocus()) ReleaseModalFocus(focus);
     CloseAllTutorialPopUps();
     if (endOfGame) {
         PopToUIState(&GetMainMenuUIState());
-        SetFinalCountdown(nullptr, nullptr);
+        SetCountdownObjects(nullptr, nullptr);
         DestroyInGameParts();
         // Message boxes and the like still open go last, newest first.
         DeleteTransientDialogs();
@@ -403,6 +462,7 @@ void TGameGuiController::CloseInterface(bool endOfGame) {
 void TGameGuiController::ShowInterface(bool show) {
     if (mDefaultPanes) mDefaultPanes->SetHidden(!show);
     if (TGenericYesNoBox* box = GetTutorialBox()) box->SetHidden(!show);
+    if (show && mRadioBroadcastDialog) mRadioBroadcastDialog->Reshow();
     if (!mNewAlertPopup) return;
     if (show)
         ShowNewAlertPopupIfActive();
@@ -426,9 +486,9 @@ void WriteCountdownBlock(TAsciiOutFilter& out) {
     TATNManager* manager = GetATNManager();
     if (!GetGameGuiController() || !manager || !manager->mDynamicContainer) return;
     TRootHash* container = manager->mDynamicContainer;
-    const int timer = GetFinalCountdownTimer() ? container->ObjectToID(GetFinalCountdownTimer()) : -1;
+    const int timer = GetCountdownTimer() ? container->ObjectToID(GetCountdownTimer()) : -1;
     if (timer != -1) out.SPrintf("CountdownTimer=%d\n", timer);
-    const int stage = GetFinalCountdownStage() ? container->ObjectToID(GetFinalCountdownStage()) : -1;
+    const int stage = GetCountdownStage() ? container->ObjectToID(GetCountdownStage()) : -1;
     if (stage != -1) out.SPrintf("StageNumber=%d\n", stage);
 }
 
@@ -440,7 +500,9 @@ void ReadCountdownBlock(TAsciiInFilter& in) {
         const int index = GetKeywordLine().ReadValue().GetInteger();
         objects[keyword] = container && index >= 0 ? container->IDToObject(index) : nullptr;
     }
-    SetFinalCountdown(dynamic_cast<TCNumberATNResource*>(objects[1]), dynamic_cast<TCTimerATNResource*>(objects[0]));
+    if (TGameGuiController* controller = GameController())
+        controller->SetCountdownObjects(dynamic_cast<TCNumberATNResource*>(objects[1]),
+                                        dynamic_cast<TCTimerATNResource*>(objects[0]));
 }
 
 // --- The controller array ---

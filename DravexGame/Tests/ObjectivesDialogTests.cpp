@@ -38,7 +38,6 @@ protected:
     }
     void TearDown() override {
         SetObjectivesDialog(nullptr);
-        ResetObjectiveDialogsPending();
         TPlayerFixture::TearDown();
     }
     // The IDs of the rows of a tab and whether each is expanded.

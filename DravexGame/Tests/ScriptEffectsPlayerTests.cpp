@@ -100,10 +100,7 @@ protected:
         TMinionFixture::SetUp();
         mPlayer = MakeLocalPlayer();
     }
-    void TearDown() override {
-        ResetObjectiveDialogsPending();
-        TMinionFixture::TearDown();
-    }
+    void TearDown() override { TMinionFixture::TearDown(); }
 
     // Starts the network with the integers and slot objects (null leaves
     // the slot empty) and runs its one effect on the agent's cursor: the
