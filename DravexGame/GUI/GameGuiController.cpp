@@ -421,6 +421,7 @@ void TGameGuiController::UpdateRadioVoice() {
     const TVoiceEntry entry = mVoiceQueue.front();
     mVoiceQueue.erase(mVoiceQueue.begin());
     mRadioVoiceTag = sound.Play(entry.mSoundID);
+    g_FadingRadioVoice = 0;
     if (mRadioBroadcastDialog)
         mRadioBroadcastDialog->ShowBroadcast(entry.mEntityID ? FindEntity(entry.mEntityID) : nullptr, entry.mSuccess);
 }

@@ -5,6 +5,8 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
+#include "DravexGame/GUI/Dialogs/HintVideoDialog.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/Dialogs/RadioBroadcastDialog.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -184,6 +186,44 @@ TEST_F(RadioAndHintVideoTest, TheAlertIconCountsTheUnwatchedVideosAndOpensTheNew
     strip->Refresh();
     EXPECT_EQ(strip->GetIcon(), nullptr);
     EXPECT_TRUE(pending.empty());
+}
+
+// A video opened from the glossary plays on the hint-video screen with the
+// game paused; leaving the screen stops it.
+TEST_F(RadioAndHintVideoTest, AnUnwatchedVideoPlaysOnItsScreenUntilTheScreenIsLeft) {
+    TGlossaryManager* glossary = mController.GetGlossary();
+    ASSERT_NE(glossary, nullptr);
+    HintVideoDialog* screen = glossary->GetVideoDialog();
+    ASSERT_NE(screen, nullptr);
+    glossary->ReadLines(
+        TLibVector<const char*>{",,Video A,VideoA.md", "EV_HINT_A,Tips,Page A,a.xml,VideoA.md", ",,Video B,VideoB.md"});
+    glossary->UnlockAll();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+
+    glossary->OpenEntry(TResource::StrToID("EV_HINT_A"));
+    EXPECT_EQ(mController.GetUIState(-1), &GetHintVideoUIState());
+    EXPECT_TRUE(GetGameTimer().IsGamePaused());
+    ASSERT_NE(screen->GetMovieWindow(), nullptr);
+    EXPECT_FALSE(screen->GetMovieWindow()->ClosesItself()) << "the screen's window stays at the end";
+    EXPECT_EQ(screen->GetCurrentVideo(), TResource::StrToID("VideoA.md"));
+    EXPECT_TRUE(glossary->FindVideoEntry(TResource::StrToID("VideoA.md"))->mVisited);
+    EXPECT_EQ(screen->GetVideoList().GetNumRows(), 2) << "every known video";
+
+    // Scrolling up at the first row does nothing.
+    TGuiButtonClickMessage up(&screen->GetButton("m_ScrollUp"));
+    screen->EventHandler(&up);
+    EXPECT_EQ(screen->GetScrollRow(), 0);
+
+    TGuiButtonClickMessage stop(&screen->GetButton("m_Stop"));
+    EXPECT_FALSE(screen->EventHandler(&stop));
+    EXPECT_EQ(screen->GetMovieWindow(), nullptr);
+    TGuiButtonClickMessage play(&screen->GetButton("m_Play"));
+    screen->EventHandler(&play);
+    EXPECT_NE(screen->GetMovieWindow(), nullptr) << "the current video again";
+
+    mController.PopUIState();
+    EXPECT_EQ(screen->GetMovieWindow(), nullptr);
+    EXPECT_FALSE(GetGameTimer().IsGamePaused());
 }
 
 // --- The movie window ---

@@ -88,6 +88,7 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
         {"VideoAlertIcon.csb", "HintVideoAlertContainer"},
         {"InGameMovieWindow.csb", "MovieWindowDialog"},
         {"cutscene.csb", "CutScene"},
+        {"HintVideo.csb", "HintVideoDialog"},
     };
     for (const auto& layout : layouts) {
         TControlSettingsBank* bank = Bank(layout.file);
