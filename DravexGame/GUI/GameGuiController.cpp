@@ -28,6 +28,7 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
+#include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/RadioBroadcastDialog.h"
 #include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
@@ -95,7 +96,10 @@ void RegisterHudHooks() {
 } // namespace
 
 TGameGuiController::~TGameGuiController() {
-    // A controller deleted without Close takes its front-end set along.
+    // A controller deleted without Close takes its front-end set along, and
+    // the cut-scene dialog made by its Open.
+    if (TMovieDialog* cutScene = GetCutSceneUIState().GetDialog(); cutScene && cutScene->GetParentGC() == this)
+        GetCutSceneUIState().DeleteDialog();
     if (GetFrontEndDialogs().Owner == this) {
         PopToUIState(nullptr);
         CloseFrontEndDialogs();
@@ -366,7 +370,8 @@ void TGameGuiController::Open() {
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
-    GetCutSceneUIState().DeleteDialog();
+    if (TMovieDialog* cutScene = GetCutSceneUIState().GetDialog(); cutScene && cutScene->GetParentGC() == this)
+        GetCutSceneUIState().DeleteDialog();
     CloseFrontEndDialogs();
     DestroyFloatingControls();
     DestroyInGameParts();

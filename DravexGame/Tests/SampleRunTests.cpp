@@ -303,6 +303,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_EQ(hour, seconds / 3600);
     for (const char* line : {"Glossary entry unlocked: New rooms", "Message bar: New rooms are ready to build."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The island's welcome message offers its hint video: the HUD's alert
+    // icon shows it waiting.
+    EXPECT_NE(log.find("Hint videos waiting: 1\n"), std::string::npos);
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
