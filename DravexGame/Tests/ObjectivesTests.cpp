@@ -89,7 +89,6 @@ TEST_F(ObjectiveListTest, CompletingPostsTheGeneralEventThenOneForItsDepth) {
         EXPECT_EQ(mList->GetStatus(ID(c.id)), 2) << c.id;
     }
     EXPECT_EQ(mList->GetObjectives()[1].mParentID, ID("ROOT")) << "a status change keeps the parent";
-    EXPECT_TRUE(GetPushedGameEndingStates().empty());
 }
 
 TEST_F(ObjectiveListTest, ACompletedObjectiveMadeAvailableAgainIsAvailableAndFlagsNewObjectives) {

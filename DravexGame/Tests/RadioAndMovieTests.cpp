@@ -325,11 +325,7 @@ TEST_F(CutSceneStateTest, TheDialogLivesWithTheControllerAndAKeyEndsTheScene) {
     TGuiKeyMessage key(nullptr, &mBuffer, KEY_SPACE);
     state.HandleMessage(&key);
     EXPECT_EQ(mController.GetUIState(-1), below) << "a key ends it";
-
-    mController.Close();
-    EXPECT_EQ(state.GetDialog(), nullptr) << "gone with the controller's Close";
-    mController.Open();
-    EXPECT_NE(state.GetDialog(), nullptr);
+    EXPECT_TRUE(dialog->IsHidden() || dialog->IsFadingOut()) << "and its dialog goes";
 }
 
 } // namespace

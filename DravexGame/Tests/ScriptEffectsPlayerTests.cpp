@@ -10,7 +10,6 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/RocketCave.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/Objectives.h"
