@@ -154,7 +154,7 @@ TEST_F(ObjectiveListTest, CompletingAnEndObjectiveStartsTheEndOfTheGameUnlessASt
     EXPECT_EQ(controller.GetUIState(-1), &play);
     mList->SetStatus(ID("END"), 2, 0);
     ASSERT_EQ(controller.GetUIState(-1), &ending) << "the timed exit screen, on top";
-    EXPECT_EQ(controller.GetUIState(-2), &play) << "the stack below is kept";
+    EXPECT_EQ(controller.GetUIState(0), &play) << "the stack below is kept";
     EXPECT_FLOAT_EQ(ending.GetRemaining(), 10.0f);
 
     // Its time run out, leaving it ends the game back to the front end.

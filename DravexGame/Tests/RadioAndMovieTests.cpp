@@ -228,9 +228,14 @@ TEST_F(RadioAndHintVideoTest, AnUnwatchedVideoPlaysOnItsScreenUntilTheScreenIsLe
 
 // --- The movie window ---
 
+// The windows' movies run among the special-effects tasks.
 class MovieWindowTest : public testing::Test {
 protected:
-    void TearDown() override { DeleteTransientDialogs(); }
+    void SetUp() override { CreateSpecialEffectsGlobals(nullptr); }
+    void TearDown() override {
+        DeleteTransientDialogs();
+        DestroySpecialEffectsGlobals();
+    }
     static void RunMovieToItsEnd() {
         for (int frame = 0; frame <= TBinkDecoder::GetMovieLength(); ++frame) GetSpecialEffectsGlobals()->Process();
     }
