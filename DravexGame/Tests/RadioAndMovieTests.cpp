@@ -170,6 +170,8 @@ TEST_F(RadioAndHintVideoTest, TheAlertIconCountsTheUnwatchedVideosAndOpensTheNew
 
     AddHintVideoAlert(TResource::StrToID("EV_HINT_A"));
     AddHintVideoAlert(TResource::StrToID("EV_HINT_B"));
+    AddHintVideoAlert(TResource::StrToID("EV_HINT_A"));
+    EXPECT_EQ(pending.size(), 2u) << "a repeated message waits once";
     ASSERT_NE(strip->GetIcon(), nullptr);
     EXPECT_EQ(strip->GetIcon()->GetVideoID(), TResource::StrToID("EV_HINT_B"));
     EXPECT_STREQ(strip->GetIcon()->GetNumber().GetString().GetData(), "2");

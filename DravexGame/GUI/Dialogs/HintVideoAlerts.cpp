@@ -31,7 +31,11 @@ bool StillWaits(uint32_t eventID) {
     return video && !video->mVisited;
 }
 
+// An ID already waiting is not added again: a message repeated by the
+// scripts offers its video once, not once per repeat.
 void Append(TLibVector<uint32_t>& list, uint32_t eventID) {
+    for (uint32_t waiting : list)
+        if (waiting == eventID) return;
     if (list.size() == list.capacity()) list.reserve(list.size() + (list.size() > 1 ? list.size() : 1));
     list.push_back(eventID);
 }
