@@ -10,7 +10,6 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"

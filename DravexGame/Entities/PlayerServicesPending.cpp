@@ -9,11 +9,6 @@
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
-TCutSceneUIState& GetCutSceneUIState() {
-    static TCutSceneUIState state;
-    return state;
-}
-
 bool GuiFeatureInputOption = false;
 bool HudGlobals[6] = {false, true, true, true, true, true};
 

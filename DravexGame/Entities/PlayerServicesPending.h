@@ -39,14 +39,6 @@ extern bool GuiFeatureInputOption;
 // The HUD's six globals.
 extern bool HudGlobals[6];
 
-// The cut-scene state, shown in the "CutSceneDialog" and playing full-screen
-// videos; it has no name of its own.
-class TCutSceneUIState : public TUIState {
-public:
-    bool AllowsSaving() const override { return false; }
-};
-TCutSceneUIState& GetCutSceneUIState();
-
 // --- Special effects ---
 
 // --- World map ---

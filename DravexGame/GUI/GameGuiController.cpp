@@ -29,7 +29,10 @@
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Common/MovieDialog.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/RadioBroadcastDialog.h"
+#include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/RoomPlan.h"
@@ -37,7 +40,6 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -57,6 +59,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Framework/GuiControllerArray.h"
+#include "DravexGame/System/GameAudioSound.h"
 
 #include <cmath>
 
@@ -84,13 +87,20 @@ void RegisterHudHooks() {
         if (TNewAlertPopup* popup = GetNewAlertPopup()) popup->Hide();
     };
     hooks.ShowNewAlertPopup = ShowNewAlertPopupIfActive;
+    hooks.SetHintVideoAlertsHidden = [](bool hidden) {
+        if (TGameGuiController* controller = GameController())
+            if (THintVideoAlertContainer* strip = controller->GetHintVideoAlerts()) strip->SetHidden(hidden);
+    };
     SetDialogUIStateHooks(hooks);
 }
 
 } // namespace
 
 TGameGuiController::~TGameGuiController() {
-    // A controller deleted without Close takes its front-end set along.
+    // A controller deleted without Close takes its front-end set along, and
+    // the cut-scene dialog made by its Open.
+    if (TMovieDialog* cutScene = GetCutSceneUIState().GetDialog(); cutScene && cutScene->GetParentGC() == this)
+        GetCutSceneUIState().DeleteDialog();
     if (GetFrontEndDialogs().Owner == this) {
         PopToUIState(nullptr);
         CloseFrontEndDialogs();
@@ -99,6 +109,7 @@ TGameGuiController::~TGameGuiController() {
     DestroyInGameParts();
     DeleteTransientDialogs();
     DestroyDefaultPanes();
+    SetCountdownObjects(nullptr, nullptr);
 }
 
 namespace {
@@ -135,6 +146,7 @@ void TGameGuiController::CreateInGameInterface() {
     MakePart(mHenchmanPane, "m_pHenchmanPane");
     SetHenchmanPane(mHenchmanPane);
     MakePart(mMainInterfaceBar, "m_pMainInterfaceBar");
+    MakePart(mHintVideoAlerts, "m_pHintVideoAlerts");
     MakePart(mRoomTypesDialog, "m_pRoomTypesDialog");
     mRoomTypesDialog->SetHidden(true);
     MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
@@ -153,6 +165,8 @@ void TGameGuiController::CreateInGameInterface() {
             TraceDialog(dialog, true);
     }
     CreateLinkIconOverlay();
+    MakePart(mRadioBroadcastDialog, "m_pRadioBroadcastDialog");
+    mRadioBroadcastDialog->SetHidden(true);
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
     mViewMode = ViewWorld;
@@ -186,6 +200,7 @@ void TGameGuiController::DestroyInGameParts() {
     // together where the room menu's turn comes.
     DestroyPart(mLaunchDialog);
     DestroyPart(mCountdownDialog);
+    DestroyPart(mRadioBroadcastDialog);
     DestroyPart(mEmpireStatsDialog);
     DestroyPart(mMinionManagementTitleDialog);
     if (TContextDialogSet* context = GetContextDialogsIfMade()) {
@@ -203,6 +218,7 @@ void TGameGuiController::DestroyInGameParts() {
     DestroyPart(mRoomConstructionDialog);
     DestroyPart(mResearchDialog);
     DestroyPart(mResearchCardDialog);
+    DestroyPart(mHintVideoAlerts);
     if (mGlossary) {
         if (GetGlossaryManager() == mGlossary) SetGlossaryManager(nullptr);
         delete mGlossary;
@@ -260,6 +276,7 @@ void TGameGuiController::Update() {
         if (mDefaultPanes && FitDefaultPanes()) mDefaultPanes->UpdateControlTrans(true);
         mNewAlertPopup->Update();
         if (TLinkIconOverlay* links = GetLinkIconOverlay()) links->Draw();
+        UpdateRadioVoice();
         UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
@@ -351,10 +368,13 @@ void TGameGuiController::Open() {
     CreateSubtitleControl(this);
     OpenFrontEndDialogs(this);
     CreateToolTipAndPauseIcon(this);
+    GetCutSceneUIState().CreateDialog(this);
 }
 
 void TGameGuiController::Close() {
     PopToUIState(nullptr);
+    if (TMovieDialog* cutScene = GetCutSceneUIState().GetDialog(); cutScene && cutScene->GetParentGC() == this)
+        GetCutSceneUIState().DeleteDialog();
     CloseFrontEndDialogs();
     DestroyFloatingControls();
     DestroyInGameParts();
@@ -388,13 +408,58 @@ void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool succ
     mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});
 }
 
+namespace {
+// The voice whose fade-out the radio started (it is not started again).
+uint32_t g_FadingRadioVoice = 0;
+} // namespace
+
+void TGameGuiController::UpdateRadioVoice() {
+    TGameAudioSound& sound = GetGameAudioSound();
+    if (mRadioVoiceTag && !sound.IsStillPlaying(mRadioVoiceTag)) {
+        mRadioVoiceTag = 0;
+        if (mRadioBroadcastDialog) mRadioBroadcastDialog->ShowBroadcast(nullptr, false);
+    } else if (mRadioVoiceTag && mRadioBroadcastDialog &&
+               mRadioBroadcastDialog->GetSlideState() == SlidingDialog::SlideClosing &&
+               g_FadingRadioVoice != mRadioVoiceTag) {
+        // The box was clicked away: the voice fades out with it.
+        g_FadingRadioVoice = mRadioVoiceTag;
+        sound.StartFadeOut(mRadioVoiceTag, 1.0f, 0.0f, true);
+    }
+    if (mRadioVoiceTag || mVoiceQueue.empty()) return;
+    const TVoiceEntry entry = mVoiceQueue.front();
+    mVoiceQueue.erase(mVoiceQueue.begin());
+    mRadioVoiceTag = sound.Play(entry.mSoundID);
+    g_FadingRadioVoice = 0;
+    if (mRadioBroadcastDialog)
+        mRadioBroadcastDialog->ShowBroadcast(entry.mEntityID ? FindEntity(entry.mEntityID) : nullptr, entry.mSuccess);
+}
+
+void TGameGuiController::SetCountdownObjects(TCNumberATNResource* stage, TCTimerATNResource* timer) {
+    if (stage) stage->AddRef();
+    if (timer) timer->AddRef();
+    if (mCountdownStage) mCountdownStage->Release();
+    if (mCountdownTimer) mCountdownTimer->Release();
+    mCountdownStage = stage;
+    mCountdownTimer = timer;
+}
+
+TCNumberATNResource* GetCountdownStage() {
+    const TGameGuiController* controller = GameController();
+    return controller ? controller->GetCountdownStage() : nullptr;
+}
+
+TCTimerATNResource* GetCountdownTimer() {
+    const TGameGuiController* controller = GameController();
+    return controller ? controller->GetCountdownTimer() : nullptr;
+}
+
 void TGameGuiController::CloseInterface(bool endOfGame) {
     SetInputFlags(InputStopFollowing);
     while (TControl* focus = GetModalFocus()) ReleaseModalFocus(focus);
     CloseAllTutorialPopUps();
     if (endOfGame) {
         PopToUIState(&GetMainMenuUIState());
-        SetFinalCountdown(nullptr, nullptr);
+        SetCountdownObjects(nullptr, nullptr);
         DestroyInGameParts();
         // Message boxes and the like still open go last, newest first.
         DeleteTransientDialogs();
@@ -406,6 +471,7 @@ void TGameGuiController::CloseInterface(bool endOfGame) {
 void TGameGuiController::ShowInterface(bool show) {
     if (mDefaultPanes) mDefaultPanes->SetHidden(!show);
     if (TGenericYesNoBox* box = GetTutorialBox()) box->SetHidden(!show);
+    if (show && mRadioBroadcastDialog) mRadioBroadcastDialog->Reshow();
     if (!mNewAlertPopup) return;
     if (show)
         ShowNewAlertPopupIfActive();
@@ -429,9 +495,9 @@ void WriteCountdownBlock(TAsciiOutFilter& out) {
     TATNManager* manager = GetATNManager();
     if (!GetGameGuiController() || !manager || !manager->mDynamicContainer) return;
     TRootHash* container = manager->mDynamicContainer;
-    const int timer = GetFinalCountdownTimer() ? container->ObjectToID(GetFinalCountdownTimer()) : -1;
+    const int timer = GetCountdownTimer() ? container->ObjectToID(GetCountdownTimer()) : -1;
     if (timer != -1) out.SPrintf("CountdownTimer=%d\n", timer);
-    const int stage = GetFinalCountdownStage() ? container->ObjectToID(GetFinalCountdownStage()) : -1;
+    const int stage = GetCountdownStage() ? container->ObjectToID(GetCountdownStage()) : -1;
     if (stage != -1) out.SPrintf("StageNumber=%d\n", stage);
 }
 
@@ -443,7 +509,9 @@ void ReadCountdownBlock(TAsciiInFilter& in) {
         const int index = GetKeywordLine().ReadValue().GetInteger();
         objects[keyword] = container && index >= 0 ? container->IDToObject(index) : nullptr;
     }
-    SetFinalCountdown(dynamic_cast<TCNumberATNResource*>(objects[1]), dynamic_cast<TCTimerATNResource*>(objects[0]));
+    if (TGameGuiController* controller = GameController())
+        controller->SetCountdownObjects(dynamic_cast<TCNumberATNResource*>(objects[1]),
+                                        dynamic_cast<TCTimerATNResource*>(objects[0]));
 }
 
 // --- The controller array ---

@@ -26,6 +26,10 @@ class ResearchDialog;
 class EmpireStatsDialog;
 class TButton;
 class TStringTable;
+class TRadioBroadcastDialog;
+class THintVideoAlertContainer;
+class TCNumberATNResource;
+class TCTimerATNResource;
 
 class TGameGuiController : public TWorldGuiController {
 public:
@@ -84,6 +88,17 @@ public:
     };
     void QueueVoice(uint32_t soundID, TEntity* entity, bool success);
     const std::vector<TVoiceEntry>& GetVoiceQueue() const { return mVoiceQueue; }
+    // The sound of the entry playing (0 when none).
+    uint32_t GetRadioVoiceTag() const { return mRadioVoiceTag; }
+    TRadioBroadcastDialog* GetRadioBroadcastDialog() const { return mRadioBroadcastDialog; }
+    // The HUD strip of the hint videos waiting to be watched.
+    THintVideoAlertContainer* GetHintVideoAlerts() const { return mHintVideoAlerts; }
+
+    // The final countdown's stage and timer objects of the scripts, each
+    // held by a reference until replaced; the end of the game drops them.
+    void SetCountdownObjects(TCNumberATNResource* stage, TCTimerATNResource* timer);
+    TCNumberATNResource* GetCountdownStage() const { return mCountdownStage; }
+    TCTimerATNResource* GetCountdownTimer() const { return mCountdownTimer; }
 
     // The two screens of building a room, made with the glossary.
     RoomConstructionDialog* GetRoomConstructionDialog() const { return mRoomConstructionDialog; }
@@ -119,6 +134,9 @@ private:
     void RefreshHud();
     bool FitDefaultPanes();
     void DestroyDefaultPanes();
+    // Starts the next queued voice when none plays, ends the broadcast when
+    // it stops, fades it while the box is clicked away.
+    void UpdateRadioVoice();
 
     int mViewMode = ViewWorld;
     float mAutoSaveCountdown = 0.0f;
@@ -138,7 +156,17 @@ private:
     ResearchCardDialog* mResearchCardDialog = nullptr;
     ResearchDialog* mResearchDialog = nullptr;
     EmpireStatsDialog* mEmpireStatsDialog = nullptr;
+    TRadioBroadcastDialog* mRadioBroadcastDialog = nullptr;
+    THintVideoAlertContainer* mHintVideoAlerts = nullptr;
+    uint32_t mRadioVoiceTag = 0;
+    TCNumberATNResource* mCountdownStage = nullptr;
+    TCTimerATNResource* mCountdownTimer = nullptr;
 };
+
+// The game controller's final-countdown objects (null without a game
+// controller or a countdown).
+TCNumberATNResource* GetCountdownStage();
+TCTimerATNResource* GetCountdownTimer();
 
 // The countdown lines of the level file's "Gui" block: "CountdownTimer=" and
 // "StageNumber=" with the script container's index of the final countdown's

@@ -1,76 +1,26 @@
 #include "DravexGame/GUI/PresentationPending.h"
 
-#include "DravexGame/Characters/VectorArithmetic.h"
-#include "DravexGame/Entities/Entity.h"
-#include "DravexGame/Entities/EntityDescription.h"
-#include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/SelectionManager.h"
-#include "DravexGame/Scripts/ATNResources.h"
-
-#include <algorithm>
 
 namespace {
 
-struct TPresentationState {
-    std::vector<std::unique_ptr<T3DGuiElement>> mElements;
-    TCutSceneSettings mCutScene;
-    std::vector<TMovieWindow> mMovieWindows;
-    TCNumberATNResource* mStage = nullptr;
-    TCTimerATNResource* mTimer = nullptr;
-};
-
-TPresentationState& State() {
-    static TPresentationState state;
-    return state;
-}
-
-template <class T>
-void Replace(T*& held, T* object) {
-    if (object) object->AddRef();
-    if (held) held->Release();
-    held = object;
+std::vector<std::unique_ptr<T3DGuiElement>>& Elements() {
+    static std::vector<std::unique_ptr<T3DGuiElement>> elements;
+    return elements;
 }
 
 } // namespace
 
-// --- 3D GUI elements ---
-
 T3DGuiElement* Find3DGuiElement(uint32_t id) {
-    for (const auto& element : State().mElements)
+    for (const auto& element : Elements())
         if (element->mID == id) return element.get();
     return nullptr;
 }
 
-void Add3DGuiElement(uint32_t id) { State().mElements.push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
-
-// --- Videos ---
-
-void SetCutSceneVideo(const std::string& fileName, int32_t secondSetting) {
-    State().mCutScene = TCutSceneSettings{fileName, secondSetting};
-}
-
-const TCutSceneSettings& GetCutSceneSettings() { return State().mCutScene; }
-
-void OpenMovieWindow(const std::string& fileName, int32_t flag, const char* dialogName) {
-    State().mMovieWindows.push_back({fileName, flag, dialogName, true});
-}
-
-const std::vector<TMovieWindow>& GetMovieWindows() { return State().mMovieWindows; }
-
-// --- Final countdown ---
-
-void SetFinalCountdown(TCNumberATNResource* stage, TCTimerATNResource* timer) {
-    Replace(State().mStage, stage);
-    Replace(State().mTimer, timer);
-}
-
-TCNumberATNResource* GetFinalCountdownStage() { return State().mStage; }
-
-TCTimerATNResource* GetFinalCountdownTimer() { return State().mTimer; }
+void Add3DGuiElement(uint32_t id) { Elements().push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
 
 void ResetPresentationPending() {
-    SetFinalCountdown(nullptr, nullptr);
     // The 3D GUI elements go: no highlight may still name one.
     if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
-    State() = TPresentationState{};
+    Elements().clear();
 }

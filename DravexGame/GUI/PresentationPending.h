@@ -1,19 +1,11 @@
 #pragma once
-// The least of the player interaction, the game dialogs and the world map
-// that the camera, highlight and presentation effects of the scripts call
-// until those are built: 3D GUI elements and the final-countdown display, the
-// selection manager's script highlights, and the two ways a video
-// shows. Each keeps what it was asked so that tests see it.
+// The least of the 3D GUI scenes' models that the scripts' highlight of a
+// 3D GUI element reaches until the controller's scenes are built (the
+// world-map table and the minion-management table): elements by ID, kept so
+// that tests see them.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
-
-class TCNumberATNResource;
-class TCTimerATNResource;
-class TEntity;
-
-// --- 3D GUI elements (the selection manager highlights them) ---
 
 struct T3DGuiElement {
     uint32_t mID;
@@ -23,32 +15,5 @@ T3DGuiElement* Find3DGuiElement(uint32_t id);
 // Test seam: the controller gets an element of the ID.
 void Add3DGuiElement(uint32_t id);
 
-// --- Videos ---
-
-// The "CutSceneDialog" state's settings, given before it is pushed.
-struct TCutSceneSettings {
-    std::string mFileName;
-    int32_t mSecondSetting = -1;
-};
-void SetCutSceneVideo(const std::string& fileName, int32_t secondSetting);
-const TCutSceneSettings& GetCutSceneSettings();
-// A windowed movie dialog opened on the controller under a name and shown.
-struct TMovieWindow {
-    std::string mFileName;
-    int32_t mFlag;
-    std::string mDialogName;
-    bool mShown;
-};
-void OpenMovieWindow(const std::string& fileName, int32_t flag, const char* dialogName);
-const std::vector<TMovieWindow>& GetMovieWindows();
-
-// --- The final-countdown display ---
-
-// Releases the stage number and timer shown before and keeps a reference
-// to each of the new ones.
-void SetFinalCountdown(TCNumberATNResource* stage, TCTimerATNResource* timer);
-TCNumberATNResource* GetFinalCountdownStage();
-TCTimerATNResource* GetFinalCountdownTimer();
-
-// Everything above back to its start (references released).
+// Every element gone (no highlight keeps one).
 void ResetPresentationPending();

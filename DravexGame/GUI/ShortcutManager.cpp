@@ -1,6 +1,5 @@
 #include "DravexGame/GUI/ShortcutManager.h"
 
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/System/GameConsole.h"

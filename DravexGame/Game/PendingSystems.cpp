@@ -10,7 +10,6 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GameInput.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Game/LevelLoading.h"
@@ -204,7 +203,8 @@ void ShutdownATN() {
     Trace(__func__);
     // The final-countdown display lets its number and timer go before the
     // manager deletes every data object.
-    SetFinalCountdown(nullptr, nullptr);
+    if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        game->SetCountdownObjects(nullptr, nullptr);
     GetATNManager()->Shutdown();
 }
 void ResetAppliedShadowDetail() {

@@ -7,7 +7,6 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
@@ -24,9 +23,6 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         // The generator as its first use builds it.
         GetGameRandom() = TMTRand();
-        // What scripts did to the in-game GUI (open controls, highlights,
-        // message box, pop-ups) is forgotten.
-        ResetScriptGui();
         // The session outlives a test: the events its entities announced
         // wait in the scripts' queue and the players' message logs, where the
         // next test would count them as its own.

@@ -4,7 +4,6 @@
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameGuiController.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -109,12 +108,13 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
     TakeEvents();
     mController.SetViewMode(TGameGuiController::ViewWorldMap);
     mController.CreateInGameInterface();
-    EXPECT_EQ(g_Log, (TLog{"new m_pEmpireStats", "new m_pResearchDialog", "new m_pObjectivesDialog",
-                           "new m_pMessagesDialog", "new m_pMinionManagementTitleDialog", "new m_pCountdownDialog",
-                           "new m_pLaunchDialog", "new m_pHenchmanPane", "new m_pMainInterfaceBar",
-                           "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog", "new m_pResearchCardDialog",
-                           "new m_pRoomContextMenu", "new m_pSecurityContextMenu", "new m_pCharacterContextMenu",
-                           "new m_pObjectContextMenu", "new m_pTagContextMenu"}));
+    EXPECT_EQ(g_Log,
+              (TLog{"new m_pEmpireStats", "new m_pResearchDialog", "new m_pObjectivesDialog", "new m_pMessagesDialog",
+                    "new m_pMinionManagementTitleDialog", "new m_pCountdownDialog", "new m_pLaunchDialog",
+                    "new m_pHenchmanPane", "new m_pMainInterfaceBar", "new m_pHintVideoAlerts",
+                    "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog", "new m_pResearchCardDialog",
+                    "new m_pRoomContextMenu", "new m_pSecurityContextMenu", "new m_pCharacterContextMenu",
+                    "new m_pObjectContextMenu", "new m_pTagContextMenu", "new m_pRadioBroadcastDialog"}));
     EXPECT_EQ(TakeEvents(), TLog{"EVENT_BEGINGAME"});
     EXPECT_EQ(mController.GetViewMode(), TGameGuiController::ViewWorld);
     EXPECT_FLOAT_EQ(mController.GetAutoSaveCountdown(), 600.0f) << "ten minutes by default";
@@ -138,13 +138,27 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
 
     mController.PushUIState(&GetMainMenuUIState(), -1);
     mController.CloseInterface(true);
-    EXPECT_EQ(g_Log, (TLog{"delete m_pLaunchDialog", "delete m_pCountdownDialog", "delete m_pEmpireStats",
-                           "delete m_pMinionManagementTitleDialog", "delete m_pRoomContextMenu",
-                           "delete m_pSecurityContextMenu", "delete m_pCharacterContextMenu",
-                           "delete m_pObjectContextMenu", "delete m_pTagContextMenu", "delete m_pMessagesDialog",
-                           "delete m_pObjectivesDialog", "delete m_pMainInterfaceBar", "delete m_pHenchmanPane",
-                           "delete m_pRoomTypesDialog", "delete m_pRoomConstructionDialog", "delete m_pResearchDialog",
-                           "delete m_pResearchCardDialog", "delete second", "delete first"}));
+    EXPECT_EQ(g_Log, (TLog{"delete m_pLaunchDialog",
+                           "delete m_pCountdownDialog",
+                           "delete m_pRadioBroadcastDialog",
+                           "delete m_pEmpireStats",
+                           "delete m_pMinionManagementTitleDialog",
+                           "delete m_pRoomContextMenu",
+                           "delete m_pSecurityContextMenu",
+                           "delete m_pCharacterContextMenu",
+                           "delete m_pObjectContextMenu",
+                           "delete m_pTagContextMenu",
+                           "delete m_pMessagesDialog",
+                           "delete m_pObjectivesDialog",
+                           "delete m_pMainInterfaceBar",
+                           "delete m_pHenchmanPane",
+                           "delete m_pRoomTypesDialog",
+                           "delete m_pRoomConstructionDialog",
+                           "delete m_pResearchDialog",
+                           "delete m_pResearchCardDialog",
+                           "delete m_pHintVideoAlerts",
+                           "delete second",
+                           "delete first"}));
     EXPECT_FALSE(mController.HasInGameInterface());
     EXPECT_EQ(mController.GetMainInterfaceBar(), nullptr);
     EXPECT_TRUE(GetTransientDialogs().empty());
@@ -208,27 +222,27 @@ TEST_F(InGameInterfaceTest, ASaveHoldsTheCountdownLinesOnlyDuringACountdownAndTh
     TCNumberATNResource* stage = MakeNumberObject();
     timer->AddRef(); // the script's own references
     stage->AddRef();
-    SetFinalCountdown(stage, timer);
+    mController.SetCountdownObjects(stage, timer);
     TRootHash* container = GetATNManager()->mDynamicContainer;
     const std::string written = WrittenCountdown();
     EXPECT_EQ(written, "CountdownTimer=" + std::to_string(container->ObjectToID(timer)) +
                            "\nStageNumber=" + std::to_string(container->ObjectToID(stage)) + "\n");
 
-    SetFinalCountdown(nullptr, nullptr);
+    mController.SetCountdownObjects(nullptr, nullptr);
     ReadCountdown(written + "Raining=false\n");
-    EXPECT_EQ(GetFinalCountdownTimer(), timer);
-    EXPECT_EQ(GetFinalCountdownStage(), stage);
+    EXPECT_EQ(mController.GetCountdownTimer(), timer);
+    EXPECT_EQ(mController.GetCountdownStage(), stage);
     EXPECT_STREQ(GetKeywordText(), "Raining=false") << "the next block's line is left for its reader";
 
     // An index that names nothing gives no object; a missing line none.
     ReadCountdown("CountdownTimer=99999\n");
-    EXPECT_EQ(GetFinalCountdownTimer(), nullptr);
-    EXPECT_EQ(GetFinalCountdownStage(), nullptr);
+    EXPECT_EQ(mController.GetCountdownTimer(), nullptr);
+    EXPECT_EQ(mController.GetCountdownStage(), nullptr);
 
     // The end of the game lets both go.
-    SetFinalCountdown(stage, timer);
+    mController.SetCountdownObjects(stage, timer);
     mController.CloseInterface(true);
-    EXPECT_EQ(GetFinalCountdownTimer(), nullptr);
+    EXPECT_EQ(mController.GetCountdownTimer(), nullptr);
     EXPECT_EQ(WrittenCountdown(), "");
     timer->Release();
     stage->Release();

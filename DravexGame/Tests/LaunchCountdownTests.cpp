@@ -1,7 +1,7 @@
 // The launch lights that follow the script's stage and the countdown's
 // minutes and seconds.
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
-#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "EntityTestSupport.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -15,10 +15,16 @@ TEST(CountdownTime, SecondsLeftRoundTowardsZeroAndStopAtTheEnd) {
     for (auto [elapsed, left] : cases) EXPECT_EQ(GetCountdownSecondsLeft(elapsed), left) << elapsed;
 }
 
+// The script's countdown objects are the game controller's.
 class LaunchCountdownTest : public testing::Test {
 protected:
-    void TearDown() override { SetFinalCountdown(nullptr, nullptr); }
+    void SetUp() override { SetGameGuiController(&mController); }
+    void TearDown() override {
+        mController.SetCountdownObjects(nullptr, nullptr);
+        SetGameGuiController(nullptr);
+    }
     enttest::TGameTimeStepper mTime;
+    TGameGuiController mController;
 };
 
 TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
@@ -28,14 +34,14 @@ TEST_F(LaunchCountdownTest, TheCountdownShowsMinutesAndSecondsLeft) {
     EXPECT_FALSE(countdown.WantsShown()) << "no timer";
     EXPECT_TRUE(countdown.IsHidden());
 
-    SetFinalCountdown(nullptr, new TCTimerATNResource(false, -61500));
+    mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -61500));
     countdown.Update();
     EXPECT_FALSE(countdown.IsHidden());
     EXPECT_EQ(countdown.GetMinutes(), 1);
     EXPECT_EQ(countdown.GetSeconds(), 1);
     EXPECT_EQ(countdown.GetAssemblyDone().GetVisibleState(), TSimpleButton::Normal);
 
-    SetFinalCountdown(nullptr, new TCTimerATNResource(false, -999));
+    mController.SetCountdownObjects(nullptr, new TCTimerATNResource(false, -999));
     countdown.Update();
     EXPECT_EQ(countdown.GetMinutes(), 0);
     EXPECT_EQ(countdown.GetSeconds(), 0);
@@ -49,7 +55,7 @@ TEST_F(LaunchCountdownTest, TheLightsFollowTheStageAndTheLaunchButtonAnswers) {
     LaunchDialog launch;
     launch.Initialize(nullptr, nullptr, "LaunchDialog", false);
     auto* stage = new TCNumberATNResource;
-    SetFinalCountdown(stage, nullptr);
+    mController.SetCountdownObjects(stage, nullptr);
     auto lit = [&] {
         std::string lights;
         for (int i = 0; i < LaunchDialog::kLights; ++i)

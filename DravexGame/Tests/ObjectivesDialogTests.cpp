@@ -2,7 +2,6 @@
 // expanded state they keep, the console's complete reload, and the scroll
 // and tab buttons.
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/Dialogs/EmpireStatsDialog.h"
 #include "DravexGame/GUI/Dialogs/InformationDialogs.h"
 #include "DravexGame/GUI/Dialogs/ResearchDialog.h"
@@ -38,7 +37,6 @@ protected:
     }
     void TearDown() override {
         SetObjectivesDialog(nullptr);
-        ResetObjectiveDialogsPending();
         TPlayerFixture::TearDown();
     }
     // The IDs of the rows of a tab and whether each is expanded.

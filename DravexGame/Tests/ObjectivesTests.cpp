@@ -2,7 +2,9 @@
 // the end of the game, subtree removal, the list's block in the player's
 // record, and the objective details table.
 #include "DravexGame/AI/Minion/ResearchManager.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/FrontEndUIStates.h"
+#include "DravexGame/GUI/UIState.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -36,7 +38,6 @@ protected:
     }
     void TearDown() override {
         ReleaseGameConfig();
-        ResetObjectiveDialogsPending();
         TPlayerFixture::TearDown();
     }
     // Statuses by ID, in list order.
@@ -88,7 +89,6 @@ TEST_F(ObjectiveListTest, CompletingPostsTheGeneralEventThenOneForItsDepth) {
         EXPECT_EQ(mList->GetStatus(ID(c.id)), 2) << c.id;
     }
     EXPECT_EQ(mList->GetObjectives()[1].mParentID, ID("ROOT")) << "a status change keeps the parent";
-    EXPECT_TRUE(GetPushedGameEndingStates().empty());
 }
 
 TEST_F(ObjectiveListTest, ACompletedObjectiveMadeAvailableAgainIsAvailableAndFlagsNewObjectives) {
@@ -133,21 +133,39 @@ TEST_F(ObjectiveListTest, RemovingAnObjectiveTakesItsWholeSubtreeInAnyOrder) {
     EXPECT_FALSE(mList->HasNewObjectives());
 }
 
+// The game in play below the ending.
+class TEndingTestPlayState : public TUIState {
+public:
+    bool AllowsSaving() const override { return true; }
+};
+
 TEST_F(ObjectiveListTest, CompletingAnEndObjectiveStartsTheEndOfTheGameUnlessAStateChangeIsPending) {
     TWorldGuiController controller;
     SetGameGuiController(&controller);
+    TEndingTestPlayState play;
+    controller.PushUIState(&play, -1);
+    TExitScreenUIState& ending = GetExitScreenUIState();
     ConfigureEnd(true);
     mList->SetStatus(ID("END"), 2, 0);
-    EXPECT_TRUE(GetPushedGameEndingStates().empty()) << "the application is changing state already";
+    EXPECT_EQ(controller.GetUIState(-1), &play) << "the application is changing state already";
 
     ConfigureEnd(false);
     mList->SetStatus(ID("NOT_END"), 2, 0);
-    EXPECT_TRUE(GetPushedGameEndingStates().empty());
+    EXPECT_EQ(controller.GetUIState(-1), &play);
     mList->SetStatus(ID("END"), 2, 0);
-    ASSERT_EQ(GetPushedGameEndingStates().size(), 1u);
-    EXPECT_EQ(GetPushedGameEndingStates()[0].mController, &controller);
-    EXPECT_EQ(GetPushedGameEndingStates()[0].mMode, 1);
-    EXPECT_FLOAT_EQ(GetPushedGameEndingStates()[0].mCountdown, 10.0f);
+    ASSERT_EQ(controller.GetUIState(-1), &ending) << "the timed exit screen, on top";
+    EXPECT_EQ(controller.GetUIState(0), &play) << "the stack below is kept";
+    EXPECT_FLOAT_EQ(ending.GetRemaining(), 10.0f);
+
+    // Its time run out, leaving it ends the game back to the front end.
+    GetGameConfig()->RequestedState = 0;
+    GetGameConfig()->StatePending = false;
+    controller.PopUIState();
+    EXPECT_EQ(GetGameConfig()->RequestedState, 1);
+    EXPECT_TRUE(GetGameConfig()->StatePending);
+    ending.SetMode(TExitScreenUIState::ModeNothing);
+    controller.PopToUIState(nullptr);
+    SetGameGuiController(nullptr);
 }
 
 // --- The block in the player's record ---
@@ -301,7 +319,6 @@ TEST_F(ObjectiveDetailsTest, AMissingFileFindsNothingAndTheNextLookupTriesAgain)
 class ObjectiveSaveNameTest : public ObjectiveDetailsTest {
 protected:
     void TearDown() override {
-        ResetObjectiveDialogsPending();
         CancelPendingSave();
         GetATNManager()->ClearEvents();
         ObjectiveDetailsTest::TearDown();

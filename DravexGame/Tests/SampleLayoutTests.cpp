@@ -83,6 +83,12 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
         {"EntitySettings_NewAlertBase.csb", "EntitySettings_NewAlertBaseDialog"},
         {"EntitySettings_CharacterStatus.csb", "EntitySettings_CharacterStatusDialog"},
         {"EntitySettings_Base2.csb", "EntitySettings_Base2Dialog"},
+        {"RadioBroadcast.csb", "RadioBroadcastDialog"},
+        {"VideoAlertIcon.csb", "VideoAlertIcon"},
+        {"VideoAlertIcon.csb", "HintVideoAlertContainer"},
+        {"InGameMovieWindow.csb", "MovieWindowDialog"},
+        {"cutscene.csb", "CutScene"},
+        {"HintVideo.csb", "HintVideoDialog"},
     };
     for (const auto& layout : layouts) {
         TControlSettingsBank* bank = Bank(layout.file);

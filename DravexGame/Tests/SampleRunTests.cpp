@@ -305,6 +305,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_EQ(hour, seconds / 3600);
     for (const char* line : {"Glossary entry unlocked: New rooms", "Message bar: New rooms are ready to build."})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The island's welcome message offers its hint video: the HUD's alert
+    // icon shows it waiting.
+    EXPECT_NE(log.find("Hint videos waiting: 1\n"), std::string::npos);
 
     // Each in-game screen was opened and closed by its shortcut, and the
     // research screen's subject, machine and Forward were clicked; at the end the program quit through the

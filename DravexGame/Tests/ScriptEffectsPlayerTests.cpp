@@ -10,7 +10,6 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Entities/RocketCave.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -100,10 +99,7 @@ protected:
         TMinionFixture::SetUp();
         mPlayer = MakeLocalPlayer();
     }
-    void TearDown() override {
-        ResetObjectiveDialogsPending();
-        TMinionFixture::TearDown();
-    }
+    void TearDown() override { TMinionFixture::TearDown(); }
 
     // Starts the network with the integers and slot objects (null leaves
     // the slot empty) and runs its one effect on the agent's cursor: the

@@ -11,7 +11,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
@@ -187,7 +187,6 @@ protected:
         GetWorldGrid().SetTutorialLevel(false);
         GetGameOptions().VideoHintsEnabled = true;
         GetGameSession()->ResetGuiFeatures();
-        ResetScriptGui();
         TMinionFixture::TearDown();
     }
 
@@ -601,7 +600,8 @@ TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOffere
     };
     for (const TCase& c : cases) {
         GetATNManager()->ClearEvents();
-        ResetScriptGui();
+        TLibVector<uint32_t>& pendingVideos = mPlayer->GetMessageLog()->m_pendingHintVids;
+        pendingVideos.clear();
         const size_t autoShow = mPlayer->GetAutoShowEntries().size();
         GetGameOptions().VideoHintsEnabled = c.mHints;
         GetWorldGrid().SetTutorialLevel(c.mTutorial);
@@ -613,7 +613,7 @@ TEST_F(GameFlowAndGuiEffectsTest, AMessageIsPostedAndItsHintVideoPlaysOrIsOffere
         }
         EXPECT_EQ(mPlayer->GetAutoShowEntries().size() - autoShow, c.mAutoShow)
             << c.mAutoplay << c.mHints << c.mTutorial;
-        EXPECT_EQ(GetScriptGui().mHintVideoAlerts.size(), c.mAlerts) << c.mAutoplay << c.mHints << c.mTutorial;
+        EXPECT_EQ(pendingVideos.size(), c.mAlerts) << c.mAutoplay << c.mHints << c.mTutorial;
     }
 }
 

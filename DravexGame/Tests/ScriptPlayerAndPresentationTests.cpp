@@ -5,7 +5,10 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -298,11 +301,17 @@ TEST_F(ScriptPlayerAndPresentationTest, VideosPlayInTheCutSceneStateOrAsWindowed
     controller.PushUIState(&base, -1);
     EXPECT_EQ(Value("Video"), 0.0f);
 
-    auto* window = new TMovieWindowDialog(*GetSpecialEffectsGlobals(), "Hint.bik");
+    // A script's movie window closes itself at the end of its movie, which
+    // runs among the special-effects tasks.
+    TMovieWindowDialog* window = OpenMovieWindow(&controller, "Hint.bik", true, "pNewMovieWindowDialog");
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetDescription().MovieFilename.GetData(), "Hint.bik") << "a movie named by its own file";
     EXPECT_EQ(Value("Video"), 1.0f) << "windowed, with the world view still on top";
-    window->SetFinished();
-    EXPECT_EQ(Value("Video"), 0.0f) << "a finished dialog plays nothing";
-    GetSpecialEffectsGlobals()->Process();
+    for (int frame = 0; frame <= TBinkDecoder::GetMovieLength(); ++frame) GetSpecialEffectsGlobals()->Process();
+    EXPECT_EQ(Value("Video"), 0.0f) << "a movie at its end plays nothing";
+    window->Update();
+    EXPECT_TRUE(window->IsMarkedForDeletion()) << "it closes itself";
+    DeleteTransientDialogs();
 
     controller.PushUIState(&GetCutSceneUIState(), -1);
     EXPECT_EQ(Value("Video"), 1.0f) << "full-screen";

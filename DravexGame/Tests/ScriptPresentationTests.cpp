@@ -3,7 +3,11 @@
 // world-map regions are highlighted; a floating graphic, voice-overs and
 // videos play; the final countdown takes its stage and timer.
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/EntityStatsState.h"
+#include "DravexGame/GUI/TransientDialogs.h"
+#include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
@@ -48,6 +52,20 @@ constexpr uint32_t kCrate = 34;
 const TVector3 kEye(0.0f, -10.0f, 10.0f);
 const TVector3 kTarget(0.0f, 0.0f, 0.0f);
 
+// The movie windows open now, oldest first.
+std::vector<TMovieWindowDialog*> OpenMovieWindows() {
+    std::vector<TMovieWindowDialog*> windows;
+    for (TControl* dialog : GetTransientDialogs())
+        if (auto* window = dynamic_cast<TMovieWindowDialog*>(dialog)) windows.push_back(window);
+    return windows;
+}
+
+// Scripts' cut scenes and movie windows leave nothing behind.
+void ForgetVideos() {
+    DeleteTransientDialogs();
+    GetCutSceneUIState().SetSkipOnMouseMove(true);
+}
+
 void ExpectNear(const TVector3& actual, const TVector3& expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
@@ -82,6 +100,7 @@ protected:
     }
     static void ResetScene() {
         ResetPresentationPending();
+        ForgetVideos();
         TGameCamera& camera = GetGameCamera();
         camera.Stop();
         camera.ClearNamedViews();
@@ -312,15 +331,17 @@ TEST_F(ScriptPresentationTest, VideosPlayFullScreenOrInAWindow) {
     // No resource list knows the ID: the file name is empty.
     EXPECT_EQ(Run("Video", {int32_t(TResource::StrToID("intro.bik")), 1}), kEffectDone);
     EXPECT_EQ(Top(), &GetCutSceneUIState()) << "the cut-scene state plays it";
-    EXPECT_EQ(GetCutSceneSettings().mFileName, "");
-    EXPECT_EQ(GetCutSceneSettings().mSecondSetting, 0);
-    EXPECT_TRUE(GetMovieWindows().empty());
+    EXPECT_EQ(GetCutSceneUIState().GetCutSceneName(), "");
+    EXPECT_FALSE(GetCutSceneUIState().GetSkipOnMouseMove()) << "moving the mouse does not end it";
+    EXPECT_TRUE(OpenMovieWindows().empty());
 
     EXPECT_EQ(Run("Video", {int32_t(TResource::StrToID("intro.bik")), 0}), kEffectDone);
-    ASSERT_EQ(GetMovieWindows().size(), 1u);
-    EXPECT_EQ(GetMovieWindows()[0].mFlag, 1);
-    EXPECT_EQ(GetMovieWindows()[0].mDialogName, "pNewMovieWindowDialog");
-    EXPECT_TRUE(GetMovieWindows()[0].mShown);
+    ASSERT_EQ(OpenMovieWindows().size(), 1u);
+    TMovieWindowDialog* window = OpenMovieWindows()[0];
+    EXPECT_TRUE(window->ClosesItself());
+    EXPECT_STREQ(static_cast<const char*>(window->GetControlName()), "pNewMovieWindowDialog");
+    EXPECT_EQ(window->GetParent(), &mController);
+    EXPECT_FALSE(window->IsHidden());
     EXPECT_EQ(mController.GetUIState(2), nullptr) << "nothing more is pushed";
 }
 
@@ -328,13 +349,13 @@ TEST_F(ScriptPresentationTest, FinalCountdownHoldsItsStageAndTimerUntilReplaced)
     TCNumberATNResource* stage = Number(3);
     TCTimerATNResource* timer = Timer(1000);
     EXPECT_EQ(Run("Countdown", {}, {stage, timer}), kEffectDone);
-    EXPECT_EQ(GetFinalCountdownStage(), stage);
-    EXPECT_EQ(GetFinalCountdownTimer(), timer);
+    EXPECT_EQ(mController.GetCountdownStage(), stage);
+    EXPECT_EQ(mController.GetCountdownTimer(), timer);
     EXPECT_EQ(stage->GetRefCount(), 2) << "the slot and the display";
 
     TCNumberATNResource* next = Number(4);
     Run("Countdown", {}, {next, timer});
-    EXPECT_EQ(GetFinalCountdownStage(), next);
+    EXPECT_EQ(mController.GetCountdownStage(), next);
     EXPECT_EQ(stage->GetRefCount(), 1) << "the display let the old stage go";
     EXPECT_EQ(timer->GetRefCount(), 3) << "two slots and the display";
 
@@ -349,7 +370,7 @@ TEST_F(ScriptPresentationTest, FinalCountdownHoldsItsStageAndTimerUntilReplaced)
         {{Number(1), Number(2)}, "resource Timer could not be cast to type TCTimerATNResource"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Fails("Countdown", {}, c.mSlots), c.mMessage) << c.mMessage;
-    EXPECT_EQ(GetFinalCountdownStage(), next) << "a failed call keeps the display";
+    EXPECT_EQ(mController.GetCountdownStage(), next) << "a failed call keeps the display";
 }
 
 // A video's file name is the file-name part of the path of its resource.
@@ -372,6 +393,8 @@ TEST_F(ScriptVideoFileTest, TheVideoPlaysFromItsFileName) {
     mDir.WriteFile("movies.rre", "PATHRULE \"./Movies/<*.bik>\" Tag=\"$1\" Type=\"TNote\"\n");
     mDir.WriteFile("src/Movies/Intro.bik", "not a movie");
     ASSERT_NE(mManager.AddBank(0, TName(Src().c_str()), TName((mDir / "movies.rre").c_str()), true, TName()), nullptr);
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
     for (int32_t fullScreen : {1, 0}) {
         TATNNetworkRef reference(TResource::StrToID("Video"));
         reference.AddInt(int32_t(TResource::StrToID("Intro.bik")));
@@ -385,9 +408,12 @@ TEST_F(ScriptVideoFileTest, TheVideoPlaysFromItsFileName) {
             effect->Execute(cursor, cursor->GetThreadCursor(0), &effect->GetResources(), &effect->GetParameters()),
             kEffectDone);
     }
-    EXPECT_EQ(GetCutSceneSettings().mFileName, "Intro.bik");
-    ASSERT_EQ(GetMovieWindows().size(), 1u);
-    EXPECT_EQ(GetMovieWindows()[0].mFileName, "Intro.bik");
+    EXPECT_EQ(GetCutSceneUIState().GetCutSceneName(), "Intro.bik");
+    ASSERT_EQ(OpenMovieWindows().size(), 1u);
+    EXPECT_STREQ(OpenMovieWindows()[0]->GetDescription().MovieFilename.GetData(), "Intro.bik");
+    controller.PopToUIState(nullptr);
+    ForgetVideos();
+    SetGameGuiController(nullptr);
 }
 
 class ScriptVoiceOverTest : public ScriptPresentationTest {

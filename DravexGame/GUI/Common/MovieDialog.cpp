@@ -12,6 +12,9 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
+#include <cctype>
+#include <string>
+
 IMPLEMENT_CLASS_ID(TMDFile)
 IMPLEMENT_CLASS_DERIVATION_1(TMDFile, TParameters, "DravexGame/GUI/Common/MovieDialog.h")
 
@@ -32,6 +35,17 @@ TError TMDFile::Load(const char* fileName) {
     EnsureParametersRegistered();
     WriteParameters();
     return LoadAscii(fileName);
+}
+
+TError LoadMovieDescription(TMDFile& description, const char* name) {
+    const std::string text = name ? name : "";
+    const bool isDescription = text.size() >= 3 && (text[text.size() - 3] == '.') &&
+                               std::tolower(static_cast<unsigned char>(text[text.size() - 2])) == 'm' &&
+                               std::tolower(static_cast<unsigned char>(text[text.size() - 1])) == 'd';
+    if (isDescription) return description.Load(text.c_str());
+    description.Soundtrack = description.Soundtrack2 = description.Soundtrack3 = TString();
+    description.MovieFilename = text.c_str();
+    return TError(kErrOk);
 }
 
 // --- TMovieDialog ---

@@ -30,6 +30,12 @@ protected:
     void RegisterParameters() override;
 };
 
+// What a cut scene or a movie window is given to play: a movie description
+// (a name ending in ".md", read by Load) or, from the scripts, a movie by its
+// own file name, which then becomes the MovieFilename (the soundtracks are
+// emptied as by a load).
+TError LoadMovieDescription(TMDFile& description, const char* name);
+
 #include "TarnGUI/Controls/Dialog.h"
 
 class TBinkDecoder;

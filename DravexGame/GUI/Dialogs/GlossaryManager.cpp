@@ -3,6 +3,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/GlossaryDialog.h"
+#include "DravexGame/GUI/Dialogs/HintVideoDialog.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -69,6 +70,10 @@ void TGlossaryEntry::SetVisited(bool visited) {
 TGlossaryManager::TGlossaryManager() { mHintVideos.mName = kHintVideosName; }
 
 TGlossaryManager::~TGlossaryManager() {
+    if (mVideoDialog) {
+        if (TGuiElement* parent = mVideoDialog->GetParent()) parent->RemoveControl(mVideoDialog);
+        delete mVideoDialog;
+    }
     if (!mDialog) return;
     if (GetGlossaryUIState().GetDialog() == mDialog) GetGlossaryUIState().SetDialog(nullptr);
     if (TGuiElement* parent = mDialog->GetParent()) parent->RemoveControl(mDialog);
@@ -79,6 +84,10 @@ void TGlossaryManager::CreateDialog(TGuiController* controller) {
     if (mDialog) return;
     mDialog = new TGlossaryDialog(*this);
     mDialog->Initialize(controller, controller, "m_pGlossaryDialog", controller != nullptr);
+    if (!controller) return;
+    mVideoDialog = new HintVideoDialog(*this);
+    mVideoDialog->Initialize(controller, controller, "m_pHintVideoDialog", true);
+    mVideoDialog->SetHidden(true);
 }
 
 void TGlossaryManager::Load() {
@@ -224,7 +233,7 @@ void TGlossaryManager::OpenEntry(uint32_t linkID) {
     Close();
     if (video && (!page || !video->mVisited)) {
         video->SetVisited(true);
-        mOpenVideo = video->mID;
+        ShowHintVideos(video->mID);
     } else if (page) {
         mOpenPage = id;
         if (!mDialog) return;
@@ -240,10 +249,11 @@ bool TGlossaryManager::IsOpen() const {
 }
 
 void TGlossaryManager::ShowHintVideos(uint32_t videoID) {
-    // The hint-video screen is not built yet: leaving the glossary and
-    // naming the video to start is all there is to do.
     Close();
     mOpenVideo = videoID;
+    if (!mVideoDialog) return;
+    if (videoID) mVideoDialog->PlayVideo(videoID);
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetHintVideoUIState(), -1);
 }
 
 bool TGlossaryManager::HasHintVideos() const {

@@ -17,6 +17,7 @@
 
 struct TGlossaryCategory;
 class TGlossaryDialog;
+class HintVideoDialog;
 class TGuiController;
 
 struct TGlossaryEntry {
@@ -54,6 +55,8 @@ public:
     // its own), hidden until a page opens.
     void CreateDialog(TGuiController* controller);
     TGlossaryDialog* GetDialog() const { return mDialog; }
+    // The hint-video screen, made with the dialog under a controller.
+    HintVideoDialog* GetVideoDialog() const { return mVideoDialog; }
 
     // Reads "Glossary.csv" (a missing file leaves the tables empty).
     void Load();
@@ -84,8 +87,8 @@ public:
     void Close();
     // A glossary or hint-video dialog is on screen.
     bool IsOpen() const;
-    // Leaves the glossary for the hint videos, starting the video of the
-    // ID when it is not 0.
+    // Leaves the glossary for the hint-video screen, starting the video of
+    // the ID when it is not 0.
     void ShowHintVideos(uint32_t videoID);
     // At least one hint video is known.
     bool HasHintVideos() const;
@@ -113,6 +116,7 @@ private:
     TLibVector<TIndexPair> mVideoIndex;
     TLibVector<TLinkPair> mLinkMap;
     TGlossaryDialog* mDialog = nullptr;
+    HintVideoDialog* mVideoDialog = nullptr;
     uint32_t mOpenPage = 0;
     uint32_t mOpenVideo = 0;
 };

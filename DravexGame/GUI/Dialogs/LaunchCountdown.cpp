@@ -1,6 +1,6 @@
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
 
-#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
 #include "TarnGUI/Framework/ControlAnim.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -50,7 +50,7 @@ void LaunchDialog::Initialize(TGuiElement* parent, TGuiController* controller, c
 }
 
 void LaunchDialog::Update() {
-    TCNumberATNResource* stageObject = GetFinalCountdownStage();
+    TCNumberATNResource* stageObject = GetCountdownStage();
     const int32_t stage = stageObject ? stageObject->mValue : 0;
     if (stage > 0 && stage != mLastStage) {
         mLastStage = stage;
@@ -71,7 +71,7 @@ void LaunchDialog::Update() {
 
 bool LaunchDialog::EventHandler(TGuiMessage* message) {
     if (message->GetMessageID() == TGuiButtonClickMessage::Type && message->IsFrom(&mLaunch)) {
-        if (TCNumberATNResource* stage = GetFinalCountdownStage()) stage->mValue = kLaunchPressed;
+        if (TCNumberATNResource* stage = GetCountdownStage()) stage->mValue = kLaunchPressed;
         mLaunch.SetPressed(true);
     }
     return TDialog::EventHandler(message);
@@ -104,7 +104,7 @@ void CountdownDialog::Initialize(TGuiElement* parent, TGuiController* controller
     mHideRequest = false;
 }
 
-bool CountdownDialog::WantsShown() const { return GetFinalCountdownTimer() && !mHideRequest; }
+bool CountdownDialog::WantsShown() const { return GetCountdownTimer() && !mHideRequest; }
 
 void CountdownDialog::Update() {
     // Sliding in and out is the sliding dialogs' business; until then the
@@ -113,7 +113,7 @@ void CountdownDialog::Update() {
         SetHidden(!WantsShown());
         ShowControl(GetParent() ? GetParent()->IsVisible() : true);
     }
-    if (TCTimerATNResource* timer = GetFinalCountdownTimer()) {
+    if (TCTimerATNResource* timer = GetCountdownTimer()) {
         const int32_t seconds = GetCountdownSecondsLeft(timer->GetElapsedMilliseconds());
         if (mSeconds != seconds % 60) mSeconds = seconds % 60;
         if (mMinutes != seconds / 60) mMinutes = seconds / 60;

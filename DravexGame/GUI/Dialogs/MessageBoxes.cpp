@@ -1,7 +1,6 @@
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 
 #include "DravexGame/Entities/GameEvent.h"
-#include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/StringTable.h"

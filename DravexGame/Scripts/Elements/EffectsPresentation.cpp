@@ -7,6 +7,8 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -138,11 +140,12 @@ ATN_EFFECT(TATNEffectPlayVideo) {
     GetResourceManager().GetResourceFileName(name, videoID);
     std::string fileName = name.GetData() ? name.GetData() : "";
     if (fullScreen) {
-        SetCutSceneVideo(fileName, 0);
-        if (TWorldGuiController* controller = GetGameGuiController())
-            controller->PushUIState(&GetCutSceneUIState(), -1);
+        TCutSceneUIState& cutScene = GetCutSceneUIState();
+        cutScene.PlayCutScene(fileName.c_str());
+        cutScene.SetSkipOnMouseMove(false);
+        if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&cutScene, -1);
     } else {
-        OpenMovieWindow(fileName, 1, "pNewMovieWindowDialog");
+        OpenMovieWindow(GetGameGuiController(), fileName.c_str(), true, "pNewMovieWindowDialog");
     }
     return kEffectDone;
 }
@@ -152,6 +155,7 @@ ATN_EFFECT(TATNEffectBeginFinalCountdown) {
         call.GetRequiredResource(0, "Stage", TCNumberATNResource::GetRuntimeClassStatic()));
     auto* timer = static_cast<TCTimerATNResource*>(
         call.GetRequiredResource(1, "Timer", TCTimerATNResource::GetRuntimeClassStatic()));
-    SetFinalCountdown(stage, timer);
+    if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        controller->SetCountdownObjects(stage, timer);
     return kEffectDone;
 }

@@ -9,7 +9,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/GUI/DialogsPending.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
+#include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -158,11 +159,10 @@ ATN_PERCEPT(TATNPerceptIsEventSoundPlaying) {
     return Test(sounds && sounds->IsBusy());
 }
 
-// Full-screen videos play in the cut-scene state; windowed ones are tasks of
-// the special-effects globals while they play.
+// Full-screen videos play in the cut-scene state; windowed ones in movie
+// windows, whose movies run among the special-effects tasks.
 ATN_PERCEPT(TATNPerceptIsVideoPlaying) {
     TWorldGuiController* controller = Controller();
     if (controller && controller->GetUIState(-1) == &GetCutSceneUIState()) return 1.0f;
-    TSpecialEffectsGlobals* effects = GetSpecialEffectsGlobals();
-    return Test(effects && TTaskAlgorithm::CountInstances(effects, TMovieWindowDialog::CLASS_ID) > 0);
+    return Test(IsMovieWindowPlaying());
 }
