@@ -11,10 +11,10 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
@@ -27,8 +27,6 @@ TCVar<bool> DF_LogAllMessages("DF_LogAllMessages",
 namespace {
 
 const char* const kLoadedEventName = "<Loaded event ID>";
-// The world map's user message that opens a mission.
-constexpr uint32_t kShowMissionUserType = 37;
 
 } // namespace
 
@@ -150,9 +148,8 @@ void TGameEvent::Show() const {
     if (description && description->GetEntityType() == ET_ActOfInfamy) {
         // The mission goes to the world map, which opens on it.
         controller->PopToUIState(&GetDefaultUIState());
-        if (TUIState* worldMap = InteractionPending::GetStateForUserType(UserWorldMap))
-            controller->PushUIState(worldMap, -1);
-        InteractionPending::HandStateData(kShowMissionUserType, entity);
+        controller->PushUIState(&GetWorldMapUIState(), -1);
+        SelectOnWorldMap(entity);
     } else if (entity->IsActive() && entity->IsInGame()) {
         GetEntityStatsState().SetEntity(entity, false);
         controller->GetCamera().FocusOnPoint(entity->GetPosition());

@@ -49,6 +49,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldMapParts.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -151,6 +152,7 @@ void TGameGuiController::CreateInGameInterface() {
                                  static_cast<TControl*>(context->mTag)})
             TraceDialog(dialog, true);
     }
+    CreateWorldMapParts(this);
     CreateLinkIconOverlay();
     // Everything is shown afresh on the bar's first frame.
     mRefreshFlags = 0xFFFFFFFFu;
@@ -214,6 +216,7 @@ void TGameGuiController::DestroyInGameParts() {
         mNewAlertPopup = nullptr;
     }
     DestroyLinkIconOverlay();
+    DestroyWorldMapParts(this);
 }
 
 // --- Objectives, information, research and statistics screens ---

@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -116,7 +117,7 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserFollowLink:
         if (auto* event = static_cast<const TGameEvent*>(user->GetUserData())) event->Show();
         return false;
-    case UserWorldMap:
+    case UserWorldMap: OpenWorldMap(controller); return false;
     case UserResearch:
     case UserEmpireStats:
     case UserMinionManagement: ToggleState(controller, InteractionPending::GetStateForUserType(type)); return false;

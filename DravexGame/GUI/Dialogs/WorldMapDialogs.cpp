@@ -1,0 +1,423 @@
+#include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/MinionTypes.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "TarnBase/Files/XMLFile.h"
+#include "TarnBase/Resources/ResourceManager.h"
+#include "TarnGUI/Framework/GuiController.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool IsClick(TGuiMessage* message) { return message && message->GetMessageID() == TGuiButtonClickMessage::Type; }
+
+TString TextOf(const TString& text) { return TString(text.GetData() ? text.GetData() : ""); }
+
+TString ShortName(uint32_t descriptionID) {
+    const TEntityDescription* description = FindEntityDescription(descriptionID);
+    return description ? TextOf(description->GetShortName()) : TString("");
+}
+
+// Processes a message 37 with the entity at once: the world-map states
+// choose the view.
+void SelectNow(TGuiController* controller, TGuiElement* source, TEntity* entity) {
+    if (!controller) return;
+    TGuiUserMessage message(source, UserWorldMapSelect, entity);
+    controller->ProcessImmediateMessage(&message);
+}
+
+TWorldGuiController* WorldController(TGuiController* controller) {
+    return dynamic_cast<TWorldGuiController*>(controller);
+}
+
+TPlayer* LocalPlayer() {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLocalPlayer() : nullptr;
+}
+
+// The notoriety titles, read once from "RodaZediva.xml".
+void LoadTitles(TNotorietyTitles& titles) {
+    TResource* resource = GetResourceManager().GetResource("RodaZediva.xml", 0);
+    if (auto* file = dynamic_cast<TXMLFile*>(resource)) titles = CollectNotorietyTitles(file->GetRootTag());
+    if (resource) resource->ReleaseRef();
+}
+
+} // namespace
+
+// --- The minion selection ---
+
+void TWorldMapMinionSelection::SetCounts(uint32_t descriptionID, int32_t count, int32_t pending) {
+    auto found = mEntries.find(descriptionID);
+    if (count == 0 && pending == 0) {
+        if (found == mEntries.end()) return;
+        mEntries.erase(found);
+        Layout();
+        return;
+    }
+    if (found == mEntries.end()) {
+        found = mEntries.emplace(descriptionID, TEntry()).first;
+        Layout();
+    }
+    found->second.mCount = count;
+    found->second.mPending = pending;
+}
+
+void TWorldMapMinionSelection::Clear() {
+    mEntries.clear();
+    mRow.SetEntryCount(0);
+    mRow.SetIndex(-1);
+}
+
+void TWorldMapMinionSelection::Layout() {
+    mRow.SetEntryCount(int32_t(mEntries.size()));
+    mRow.SetIndex(mRow.GetIndex());
+}
+
+uint32_t TWorldMapMinionSelection::GetCurrentDescription() const {
+    if (mEntries.empty()) return 0;
+    int32_t index = mRow.GetIndex();
+    if (index < 0) index = int32_t(mEntries.size()) / 2;
+    auto it = mEntries.begin();
+    std::advance(it, std::min<size_t>(size_t(index), mEntries.size() - 1));
+    return it->first;
+}
+
+void TWorldMapMinionSelection::Click(uint32_t descriptionID, int32_t direction) {
+    auto found = mEntries.find(descriptionID);
+    if (found == mEntries.end() || (found->second.mCount <= 0 && found->second.mPending <= 0)) return;
+    if (!mParentGC) return;
+    TGuiUserMessage message(this, direction > 0 ? UserWorldMapRequest : UserWorldMapRecall,
+                            reinterpret_cast<void*>(uintptr_t(descriptionID)));
+    mParentGC->ProcessImmediateMessage(&message);
+}
+
+// --- The territory dialog ---
+
+TNotorietyTitles& TWorldMapTerritoryDialog::Titles() {
+    static TNotorietyTitles titles;
+    return titles;
+}
+
+TWorldMapTerritoryDialog::~TWorldMapTerritoryDialog() {
+    TControl* parts[] = {&mReplayTime,    &mReplay,     &mClose,        &mViewWorld,  &mShow[2],
+                         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion, &mMinionSelection,
+                         &mNotorietyName, &mRegionName, &mTerritoryName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mTerritoryName.Initialize(this, controller, TText("m_TerritoryName"), true);
+    mRegionName.Initialize(this, controller, TText("m_RegionName"), true);
+    mNotorietyName.Initialize(this, controller, TText("m_NotorietyName"), true);
+    mMinionSelection.Initialize(this, controller, TText("m_MinionSelection"), true);
+    mNextMinion.Initialize(this, controller, TText("m_NextMinion"), true);
+    mPrevMinion.Initialize(this, controller, TText("m_PrevMinion"), true);
+    mShow[0].Initialize(this, controller, TText("m_ShowMinions"), true);
+    mShow[1].Initialize(this, controller, TText("m_ShowQuickInfo"), true);
+    mShow[2].Initialize(this, controller, TText("m_ShowActs"), true);
+    mViewWorld.Initialize(this, controller, TText("m_ViewWorld"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    mReplay.Initialize(this, controller, TText("m_Replay"), true);
+    mReplayTime.Initialize(this, controller, TText("m_ReplayTime"), true);
+    UseSettings(TText("WorldMapTerritory.csb"), TText("WorldMapTerritoryDialog"), TText());
+    Titles().clear();
+    LoadTitles(Titles());
+}
+
+void TWorldMapTerritoryDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    const TEntWorldRegionDescription* description = region ? region->GetRegionDescription() : nullptr;
+    mAgency = description ? FindLawAgency(description->mRegion) : nullptr;
+    mTerritoryName.SetCaption(mAgency ? TextOf(mAgency->GetTextDescription()) : TText(""));
+    mRegionName.SetCaption(region ? TextOf(region->GetTextDescription()) : TText(""));
+    Refresh();
+}
+
+void TWorldMapTerritoryDialog::SetReplayTime(float t) {
+    mReplay.SetHidden(false);
+    mReplayTime.SetHidden(false);
+    mReplayTime.SetCaption(TText(FormatReplayTime(t).c_str()));
+}
+
+void TWorldMapTerritoryDialog::Refresh() {
+    const int32_t total = GetTotalNotoriety();
+    const std::string title = NotorietyTitle(Titles(), total) + " (" + std::to_string(total) + ")";
+    mNotorietyName.SetCaption(TText(title.c_str()));
+}
+
+void TWorldMapTerritoryDialog::SetDisplayButtons() {
+    for (int flag = 0; flag < 3; ++flag) mShow[flag].SetPressed(GetTableDisplayFlag(flag));
+}
+
+void TWorldMapTerritoryDialog::SetHidden(bool hidden) {
+    if (IsHidden() && !hidden) SetDisplayButtons();
+    mReplay.SetHidden(true);
+    mReplayTime.SetHidden(true);
+    TDialog::SetHidden(hidden);
+}
+
+void TWorldMapTerritoryDialog::UpdateHomePool() {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    TPlayer* player = LocalPlayer();
+    if (!manager || !player) return;
+    auto pool = [&](uint32_t d) {
+        const int32_t n = player->GetTypeCounts().GetCountByDescriptionID(d);
+        const int32_t committed = manager->GetCommittedCount(d);
+        if (n || committed || mMinionSelection.HasEntry(d))
+            mMinionSelection.SetCounts(d, n - manager->GetAwayCount(d), -committed);
+    };
+    for (int32_t index = 0; index < 13; ++index)
+        if (const TEntityDescription* description = GetMinionDescriptionByIndex(index))
+            pool(description->GetDescriptionID());
+    for (const TEntHenchmanDescription* description : GetAllHenchmanDescriptions())
+        if (description) pool(description->GetDescriptionID());
+}
+
+void TWorldMapTerritoryDialog::Update() {
+    TDialog::Update();
+    if (IsHidden()) return;
+    const bool overviewOnTop = GetWorldMapUIState().IsTopState();
+    mViewWorld.SetState(overviewOnTop ? TSimpleButton::Disabled : TSimpleButton::Normal);
+    UpdateHomePool();
+    Refresh();
+}
+
+bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message)) return TDialog::EventHandler(message);
+    TWorldGuiController* controller = WorldController(mParentGC);
+    if (message->IsFrom(&mNextMinion)) {
+        mMinionSelection.Scroll(+1);
+    } else if (message->IsFrom(&mPrevMinion)) {
+        mMinionSelection.Scroll(-1);
+    } else if (message->IsFrom(&mViewWorld)) {
+        if (controller) controller->PopToUIState(&GetWorldMapUIState());
+    } else if (message->IsFrom(&mClose)) {
+        if (controller) controller->PopToUIState(&GetDefaultUIState());
+    } else {
+        for (int flag = 0; flag < 3; ++flag) {
+            if (!message->IsFrom(&mShow[flag])) continue;
+            if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->ToggleDisplay(flag);
+            SetDisplayButtons();
+            return false;
+        }
+        return TDialog::EventHandler(message);
+    }
+    return false;
+}
+
+// --- The region dialog ---
+
+TWorldMapRegionDialog::~TWorldMapRegionDialog() {
+    TControl* parts[] = {&mActivity[2], &mActivity[1],     &mActivity[0], &mPrevMinion,
+                         &mNextMinion,  &mMinionSelection, &mRegionName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                       bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mRegionName.Initialize(this, controller, TText("m_RegionName"), true);
+    mMinionSelection.Initialize(this, controller, TText("m_MinionSelection"), true);
+    mNextMinion.Initialize(this, controller, TText("m_NextMinion"), true);
+    mPrevMinion.Initialize(this, controller, TText("m_PrevMinion"), true);
+    mActivity[0].Initialize(this, controller, TText("m_Plotting"), true);
+    mActivity[1].Initialize(this, controller, TText("m_Stealing"), true);
+    mActivity[2].Initialize(this, controller, TText("m_Hiding"), true);
+    UseSettings(TText("WorldMapRegion.csb"), TText("WorldMapRegionDialog"), TText());
+}
+
+void TWorldMapRegionDialog::ShowActivity(int32_t activity) {
+    mShownActivity = activity;
+    for (int i = 0; i < 3; ++i) {
+        if (activity == TEntWorldRegion::Empty) {
+            mActivity[i].SetState(TSimpleButton::Disabled);
+            continue;
+        }
+        mActivity[i].SetState(TSimpleButton::Normal);
+        mActivity[i].SetPressed(i == activity);
+    }
+}
+
+void TWorldMapRegionDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    mRegionName.SetCaption(region ? TextOf(region->GetTextDescription()) : TText(""));
+    mMinionSelection.Clear();
+    if (!region) return;
+    region->PurgeMinionState();
+    ShowActivity(region->GetActivity());
+    mMinionSelection.SetHidden(false);
+    Refresh();
+}
+
+void TWorldMapRegionDialog::Refresh() {
+    if (!mRegion) return;
+    for (const auto& [description, state] : mRegion->GetMinionStates())
+        mMinionSelection.SetCounts(description, state.mPresent, state.mRequested - state.mReturning);
+    if (mRegion->GetActivity() != mShownActivity) ShowActivity(mRegion->GetActivity());
+}
+
+void TWorldMapRegionDialog::Update() {
+    SlidingDialog::Update();
+    if (!IsHidden()) Refresh();
+}
+
+bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message)) return TDialog::EventHandler(message);
+    if (message->IsFrom(&mNextMinion)) {
+        mMinionSelection.Scroll(+1);
+        return false;
+    }
+    if (message->IsFrom(&mPrevMinion)) {
+        mMinionSelection.Scroll(-1);
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!message->IsFrom(&mActivity[i])) continue;
+        if (mRegion) {
+            mRegion->SetActivity(i);
+            ShowActivity(mRegion->GetActivity());
+        }
+        return false;
+    }
+    return TDialog::EventHandler(message);
+}
+
+// --- The act dialog ---
+
+TWorldMapActDialog::~TWorldMapActDialog() {
+    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                    bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mMissionName.Initialize(this, controller, TText("m_MissionName"), true);
+    mGo.Initialize(this, controller, TText("m_Go"), true);
+    mAbort.Initialize(this, controller, TText("m_Abort"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
+}
+
+void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
+    mAct = act;
+    mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
+    mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    RefreshNumbers();
+}
+
+void TWorldMapActDialog::RefreshNumbers() {
+    if (!mAct) return;
+    const bool running = mAct->GetState() == TEntActOfInfamy::Running;
+    mGo.SetHidden(running);
+    mAbort.SetHidden(!running);
+    if (!running) mGo.SetState(mAct->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);
+}
+
+void TWorldMapActDialog::BackToRegion() { SelectNow(mParentGC, this, mAct ? mAct->GetRegion() : nullptr); }
+
+void TWorldMapActDialog::Update() {
+    SlidingDialog::Update();
+    if (IsHidden() || !mAct || !GetWorldMapActUIState().IsTopState()) return;
+    RefreshNumbers();
+    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
+    if (!mAct->IsAvailable() || (done && mWatchCompletion)) {
+        mWatchCompletion = false;
+        BackToRegion();
+    }
+}
+
+bool TWorldMapActDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !mAct) return TDialog::EventHandler(message);
+    if (message->IsFrom(&mGo)) {
+        mAct->BeginAct();
+        mWatchCompletion = true;
+    } else if (message->IsFrom(&mAbort)) {
+        mAct->AbortAct();
+    } else if (message->IsFrom(&mClose)) {
+        BackToRegion();
+    } else {
+        return TDialog::EventHandler(message);
+    }
+    return false;
+}
+
+// --- The attrition dialog ---
+
+TWorldMapAttritionDialog::~TWorldMapAttritionDialog() {
+    SetAttrition(nullptr);
+    TControl* parts[] = {&mClose, &mThreat, &mDescription, &mName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapAttritionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mName.Initialize(this, controller, TText("m_Name"), true);
+    mDescription.Initialize(this, controller, TText("m_Description"), true);
+    mThreat.Initialize(this, controller, TText("m_Threat"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapAttrition.csb"), TText("WorldMapAttritionDialog"), TText());
+}
+
+void TWorldMapAttritionDialog::SetAttrition(TEntWorldAttrition* piece) {
+    if (piece) {
+        piece->AddRef();
+        mName.SetCaption(TextOf(piece->GetDescription()->GetShortName()));
+        mDescription.SetCaption(TextOf(piece->GetTextDescription()));
+        const TEntWorldAttritionDescription* description = piece->GetAttritionDescription();
+        mThreat.SetCaption(description ? TextOf(description->GetThreatText()) : TText(""));
+    }
+    if (mPiece) mPiece->Release();
+    mPiece = piece;
+}
+
+bool TWorldMapAttritionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !message->IsFrom(&mClose)) return TDialog::EventHandler(message);
+    SelectNow(mParentGC, this, mPiece ? mPiece->GetRegion() : nullptr);
+    return false;
+}
+
+// --- The minion dialog ---
+
+TWorldMapMinionDialog::~TWorldMapMinionDialog() {
+    RemoveControl(&mClose);
+    RemoveControl(&mName);
+}
+
+void TWorldMapMinionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                       bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mName.Initialize(this, controller, TText("m_Name"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapMinion.csb"), TText("WorldMapMinionDialog"), TText());
+}
+
+void TWorldMapMinionDialog::SetMinion(uint32_t descriptionID, TEntWorldRegion* region) {
+    mRegion = region;
+    mName.SetCaption(ShortName(descriptionID));
+}
+
+bool TWorldMapMinionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !message->IsFrom(&mClose)) return TDialog::EventHandler(message);
+    SelectNow(mParentGC, this, mRegion);
+    return false;
+}

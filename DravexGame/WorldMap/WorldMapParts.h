@@ -1,0 +1,28 @@
+#pragma once
+// The world map's parts of the in-game interface: the 3D table scene and the
+// five dialogs ("m_pWorldMapTerritoryDialog" ... "m_pWorldMapMinionDialog"),
+// made hidden with the in-game dialogs and deleted with them. The table is
+// populated with the world's regions when it is made.
+class TGameGuiController;
+class TWorldMapActDialog;
+class TWorldMapAttritionDialog;
+class TWorldMapMinionDialog;
+class TWorldMapRegionDialog;
+class TWorldMapTableScene;
+class TWorldMapTerritoryDialog;
+
+struct TWorldMapParts {
+    TWorldMapTableScene* mTable = nullptr;
+    TWorldMapTerritoryDialog* mTerritory = nullptr;
+    TWorldMapRegionDialog* mRegion = nullptr;
+    TWorldMapActDialog* mAct = nullptr;
+    TWorldMapAttritionDialog* mAttrition = nullptr;
+    TWorldMapMinionDialog* mMinion = nullptr;
+};
+
+// The parts while the in-game interface has them (all null otherwise).
+const TWorldMapParts& GetWorldMapParts();
+void CreateWorldMapParts(TGameGuiController* controller);
+void DestroyWorldMapParts(TGameGuiController* controller);
+// Adds each region of the world to the table and rebuilds its figures.
+void PopulateWorldMapTable();
