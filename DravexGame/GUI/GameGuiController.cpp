@@ -182,6 +182,8 @@ void TGameGuiController::DestroyInGameParts() {
     if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
     if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
     if (::GetObjectivesDialog() == mObjectivesDialog) SetObjectivesDialog(nullptr);
+    // The world map's parts first: its alert lives on the bar.
+    DestroyWorldMapParts(this);
     // The in-game dialogs go in their own order, then the glossary, the
     // panel sets and the link overlay. The context menus are one set, deleted
     // together where the room menu's turn comes.
@@ -216,7 +218,6 @@ void TGameGuiController::DestroyInGameParts() {
         mNewAlertPopup = nullptr;
     }
     DestroyLinkIconOverlay();
-    DestroyWorldMapParts(this);
 }
 
 // --- Objectives, information, research and statistics screens ---

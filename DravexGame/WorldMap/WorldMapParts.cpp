@@ -1,9 +1,11 @@
 #include "DravexGame/WorldMap/WorldMapParts.h"
 
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+#include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
 #include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -12,6 +14,7 @@
 namespace {
 
 TWorldMapParts g_Parts;
+TWorldMapAlertIndicator* g_Alert = nullptr;
 
 template <class T>
 void MakeDialog(T*& dialog, TGameGuiController* controller, const char* controlName) {
@@ -53,6 +56,10 @@ void CreateWorldMapParts(TGameGuiController* controller) {
         g_Parts.mTable->SetActive(false);
         TracewellDebugPrintf("Game GUI: made the world-map table\n");
     }
+    if (MainInterfaceBarDialog* bar = controller->GetMainInterfaceBar()) {
+        g_Alert = new TWorldMapAlertIndicator;
+        g_Alert->Bind(bar, controller);
+    }
     MakeDialog(g_Parts.mTerritory, controller, "m_pWorldMapTerritoryDialog");
     MakeDialog(g_Parts.mRegion, controller, "m_pWorldMapRegionDialog");
     MakeDialog(g_Parts.mAct, controller, "m_pWorldMapActDialog");
@@ -63,6 +70,10 @@ void CreateWorldMapParts(TGameGuiController* controller) {
 
 void DestroyWorldMapParts(TGameGuiController* controller) {
     if (!controller) return;
+    if (g_Alert) {
+        delete g_Alert;
+        g_Alert = nullptr;
+    }
     DeleteDialog(g_Parts.mMinion, controller);
     DeleteDialog(g_Parts.mAttrition, controller);
     DeleteDialog(g_Parts.mAct, controller);
