@@ -17,6 +17,7 @@
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnInput/Keyboard.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnSound/Managers/SfxManager.h"
@@ -31,7 +32,8 @@ const TWorldMapParts& Parts() { return GetWorldMapParts(); }
 
 // Every world-map state's entry: the world-map event (not when exposed from
 // below), the mixer, the table's view mode, no HUD, the territory dialog.
-void CommonEnter(int how) {
+void CommonEnter(int how, const char* view) {
+    TracewellDebugPrintf("World map: %s shown\n", view);
     if (!(how & 2)) PostGameEvent(TGameEvent(EVENT_WORLDMAP));
     GetGameAudio().SetWorldMapMixer();
     if (TGameGuiController* controller = GameController()) {
@@ -190,7 +192,7 @@ uint32_t TWorldMapUIState::GetStateID() const {
 }
 
 void TWorldMapUIState::Enter(int code) {
-    CommonEnter(code);
+    CommonEnter(code, "overview");
     if (Parts().mTerritory) Parts().mTerritory->GetMinionSelection().SetIndex(-1);
     if (TWorldMapTableScene* table = Parts().mTable) {
         table->FocusOnWorld();
@@ -200,7 +202,8 @@ void TWorldMapUIState::Enter(int code) {
     if (manager && !manager->GetEventLog().IsEmpty()) Push(&GetWorldMapReplayUIState());
 }
 
-void TWorldMapUIState::Exit(int) {
+void TWorldMapUIState::Exit(int code) {
+    if (code != ExitCovered) TracewellDebugPrintf("World map: left\n");
     LeaveTable();
     if (Parts().mTable) Parts().mTable->SetQuickInfoVisible(false);
 }
@@ -219,7 +222,7 @@ uint32_t TWorldMapRegionUIState::GetStateID() const {
 }
 
 void TWorldMapRegionUIState::Enter(int code) {
-    CommonEnter(code);
+    CommonEnter(code, "region view");
     FocusOnTable(mRegion);
     HighlightOnTable(mRegion);
     ShowInTerritory(mRegion);
@@ -280,7 +283,7 @@ uint32_t TWorldMapActUIState::GetStateID() const {
 }
 
 void TWorldMapActUIState::Enter(int code) {
-    CommonEnter(code);
+    CommonEnter(code, "act view");
     FocusOnTable(mAct);
     TEntWorldRegion* region = RegionOf(mAct);
     HighlightOnTable(region);
@@ -311,7 +314,7 @@ bool TWorldMapActUIState::HandleMessage(TGuiMessage* message) {
 // --- The attrition view ---
 
 void TWorldMapAttritionUIState::Enter(int code) {
-    CommonEnter(code);
+    CommonEnter(code, "attrition view");
     if (Parts().mAttrition) Parts().mAttrition->Slide(false);
     FocusOnTable(mPiece);
     TEntWorldRegion* region = RegionOf(mPiece);
@@ -335,7 +338,7 @@ uint32_t TWorldMapMinionUIState::GetStateID() const {
 }
 
 void TWorldMapMinionUIState::Enter(int code) {
-    CommonEnter(code);
+    CommonEnter(code, "minion view");
     if (Parts().mMinion) Parts().mMinion->Slide(false);
     if (Parts().mTable) Parts().mTable->FocusOnFigure(mFigure.mPosition);
     HighlightOnTable(mFigure.mRegion);
@@ -361,13 +364,15 @@ void TWorldMapReplayUIState::SetRegion(TEntWorldRegion* region) {
 
 void TWorldMapReplayUIState::Enter(int code) {
     TEntWorldDominationManager* manager = FindWorldDominationManager();
+    TracewellDebugPrintf("World map: replay of %d world events\n",
+                         manager ? int(manager->GetEventLog().GetRecords().size()) : 0);
     SetRegion(manager ? manager->GetEventLog().GetFirstRegion() : nullptr);
     if (manager) manager->GetEventLog().Prepare();
     FinishRollingFigureFades();
     // The world stands still while the replay runs on the real-time timer.
     GetGameTimer().GamePause();
     GetGameTimer().ResetFrame();
-    CommonEnter(code);
+    CommonEnter(code, "replay");
     FocusOnTable(mRegion);
     HighlightOnTable(mRegion);
     ShowInTerritory(mRegion);
@@ -376,6 +381,7 @@ void TWorldMapReplayUIState::Enter(int code) {
 }
 
 void TWorldMapReplayUIState::Exit(int) {
+    TracewellDebugPrintf("World map: replay ended\n");
     if (TEntWorldDominationManager* manager = FindWorldDominationManager()) {
         manager->GetEventLog().Finish();
         manager->GetEventLog().Clear();
