@@ -11,6 +11,7 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
@@ -52,8 +53,8 @@ protected:
         SetGameGuiController(&mController);
         mController.PopToUIState(nullptr);
         mController.PushUIState(&GetDefaultUIState(), -1);
-        CreateWorldMapParts(&mController);
         Manager();
+        CreateWorldMapParts(&mController);
     }
     void TearDown() override {
         mController.PopToUIState(nullptr);
@@ -230,6 +231,32 @@ TEST_F(WorldMapScreenTest, TheHomePoolsCountRequestsAndTheRegionsCountRecalls) {
     abroad.SetCounts(kMinion, 0, 1);
     abroad.Click(kMinion, +1);
     EXPECT_EQ(Region(0)->GetRequestedCount(kMinion), 0);
+}
+
+TEST_F(WorldMapScreenTest, TheQuickInfosShowOnlyOnceTheCameraIsNearAndNeverInATutorial) {
+    const std::vector<TWorldMapQuickInfoDialog*>& quickInfos = GetWorldMapParts().mQuickInfos;
+    ASSERT_EQ(quickInfos.size(), 20u);
+    Send(UserWorldMap, nullptr);
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    table->GetGuiCamera().SetTargetOnPoint(TVector3(0.0f, 0.0f, 0.0f), 30.0f);
+    table->GetGuiCamera().JumpToTarget();
+    table->GetGuiCamera().SetTargetOnPoint(TVector3(0.0f, 0.0f, 0.0f), 5.5f);
+    GetWorldMapUIState().Update();
+    EXPECT_TRUE(quickInfos[0]->IsHidden()) << "the camera is still on its way";
+    table->GetGuiCamera().JumpToTarget();
+    GetWorldMapUIState().Update();
+    EXPECT_FALSE(quickInfos[0]->IsHidden());
+    EXPECT_EQ(std::string(quickInfos[0]->GetCash().GetString().GetData()), "");
+    quickInfos[0]->Update();
+    EXPECT_EQ(std::string(quickInfos[0]->GetCash().GetString().GetData()), "?") << "nothing is known of the region";
+
+    GetWorldGrid().SetTutorialLevel(true);
+    GetWorldMapUIState().Update();
+    EXPECT_TRUE(quickInfos[0]->IsHidden());
+    GetWorldGrid().SetTutorialLevel(false);
+    // Leaving the overview hides them whatever the camera does.
+    Send(UserWorldMapSelect, Region(0));
+    EXPECT_TRUE(quickInfos[19]->IsHidden());
 }
 
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {

@@ -40,12 +40,19 @@ const TWorldMapParts& GetWorldMapParts() { return g_Parts; }
 
 void PopulateWorldMapTable() {
     TEntWorldDominationManager* manager = FindWorldDominationManager();
-    if (!manager || !g_Parts.mTable) return;
+    if (!manager || !g_Parts.mTable || !g_Parts.mQuickInfos.empty()) return;
     for (uint32_t index = 0; index < uint32_t(TWorldMapTableScene::kRegions); ++index) {
         TEntWorldRegion* region = manager->GetRegionByIndex(index);
         if (!region) continue;
         region->AddToWorld();
         RefreshRegion(region);
+        if (!GetGameGuiController()) continue;
+        auto* quickInfo = new TWorldMapQuickInfoDialog;
+        quickInfo->Initialize(GetGameGuiController(), GetGameGuiController(), TString("QuickInfoDialog"), true);
+        quickInfo->SetRegion(region);
+        quickInfo->SetHidden(true);
+        g_Parts.mQuickInfos.push_back(quickInfo);
+        g_Parts.mTable->AddQuickInfo(quickInfo);
     }
 }
 
@@ -74,6 +81,12 @@ void DestroyWorldMapParts(TGameGuiController* controller) {
         delete g_Alert;
         g_Alert = nullptr;
     }
+    for (TWorldMapQuickInfoDialog*& quickInfo : g_Parts.mQuickInfos) {
+        quickInfo->Delete();
+        controller->RemoveControl(quickInfo);
+        delete quickInfo;
+    }
+    g_Parts.mQuickInfos.clear();
     DeleteDialog(g_Parts.mMinion, controller);
     DeleteDialog(g_Parts.mAttrition, controller);
     DeleteDialog(g_Parts.mAct, controller);

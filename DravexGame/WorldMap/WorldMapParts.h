@@ -3,6 +3,8 @@
 // five dialogs ("m_pWorldMapTerritoryDialog" ... "m_pWorldMapMinionDialog"),
 // made hidden with the in-game dialogs and deleted with them. The table is
 // populated with the world's regions when it is made.
+#include <vector>
+
 class TGameGuiController;
 class TWorldMapActDialog;
 class TWorldMapAttritionDialog;
@@ -11,6 +13,8 @@ class TWorldMapRegionDialog;
 class TWorldMapTableScene;
 class TWorldMapTerritoryDialog;
 
+class TWorldMapQuickInfoDialog;
+
 struct TWorldMapParts {
     TWorldMapTableScene* mTable = nullptr;
     TWorldMapTerritoryDialog* mTerritory = nullptr;
@@ -18,6 +22,8 @@ struct TWorldMapParts {
     TWorldMapActDialog* mAct = nullptr;
     TWorldMapAttritionDialog* mAttrition = nullptr;
     TWorldMapMinionDialog* mMinion = nullptr;
+    // One per region, in region order.
+    std::vector<TWorldMapQuickInfoDialog*> mQuickInfos;
 };
 
 // The parts while the in-game interface has them (all null otherwise).

@@ -18,6 +18,7 @@
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnGUI/Framework/Control.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -378,7 +379,10 @@ void TWorldMapTableScene::PickAtViewCentre() {
     if (TGui3DModel* model = PickModel(GetGuiCamera().GetTargetRay())) model->OnMouseButtonDown(-1);
 }
 
-void TWorldMapTableScene::SetQuickInfoVisible(bool show) { mQuickInfoShown = IsQuickInfoVisible(show); }
+void TWorldMapTableScene::SetQuickInfoVisible(bool show) {
+    mQuickInfoShown = IsQuickInfoVisible(show);
+    for (TControl* dialog : mQuickInfos) dialog->SetHidden(!mQuickInfoShown);
+}
 
 void TWorldMapTableScene::PanToPoint(const TVector3& point) {
     const TLine ray = GetGuiCamera().GetTargetRay();

@@ -16,6 +16,7 @@
 
 class TEntity;
 class TEntWorldRegion;
+class TControl;
 class TGuiCamera;
 class TMissionMiniGameFadeLighting;
 
@@ -130,6 +131,9 @@ public:
     bool IsQuickInfoVisible(bool show) const;
     // Shows the quick-info dialogs when IsQuickInfoVisible allows it.
     void SetQuickInfoVisible(bool show);
+    // The region's quick-info dialog (kept, not owned).
+    void AddQuickInfo(TControl* dialog) { mQuickInfos.push_back(dialog); }
+    const std::vector<TControl*>& GetQuickInfos() const { return mQuickInfos; }
     bool AreQuickInfosShown() const { return mQuickInfoShown; }
 
     TElementClump* GetTableClump() const { return mTable ? mTable->GetClump() : nullptr; }
@@ -149,6 +153,7 @@ private:
     TMissionMiniGameFadeLighting* mRegionLights[kRegions] = {};
     bool mDisplayFlags[4] = {true, true, true, true};
     bool mQuickInfoShown = false;
+    std::vector<TControl*> mQuickInfos;
 };
 
 // The scene of the in-game interface, or null.

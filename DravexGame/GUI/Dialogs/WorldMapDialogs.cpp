@@ -421,3 +421,38 @@ bool TWorldMapMinionDialog::EventHandler(TGuiMessage* message) {
     SelectNow(mParentGC, this, mRegion);
     return false;
 }
+
+// --- The quick-info dialog ---
+
+TWorldMapQuickInfoDialog::~TWorldMapQuickInfoDialog() {
+    TControl* parts[] = {&mInTransit, &mJustice, &mCash};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapQuickInfoDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mCash.Initialize(this, controller, TText("m_Cash"), true);
+    mJustice.Initialize(this, controller, TText("m_Justice"), true);
+    mInTransit.Initialize(this, controller, TText("m_InTransit"), true);
+    UseSettings(TText("WorldMapQuickInfo.csb"), TText("WorldMapQuickInfoDialog"), TText());
+}
+
+void TWorldMapQuickInfoDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    mInfoShown = -1;
+}
+
+void TWorldMapQuickInfoDialog::Update() {
+    TDialog::Update();
+    if (!mRegion || IsHidden()) return;
+    const int known = mRegion->IsInfoKnown() ? 1 : 0;
+    if (known != mInfoShown) {
+        mInfoShown = known;
+        const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+        const bool rated = known && description;
+        mCash.SetCaption(TText(rated ? std::to_string(description->GetCashRating()).c_str() : "?"));
+        mJustice.SetCaption(TText(rated ? std::to_string(description->GetJusticeRating()).c_str() : "?"));
+    }
+    mInTransit.SetHidden(!mRegion->HasRequestsOrReturns());
+}

@@ -188,3 +188,26 @@ private:
     TStatic mName;
     TSimpleButton mClose;
 };
+
+// The small panel over a region on the table: its cash and justice ratings
+// while its information is known ("?" otherwise), and whether minions are
+// on their way to or from it.
+class TWorldMapQuickInfoDialog : public TDialog {
+public:
+    ~TWorldMapQuickInfoDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Update() override;
+    void SetRegion(TEntWorldRegion* region);
+    TEntWorldRegion* GetRegion() const { return mRegion; }
+    TStatic& GetCash() { return mCash; }
+    TStatic& GetJustice() { return mJustice; }
+    TSimpleIcon& GetInTransit() { return mInTransit; }
+
+private:
+    TEntWorldRegion* mRegion = nullptr;
+    int mInfoShown = -1;
+    TStatic mCash;
+    TStatic mJustice;
+    TSimpleIcon mInTransit;
+};
