@@ -9,6 +9,7 @@
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -21,6 +22,7 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +259,25 @@ TEST_F(WorldMapScreenTest, TheQuickInfosShowOnlyOnceTheCameraIsNearAndNeverInATu
     // Leaving the overview hides them whatever the camera does.
     Send(UserWorldMapSelect, Region(0));
     EXPECT_TRUE(quickInfos[19]->IsHidden());
+}
+
+TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsCloseGoesBackToTheRegion) {
+    AddMinion(kMinion, "InfoModifier=3\nPerishModifier=0\n");
+    Send(UserWorldMap, nullptr);
+    TWorldMapFigureRequest figure;
+    figure.mRegion = Region(2);
+    figure.mDescriptionID = kMinion;
+    Send(UserWorldMapShowMinion, &figure);
+    ASSERT_EQ(Top(), &GetWorldMapMinionUIState());
+    TWorldMapMinionDialog& dialog = *GetWorldMapParts().mMinion;
+    const TString& info = LookupString(GetStringTable(), TResource::StrToID("GUI_WORLD_DOM_ABILITY_INCREASES_INFO"));
+    EXPECT_STREQ(dialog.GetAbility(0).GetString().GetData(), info.GetData());
+    for (int i = 1; i < 6; ++i) EXPECT_STREQ(dialog.GetAbility(i).GetString().GetData(), "") << i;
+
+    TGuiButtonClickMessage close(&dialog.GetClose());
+    dialog.EventHandler(&close);
+    EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
+    EXPECT_EQ(GetWorldMapRegionUIState().GetRegion(), Region(2));
 }
 
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {

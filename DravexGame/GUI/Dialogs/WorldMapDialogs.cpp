@@ -1,7 +1,9 @@
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 
 #include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionTypes.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
@@ -20,6 +22,7 @@
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -400,6 +403,8 @@ bool TWorldMapAttritionDialog::EventHandler(TGuiMessage* message) {
 
 TWorldMapMinionDialog::~TWorldMapMinionDialog() {
     RemoveControl(&mClose);
+    for (TStatic& ability : mAbilities) RemoveControl(&ability);
+    for (TStatic& scale : mScales) RemoveControl(&scale);
     RemoveControl(&mName);
 }
 
@@ -407,13 +412,45 @@ void TWorldMapMinionDialog::Initialize(TGuiElement* parent, TGuiController* cont
                                        bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
     mName.Initialize(this, controller, TText("m_Name"), true);
+    for (int i = 0; i < 3; ++i)
+        mScales[i].Initialize(this, controller, TText(("m_Scale[" + std::to_string(i) + "]").c_str()), true);
+    for (int i = 0; i < 6; ++i)
+        mAbilities[i].Initialize(this, controller, TText(("m_Ability[" + std::to_string(i) + "]").c_str()), true);
     mClose.Initialize(this, controller, TText("m_Close"), true);
     UseSettings(TText("WorldMapMinion.csb"), TText("WorldMapMinionDialog"), TText());
 }
 
 void TWorldMapMinionDialog::SetMinion(uint32_t descriptionID, TEntWorldRegion* region) {
+    static const char* const kRatingTexts[] = {"GUI_WORLD_DOM_SCALE_VERY_LOW",  "GUI_WORLD_DOM_SCALE_LOW",
+                                               "GUI_WORLD_DOM_SCALE_MEDIUM",    "GUI_WORLD_DOM_SCALE_HIGH",
+                                               "GUI_WORLD_DOM_SCALE_VERY_HIGH", "GUI_WORLD_DOM_SCALE_BEST"};
     mRegion = region;
     mName.SetCaption(ShortName(descriptionID));
+    auto* minion = dynamic_cast<const TEntMinionDescription*>(FindEntityDescription(descriptionID));
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    const TEntWorldDominationManagerDescription* rates = manager ? manager->GetManagerDescription() : nullptr;
+    if (!minion) return;
+    // Cash potential is rated against the looting thresholds and plotting
+    // against the plotting ones; a low chance of perishing rates high.
+    const int32_t values[3][2] = {
+        {TEntWorldDominationManagerDescription::RatingLooting, minion->mCashPotentialPercentage},
+        {TEntWorldDominationManagerDescription::RatingPlotting, minion->mPlottingBenefit},
+        {TEntWorldDominationManagerDescription::RatingToughness, minion->mChanceOfPerishing}};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t rating = std::clamp(rates ? rates->GetRating(values[i][0], values[i][1]) : 0, 0, 5);
+        mScales[i].SetCaption(LookupString(GetStringTable(), TResource::StrToID(kRatingTexts[rating])));
+    }
+    const std::pair<int32_t, const char*> abilities[] = {
+        {minion->mRegionalHeatBenefit, "GUI_WORLD_DOM_ABILITY_MASKS_HEAT"},
+        {minion->mPerishModifier, "GUI_WORLD_DOM_ABILITY_SAVES_ALLIES"},
+        {minion->mAOITimeModifier, "GUI_WORLD_DOM_ABILITY_SHORTENS_AOI"},
+        {minion->mAOIHeatModifier, "GUI_WORLD_DOM_ABILITY_LESSENS_AOI_HEAT"},
+        {minion->mInfoModifier, "GUI_WORLD_DOM_ABILITY_INCREASES_INFO"}};
+    int line = 0;
+    for (const auto& [value, text] : abilities)
+        if (value != 0 && line < 6)
+            mAbilities[line++].SetCaption(LookupString(GetStringTable(), TResource::StrToID(text)));
+    for (; line < 6; ++line) mAbilities[line].SetCaption(TText(""));
 }
 
 bool TWorldMapMinionDialog::EventHandler(TGuiMessage* message) {

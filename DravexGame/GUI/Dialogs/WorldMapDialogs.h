@@ -179,13 +179,19 @@ public:
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
 
+    // The type's name, its three ratings abroad and the abilities it has.
     void SetMinion(uint32_t descriptionID, TEntWorldRegion* region);
     TEntWorldRegion* GetRegion() const { return mRegion; }
     TStatic& GetName() { return mName; }
+    TStatic& GetScale(int index) { return mScales[index]; }
+    TStatic& GetAbility(int index) { return mAbilities[index]; }
+    TSimpleButton& GetClose() { return mClose; }
 
 private:
     TEntWorldRegion* mRegion = nullptr;
     TStatic mName;
+    TStatic mScales[3];
+    TStatic mAbilities[6];
     TSimpleButton mClose;
 };
 
