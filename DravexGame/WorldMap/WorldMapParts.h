@@ -30,5 +30,6 @@ struct TWorldMapParts {
 const TWorldMapParts& GetWorldMapParts();
 void CreateWorldMapParts(TGameGuiController* controller);
 void DestroyWorldMapParts(TGameGuiController* controller);
-// Adds each region of the world to the table and rebuilds its figures.
+// Adds each region of the world to the table, rebuilds its figures and
+// gives it a quick-info dialog; once per table.
 void PopulateWorldMapTable();

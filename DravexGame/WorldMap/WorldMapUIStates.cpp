@@ -192,6 +192,9 @@ uint32_t TWorldMapUIState::GetStateID() const {
 }
 
 void TWorldMapUIState::Enter(int code) {
+    // A world map brought in after the interface was built joins the table
+    // now.
+    PopulateWorldMapTable();
     CommonEnter(code, "overview");
     if (Parts().mTerritory) Parts().mTerritory->GetMinionSelection().SetIndex(-1);
     if (TWorldMapTableScene* table = Parts().mTable) {
