@@ -42,7 +42,10 @@ protected:
     WorldMapScreenTest() : mBuffer(&mKeyboard) {}
 
     void SetUp() override {
+        // The first region needs seven information; a control panel brings two.
+        mFirstRegionText = "Secrecy=7\n";
         TWorldMapFixture::SetUp();
+        AddDescription(13005, "Object", "IsControlConsole\nWorldDominationEffect=2\n");
         if (!GetGameTaskManager()) {
             CreateGameTaskManager();
             mMadeTasks = true;
@@ -278,6 +281,20 @@ TEST_F(WorldMapScreenTest, AFigureOpensTheMinionViewWithItsTypesAbilitiesAndItsC
     dialog.EventHandler(&close);
     EXPECT_EQ(Top(), &GetWorldMapRegionUIState());
     EXPECT_EQ(GetWorldMapRegionUIState().GetRegion(), Region(2));
+}
+
+TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPanel) {
+    EXPECT_EQ(GetWorldMapParts().mRegion->GetInfoPerPanel(), 2);
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapRegionDialog& dialog = *GetWorldMapParts().mRegion;
+    // Seven needed: 7 / 2 = 3 dividers (not a multiple, so none less).
+    EXPECT_EQ(dialog.GetShownDividerCount(), 3);
+    EXPECT_FALSE(dialog.GetInfoBar().IsHidden()) << "nothing is known of the region yet";
+    // Every activity button is off while no minion is there.
+    TGuiButtonClickMessage hiding(&dialog.GetActivityButton(2));
+    dialog.EventHandler(&hiding);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(dialog.GetActivityButton(i).IsEnabled()) << i;
 }
 
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {

@@ -4,6 +4,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/System/StringTable.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
@@ -27,6 +28,9 @@
 #include <string>
 
 namespace {
+
+// The control panel whose information share divides the region's bar.
+constexpr uint32_t kControlPanelDescription = 13005;
 
 bool IsClick(TGuiMessage* message) { return message && message->GetMessageID() == TGuiButtonClickMessage::Type; }
 
@@ -229,8 +233,12 @@ bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
 // --- The region dialog ---
 
 TWorldMapRegionDialog::~TWorldMapRegionDialog() {
-    TControl* parts[] = {&mActivity[2], &mActivity[1],     &mActivity[0], &mPrevMinion,
-                         &mNextMinion,  &mMinionSelection, &mRegionName};
+    for (TSimpleIcon* divider : mDividers) {
+        RemoveControl(divider);
+        delete divider;
+    }
+    TControl* parts[] = {&mInfo,       &mActivity[2], &mActivity[1],     &mActivity[0],
+                         &mPrevMinion, &mNextMinion,  &mMinionSelection, &mRegionName};
     for (TControl* part : parts) RemoveControl(part);
 }
 
@@ -244,7 +252,35 @@ void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* cont
     mActivity[0].Initialize(this, controller, TText("m_Plotting"), true);
     mActivity[1].Initialize(this, controller, TText("m_Stealing"), true);
     mActivity[2].Initialize(this, controller, TText("m_Hiding"), true);
+    mInfo.Initialize(this, controller, TText("m_Info"), true);
     UseSettings(TText("WorldMapRegion.csb"), TText("WorldMapRegionDialog"), TText());
+    auto* panel = dynamic_cast<const TEntObjectDescription*>(FindEntityDescription(kControlPanelDescription));
+    mInfoPerPanel = panel ? panel->mWorldDominationEffect : 0;
+    LayDividers(20);
+}
+
+void TWorldMapRegionDialog::LayDividers(int32_t maximum) {
+    const int32_t count = InfoBarDividers(maximum, mInfoPerPanel);
+    while (int32_t(mDividers.size()) < count) {
+        auto* divider = new TSimpleIcon;
+        divider->Initialize(this, mParentGC, TText("m_Divider"), true);
+        divider->UseSettings(TText("WorldMapRegion.csb"), TText("m_Divider"), TText());
+        mDividers.push_back(divider);
+    }
+    const TVector2 bar = mInfo.GetControlTrans2D();
+    const TVector2 barSize = mInfo.GetSize();
+    for (int32_t k = 0; k < int32_t(mDividers.size()); ++k) {
+        TSimpleIcon* divider = mDividers[size_t(k)];
+        divider->SetHidden(k >= count);
+        if (k >= count) continue;
+        const TVector2 size = divider->GetSize();
+        const float x = bar.x - size.x * 0.5f + float(k + 1) * barSize.x * float(mInfoPerPanel) / float(maximum);
+        divider->SetControlTrans(TVector2(x, bar.y - size.y * 0.5f + barSize.y * 0.5f), false);
+    }
+}
+
+int32_t TWorldMapRegionDialog::GetShownDividerCount() const {
+    return int32_t(std::count_if(mDividers.begin(), mDividers.end(), [](TSimpleIcon* d) { return !d->IsHidden(); }));
 }
 
 void TWorldMapRegionDialog::ShowActivity(int32_t activity) {
@@ -266,6 +302,8 @@ void TWorldMapRegionDialog::SetRegion(TEntWorldRegion* region) {
     if (!region) return;
     region->PurgeMinionState();
     ShowActivity(region->GetActivity());
+    if (const TEntWorldRegionDescription* description = region->GetRegionDescription())
+        LayDividers(description->mSecrecy);
     mMinionSelection.SetHidden(false);
     Refresh();
 }
@@ -274,6 +312,25 @@ void TWorldMapRegionDialog::Refresh() {
     if (!mRegion) return;
     for (const auto& [description, state] : mRegion->GetMinionStates())
         mMinionSelection.SetCounts(description, state.mPresent, state.mRequested - state.mReturning);
+    const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+    const bool known = mRegion->IsInfoKnown();
+    mInfo.SetHidden(known || !description);
+    if (!known && description) {
+        const int32_t needed = description->mSecrecy;
+        const int32_t level = mRegion->GetInfoLevel();
+        mInfo.SetMinMax(0, needed);
+        mInfo.SetValue(level);
+        const TString& format = LookupString(GetStringTable(), TResource::StrToID("TT_BUILD_MORE_CONTROL_PANELS"));
+        std::string tip = format.GetData() ? format.GetData() : "";
+        // The text names the panels still needed where it has its number.
+        const std::string panels = std::to_string(ControlPanelsNeeded(needed - level, mInfoPerPanel));
+        for (const char* mark : {"%d", "%i"})
+            if (const size_t at = tip.find(mark); at != std::string::npos) {
+                tip.replace(at, 2, panels);
+                break;
+            }
+        mInfo.SetToolTip(TText(tip.c_str()));
+    }
     if (mRegion->GetActivity() != mShownActivity) ShowActivity(mRegion->GetActivity());
 }
 

@@ -9,9 +9,11 @@
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Controls/TrackBar.h"
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class TEntActOfInfamy;
 class TEntLawAgency;
@@ -109,12 +111,21 @@ public:
     TWorldMapMinionSelection& GetMinionSelection() { return mMinionSelection; }
     TSimpleButton& GetActivityButton(int activity) { return mActivity[activity]; }
     TStatic& GetRegionName() { return mRegionName; }
+    TTrackBar& GetInfoBar() { return mInfo; }
+    // The information one control panel brings (object 13005).
+    int32_t GetInfoPerPanel() const { return mInfoPerPanel; }
+    int32_t GetShownDividerCount() const;
 
 private:
     void ShowActivity(int32_t activity);
+    // One divider per control panel's share of the maximum.
+    void LayDividers(int32_t maximum);
 
     TEntWorldRegion* mRegion = nullptr;
     int32_t mShownActivity = -1;
+    int32_t mInfoPerPanel = 0;
+    TTrackBar mInfo;
+    std::vector<TSimpleIcon*> mDividers;
     TStatic mRegionName;
     TWorldMapMinionSelection mMinionSelection;
     TSimpleButton mNextMinion;
