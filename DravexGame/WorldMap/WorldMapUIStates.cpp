@@ -14,6 +14,7 @@
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
+#include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -226,6 +227,7 @@ uint32_t TWorldMapRegionUIState::GetStateID() const {
 
 void TWorldMapRegionUIState::Enter(int code) {
     CommonEnter(code, "region view");
+    SetRegionViewRegion(mRegion);
     FocusOnTable(mRegion);
     HighlightOnTable(mRegion);
     ShowInTerritory(mRegion);
@@ -233,11 +235,15 @@ void TWorldMapRegionUIState::Enter(int code) {
     ShowRegionDialog(mRegion);
 }
 
-void TWorldMapRegionUIState::Exit(int) { DetailExit(Parts().mRegion); }
+void TWorldMapRegionUIState::Exit(int) {
+    SetRegionViewRegion(nullptr);
+    DetailExit(Parts().mRegion);
+}
 
 void TWorldMapRegionUIState::SetRegion(TEntWorldRegion* region) {
     mRegion = region;
     if (!IsTopState()) return;
+    SetRegionViewRegion(region);
     HighlightOnTable(region);
     ShowInTerritory(region);
     if (Parts().mRegion) Parts().mRegion->SetRegion(region);
