@@ -131,7 +131,7 @@ TEST_F(WorldMapScreenTest, TwoQueuedRecordsAreReplayedUntilAKeyRestoresEveryRegi
 
     Send(UserWorldMap, nullptr);
     ASSERT_EQ(Top(), &GetWorldMapReplayUIState());
-    EXPECT_EQ(mController.GetUIState(-2), &GetWorldMapUIState());
+    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex() - 1), &GetWorldMapUIState());
     EXPECT_EQ(GetWorldMapReplayUIState().GetStateID(), GetWorldMapRegionUIState().GetStateID());
     EXPECT_FALSE(GetWorldMapReplayUIState().AllowsSaving());
     EXPECT_TRUE(GetGameTimer().IsGamePaused());
@@ -196,7 +196,7 @@ TEST_F(WorldMapScreenTest, Message37ChoosesTheViewByWhatWasClicked) {
     act->SetLocked(false);
     Send(UserWorldMapSelect, act);
     EXPECT_EQ(Top(), &GetWorldMapActUIState());
-    EXPECT_EQ(mController.GetUIState(-2), &GetWorldMapUIState());
+    EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex() - 1), &GetWorldMapUIState());
     EXPECT_EQ(GetWorldMapParts().mAct->GetAct(), act);
 
     // An act that is not available opens its region instead.
