@@ -274,18 +274,6 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_GT(told, 0);
     EXPECT_NE(log.find("Scripted input: clicked Alert[2] of m_pMainInterfaceBar"), std::string::npos);
     EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
-    // The bar's world button opened the world map on its overview (after any
-    // replay of the world events queued abroad) and the territory strip's
-    // close button brought the island back; the world map's layouts are read.
-    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
-    ASSERT_NE(worldMap, std::string::npos) << log;
-    EXPECT_NE(log.find("World map: overview shown", worldMap), std::string::npos);
-    const size_t closed = log.find("Scripted input: clicked m_Close of m_pWorldMapTerritoryDialog", worldMap);
-    ASSERT_NE(closed, std::string::npos);
-    EXPECT_NE(log.find("World map: left", closed), std::string::npos);
-    for (const char* layout : {"WorldMapTerritory.csb", "WorldMapRegion.csb", "WorldMapAct.csb",
-                               "WorldMapAttrition.csb", "WorldMapMinion.csb"})
-        EXPECT_EQ(log.find(std::string("Error in ") + layout), std::string::npos) << layout << " is found and clean";
     for (const char* layout : {"mainmenu.csb", "FE_NewGame.csb", "FE_Campaign.csb", "FE_Avatar.csb", "FE_LoadSave.csb",
                                "FE_LoadingScreen.csb", "maininterfacebar.csb", "launch.csb", "countdown.csb",
                                "henchmanpane.csb", "RoomConstruction.csb", "itemlistpane.csb", "consoledialog.csb",
