@@ -11,10 +11,10 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/Runtime/IOAdapter.h"
@@ -147,7 +147,9 @@ void TGameEvent::Show() const {
     const TEntityDescription* description = entity->GetDescription();
     if (description && description->GetEntityType() == ET_ActOfInfamy) {
         // The mission goes to the world map, which opens on it.
-        ShowMissionOnWorldMap(entity);
+        controller->PopToUIState(&GetDefaultUIState());
+        controller->PushUIState(&GetWorldMapUIState(), -1);
+        SelectOnWorldMap(entity);
     } else if (entity->IsActive() && entity->IsInGame()) {
         GetEntityStatsState().SetEntity(entity, false);
         controller->GetCamera().FocusOnPoint(entity->GetPosition());

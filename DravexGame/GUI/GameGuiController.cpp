@@ -52,6 +52,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/WorldMap/WorldMapParts.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -164,6 +165,7 @@ void TGameGuiController::CreateInGameInterface() {
                                  static_cast<TControl*>(context->mTag)})
             TraceDialog(dialog, true);
     }
+    CreateWorldMapParts(this);
     CreateLinkIconOverlay();
     MakePart(mRadioBroadcastDialog, "m_pRadioBroadcastDialog");
     mRadioBroadcastDialog->SetHidden(true);
@@ -195,6 +197,8 @@ void TGameGuiController::DestroyInGameParts() {
     if (mRoomConstructionDialog) mRoomConstructionDialog->SetRoomPlan(nullptr);
     if (GetHenchmanPane() == mHenchmanPane) SetHenchmanPane(nullptr);
     if (::GetObjectivesDialog() == mObjectivesDialog) SetObjectivesDialog(nullptr);
+    // The world map's parts first: its alert lives on the bar.
+    DestroyWorldMapParts(this);
     // The in-game dialogs go in their own order, then the glossary, the
     // panel sets and the link overlay. The context menus are one set, deleted
     // together where the room menu's turn comes.

@@ -22,9 +22,6 @@ TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(
 constexpr uint32_t kUserCardBack = 3;
 constexpr uint32_t kUserShowCard = 17;
 
-TUIState* g_WorldMapState = nullptr;
-TShowMissionHook g_ShowMission = nullptr;
-
 } // namespace
 
 // --- "Research" ---
@@ -180,20 +177,6 @@ TInfoUIState& GetInfoUIState() {
 TEmpireStatsUIState& GetEmpireStatsUIState() {
     static TEmpireStatsUIState state;
     return state;
-}
-
-// --- The world map's hook ---
-
-void SetWorldMapUIState(TUIState* state) { g_WorldMapState = state; }
-TUIState* GetWorldMapUIState() { return g_WorldMapState; }
-void SetShowMissionHook(TShowMissionHook hook) { g_ShowMission = hook; }
-
-void ShowMissionOnWorldMap(TEntity* mission) {
-    TWorldGuiController* controller = GetGameGuiController();
-    if (!controller) return;
-    controller->PopToUIState(&GetDefaultUIState());
-    if (g_WorldMapState) controller->PushUIState(g_WorldMapState, -1);
-    if (g_ShowMission) g_ShowMission(mission);
 }
 
 // --- Console ---

@@ -3,12 +3,12 @@
 // "Info" (an information page, or the objectives without one) and
 // "EmpireStats". Each takes its dialog from the game controller when it is
 // entered, so the dialogs of the game in play are the ones shown. The
-// glossary and the entity dispatch have their own files; the world map
-// registers its own state here.
+// glossary, the entity dispatch and the world map have their own files.
 #include "DravexGame/GUI/DialogUIState.h"
 
 class TEntity;
 class TResource;
+class TWorldGuiController;
 
 class TResearchUIState : public TDialogUIState {
 public:
@@ -69,12 +69,6 @@ TMinionManagementUIState& GetMinionManagementUIState();
 TInfoUIState& GetInfoUIState();
 TEmpireStatsUIState& GetEmpireStatsUIState();
 
-// The world map's overview state, which the world-map request toggles, and
-// what shows a mission on the world map. Null until the world map registers
-// them; a request then changes nothing.
-void SetWorldMapUIState(TUIState* state);
-TUIState* GetWorldMapUIState();
-typedef void (*TShowMissionHook)(TEntity* mission);
-void SetShowMissionHook(TShowMissionHook hook);
-// Pops to "Default", opens the world map and hands it the mission.
-void ShowMissionOnWorldMap(TEntity* mission);
+// What a screen request does: pops back to "Default" when the state is on
+// top, else puts it above "Default". A null state changes nothing.
+void ToggleState(TWorldGuiController* controller, TUIState* state);

@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/World/EntSceneryDescription.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -69,12 +70,6 @@ bool TUIState::IsTopState() const {
     return controller && controller->GetUIState(-1) == this;
 }
 
-// --- The shared message handler ---
-
-namespace {
-
-// Pops back to "Default" when the state is on top, else puts it above
-// "Default". A state not built yet changes nothing.
 void ToggleState(TWorldGuiController* controller, TUIState* state) {
     if (!state) return;
     TUIState* anchor = &GetDefaultUIState();
@@ -83,6 +78,10 @@ void ToggleState(TWorldGuiController* controller, TUIState* state) {
     else
         controller->PushUIStateAbove(state, anchor);
 }
+
+// --- The shared message handler ---
+
+namespace {
 
 // Statistics are shown for characters, objects, large scenery and items.
 bool HasEntityStatistics(TEntity* entity) {
@@ -116,7 +115,7 @@ bool HandleUIStateMessage(TGuiMessage* message) {
     case UserFollowLink:
         if (auto* event = static_cast<const TGameEvent*>(user->GetUserData())) event->Show();
         return false;
-    case UserWorldMap: ToggleState(controller, GetWorldMapUIState()); return false;
+    case UserWorldMap: OpenWorldMap(controller); return false;
     case UserResearch: ToggleState(controller, &GetResearchUIState()); return false;
     case UserEmpireStats: ToggleState(controller, &GetEmpireStatsUIState()); return false;
     case UserMinionManagement: ToggleState(controller, &GetMinionManagementUIState()); return false;

@@ -91,7 +91,6 @@ protected:
         mController.PopToUIState(nullptr);
         mController.Close();
         SetGameGuiController(nullptr);
-        SetWorldMapUIState(nullptr);
         TScreen::m_vScreenSize = mScreenSize;
     }
 
@@ -183,19 +182,17 @@ TEST_F(GameGuiControllerTest, StackLookupsAndItsLimits) {
 TEST_F(GameGuiControllerTest, ToggleAboveDefaultPopsDownFirstAndClosesWhenOnTop) {
     TRecordingState& x = a;
     TRecordingState& y = b;
-    SetWorldMapUIState(&x);
     mController.PushUIState(&GetDefaultUIState(), -1);
     mController.PushUIState(&x, -1);
     mController.PushUIState(&y, -1);
     mLog.clear();
-    TGuiUserMessage worldMap(nullptr, UserWorldMap, nullptr);
-    mController.ProcessImmediateMessage(&worldMap);
+    ToggleState(&mController, &x);
     EXPECT_EQ(mLog, (TLog{"Exit 0 on B", "Enter 3 on A", "Exit 2 on A", "Enter 0 on A"}))
         << "X is popped on the way to Default, then pushed anew";
     // Default was told it resumed and was covered; X is on top again.
     EXPECT_EQ(mController.GetUIState(-1), &x);
     EXPECT_EQ(mController.GetUIState(0), &GetDefaultUIState());
-    mController.ProcessImmediateMessage(&worldMap);
+    ToggleState(&mController, &x);
     EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
 }
 

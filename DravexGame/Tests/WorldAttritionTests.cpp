@@ -6,6 +6,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
+#include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "TarnBase/General/Console.h"
 
@@ -67,6 +68,7 @@ TEST_F(WorldAttritionTest, AMinionSurvivesARollOfAtLeastChanceTimes100OverRiskPl
 }
 
 TEST_F(WorldAttritionTest, RerollsAreOnePoolForEveryMinionOfTheRoll) {
+    const int32_t lossesBefore = GetWorldAttritionLossesToAnnounce();
     AddMinion(60620, "ChanceOfPerishing=100\nPerishModifier=2\n");
     AddMinion(60621, "ChanceOfPerishing=100\nPerishModifier=0\n");
     TEntWorldRegion* region = Region(2);
@@ -93,7 +95,7 @@ TEST_F(WorldAttritionTest, RerollsAreOnePoolForEveryMinionOfTheRoll) {
     second->Release();
     EXPECT_TRUE(region->GetMinions().empty());
     EXPECT_EQ(Manager()->GetAwayCount(60620), -1) << "a lost minion is no longer away";
-    EXPECT_EQ(GetWorldMapServicesCalls().mAttritionLosses, 2);
+    EXPECT_EQ(GetWorldAttritionLossesToAnnounce() - lossesBefore, 2);
 }
 
 TEST_F(WorldAttritionTest, ALostHenchmanComesHomeAfterTheShortenedDelay) {

@@ -3,6 +3,8 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
 #include <algorithm>
@@ -96,6 +98,10 @@ TWorldAttritionEvent::TWorldAttritionEvent(float timeStamp, TEntity* piece, TEnt
     SetSubject(piece);
 }
 
+TWorldAttritionEvent::~TWorldAttritionEvent() {
+    if (auto* piece = dynamic_cast<TEntWorldAttrition*>(mSubject)) piece->SetHeldByReplay(false);
+}
+
 int TWorldAttritionEvent::MatchOwnKey(TAsciiInFilter& filter) { return MatchKeyword(&filter, 1, "Attrition"); }
 
 void TWorldAttritionEvent::ReadOwnKey(int) { mSubjectID = ReadEntityIDValue(); }
@@ -108,6 +114,10 @@ TWorldActOutcomeEvent::TWorldActOutcomeEvent(float timeStamp, TEntity* act, bool
                                              const TRegionMinionStates& initialState)
     : TWorldEvent(timeStamp, region, initialState), mSuccess(success) {
     SetSubject(act);
+}
+
+TWorldActOutcomeEvent::~TWorldActOutcomeEvent() {
+    if (auto* act = dynamic_cast<TEntActOfInfamy*>(mSubject)) act->SetReplayShown(false);
 }
 
 int TWorldActOutcomeEvent::MatchOwnKey(TAsciiInFilter& filter) { return MatchKeyword(&filter, 2, "AOI", "Success"); }
@@ -132,7 +142,11 @@ void TWorldEventLog::Add(std::unique_ptr<TWorldEvent> record) {
     mRecords.push_back(std::move(record));
 }
 
-void TWorldEventLog::Clear() { mRecords.clear(); }
+void TWorldEventLog::Clear() {
+    mCurrent = nullptr;
+    mRecords.clear();
+    mSnapshots.clear();
+}
 
 void TWorldEventLog::ReadAscii(TAsciiInFilter& filter) {
     Clear();

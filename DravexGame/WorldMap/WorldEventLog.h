@@ -25,6 +25,16 @@ class TEntity;
 
 typedef std::map<uint32_t, int32_t> TDeathCounts;
 
+// One step of a record's replay: a camera flight, a wait, the deaths, an
+// act's outcome.
+class TWorldEventStep {
+public:
+    virtual ~TWorldEventStep() = default;
+    virtual void Start() {}
+    // True when the step is done.
+    virtual bool Update() = 0;
+};
+
 class TWorldEvent {
 public:
     TWorldEvent() = default;
@@ -41,6 +51,13 @@ public:
     bool ResolveIDs();
     virtual int32_t GetEventType() const { return 0; }
 
+    // Puts the region back to its state before the event and builds the
+    // steps of the replay.
+    virtual void Start();
+    // Runs the steps one after another; true once none is left.
+    bool Update();
+    size_t GetStepCount() const { return mSteps.size(); }
+
     float GetTimeStamp() const { return mTimeStamp; }
     TEntWorldRegion* GetRegion() const { return mRegion; }
     TEntity* GetSubject() const { return mSubject; }
@@ -54,7 +71,10 @@ protected:
     virtual void ReadOwnKey(int key) = 0;
     virtual void WriteOwnKeys(TAsciiOutFilter& filter) const = 0;
     void SetSubject(TEntity* subject);
+    void AddStep(TWorldEventStep* step) { mSteps.emplace_back(step); }
 
+    std::vector<std::unique_ptr<TWorldEventStep>> mSteps;
+    bool mStepStarted = false;
     TDeathCounts mDeathList;
     float mTimeStamp = 0.0f;
     TEntWorldRegion* mRegion = nullptr;
@@ -69,7 +89,10 @@ public:
     TWorldAttritionEvent() = default;
     TWorldAttritionEvent(float timeStamp, TEntity* piece, TEntWorldRegion* region,
                          const TRegionMinionStates& initialState);
+    // Lets go of the piece's replay hold.
+    ~TWorldAttritionEvent() override;
     int32_t GetEventType() const override { return 1; }
+    void Start() override;
 
 protected:
     int MatchOwnKey(TAsciiInFilter& filter) override;
@@ -82,7 +105,10 @@ public:
     TWorldActOutcomeEvent() = default;
     TWorldActOutcomeEvent(float timeStamp, TEntity* act, bool success, TEntWorldRegion* region,
                           const TRegionMinionStates& initialState);
+    // The act's replay model goes.
+    ~TWorldActOutcomeEvent() override;
     int32_t GetEventType() const override { return 2; }
+    void Start() override;
     bool GetSuccess() const { return mSuccess; }
 
 protected:
@@ -97,7 +123,21 @@ private:
 class TWorldEventLog {
 public:
     void Add(std::unique_ptr<TWorldEvent> record);
+    // Deletes every record and forgets the regions' snapshots.
     void Clear();
+    // Before a replay: keeps each involved region's real minion state.
+    void Prepare();
+    // One frame of the replay; true once the queue is empty.
+    bool Update();
+    // After a replay: every involved region back to its real state.
+    void Finish();
+    TEntWorldRegion* GetFirstRegion() const { return mRecords.empty() ? nullptr : mRecords.front()->GetRegion(); }
+    const TWorldEvent* GetCurrentRecord() const { return mCurrent; }
+    // A focus flight's progress: the replay clock runs from the previous
+    // record's time to the current one's.
+    void SetInterpolation(float interpolation);
+    float GetInterpolation() const { return mInterpolation; }
+    size_t GetSnapshotCount() const { return mSnapshots.size(); }
     bool IsEmpty() const { return mRecords.empty(); }
     const std::vector<std::unique_ptr<TWorldEvent>>& GetRecords() const { return mRecords; }
     float GetPreviousTime() const { return mPreviousTime; }
@@ -108,6 +148,11 @@ public:
     void ResolveIDs();
 
 private:
+    void ShowReplayClock() const;
+
+    float mInterpolation = 0.0f;
     float mPreviousTime = 0.0f;
+    TWorldEvent* mCurrent = nullptr;
     std::vector<std::unique_ptr<TWorldEvent>> mRecords;
+    std::map<TEntWorldRegion*, TRegionMinionStates> mSnapshots;
 };

@@ -28,8 +28,6 @@ void RefreshRegion(TEntWorldRegion* region) { Calls().mRefreshedRegions.push_bac
 
 void SpawnDeathFigure(TEntWorldRegion*, uint32_t descriptionID) { Calls().mDeathFigures.push_back(descriptionID); }
 
-void AddWorldAttritionLosses(int32_t losses) { Calls().mAttritionLosses += losses; }
-
 const TWorldMapServicesCalls& GetWorldMapServicesCalls() { return Calls(); }
 
 void ResetWorldMapServicesPending() {

@@ -14,7 +14,6 @@ struct TWorldMapServicesCalls {
     std::vector<TEntWorldRegion*> mIndicatorRegions;
     std::vector<TEntWorldRegion*> mRefreshedRegions;
     std::vector<uint32_t> mDeathFigures;
-    int32_t mAttritionLosses = 0;
 };
 
 // Shows the region's plotting or stealing indicator.
@@ -30,8 +29,6 @@ void SetRegionViewRegion(TEntWorldRegion* region);
 void RefreshRegion(TEntWorldRegion* region);
 // A dying figure of the minion description on the region.
 void SpawnDeathFigure(TEntWorldRegion* region, uint32_t descriptionID);
-// The world-map alert's count of minions lost to attrition.
-void AddWorldAttritionLosses(int32_t losses);
 
 // Test seams: the calls made so far, and forgetting them.
 const TWorldMapServicesCalls& GetWorldMapServicesCalls();

@@ -5,7 +5,6 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GuiCamera.h"
-#include "DravexGame/GUI/ScreenStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
@@ -15,9 +14,11 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnGUI/Framework/Control.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -93,8 +94,7 @@ TWorldMapEntityModel::TWorldMapEntityModel(TGui3DScene* scene, TElementClump* cl
 
 void TWorldMapEntityModel::OnMouseEnter() {
     auto* table = dynamic_cast<TWorldMapTableScene*>(GetScene());
-    TUIState* overview = GetWorldMapUIState();
-    if (!table || !mHoverEntity || !overview || !overview->IsTopState()) return;
+    if (!table || !mHoverEntity || !GetWorldMapUIState().IsTopState()) return;
     table->HighlightEntity(nullptr);
     table->HighlightEntity(mHoverEntity);
 }
@@ -102,7 +102,13 @@ void TWorldMapEntityModel::OnMouseEnter() {
 void TWorldMapEntityModel::OnMouseButtonDown(int button) {
     TWorldGuiController* controller = GetGameGuiController();
     if (button == 1) {
-        if (TUIState* overview = GetWorldMapUIState(); controller && overview) controller->PopToUIState(overview);
+        if (controller) controller->PopToUIState(&GetWorldMapUIState());
+        return;
+    }
+    if (button == -1) {
+        // The view centre passed over a region: it becomes the region view's.
+        if (mEntity && mEntity->GetEntityType() == ET_WorldRegion)
+            GetWorldMapRegionUIState().SetRegion(static_cast<TEntWorldRegion*>(mEntity));
         return;
     }
     if (button != 0 || !controller || !mEntity) return;
@@ -337,6 +343,45 @@ void TWorldMapTableScene::FocusOnEntity(TEntity* entity) {
     case ET_TransitionIsland: GetGuiCamera().SetTargetOnPoint(at + TVector3(75.0f * 0.25f, 0.0f, 0.0f), 75.0f); break;
     default: break;
     }
+}
+
+void TWorldMapTableScene::FocusOnEventTarget(TEntity* entity) {
+    if (!entity) return;
+    switch (entity->GetEntityType()) {
+    case ET_ActOfInfamy:
+        GetGuiCamera().SetTargetOnPoint(entity->GetPosition() + TVector3(0.0f, 1.875f, 0.0f), 15.0f);
+        break;
+    case ET_WorldAttrition: GetGuiCamera().SetTargetOnPoint(entity->GetPosition(), kEntityCameraDistance); break;
+    case ET_WorldRegion: {
+        TElementClump* clump = entity->GetClump();
+        const char* name = entity->GetDescription()->GetObjectName().GetData();
+        const std::string dummy = std::string("Pos_Dummy_Camera_") + (name ? name : "");
+        const int32_t index = clump ? clump->GetDummyIndex(dummy.c_str()) : -1;
+        if (index < 0) {
+            FocusOnEntity(entity);
+            break;
+        }
+        TVector3 position;
+        clump->GetDummyPos(index, position);
+        GetGuiCamera().SetTarget(position, Tilt());
+        break;
+    }
+    default: FocusOnEntity(entity); break;
+    }
+}
+
+void TWorldMapTableScene::FocusOnFigure(const TVector3& position) {
+    GetGuiCamera().SetTargetOnPoint(position + TVector3(kEntityCameraDistance * 0.25f, 0.0f, 0.0f),
+                                    kEntityCameraDistance);
+}
+
+void TWorldMapTableScene::PickAtViewCentre() {
+    if (TGui3DModel* model = PickModel(GetGuiCamera().GetTargetRay())) model->OnMouseButtonDown(-1);
+}
+
+void TWorldMapTableScene::SetQuickInfoVisible(bool show) {
+    mQuickInfoShown = IsQuickInfoVisible(show);
+    for (TControl* dialog : mQuickInfos) dialog->SetHidden(!mQuickInfoShown);
 }
 
 void TWorldMapTableScene::PanToPoint(const TVector3& point) {

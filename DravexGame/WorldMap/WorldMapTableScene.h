@@ -16,6 +16,7 @@
 
 class TEntity;
 class TEntWorldRegion;
+class TControl;
 class TGuiCamera;
 class TMissionMiniGameFadeLighting;
 
@@ -106,6 +107,15 @@ public:
     // A region from the region distance; an act or attrition piece 2.5 east
     // of it from 10; a transition island 18.75 east from 75.
     void FocusOnEntity(TEntity* entity);
+    // The replay's aim: an act from 15 at a point 1.875 north of it, an
+    // attrition piece from 10 at itself, a region at its clump's camera
+    // dummy; anything else as FocusOnEntity.
+    void FocusOnEventTarget(TEntity* entity);
+    // A point 2.5 east of the position from 10.
+    void FocusOnFigure(const TVector3& position);
+    // Lets the region under the view centre take the region view: the model
+    // on the target's view ray gets a button -1.
+    void PickAtViewCentre();
     // Moves the target so that its view centre lands on the point.
     void PanToPoint(const TVector3& point);
     // Moves the target by the offset unless the view centre would leave the
@@ -119,6 +129,12 @@ public:
     // wish): quick info on, no tutorial level, camera within 5.0 of its
     // target.
     bool IsQuickInfoVisible(bool show) const;
+    // Shows the quick-info dialogs when IsQuickInfoVisible allows it.
+    void SetQuickInfoVisible(bool show);
+    // The region's quick-info dialog (kept, not owned).
+    void AddQuickInfo(TControl* dialog) { mQuickInfos.push_back(dialog); }
+    const std::vector<TControl*>& GetQuickInfos() const { return mQuickInfos; }
+    bool AreQuickInfosShown() const { return mQuickInfoShown; }
 
     TElementClump* GetTableClump() const { return mTable ? mTable->GetClump() : nullptr; }
 
@@ -136,6 +152,8 @@ private:
     std::vector<TWorldMapEntityModel*> mEntityModels;
     TMissionMiniGameFadeLighting* mRegionLights[kRegions] = {};
     bool mDisplayFlags[4] = {true, true, true, true};
+    bool mQuickInfoShown = false;
+    std::vector<TControl*> mQuickInfos;
 };
 
 // The scene of the in-game interface, or null.

@@ -148,6 +148,12 @@ void CollectTitles(TXMLTag* tag, TNotorietyTitles& titles) {
 
 } // namespace
 
+TNotorietyTitles CollectNotorietyTitles(TXMLTag* root) {
+    TNotorietyTitles titles;
+    if (root) CollectTitles(root, titles);
+    return titles;
+}
+
 TNotorietyTitles ReadNotorietyTitles(const char* fileName, const std::string& text, std::string& error) {
     TNotorietyTitles titles;
     TXMLStringPool pool;

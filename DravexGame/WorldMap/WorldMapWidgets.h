@@ -112,6 +112,9 @@ typedef std::vector<std::pair<int32_t, std::string>> TNotorietyTitles;
 // string-table text of its "Value". A broken file gives no titles and the
 // parser's error in error.
 TNotorietyTitles ReadNotorietyTitles(const char* fileName, const std::string& text, std::string& error);
+// The same from a parsed file's root tag.
+class TXMLTag;
+TNotorietyTitles CollectNotorietyTitles(TXMLTag* root);
 // The title before the first entry whose Key exceeds the total (the last
 // when none does; the first when even it does); "" without titles.
 std::string NotorietyTitle(const TNotorietyTitles& titles, int32_t total);

@@ -1,0 +1,552 @@
+#include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+
+#include "DravexGame/Characters/Henchman.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionTypes.h"
+#include "DravexGame/System/StringTable.h"
+#include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "TarnBase/Files/XMLFile.h"
+#include "TarnBase/Resources/ResourceManager.h"
+#include "TarnGUI/Framework/GuiController.h"
+#include "TarnGUI/Framework/GuiMessage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The control panel whose information share divides the region's bar.
+constexpr uint32_t kControlPanelDescription = 13005;
+
+bool IsClick(TGuiMessage* message) { return message && message->GetMessageID() == TGuiButtonClickMessage::Type; }
+
+TString TextOf(const TString& text) { return TString(text.GetData() ? text.GetData() : ""); }
+
+TString ShortName(uint32_t descriptionID) {
+    const TEntityDescription* description = FindEntityDescription(descriptionID);
+    return description ? TextOf(description->GetShortName()) : TString("");
+}
+
+// Processes a message 37 with the entity at once: the world-map states
+// choose the view.
+void SelectNow(TGuiController* controller, TGuiElement* source, TEntity* entity) {
+    if (!controller) return;
+    TGuiUserMessage message(source, UserWorldMapSelect, entity);
+    controller->ProcessImmediateMessage(&message);
+}
+
+TWorldGuiController* WorldController(TGuiController* controller) {
+    return dynamic_cast<TWorldGuiController*>(controller);
+}
+
+TPlayer* LocalPlayer() {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLocalPlayer() : nullptr;
+}
+
+// The notoriety titles, read once from "RodaZediva.xml".
+void LoadTitles(TNotorietyTitles& titles) {
+    TResource* resource = GetResourceManager().GetResource("RodaZediva.xml", 0);
+    if (auto* file = dynamic_cast<TXMLFile*>(resource)) titles = CollectNotorietyTitles(file->GetRootTag());
+    if (resource) resource->ReleaseRef();
+}
+
+} // namespace
+
+// --- The minion selection ---
+
+void TWorldMapMinionSelection::SetCounts(uint32_t descriptionID, int32_t count, int32_t pending) {
+    auto found = mEntries.find(descriptionID);
+    if (count == 0 && pending == 0) {
+        if (found == mEntries.end()) return;
+        mEntries.erase(found);
+        Layout();
+        return;
+    }
+    if (found == mEntries.end()) {
+        found = mEntries.emplace(descriptionID, TEntry()).first;
+        Layout();
+    }
+    found->second.mCount = count;
+    found->second.mPending = pending;
+}
+
+void TWorldMapMinionSelection::Clear() {
+    mEntries.clear();
+    mRow.SetEntryCount(0);
+    mRow.SetIndex(-1);
+}
+
+void TWorldMapMinionSelection::Layout() {
+    mRow.SetEntryCount(int32_t(mEntries.size()));
+    mRow.SetIndex(mRow.GetIndex());
+}
+
+uint32_t TWorldMapMinionSelection::GetCurrentDescription() const {
+    if (mEntries.empty()) return 0;
+    int32_t index = mRow.GetIndex();
+    if (index < 0) index = int32_t(mEntries.size()) / 2;
+    auto it = mEntries.begin();
+    std::advance(it, std::min<size_t>(size_t(index), mEntries.size() - 1));
+    return it->first;
+}
+
+void TWorldMapMinionSelection::Click(uint32_t descriptionID, int32_t direction) {
+    auto found = mEntries.find(descriptionID);
+    if (found == mEntries.end() || (found->second.mCount <= 0 && found->second.mPending <= 0)) return;
+    if (!mParentGC) return;
+    TGuiUserMessage message(this, direction > 0 ? UserWorldMapRequest : UserWorldMapRecall,
+                            reinterpret_cast<void*>(uintptr_t(descriptionID)));
+    mParentGC->ProcessImmediateMessage(&message);
+}
+
+// --- The territory dialog ---
+
+TNotorietyTitles& TWorldMapTerritoryDialog::Titles() {
+    static TNotorietyTitles titles;
+    return titles;
+}
+
+TWorldMapTerritoryDialog::~TWorldMapTerritoryDialog() {
+    TControl* parts[] = {&mReplayTime,    &mReplay,     &mClose,        &mViewWorld,  &mShow[2],
+                         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion, &mMinionSelection,
+                         &mNotorietyName, &mRegionName, &mTerritoryName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mTerritoryName.Initialize(this, controller, TText("m_TerritoryName"), true);
+    mRegionName.Initialize(this, controller, TText("m_RegionName"), true);
+    mNotorietyName.Initialize(this, controller, TText("m_NotorietyName"), true);
+    mMinionSelection.Initialize(this, controller, TText("m_MinionSelection"), true);
+    mNextMinion.Initialize(this, controller, TText("m_NextMinion"), true);
+    mPrevMinion.Initialize(this, controller, TText("m_PrevMinion"), true);
+    mShow[0].Initialize(this, controller, TText("m_ShowMinions"), true);
+    mShow[1].Initialize(this, controller, TText("m_ShowQuickInfo"), true);
+    mShow[2].Initialize(this, controller, TText("m_ShowActs"), true);
+    mViewWorld.Initialize(this, controller, TText("m_ViewWorld"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    mReplay.Initialize(this, controller, TText("m_Replay"), true);
+    mReplayTime.Initialize(this, controller, TText("m_ReplayTime"), true);
+    UseSettings(TText("WorldMapTerritory.csb"), TText("WorldMapTerritoryDialog"), TText());
+    Titles().clear();
+    LoadTitles(Titles());
+}
+
+void TWorldMapTerritoryDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    const TEntWorldRegionDescription* description = region ? region->GetRegionDescription() : nullptr;
+    mAgency = description ? FindLawAgency(description->mRegion) : nullptr;
+    mTerritoryName.SetCaption(mAgency ? TextOf(mAgency->GetTextDescription()) : TText(""));
+    mRegionName.SetCaption(region ? TextOf(region->GetTextDescription()) : TText(""));
+    Refresh();
+}
+
+void TWorldMapTerritoryDialog::SetReplayTime(float t) {
+    mReplay.SetHidden(false);
+    mReplayTime.SetHidden(false);
+    mReplayTime.SetCaption(TText(FormatReplayTime(t).c_str()));
+}
+
+void TWorldMapTerritoryDialog::Refresh() {
+    const int32_t total = GetTotalNotoriety();
+    const std::string title = NotorietyTitle(Titles(), total) + " (" + std::to_string(total) + ")";
+    mNotorietyName.SetCaption(TText(title.c_str()));
+}
+
+void TWorldMapTerritoryDialog::SetDisplayButtons() {
+    for (int flag = 0; flag < 3; ++flag) mShow[flag].SetPressed(GetTableDisplayFlag(flag));
+}
+
+void TWorldMapTerritoryDialog::SetHidden(bool hidden) {
+    if (IsHidden() && !hidden) SetDisplayButtons();
+    mReplay.SetHidden(true);
+    mReplayTime.SetHidden(true);
+    TDialog::SetHidden(hidden);
+}
+
+void TWorldMapTerritoryDialog::UpdateHomePool() {
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    TPlayer* player = LocalPlayer();
+    if (!manager || !player) return;
+    auto pool = [&](uint32_t d) {
+        const int32_t n = player->GetTypeCounts().GetCountByDescriptionID(d);
+        const int32_t committed = manager->GetCommittedCount(d);
+        if (n || committed || mMinionSelection.HasEntry(d))
+            mMinionSelection.SetCounts(d, n - manager->GetAwayCount(d), -committed);
+    };
+    for (int32_t index = 0; index < 13; ++index)
+        if (const TEntityDescription* description = GetMinionDescriptionByIndex(index))
+            pool(description->GetDescriptionID());
+    for (const TEntHenchmanDescription* description : GetAllHenchmanDescriptions())
+        if (description) pool(description->GetDescriptionID());
+}
+
+void TWorldMapTerritoryDialog::Update() {
+    TDialog::Update();
+    if (IsHidden()) return;
+    const bool overviewOnTop = GetWorldMapUIState().IsTopState();
+    mViewWorld.SetState(overviewOnTop ? TSimpleButton::Disabled : TSimpleButton::Normal);
+    UpdateHomePool();
+    Refresh();
+}
+
+bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message)) return TDialog::EventHandler(message);
+    TWorldGuiController* controller = WorldController(mParentGC);
+    if (message->IsFrom(&mNextMinion)) {
+        mMinionSelection.Scroll(+1);
+    } else if (message->IsFrom(&mPrevMinion)) {
+        mMinionSelection.Scroll(-1);
+    } else if (message->IsFrom(&mViewWorld)) {
+        if (controller) controller->PopToUIState(&GetWorldMapUIState());
+    } else if (message->IsFrom(&mClose)) {
+        if (controller) controller->PopToUIState(&GetDefaultUIState());
+    } else {
+        for (int flag = 0; flag < 3; ++flag) {
+            if (!message->IsFrom(&mShow[flag])) continue;
+            if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->ToggleDisplay(flag);
+            SetDisplayButtons();
+            return false;
+        }
+        return TDialog::EventHandler(message);
+    }
+    return false;
+}
+
+// --- The region dialog ---
+
+TWorldMapRegionDialog::~TWorldMapRegionDialog() {
+    for (TSimpleIcon* divider : mDividers) {
+        RemoveControl(divider);
+        delete divider;
+    }
+    TControl* parts[] = {&mInfo,       &mActivity[2], &mActivity[1],     &mActivity[0],
+                         &mPrevMinion, &mNextMinion,  &mMinionSelection, &mRegionName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapRegionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                       bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mRegionName.Initialize(this, controller, TText("m_RegionName"), true);
+    mMinionSelection.Initialize(this, controller, TText("m_MinionSelection"), true);
+    mNextMinion.Initialize(this, controller, TText("m_NextMinion"), true);
+    mPrevMinion.Initialize(this, controller, TText("m_PrevMinion"), true);
+    mActivity[0].Initialize(this, controller, TText("m_Plotting"), true);
+    mActivity[1].Initialize(this, controller, TText("m_Stealing"), true);
+    mActivity[2].Initialize(this, controller, TText("m_Hiding"), true);
+    mInfo.Initialize(this, controller, TText("m_Info"), true);
+    UseSettings(TText("WorldMapRegion.csb"), TText("WorldMapRegionDialog"), TText());
+    auto* panel = dynamic_cast<const TEntObjectDescription*>(FindEntityDescription(kControlPanelDescription));
+    mInfoPerPanel = panel ? panel->mWorldDominationEffect : 0;
+    LayDividers(20);
+}
+
+void TWorldMapRegionDialog::LayDividers(int32_t maximum) {
+    const int32_t count = InfoBarDividers(maximum, mInfoPerPanel);
+    while (int32_t(mDividers.size()) < count) {
+        auto* divider = new TSimpleIcon;
+        divider->Initialize(this, mParentGC, TText("m_Divider"), true);
+        divider->UseSettings(TText("WorldMapRegion.csb"), TText("m_Divider"), TText());
+        mDividers.push_back(divider);
+    }
+    const TVector2 bar = mInfo.GetControlTrans2D();
+    const TVector2 barSize = mInfo.GetSize();
+    for (int32_t k = 0; k < int32_t(mDividers.size()); ++k) {
+        TSimpleIcon* divider = mDividers[size_t(k)];
+        divider->SetHidden(k >= count);
+        if (k >= count) continue;
+        const TVector2 size = divider->GetSize();
+        const float x = bar.x - size.x * 0.5f + float(k + 1) * barSize.x * float(mInfoPerPanel) / float(maximum);
+        divider->SetControlTrans(TVector2(x, bar.y - size.y * 0.5f + barSize.y * 0.5f), false);
+    }
+}
+
+int32_t TWorldMapRegionDialog::GetShownDividerCount() const {
+    return int32_t(std::count_if(mDividers.begin(), mDividers.end(), [](TSimpleIcon* d) { return !d->IsHidden(); }));
+}
+
+void TWorldMapRegionDialog::ShowActivity(int32_t activity) {
+    mShownActivity = activity;
+    for (int i = 0; i < 3; ++i) {
+        if (activity == TEntWorldRegion::Empty) {
+            mActivity[i].SetState(TSimpleButton::Disabled);
+            continue;
+        }
+        mActivity[i].SetState(TSimpleButton::Normal);
+        mActivity[i].SetPressed(i == activity);
+    }
+}
+
+void TWorldMapRegionDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    mRegionName.SetCaption(region ? TextOf(region->GetTextDescription()) : TText(""));
+    mMinionSelection.Clear();
+    if (!region) return;
+    region->PurgeMinionState();
+    ShowActivity(region->GetActivity());
+    if (const TEntWorldRegionDescription* description = region->GetRegionDescription())
+        LayDividers(description->mSecrecy);
+    mMinionSelection.SetHidden(false);
+    Refresh();
+}
+
+void TWorldMapRegionDialog::Refresh() {
+    if (!mRegion) return;
+    for (const auto& [description, state] : mRegion->GetMinionStates())
+        mMinionSelection.SetCounts(description, state.mPresent, state.mRequested - state.mReturning);
+    const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+    const bool known = mRegion->IsInfoKnown();
+    mInfo.SetHidden(known || !description);
+    if (!known && description) {
+        const int32_t needed = description->mSecrecy;
+        const int32_t level = mRegion->GetInfoLevel();
+        mInfo.SetMinMax(0, needed);
+        mInfo.SetValue(level);
+        const TString& format = LookupString(GetStringTable(), TResource::StrToID("TT_BUILD_MORE_CONTROL_PANELS"));
+        std::string tip = format.GetData() ? format.GetData() : "";
+        // The text names the panels still needed where it has its number.
+        const std::string panels = std::to_string(ControlPanelsNeeded(needed - level, mInfoPerPanel));
+        for (const char* mark : {"%d", "%i"})
+            if (const size_t at = tip.find(mark); at != std::string::npos) {
+                tip.replace(at, 2, panels);
+                break;
+            }
+        mInfo.SetToolTip(TText(tip.c_str()));
+    }
+    if (mRegion->GetActivity() != mShownActivity) ShowActivity(mRegion->GetActivity());
+}
+
+void TWorldMapRegionDialog::Update() {
+    SlidingDialog::Update();
+    if (!IsHidden()) Refresh();
+}
+
+bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message)) return TDialog::EventHandler(message);
+    if (message->IsFrom(&mNextMinion)) {
+        mMinionSelection.Scroll(+1);
+        return false;
+    }
+    if (message->IsFrom(&mPrevMinion)) {
+        mMinionSelection.Scroll(-1);
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!message->IsFrom(&mActivity[i])) continue;
+        if (mRegion) {
+            mRegion->SetActivity(i);
+            ShowActivity(mRegion->GetActivity());
+        }
+        return false;
+    }
+    return TDialog::EventHandler(message);
+}
+
+// --- The act dialog ---
+
+TWorldMapActDialog::~TWorldMapActDialog() {
+    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                    bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mMissionName.Initialize(this, controller, TText("m_MissionName"), true);
+    mGo.Initialize(this, controller, TText("m_Go"), true);
+    mAbort.Initialize(this, controller, TText("m_Abort"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
+}
+
+void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
+    mAct = act;
+    mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
+    mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    RefreshNumbers();
+}
+
+void TWorldMapActDialog::RefreshNumbers() {
+    if (!mAct) return;
+    const bool running = mAct->GetState() == TEntActOfInfamy::Running;
+    mGo.SetHidden(running);
+    mAbort.SetHidden(!running);
+    if (!running) mGo.SetState(mAct->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);
+}
+
+void TWorldMapActDialog::BackToRegion() { SelectNow(mParentGC, this, mAct ? mAct->GetRegion() : nullptr); }
+
+void TWorldMapActDialog::Update() {
+    SlidingDialog::Update();
+    if (IsHidden() || !mAct || !GetWorldMapActUIState().IsTopState()) return;
+    RefreshNumbers();
+    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
+    if (!mAct->IsAvailable() || (done && mWatchCompletion)) {
+        mWatchCompletion = false;
+        BackToRegion();
+    }
+}
+
+bool TWorldMapActDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !mAct) return TDialog::EventHandler(message);
+    if (message->IsFrom(&mGo)) {
+        mAct->BeginAct();
+        mWatchCompletion = true;
+    } else if (message->IsFrom(&mAbort)) {
+        mAct->AbortAct();
+    } else if (message->IsFrom(&mClose)) {
+        BackToRegion();
+    } else {
+        return TDialog::EventHandler(message);
+    }
+    return false;
+}
+
+// --- The attrition dialog ---
+
+TWorldMapAttritionDialog::~TWorldMapAttritionDialog() {
+    SetAttrition(nullptr);
+    TControl* parts[] = {&mClose, &mThreat, &mDescription, &mName};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapAttritionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mName.Initialize(this, controller, TText("m_Name"), true);
+    mDescription.Initialize(this, controller, TText("m_Description"), true);
+    mThreat.Initialize(this, controller, TText("m_Threat"), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapAttrition.csb"), TText("WorldMapAttritionDialog"), TText());
+}
+
+void TWorldMapAttritionDialog::SetAttrition(TEntWorldAttrition* piece) {
+    if (piece) {
+        piece->AddRef();
+        mName.SetCaption(TextOf(piece->GetDescription()->GetShortName()));
+        mDescription.SetCaption(TextOf(piece->GetTextDescription()));
+        const TEntWorldAttritionDescription* description = piece->GetAttritionDescription();
+        mThreat.SetCaption(description ? TextOf(description->GetThreatText()) : TText(""));
+    }
+    if (mPiece) mPiece->Release();
+    mPiece = piece;
+}
+
+bool TWorldMapAttritionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !message->IsFrom(&mClose)) return TDialog::EventHandler(message);
+    SelectNow(mParentGC, this, mPiece ? mPiece->GetRegion() : nullptr);
+    return false;
+}
+
+// --- The minion dialog ---
+
+TWorldMapMinionDialog::~TWorldMapMinionDialog() {
+    RemoveControl(&mClose);
+    for (TStatic& ability : mAbilities) RemoveControl(&ability);
+    for (TStatic& scale : mScales) RemoveControl(&scale);
+    RemoveControl(&mName);
+}
+
+void TWorldMapMinionDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                       bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mName.Initialize(this, controller, TText("m_Name"), true);
+    for (int i = 0; i < 3; ++i)
+        mScales[i].Initialize(this, controller, TText(("m_Scale[" + std::to_string(i) + "]").c_str()), true);
+    for (int i = 0; i < 6; ++i)
+        mAbilities[i].Initialize(this, controller, TText(("m_Ability[" + std::to_string(i) + "]").c_str()), true);
+    mClose.Initialize(this, controller, TText("m_Close"), true);
+    UseSettings(TText("WorldMapMinion.csb"), TText("WorldMapMinionDialog"), TText());
+}
+
+void TWorldMapMinionDialog::SetMinion(uint32_t descriptionID, TEntWorldRegion* region) {
+    static const char* const kRatingTexts[] = {"GUI_WORLD_DOM_SCALE_VERY_LOW",  "GUI_WORLD_DOM_SCALE_LOW",
+                                               "GUI_WORLD_DOM_SCALE_MEDIUM",    "GUI_WORLD_DOM_SCALE_HIGH",
+                                               "GUI_WORLD_DOM_SCALE_VERY_HIGH", "GUI_WORLD_DOM_SCALE_BEST"};
+    mRegion = region;
+    mName.SetCaption(ShortName(descriptionID));
+    auto* minion = dynamic_cast<const TEntMinionDescription*>(FindEntityDescription(descriptionID));
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    const TEntWorldDominationManagerDescription* rates = manager ? manager->GetManagerDescription() : nullptr;
+    if (!minion) return;
+    // Cash potential is rated against the looting thresholds and plotting
+    // against the plotting ones; a low chance of perishing rates high.
+    const int32_t values[3][2] = {
+        {TEntWorldDominationManagerDescription::RatingLooting, minion->mCashPotentialPercentage},
+        {TEntWorldDominationManagerDescription::RatingPlotting, minion->mPlottingBenefit},
+        {TEntWorldDominationManagerDescription::RatingToughness, minion->mChanceOfPerishing}};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t rating = std::clamp(rates ? rates->GetRating(values[i][0], values[i][1]) : 0, 0, 5);
+        mScales[i].SetCaption(LookupString(GetStringTable(), TResource::StrToID(kRatingTexts[rating])));
+    }
+    const std::pair<int32_t, const char*> abilities[] = {
+        {minion->mRegionalHeatBenefit, "GUI_WORLD_DOM_ABILITY_MASKS_HEAT"},
+        {minion->mPerishModifier, "GUI_WORLD_DOM_ABILITY_SAVES_ALLIES"},
+        {minion->mAOITimeModifier, "GUI_WORLD_DOM_ABILITY_SHORTENS_AOI"},
+        {minion->mAOIHeatModifier, "GUI_WORLD_DOM_ABILITY_LESSENS_AOI_HEAT"},
+        {minion->mInfoModifier, "GUI_WORLD_DOM_ABILITY_INCREASES_INFO"}};
+    int line = 0;
+    for (const auto& [value, text] : abilities)
+        if (value != 0 && line < 6)
+            mAbilities[line++].SetCaption(LookupString(GetStringTable(), TResource::StrToID(text)));
+    for (; line < 6; ++line) mAbilities[line].SetCaption(TText(""));
+}
+
+bool TWorldMapMinionDialog::EventHandler(TGuiMessage* message) {
+    if (!IsClick(message) || !message->IsFrom(&mClose)) return TDialog::EventHandler(message);
+    SelectNow(mParentGC, this, mRegion);
+    return false;
+}
+
+// --- The quick-info dialog ---
+
+TWorldMapQuickInfoDialog::~TWorldMapQuickInfoDialog() {
+    TControl* parts[] = {&mInTransit, &mJustice, &mCash};
+    for (TControl* part : parts) RemoveControl(part);
+}
+
+void TWorldMapQuickInfoDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TDialog::Initialize(parent, controller, name, addToParent);
+    mCash.Initialize(this, controller, TText("m_Cash"), true);
+    mJustice.Initialize(this, controller, TText("m_Justice"), true);
+    mInTransit.Initialize(this, controller, TText("m_InTransit"), true);
+    UseSettings(TText("WorldMapQuickInfo.csb"), TText("WorldMapQuickInfoDialog"), TText());
+}
+
+void TWorldMapQuickInfoDialog::SetRegion(TEntWorldRegion* region) {
+    mRegion = region;
+    mInfoShown = -1;
+}
+
+void TWorldMapQuickInfoDialog::Update() {
+    TDialog::Update();
+    if (!mRegion || IsHidden()) return;
+    const int known = mRegion->IsInfoKnown() ? 1 : 0;
+    if (known != mInfoShown) {
+        mInfoShown = known;
+        const TEntWorldRegionDescription* description = mRegion->GetRegionDescription();
+        const bool rated = known && description;
+        mCash.SetCaption(TText(rated ? std::to_string(description->GetCashRating()).c_str() : "?"));
+        mJustice.SetCaption(TText(rated ? std::to_string(description->GetJusticeRating()).c_str() : "?"));
+    }
+    mInTransit.SetHidden(!mRegion->HasRequestsOrReturns());
+}

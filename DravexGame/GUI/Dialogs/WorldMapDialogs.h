@@ -1,0 +1,230 @@
+#pragma once
+// The dialogs around the world map's table: the territory dialog (always
+// shown on the world map: the region under the view, the notoriety title,
+// the display switches, the home minion pool and the replay clock), and the
+// sliding region, act, attrition and minion dialogs of the detail views.
+// Each binds its controls by name and lays itself out from its ".csb" file.
+#include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "TarnGUI/Controls/Button.h"
+#include "TarnGUI/Controls/Icon.h"
+#include "TarnGUI/Controls/Static.h"
+#include "TarnGUI/Controls/TrackBar.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class TEntActOfInfamy;
+class TEntLawAgency;
+class TEntWorldAttrition;
+class TEntWorldRegion;
+
+// A row of minion types with how many there are and how many are on the
+// way; clicking a type's count (+1) or its pending number (-1) sends GUI
+// user message 24 or 25 with the description ID from this control.
+class TWorldMapMinionSelection : public TSimpleIcon {
+public:
+    struct TEntry {
+        int32_t mCount = 0;
+        int32_t mPending = 0;
+    };
+
+    // Creates, updates or (both 0) deletes the type's entry.
+    void SetCounts(uint32_t descriptionID, int32_t count, int32_t pending);
+    void Clear();
+    bool HasEntry(uint32_t descriptionID) const { return mEntries.count(descriptionID) != 0; }
+    const std::map<uint32_t, TEntry>& GetEntries() const { return mEntries; }
+    void Scroll(int32_t delta) { mRow.Scroll(delta); }
+    void SetIndex(int32_t index) { mRow.SetIndex(index); }
+    int32_t GetIndex() const { return mRow.GetIndex(); }
+    // The entry the row looks at (the middle one while centred); 0 for none.
+    uint32_t GetCurrentDescription() const;
+    // A click on the entry's stand or count (+1) or pending number (-1);
+    // nothing while both its numbers are 0 or less.
+    void Click(uint32_t descriptionID, int32_t direction);
+
+private:
+    void Layout();
+
+    std::map<uint32_t, TEntry> mEntries;
+    TMinionSelectionRow mRow;
+};
+
+class TWorldMapTerritoryDialog : public TDialog {
+public:
+    ~TWorldMapTerritoryDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Update() override;
+    // Showing sets the display buttons from the table; the clock hides.
+    void SetHidden(bool hidden) override;
+
+    void SetRegion(TEntWorldRegion* region);
+    TEntWorldRegion* GetRegion() const { return mRegion; }
+    // The replay clock, "%02i:%02i ago", for t seconds relative to now.
+    void SetReplayTime(float t);
+    void Refresh();
+
+    TWorldMapMinionSelection& GetMinionSelection() { return mMinionSelection; }
+    TStatic& GetRegionName() { return mRegionName; }
+    TStatic& GetReplayTime() { return mReplayTime; }
+    TSimpleIcon& GetReplayIcon() { return mReplay; }
+    TStatic& GetNotorietyName() { return mNotorietyName; }
+    TSimpleButton& GetClose() { return mClose; }
+    TSimpleButton& GetViewWorld() { return mViewWorld; }
+    TSimpleButton& GetShowButton(int flag) { return mShow[flag]; }
+    static TNotorietyTitles& Titles();
+
+private:
+    void UpdateHomePool();
+    void SetDisplayButtons();
+
+    TEntWorldRegion* mRegion = nullptr;
+    TEntLawAgency* mAgency = nullptr;
+    TStatic mTerritoryName;
+    TStatic mRegionName;
+    TStatic mNotorietyName;
+    TWorldMapMinionSelection mMinionSelection;
+    TSimpleButton mNextMinion;
+    TSimpleButton mPrevMinion;
+    TSimpleButton mShow[3];
+    TSimpleButton mViewWorld;
+    TSimpleButton mClose;
+    TSimpleIcon mReplay;
+    TStatic mReplayTime;
+};
+
+class TWorldMapRegionDialog : public SlidingDialog {
+public:
+    ~TWorldMapRegionDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    void Update() override;
+
+    void SetRegion(TEntWorldRegion* region);
+    TEntWorldRegion* GetRegion() const { return mRegion; }
+    void Refresh();
+
+    TWorldMapMinionSelection& GetMinionSelection() { return mMinionSelection; }
+    TSimpleButton& GetActivityButton(int activity) { return mActivity[activity]; }
+    TStatic& GetRegionName() { return mRegionName; }
+    TTrackBar& GetInfoBar() { return mInfo; }
+    // The information one control panel brings (object 13005).
+    int32_t GetInfoPerPanel() const { return mInfoPerPanel; }
+    int32_t GetShownDividerCount() const;
+
+private:
+    void ShowActivity(int32_t activity);
+    // One divider per control panel's share of the maximum.
+    void LayDividers(int32_t maximum);
+
+    TEntWorldRegion* mRegion = nullptr;
+    int32_t mShownActivity = -1;
+    int32_t mInfoPerPanel = 0;
+    TTrackBar mInfo;
+    std::vector<TSimpleIcon*> mDividers;
+    TStatic mRegionName;
+    TWorldMapMinionSelection mMinionSelection;
+    TSimpleButton mNextMinion;
+    TSimpleButton mPrevMinion;
+    TSimpleButton mActivity[3];
+};
+
+class TWorldMapActDialog : public SlidingDialog {
+public:
+    ~TWorldMapActDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+    // Leaves the act view when the act is no longer available or, when
+    // watched since Go, is done.
+    void Update() override;
+
+    void SetAct(TEntActOfInfamy* act);
+    TEntActOfInfamy* GetAct() const { return mAct; }
+    void RefreshNumbers();
+
+    TSimpleButton& GetGo() { return mGo; }
+    TSimpleButton& GetAbort() { return mAbort; }
+    TSimpleButton& GetClose() { return mClose; }
+    TStatic& GetMissionName() { return mMissionName; }
+
+private:
+    void BackToRegion();
+
+    TEntActOfInfamy* mAct = nullptr;
+    bool mWatchCompletion = false;
+    TStatic mMissionName;
+    TSimpleButton mGo;
+    TSimpleButton mAbort;
+    TSimpleButton mClose;
+};
+
+class TWorldMapAttritionDialog : public SlidingDialog {
+public:
+    ~TWorldMapAttritionDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+
+    // Holds the piece (one reference) and shows it; null lets it go.
+    void SetAttrition(TEntWorldAttrition* piece);
+    TEntWorldAttrition* GetAttrition() const { return mPiece; }
+    TStatic& GetName() { return mName; }
+
+private:
+    TEntWorldAttrition* mPiece = nullptr;
+    TStatic mName;
+    TStatic mDescription;
+    TStatic mThreat;
+    TSimpleButton mClose;
+};
+
+class TWorldMapMinionDialog : public SlidingDialog {
+public:
+    ~TWorldMapMinionDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    bool EventHandler(TGuiMessage* message) override;
+
+    // The type's name, its three ratings abroad and the abilities it has.
+    void SetMinion(uint32_t descriptionID, TEntWorldRegion* region);
+    TEntWorldRegion* GetRegion() const { return mRegion; }
+    TStatic& GetName() { return mName; }
+    TStatic& GetScale(int index) { return mScales[index]; }
+    TStatic& GetAbility(int index) { return mAbilities[index]; }
+    TSimpleButton& GetClose() { return mClose; }
+
+private:
+    TEntWorldRegion* mRegion = nullptr;
+    TStatic mName;
+    TStatic mScales[3];
+    TStatic mAbilities[6];
+    TSimpleButton mClose;
+};
+
+// The small panel over a region on the table: its cash and justice ratings
+// while its information is known ("?" otherwise), and whether minions are
+// on their way to or from it.
+class TWorldMapQuickInfoDialog : public TDialog {
+public:
+    ~TWorldMapQuickInfoDialog() override;
+    using TDialog::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Update() override;
+    void SetRegion(TEntWorldRegion* region);
+    TEntWorldRegion* GetRegion() const { return mRegion; }
+    TStatic& GetCash() { return mCash; }
+    TStatic& GetJustice() { return mJustice; }
+    TSimpleIcon& GetInTransit() { return mInTransit; }
+
+private:
+    TEntWorldRegion* mRegion = nullptr;
+    int mInfoShown = -1;
+    TStatic mCash;
+    TStatic mJustice;
+    TSimpleIcon mInTransit;
+};
