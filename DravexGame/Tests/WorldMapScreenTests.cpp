@@ -5,7 +5,6 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
-#include "DravexGame/GUI/InteractionPending.h"
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/System/GameTask.h"
@@ -66,7 +65,6 @@ protected:
         DestroyWorldMapParts(&mController);
         mController.Close();
         SetGameGuiController(nullptr);
-        InteractionPending::Reset();
         TScreen::m_vScreenSize = mScreenSize;
         if (GetGameTimer().IsGamePaused()) GetGameTimer().GameUnpause();
         GetGameTaskManager()->DestroyAll();
