@@ -93,7 +93,7 @@ TEST_F(WorldAttritionTest, RerollsAreOnePoolForEveryMinionOfTheRoll) {
     second->Release();
     EXPECT_TRUE(region->GetMinions().empty());
     EXPECT_EQ(Manager()->GetAwayCount(60620), -1) << "a lost minion is no longer away";
-    EXPECT_EQ(GetWorldMapServicesCalls().mAttritionLosses, 2);
+    EXPECT_EQ(GetWorldAttritionLosses(), 2);
 }
 
 TEST_F(WorldAttritionTest, ALostHenchmanComesHomeAfterTheShortenedDelay) {
