@@ -12,7 +12,6 @@
 namespace {
 
 struct TPresentationState {
-    std::vector<std::unique_ptr<T3DGuiElement>> mElements;
     TCutSceneSettings mCutScene;
     std::vector<TMovieWindow> mMovieWindows;
     TCNumberATNResource* mStage = nullptr;
@@ -32,16 +31,6 @@ void Replace(T*& held, T* object) {
 }
 
 } // namespace
-
-// --- 3D GUI elements ---
-
-T3DGuiElement* Find3DGuiElement(uint32_t id) {
-    for (const auto& element : State().mElements)
-        if (element->mID == id) return element.get();
-    return nullptr;
-}
-
-void Add3DGuiElement(uint32_t id) { State().mElements.push_back(std::make_unique<T3DGuiElement>(T3DGuiElement{id})); }
 
 // --- Videos ---
 

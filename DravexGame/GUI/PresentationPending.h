@@ -1,9 +1,7 @@
 #pragma once
 // The least of the player interaction, the game dialogs and the world map
-// that the camera, highlight and presentation effects of the scripts call
-// until those are built: 3D GUI elements and the final-countdown display, the
-// selection manager's script highlights, and the two ways a video
-// shows. Each keeps what it was asked so that tests see it.
+// that the presentation effects of the scripts call until those are built:
+// the final-countdown display and the two ways a video shows. Each keeps what it was asked so that tests see it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,16 +10,6 @@
 class TCNumberATNResource;
 class TCTimerATNResource;
 class TEntity;
-
-// --- 3D GUI elements (the selection manager highlights them) ---
-
-struct T3DGuiElement {
-    uint32_t mID;
-};
-// The element of the ID among the controller's 3D GUI elements, or null.
-T3DGuiElement* Find3DGuiElement(uint32_t id);
-// Test seam: the controller gets an element of the ID.
-void Add3DGuiElement(uint32_t id);
 
 // --- Videos ---
 
