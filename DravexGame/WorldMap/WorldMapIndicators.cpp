@@ -53,7 +53,10 @@ TWorldMapIndicator::TWorldMapIndicator(TIndicatorSprite* sprite, float delay, fl
 }
 
 TWorldMapIndicator::~TWorldMapIndicator() {
-    if (mWorld) mWorld->RemoveObject(mSprite);
+    // The table may have gone first (the level's tear-down), taking its 2D
+    // world with it.
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (mWorld && table && table->Get2DWorld() == mWorld) mWorld->RemoveObject(mSprite);
     delete mSprite;
 }
 

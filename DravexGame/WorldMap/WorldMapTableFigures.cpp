@@ -98,10 +98,15 @@ const std::vector<TGuiFigureStack*>& TWorldMapTableScene::GetFigureSlots(const T
     return found == mFigureSlots.end() ? kNoSlots : found->second;
 }
 
-void TWorldMapTableScene::DeleteFigures() {
-    for (auto& [region, slots] : mFigureSlots)
-        for (TGuiFigureStack* figure : slots) delete figure;
-    mFigureSlots.clear();
+void TWorldMapTableScene::DeleteFigures(const TEntWorldRegion* region) {
+    for (auto it = mFigureSlots.begin(); it != mFigureSlots.end();) {
+        if (region && it->first != region) {
+            ++it;
+            continue;
+        }
+        for (TGuiFigureStack* figure : it->second) delete figure;
+        it = mFigureSlots.erase(it);
+    }
 }
 
 // --- Through the scene when it exists ---

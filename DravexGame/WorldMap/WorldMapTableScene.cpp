@@ -232,6 +232,7 @@ void TWorldMapTableScene::RemoveRegion(TEntWorldRegion* region) {
     if (mMarkers[index]) mMarkers[index]->RemoveFromScene();
     mOverlays[index] = nullptr;
     mMarkers[index] = nullptr;
+    DeleteFigures(region);
 }
 
 TWorldMapEntityModel* TWorldMapTableScene::GetRegionMarkerOn(const TElementClump* clump) const {

@@ -148,7 +148,8 @@ private:
     // The slot for a figure of the description: its own, else the last free
     // one, else a new one at the end.
     int32_t ChooseFigureSlot(std::vector<TGuiFigureStack*>& slots, uint32_t descriptionID) const;
-    void DeleteFigures();
+    // Every figure, or those of the region.
+    void DeleteFigures(const TEntWorldRegion* region = nullptr);
     bool FindTableDummy(const char* name, TVector3& position) const;
 
     TGui3DModel* mTable = nullptr;
