@@ -137,7 +137,18 @@ void TEntRollingFigure::SetRenderState(TRenderState* state) {
 }
 
 void TEntRollingFigure::Process() {
-    if (!mFade) TakeFade(FindEntityFadeEffect(this));
+    // A finished fade is let go, so that the manager's release ends it (and
+    // the figure with it).
+    if (mFade && mFade->IsFinished()) {
+        TakeFade(nullptr);
+        mFadeEnded = true;
+        return;
+    }
+    // A loaded figure finds the fade that the level brought back.
+    if (!mFade && mLoaded && !mFadeEnded) {
+        TEntityFadeEffect* fade = FindEntityFadeEffect(this);
+        if (fade && !fade->IsFinished()) TakeFade(fade);
+    }
     if (!mFade && !mLoaded && IsActive() && !GetSpecialEffectsGlobals()) {
         Destroy();
         return;
@@ -152,6 +163,8 @@ void TEntRollingFigure::Destroy() {
         Unlist(this);
         UnlinkProcessList(this);
     }
+    // The fade holds the figure: the figure lets go of the fade first.
+    TakeFade(nullptr);
     TEntity::Destroy();
 }
 

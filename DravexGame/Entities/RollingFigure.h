@@ -63,6 +63,7 @@ private:
     uint32_t mMinionID = 0;
     bool mInRealTime = false;
     bool mLoaded = false;
+    bool mFadeEnded = false;
 };
 
 // The rolling figures that exist and are not destroyed.

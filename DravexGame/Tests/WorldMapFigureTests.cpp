@@ -149,15 +149,20 @@ TEST_F(WorldMapFigureTest, AFigureWithoutDeathAnimationsFadesOutBetweenTwoAndThr
     ASSERT_NE(figure->GetFade(), nullptr);
     ASSERT_NE(figure->GetBase(), nullptr);
 
-    double fadeStarted = -1.0, gone = -1.0, t = 0.0;
+    double fadeStarted = -1.0, faded = -1.0, gone = -1.0, t = 0.0;
     while (t < 4.0 && gone < 0.0) {
         EffectFrame(0.1);
         t += 0.1;
-        if (fadeStarted < 0.0 && figure->GetFade() && figure->GetFade()->GetAlpha() < 255.0f) fadeStarted = t;
+        const TEntityFadeEffect* fade = figure->GetFade();
+        if (fadeStarted < 0.0 && fade && fade->GetAlpha() < 255.0f) fadeStarted = t;
+        // The figure lets its fade go in the frame the fade has ended.
+        if (faded < 0.0 && fadeStarted > 0.0 && !fade) faded = t;
         if (figure->IsDestroyed()) gone = t;
     }
-    EXPECT_NEAR(fadeStarted, 2.1, 0.051);
-    EXPECT_NEAR(gone, 3.0, 0.151);
+    EXPECT_NEAR(fadeStarted, 2.1, 0.051) << "the first frame after 2 s";
+    EXPECT_NEAR(faded, 3.05, 0.06) << "gone from sight at 3 s (a frame is 0.1 s)";
+    EXPECT_GT(gone, faded);
+    EXPECT_LT(gone, faded + 0.25) << "and destroyed as the effect manager lets the fade go";
     EXPECT_TRUE(GetRollingFigures().empty());
     figure->Release();
 }
