@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntWeapon.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameSession.h"

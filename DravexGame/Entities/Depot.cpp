@@ -10,7 +10,7 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"

@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/EntityFactory.h"
 
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 

@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Characters/Spawn.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTraitsPending.h"

@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -234,6 +235,7 @@ void TGameGuiController::DestroyInGameParts() {
         delete mNewAlertPopup;
         mNewAlertPopup = nullptr;
     }
+    FinishMinionManagementScene();
     DestroyLinkIconOverlay();
 }
 
@@ -246,6 +248,7 @@ void TGameGuiController::CreateScreenDialogs() {
     SetObjectivesDialog(mObjectivesDialog);
     MakePart(mMessagesDialog, "m_pMessagesDialog");
     MakePart(mMinionManagementTitleDialog, "m_pMinionManagementTitleDialog");
+    CreateMinionManagementScene();
     for (TControl* dialog : {static_cast<TControl*>(mEmpireStatsDialog), static_cast<TControl*>(mResearchDialog),
                              static_cast<TControl*>(mObjectivesDialog), static_cast<TControl*>(mMessagesDialog),
                              static_cast<TControl*>(mMinionManagementTitleDialog)})
@@ -406,7 +409,10 @@ void TGameGuiController::DestroyDefaultPanes() {
 
 // The minion-management and world-map scenes come with their screens; the
 // view mode is kept for them and for the dialogs that read it.
-void TGameGuiController::SetViewMode(int mode) { mViewMode = mode; }
+void TGameGuiController::SetViewMode(int mode) {
+    mViewMode = mode;
+    ActivateMinionManagementScene(mode == ViewMinionManagement);
+}
 
 void TGameGuiController::QueueVoice(uint32_t soundID, TEntity* entity, bool success) {
     mVoiceQueue.push_back({soundID, entity ? entity->GetEntityID() : 0u, success});

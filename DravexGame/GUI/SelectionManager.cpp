@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/SelectionManager.h"
 
+#include "DravexGame/GUI/Gui3DScene.h"
+
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
@@ -132,14 +134,19 @@ void TSelectionManager::Append(int32_t kind, TEntity* entity) {
     mEntries.push_back({kind, entity, nullptr});
 }
 
+void TSelectionManager::ReleaseEntry(const TSelectionEntry& entry) {
+    if (entry.mEntity) entry.mEntity->Release();
+    if (entry.mElement) entry.mElement->Release();
+}
+
 // Every entry of the kind (holding the entity, when one is given).
 void TSelectionManager::RemoveEntries(int32_t kind, const TEntity* entity) {
     std::vector<TSelectionEntry> kept;
     for (const TSelectionEntry& entry : mEntries) {
         if (entry.mKind != kind || (entity && entry.mEntity != entity)) {
             kept.push_back(entry);
-        } else if (entry.mEntity) {
-            entry.mEntity->Release();
+        } else {
+            ReleaseEntry(entry);
         }
     }
     mEntries.swap(kept);
@@ -207,8 +214,10 @@ void TSelectionManager::HighlightEntity(TEntity* entity) {
     if (entity) Append(kScriptEntityHighlight, entity);
 }
 
-void TSelectionManager::HighlightElement(T3DGuiElement* element) {
-    if (element) mEntries.push_back({kScriptElementHighlight, nullptr, element});
+void TSelectionManager::HighlightElement(TGui3DModel* element) {
+    if (!element) return;
+    element->AddRef();
+    mEntries.push_back({kScriptElementHighlight, nullptr, element});
 }
 
 void TSelectionManager::ClearHighlights() {
@@ -240,7 +249,8 @@ void TSelectionManager::FocusOnHighlights() const {
 // character) left the game drops out without events.
 bool TSelectionManager::IsStale(const TSelectionEntry& entry) const {
     TEntity* entity = entry.mEntity;
-    if (!entity) return entry.mElement == nullptr;
+    // A model that left its scene is on no screen any more.
+    if (!entity) return !entry.mElement || !entry.mElement->GetScene();
     if (!entity->IsActive() || !WorldLayoutPending::IsInScene(entity->GetClump())) return true;
     return Is(entity, ET_Character) && !entity->IsInGame();
 }
@@ -273,7 +283,7 @@ void TSelectionManager::Process() {
     std::vector<TSelectionEntry> kept;
     for (const TSelectionEntry& entry : mEntries) {
         if (IsStale(entry)) {
-            if (entry.mEntity) entry.mEntity->Release();
+            ReleaseEntry(entry);
             continue;
         }
         kept.push_back(entry);
@@ -302,20 +312,22 @@ void TSelectionManager::Process() {
 void TSelectionManager::DrawSelectionRing(const TSelectionEntry& entry) {
     const bool highlight = entry.mKind == kScriptEntityHighlight || entry.mKind == kScriptElementHighlight;
     if (highlight && GetGameAudio().IsSpeechPlaying()) return;
-    if (!entry.mEntity) return; // a 3D GUI element has no place in the world
+    if (!entry.mEntity && !entry.mElement) return;
     const float pulse = (std::sin(6.2831855f * RealSeconds()) + 1.0f) * 0.5f + 1.0f;
-    TVector3 at = entry.mEntity->GetPosition();
+    // A scene model's ring is twice the model's scale (1 for the table's
+    // models) and stands at the model's place in its scene.
+    TVector3 at = entry.mEntity ? entry.mEntity->GetPosition() : entry.mElement->GetPosition();
     at.z += 0.04f;
     const bool plain = !highlight && !IsCommandableCharacter(entry.mEntity);
     const int32_t image = Image(plain ? kRingOther : kRingSelected);
     const uint32_t colour = entry.mKind == kHovered ? 0x33333333u : 0xFFFFFFFFu;
-    const float size = highlight ? pulse : 1.0f;
+    const float size = highlight ? (entry.mEntity ? pulse : 2.0f * pulse) : 1.0f;
     TSpriteFactory3D& batch = GetIndicatorBatch();
     const TRectangle uv = mImages && image != TImageSet::NotFound ? mImages->GetUVRect(image) : TRectangle(0, 1, 0, 1);
     DrawSpriteUV(batch, at, TVector3(1, 0, 0), TVector3(0, 1, 0), TVector2(size, size), uv, colour);
     // The log names each newly selected entity's ring once, not every frame.
     static uint32_t lastLogged = 0;
-    if (entry.mKind == kSelected && entry.mEntity->GetEntityID() != lastLogged) {
+    if (entry.mKind == kSelected && entry.mEntity && entry.mEntity->GetEntityID() != lastLogged) {
         lastLogged = entry.mEntity->GetEntityID();
         TracewellDebugPrintf("Selection ring drawn at entity %u\n", unsigned(lastLogged));
     }

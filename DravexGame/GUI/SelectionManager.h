@@ -5,7 +5,6 @@
 // the selected characters' commands. One instance, made when a level is set
 // up and destroyed when it is torn down.
 #include "DravexGame/Characters/ContextAction.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/System/GameTask.h"
 #include "TarnBase/Maths/Vector.h"
@@ -17,6 +16,7 @@ class TCharacterOrderFeedback;
 class TEntCharacter;
 class TEntity;
 class TGridTile;
+class TGui3DModel;
 class TImageSet;
 
 enum TSelectionKind : int32_t {
@@ -26,12 +26,12 @@ enum TSelectionKind : int32_t {
     kScriptElementHighlight = 3,
 };
 
-// An entry holds a counted reference to its entity (kinds 0 to 2) or names
-// a 3D GUI element (kind 3).
+// An entry holds a counted reference to its entity (kinds 0 to 2) or to a
+// model of a 3D GUI scene (kind 3).
 struct TSelectionEntry {
     int32_t mKind;
     TEntity* mEntity;
-    T3DGuiElement* mElement;
+    TGui3DModel* mElement;
 };
 
 class TSelectionManager : public TGameTask {
@@ -53,7 +53,7 @@ public:
     TEntity* GetFirstSelectedEntity() const;
 
     void HighlightEntity(TEntity* entity);
-    void HighlightElement(T3DGuiElement* element);
+    void HighlightElement(TGui3DModel* element);
     void ClearHighlights();
     bool IsDescriptionHighlighted(uint32_t descriptionID) const;
     void FocusOnHighlights() const;
@@ -78,6 +78,7 @@ protected:
 private:
     void Append(int32_t kind, TEntity* entity);
     void RemoveEntries(int32_t kind, const TEntity* entity);
+    static void ReleaseEntry(const TSelectionEntry& entry);
     void SyncAttachedSelection();
     bool IsStale(const TSelectionEntry& entry) const;
     int32_t Image(int which) const { return mImageIndices[which]; }

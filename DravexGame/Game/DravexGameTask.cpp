@@ -17,7 +17,6 @@
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
-#include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "Middleware/Granny/Granny.h"
@@ -114,7 +113,7 @@ void TDravexGame::StartLevelPlay() {
 // The in-game dialogs go; the controller's highlights, displays and camera
 // target with them.
 void TDravexGame::TearDownInGameInterface() {
-    ResetPresentationPending();
+    if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
     if (TGameGuiController* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
         controller->CloseInterface(true);
     GetGameCamera().Stop();

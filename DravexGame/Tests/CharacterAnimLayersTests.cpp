@@ -3,7 +3,7 @@
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 
 #include "DravexGame/Characters/CarryAnimationSets.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"

@@ -5,7 +5,7 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntWeapon.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/GUI/GameCamera.h"

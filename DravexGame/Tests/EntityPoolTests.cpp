@@ -1,5 +1,5 @@
 // The dynamic spawn pool and the level border.
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Characters/Spawn.h"
 #include "DravexGame/Entities/EntityPool.h"

@@ -1,7 +1,13 @@
 // The minion-management table's effect on the player: target buttons
 // clamped to 0..99 and the recruitment steps of its slider.
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/GUI/MinionManagement.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +58,43 @@ TEST_F(MinionManagementTest, TheSliderStepIsFoundFromTheSecondsAndUnmatchedSecon
     EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 60);
     EXPECT_EQ(mPlayer->GetRecruitmentCost(), 0);
     EXPECT_EQ(mPlayer->GetRecruitmentBatch(), 1);
+}
+
+TEST_F(MinionManagementTest, TheTableShowsTheSlidersStepABoxForEachTypeWithMinionsAndItsFigurines) {
+    CreateGameTaskManager();
+    auto* scene = new TMinionManagementScene;
+    TEntity* worker = CreateEntity(100, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(worker, nullptr);
+    worker->AddToGame(mPlayer);
+    mPlayer->SetRecruitment(1, 1000, 20);
+
+    scene->UpdateDisplays();
+    EXPECT_EQ(scene->GetSlider()->GetStep(), 2);
+    EXPECT_EQ(scene->GetCostText(), "$1000");
+    ASSERT_EQ(scene->GetBoxes().size(), 13u);
+    EXPECT_EQ(scene->GetBoxes()[0]->GetTypeIndex(), 0) << "the workers' box is real while workers exist";
+    for (size_t type = 1; type < 13; ++type) EXPECT_EQ(scene->GetBoxes()[type]->GetTypeIndex(), -1) << type;
+    EXPECT_EQ(scene->GetBoxes()[0]->GetFigurineCount(), 1u);
+
+    TGui3DModel* add = FindSceneModel(TResource::StrToID("100_Add"));
+    ASSERT_NE(add, nullptr) << "the buttons are found by name";
+    add->OnMouseButtonDown(1);
+    EXPECT_EQ(mPlayer->GetDesiredMinionCount(mMinion), 0) << "only the left button";
+    add->OnMouseButtonDown(0);
+    EXPECT_EQ(mPlayer->GetDesiredMinionCount(mMinion), 1);
+
+    scene->GetSlider()->SetStep(4);
+    EXPECT_EQ(mPlayer->GetRecruitmentInterval(), 1) << "the slider's listener sets the player's recruitment";
+    EXPECT_EQ(mPlayer->GetRecruitmentCost(), 4000);
+
+    worker->Destroy();
+    scene->UpdateDisplays();
+    EXPECT_EQ(scene->GetBoxes()[0]->GetTypeIndex(), -1) << "an empty box again once no worker is left";
+
+    scene->SetFinished();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+    EXPECT_EQ(GetMinionManagementScene(), nullptr);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
 #include "DravexGame/AI/Minion/ResearchManager.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"

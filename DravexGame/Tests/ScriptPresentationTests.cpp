@@ -11,12 +11,18 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
-#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/TileIndicatorSet.h"
+#include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,14 +98,22 @@ protected:
         AddDescription(kCrate, "Item");
     }
     void TearDown() override {
+        FinishMinionManagementScene();
         selectiontest::EndSelectionManager();
         mController.PopToUIState(nullptr);
         ResetScene();
         SetGameGuiController(nullptr);
         TElementFixture::TearDown();
     }
+    // A model of the minion-management scene under the name; the scripts
+    // name it by the name's ID.
+    static int32_t SceneModel(const char* name) {
+        CreateMinionManagementScene();
+        new TGui3DModel(GetMinionManagementScene(), new TElementClump, name);
+        return int32_t(TResource::StrToID(name));
+    }
     static void ResetScene() {
-        ResetPresentationPending();
+        if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
         ForgetVideos();
         TGameCamera& camera = GetGameCamera();
         camera.Stop();
@@ -268,8 +282,7 @@ TEST_F(ScriptPresentationTest, HighlightingATypeTogglesAndLooksAtTheMean) {
     GetSelectionManager()->Select(a, false);
     // The selection (and its event) hold references of their own.
     const int32_t selected = a->GetRefCount();
-    Add3DGuiElement(5);
-    Run("HighlightElement", {5});
+    Run("HighlightElement", {SceneModel("Five")});
 
     EXPECT_EQ(Run("HighlightType", {int32_t(kHut)}), kEffectDone);
     EXPECT_EQ(CountKind(kScriptEntityHighlight), 2);
@@ -295,18 +308,45 @@ TEST_F(ScriptPresentationTest, HighlightingATypeWithoutEntitiesLeavesTheCamera) 
 }
 
 TEST_F(ScriptPresentationTest, ElementHighlightsAndElementZeroClearsEveryScriptHighlight) {
-    Add3DGuiElement(5);
-    Add3DGuiElement(6);
+    SceneModel("Five");
+    const int32_t six = SceneModel("Six");
     TEntity* hut = Make(kHut);
     GetSelectionManager()->HighlightEntity(hut);
-    EXPECT_EQ(Run("HighlightElement", {6}), kEffectDone);
+    EXPECT_EQ(Run("HighlightElement", {six}), kEffectDone);
     ASSERT_EQ(CountKind(kScriptElementHighlight), 1);
-    EXPECT_EQ(GetSelectionManager()->GetEntries().back().mElement, Find3DGuiElement(6));
+    TGui3DModel* model = GetSelectionManager()->GetEntries().back().mElement;
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetNameID(), uint32_t(six));
+    EXPECT_EQ(model->GetRefCount(), 2) << "the highlight holds a reference";
 
-    EXPECT_EQ(Fails("HighlightElement", {7}), "Could not find specified 3d gui element.");
+    EXPECT_EQ(Fails("HighlightElement", {int32_t(TResource::StrToID("Seven"))}),
+              "Could not find specified 3d gui element.");
     EXPECT_EQ(Run("HighlightElement", {0}), kEffectDone);
     EXPECT_TRUE(GetSelectionManager()->GetEntries().empty());
     EXPECT_EQ(hut->GetRefCount(), 1);
+}
+
+TEST_F(ScriptPresentationTest, AScriptHighlightOfATableModelDrawsItsRingAndViewModeTwoShowsTheTable) {
+    CreateMinionManagementScene();
+    TMinionManagementScene* table = GetMinionManagementScene();
+    ASSERT_NE(table, nullptr);
+    mController.SetViewMode(TGameGuiController::ViewMinionManagement);
+    EXPECT_TRUE(table->IsActive());
+    TGui3DModel* slider = table->GetSlider();
+    slider->SetPosition(TVector3(3.0f, 4.0f, 1.0f));
+    EXPECT_EQ(Run("HighlightElement", {int32_t(TResource::StrToID("Recruitment_Slider"))}), kEffectDone);
+
+    TSpriteFactory3D& batch = GetIndicatorBatch();
+    const size_t before = batch.GetQuads().size();
+    GetSelectionManager()->Process();
+    ASSERT_EQ(batch.GetQuads().size(), before + 1) << "one ring";
+    const TSpriteFactory3D::TQuad& ring = batch.GetQuads().back();
+    ExpectNear(ring.mPosition, TVector3(3.0f, 4.0f, 1.04f), "the ring under the model");
+    EXPECT_GE(ring.mSize.x, 2.0f) << "twice the model's scale, pulsing";
+    EXPECT_LE(ring.mSize.x, 4.0f);
+
+    mController.SetViewMode(TGameGuiController::ViewWorld);
+    EXPECT_FALSE(table->IsActive());
 }
 
 // The table scene's overlays are tested with the table; here the effects'
@@ -378,11 +418,11 @@ class ScriptVideoFileTest : public mgrtest::TManagerFixture {
 protected:
     void SetUp() override {
         TManagerFixture::SetUp();
-        ResetPresentationPending();
+        if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
     }
     void TearDown() override {
         if (mAgent && !mAgent->IsDeleted()) mAgent->Terminate();
-        ResetPresentationPending();
+        if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
         TManagerFixture::TearDown();
     }
     atntest::TScopedATNData mData{kNetworks};

@@ -7,7 +7,8 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapAlertCounts.h"
+#include "DravexGame/WorldMap/WorldMapRegionView.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 
@@ -43,7 +44,8 @@ protected:
     void TearDown() override {
         TEntityFixture::TearDown();
         ResetLawAgencyDebugSettings();
-        ResetWorldMapServicesPending();
+        ClearWorldAttritionLosses();
+        SetRegionViewRegion(nullptr);
     }
 
     virtual std::string ManagerText() const {

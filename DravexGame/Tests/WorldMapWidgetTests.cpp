@@ -2,6 +2,7 @@
 // flash, notoriety titles, the replay clock, the control-panel counts and
 // the minion-selection row.
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "DravexGame/WorldMap/WorldMapPanelModels.h"
 #include "DravexGame/System/GameTask.h"
 
 #include "Middleware/TarnGraphics/Camera.h"
@@ -38,6 +39,23 @@ TEST(WorldMapPieTest, AFullCircleIsSixtyFourQuadsAndAnEmptyPieNone) {
     BuildPieQuads(empty, TVector3(0.0f, 0.0f, 0.0f), 1.0f, quads);
     EXPECT_TRUE(quads.empty());
 }
+
+TEST(WorldMapPieTest, ThePieChartControlDrawsItsSlicesOnlyWithATotal) {
+    TPieChartControl chart(4);
+    chart.Segments().mSegments[2].mValue = 5.0f;
+    chart.Render(nullptr);
+    EXPECT_TRUE(chart.GetDrawnQuads().empty()) << "a total of 0 draws nothing";
+    chart.Segments().mTotal = 5.0f;
+    chart.Render(nullptr);
+    EXPECT_EQ(chart.GetDrawnQuads().size(), 64u) << "the one segment with a value is the whole circle";
+}
+
+class TClickCount : public TCommand {
+public:
+    explicit TClickCount(int& clicks) : mClicks(clicks) {}
+    void Execute() override { ++mClicks; }
+    int& mClicks;
+};
 
 class TStepNotes : public TSliderListener {
 public:
@@ -158,3 +176,34 @@ TEST(WorldMapMinionRowTest, ScrollingAndTheNumberTextures) {
 }
 
 } // namespace
+
+using WorldMapGlidingTest = WorldMapSliderTest;
+
+TEST_F(WorldMapGlidingTest, AGlidingModelMovedWhileGlidingToBTurnsBackToAAndAClickTellsTheOwner) {
+    int clicks = 0;
+    auto* model = new TGuiGlidingModel(mScene, new TElementClump, TVector3(0.0f, 0.0f, 0.0f),
+                                       TVector3(10.0f, 0.0f, 0.0f), 4.0f, new TClickCount(clicks), "Glider");
+    model->SetHighlightTextures(7, 3);
+    model->SetTarget(false);
+    model->Glide(1.0f);
+    EXPECT_EQ(model->GetPosition(), TVector3(4.0f, 0.0f, 0.0f));
+    model->SetPosition(TVector3(1.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(model->IsTargetA()) << "a move snaps the target back to A";
+    EXPECT_EQ(model->GetAnchorB(), TVector3(11.0f, 1.0f, 0.0f)) << "B keeps its offset from A";
+    model->SetTarget(false);
+    model->Glide(100.0f);
+    EXPECT_EQ(model->GetPosition(), TVector3(11.0f, 1.0f, 0.0f)) << "a long step lands on the target";
+
+    model->Highlight();
+    model->Highlight();
+    model->Unhighlight(true);
+    EXPECT_TRUE(model->IsHighlighted()) << "kept";
+    model->Unhighlight(false);
+    model->Click(true);
+    EXPECT_EQ(clicks, 0);
+    model->Click(false);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(model->IsTargetA());
+    EXPECT_EQ(model->GetClump()->GetTextureSwaps(),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{3, 7}, {7, 3}, {3, 7}}));
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The least of the characters, doors, depots, objects and players that
 // rooms, paths and move routes call until those are built.
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapIndicators.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
@@ -382,6 +382,7 @@ void TEntActOfInfamy::EndAct() {
     mTimeRemaining = mTotalTime = description ? description->mDelayBetweenAttempts : 0.0f;
     if (mTimeRemaining < 0.1f) mState = Available;
     PostOutcomeRecord(false);
+    CreateActOutcomeIndicator(this, false);
     mDeathList.clear();
     QueueActSound(description ? description->mFailSound : 0u, this, false);
     ClearMinions();
@@ -399,6 +400,7 @@ void TEntActOfInfamy::CompleteAct() {
         if (player && player->GetEmpireStats()) player->GetEmpireStats()->AddToStat(kStatActsCompleted, 1);
     }
     PostOutcomeRecord(true);
+    CreateActOutcomeIndicator(this, true);
     mDeathList.clear();
     // The information entity counts only while the local player's objectives
     // report it; the objective then leaves the act's player's list.

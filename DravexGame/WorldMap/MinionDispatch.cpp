@@ -20,7 +20,6 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldHelicopter.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"

@@ -13,7 +13,6 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"

@@ -2,7 +2,7 @@
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapRegionView.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/General/Console.h"
 

@@ -7,7 +7,9 @@
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapIndicators.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/WorldMap/WorldMapRegionView.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 
@@ -95,7 +97,7 @@ public:
     bool Update() override {
         mSecondsLeft -= RealFrameSeconds();
         if (mSecondsLeft >= 0.0f) return false;
-        if (auto create = GetWorldMapFigureHooks().CreateActOutcomeIndicator) create(mAct, mSuccess);
+        CreateActOutcomeIndicator(mAct, mSuccess);
         if (mAct) mAct->SetReplayShown(false);
         return true;
     }

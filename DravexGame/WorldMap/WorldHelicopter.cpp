@@ -6,7 +6,6 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"

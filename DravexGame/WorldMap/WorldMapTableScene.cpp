@@ -177,6 +177,7 @@ TWorldMapTableScene::TWorldMapTableScene() {
 
 TWorldMapTableScene::~TWorldMapTableScene() {
     if (g_TableScene == this) g_TableScene = nullptr;
+    DeleteFigures();
     for (auto*& light : mRegionLights) {
         light->Delete();
         light = nullptr;
@@ -236,6 +237,7 @@ void TWorldMapTableScene::RemoveRegion(TEntWorldRegion* region) {
     if (mMarkers[index]) mMarkers[index]->RemoveFromScene();
     mOverlays[index] = nullptr;
     mMarkers[index] = nullptr;
+    DeleteFigures(region);
 }
 
 TWorldMapEntityModel* TWorldMapTableScene::GetRegionMarkerOn(const TElementClump* clump) const {
@@ -292,6 +294,10 @@ bool TWorldMapTableScene::GetDisplayFlag(int32_t index) const {
 void TWorldMapTableScene::ToggleDisplay(int32_t index) {
     if (index < 0 || index >= 4) return;
     mDisplayFlags[index] = !mDisplayFlags[index];
+    if (index != ShowMinions) return;
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    for (int32_t i = 0; manager && i < kRegions; ++i)
+        if (TEntWorldRegion* region = manager->GetRegionByIndex(uint32_t(i))) RefreshRegion(region);
 }
 
 TMissionMiniGameFadeLighting* TWorldMapTableScene::GetRegionLight(int32_t index) const {

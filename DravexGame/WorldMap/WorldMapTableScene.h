@@ -12,9 +12,11 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class TEntity;
+class TGuiFigureStack;
 class TEntWorldRegion;
 class TControl;
 class TGuiCamera;
@@ -61,6 +63,12 @@ private:
     TRenderState mRenderState{"WorldMapRegion", 2};
 };
 
+// The data of user message 38 (a minion figure on the table was clicked).
+struct TFigureClick {
+    TGuiFigureStack* mFigure = nullptr;
+    TEntWorldRegion* mRegion = nullptr;
+};
+
 class TWorldMapTableScene : public TGui3DScene {
     DECLARE_CLASS_ID(TWorldMapTableScene)
 
@@ -91,6 +99,16 @@ public:
     void HighlightEntity(TEntity* entity);
     TRegionOverlayModel* GetRegionOverlay(int32_t index) const;
     TWorldMapEntityModel* GetRegionMarker(int32_t index) const;
+
+    // --- Minion figures (WorldMapTableFigures.cpp) ---
+    // Rebuilds the region's figures: one stack a present minion kind, slot k
+    // on the region's minion dummy k + 1.
+    void RefreshRegion(TEntWorldRegion* region);
+    // A falling figure of the minion description on the region's slot for
+    // it.
+    void SpawnDeathFigure(uint32_t descriptionID, TEntWorldRegion* region);
+    // The region's figure slots (null for a free one).
+    const std::vector<TGuiFigureStack*>& GetFigureSlots(const TEntWorldRegion* region) const;
 
     bool GetDisplayFlag(int32_t index) const;
     void ToggleDisplay(int32_t index);
@@ -143,6 +161,11 @@ protected:
 
 private:
     void PlaceAtDummy(const char* dummy);
+    // The slot for a figure of the description: its own, else the last free
+    // one, else a new one at the end.
+    int32_t ChooseFigureSlot(std::vector<TGuiFigureStack*>& slots, uint32_t descriptionID) const;
+    // Every figure, or those of the region.
+    void DeleteFigures(const TEntWorldRegion* region = nullptr);
     bool FindTableDummy(const char* name, TVector3& position) const;
 
     TGui3DModel* mTable = nullptr;
@@ -154,6 +177,7 @@ private:
     bool mDisplayFlags[4] = {true, true, true, true};
     bool mQuickInfoShown = false;
     std::vector<TControl*> mQuickInfos;
+    std::map<const TEntWorldRegion*, std::vector<TGuiFigureStack*>> mFigureSlots;
 };
 
 // The scene of the in-game interface, or null.
@@ -171,6 +195,10 @@ bool GetTableDisplayFlag(int32_t flag);
 // While the world map shows, attrition makes no new world event records.
 bool TableBlocksEventRecords();
 void ResetRegionLight(TEntWorldRegion* region);
+// The table's figures of the region: rebuilt, or one falling (nothing
+// without a scene).
+void RefreshRegion(TEntWorldRegion* region);
+void SpawnDeathFigure(TEntWorldRegion* region, uint32_t descriptionID);
 
 // The scripts' region highlight and selection limit, by region description
 // ID: a region's overlay is lit unless another region has the focus, or

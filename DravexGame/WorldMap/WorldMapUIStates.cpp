@@ -14,7 +14,9 @@
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/Entities/RollingFigure.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/WorldMap/WorldMapRegionView.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "Middleware/TarnInput/Keyboard.h"
@@ -26,7 +28,6 @@
 namespace {
 
 bool g_Overview = true;
-TWorldMapFigureHooks g_FigureHooks;
 
 TGameGuiController* GameController() { return dynamic_cast<TGameGuiController*>(GetGameGuiController()); }
 const TWorldMapParts& Parts() { return GetWorldMapParts(); }
@@ -144,7 +145,7 @@ void ShowMinion(const TWorldMapFigureRequest* figure) {
 }
 
 void FinishRollingFigureFades() {
-    if (g_FigureHooks.FinishAllRollingFigureFades) g_FigureHooks.FinishAllRollingFigureFades();
+    FinishAllRollingFigureFades();
 }
 
 uint32_t StateID(const char* name) { return StrToID(name); }
@@ -183,7 +184,6 @@ void ShowReplayTime(float t) {
     if (Parts().mTerritory) Parts().mTerritory->SetReplayTime(t);
 }
 
-TWorldMapFigureHooks& GetWorldMapFigureHooks() { return g_FigureHooks; }
 
 // --- The overview ---
 

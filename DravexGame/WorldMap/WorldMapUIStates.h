@@ -153,10 +153,3 @@ bool IsWorldMapOverview();
 void SetReplayRegion(TEntWorldRegion* region);
 void ShowReplayTime(float t);
 
-// What the replay needs of the world-map figures and indicators, set by
-// those parts; a null entry is skipped.
-struct TWorldMapFigureHooks {
-    void (*FinishAllRollingFigureFades)() = nullptr;
-    void (*CreateActOutcomeIndicator)(TEntActOfInfamy* act, bool success) = nullptr;
-};
-TWorldMapFigureHooks& GetWorldMapFigureHooks();

@@ -15,7 +15,6 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "TarnBase/General/Console.h"

@@ -8,7 +8,7 @@
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapServicesPending.h"
+#include "DravexGame/WorldMap/WorldMapIndicators.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/WorldMap/WorldRegion.h"

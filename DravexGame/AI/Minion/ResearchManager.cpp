@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"

@@ -150,6 +150,9 @@ void EmpireStatsDialog::Initialize(TGuiElement* parent, TGuiController* controll
     for (int g = 0; g < kClassGroups; ++g)
         for (int s = 0; s < 2; ++s) Bind(mCounts[g][s], Indexed(Indexed("m_minionCountDigit", g), s).c_str(), 2);
     mPieBox.Initialize(this, controller, TText("m_pieBox"), true);
+    static const TPackColour kPieColours[kClassGroups] = {
+        {236, 214, 217, 255}, {255, 137, 17, 255}, {69, 161, 255, 255}, {199, 87, 255, 255}};
+    for (int g = 0; g < kClassGroups; ++g) mPieBox.Segments().mSegments[size_t(g)].mColour = kPieColours[g];
     mPieFrame.Initialize(this, controller, TText("m_pieFrame"), true);
 
     ConnectSeries(0);
@@ -187,11 +190,7 @@ void EmpireStatsDialog::ConnectSeries(int32_t length) {
     for (int i = 0; i < TStatsGraph::kSeries; ++i) mGraph.SetSeries(i, stats ? &stats->GetSeries(i, length) : nullptr);
 }
 
-float EmpireStatsDialog::GetPieTotal() const {
-    float total = 0.0f;
-    for (float value : mPie) total += value;
-    return total;
-}
+float EmpireStatsDialog::GetPieTotal() const { return mPieBox.Segments().mTotal; }
 
 void EmpireStatsDialog::UpdateScale() {
     float largest = -FLT_MAX;
@@ -223,12 +222,15 @@ void EmpireStatsDialog::UpdateCensus() {
         ++counts[group][status];
         any = true;
     });
+    TPieSegments& pie = mPieBox.Segments();
+    pie.mTotal = 0.0f;
     for (int g = 0; g < kClassGroups; ++g) {
         for (int s = 0; s < 2; ++s) Show(mCounts[g][s], counts[g][s]);
-        mPie[g] = float(counts[g][0] + counts[g][1]);
+        pie.mSegments[size_t(g)].mValue = float(counts[g][0] + counts[g][1]);
+        pie.mTotal += pie.mSegments[size_t(g)].mValue;
     }
     // The chart is never empty.
-    if (!any) mPie[0] = 1.0f;
+    if (!any) pie.mSegments[0].mValue = pie.mTotal = 1.0f;
 }
 
 void EmpireStatsDialog::UpdateNumbers(TEmpireStats& stats) {

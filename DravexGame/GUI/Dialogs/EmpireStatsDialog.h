@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/Common/ControlGroup.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/WorldMap/WorldMapPanelModels.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
@@ -102,7 +103,8 @@ public:
     // The minions of a class group (0..3) by status (0 on the island, 1 away).
     int64_t GetMinionCount(int group, int status) const { return mCounts[group][status].mShown; }
     // The value of each of the four pie segments, and their total.
-    float GetPieSegment(int g) const { return mPie[g]; }
+    float GetPieSegment(int g) const { return mPieBox.Segments().mSegments[size_t(g)].mValue; }
+    const TPieChartControl& GetPieChart() const { return mPieBox; }
     float GetPieTotal() const;
     int64_t GetShownCounter(int i) const { return mStats[i].mShown; }
     int64_t GetShownCash(int i) const { return mCash[i].mShown; }
@@ -139,9 +141,6 @@ private:
     TSimpleButton mTasks[TStatsGraph::kSeries];
     TStatic mYLabels[3];
     TDigits mCounts[kClassGroups][2];
-    // The pie chart control is the world map's; the screen keeps the
-    // values it gives each segment.
-    TControl mPieBox;
-    float mPie[kClassGroups] = {};
+    TPieChartControl mPieBox{kClassGroups};
     TSimpleIcon mPieFrame;
 };

@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
-#include "DravexGame/Entities/EntityClassesPending.h"
+#include "DravexGame/Entities/EntityClasses.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"

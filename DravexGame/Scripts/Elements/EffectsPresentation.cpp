@@ -13,7 +13,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/UIState.h"
-#include "DravexGame/GUI/PresentationPending.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
@@ -94,7 +94,7 @@ ATN_EFFECT(TATNEffectHighlight3DGuiElement) {
         if (TSelectionManager* selection = GetSelectionManager()) selection->ClearHighlights();
         return kEffectDone;
     }
-    T3DGuiElement* element = Find3DGuiElement(elementID);
+    TGui3DModel* element = FindSceneModel(elementID);
     if (!element) call.Throw("Could not find specified 3d gui element.", nullptr);
     if (TSelectionManager* selection = GetSelectionManager()) selection->HighlightElement(element);
     return kEffectDone;

@@ -1,9 +1,7 @@
 #pragma once
-// The entity classes and description classes of the types whose own
-// systems are not built yet: each holds only what the factory needs (the
-// constructor with position, orientation, description and entity ID; a
-// description with its type and the tree above it). Each is replaced by its
-// own class when its system lands.
+// Every entity class and description class that the entity factory makes
+// by type, in one include for the factory and the few places that need
+// most of them.
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntItem.h"
@@ -15,14 +13,6 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntSceneryDescription.h"
-
-// A description class that answers its own type and the types above it.
-template <int32_t Type, class Base>
-class TEntDescriptionOfType : public Base {
-public:
-    int32_t GetType() const override { return Type; }
-    bool IsOfType(int32_t type) const override { return IsEntityTypeBelow(Type, type); }
-};
 
 // The characters.
 #include "DravexGame/Characters/Agent.h"
@@ -69,12 +59,6 @@ public:
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
-
-class TEntRollingFigure : public TEntity {
-public:
-    using TEntity::TEntity;
-};
+#include "DravexGame/Entities/RollingFigure.h"
 
 #include "DravexGame/World/RoomDescription.h"
-
-class TEntRollingFigureDescription : public TEntDescriptionOfType<ET_RollingFigure, TEntityDescription> {};
