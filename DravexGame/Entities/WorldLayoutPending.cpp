@@ -37,9 +37,11 @@ void LogFirstOfItsKind(const TElementClump* clump) {
 } // namespace
 
 // Stands for the level's scene until the world layout owns one; it holds the
-// clumps for the cursor's ray tests.
+// clumps for the cursor's ray tests, and draws them when the game renders it.
 T3DWorld& GetSceneWorld() {
     static T3DWorld world;
+    static const bool drawn = (world.SetDrawsClumps(true), true);
+    (void)drawn;
     return world;
 }
 

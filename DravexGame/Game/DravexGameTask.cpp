@@ -6,6 +6,8 @@
 #include "DravexGame/Game/ClassDerivation.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/RenderList.h"
+#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
@@ -102,9 +104,16 @@ void TDravexGame::CreateSessionSystems() {
     Pending::CreateEventSoundPlayer();
 }
 
+namespace {
+// The level's scene draws between the underwater layer and the effects.
+constexpr float kSceneWorldOrder = 3.0f;
+} // namespace
+
 void TDravexGame::StartLevelPlay() {
     ::StartSelectionForPlay();
     SetLevelInPlay(true);
+    T3DWorld* scene = &WorldLayoutPending::GetSceneWorld();
+    if (!FindRenderWorld(scene)) AddRenderWorld(scene, kSceneWorldOrder);
     StartEffects();
     if (TGameGuiController* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
         controller->CreateInGameInterface();
@@ -129,6 +138,7 @@ void TDravexGame::Uninitialise() {
     }
     if (IsLevelInPlay()) TearDownInGameInterface();
     if (mGameTaskList) RemoveChild(mGameTaskList);
+    RemoveRenderWorld(&WorldLayoutPending::GetSceneWorld());
     Pending::ClearWorldGrid();
     if (IsLevelInPlay()) Pending::ShutdownATN();
     ::DestroyMinionOrderManager();

@@ -6,7 +6,8 @@
 // scripted input selects and moves the avatar and selects the security camera.
 // A crate burns, a grenade mine goes off and the weather rolls for rain.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
-// mark, saved. A scripted click on the head-up display raises the alert; the
+// mark, saved. The scene draws the models: a halo, a candle, fish and a
+// blueprint. A scripted click on the head-up display raises the alert; the
 // display shows the island's money and time and the news of a room given.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen.
@@ -202,6 +203,15 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_TRUE(launch != std::string::npos && launch < context && context < bar) << "the tear-down order";
     // The sample candle lamp's model lights its lamp.
     EXPECT_NE(log.find("Model lamps lit: 1 at entity 82000"), std::string::npos);
+    // The scene draws the game's models: the candle lamp's halo and lens
+    // flare light up, its candle starts on the first draw and burns, fish
+    // swim in its aquarium and in the sea under the buoy, and the lathe laid
+    // out as a plan shows the blueprint look.
+    for (const char* line :
+         {"Model halo lit at entity 82000 (2 halos)", "Model effect TSFXFire:Candle started at entity 82000",
+          "Fire Candle: ", ") indoors at entity 82000", ") in the sea at entity 1800",
+          "Effects: entity 701 shows the blueprint look"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
     // The console's request sent the scientist (602) to the first region,
     // whose heat the console showed at the end of the run.
     EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;

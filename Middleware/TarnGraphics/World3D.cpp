@@ -12,6 +12,12 @@ void T3DWorld::Render() {
     TGraphicsLog::Get().Record("T3DWorld::Render", {}, 0, this);
     std::vector<T3DClump*> objects = mObjects; // a clump may leave while it renders
     for (T3DClump* object : objects) object->Render();
+    if (!mDrawsClumps) return;
+    // By index: a clump drawn may add clumps to the world (an effect it
+    // starts) or take one out.
+    size_t drawn = 0;
+    for (size_t i = 0; i < mClumps.size(); ++i, ++drawn) mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+    TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
 }
 
 void T3DWorld::AddObject(T3DClump* clump) {

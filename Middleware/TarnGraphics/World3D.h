@@ -24,7 +24,8 @@ public:
     T3DWorld& operator=(const T3DWorld&) = delete;
     virtual ~T3DWorld();
 
-    // Renders every clump in the order added.
+    // Renders every clump in the order added, then, in a world that draws
+    // its model clumps, draws those too.
     virtual void Render();
 
     // A clump already in the world is not added twice.
@@ -53,6 +54,12 @@ public:
     void AddClump(TElementClump* clump);
     void RemoveClump(TElementClump* clump);
     const std::vector<TElementClump*>& GetClumps() const { return mClumps; }
+    // Whether Render draws the model clumps, each at its world transform
+    // in the order added (the level's scene does; a world that draws its
+    // clumps itself does not). Each such pass is recorded once, with the
+    // number of clumps drawn.
+    void SetDrawsClumps(bool draws) { mDrawsClumps = draws; }
+    bool DrawsClumps() const { return mDrawsClumps; }
     // Appends the clumps whose bounding box, placed by the clump's world
     // transform, the ray's line (start towards end, beyond both) crosses, in
     // the order added. Each call is recorded.
@@ -62,6 +69,7 @@ private:
     std::vector<T3DClump*> mObjects;
     std::vector<TElementClump*> mClumps;
     TCamera* mCamera = nullptr;
+    bool mDrawsClumps = false;
     bool mFogEnabled = false;
     float mFogStart = 0.0f;
     float mFogEnd = 0.0f;

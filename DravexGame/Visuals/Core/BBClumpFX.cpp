@@ -212,6 +212,14 @@ void TBBCFXHalo::AdvanceFlash(THaloParameters& halo, float now) {
     }
 }
 
+void TBBCFXHalo::LogFirstLight() {
+    if (m_bShown) return;
+    m_bShown = true;
+    TEntity* owner = Owner();
+    TracewellDebugPrintf("Model halo lit at entity %u (%d halos)\n", owner ? unsigned(owner->GetEntityID()) : 0u,
+                         int(m_Halos.size()));
+}
+
 void TBBCFXHalo::Draw() {
     TEffectSpriteBatch* batch = ClumpFXSpriteBatch;
     if (batch) PrepareLayer(batch, GlareRenderState);
@@ -250,6 +258,7 @@ void TBBCFXHalo::Draw() {
                 SetLayerImage(batch, HaloFXImageSet, HaloWhiteIndex);
                 batch->DrawSprite(p, size, colour);
             }
+            LogFirstLight();
         }
         AdvanceFlash(halo, now);
     }
@@ -324,7 +333,14 @@ void TBBCFXShoalOfFish::Draw() {
         TVector3 anchor = DummyPos(shoal->m_iDummyIndex);
         anchor.z -= 1.5f;
         shoal->m_vAnchor = anchor;
+        if (m_bShown) continue;
+        TEntity* owner = Owner();
+        TracewellDebugPrintf("Model shoal of %d fish swims round (%.1f, %.1f, %.1f) %s at entity %u\n",
+                             int(shoal->m_iNumFish), anchor.x, anchor.y, anchor.z,
+                             shoal->m_fCircleRadius < 10.0f ? "indoors" : "in the sea",
+                             owner ? unsigned(owner->GetEntityID()) : 0u);
     }
+    m_bShown = true;
 }
 
 TBBCFXShoalOfFish::~TBBCFXShoalOfFish() {

@@ -86,6 +86,10 @@ public:
     static void AdvanceFlash(THaloParameters& halo, float now);
 
     std::vector<THaloParameters> m_Halos;
+    bool m_bShown = false; // a halo has been drawn lit (logged once)
+
+private:
+    void LogFirstLight();
 };
 
 // Glints on shiny surfaces; "DF_Gleamies" switches them off.
@@ -109,6 +113,7 @@ public:
     void Draw() override;
 
     std::vector<TShoalOfFish*> m_Shoals; // the game task manager owns them
+    bool m_bShown = false;               // the model has been drawn (logged once)
 };
 
 struct TWaveRecord {

@@ -6,7 +6,9 @@
 #include "DravexGame/Visuals/Lighting/VertexShaders.h"
 
 #include "DravexGame/Characters/CarryAnimationSets.h"
+#include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
+#include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -31,6 +33,9 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 T2DWorld* UnderwaterSpriteLayer = nullptr;
@@ -326,6 +331,18 @@ void SetPrintLook(TElementClump* clump, TRenderState* state, TRenderState* alpha
     }
 }
 
+// The first look of each kind that an entity's model takes is logged: the
+// run's log shows which entities appeared as plans.
+void LogFirstPrintLook(const TElementClump* clump, const char* look) {
+    static std::set<std::pair<uint32_t, std::string>> logged;
+    const auto* render = dynamic_cast<const TEntityRenderClump*>(clump);
+    const TEntity* entity = render ? render->GetEntity() : nullptr;
+    if (!entity) return;
+    if (!logged.insert({entity->GetEntityID(), look}).second) return;
+    RunReport("Effects: entity %u shows the %s look on %d meshes", unsigned(entity->GetEntityID()), look,
+              int(clump->GetNumMeshHeaders()));
+}
+
 } // namespace
 
 void CreateEffectResources(TTaskList* gameTaskList) {
@@ -383,6 +400,7 @@ TEntityDescription* GetMiningBlastDescription(int index) {
 void SetBlueprintLook(TElementClump* clump, bool valid) {
     SetPrintLook(clump, valid ? BlueprintRenderState : RedprintRenderState,
                  valid ? BlueprintAlphaRenderState : RedprintAlphaRenderState);
+    LogFirstPrintLook(clump, valid ? "blueprint" : "redprint");
 }
 
 void SetGreenprintLook(TElementClump* clump, bool valid) {

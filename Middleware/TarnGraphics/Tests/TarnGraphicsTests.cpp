@@ -6,6 +6,7 @@
 #include "Middleware/TarnGraphics/LightControl.h"
 #include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/TarnGraphics.h"
+#include "Middleware/TarnGraphics/World3D.h"
 
 #include <filesystem>
 #include <string>
@@ -51,6 +52,41 @@ TEST_F(Renderer, A2DWorldRendersItsObjectsInOrderAndBecomesCurrent) {
         EXPECT_EQ(world.GetCamera(), &camera);
     }
     EXPECT_EQ(T2DWorld::pCurrent2DWorld, nullptr); // a destroyed world is not left current
+}
+
+// The level's scene draws the model clumps it holds, as a frame of the game
+// would; a world whose owner draws them itself leaves them alone. A clump
+// that leaves while another is drawn is not drawn after it.
+TEST_F(Renderer, ASceneWorldDrawsItsModelClumpsOnceEachFrame) {
+    class TLeavingClump : public TElementClump {
+    public:
+        void Draw(const TMatrix4* matrix) override {
+            TElementClump::Draw(matrix);
+            if (mTakeOut) GetRayWorld()->RemoveClump(mTakeOut);
+        }
+        TElementClump* mTakeOut = nullptr;
+    };
+    TLeavingClump first;
+    TElementClump second, third;
+    first.mTakeOut = &third;
+    T3DWorld plain;
+    plain.AddClump(&second);
+    plain.Render();
+    EXPECT_EQ(second.GetDrawCount(), 0);
+    EXPECT_EQ(log.Count("T3DWorld::DrawClumps"), 0);
+    plain.RemoveClump(&second);
+
+    T3DWorld scene;
+    scene.SetDrawsClumps(true);
+    for (TElementClump* clump : {static_cast<TElementClump*>(&first), &second, &third}) scene.AddClump(clump);
+    scene.Render();
+    EXPECT_EQ(first.GetDrawCount(), 1);
+    EXPECT_EQ(second.GetDrawCount(), 1);
+    EXPECT_EQ(third.GetDrawCount(), 0) << "taken out before its turn";
+    ASSERT_NE(log.Last("T3DWorld::DrawClumps"), nullptr);
+    EXPECT_EQ(log.Last("T3DWorld::DrawClumps")->mArgs, std::vector<float>{2.0f});
+    scene.Render();
+    EXPECT_EQ(second.GetDrawCount(), 2);
 }
 
 TEST_F(Renderer, CameraRayRunsThroughTheDevicePosition) {
