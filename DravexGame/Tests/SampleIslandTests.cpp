@@ -1750,7 +1750,8 @@ TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainThe
     GetATNManager()->LoadATNData();
     ASSERT_NE(GetATNManager()->FindNetwork(TResource::StrToID("IslandWelcome")), nullptr);
     ASSERT_EQ(Load("Island"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 3u) << "the welcome, the story and the opposition";
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 4u)
+        << "the welcome, the story, the opposition and the plotting";
     TATNAgent* rule = GetWorldGrid().GetGameRuleAgents()[0];
     GetATNManager()->Process();
     EXPECT_EQ(rule->GetFilingState(), ATNEventWaiter);
