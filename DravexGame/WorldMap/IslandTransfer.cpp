@@ -531,9 +531,23 @@ uint32_t ReadEntityReferenceID(TAsciiInFilter& in) {
     return reference.mEntity ? reference.mEntity->GetEntityID() : reference.mID;
 }
 
+namespace {
+
+// The old island's world-map entities may linger destroyed until let go:
+// only a live one of the description is the new island's.
+TEntity* FindLiveEntityOfDescription(uint32_t descriptionID) {
+    if (!descriptionID) return nullptr;
+    return EntityHashTable.FindFirst([descriptionID](TEntity* entity) {
+        return entity->IsActive() && entity->GetDescription() &&
+               entity->GetDescription()->GetDescriptionID() == descriptionID;
+    });
+}
+
+} // namespace
+
 void ResolveEntityReference(TEntityReference& reference) {
     if (GetIslandTransfer().IsTransferring())
-        reference.mEntity = FindEntityByDescriptionID(reference.mID);
+        reference.mEntity = FindLiveEntityOfDescription(reference.mID);
     else
         reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
 }
