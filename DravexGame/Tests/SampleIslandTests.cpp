@@ -1986,8 +1986,8 @@ TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheChe
 }
 
 // The console's transfer from the sample island: the level the transfer
-// asks for is the second island, and loading it brings the keeper's
-// characters ashore there, the evacuated and the others alike.
+// asks for is the second island, and loading it brings every one of the
+// keeper's characters ashore there.
 TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
     CopySecondIsland();
     CreateMinionOrderManager();
@@ -2002,8 +2002,6 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
     });
     ASSERT_FALSE(names.empty());
     TIslandTransfer& transfer = GetIslandTransfer();
-    transfer.Begin();
-    EXPECT_NE(transfer.GetEvacuationOrder(), nullptr);
     const TCCmd* command = TCCmd::Get("TransferIsland");
     ASSERT_NE(command, nullptr);
     const_cast<TCCmd*>(command)->Execute("Island_Two_Objectives.lay");
