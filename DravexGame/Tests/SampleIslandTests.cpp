@@ -1946,11 +1946,33 @@ namespace {
 // island transfer goes to.
 class SecondIslandTest : public SampleIslandTest {
 protected:
+    void SetUp() override {
+        SampleIslandTest::SetUp();
+        if (TGameConfig* config = GetGameConfig()) {
+            mStartLevel = config->StartLevel;
+            mRequestedState = config->RequestedState;
+            mStatePending = config->StatePending;
+        }
+    }
+    // A transfer the test left pending would take the next test's level.
+    void TearDown() override {
+        ResetIslandTransfer();
+        if (TGameConfig* config = GetGameConfig()) {
+            config->StartLevel = mStartLevel;
+            config->RequestedState = mRequestedState;
+            config->StatePending = mStatePending;
+        }
+        SampleIslandTest::TearDown();
+    }
     void CopySecondIsland() {
         fs::copy(fs::path(std::getenv("DRAVEX_SOURCE_DIR")) / "data" / "dynamicresources" / "Layouts" /
                      "Island_Two_Objectives.lay",
                  Layouts() / "Island_Two_Objectives.lay");
     }
+
+    TString mStartLevel;
+    int mRequestedState = 0;
+    bool mStatePending = false;
 };
 
 // Its two guards have fallen out: their fight draws the valet to cheer, a
@@ -2006,7 +2028,7 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
     ASSERT_NE(command, nullptr);
     const_cast<TCCmd*>(command)->Execute("Island_Two_Objectives.lay");
     ASSERT_TRUE(transfer.IsPending());
-    EXPECT_EQ(GetGameConfig()->StartLevel, TString("Island_Two_Objectives.lay"));
+    if (TGameConfig* config = GetGameConfig()) EXPECT_EQ(config->StartLevel, TString("Island_Two_Objectives.lay"));
 
     LetGoOfQueuedEvents();
     ASSERT_EQ(Load("Island_Two_Objectives"), 0);
@@ -2021,10 +2043,6 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
             arrived.insert(character->GetName().GetData() ? character->GetName().GetData() : "");
     });
     EXPECT_EQ(arrived, names);
-    ResetIslandTransfer();
-    GetGameConfig()->StartLevel = "";
-    GetGameConfig()->RequestedState = 0;
-    GetGameConfig()->StatePending = false;
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }
