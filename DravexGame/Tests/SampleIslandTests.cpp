@@ -2028,7 +2028,9 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
     ASSERT_NE(command, nullptr);
     const_cast<TCCmd*>(command)->Execute("Island_Two_Objectives.lay");
     ASSERT_TRUE(transfer.IsPending());
-    if (TGameConfig* config = GetGameConfig()) EXPECT_EQ(config->StartLevel, TString("Island_Two_Objectives.lay"));
+    if (TGameConfig* config = GetGameConfig()) {
+        EXPECT_EQ(config->StartLevel, TString("Island_Two_Objectives.lay"));
+    }
 
     LetGoOfQueuedEvents();
     ASSERT_EQ(Load("Island_Two_Objectives"), 0);
