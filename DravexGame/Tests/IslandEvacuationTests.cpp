@@ -70,8 +70,11 @@ TEST_F(IslandEvacuationTest, BeginOrdersTheTransferableObjectsAndPackedCratesToT
     auto* blueprint = dynamic_cast<TEntObject*>(Placed(kLoot, 12.0f, 8.0f));
     ASSERT_NE(blueprint, nullptr);
     blueprint->SetStatus(8);
-    // Loot already packed for a move goes in its crate.
-    TEntity* packed = Placed(kLoot, 6.0f, 10.0f);
+    // Loot already packed for a move (waiting for its delivery) goes in its
+    // crate.
+    auto* packed = dynamic_cast<TEntObject*>(Placed(kLoot, 6.0f, 10.0f));
+    ASSERT_NE(packed, nullptr);
+    packed->SetStatus(7);
     auto* crate = dynamic_cast<TEntItem*>(Placed(kPackedCrate, 6.0f, 12.0f));
     ASSERT_NE(crate, nullptr);
     crate->SetEarmarkedForEntityID(packed->GetEntityID());
@@ -91,6 +94,7 @@ TEST_F(IslandEvacuationTest, BeginOrdersTheTransferableObjectsAndPackedCratesToT
     for (TMoveObjectToDepotOrder* order : transfer.GetMoveOrders())
         moves.insert({order->GetObject(), order->GetCrate()});
     const std::set<std::pair<TEntity*, TEntity*>> expected = {{loot, nullptr}, {packed, crate}};
+    ASSERT_EQ(transfer.GetMoveOrders().size(), 2u);
     EXPECT_EQ(moves, expected);
 
     // The level file's block names the orders, which a load finds again.
