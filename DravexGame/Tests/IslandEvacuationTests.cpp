@@ -106,8 +106,16 @@ TEST_F(IslandEvacuationTest, BeginOrdersTheTransferableObjectsAndPackedCratesToT
 }
 
 TEST_F(IslandEvacuationTest, UnworkedMoveOrdersTakeMinionsFromTheEvacuationEveryFiveSecondsAndTheClearLetsGo) {
-    Placed(kLoot, 8.0f, 8.0f);
-    Placed(kLoot, 10.0f, 10.0f);
+    // Two crates of packed loot, each of which a minion could carry to the
+    // depot across the open ground.
+    for (float x : {8.0f, 10.0f}) {
+        auto* packed = dynamic_cast<TEntObject*>(Placed(kLoot, x, 8.0f));
+        ASSERT_NE(packed, nullptr);
+        packed->SetStatus(7);
+        auto* crate = dynamic_cast<TEntItem*>(Placed(kPackedCrate, x, 10.0f));
+        ASSERT_NE(crate, nullptr);
+        crate->SetEarmarkedForEntityID(packed->GetEntityID());
+    }
     TIslandTransfer& transfer = GetIslandTransfer();
     transfer.Begin();
     TEvacuateIslandOrder* evacuation = transfer.GetEvacuationOrder();

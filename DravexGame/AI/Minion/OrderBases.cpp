@@ -9,11 +9,11 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/RecordValues.h"
+#include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/GameTimer.h"
@@ -196,8 +196,8 @@ void TPurchaseOrder::ReadObjectCosts() {
     if (description && mPurchaseDestination->IsKindOf(ET_BuildingBlock)) mPurchaseCost = description->GetPurchaseCost();
     if (mPurchaseDestination->IsKindOf(ET_LargeScenery)) {
         mCrateItemType = ItemLargeSceneryCrate;
-        auto* scenery = dynamic_cast<TEntLargeScenery*>(mPurchaseDestination);
-        int32_t pieces = scenery ? std::max(scenery->GetNumCratesRequired(), 1) : 1;
+        int32_t pieces = GetLargeSceneryPieceCount(mPurchaseDestination);
+        if (pieces < 1) pieces = 1;
         mMoneyPerTrip = MoneyPerTripForCrate((mPurchaseCost + pieces - 1) / pieces);
     }
 }
