@@ -1996,7 +1996,7 @@ TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheChe
     LetGoOfQueuedEvents();
     ASSERT_EQ(Save("Saves/Fight"), 0);
     std::string first = ReadWholeFile(Layouts() / "Saves" / "Fight.lay");
-    EXPECT_NE(first.find("CheerOrder=" + std::to_string(cheerID) + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("MinionOrderType=34\n"), std::string::npos) << "the cheer order is saved";
     ExpectReloadSavesTheSame("Saves/Fight", first);
     auto* loaded = dynamic_cast<TEntMinion*>(FindEntity(1712));
     ASSERT_NE(loaded, nullptr);
@@ -2009,7 +2009,7 @@ TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheChe
 
 // The console's transfer from the sample island: the level the transfer
 // asks for is the second island, and loading it brings every one of the
-// keeper's characters ashore there.
+// keeper's characters and the avatar ashore there.
 TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
     CopySecondIsland();
     CreateMinionOrderManager();
@@ -2023,6 +2023,10 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
             names.insert(character->GetName().GetData() ? character->GetName().GetData() : "");
     });
     ASSERT_FALSE(names.empty());
+    // The capture takes the keeper's avatar along too.
+    auto* avatar = dynamic_cast<TEntCharacter*>(FindEntity(keeper->GetDravexEntityID()));
+    ASSERT_NE(avatar, nullptr);
+    if (avatar->GetPlayer() != keeper) names.insert(avatar->GetName().GetData() ? avatar->GetName().GetData() : "");
     TIslandTransfer& transfer = GetIslandTransfer();
     const TCCmd* command = TCCmd::Get("TransferIsland");
     ASSERT_NE(command, nullptr);
