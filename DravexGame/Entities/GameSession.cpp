@@ -154,7 +154,7 @@ void TGameSession::ResetGuiFeatures() {
 
 void TGameSession::Process() {
     if (mLightingManager) mLightingManager->Process();
-    GetIslandTransfer().Process(GetGameTimer().GetFrameTimeSeconds());
+    GetIslandTransfer().Process(GetGameTimer().GetFrameStepSeconds());
 }
 
 TGameSession* GetGameSession() {

@@ -13,6 +13,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/WorldMap/WorldAttrition.h"
 
 #include <vector>
 
@@ -146,6 +147,42 @@ TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlock
     });
     ASSERT_EQ(briefcases.size(), 1u);
     EXPECT_EQ(briefcases[0]->GetMoney(), 40000);
+}
+
+// Through a transfer an attrition piece names its region by description,
+// and the piece read back on the new island is in the new island's region
+// of that description.
+TEST_F(IslandTransferTest, AnAttritionPieceFindsTheNewIslandsRegionOfItsDescription) {
+    auto* piece = dynamic_cast<TEntWorldAttrition*>(Make(kAttritionPiece));
+    ASSERT_NE(piece, nullptr);
+    piece->AddToGame(mPlayer);
+    TEntWorldRegion* oldRegion = Region(3);
+    ASSERT_NE(oldRegion, nullptr);
+    piece->AttachToRegion(oldRegion);
+    const uint32_t regionDescription = oldRegion->GetDescription()->GetDescriptionID();
+    const std::string normal = enttest::SavedRecord(piece);
+    EXPECT_NE(normal.find("\nRegion=" + std::to_string(oldRegion->GetEntityID()) + "\n"), std::string::npos) << normal;
+
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTransferring(true);
+    enttest::TTextSink sink;
+    SaveWorld(sink.Filter());
+    EXPECT_NE(sink.Text().find("\nRegion=" + std::to_string(regionDescription) + "\n"), std::string::npos)
+        << sink.Text();
+    enttest::TTextSource source(sink.Text());
+    LoadWorld(source.Filter());
+    transfer.SetTransferring(false);
+
+    std::vector<TEntWorldAttrition*> pieces;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (auto* each = dynamic_cast<TEntWorldAttrition*>(entity); each && each->IsActive()) pieces.push_back(each);
+    });
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_NE(pieces[0], piece);
+    ASSERT_NE(pieces[0]->GetRegion(), nullptr);
+    EXPECT_TRUE(pieces[0]->GetRegion()->IsActive());
+    EXPECT_NE(pieces[0]->GetRegion(), oldRegion);
+    EXPECT_EQ(pieces[0]->GetRegion()->GetDescription()->GetDescriptionID(), regionDescription);
 }
 
 TEST_F(IslandTransferTest, TheBlockRoundTripsWithTheDestinationReducedToAFileName) {

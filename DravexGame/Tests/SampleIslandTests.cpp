@@ -44,6 +44,8 @@
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/Console.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/Entities/TrapNetwork.h"
@@ -1748,7 +1750,8 @@ TEST_F(SampleIslandTest, TheWelcomeRuleCountsInteractionsAndItsSaveSavesAgainThe
     GetATNManager()->LoadATNData();
     ASSERT_NE(GetATNManager()->FindNetwork(TResource::StrToID("IslandWelcome")), nullptr);
     ASSERT_EQ(Load("Island"), 0);
-    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 3u) << "the welcome, the story and the opposition";
+    ASSERT_EQ(GetWorldGrid().GetGameRuleAgents().size(), 4u)
+        << "the welcome, the story, the opposition and the plotting";
     TATNAgent* rule = GetWorldGrid().GetGameRuleAgents()[0];
     GetATNManager()->Process();
     EXPECT_EQ(rule->GetFilingState(), ATNEventWaiter);
@@ -1933,6 +1936,121 @@ TEST_F(SampleIslandTest, TheOppositionRuleHeatsTheFirstAgencyAndSendsItsGroupInA
     DestroyAllEntities();
     DestroyMinionOrderManager();
     GetATNManager()->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The second island: the level the game configuration names as the one an
+// island transfer goes to.
+class SecondIslandTest : public SampleIslandTest {
+protected:
+    void SetUp() override {
+        SampleIslandTest::SetUp();
+        if (TGameConfig* config = GetGameConfig()) {
+            mStartLevel = config->StartLevel;
+            mRequestedState = config->RequestedState;
+            mStatePending = config->StatePending;
+        }
+    }
+    // A transfer the test left pending would take the next test's level.
+    void TearDown() override {
+        ResetIslandTransfer();
+        if (TGameConfig* config = GetGameConfig()) {
+            config->StartLevel = mStartLevel;
+            config->RequestedState = mRequestedState;
+            config->StatePending = mStatePending;
+        }
+        SampleIslandTest::TearDown();
+    }
+    void CopySecondIsland() {
+        fs::copy(fs::path(std::getenv("DRAVEX_SOURCE_DIR")) / "data" / "dynamicresources" / "Layouts" /
+                     "Island_Two_Objectives.lay",
+                 Layouts() / "Island_Two_Objectives.lay");
+    }
+
+    TString mStartLevel;
+    int mRequestedState = 0;
+    bool mStatePending = false;
+};
+
+// Its two guards have fallen out: their fight draws the valet to cheer, a
+// save in the middle of it keeps the one cheer order, and the level's end
+// cancels the orders without leaving anyone pointing at a freed one.
+TEST_F(SecondIslandTest, TheGuardsFightDrawsTheValetToCheerAndTheSaveKeepsTheCheerOrder) {
+    CopySecondIsland();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island_Two_Objectives"), 0);
+    auto* valet = dynamic_cast<TEntMinion*>(FindEntity(1712));
+    auto* guard = dynamic_cast<TEntMinion*>(FindEntity(1710));
+    ASSERT_TRUE(valet && guard);
+    ASSERT_NE(guard->GetOrder(), nullptr);
+    EXPECT_EQ(guard->GetOrder()->GetOrderType(), 26) << "the level's conversation order holds the fight";
+    auto cheering = [&] { return valet->GetOrder() && valet->GetOrder()->GetOrderType() == 34; };
+    PlayFramesWithOrders(30 * 60, cheering);
+    ASSERT_TRUE(cheering()) << "the valet cheers the fight";
+    const int32_t cheerID = valet->GetOrder()->GetOrderID();
+    PlayFramesWithOrders(30);
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Fight"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Fight.lay");
+    EXPECT_NE(first.find("MinionOrderType=34\n"), std::string::npos) << "the cheer order is saved";
+    ExpectReloadSavesTheSame("Saves/Fight", first);
+    auto* loaded = dynamic_cast<TEntMinion*>(FindEntity(1712));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetOrder(), nullptr);
+    EXPECT_EQ(loaded->GetOrder()->GetOrderID(), cheerID);
+    PlayFramesWithOrders(30 * 10);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+// The console's transfer from the sample island: the level the transfer
+// asks for is the second island, and loading it brings every one of the
+// keeper's characters and the avatar ashore there.
+TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
+    CopySecondIsland();
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    TPlayer* keeper = GetGameSession()->GetLocalPlayer();
+    ASSERT_NE(keeper, nullptr);
+    std::multiset<std::string> names;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        if (character && character->IsActive() && character->GetPlayer() == keeper)
+            names.insert(character->GetName().GetData() ? character->GetName().GetData() : "");
+    });
+    ASSERT_FALSE(names.empty());
+    // The capture takes the keeper's avatar along too.
+    auto* avatar = dynamic_cast<TEntCharacter*>(FindEntity(keeper->GetDravexEntityID()));
+    ASSERT_NE(avatar, nullptr);
+    if (avatar->GetPlayer() != keeper) names.insert(avatar->GetName().GetData() ? avatar->GetName().GetData() : "");
+    TIslandTransfer& transfer = GetIslandTransfer();
+    const TCCmd* command = TCCmd::Get("TransferIsland");
+    ASSERT_NE(command, nullptr);
+    const_cast<TCCmd*>(command)->Execute("Island_Two_Objectives.lay");
+    ASSERT_TRUE(transfer.IsPending());
+    if (TGameConfig* config = GetGameConfig()) {
+        EXPECT_EQ(config->StartLevel, TString("Island_Two_Objectives.lay"));
+    }
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Load("Island_Two_Objectives"), 0);
+    EXPECT_FALSE(transfer.IsPending());
+    keeper = GetGameSession()->GetLocalPlayer();
+    std::multiset<std::string> arrived;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        auto* character = dynamic_cast<TEntCharacter*>(entity);
+        const uint32_t id = entity->GetEntityID();
+        const bool islanders = id >= 1710 && id <= 1712;
+        if (character && character->IsActive() && character->GetPlayer() == keeper && !islanders)
+            arrived.insert(character->GetName().GetData() ? character->GetName().GetData() : "");
+    });
+    EXPECT_EQ(arrived, names);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
 }
 
 } // namespace

@@ -221,6 +221,11 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     size_t region = save.find("EntityDescriptionID=50000\n");
     ASSERT_NE(region, std::string::npos);
     EXPECT_NE(save.find("---\nMinion=602\n", region), std::string::npos) << "abroad in it";
+    // Once the scientist is there, the level's rule turns the region to
+    // plotting (activity 0).
+    const size_t regionEnd = save.find("EntityDescriptionID=", region + 1);
+    const size_t plotting = save.find("\nActivity=0\n", region);
+    EXPECT_TRUE(plotting != std::string::npos && plotting < regionEnd) << "it plots";
 
     // The scripted clicks picked the avatar where its body shows, walked it to
     // the square right-clicked at (8, 12), then picked the security camera,

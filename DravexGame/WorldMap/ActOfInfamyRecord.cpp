@@ -14,6 +14,7 @@
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -32,7 +33,7 @@ constexpr size_t kMaxRecordMinions = 1024;
 
 TError TEntActOfInfamy::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
-    for (TEntCharacter* minion : mMinions) filter.SPrintf("Minion=%u\n", minion->GetEntityID());
+    for (TEntCharacter* minion : mMinions) WriteEntityReference(filter, "Minion", minion);
     filter.SPrintf("RoundsRemaining=%d\nAttrition=%f\nTimeRemaining=%f\nTotalTime=%f\n", mRoundsRemaining,
                    double(mAttrition.GetTimeLeft()), double(mTimeRemaining), double(mTotalTime));
     if (mLocked) filter.SPrintf("Locked\n");
@@ -50,10 +51,10 @@ TError TEntActOfInfamy::Load(TAsciiInFilter& filter) {
         if (key < 0) break;
         switch (key) {
         case 0: {
-            int32_t id = 0;
-            if (!ReadKeywordInteger(id)) break;
+            const uint32_t id = ReadEntityReferenceID(filter);
+            if (!id) break;
             if (mLoadedMinionIDs.size() < kMaxRecordMinions)
-                mLoadedMinionIDs.push_back(uint32_t(id));
+                mLoadedMinionIDs.push_back(id);
             else
                 ReportKeywordError("an act names more than %d minions", int(kMaxRecordMinions));
             break;

@@ -5,12 +5,17 @@
 #include "DravexGame/AI/Minion/Orders/MoveObjectToDepotOrder.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Spawn.h"
+#include "DravexGame/AI/Agent/ArrivalTransport.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
@@ -84,6 +89,16 @@ bool IsWorldMapType(const TEntity* entity) {
     return false;
 }
 
+uint32_t CapabilitiesOf(const TEntityDescription* description) {
+    auto* object = dynamic_cast<const TEntObjectDescription*>(description);
+    return object ? object->mCapabilities : 0u;
+}
+
+// Objects of a description flagged as transfer loot go along to the new island.
+bool IsTransferable(const TEntityDescription* description) {
+    return (CapabilitiesOf(description) & TEntObjectDescription::IsTransferLoot) != 0;
+}
+
 std::vector<TEntity*> WorldMapEntities() {
     std::vector<TEntity*> found;
     EntityHashTable.ForEach([&](TEntity* entity) {
@@ -102,23 +117,81 @@ TIslandTransfer& GetIslandTransfer() {
 
 void ResetIslandTransfer() { Instance().reset(); }
 
-TIslandTransfer::~TIslandTransfer() = default;
+TIslandTransfer::~TIslandTransfer() { DropOrders(); }
 
 void TIslandTransfer::SetTargetLevel(const char* path) { mDestination = FileNamePart(path); }
 
 // --- Evacuation ---
 
+void TIslandTransfer::HoldEvacuation(TEvacuateIslandOrder* order) {
+    if (order) order->AddRef();
+    if (mEvacuation) mEvacuation->Release();
+    mEvacuation = order;
+}
+
+void TIslandTransfer::HoldMoveOrder(TMoveObjectToDepotOrder* order) {
+    if (!order) return;
+    order->AddRef();
+    mMoveOrders.push_back(order);
+}
+
+// Called when the level is cleared, after its minions left their orders.
+void TIslandTransfer::DropOrders() {
+    for (TMoveObjectToDepotOrder* order : mMoveOrders) {
+        if (!order->IsDeleted()) order->Cancel();
+        order->Release();
+    }
+    mMoveOrders.clear();
+    if (mEvacuation && !mEvacuation->IsDeleted()) mEvacuation->Cancel();
+    HoldEvacuation(nullptr);
+}
+
+void TIslandTransfer::Begin() {
+    mAvailable = false;
+    DropOrders();
+    auto* evacuation = new TEvacuateIslandOrder;
+    TEntSpawn* spawn = FindSpawnPointAccepting(nullptr, 100);
+    evacuation->SetSpawnPoint(spawn);
+    HoldEvacuation(evacuation);
+    TEntity* depot = spawn ? spawn->GetLinkedDepotEntity() : nullptr;
+    std::vector<TEntObject*> objects;
+    TEntObject::GetObjectTable().ForEach([&](TEntObject* object) {
+        if (object->IsActive() && object->IsCounted() && IsTransferable(object->GetDescription()) &&
+            !IsObjectInBlueprintState(object))
+            objects.push_back(object);
+    });
+    for (TEntObject* object : objects) {
+        object->ReleaseMovePartner();
+        HoldMoveOrder(new TMoveObjectToDepotOrder(object, depot));
+    }
+    // Objects already packed into crates go in their crates.
+    std::vector<std::pair<TEntItem*, TEntity*>> crates;
+    TEntItem::GetItemTable().ForEach([&](TEntItem* item) {
+        if (!item->IsActive() || dynamic_cast<TEntCharacter*>(item) || item->GetItemType() != ItemPackedCrate) return;
+        TEntity* packed = FindEntity(item->GetEarmarkedForEntityID());
+        if (packed && IsTransferable(packed->GetDescription())) crates.emplace_back(item, packed);
+    });
+    for (auto& [crate, packed] : crates) HoldMoveOrder(new TMoveObjectToDepotOrder(crate, packed, depot));
+    mEvacuationTimer = 5.0f;
+}
+
 void TIslandTransfer::Process(float seconds) {
     int32_t waiting = 0;
     for (auto it = mMoveOrders.begin(); it != mMoveOrders.end();) {
         TMoveObjectToDepotOrder* order = *it;
-        if (order && order->IsDelivered()) {
+        if (order->IsDelivered()) {
             if (TEntity* object = order->GetObject())
                 AddTransferRecords(object->GetDescription()->GetDescriptionID(), 1);
+            TEntMinion* minion = order->GetAssignedMinions().front();
+            minion->LeaveOrder();
+            TMinionOrderManager* manager = GetMinionOrderManager();
+            if (manager && mEvacuation && !mEvacuation->IsDeleted()) manager->AssignMinion(minion, mEvacuation);
+            order->Cancel();
+            order->Release();
             it = mMoveOrders.erase(it);
             continue;
         }
-        if (order && order->GetAssignedCount() == 0) ++waiting;
+        if (!order->IsDeleted() && order->GetAssignedCount() == 0 && order->GetPriority() != kPriorityNone) ++waiting;
         ++it;
     }
     mEvacuationTimer -= seconds;
@@ -133,12 +206,18 @@ TEntity* TIslandTransfer::GetTransferDepot() const {
     return spawn ? spawn->GetLinkedDepotEntity() : nullptr;
 }
 
+TEntVehicle* TIslandTransfer::GetEvacuationVehicle() const {
+    TEntSpawn* spawn = mEvacuation ? mEvacuation->GetSpawnPoint() : nullptr;
+    TArrivalTransport* transport = spawn ? spawn->GetTransport() : nullptr;
+    return transport ? transport->GetVehicle() : nullptr;
+}
+
 // --- Records ---
 
 void TIslandTransfer::AddTransferRecords(uint32_t descriptionID, int32_t count) {
-    // Object descriptions have no transfer-order flag to read, so every
-    // object's records go to the front and are restored last.
-    const bool atEnd = false;
+    // Priority loot is restored first (records are restored last first).
+    const bool atEnd =
+        (CapabilitiesOf(FindEntityDescription(descriptionID)) & TEntObjectDescription::IsPriorityTransferLoot) != 0;
     for (int32_t i = 0; i < count && mRecords.size() < kMaxRecords; ++i) {
         auto record = std::make_unique<TRecord>();
         record->mDescriptionID = descriptionID;
@@ -187,6 +266,7 @@ TEntity* TIslandTransfer::GetTransferredEntity(uint32_t oldID, uint32_t descript
 
 void TIslandTransfer::TransferNow() {
     mPending = mTransferring = true;
+    if (mEvacuation) RecordEvacuees();
     TPlayer* player = LocalPlayer();
     if (player) {
         if (TEntity* avatar = FindEntity(player->GetDravexEntityID())) RecordEntity(avatar);
@@ -202,6 +282,30 @@ void TIslandTransfer::TransferNow() {
         config->PendingDifficulty = GetGameSession()->GetDifficultySettings().GetLevel();
     }
     mTransferring = false;
+}
+
+void TIslandTransfer::RecordEvacuees() {
+    std::vector<TEntMinion*> gone;
+    for (TEntMinion* minion : mEvacuation->GetAssignedMinions())
+        if (!minion->IsInGame()) gone.push_back(minion);
+    for (TEntMinion* minion : gone) RecordEntity(minion);
+    std::vector<TEntDepot*> depots;
+    TEntDepot::GetDepotTable().ForEach([&](TEntDepot* depot) {
+        if (depot->IsActive()) depots.push_back(depot);
+    });
+    for (TEntDepot* depot : depots) {
+        std::map<uint32_t, int32_t> counts;
+        depot->CountEntitiesByDescription(counts);
+        for (const auto& [descriptionID, count] : counts)
+            if (IsTransferable(FindEntityDescription(descriptionID))) AddTransferRecords(descriptionID, count);
+    }
+    TPlayer* player = LocalPlayer();
+    std::vector<TEntity*> playthings;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsActive() && entity->GetPlayer() == player && IsType(entity, ET_Plaything))
+            playthings.push_back(entity);
+    });
+    for (TEntity* plaything : playthings) RecordEntity(plaything);
 }
 
 void TIslandTransfer::Restore() {
@@ -265,8 +369,7 @@ void TIslandTransfer::RestoreRecord(TRecord& record) {
 
 void TIslandTransfer::Reset() {
     mDestination = "";
-    mEvacuation = nullptr;
-    mMoveOrders.clear();
+    DropOrders();
     mAvailable = false;
 }
 
@@ -340,11 +443,11 @@ void TIslandTransfer::Load(TAsciiInFilter& in) {
             break;
         }
         case 3: mAvailable = KeywordValue() == "true"; break;
-        case 4: mEvacuation = dynamic_cast<TEvacuateIslandOrder*>(KeywordOrder()); break;
+        case 4: HoldEvacuation(dynamic_cast<TEvacuateIslandOrder*>(KeywordOrder())); break;
         case 5:
             if (auto* order = dynamic_cast<TMoveObjectToDepotOrder*>(KeywordOrder());
                 order && mMoveOrders.size() < kMaxRecords)
-                mMoveOrders.push_back(order);
+                HoldMoveOrder(order);
             break;
         default: break;
         }
@@ -428,9 +531,23 @@ uint32_t ReadEntityReferenceID(TAsciiInFilter& in) {
     return reference.mEntity ? reference.mEntity->GetEntityID() : reference.mID;
 }
 
+namespace {
+
+// The old island's world-map entities may linger destroyed until let go:
+// only a live one of the description is the new island's.
+TEntity* FindLiveEntityOfDescription(uint32_t descriptionID) {
+    if (!descriptionID) return nullptr;
+    return EntityHashTable.FindFirst([descriptionID](TEntity* entity) {
+        return entity->IsActive() && entity->GetDescription() &&
+               entity->GetDescription()->GetDescriptionID() == descriptionID;
+    });
+}
+
+} // namespace
+
 void ResolveEntityReference(TEntityReference& reference) {
     if (GetIslandTransfer().IsTransferring())
-        reference.mEntity = FindEntityByDescriptionID(reference.mID);
+        reference.mEntity = FindLiveEntityOfDescription(reference.mID);
     else
         reference.mEntity = reference.mID ? FindEntity(reference.mID) : nullptr;
 }

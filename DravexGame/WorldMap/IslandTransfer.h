@@ -19,6 +19,7 @@ class TAsciiInFilter;
 class TAsciiOutFilter;
 class TEntity;
 class TEntSpawn;
+class TEntVehicle;
 class TEvacuateIslandOrder;
 class TMoveObjectToDepotOrder;
 
@@ -50,9 +51,20 @@ public:
     void SetTransferring(bool transferring) { mTransferring = transferring; }
     bool IsPending() const { return mPending; }
 
+    // Starts the evacuation: an evacuation order through the first spawn
+    // point that takes a hundred escapees, and a move order to its depot for
+    // every transferable object of a player (and every packed crate holding
+    // one). The transfer keeps a reference on each order it holds.
+    void Begin();
     // Each frame while a level is in play: finished move orders become
-    // records and hand their minion to the evacuation.
+    // records and hand their minion to the evacuation; move orders that
+    // could be worked but have no minion ask the evacuation, every five
+    // seconds, to let that many minions go.
     void Process(float seconds);
+    // The vehicle of the evacuation's spawn point, or null.
+    TEntVehicle* GetEvacuationVehicle() const;
+    TEvacuateIslandOrder* GetEvacuationOrder() const { return mEvacuation; }
+    const std::vector<TMoveObjectToDepotOrder*>& GetMoveOrders() const { return mMoveOrders; }
     void TransferNow();
     void Restore();
     void Reset();
@@ -79,6 +91,13 @@ public:
 
 private:
     void RestoreRecord(TRecord& record);
+    // Capture's second step: the evacuated minions, what stands in the
+    // depots and the local player's playthings become records.
+    void RecordEvacuees();
+    void HoldEvacuation(TEvacuateIslandOrder* order);
+    void HoldMoveOrder(TMoveObjectToDepotOrder* order);
+    // Cancels and lets go of the held orders.
+    void DropOrders();
     TEntity* MakeCharacter(uint32_t descriptionID, const TString& name);
     void ClearRecords() { mRecords.clear(); }
 
@@ -90,8 +109,8 @@ private:
     bool mAvailable = false;
     bool mTransferring = false;
     TString mDestination;
-    TEvacuateIslandOrder* mEvacuation = nullptr;
-    std::vector<TMoveObjectToDepotOrder*> mMoveOrders;
+    TEvacuateIslandOrder* mEvacuation = nullptr;       // counted
+    std::vector<TMoveObjectToDepotOrder*> mMoveOrders; // counted
     float mEvacuationTimer = 0.0f;
     int32_t mDepartures = 0;
 };

@@ -426,7 +426,7 @@ TError TEntLawAgency::Save(TAsciiOutFilter& filter) {
                    TrueFalse(mEnabled), TrueFalse(mSuperAgentLocked), TrueFalse(mSuperAgentDefeated),
                    TrueFalse(mSuperAgentDefeatable));
     filter.SPrintf("SuperAgentChance=%f\n", double(mSuperAgentChance));
-    if (mSuperAgentPiece) filter.SPrintf("SuperAgentAttritionPiece=%u\n", mSuperAgentPiece->GetEntityID());
+    if (mSuperAgentPiece) WriteEntityReference(filter, "SuperAgentAttritionPiece", mSuperAgentPiece);
     filter.SPrintf("GoneMad=%s\n---\n", TrueFalse(mGoneMad));
     return result;
 }
@@ -487,7 +487,10 @@ TError TEntLawAgency::PostLoad() {
     }
     mLoadedGroupIDs.clear();
     if (mLoadedPieceID && !mSuperAgentPiece) {
-        mSuperAgentPiece = FindEntity(mLoadedPieceID);
+        TEntityReference piece;
+        piece.mID = mLoadedPieceID;
+        ResolveEntityReference(piece);
+        mSuperAgentPiece = piece.mEntity;
         if (mSuperAgentPiece) mSuperAgentPiece->AddRef();
     }
     mLoadedPieceID = 0;

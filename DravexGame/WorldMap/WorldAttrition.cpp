@@ -15,6 +15,7 @@
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/General/Console.h"
 #include "TarnBase/General/NameHash.h"
@@ -257,7 +258,7 @@ bool TEntWorldDominationManager::RollAttrition(const std::vector<TEntCharacter*>
 
 TError TEntWorldAttrition::Save(TAsciiOutFilter& filter) {
     TError result = TEntity::Save(filter);
-    filter.SPrintf("Region=%u\n", mRegion ? mRegion->GetEntityID() : 0u);
+    WriteEntityReference(filter, "Region", mRegion);
     filter.SPrintf("TimeToRun=%f\nAttritionTicker=%f\n", double(mTimeToRun), double(mAttritionTicker.GetTimeLeft()));
     return result;
 }
@@ -286,7 +287,10 @@ TError TEntWorldAttrition::Load(TAsciiInFilter& filter) {
 }
 
 TError TEntWorldAttrition::PostLoad() {
-    SetRegion(mLoadedRegionID ? dynamic_cast<TEntWorldRegion*>(FindEntity(mLoadedRegionID)) : nullptr);
+    TEntityReference region;
+    region.mID = mLoadedRegionID;
+    ResolveEntityReference(region);
+    SetRegion(dynamic_cast<TEntWorldRegion*>(region.mEntity));
     mLoadedRegionID = 0;
     AddModifiersToRegion(+1);
     return TEntity::PostLoad();
