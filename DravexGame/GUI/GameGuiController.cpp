@@ -22,6 +22,7 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
@@ -31,6 +32,7 @@
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
@@ -136,6 +138,9 @@ void TGameGuiController::CreateInGameInterface() {
     MakePart(mMainInterfaceBar, "m_pMainInterfaceBar");
     MakePart(mRoomTypesDialog, "m_pRoomTypesDialog");
     mRoomTypesDialog->SetHidden(true);
+    MakePart(mFixtureTypesDialog, "m_pFixtureTypesDialog");
+    mFixtureTypesDialog->SetHidden(true);
+    GetPlacingObjectState().SetFixtureTypesDialog(mFixtureTypesDialog);
     MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
     mRoomConstructionDialog->SetHidden(true);
     MakePart(mResearchCardDialog, "m_pResearchCardDialog");
@@ -200,6 +205,9 @@ void TGameGuiController::DestroyInGameParts() {
     DestroyPart(mHenchmanPane);
     DestroyPart(mRoomTypesDialog);
     DestroyPart(mRoomConstructionDialog);
+    if (GetPlacingObjectState().GetFixtureTypesDialog() == mFixtureTypesDialog)
+        GetPlacingObjectState().SetFixtureTypesDialog(nullptr);
+    DestroyPart(mFixtureTypesDialog);
     DestroyPart(mResearchDialog);
     DestroyPart(mResearchCardDialog);
     if (mGlossary) {
