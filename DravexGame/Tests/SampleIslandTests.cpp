@@ -349,7 +349,8 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     EXPECT_EQ(grid.GetWidth(), 16);
     EXPECT_EQ(grid.GetHeight(), 16);
     ASSERT_EQ(grid.GetPatternSets().size(), 5u); // grass, sea, beach, rock and the dug-out floor
-    EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
+    ASSERT_NE(grid.GetTile(5, 5)->GetPatternSet(), nullptr);
+    EXPECT_TRUE(grid.GetTile(5, 5)->GetPatternSet()->IsOutdoorTileSet()) << "the grass";
     for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
     EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21503u);
     EXPECT_EQ(grid.GetTile(10, 10)->mDescription->GetDescriptionID(), 20000u);
