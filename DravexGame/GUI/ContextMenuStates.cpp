@@ -14,7 +14,9 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -28,6 +30,9 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 namespace {
+
+// The room menu's furnishing buttons: objects, traps.
+constexpr uint32_t UserFurnishWithObjects = 11, UserFurnishWithTraps = 14;
 
 TGuiUserMessage* AsUser(TGuiMessage* message) {
     return message && message->GetMessageID() == TGuiUserMessage::Type ? static_cast<TGuiUserMessage*>(message)
@@ -239,6 +244,18 @@ void TRoomContextMenuState::Update() {
     if ((mRoom && !mRoom->IsInGame()) || (mBlueprint && !mBlueprint->IsInGame())) PopSelf();
 }
 
+void TRoomContextMenuState::Furnish(int32_t category) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return;
+    // What may stand there follows the room being built, else the room.
+    TPatternSet* target = mBlueprint ? mBlueprint->GetRoomDescriptionPatternSet()
+                          : mRoom    ? mRoom->GetPatternSet()
+                                     : nullptr;
+    TPatternSet* resource = mBlueprint ? mBlueprint->GetRoomPatternSet() : mPatternSet;
+    SetPlacingFilter(category, target, resource);
+    controller->PushUIStateAbove(&GetPlacingObjectState(), &GetDefaultUIState());
+}
+
 void TRoomContextMenuState::AskDetonation(uint32_t roomID) {
     // One question at a time: a click while any box is open only closes
     // the menu.
@@ -273,6 +290,8 @@ bool TRoomContextMenuState::HandleMessage(TGuiMessage* message) {
         if (unstarted) mBlueprint->SetPaused(true);
         break;
     case 10: break;
+    case UserFurnishWithObjects: Furnish(TEntityDescriptionList::CategoryFurniture); return false;
+    case UserFurnishWithTraps: Furnish(TEntityDescriptionList::CategoryTraps); return false;
     case 28: AskDetonation(uint32_t(reinterpret_cast<uintptr_t>(user->GetUserData()))); break;
     case 29:
         if (TEntity* room = FindEntity(uint32_t(reinterpret_cast<uintptr_t>(user->GetUserData()))))

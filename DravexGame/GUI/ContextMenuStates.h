@@ -73,6 +73,9 @@ private:
     // A held blueprint whose construction has not begun.
     bool HasUnstartedBlueprint() const;
     void RefreshTitle();
+    // Sets the item list's filter for the blueprint or room and opens the
+    // placing mode above "Default" (the menu closes under it).
+    void Furnish(int32_t category);
     // Asks whether to blow the room up (not while another box is open).
     void AskDetonation(uint32_t roomID);
 

@@ -24,6 +24,7 @@
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/NewAlertPopup.h"
 #include "DravexGame/GUI/Dialogs/LaunchCountdown.h"
@@ -36,6 +37,7 @@
 #include "DravexGame/GUI/Dialogs/HintVideoAlerts.h"
 #include "DravexGame/GUI/FloatingControls.h"
 #include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/GUI/ShortcutManager.h"
@@ -151,6 +153,9 @@ void TGameGuiController::CreateInGameInterface() {
     MakePart(mHintVideoAlerts, "m_pHintVideoAlerts");
     MakePart(mRoomTypesDialog, "m_pRoomTypesDialog");
     mRoomTypesDialog->SetHidden(true);
+    MakePart(mFixtureTypesDialog, "m_pFixtureTypesDialog");
+    mFixtureTypesDialog->SetHidden(true);
+    GetPlacingObjectState().SetFixtureTypesDialog(mFixtureTypesDialog);
     MakePart(mRoomConstructionDialog, "m_pRoomConstructionDialog");
     mRoomConstructionDialog->SetHidden(true);
     MakePart(mResearchCardDialog, "m_pResearchCardDialog");
@@ -221,6 +226,9 @@ void TGameGuiController::DestroyInGameParts() {
     DestroyPart(mHenchmanPane);
     DestroyPart(mRoomTypesDialog);
     DestroyPart(mRoomConstructionDialog);
+    if (GetPlacingObjectState().GetFixtureTypesDialog() == mFixtureTypesDialog)
+        GetPlacingObjectState().SetFixtureTypesDialog(nullptr);
+    DestroyPart(mFixtureTypesDialog);
     DestroyPart(mResearchDialog);
     DestroyPart(mResearchCardDialog);
     DestroyPart(mHintVideoAlerts);

@@ -16,6 +16,7 @@ class LaunchDialog;
 class MainInterfaceBarDialog;
 class RoomConstructionDialog;
 class TRoomTypesPane;
+class TDescriptionListPane;
 class TGlossaryManager;
 class TGuiControllerArray;
 class ObjectivesDialog;
@@ -103,6 +104,9 @@ public:
     // The two screens of building a room, made with the glossary.
     RoomConstructionDialog* GetRoomConstructionDialog() const { return mRoomConstructionDialog; }
     TRoomTypesPane* GetRoomTypesDialog() const { return mRoomTypesDialog; }
+    // The item list pane of what may be bought and placed (the placing
+    // mode shows it), made with the glossary.
+    TDescriptionListPane* GetFixtureTypesDialog() const { return mFixtureTypesDialog; }
 
     // Ends the painting of the room plan: confirm orders the room (a shape
     // check other than fine or no entrance cancels instead), cancel puts
@@ -149,6 +153,7 @@ private:
     TNewAlertPopup* mNewAlertPopup = nullptr;
     RoomConstructionDialog* mRoomConstructionDialog = nullptr;
     TRoomTypesPane* mRoomTypesDialog = nullptr;
+    TDescriptionListPane* mFixtureTypesDialog = nullptr;
     TControl* mDefaultPanes = nullptr;
     ObjectivesDialog* mObjectivesDialog = nullptr;
     MessagesDialog* mMessagesDialog = nullptr;

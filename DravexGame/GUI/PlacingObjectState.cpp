@@ -19,6 +19,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnInput/Keyboard.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnSound/Managers/SfxManager.h"
@@ -100,6 +101,7 @@ public:
         if (!controller) return;
         controller->SetPlacementRotation(controller->GetPlacementRotation() + 1);
         PostGameEvent(TGameEvent(kObjectRotated));
+        TracewellDebugPrintf("Placing: turned to %d quarter turns\n", controller->GetPlacementRotation());
     }
 };
 
@@ -233,6 +235,8 @@ TEntity* TPlacingObjectState::PlaceObject() {
             object->SetSecurityID(mNetworkIndex);
         }
         PostGameEvent(TGameEvent(kObjectPlaced, placed, nullptr));
+        TracewellDebugPrintf("Placing: EVENT_OBJECT_PLACED, entity %u of description %u at square (%d, %d)\n",
+                             unsigned(placed->GetEntityID()), unsigned(description->GetDescriptionID()), x, y);
         if (controller->mPlacementState == 3)
             PostGameEvent(TGameEvent(HasFreeWorker() ? kPlacedWithWorkers : kPlacedWithoutWorkers, placed, nullptr));
         else

@@ -17,6 +17,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnSound/Managers/SfxManager.h"
@@ -66,6 +67,8 @@ void Paint(int x0, int x1, int y0, int y1, bool remove) {
         for (int column = x0; column <= x1; ++column) controller->PaintRoomPlanTile(column, row, remove);
     SfxManager.Play("gui", "select", "place");
     GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
+    TracewellDebugPrintf("Room plan: %s (%d, %d) to (%d, %d), %d squares\n", remove ? "unpainted" : "painted", x0, y0,
+                         x1, y1, int(controller->GetRoomPlan().GetSquares().size()));
 }
 
 int CursorLabel(const TImageSet* set, int index) {

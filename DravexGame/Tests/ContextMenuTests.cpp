@@ -3,9 +3,11 @@
 // context's worker search and the centring that tutorials ask for.
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/System/StringTable.h"
@@ -106,6 +108,35 @@ TEST_F(ContextMenuTest, ARequestOpensItsMenuWithTheEntityHeldAndASecondClosesIt)
     EXPECT_FALSE(Send(GetRoomContextMenuState(), UserCancel, 0));
     EXPECT_TRUE(mController.IsDefaultStateOnTop());
     EXPECT_EQ(GetContextMenuRoom(), nullptr);
+}
+
+// The room menu's objects and traps buttons furnish the room: the item list
+// takes the category and the room's tile set and the menu's pattern set,
+// and the placing mode replaces the menu above "Default".
+TEST_F(ContextMenuTest, TheObjectsAndTrapsButtonsOpenThePlacingModeForTheRoom) {
+    MakeGrid(4, 1);
+    TEntRoom* room = MakeRoom(0, 1, 0, 0);
+    TPatternSet* held = ReadSet("IsIndoorTileSet\n", "Held.pat");
+    const struct {
+        uint32_t mButton;
+        int32_t mCategory;
+    } cases[] = {{11, TEntityDescriptionList::CategoryFurniture}, {14, TEntityDescriptionList::CategoryTraps}};
+    for (const auto& button : cases) {
+        static TRoomContextRequest request;
+        request = {nullptr, room, held};
+        Request(UserRoomContextMenu, &request);
+        EXPECT_FALSE(Send(GetRoomContextMenuState(), button.mButton, 0)) << button.mButton;
+        EXPECT_EQ(mController.GetUIState(-1), &GetPlacingObjectState()) << button.mButton;
+        EXPECT_EQ(mController.GetUIState(mController.GetTopUIStateIndex() - 1), &GetDefaultUIState())
+            << "the menu is gone";
+        EXPECT_EQ(GetContextMenuRoom(), nullptr);
+        const TEntityDescriptionList& list = mController.GetDescriptionList();
+        EXPECT_EQ(list.GetCategory(), button.mCategory);
+        EXPECT_EQ(list.GetFilterA(), room->GetPatternSet());
+        EXPECT_EQ(list.GetFilterB(), held);
+        mController.PopUIState();
+    }
+    mController.GetDescriptionList().SetFilter(TEntityDescriptionList::CategoryAll, nullptr, nullptr);
 }
 
 TEST_F(ContextMenuTest, DetonationAsksFirstAndAnUnsafeRoomIsExplainedNotDeleted) {

@@ -3,7 +3,9 @@
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/FloatingControls.h"
+#include "DravexGame/GUI/Dialogs/ItemListPane.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/Game/DravexGameTask.h"
@@ -108,14 +110,31 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
     TakeEvents();
     mController.SetViewMode(TGameGuiController::ViewWorldMap);
     mController.CreateInGameInterface();
-    EXPECT_EQ(g_Log,
-              (TLog{"new m_pEmpireStats", "new m_pResearchDialog", "new m_pObjectivesDialog", "new m_pMessagesDialog",
-                    "new m_pMinionManagementTitleDialog", "new m_pCountdownDialog", "new m_pLaunchDialog",
-                    "new m_pHenchmanPane", "new m_pMainInterfaceBar", "new m_pHintVideoAlerts",
-                    "new m_pRoomTypesDialog", "new m_pRoomConstructionDialog", "new m_pResearchCardDialog",
-                    "new m_pRoomContextMenu", "new m_pSecurityContextMenu", "new m_pCharacterContextMenu",
-                    "new m_pObjectContextMenu", "new m_pTagContextMenu", "new m_pRadioBroadcastDialog"}));
+    EXPECT_EQ(g_Log, (TLog{"new m_pEmpireStats",
+                           "new m_pResearchDialog",
+                           "new m_pObjectivesDialog",
+                           "new m_pMessagesDialog",
+                           "new m_pMinionManagementTitleDialog",
+                           "new m_pCountdownDialog",
+                           "new m_pLaunchDialog",
+                           "new m_pHenchmanPane",
+                           "new m_pMainInterfaceBar",
+                           "new m_pHintVideoAlerts",
+                           "new m_pRoomTypesDialog",
+                           "new m_pFixtureTypesDialog",
+                           "new m_pRoomConstructionDialog",
+                           "new m_pResearchCardDialog",
+                           "new m_pRoomContextMenu",
+                           "new m_pSecurityContextMenu",
+                           "new m_pCharacterContextMenu",
+                           "new m_pObjectContextMenu",
+                           "new m_pTagContextMenu",
+                           "new m_pRadioBroadcastDialog"}));
     EXPECT_EQ(TakeEvents(), TLog{"EVENT_BEGINGAME"});
+    ASSERT_NE(mController.GetFixtureTypesDialog(), nullptr);
+    EXPECT_EQ(GetPlacingObjectState().GetFixtureTypesDialog(), mController.GetFixtureTypesDialog())
+        << "the placing mode shows the item list";
+    EXPECT_TRUE(mController.GetFixtureTypesDialog()->IsHidden());
     EXPECT_EQ(mController.GetViewMode(), TGameGuiController::ViewWorld);
     EXPECT_FLOAT_EQ(mController.GetAutoSaveCountdown(), 600.0f) << "ten minutes by default";
     mController.CreateInGameInterface();
@@ -154,6 +173,7 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
                            "delete m_pHenchmanPane",
                            "delete m_pRoomTypesDialog",
                            "delete m_pRoomConstructionDialog",
+                           "delete m_pFixtureTypesDialog",
                            "delete m_pResearchDialog",
                            "delete m_pResearchCardDialog",
                            "delete m_pHintVideoAlerts",
@@ -161,6 +181,7 @@ TEST_F(InGameInterfaceTest, TheSetIsMadeInItsOrderBeginsTheGameAndIsDeletedInIts
                            "delete first"}));
     EXPECT_FALSE(mController.HasInGameInterface());
     EXPECT_EQ(mController.GetMainInterfaceBar(), nullptr);
+    EXPECT_EQ(GetPlacingObjectState().GetFixtureTypesDialog(), nullptr);
     EXPECT_TRUE(GetTransientDialogs().empty());
     EXPECT_EQ(mController.GetUIState(-1), &GetMainMenuUIState()) << "back to the main menu";
     EXPECT_NE(mController.GetInputFlags() & TWorldGuiController::InputStopFollowing, 0u);

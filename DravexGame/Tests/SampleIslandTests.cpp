@@ -81,6 +81,9 @@
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/PatternSet.h"
+#include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/RoomPlan.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
@@ -347,8 +350,9 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     TWorldLayout& grid = GetWorldGrid();
     EXPECT_EQ(grid.GetWidth(), 16);
     EXPECT_EQ(grid.GetHeight(), 16);
-    ASSERT_EQ(grid.GetPatternSets().size(), 4u); // grass, sea, beach and rock
-    EXPECT_TRUE(grid.GetPatternSets()[0]->IsOutdoorTileSet());
+    ASSERT_EQ(grid.GetPatternSets().size(), 5u); // grass, sea, beach, rock and the dug-out floor
+    ASSERT_NE(grid.GetTile(5, 5)->GetPatternSet(), nullptr);
+    EXPECT_TRUE(grid.GetTile(5, 5)->GetPatternSet()->IsOutdoorTileSet()) << "the grass";
     for (int i = 0; i < grid.GetNumTiles(); ++i) ASSERT_NE(grid.GetTileByIndex(i)->mBuildingBlock, nullptr) << i;
     EXPECT_EQ(grid.GetTile(0, 0)->mDescription->GetDescriptionID(), 21503u);
     EXPECT_EQ(grid.GetTile(10, 10)->mDescription->GetDescriptionID(), 20000u);
@@ -366,6 +370,43 @@ TEST_F(SampleIslandTest, LoadsWithItsTileSet) {
     ASSERT_NE(grid.GetTile(9, 2)->mRoom, nullptr);
     EXPECT_EQ(grid.GetTile(9, 2)->mRoom->GetPlayer()->GetPlayerID(), 0);
     EXPECT_EQ(grid.GetTile(0, 0)->mRoom, nullptr);
+}
+
+// The dug-out floor is the island's indoor ground: the storeroom, whose tile
+// set is indoor, is painted there and not on the grass; the rock's room
+// types offer it, and not the workshop of the grass.
+TEST_F(SampleIslandTest, AStoreroomIsPaintedOnTheDugOutFloorAndNotOnTheGrass) {
+    ASSERT_EQ(Load("Island"), 0);
+    TWorldLayout& grid = GetWorldGrid();
+    TGridTile* floor = grid.GetTile(2, 8);
+    EXPECT_EQ(floor->mDescription->GetDescriptionID(), 21510u);
+    EXPECT_FALSE(floor->mFlags & TileFlagOutdoor);
+    EXPECT_TRUE(floor->IsWalkable());
+    ASSERT_NE(floor->mRoom, nullptr) << "in a default room until a room is built";
+    auto* storeroom = dynamic_cast<TEntRoomDescription*>(FindEntityDescription(1013));
+    auto* workshop = dynamic_cast<TEntRoomDescription*>(FindEntityDescription(1012));
+    ASSERT_TRUE(storeroom && workshop);
+    TPatternSet* rock = grid.GetTile(12, 12)->GetPatternSet();
+    ASSERT_NE(rock, nullptr);
+    EXPECT_TRUE(storeroom->AcceptsTileSet(rock));
+    EXPECT_FALSE(workshop->AcceptsTileSet(rock));
+
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    TRoomPlan& plan = controller.GetRoomPlan();
+    plan.SetRoomDescription(storeroom);
+    controller.PaintRoomPlanTile(5, 5, false); // grass
+    EXPECT_TRUE(plan.GetSquares().empty());
+    for (int row = 8; row <= 9; ++row)
+        for (int column = 2; column <= 3; ++column) controller.PaintRoomPlanTile(column, row, false);
+    EXPECT_EQ(plan.GetSquares().size(), 4u);
+    const int check = plan.Validate();
+    EXPECT_TRUE(check == TRoomPlan::ValidateFine || check == TRoomPlan::ValidateNoEntrance) << check;
+    controller.FinishRoomPlan(TGameGuiController::FinishCancel);
+    EXPECT_TRUE(plan.GetSquares().empty());
+    EXPECT_EQ(grid.GetTile(3, 9)->mDescription->GetDescriptionID(), 21510u) << "the floor is back";
+    plan.SetRoomDescription(nullptr);
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(SampleIslandTest, ASaveLoadsAndSavesToTheSameBytes) {

@@ -9,6 +9,8 @@
 // mark, saved. The scene draws the models: a halo, a candle, fish and a
 // blueprint. A scripted click on the head-up display raises the alert; the
 // display shows the island's money and time and the news of a room given.
+// A storeroom is painted, ordered and furnished with a lathe from the item
+// list; a third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen.
 #include <gtest/gtest.h>
@@ -344,6 +346,36 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     ASSERT_EQ(std::sscanf(log.c_str() + ran, "Ran %d frames", &framesRun), 1);
     EXPECT_LT(framesRun, 20000) << "quit before the run's last frame";
 
+    // A right click on the rock offered the rooms of the dug-out floor; the
+    // storeroom was painted there on four squares and ordered, and the news
+    // of its order followed the new rooms' through the message bar. Its
+    // blueprint's menu opened the item list, whose lathe was turned twice
+    // and placed in it.
+    size_t step = 0;
+    for (const char* line :
+         {"Scripted input: clicked Item[0] of m_pRoomTypesDialog", "Room ordered: 4 squares of room type 1013, site ",
+          "Scripted input: clicked m_objects of m_pRoomContextMenu", "Item list: chose description 14000 to place",
+          "Placing: turned to 2 quarter turns", "Placing: EVENT_OBJECT_PLACED, entity "}) {
+        const size_t found = log.find(line, step);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << step;
+        if (found != std::string::npos) step = found;
+    }
+    const size_t rooms = log.find("Message bar: New rooms are ready to build.");
+    EXPECT_NE(log.find("Message bar: A new room has been ordered.", rooms == std::string::npos ? 0 : rooms),
+              std::string::npos)
+        << "a second build event scrolled through the bar";
+    unsigned site = 0;
+    const size_t ordered = log.find("Room ordered: 4 squares of room type 1013, site ");
+    if (ordered != std::string::npos) {
+        EXPECT_EQ(std::sscanf(log.c_str() + ordered, "Room ordered: 4 squares of room type 1013, site %u", &site), 1);
+    }
+    // The run is paced by the clock: the minions build the storeroom when the
+    // frames left allow; until then the save keeps its site's floor plan.
+    const bool built =
+        log.find("Construction site " + std::to_string(site) + ": the room is built") != std::string::npos;
+    EXPECT_NE(save.find(built ? "EntityDescriptionID=1013\n" : "FloorPlanTile=2,8,21510\n"), std::string::npos)
+        << (built ? "the storeroom" : "its site");
+
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");
     ASSERT_GT(capture.size(), 44u + 44100u) << "a wave header and the mix of the run";
     EXPECT_EQ(capture.compare(0, 4, "RIFF"), 0);
@@ -351,6 +383,19 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (size_t at = 44; at + 1 < capture.size(); at += 2)
         heard += int16_t(uint8_t(capture[at]) | (uint8_t(capture[at + 1]) << 8)) != 0;
     EXPECT_GT(heard, 1000u) << "the capture holds sound, not silence";
+
+    // The run made the island's radar picture on the minimap's first need; a
+    // short third run into the island finds it and makes none.
+    EXPECT_NE(log.find("Saved radar file: "), std::string::npos) << log;
+    fs::remove(data / "temp/debug.log");
+    std::string next = command;
+    next.insert(next.find(" >/dev/null"), " --cfg Debug FramesToRun 1000");
+    const int status = std::system(next.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the third run";
+    const std::string third = ReadBytes(data / "temp/debug.log");
+    EXPECT_NE(third.find("Mini map: radar picture MiniMap_Background_Island.tga reused"), std::string::npos) << third;
+    EXPECT_EQ(third.find("Saved radar file: "), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "DravexGame/GUI/Dialogs/ItemListPane.h"
 
+#include "Platform/Tracewell/Tracewell.h"
+
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTypes.h"
@@ -203,6 +205,7 @@ void TDescriptionListPane::ItemClicked(int index, TItemButton*) {
     mList->Select(index);
     if (TWorldGuiController* controller = GetGameGuiController())
         controller->GetDescriptionList().SetPlacementActive(true);
+    TracewellDebugPrintf("Item list: chose description %u to place\n", unsigned(description->GetDescriptionID()));
 }
 
 void TDescriptionListPane::SelectDescription(uint32_t descriptionID) {

@@ -18,6 +18,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/Screen.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiMessage.h"
@@ -72,7 +73,10 @@ bool IsOverlayRoomType(int type) { return type != 21 && type != 22 && type != 23
 TMiniMap::TMiniMap() {
     const std::string name = BackgroundName();
     mBackground = LoadTexture(name.c_str());
-    if (!mBackground && HasWorldGrid() && GenerateRadarBitmap(name.c_str(), 1)) mBackground = LoadTexture(name.c_str());
+    if (mBackground)
+        TracewellDebugPrintf("Mini map: radar picture %s reused\n", name.c_str());
+    else if (HasWorldGrid() && GenerateRadarBitmap(name.c_str(), 1))
+        mBackground = LoadTexture(name.c_str());
     TResource* icons = GetResourceManager().GetResource("MiniMapIcons.is", 0);
     mIcons = dynamic_cast<TImageSet*>(icons);
     if (icons && !mIcons) icons->ReleaseRef();
