@@ -9,14 +9,13 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/PresentationPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -178,7 +177,7 @@ void TAreaEffect::UpdateRadiusVisual(float radius) {
 void TAreaEffect::ShowFan(bool shown) {
     if (shown == mFanShown) return;
     mFanShown = shown;
-    T3DWorld& scene = WorldLayoutPending::GetSceneObjects();
+    T3DWorld& scene = GetWorldGrid().GetSceneObjects();
     if (shown)
         scene.AddObject(mFan);
     else

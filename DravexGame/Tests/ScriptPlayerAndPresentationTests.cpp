@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/GUI/DialogsPending.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -71,7 +72,9 @@ protected:
         SetGameGuiController(nullptr);
         DestroySpecialEffectsGlobals();
         ResetLawAgencyDebugSettings();
-        ResetPlayerServicesPending();
+        SetGameGuiController(nullptr);
+        GuiFeatureInputOption = false;
+        ResetIslandTransfer();
         GetGameSession()->SetLocalPlayer(mSessionLocal);
         TElementFixture::TearDown();
         delete mPlayer;
