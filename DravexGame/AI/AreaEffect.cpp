@@ -9,13 +9,12 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -177,7 +176,7 @@ void TAreaEffect::UpdateRadiusVisual(float radius) {
 void TAreaEffect::ShowFan(bool shown) {
     if (shown == mFanShown) return;
     mFanShown = shown;
-    T3DWorld& scene = WorldLayoutPending::GetSceneObjects();
+    T3DWorld& scene = GetWorldGrid().GetSceneObjects();
     if (shown)
         scene.AddObject(mFan);
     else

@@ -11,7 +11,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/InstanceTables.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"

@@ -15,7 +15,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

@@ -22,7 +22,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/AI/AreaEffect.h"

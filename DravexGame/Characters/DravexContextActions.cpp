@@ -11,10 +11,10 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/InteractionSlot.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Resources/Resource.h"
@@ -83,7 +83,7 @@ TContextAction TEntDravex::GetContextAction(TEntity* target) {
     if (auto* object = dynamic_cast<TEntObject*>(target)) {
         if (IsEntityOfType(object, ET_Depot) && IsTransferDepot(object)) return {UseEvilSlot, true};
         int32_t slot = -1;
-        if (GetEntityTraits(object).mBuildState == 0 && HasFreeEvilSlot(object, this, slot)) return {UseEvilSlot, true};
+        if (object->GetStatus() == 0 && HasFreeEvilSlot(object, this, slot)) return {UseEvilSlot, true};
         if (object->HasOrders() && OrderApproachTile(object, mPosition)) return {BoostObjectOrders, true};
         return {DoNothingContextAction, true};
     }

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/WorldLayout.h"
 
 namespace {

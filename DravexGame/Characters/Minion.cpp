@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/IDHashTable.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -496,6 +496,5 @@ TError TEntMinionDescription::ReadAscii(TAsciiInFilter& filter) {
         case 19: ReadKeywordInteger(mInfoModifier); break;
         }
     }
-    AddMinionDescriptionByClass(mAdvancementSchemeType, GetDescriptionID());
     return result;
 }

@@ -3,10 +3,11 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/InstanceTables.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/InteractionSlot.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 
 #include <algorithm>

@@ -8,10 +8,9 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -54,7 +53,7 @@ void TEntBaseEntity::AddToGame(TPlayer* player) { TEntity::AddToGame(player); }
 
 void TEntBaseEntity::AddToWorld() {
     if (!mClump || mClump->IsInWorld()) return;
-    WorldLayoutPending::AddToScene(mClump);
+    GetWorldGrid().AddToScene(mClump);
     UpdateLighting();
 }
 

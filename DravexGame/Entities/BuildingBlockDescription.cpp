@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -247,7 +247,7 @@ TString TEntBuildingBlockDescription::GetSpecialEffectParameters(uint32_t id) co
 
 const TString& TEntBuildingBlockDescription::GetIconName() {
     mIconBaseNames.resize(kSkinCount);
-    int32_t skin = WorldLayoutPending::GetSkin();
+    int32_t skin = GetWorldGrid().GetLayoutSkin();
     if (skin < 0 || skin >= kSkinCount) skin = 0;
     TString& name = mIconBaseNames[skin];
     if (name.IsEmpty()) {

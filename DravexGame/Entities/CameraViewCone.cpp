@@ -1,10 +1,10 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 
 #include "DravexGame/AI/AreaEffect.h"
-#include "DravexGame/Entities/ObjectsPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/World/LineOfSight.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
 #include "TarnBase/General/ID.h"
@@ -18,6 +18,18 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
 
 const TVector3 kOrigin(0.0f, 0.0f, 0.0f);
+
+// The first sight-blocking hit of a ray through the world grid within a
+// length, with its position.
+bool CastSightRay(const TVector3& from, const TVector3& direction, float length, TVector3* hit) {
+    TWorldLayout& grid = GetWorldGrid();
+    if (!grid.HasGrid()) return false;
+    TRayHit ray;
+    ray.mFlags = TRayHit::WantPoint;
+    if (!grid.CastRay(from, direction, length, ray)) return false;
+    *hit = ray.mPoint;
+    return true;
+}
 
 TVector3 TurnAboutZ(const TVector3& v, float angle) { return RotatePointAboutZ(kOrigin, v, angle); }
 
@@ -53,7 +65,7 @@ TSecurityCameraBeam::~TSecurityCameraBeam() { Show(false); }
 void TSecurityCameraBeam::Show(bool shown) {
     if (shown == mShown) return;
     mShown = shown;
-    T3DWorld& scene = WorldLayoutPending::GetSceneObjects();
+    T3DWorld& scene = GetWorldGrid().GetSceneObjects();
     if (shown) {
         SetWorldTranslation(0.0f, 0.0f, 0.0f);
         scene.AddObject(this);
@@ -77,7 +89,7 @@ void TSecurityCameraBeam::BuildFan() {
         TVector3 point(mOrigin.x + direction.x * mRange, mOrigin.y + direction.y * mRange,
                        mOrigin.z + direction.z * mRange);
         TVector3 hit;
-        if (mClipAtWalls && CastSightRayPending(mOrigin, direction, mRange, &hit)) point = hit;
+        if (mClipAtWalls && CastSightRay(mOrigin, direction, mRange, &hit)) point = hit;
         TWorldVertex& vertex = vertices[size_t(i)];
         vertex.x = point.x - mOrigin.x;
         vertex.y = point.y - mOrigin.y;
@@ -108,7 +120,7 @@ void TSecurityCameraSweep::Update(float frameTime) {
     if (!returning) mScanSide = TVector3(-mScanSide.x, -mScanSide.y, 0.0f);
     TVector3 hit;
     mScanLength = mRange;
-    if (CastSightRayPending(mOrigin, mScanDirection, mRange, &hit)) {
+    if (CastSightRay(mOrigin, mScanDirection, mRange, &hit)) {
         TVector3 d(hit.x - mOrigin.x, hit.y - mOrigin.y, hit.z - mOrigin.z);
         mScanLength = std::sqrt(Dot(d, d));
     }

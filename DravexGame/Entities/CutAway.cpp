@@ -5,10 +5,9 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/PatternSet.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnGUI/Framework/GuiController.h"
@@ -77,7 +76,7 @@ bool IsOutdoorAround(const TGridTile* tile) {
 
 // The game's camera and the mouse, in device fractions.
 TCutAwayView CurrentView() {
-    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
     if (!camera || !HasWorldGrid()) return TCutAwayView();
     TVector2 cursor = GetMousePosition();
     if (TScreen::m_vScreenSize.x != 0.0f && TScreen::m_vScreenSize.y != 0.0f)

@@ -14,19 +14,19 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RouteServicesPending.h"
-#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/World/DepotPoints.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -242,8 +242,6 @@ void TEntDepot::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);
     ComputePoints();
     RegisterDepotPoint(true);
-    // Recruits arrive where goods are stored.
-    GetEntityTraits(this).mArrivalPoint = mInsidePoint;
     if (!mSurplusOrder) mSurplusOrder = new TDepotSurplusOrder(this);
     TEntDepotDescription* description = GetDepotDescription();
     if (!mSpawn && !mSpawnIDLoaded && description && description->mIsSpawnOfType != 0) {
@@ -473,7 +471,7 @@ TEntDepotWithWindsock::~TEntDepotWithWindsock() { FreeSock(); }
 
 void TEntDepotWithWindsock::FreeSock() {
     if (!mSock) return;
-    if (mSock->IsInWorld()) WorldLayoutPending::RemoveFromScene(mSock);
+    if (mSock->IsInWorld()) GetWorldGrid().RemoveFromScene(mSock);
     delete mSock;
     mSock = nullptr;
 }
@@ -495,7 +493,7 @@ void TEntDepotWithWindsock::AddToGame(TPlayer* player) {
     transform.SetTranslate(SockPlace());
     mSock->SetWorldTrans(transform);
     mSock->SetLighting(mClump ? mClump->GetLighting() : nullptr);
-    WorldLayoutPending::AddToScene(mSock);
+    GetWorldGrid().AddToScene(mSock);
 }
 
 void TEntDepotWithWindsock::Process() {
@@ -550,10 +548,10 @@ void TEntDepotWithWindsock::Destroy() {
 
 void TEntDepotWithWindsock::AddToWorld() {
     TEntDepot::AddToWorld();
-    if (mSock && !mSock->IsInWorld()) WorldLayoutPending::AddToScene(mSock);
+    if (mSock && !mSock->IsInWorld()) GetWorldGrid().AddToScene(mSock);
 }
 
 void TEntDepotWithWindsock::RemoveFromWorld() {
     TEntDepot::RemoveFromWorld();
-    if (mSock && mSock->IsInWorld()) WorldLayoutPending::RemoveFromScene(mSock);
+    if (mSock && mSock->IsInWorld()) GetWorldGrid().RemoveFromScene(mSock);
 }

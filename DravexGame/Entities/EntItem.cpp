@@ -15,11 +15,10 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
@@ -212,7 +211,7 @@ void TEntItem::MarkAddedToGame() {
 
 void TEntItem::ApplyFreezerRule() {
     const TEntItemDescription* d = GetItemDescription();
-    if (!IsActive() || !d || !d->mMoveToFreezer || WorldLayoutPending::IsLoading()) return;
+    if (!IsActive() || !d || !d->mMoveToFreezer || GetWorldGrid().IsLoading()) return;
     TGridTile* tile = WorldToTile(GetPosition());
     if (tile && tile->mRoom && tile->mRoom->GetRoomType() == 20) return;
     mStoreOrder.Cancel();

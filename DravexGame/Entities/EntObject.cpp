@@ -3,6 +3,7 @@
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -17,11 +18,10 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/HoldingCell.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/TrapNetwork.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -38,7 +38,20 @@ const TInteractionDescription kNoInteraction;
 constexpr int32_t kTortureVictimTag = 4;
 
 // Appends the minions assigned to a held order.
-void AppendAssigned(const TPendingOrder* order, std::vector<TEntMinion*>& minions) {
+// A change an object makes to the world-domination manager (none in a level
+// without the world map). A change of zero is no change: it does not make
+// the manager exist.
+void AdjustWorldDomination(void (TEntWorldDominationManager::*adjust)(int32_t), int32_t delta) {
+    if (delta == 0) return;
+    if (TEntWorldDominationManager* manager = GetWorldDominationManager()) (manager->*adjust)(delta);
+}
+
+void AddWorldDominationModifier(int32_t index, int32_t delta) {
+    if (delta == 0) return;
+    if (TEntWorldDominationManager* manager = GetWorldDominationManager()) manager->AddWorldModifier(index, delta);
+}
+
+void AppendAssigned(const TObjectOrderHandle* order, std::vector<TEntMinion*>& minions) {
     if (!order || !order->mOrder) return;
     const std::vector<TEntMinion*>& assigned = order->mOrder->GetAssignedMinions();
     minions.insert(minions.end(), assigned.begin(), assigned.end());
@@ -191,7 +204,7 @@ bool TEntObject::HasUsableFreeSlot(int32_t reason) {
 int32_t TEntObject::CountOccupiedInteractionSlots() const {
     int32_t count = 0;
     for (TInteractionSlot* slot : mSlots) {
-        TPendingOrder* order = slot->GetOrder();
+        TObjectOrderHandle* order = slot->GetOrder();
         if (order && order->mOrder && !order->mOrder->GetAssignedMinions().empty()) ++count;
     }
     return count;
@@ -237,14 +250,15 @@ bool TEntObject::AllWorkingSlotsTaken() const {
 
 void TEntObject::ApplyWorkingBonuses(int32_t sign) {
     const TEntObjectDescription* d = GetObjectDescription();
-    TWorldDominationPending& manager = GetWorldDominationPending();
+    // Control consoles raise the world information level and memory banks
+    // its memory while they are fully worked.
     if (d->mCapabilities & TEntObjectDescription::IsControlConsole)
-        manager.mControlConsoleTotal += sign * d->mWorldDominationEffect;
+        AdjustWorldDomination(&TEntWorldDominationManager::AdjustInfoLevel, sign * d->mWorldDominationEffect);
     if (d->mCapabilities & TEntObjectDescription::IsMemoryBank)
-        manager.mMemoryBankTotal += sign * d->mWorldDominationEffect;
-    manager.mModifiers[0] += sign * d->mWorldDominationPlottingBonus;
-    manager.mModifiers[3] += sign * d->mWorldDominationHeatBonus;
-    manager.mModifiers[2] += sign * d->mWorldDominationHenchmanReturnBonus;
+        AdjustWorldDomination(&TEntWorldDominationManager::AdjustMemoryLength, sign * d->mWorldDominationEffect);
+    AddWorldDominationModifier(0, sign * d->mWorldDominationPlottingBonus);
+    AddWorldDominationModifier(3, sign * d->mWorldDominationHeatBonus);
+    AddWorldDominationModifier(2, sign * d->mWorldDominationHenchmanReturnBonus);
 }
 
 bool TEntObject::StartInteraction(TEntity* character, int32_t slotIndex) {
@@ -303,7 +317,7 @@ void TEntObject::BoostOrder() {
         return;
     }
     for (TInteractionSlot* slot : mSlots)
-        if (TPendingOrder* order = slot->GetOrder(); order && order->mOrder) manager->BoostOrder(order->mOrder);
+        if (TObjectOrderHandle* order = slot->GetOrder(); order && order->mOrder) manager->BoostOrder(order->mOrder);
 }
 
 void TEntObject::CollectAssignedMinions(std::vector<TEntMinion*>& minions) const {
@@ -369,8 +383,8 @@ bool TEntObject::IsAccessible() {
 
 // --- Orders ---
 
-void TEntObject::CancelOrder(TPendingOrder*& order) {
-    CancelPendingOrder(order);
+void TEntObject::CancelOrder(TObjectOrderHandle*& order) {
+    CancelObjectOrder(order);
     order = nullptr;
 }
 
@@ -386,15 +400,15 @@ void TEntObject::CancelSlotOrders() {
 }
 
 void TEntObject::UpdateOrders() {
-    if (mStatus == 4 || WorldLayoutPending::IsLoading()) return;
+    if (mStatus == 4 || GetWorldGrid().IsLoading()) return;
     if (IsBlueprint()) CancelOrder(mMaintenanceOrder);
     CancelOrder(mManipulationOrder);
     if (mStatus == 3)
-        mManipulationOrder = CreatePendingOrder(PendingDeleteObject, this);
+        mManipulationOrder = RequestObjectOrder(OrderDeleteObject, this);
     else if (mStatus == 7)
-        mManipulationOrder = CreatePendingOrder(PendingMoveObject, this);
+        mManipulationOrder = RequestObjectOrder(OrderMoveObject, this);
     else if (mStatus == 8)
-        mManipulationOrder = CreatePendingOrder(PendingBuildObject, this);
+        mManipulationOrder = RequestObjectOrder(OrderBuildObject, this);
     if (mStatus != 0) {
         CancelSlotOrders();
         return;
@@ -420,9 +434,9 @@ void TEntObject::UpdateOrders() {
         switch (slot->GetReason()) {
         case Working:
         case Bored:
-        case CaveSlave: slot->SetOrder(CreatePendingOrder(PendingObjectInteraction, this, slot->GetIndex())); break;
+        case CaveSlave: slot->SetOrder(RequestObjectOrder(OrderObjectInteraction, this, slot->GetIndex())); break;
         case Training:
-        case Trainer: slot->SetOrder(CreatePendingOrder(PendingTraining, this, slot->GetIndex())); break;
+        case Trainer: slot->SetOrder(RequestObjectOrder(OrderTraining, this, slot->GetIndex())); break;
         default: break;
         }
     }
@@ -437,10 +451,10 @@ void TEntObject::SetStatus(int32_t status) {
     if (old != status) TrapNetworkChanged = true;
     if (!IsActive()) return;
     const TEntObjectDescription* d = GetObjectDescription();
-    if ((old == 0) != (status == 0) && !WorldLayoutPending::IsLoading() && d) {
+    if ((old == 0) != (status == 0) && !GetWorldGrid().IsLoading() && d) {
         int32_t sign = status == 0 ? 1 : -1;
-        GetWorldDominationPending().mModifiers[1] += sign * d->mWorldDominationLootingModifier;
-        GetWorldDominationPending().mModifiers[4] += sign * d->mWorldDominationGoldEnhancement;
+        AddWorldDominationModifier(1, sign * d->mWorldDominationLootingModifier);
+        AddWorldDominationModifier(4, sign * d->mWorldDominationGoldEnhancement);
     }
     if (old != status) RecountPlayerCapabilities();
     UpdateOrders();
@@ -552,7 +566,7 @@ void TEntObject::ProcessMaintenance() {
     float maximum = GetAttributeMax(AttributeHealth);
     bool damaged = maximum > 0.0f && GetScale(AttributeHealth) / maximum < 1.0f;
     if (damaged && !mMaintenanceOrder)
-        mMaintenanceOrder = CreatePendingOrder(PendingObjectMaintenance, this);
+        mMaintenanceOrder = RequestObjectOrder(OrderObjectMaintenance, this);
     else if (!damaged && mMaintenanceOrder)
         CancelOrder(mMaintenanceOrder);
 }
@@ -636,8 +650,8 @@ void TEntObject::Destroy() {
     RegisterPower(false);
     const TEntObjectDescription* d = GetObjectDescription();
     if (mStatus == 0 && d) {
-        GetWorldDominationPending().mModifiers[1] -= d->mWorldDominationLootingModifier;
-        GetWorldDominationPending().mModifiers[4] -= d->mWorldDominationGoldEnhancement;
+        AddWorldDominationModifier(1, -d->mWorldDominationLootingModifier);
+        AddWorldDominationModifier(4, -d->mWorldDominationGoldEnhancement);
     }
     ReleaseMovePartner();
     SetSecurityID(-1);
@@ -737,8 +751,8 @@ TError TEntObject::Load(TAsciiInFilter& filter) {
         }
         case 5:
         case 6: {
-            TPendingOrder*& order = key == 5 ? mManipulationOrder : mMaintenanceOrder;
-            order = FindPendingOrder(KeywordValue().GetUnsignedInteger());
+            TObjectOrderHandle*& order = key == 5 ? mManipulationOrder : mMaintenanceOrder;
+            order = FindObjectOrder(KeywordValue().GetUnsignedInteger());
             break;
         }
         case 7: ReadKeywordInteger(mPowerStoredInCapacitor); break;

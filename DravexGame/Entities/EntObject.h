@@ -187,11 +187,11 @@ public:
     int32_t GetSecurityID() const { return mSecurityID; }
     bool IsBlockingPaths() const { return mBlockingPaths; }
     float GetDamageCheckTimer() const { return mDamageCheckTimer; }
-    TPendingOrder* GetManipulationOrder() const { return mManipulationOrder; }
+    TObjectOrderHandle* GetManipulationOrder() const { return mManipulationOrder; }
     // A moved object takes over its blueprint's move order once packed: the
     // order its own status made is cancelled, the blueprint keeps none.
     void TakeOverManipulationOrder(TEntObject* blueprint);
-    TPendingOrder* GetMaintenanceOrder() const { return mMaintenanceOrder; }
+    TObjectOrderHandle* GetMaintenanceOrder() const { return mMaintenanceOrder; }
 
     void RequestOrdersUpdate() { mOrdersUpdateRequested = true; }
     // Retiling changed the grid: every active object refreshes its orders
@@ -224,7 +224,7 @@ protected:
     // In service, an object whose description has an area effect keeps one
     // running with itself as source; out of service it stops it.
     void ProcessAreaEffect();
-    void CancelOrder(TPendingOrder*& order);
+    void CancelOrder(TObjectOrderHandle*& order);
     void FloodObjectCluster(std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
     static void VisitClusterTile(TGridTile* tile, std::vector<TEntObject*>& cluster, std::vector<TGridArea*>& areas);
     void ClearExpressLane();
@@ -241,8 +241,8 @@ protected:
     int32_t mSecurityID = -1;
     TEntity* mMovePartner = nullptr; // counted
     uint32_t mLoadedMovePartnerID = 0;
-    TPendingOrder* mManipulationOrder = nullptr;
-    TPendingOrder* mMaintenanceOrder = nullptr;
+    TObjectOrderHandle* mManipulationOrder = nullptr;
+    TObjectOrderHandle* mMaintenanceOrder = nullptr;
     int32_t mPowerStoredInCapacitor = 0;
     float mCapacitorTimer = 60.0f;
     bool mPowerRegistered = false;

@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntSecurityTannoy.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -90,7 +90,7 @@ void TEntSecurityObject::UpdateViewCone() {
     const bool wanted =
         id != -1 ? id == GetShownSecurityID() : HasSelectionManager() && GetSelectionManager()->IsSelected(this);
     const bool was = mViewCone->IsShown();
-    mViewCone->Show(wanted && WorldLayoutPending::IsInScene(GetClump()) && GetStatus() == 0);
+    mViewCone->Show(wanted && GetWorldGrid().IsInScene(GetClump()) && GetStatus() == 0);
     if (mViewCone->IsShown() != was)
         TracewellDebugPrintf("View cone of entity %u %s\n", GetEntityID(), was ? "hidden" : "shown");
     if (mViewCone->IsShown()) mViewCone->BuildFan();

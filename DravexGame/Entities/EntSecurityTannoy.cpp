@@ -6,12 +6,11 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/World/WorldLayout.h"
 
 #include <numbers>
 #include <vector>
@@ -63,7 +62,7 @@ void TEntSecurityTannoy::UpdateAlarmFan() {
     TVector3 facing;
     GetOrientation().GetUnitYRotVector(facing);
     mAlarmFan->SetFacing(facing);
-    mAlarmFan->Show(WorldLayoutPending::IsInScene(GetClump()) && GetStatus() == 0 &&
+    mAlarmFan->Show(GetWorldGrid().IsInScene(GetClump()) && GetStatus() == 0 &&
                     GetShownSecurityID() == GetSecurityID());
     if (!mAlarmFan->IsShown()) return;
     mAlarmFan->BuildFan();

@@ -9,7 +9,7 @@
 #include "DravexGame/Entities/EntSecurityObject.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/System/GameTimer.h"
@@ -18,7 +18,6 @@
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -219,7 +218,7 @@ void TCircleSensorShape::Update() {
 
 TLineSensorShape::~TLineSensorShape() {
     if (!mReceiver) return;
-    WorldLayoutPending::RemoveFromScene(mReceiver);
+    GetWorldGrid().RemoveFromScene(mReceiver);
     delete mReceiver;
 }
 
@@ -233,7 +232,7 @@ void TLineSensorShape::Setup(TEntSensor* sensor) {
     sensor->GetOrientation().ToRotationMatrix(&transform);
     transform.SetTranslate(sensor->GetPosition());
     mReceiver->SetWorldTrans(transform);
-    WorldLayoutPending::AddToScene(mReceiver);
+    GetWorldGrid().AddToScene(mReceiver);
 }
 
 bool TLineSensorShape::Place() {
@@ -354,7 +353,7 @@ void TMotionSensorShape::Refresh() {
     if (!mCone) return;
     mCone->SetOrigin(mOrigin);
     mCone->SetFacing(mSensor->GetFacing());
-    mCone->Show(WorldLayoutPending::IsInScene(mSensor->GetClump()) && mSensor->GetStatus() == 0 &&
+    mCone->Show(GetWorldGrid().IsInScene(mSensor->GetClump()) && mSensor->GetStatus() == 0 &&
                 IsSelectedOrLinking(mSensor));
     if (mCone->IsShown()) mCone->BuildFan();
 }

@@ -11,11 +11,10 @@
 #include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/GameTimer.h"
@@ -453,7 +452,7 @@ private:
 
 class TEntityFilterIslandType : public TEntityFilterCriterion {
 public:
-    bool Test(TEntity*, bool) override { return WorldLayoutPending::GetSkin() == mSkin; }
+    bool Test(TEntity*, bool) override { return GetWorldGrid().GetLayoutSkin() == mSkin; }
     void Read(const TString& line) override { mSkin = LayoutSkinFromName(Value(line).Trim(" \t\r\n")); }
 
 private:

@@ -15,7 +15,7 @@
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/Granny/GrannyControls.h"
@@ -248,7 +248,7 @@ void TEntity::SetClump(TEntityElementClump* clump) {
 }
 
 void TEntity::RemoveFromWorld() {
-    if (mClump && mClump->IsInWorld()) WorldLayoutPending::RemoveFromScene(mClump);
+    if (mClump && mClump->IsInWorld()) GetWorldGrid().RemoveFromScene(mClump);
 }
 
 void TEntity::SetAnimationSet(TAnimationSet* set) {
@@ -307,7 +307,7 @@ bool TEntity::IsAnimationPlaying(uint32_t animationID) const {
 
 TEntityElementClump* TEntityDescription::LoadModel(TEntityElementClump* clump) {
     TModelRecord* info = GetModelInfo();
-    int32_t skin = WorldLayoutPending::GetSkin();
+    int32_t skin = GetWorldGrid().GetLayoutSkin();
     for (const TModelFile* file : mModelFiles) {
         if (file->mSkin != -1 && file->mSkin != skin) continue;
         const TString& name = file->mFileName;

@@ -13,9 +13,8 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/ObjectModelQueries.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/Scripts/HotspotTransforms.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "TarnBase/Resources/Resource.h"
@@ -133,7 +132,7 @@ void TEntEquipmentStorage::UpdateDisplay() {
         THotspot* dummy =
             description && i < kMaxDisplayDummies ? description->FindHotspot(DisplayDummyID(i + 1)) : nullptr;
         if (i >= mShownItems || !dummy) {
-            if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+            if (model->IsInWorld()) GetWorldGrid().RemoveFromScene(model);
             continue;
         }
         if (model->IsInWorld()) continue;
@@ -142,7 +141,7 @@ void TEntEquipmentStorage::UpdateDisplay() {
         transform.SetTranslate(EntityLocalToWorld(*dummy, *this));
         model->SetWorldTrans(transform);
         model->SetLighting(LightingAt(GetPosition()));
-        WorldLayoutPending::AddToScene(model);
+        GetWorldGrid().AddToScene(model);
     }
 }
 
@@ -216,7 +215,7 @@ void TEntEquipmentStorage::SetLighting(TLightingBase* lighting, bool force) {
 
 void TEntEquipmentStorage::FreeItemModels() {
     for (TEntityElementClump* model : mItemModels) {
-        if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+        if (model->IsInWorld()) GetWorldGrid().RemoveFromScene(model);
         delete model;
     }
     mItemModels.clear();

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityRenderClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -36,9 +36,9 @@ void TEntFireSafetyLocker::ShowModel(bool shown) {
     mShowStatusClump = shown;
     if (!mModel || shown == mModel->IsInWorld()) return;
     if (shown)
-        WorldLayoutPending::AddToScene(mModel);
+        GetWorldGrid().AddToScene(mModel);
     else
-        WorldLayoutPending::RemoveFromScene(mModel);
+        GetWorldGrid().RemoveFromScene(mModel);
 }
 
 void TEntFireSafetyLocker::FreeModel() {

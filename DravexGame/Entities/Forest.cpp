@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/IDHashTable.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameAudio.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -19,7 +19,6 @@
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/Console.h"
@@ -211,7 +210,7 @@ void TEntForest::UpdateTransform() {
 
 void TEntForest::RemoveTrees() {
     for (TEntityElementClump* model : mTreeModels) {
-        if (model->IsInWorld()) WorldLayoutPending::RemoveFromScene(model);
+        if (model->IsInWorld()) GetWorldGrid().RemoveFromScene(model);
         delete model;
     }
     mTreeModels.clear();
@@ -316,7 +315,7 @@ void TEntForest::CreateTreeModel(const TGeneratedTree& tree) {
         if (TAnimationControl* control = animation->PlayAnimation(0.0f, idle, 4))
             GrannySetControlRawLocalClock(control->mControl, start);
     }
-    WorldLayoutPending::AddToScene(model);
+    GetWorldGrid().AddToScene(model);
     mTreeModels.push_back(model);
     // The tree is a source of the island's ambience (birds, leaves).
     float scaleX = std::sqrt(tree.mMatrix[0] * tree.mMatrix[0] + tree.mMatrix[1] * tree.mMatrix[1]);

@@ -13,7 +13,7 @@
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/System/GameConfig.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -205,7 +205,7 @@ TGameEventSink* GetGameEventSink() {
 
 void TGameEventSink::PostGameEvent(const TGameEvent& event) {
     TGameConfig* config = GetGameConfig();
-    bool deliver = !WorldLayoutPending::IsLoading() && !(config && config->GameTeardown);
+    bool deliver = !GetWorldGrid().IsLoading() && !(config && config->GameTeardown);
     bool log = true;
     TGlossaryManager* glossary = GetGlossaryManager();
     if (glossary && !static_cast<const bool&>(DF_LogAllMessages))

@@ -3,7 +3,7 @@
 
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Entities/CutAway.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/System/DifficultySettings.h"

@@ -2,7 +2,7 @@
 
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
@@ -47,7 +47,7 @@ void TEntGoldStack::FreeClumps() {
     ForEachPiece(
         [](TGoldPilePiece& piece, void*) {
             if (!piece.mClump) return;
-            if (piece.mClump->IsInWorld()) WorldLayoutPending::RemoveFromScene(piece.mClump);
+            if (piece.mClump->IsInWorld()) GetWorldGrid().RemoveFromScene(piece.mClump);
             delete piece.mClump;
             piece.mClump = nullptr;
         },
@@ -60,14 +60,14 @@ void TEntGoldStack::ShowPiece(TGoldPilePiece& piece, bool shown, const TVector3&
     TEntityElementClump* clump = piece.mClump;
     if (!clump) return;
     if (!shown) {
-        if (clump->IsInWorld()) WorldLayoutPending::RemoveFromScene(clump);
+        if (clump->IsInWorld()) GetWorldGrid().RemoveFromScene(clump);
         return;
     }
     TMatrix4 transform = TMatrix4::StaticI;
     transform.SetTranslate(place);
     clump->SetWorldTrans(transform);
     clump->SetLighting(LightingAt(GetPosition()));
-    if (!clump->IsInWorld()) WorldLayoutPending::AddToScene(clump);
+    if (!clump->IsInWorld()) GetWorldGrid().AddToScene(clump);
 }
 
 void TEntGoldStack::AddToGame(TPlayer* player) {

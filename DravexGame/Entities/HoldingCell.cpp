@@ -16,7 +16,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"

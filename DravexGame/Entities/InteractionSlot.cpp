@@ -10,8 +10,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -133,7 +133,7 @@ TInteractionSlot::~TInteractionSlot() {
 }
 
 void TInteractionSlot::CancelOrder() {
-    CancelPendingOrder(mOrder);
+    CancelObjectOrder(mOrder);
     mOrder = nullptr;
 }
 
@@ -372,7 +372,7 @@ TError TInteractionSlot::Load(TAsciiInFilter& filter) {
         case 3: mBlocked = KeywordValue().Compare("true") == 0; break;
         case 4: {
             CancelOrder();
-            mOrder = FindPendingOrder(KeywordValue().GetUnsignedInteger());
+            mOrder = FindObjectOrder(KeywordValue().GetUnsignedInteger());
             break;
         }
         case 5: {

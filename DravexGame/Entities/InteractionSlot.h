@@ -22,7 +22,7 @@ class TEntity;
 class TEntityFilterCriterion;
 class TGridTile;
 class TVector3;
-struct TPendingOrder;
+struct TObjectOrderHandle;
 
 enum TInteractionReason : int32_t {
     ReasonNone = -1,
@@ -146,8 +146,8 @@ public:
     bool IsRunningStandInNetwork() const { return mStandInRunning; }
     TEntObject* GetOwner() const { return mOwner; }
     int32_t GetIndex() const { return mIndex; }
-    TPendingOrder* GetOrder() const { return mOrder; }
-    void SetOrder(TPendingOrder* order) { mOrder = order; }
+    TObjectOrderHandle* GetOrder() const { return mOrder; }
+    void SetOrder(TObjectOrderHandle* order) { mOrder = order; }
 
     bool mBlocked = false;
     bool mExcluded = false;
@@ -164,7 +164,7 @@ private:
     TATNAgent* mAgent = nullptr; // counted
     TEntObject* mOwner;
     int32_t mIndex;
-    TPendingOrder* mOrder = nullptr;
+    TObjectOrderHandle* mOrder = nullptr;
     uint32_t mLoadedCharacterID = 0;
     bool mStandInRunning = false;
     TTime mStandInNetworkEnd{0};

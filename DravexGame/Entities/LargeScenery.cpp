@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/IDHashTable.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -352,9 +352,9 @@ void TEntLargeScenery::ApplyFootprint() {
 
 void TEntLargeScenery::CancelBuildOrder() {
     if (!mBuildOrder) return;
-    TPendingOrder* order = mBuildOrder;
+    TObjectOrderHandle* order = mBuildOrder;
     mBuildOrder = nullptr;
-    CancelPendingOrder(order);
+    CancelObjectOrder(order);
 }
 
 void TEntLargeScenery::SetStatus(int32_t status) {
@@ -364,7 +364,7 @@ void TEntLargeScenery::SetStatus(int32_t status) {
     if (wasBlueprint != blueprint) AssignFreeTilesToDefaultRooms();
     if (IsActive() && (mStatus == 8 || mStatus == 4)) {
         if (!mBuildOrder) {
-            mBuildOrder = CreatePendingOrder(PendingBuildLargeScenery, this);
+            mBuildOrder = RequestObjectOrder(OrderBuildLargeScenery, this);
             if (!mBuildOrder->mOrder && GetMinionOrderManager())
                 TracewellDebugPrintf("Large scenery %u: its build order could not be created\n", GetEntityID());
         }
@@ -561,7 +561,7 @@ TError TEntLargeScenery::Load(TAsciiInFilter& filter) {
         case 3: {
             int32_t id = 0;
             if (ReadKeywordInteger(id)) {
-                mBuildOrder = FindPendingOrder(uint32_t(id));
+                mBuildOrder = FindObjectOrder(uint32_t(id));
                 if (mBuildOrder && !mBuildOrder->mOrder) mBuildOrder = nullptr;
             }
             break;
@@ -598,7 +598,7 @@ TError TEntLargeScenery::PostLoad() {
     // Re-applying the loaded status gives a structure waiting for its crates
     // the build order that a level written without one lacks.
     if (IsActive() && (mStatus == 8 || mStatus == 4) && !mBuildOrder && GetMinionOrderManager())
-        mBuildOrder = CreatePendingOrder(PendingBuildLargeScenery, this);
+        mBuildOrder = RequestObjectOrder(OrderBuildLargeScenery, this);
     return result;
 }
 

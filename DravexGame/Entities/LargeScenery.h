@@ -23,7 +23,7 @@ class TEntMinion;
 class TEntSetPiece;
 class TMinionOrder;
 class TTilePattern;
-struct TPendingOrder;
+struct TObjectOrderHandle;
 
 // One tile the placement of a large scenery replaced: rebuilt from its
 // pattern application when it had one, else from its description.
@@ -137,7 +137,7 @@ private:
     uint32_t mCutawayID = 0;                 // between Load and PostLoad
     std::vector<uint32_t> mSetPieceIDs;      // the attached set pieces
     bool mCreatedAutoBuiltObjects = false;
-    TPendingOrder* mBuildOrder = nullptr;
+    TObjectOrderHandle* mBuildOrder = nullptr;
     int32_t mNumCratesDelivered = 0;
     std::vector<TGridTile*> mAccessTiles;
     bool mAccessTilesValid = false;

@@ -12,20 +12,23 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/InstanceTables.h"
+#include "DravexGame/World/EntScenery.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -438,6 +441,14 @@ bool TPlayer::IsNew(uint32_t descriptionID) const {
     return map && map->at(descriptionID);
 }
 
+namespace {
+// Scenery the player may be offered: a piece that a tile pattern set links to.
+bool HasTilePatternSet(const TEntityDescription* description) {
+    auto* scenery = dynamic_cast<const TEntSceneryDescription*>(description);
+    return scenery && scenery->GetPatternSet();
+}
+} // namespace
+
 void TPlayer::MakeAllAvailable() {
     TLibVector<uint32_t> rooms, others;
     GetEntityDescriptions()->ForEach([&](TEntityDescription* description) {
@@ -528,7 +539,7 @@ void TPlayer::NotifyUndeliverableCash(TEntity* entity) {
     mNextUndeliverableCashTime = Now() + TTime::MakeSecondsFromFloat(MessageFrequencyUndeliverableCash.Value());
     for (TEntity* object : GetInstancesOfType(ET_Object))
         if (object->GetDescription() && object->GetDescription()->GetDescriptionID() == kCashDeliveryDescription &&
-            GetEntityTraits(object).mObjectState == kCashDeliveryBusyState)
+            static_cast<TEntScenery*>(object)->GetStatus() == kCashDeliveryBusyState)
             return;
     PostGameEvent(TGameEvent(EVENT_MONEY_UNDELIVERABLE, entity ? entity->GetPosition() : TVector3(0.0f, 0.0f, 0.0f)));
 }
@@ -550,7 +561,7 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
         if (capabilities & TEntObjectDescription::IsResearchDataBank) mResearch->UpdateDataBank(object);
         if (description->mResearchTimeRequired > 0.0f) mResearch->UpdateResearchFurniture(object);
     }
-    if (WorldLayoutPending::IsLoading()) return;
+    if (GetWorldGrid().IsLoading()) return;
     for (int index = 0; index < 2; ++index) {
         uint32_t bit = 1u << index;
         if (capabilities & bit) mCapabilityCounts[index] = CountObjectsWithCapability(bit, this);
@@ -562,34 +573,44 @@ void TPlayer::RecountObjectCapabilities(TEntity* object) {
 bool TPlayer::OwnsEntity(TEntity* entity) const {
     if (!entity) return false;
     if (entity->IsKindOf(ET_Scenery)) return entity->GetPlayer() == this;
-    if (entity->IsKindOf(ET_Item)) return entity->GetPlayer() == this || GetEntityTraits(entity).mItemKind == 14;
+    if (entity->IsKindOf(ET_Item))
+        return entity->GetPlayer() == this || static_cast<TEntItem*>(entity)->GetItemType() == 14;
     return false;
 }
 
 namespace {
 
-// The given slot, or the first when the index names none.
-const TEntityTraits::TSlot& ChosenSlot(const TEntityTraits& traits, int32_t slot) {
-    return slot >= 0 && size_t(slot) < traits.mSlots.size() ? traits.mSlots[size_t(slot)] : traits.mSlots.front();
+// The interaction slot of an index, or the object's first when the index
+// names none; null for an entity without slots.
+TInteractionSlot* ChosenSlot(TEntity* entity, int32_t slot) {
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    if (!object || object->GetSlotCount() == 0) return nullptr;
+    TInteractionSlot* chosen = slot >= 0 && slot < object->GetSlotCount() ? object->GetInteractionSlot(slot) : nullptr;
+    return chosen ? chosen : object->GetInteractionSlot(0);
+}
+
+const TEntSceneryDescription* SceneryDescriptionOf(const TEntity* entity) {
+    return dynamic_cast<const TEntSceneryDescription*>(entity->GetDescription());
 }
 
 } // namespace
 
 bool TPlayer::IsObjectOccupied(TEntity* entity, int32_t slot) const {
     if (!GetGameSession()->GetGuiFeature(1) || !entity) return false;
-    const TEntityTraits& traits = GetEntityTraits(entity);
-    if (traits.mCanSupportObjects || (IsObjectInBlueprintState(entity) && !traits.mCanBeMined)) return true;
-    if (traits.mSlots.empty()) return false;
-    return ChosenSlot(traits, slot).mUser != nullptr;
+    const TEntSceneryDescription* d = SceneryDescriptionOf(entity);
+    bool canBeMined = d && d->mCanBeMined;
+    if ((d && d->mCanSupportObjects) || (IsObjectInBlueprintState(entity) && !canBeMined)) return true;
+    TInteractionSlot* chosen = ChosenSlot(entity, slot);
+    return chosen && chosen->GetCharacter() != nullptr;
 }
 
+// Interaction slots carry no flags here, so a mineable object's chosen slot
+// always decides.
 bool TPlayer::IsObjectSlotFree(TEntity* entity, int32_t slot) {
     if (!GetGameSession()->GetGuiFeature(1) || !entity || IsObjectInBlueprintState(entity)) return false;
-    const TEntityTraits& traits = GetEntityTraits(entity);
-    if (!traits.mSlots.empty() && traits.mCanBeMined) {
-        const TEntityTraits::TSlot& chosen = ChosenSlot(traits, slot);
-        if (!(chosen.mFlags & 0x4000)) return chosen.mUser == nullptr;
-    }
+    const TEntSceneryDescription* d = SceneryDescriptionOf(entity);
+    if (TInteractionSlot* chosen = ChosenSlot(entity, slot); chosen && d && d->mCanBeMined)
+        return chosen->GetCharacter() == nullptr;
     return entity->IsKindOf(ET_RocketCave);
 }
 

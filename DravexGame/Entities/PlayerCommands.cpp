@@ -6,7 +6,7 @@
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"

@@ -8,13 +8,15 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/Depot.h"
+#include "DravexGame/Entities/InstanceTables.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/WorldMap/LawAgency.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 
@@ -94,7 +96,7 @@ void TPlayer::CheckMinionOrders() {
     }
     if (mOverOrdered) return;
     mOverOrdered = true;
-    if (!WorldLayoutPending::IsLoading()) PostGameEvent(TGameEvent(EVENT_MINIONS_OVER_ORDERED));
+    if (!GetWorldGrid().IsLoading()) PostGameEvent(TGameEvent(EVENT_MINIONS_OVER_ORDERED));
 }
 
 void TPlayer::AutoRecruit() {
@@ -128,7 +130,7 @@ void TPlayer::AutoRecruit() {
             }
         TEntity* depot = depots[next];
         mLastSpawnDepotID = depot->GetEntityID();
-        TEntity* minion = CreateEntity(kBasicMinionDescription, GetEntityTraits(depot).mArrivalPoint,
+        TEntity* minion = CreateEntity(kBasicMinionDescription, static_cast<TEntDepot*>(depot)->GetInsidePoint(),
                                        depot->GetOrientation(), NewEntityID());
         if (minion) minion->AddToGame(this);
     }
@@ -136,7 +138,7 @@ void TPlayer::AutoRecruit() {
 }
 
 void TPlayer::BalanceMinionTypes() {
-    if (WorldLayoutPending::IsLoading() || (GetGameConfig() && GetGameConfig()->GameTeardown)) return;
+    if (GetWorldGrid().IsLoading() || (GetGameConfig() && GetGameConfig()->GameTeardown)) return;
     const TMinionAdvancementTree& tree = GetMinionAdvancementTree();
     bool canTrain[kMinionTypeCount] = {true};
     int32_t have[kMinionTypeCount] = {};

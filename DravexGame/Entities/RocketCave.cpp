@@ -18,7 +18,7 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTimer.h"

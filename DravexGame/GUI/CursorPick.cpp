@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
@@ -17,7 +17,6 @@
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/LogWindow.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/TagManager.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
@@ -106,7 +105,7 @@ TVector2 ToDevice(TVector2 position) {
 // device point at depths 0 and 1 taken back through the camera's
 // view-projection.
 bool CameraRay(const TVector2& device, TVector3& start, TVector3& direction) {
-    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
     if (!camera) return false;
     TMatrix4 inverse;
     inverse.SetInv(camera->GetViewProjection());
@@ -152,7 +151,7 @@ void TWorldGuiController::DropPick() {
 bool TWorldGuiController::IsPickCached() {
     const int64_t frames = int64_t(TScreen::GetFrameCounter()) - mLastPickFrame;
     if (mLastPickFrame >= 0 && frames == 0) return true;
-    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
     bool cameraStill = true;
     if (camera && std::memcmp(camera->GetViewProjection().m, mLastPickCamera.m, sizeof(mLastPickCamera.m)) != 0) {
         mLastPickCamera = camera->GetViewProjection();
@@ -187,7 +186,7 @@ void TWorldGuiController::RunPick() {
     TVector3 start, direction;
     if (!CameraRay(ToDevice(mLastPickMouse), start, direction)) return;
     const TVector3 end = start + direction * 1.0e5f;
-    WorldLayoutPending::GetSceneWorld().IntersectRay(TLine{start, end}, hits);
+    GetWorldGrid().GetScene().IntersectRay(TLine{start, end}, hits);
     float bestEntity = FLT_MAX, bestGround = FLT_MAX;
     for (TElementClump* clump : hits) {
         auto* entity = static_cast<TEntity*>(clump->GetUserPointer());

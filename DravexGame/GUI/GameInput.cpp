@@ -5,7 +5,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
@@ -125,7 +125,7 @@ void PointAt(const TInput::TPointAt& target) {
         }
     }
     TVector2 screen(0.0f, 0.0f);
-    TCamera* camera = WorldLayoutPending::GetSceneCamera();
+    TCamera* camera = GetWorldGrid().GetSceneCamera();
     if (!camera || !TScreen::TransformFastV3ToScreenV2(*camera, point, screen) || TScreen::m_vScreenSize.x <= 0.0f ||
         TScreen::m_vScreenSize.y <= 0.0f) {
         TracewellDebugPrintf("Scripted input: %.2f, %.2f, %.2f is not on the screen\n", point.x, point.y, point.z);

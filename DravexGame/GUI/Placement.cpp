@@ -10,7 +10,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/InteractionSlot.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
@@ -23,7 +23,6 @@
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
 #include <algorithm>
@@ -381,7 +380,7 @@ void TWorldGuiController::SetGhostDescription(uint32_t descriptionID) {
     if (!ghost) return;
     ghost->SetUserPointer(nullptr);
     ghost->SetWorldTrans(TMatrix4::StaticI);
-    WorldLayoutPending::AddToScene(ghost);
+    GetWorldGrid().AddToScene(ghost);
     mGhost = ghost;
     mGhostDescriptionID = descriptionID;
 }
@@ -407,7 +406,7 @@ void TWorldGuiController::PlaceGhost(TPatternSet* set) {
 
 void TWorldGuiController::RemoveGhost() {
     if (mGhost) {
-        WorldLayoutPending::RemoveFromScene(mGhost);
+        GetWorldGrid().RemoveFromScene(mGhost);
         delete mGhost;
     }
     mGhost = nullptr;

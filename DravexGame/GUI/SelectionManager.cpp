@@ -18,7 +18,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/UIState.h"
@@ -28,7 +28,6 @@
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/LayoutCommands.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Maths/Rectangle.h"
@@ -251,7 +250,7 @@ bool TSelectionManager::IsStale(const TSelectionEntry& entry) const {
     TEntity* entity = entry.mEntity;
     // A model that left its scene is on no screen any more.
     if (!entity) return !entry.mElement || !entry.mElement->GetScene();
-    if (!entity->IsActive() || !WorldLayoutPending::IsInScene(entity->GetClump())) return true;
+    if (!entity->IsActive() || !GetWorldGrid().IsInScene(entity->GetClump())) return true;
     return Is(entity, ET_Character) && !entity->IsInGame();
 }
 

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/Room.h"
@@ -81,7 +81,7 @@ void TTagIcon::Build() {
     if (mEntity) mSmoothed = mEntity->GetPosition();
     mAngle = GetGameCamera().GetGoalHeading();
     Place();
-    WorldLayoutPending::AddToScene(mModel);
+    GetWorldGrid().AddToScene(mModel);
     BuildChain();
     TEntTagManager::AddTag(this, mModel);
 }
@@ -106,7 +106,7 @@ void TTagIcon::SetTexture(uint32_t textureID) {
 
 void TTagIcon::Stop() {
     mStopped = true;
-    if (WorldLayoutPending::IsInScene(mModel)) WorldLayoutPending::RemoveFromScene(mModel);
+    if (GetWorldGrid().IsInScene(mModel)) GetWorldGrid().RemoveFromScene(mModel);
     ShowChain(false);
 }
 
@@ -119,7 +119,7 @@ void TTagIcon::Update(float dt) {
         Stop();
         return;
     }
-    if (mEntity->GetClump() && !WorldLayoutPending::IsInScene(mModel)) WorldLayoutPending::AddToScene(mModel);
+    if (mEntity->GetClump() && !GetWorldGrid().IsInScene(mModel)) GetWorldGrid().AddToScene(mModel);
     Turn();
     const TVector3& target = mEntity->GetPosition();
     mSmoothed.x += kFollow * (target.x - mSmoothed.x);
@@ -200,7 +200,7 @@ void TTagIcon::MoveChain() {
             (mChain[i - 1]->GetWorldTrans().GetTranslate() - at) + (mChain[i + 1]->GetWorldTrans().GetTranslate() - at);
         SetPlace(mChain[i], at + pull * kChainPull);
     }
-    ShowChain(WorldLayoutPending::IsInScene(mModel));
+    ShowChain(GetWorldGrid().IsInScene(mModel));
 }
 
 void TTagIcon::ShowChain(bool shown) {
@@ -208,9 +208,9 @@ void TTagIcon::ShowChain(bool shown) {
     mChainShown = shown;
     for (size_t i = 1; i + 1 < mChain.size(); ++i) {
         if (shown)
-            WorldLayoutPending::AddToScene(mChain[i]);
+            GetWorldGrid().AddToScene(mChain[i]);
         else
-            WorldLayoutPending::RemoveFromScene(mChain[i]);
+            GetWorldGrid().RemoveFromScene(mChain[i]);
     }
 }
 

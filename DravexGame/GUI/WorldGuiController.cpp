@@ -408,3 +408,6 @@ TGridTile* TCursorPickResult::GetApproachTile(const TVector3& from) const {
     if (auto* scenery = dynamic_cast<TEntScenery*>(mTaggedEntity)) return scenery->FindApproachTile(from, 2);
     return WorldToTile(mTaggedEntity->GetPosition());
 }
+
+bool GuiFeatureInputOption = false;
+bool HudGlobals[6] = {false, true, true, true, true, true};

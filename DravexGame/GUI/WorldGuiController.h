@@ -337,6 +337,13 @@ TGridTile* PickedTile(const TVector3& point);
 TWorldGuiController* GetGameGuiController();
 void SetGameGuiController(TWorldGuiController* controller);
 
+// The game-configuration option that lets the session's 0x0001 feature also
+// set the controller's second input flag.
+extern bool GuiFeatureInputOption;
+// The HUD's six switches that the session resets (the first false, the
+// other five true).
+extern bool HudGlobals[6];
+
 // The GUI library's caption hook, installed by the controller: a caption
 // that is "$NAME$" once blanks are trimmed from both ends becomes the string
 // table's text of NAME; any other caption, or a name without an entry,

@@ -2,7 +2,7 @@
 // controller's sprite batch.
 #include "DravexGame/GUI/WorldText.h"
 
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "Middleware/TarnGraphics/Font.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -40,7 +40,7 @@ TUVRect LetterUVs(const TFont& font, char16_t letter) {
 } // namespace
 
 bool TWorldGuiController::DrawWorldText(const TVector3& point, const char* text, TCamera* camera) {
-    if (!camera) camera = WorldLayoutPending::GetSceneCamera();
+    if (!camera) camera = GetWorldGrid().GetSceneCamera();
     TVector2 projected;
     if (!camera || !TScreen::TransformFastV3ToScreenV2(*camera, point, projected)) return false;
     TSpriteFactory* batch = GetSpriteFactory();

@@ -11,7 +11,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/ConsoleArguments.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"

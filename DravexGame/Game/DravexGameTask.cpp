@@ -7,7 +7,7 @@
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTask.h"
@@ -112,7 +112,7 @@ constexpr float kSceneWorldOrder = 3.0f;
 void TDravexGame::StartLevelPlay() {
     ::StartSelectionForPlay();
     SetLevelInPlay(true);
-    T3DWorld* scene = &WorldLayoutPending::GetSceneWorld();
+    T3DWorld* scene = &GetWorldGrid().GetScene();
     if (!FindRenderWorld(scene)) AddRenderWorld(scene, kSceneWorldOrder);
     StartEffects();
     if (TGameGuiController* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
@@ -138,7 +138,7 @@ void TDravexGame::Uninitialise() {
     }
     if (IsLevelInPlay()) TearDownInGameInterface();
     if (mGameTaskList) RemoveChild(mGameTaskList);
-    RemoveRenderWorld(&WorldLayoutPending::GetSceneWorld());
+    RemoveRenderWorld(&GetWorldGrid().GetScene());
     Pending::ClearWorldGrid();
     if (IsLevelInPlay()) Pending::ShutdownATN();
     ::DestroyMinionOrderManager();

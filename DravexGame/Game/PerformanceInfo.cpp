@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/GameApplication.h"
 #include "DravexGame/Game/PendingSystems.h"

@@ -2,8 +2,8 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -30,7 +30,7 @@ constexpr uint32_t kBitsPerButton = 5;
 // camera or the point is off the screen.
 TVector2 ProjectToScreen(const TVector3& world) {
     TVector2 screen(0.5f, 0.5f);
-    if (TCamera* camera = WorldLayoutPending::GetSceneCamera())
+    if (TCamera* camera = GetWorldGrid().GetSceneCamera())
         if (!TScreen::TransformFastV3ToScreenV2(*camera, world, screen)) screen = TVector2(0.5f, 0.5f);
     return screen;
 }
@@ -86,7 +86,7 @@ TTutorialEntityTarget::~TTutorialEntityTarget() {
 }
 
 bool TTutorialEntityTarget::IsValid() const {
-    return mEntity && mEntity->IsInGame() && WorldLayoutPending::IsInScene(mEntity->GetClump());
+    return mEntity && mEntity->IsInGame() && GetWorldGrid().IsInScene(mEntity->GetClump());
 }
 
 TVector2 TTutorialEntityTarget::GetScreenPosition() const { return ProjectToScreen(GetWorldPosition()); }

@@ -7,7 +7,7 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"

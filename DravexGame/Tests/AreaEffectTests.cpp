@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/AI/AreaEffect.h"
@@ -16,7 +16,6 @@
 #include "DravexGame/Tests/MinionTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
 
 #include "TarnBase/Resources/Resource.h"
@@ -168,7 +167,7 @@ TEST_F(AreaEffectTest, TheRadiusFanIsInTheSceneOnlyWhileItsSourceIsSelected) {
     TEntAgent* source = Agent(10.0f, 10.0f);
     TAreaEffectDefinition definition(false, 5.0f, 2.0f);
     TAreaEffect* effect = Start(definition, source);
-    const std::vector<T3DClump*>& scene = WorldLayoutPending::GetSceneObjects().GetObjects();
+    const std::vector<T3DClump*>& scene = GetWorldGrid().GetSceneObjects().GetObjects();
     auto inScene = [&](const TAreaEffect* e) {
         return std::find(scene.begin(), scene.end(), e->GetFan()) != scene.end();
     };

@@ -14,7 +14,7 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/HoldingCell.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/GameGuiController.h"

@@ -11,7 +11,6 @@
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/BuildOrder.h"
-#include "DravexGame/World/RouteServicesPending.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -210,7 +210,7 @@ protected:
         TMatrix4 at = TMatrix4::StaticI;
         at.SetTranslate(entity->GetPosition());
         clump->SetWorldTrans(at);
-        WorldLayoutPending::AddToScene(clump);
+        GetWorldGrid().AddToScene(clump);
     }
     void MoveMouse(float dx) {
         TVector2 middle(0.5f, 0.5f);

@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntitySystem.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/StringTable.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ShadowMesh.h"
@@ -41,7 +41,7 @@ protected:
         ReleaseEntityDescriptions();
         for (TResourceBank_I* bank : mBanks) GetResourceManager().RemoveBank(bank);
         GetResourceManager().UnregisterFactory(TStringTable::mFactory);
-        WorldLayoutPending::SetSkin(0);
+        GetWorldGrid().SetLayoutSkin(0);
     }
     void Write(const std::string& tree, const std::string& path, const std::string& text) {
         mRoot.WriteFile(tree + "/" + path, text);
@@ -137,7 +137,7 @@ TEST_F(DescriptionFilesTest, ModelFilesBySkinAndDetailLevel) {
     EXPECT_EQ(jungle->GetCollections().size(), 1u);
     delete jungle;
 
-    WorldLayoutPending::SetSkin(1);
+    GetWorldGrid().SetLayoutSkin(1);
     TEntityElementClump* desert = tree->LoadModel(nullptr);
     ASSERT_EQ(desert->GetGeometry().size(), 4u);
     EXPECT_EQ(desert->GetGeometry()[0].mName, "rock.gr2");

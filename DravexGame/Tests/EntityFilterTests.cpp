@@ -225,10 +225,10 @@ TEST_F(EntityFilterTest, WeaponAndIslandTypes) {
     TEntity* minion = Armed(104);
     EXPECT_TRUE(Read("WeaponType=rifle")->Test(minion, false));
     EXPECT_FALSE(Read("WeaponType=Pistol")->Test(minion, false));
-    WorldLayoutPending::SetSkin(1);
+    GetWorldGrid().SetLayoutSkin(1);
     EXPECT_TRUE(Read("IslandType=Desert")->Test(minion, false));
     EXPECT_FALSE(Read("IslandType=Moon")->Test(minion, false));
-    WorldLayoutPending::SetSkin(0);
+    GetWorldGrid().SetLayoutSkin(0);
 }
 
 TEST_F(EntityFilterTest, TheDebugArcWalksItsSegmentsAboutTheAxisAndTheCircleCloses) {

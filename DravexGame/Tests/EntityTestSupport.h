@@ -4,6 +4,9 @@
 // taken down again after each test (entities destroyed, descriptions
 // removed, the scripts' queue and the message logs emptied, the ID counter
 // reset).
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntItem.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/Entity.h"
@@ -12,13 +15,13 @@
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/DepotPoints.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"

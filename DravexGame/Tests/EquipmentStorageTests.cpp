@@ -3,7 +3,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EquipmentStorage.h"
 #include "DravexGame/Entities/FireSafetyLocker.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Characters/WeaponRackActions.h"
 #include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
@@ -115,7 +115,7 @@ TEST_F(EquipmentStorageTest, TheShownItemModelsStandAtTheirDummiesAndTheDoorOpen
     ASSERT_EQ(models.size(), 3u);
     auto inScene = [&] {
         std::vector<bool> shown;
-        for (TEntityElementClump* model : models) shown.push_back(WorldLayoutPending::IsInScene(model));
+        for (TEntityElementClump* model : models) shown.push_back(GetWorldGrid().IsInScene(model));
         return shown;
     };
     EXPECT_EQ(inScene(), (std::vector<bool>{false, false, false})) << "none shown before the first update";
@@ -165,13 +165,13 @@ TEST_F(EquipmentStorageTest, TheLockerShowsItsExtinguisherModelAtItsHotspotWhile
     TElementClump::SetModelSource(nullptr);
     TEntityElementClump* model = locker->GetExtinguisherModel();
     ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(model));
     EXPECT_FLOAT_EQ(model->GetWorldTrans().m[12], 4.5f);
     EXPECT_FLOAT_EQ(model->GetWorldTrans().m[14], 1.0f);
     locker->TakeExtinguisher();
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(model)) << "out with its minion";
+    EXPECT_FALSE(GetWorldGrid().IsInScene(model)) << "out with its minion";
     locker->ReturnExtinguisher();
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(model));
     locker->Destroy();
     EXPECT_EQ(locker->GetExtinguisherModel(), nullptr);
 }

@@ -6,7 +6,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Forest.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
@@ -154,7 +154,7 @@ TEST_F(ForestTest, AMinableForestsTreesStandInTheSceneAsSwayingModelsUntilItGoes
     for (const TGeneratedTree& tree : mined->GetTrees()) {
         if (tree.mEntry.mDescriptionID != 16000) continue;
         TEntityElementClump* model = mined->GetTreeModels()[index++];
-        EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+        EXPECT_TRUE(GetWorldGrid().IsInScene(model));
         EXPECT_EQ(std::memcmp(model->GetWorldTrans().m, tree.mMatrix, sizeof tree.mMatrix), 0);
         ASSERT_NE(model->GetAnimationModel(), nullptr);
         EXPECT_TRUE(model->GetAnimationModel()->IsPlaying(TResource::StrToID("idle")));
@@ -164,9 +164,9 @@ TEST_F(ForestTest, AMinableForestsTreesStandInTheSceneAsSwayingModelsUntilItGoes
     TEntForest::TreeAnimation = true;
     EXPECT_FALSE(mined->GetTreeModels()[0]->GetAnimationModel()->IsPlaying(TResource::StrToID("idle")));
 
-    size_t before = WorldLayoutPending::GetSceneWorld().GetClumps().size();
+    size_t before = GetWorldGrid().GetScene().GetClumps().size();
     mined->Destroy(); // the forest itself may go with it
-    EXPECT_EQ(WorldLayoutPending::GetSceneWorld().GetClumps().size(), before - palms - 1) << "its trees and its ground";
+    EXPECT_EQ(GetWorldGrid().GetScene().GetClumps().size(), before - palms - 1) << "its trees and its ground";
 }
 
 TEST_F(ForestTest, ATreeIsLitAsATreeCastsItsShadowAlongTheGroundAndSwaysOnlyWhenDrawn) {

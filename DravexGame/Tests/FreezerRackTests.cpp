@@ -5,7 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 

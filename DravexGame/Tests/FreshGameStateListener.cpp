@@ -6,10 +6,9 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameTimer.h"
@@ -33,13 +32,7 @@ class TFreshGameStateListener : public testing::EmptyTestEventListener {
         SetMinionOrderGroupCounter(0);
         // New entities take a fresh game's IDs. Should a test have left an
         // entity behind, its ID stays taken: the counter goes on from it.
-        // The traits kept beside the entities by ID go with their entities:
-        // left over, an earlier test's security ID, power or announced
-        // targets would belong to the next entity of that ID.
-        if (EntityHashTable.GetCount() == 0) {
-            ResetEntityIDCounter();
-            ClearEntityTraits();
-        }
+        if (EntityHashTable.GetCount() == 0) ResetEntityIDCounter();
         // The game timer starts again from 0 and runs at its own rate,
         // unpaused and unlimited, as built: what a test times from its start
         // must not see the game time that earlier tests ran up.

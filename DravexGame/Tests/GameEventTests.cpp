@@ -2,7 +2,7 @@
 
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/System/EventSoundPlayer.h"
@@ -54,7 +54,7 @@ protected:
         }
         SetGlossaryManager(nullptr);
         ReleaseStringTable();
-        WorldLayoutPending::SetLoading(false);
+        GetWorldGrid().SetLoading(false);
         DF_LogAllMessages = false;
         TEntityFixture::TearDown();
     }
@@ -171,14 +171,14 @@ TEST_F(GameEventTest, PostingDeliversInOrderUnlessLoading) {
     EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
 
-    WorldLayoutPending::SetLoading(true);
+    GetWorldGrid().SetLoading(true);
     glossary.FindEntry(glossary.FindEntryIDByLink(EVENT_ATTACK.mID))->mKnown = false;
     PostGameEvent(TGameEvent(EVENT_ATTACK));
     EXPECT_TRUE(glossary.Known(EVENT_ATTACK)) << "only the glossary unlock is taken";
     EXPECT_EQ(Logged(), 1u);
     EXPECT_EQ(sounds->GetQueue().size(), 1u);
     EXPECT_EQ(GetATNManager()->GetPendingEvents().size(), 1u);
-    WorldLayoutPending::SetLoading(false);
+    GetWorldGrid().SetLoading(false);
 
     TGameConfig* config = new TGameConfig(TString("absent.cfg"), TString(""));
     SetGameConfig(config);

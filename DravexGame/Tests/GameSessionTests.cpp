@@ -11,6 +11,8 @@
 #include "DravexGame/World/LightingManager.h"
 #include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/WorldMap/LawAgency.h"
+#include "DravexGame/Tests/WorldTestSupport.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "PlayerTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Tests/FileTestSupport.h"
@@ -265,7 +267,15 @@ TEST_F(PlayerRecordTest, AvailabilityPostsForNewObjectsAndRoomsOnlyOnce) {
     EXPECT_FALSE(player->SetEntityAvailable(12345, true, true, false));
     EXPECT_TRUE(player->SetEntityAvailable(210, false, true, false));
     EXPECT_FALSE(player->IsEntityAvailable(210));
+    // Scenery is offered only when a tile pattern set links to it.
+    auto* scenery = dynamic_cast<TEntSceneryDescription*>(FindEntityDescription(200));
+    ASSERT_NE(scenery, nullptr);
+    TPatternSet* set = worldtest::ReadPatternSet("IsTileSetIndifferent\nOverlayPattern=1,1 for 200\n*\n", "Offer.pat");
+    scenery->SetPatternSet(set);
     player->MakeAllAvailable();
+    scenery->SetPatternSet(nullptr);
+    set->ReleaseRef();
+    EXPECT_FALSE(player->IsEntityAvailable(210)) << "an object no tile pattern set links to";
     EXPECT_TRUE(player->IsEntityAvailable(200));
     EXPECT_TRUE(player->IsEntityAvailable(300));
     EXPECT_TRUE(player->IsEntityAvailable(400));
@@ -345,12 +355,14 @@ TEST_F(PlayerRecordTest, AmberTwiceOnTheLocalPlayerPlaysOnceThenFadesOut) {
 TEST_F(PlayerMoneyTest, UndeliverableCashWaitsForABusyDelivery) {
     TRunningGameClock clock;
     AddDescription(13009, "Object");
-    TEntity* delivery = Make(13009);
-    GetEntityTraits(delivery).mObjectState = 7;
+    auto* delivery = dynamic_cast<TEntScenery*>(Make(13009));
+    ASSERT_NE(delivery, nullptr);
+    delivery->SetStatus(7);
     TakeEvents();
     mPlayer->NotifyUndeliverableCash(delivery);
     EXPECT_TRUE(TakeEvents().empty()) << "a delivery is under way";
-    GetEntityTraits(delivery).mObjectState = 0;
+    delivery->SetStatus(0);
+    TakeEvents();
     mPlayer->NotifyUndeliverableCash(delivery);
     EXPECT_TRUE(TakeEvents().empty()) << "the interval runs from the last try";
     clock.Step(31.0);
@@ -413,27 +425,31 @@ TEST_F(PlayerRecordTest, AvatarBonusesFollowItsAbility) {
 
 TEST_F(PlayerRecordTest, CursorChecksOfObjectsAndTheirSlots) {
     TPlayer* player = MakeFullPlayer(4);
-    TEntity* object = Make(210);
-    object->AddToGame(player);
-    EXPECT_TRUE(player->OwnsEntity(object));
+    TEntity* plain = Make(210);
+    plain->AddToGame(player);
+    EXPECT_TRUE(player->OwnsEntity(plain));
     EXPECT_FALSE(player->OwnsEntity(Make(700)));
-    EXPECT_FALSE(player->IsObjectOccupied(object, 0)) << "no slots";
-    TEntityTraits& traits = GetEntityTraits(object);
-    traits.mSlots.resize(2);
-    traits.mCanBeMined = true;
-    traits.mSlots[0].mUser = object;
-    EXPECT_TRUE(player->IsObjectOccupied(object, -1));
+    EXPECT_FALSE(player->IsObjectOccupied(plain, 0)) << "no slots";
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(plain, 0)) << "neither mineable nor a rocket cave";
+    AddDescription(211, "Object",
+                   "---\n---\nCanBeMined\n---\nNumInteractionSlots=2\n"
+                   "InteractionReason=Working\nHotspotName=A\nInteractionReason=Working\nHotspotName=B\n");
+    auto* object = dynamic_cast<TEntObject*>(Make(211));
+    ASSERT_NE(object, nullptr);
+    object->AddToGame(player);
+    ASSERT_EQ(object->GetSlotCount(), 2);
+    object->GetInteractionSlot(0)->StartInteraction(plain, object);
+    EXPECT_TRUE(player->IsObjectOccupied(object, -1)) << "no such slot: the first decides";
     EXPECT_FALSE(player->IsObjectOccupied(object, 1));
     EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 0));
     EXPECT_TRUE(TPlayer::IsObjectSlotFree(object, 1));
-    traits.mSlots[1].mFlags = 0x4000;
-    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "that slot does not decide: not a rocket cave";
-    ASSERT_NE(dynamic_cast<TEntScenery*>(object), nullptr);
-    dynamic_cast<TEntScenery*>(object)->SetStatus(8);
-    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1));
+    object->SetStatus(8);
+    EXPECT_FALSE(TPlayer::IsObjectSlotFree(object, 1)) << "a blueprint";
+    EXPECT_FALSE(player->IsObjectOccupied(object, 1)) << "a mineable blueprint is judged by its slots";
     GetGameSession()->SetGuiFeatures(0x0008, false);
     EXPECT_FALSE(player->IsObjectOccupied(object, 0));
     GetGameSession()->SetGuiFeatures(0x0008, true);
+    object->GetInteractionSlot(0)->EndInteraction();
 }
 
 } // namespace

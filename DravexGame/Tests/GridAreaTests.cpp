@@ -1,5 +1,6 @@
 // Grid areas and access sets: how rooms cut their tiles into areas, doors
 // apart, and how areas group into sets per access level.
+#include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
 
@@ -18,7 +19,7 @@ protected:
         tile->mOccupant = door;
         tile->mFlags |= TileFlagFinishedDoor;
         GetWorldGrid().AddEntityToBuckets(door);
-        SetDoorEffectiveAccessLevel(door, level);
+        if (auto* real = dynamic_cast<TEntDoor*>(door)) real->SetAccessLevel(level);
         return door;
     }
     static size_t Sets(int level) { return GetWorldGrid().GetAccessSetTable().GetSetList(level).size(); }

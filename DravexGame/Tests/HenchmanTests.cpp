@@ -3,7 +3,7 @@
 #include "DravexGame/AI/Minion/Orders/PromotionOrder.h"
 #include "DravexGame/Characters/AvatarActions.h"
 #include "DravexGame/Characters/Henchman.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/DialogUIState.h"
 #include "DravexGame/System/GameTimer.h"

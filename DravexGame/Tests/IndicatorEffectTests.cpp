@@ -1,6 +1,6 @@
 // The indicator models over a character: how long they last, where they
 // are drawn and which way their texture scrolls.
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -64,7 +64,7 @@ TEST_F(IndicatorEffectTest, TheRetinueIndicatorIsScaledToItsRadiusAndScrollsTheO
         EXPECT_FLOAT_EQ(world[0][0], c.scale);
         EXPECT_FLOAT_EQ(world[3][0], 4.0f) << "placed at the henchman";
         ASSERT_NE(gather->GetClump(), nullptr);
-        EXPECT_TRUE(WorldLayoutPending::IsInScene(gather->GetClump())) << "the model stands in the scene";
+        EXPECT_TRUE(GetWorldGrid().IsInScene(gather->GetClump())) << "the model stands in the scene";
         EXPECT_FLOAT_EQ(gather->GetClump()->GetWorldTrans()[0][0], c.scale);
     }
 }

@@ -4,8 +4,8 @@
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
@@ -176,7 +176,7 @@ TEST_F(ItemStorageTest, AnItemsModelStandsAtItsDestinationTileWhileTheOrderHolds
         TMoveItemOrder order(bar, tile);
         TEntityElementClump* ghost = order.GetGhost();
         ASSERT_NE(ghost, nullptr);
-        EXPECT_TRUE(WorldLayoutPending::IsInScene(ghost));
+        EXPECT_TRUE(GetWorldGrid().IsInScene(ghost));
         ASSERT_EQ(ghost->GetNumMeshHeaders(), 1);
         EXPECT_EQ(ghost->GetMeshHeader(0)->GetRenderState(), GreenprintRenderState) << "shown in the greenprint look";
         EXPECT_FLOAT_EQ(ghost->GetWorldTrans().m[12], tile->mCentre.x);

@@ -14,7 +14,7 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
 
@@ -275,7 +275,7 @@ TEST_F(MoneyTest, AGoldPileShowsAsClumpsInTheSceneUntilTheStackGoes) {
             EXPECT_NE(piece->mClump, nullptr);
             if (!piece->mClump) continue;
             EXPECT_EQ(piece->mClump->GetUserPointer(), stack);
-            shown += WorldLayoutPending::IsInScene(piece->mClump);
+            shown += GetWorldGrid().IsInScene(piece->mClump);
         }
         return shown;
     };
@@ -319,7 +319,7 @@ TEST_F(MoneyTest, TheWindsockStandsAtItsDummyAndSwingsDownwind) {
     ASSERT_NE(sock, nullptr);
     ASSERT_EQ(sock->GetGeometry().size(), 1u);
     EXPECT_EQ(sock->GetGeometry()[0].mName, "Jungle_DropOffDepot_WindSock_A.GR2");
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(sock));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(sock));
     const float* m = sock->GetWorldTrans().m;
     EXPECT_FLOAT_EQ(m[12], 11.0f);
     EXPECT_FLOAT_EQ(m[13], 12.0f);
@@ -343,9 +343,9 @@ TEST_F(MoneyTest, TheWindsockStandsAtItsDummyAndSwingsDownwind) {
     EXPECT_NEAR(m[10], d.z, 1e-4f);
     EXPECT_FLOAT_EQ(m[12], 11.0f);
     depot->RemoveFromWorld();
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(sock));
+    EXPECT_FALSE(GetWorldGrid().IsInScene(sock));
     depot->AddToWorld();
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(sock));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(sock));
     depot->Destroy();
     EXPECT_EQ(depot->GetSockClump(), nullptr);
     ShutdownEffectInterface();

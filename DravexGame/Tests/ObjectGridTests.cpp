@@ -3,7 +3,7 @@
 // clusters, and the express lane a data bank keeps clear.
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/World/GridArea.h"

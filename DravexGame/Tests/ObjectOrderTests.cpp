@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/Briefcase.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNResources.h"
@@ -411,7 +411,7 @@ TEST_F(ObjectOrderTest, PackingPutsTheSourceObjectInTheBlueprintsPlaceWithItsOrd
     TEntObject* blueprint = Bench(8, 8);
     blueprint->SetMovePartner(source);
     blueprint->SetStatus(7);
-    TPendingOrder* token = blueprint->GetManipulationOrder();
+    TObjectOrderHandle* token = blueprint->GetManipulationOrder();
     ASSERT_NE(token, nullptr);
     auto* order = dynamic_cast<TMoveObjectOrder*>(token->mOrder);
     ASSERT_NE(order, nullptr);

@@ -5,11 +5,12 @@
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNAgent.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "DravexGame/World/PowerSupply.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 
@@ -39,10 +40,6 @@ protected:
     void SetUp() override {
         TEntityFixture::SetUp();
         OpenGrid(64, 64);
-    }
-    void TearDown() override {
-        GetWorldDominationPending() = TWorldDominationPending();
-        TEntityFixture::TearDown();
     }
     TEntObject* Object(uint32_t id) { return static_cast<TEntObject*>(Make(id, kAt)); }
     static inline const TVector3 kAt{8.0f, 8.0f, 0.0f};
@@ -231,11 +228,11 @@ TEST_F(ObjectTest, CapacitorChargesAndDrainsOneUnitAMinute) {
 TEST_F(ObjectTest, StatusDrivesOrders) {
     ObjectDescription(5000, kWorkbench);
     TEntObject* object = Object(5000);
-    int32_t builds = CountPendingOrdersCreated(PendingBuildObject);
+    int32_t builds = CountObjectOrdersRequested(OrderBuildObject);
     object->SetStatus(8);
     EXPECT_TRUE(object->IsBlueprint());
     ASSERT_NE(object->GetManipulationOrder(), nullptr);
-    EXPECT_EQ(CountPendingOrdersCreated(PendingBuildObject), builds + 1);
+    EXPECT_EQ(CountObjectOrdersRequested(OrderBuildObject), builds + 1);
     object->SetStatus(0);
     EXPECT_EQ(object->GetManipulationOrder(), nullptr);
     EXPECT_NE(object->GetInteractionSlot(0)->GetOrder(), nullptr);
@@ -388,22 +385,44 @@ TEST_F(ObjectTest, ScaleRechargeSearchFavoursObjectsInUseAndSkipsUnusableOnes) {
     EXPECT_EQ(FindBestScaleRechargeSlot(character, TEntBuildingBlock::AttributeHealth), nullptr);
 }
 
-TEST_F(ObjectTest, WorkingBonusesWhileEveryWorkingSlotIsTaken) {
+TEST_F(ObjectTest, WorkingBonusesGoToTheWorldMapWhileEveryWorkingSlotIsTaken) {
+    AddDescription(50021, "WorldDominationManager");
     ObjectDescription(5000, "NumInteractionSlots=2\n"
                             "InteractionReason=Working\nHotspotName=A\n"
                             "InteractionReason=Working\nHotspotName=B\n"
                             "IsControlConsole\nWorldDominationEffect=4\nWorldDominationHeatBonus=2\n");
     TEntObject* object = Object(5000);
-    TWorldDominationPending& plan = GetWorldDominationPending();
     object->StartInteraction(object, 0);
-    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    EXPECT_EQ(FindWorldDominationManager(), nullptr) << "no change yet, so no manager is made";
     object->StartInteraction(object, 1);
-    EXPECT_EQ(plan.mControlConsoleTotal, 4);
-    EXPECT_EQ(plan.mModifiers[3], 2);
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetActualInfoLevel(), 4);
+    EXPECT_EQ(manager->GetWorldModifier(3), 2);
     object->EndInteraction(object, 0);
-    EXPECT_EQ(plan.mControlConsoleTotal, 0);
+    EXPECT_EQ(manager->GetActualInfoLevel(), 0);
     object->EndInteraction(object, 1);
-    EXPECT_EQ(plan.mModifiers[3], 0);
+    EXPECT_EQ(manager->GetWorldModifier(3), 0);
+}
+
+TEST_F(ObjectTest, AnObjectInServiceFeedsTheLootingAndGoldModifiersUntilItIsDestroyed) {
+    AddDescription(50021, "WorldDominationManager");
+    ObjectDescription(5000, "WorldDominationLootingModifier=10\nWorldDominationGoldEnhancement=25\n");
+    TEntObject* object = Object(5000);
+    object->AddToGame(Player(1001));
+    object->SetStatus(1);
+    TEntWorldDominationManager* manager = GetWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    const int32_t looting = manager->GetWorldModifier(1), gold = manager->GetWorldModifier(4);
+    object->SetStatus(0);
+    EXPECT_EQ(manager->GetWorldModifier(1), looting + 10);
+    EXPECT_EQ(manager->GetWorldModifier(4), gold + 25);
+    object->SetStatus(1);
+    EXPECT_EQ(manager->GetWorldModifier(1), looting);
+    object->SetStatus(0);
+    object->Destroy();
+    EXPECT_EQ(manager->GetWorldModifier(1), looting);
+    EXPECT_EQ(manager->GetWorldModifier(4), gold);
 }
 
 TEST_F(ObjectTest, ThePlayersCapabilityCountsFollowTheDescriptionsBits) {

@@ -3,6 +3,7 @@
 // a depot at its corner, the game task manager with the order manager, the
 // minion types the orders ask for, minions standing on tiles, and a strong
 // room in the far corner for the tests that need money.
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Minion.h"
@@ -15,7 +16,6 @@
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
-#include "DravexGame/World/RouteServicesPending.h"
 
 #include <cstdio>
 

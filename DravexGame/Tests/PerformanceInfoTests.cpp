@@ -2,7 +2,7 @@
 // information pages write, the performance log and the cache-size commands.
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/PerformanceInfo.h"

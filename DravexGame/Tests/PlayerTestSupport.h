@@ -3,12 +3,16 @@
 // power tests: the entity fixture plus the stand-ins of the systems the
 // players call, back to their start after each test, and a recording
 // alert-sound output.
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/MinionTypes.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/AI/Minion/PopulationTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "EntityTestSupport.h"
 
 #include <string>
@@ -60,10 +64,11 @@ protected:
         TEntityFixture::TearDown();
         for (TPlayer* player : mOwnPlayers) delete player;
         SetAlertSoundOutput(nullptr);
-        ClearEntityTraits();
-        ResetPlayerServicesPending();
+        SetGameGuiController(nullptr);
+        GuiFeatureInputOption = false;
+        ResetIslandTransfer();
         ResetPopulationLimits();
-        WorldLayoutPending::SetLoading(false);
+        GetWorldGrid().SetLoading(false);
     }
 
     // A full player that the test owns (outside the session).

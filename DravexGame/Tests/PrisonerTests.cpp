@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/MinionTestSupport.h"

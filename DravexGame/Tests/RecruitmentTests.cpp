@@ -1,5 +1,6 @@
 // Minion recruitment at the depots, the population cap, the over-order
 // warning and the balancing of minion training.
+#include "DravexGame/Entities/InstanceTables.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/MinionAdvancement.h"
@@ -52,9 +53,9 @@ protected:
         return scheme < 0 ? -1 : scheme + 1;
     }
     TEntity* Depot(float x) {
-        TEntity* depot = Make(60);
+        // Without a spawn dummy or a grid, recruits arrive at the depot itself.
+        TEntity* depot = Make(60, TVector3(x, 0.0f, 0.0f));
         depot->AddToGame(mPlayer);
-        GetEntityTraits(depot).mArrivalPoint = TVector3(x, 0.0f, 0.0f);
         return depot;
     }
     void Cash(int32_t money) { MakeStrongRoom(50, mPlayer, 1, money); }

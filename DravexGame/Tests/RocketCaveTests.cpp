@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/AI/Minion/Orders/ObjectInteractionOrder.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/SetPiece.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"

@@ -14,7 +14,7 @@
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/DepotPoints.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/General/NameHash.h"

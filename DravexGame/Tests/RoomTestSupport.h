@@ -2,12 +2,12 @@
 // A small island for the room, area, path and sight tests: a grid of floor
 // tiles, walls painted where a test wants them, rooms made from rectangles,
 // and a test character that walks straight to where its route sends it.
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/World/AccessSets.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/MoveRoute.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
-#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"

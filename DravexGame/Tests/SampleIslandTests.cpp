@@ -56,7 +56,7 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/ResearchCard.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/Scripts/ATNAgent.h"
@@ -70,9 +70,8 @@
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Entities/GoldStack.h"
-#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/Characters/CrawlActions.h"
 #include "DravexGame/World/BuildOrder.h"
@@ -87,7 +86,6 @@
 #include "DravexGame/World/PowerSupply.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
@@ -1012,11 +1010,11 @@ TEST_F(SampleIslandTest, TheStrongRoomsGoldAndTheDepotStandInTheScene) {
     PlayFramesWithOrders(90, [&] { return stack->GetDisplayedBars() == stack->GetNumGoldBars(); });
     EXPECT_EQ(stack->GetDisplayedBars(), 20);
     // Twenty bars: two ten-piles in the scene, no single bars.
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(stack->GetTen(0).mClump));
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(stack->GetTen(1).mClump));
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(stack->GetTen(2).mClump));
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(stack->GetBar(0).mClump));
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(depot->GetClump()));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(stack->GetTen(0).mClump));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(stack->GetTen(1).mClump));
+    EXPECT_FALSE(GetWorldGrid().IsInScene(stack->GetTen(2).mClump));
+    EXPECT_FALSE(GetWorldGrid().IsInScene(stack->GetBar(0).mClump));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(depot->GetClump()));
 }
 
 TEST_F(SampleIslandTest, TheCompanionsStandTheDummyExpiresAndTheMonkeyRestsInItsTree) {

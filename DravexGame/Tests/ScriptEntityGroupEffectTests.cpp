@@ -5,7 +5,7 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/ScriptElementCallSupport.h"

@@ -10,7 +10,6 @@
 #include "TarnGUI/Framework/GuiClipRegion.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"

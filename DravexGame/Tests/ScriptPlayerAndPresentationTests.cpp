@@ -4,11 +4,11 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
@@ -74,7 +74,9 @@ protected:
         SetGameGuiController(nullptr);
         DestroySpecialEffectsGlobals();
         ResetLawAgencyDebugSettings();
-        ResetPlayerServicesPending();
+        SetGameGuiController(nullptr);
+        GuiFeatureInputOption = false;
+        ResetIslandTransfer();
         GetGameSession()->SetLocalPlayer(mSessionLocal);
         TElementFixture::TearDown();
         delete mPlayer;

@@ -2,7 +2,6 @@
 // entities, hotspots and stored views; entities, 3D GUI elements and
 // world-map regions are highlighted; a floating graphic, voice-overs and
 // videos play; the final countdown takes its stage and timer.
-#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/EntityStatsState.h"

@@ -26,7 +26,8 @@ protected:
     }
     void SetUp() override {
         TPlayerFixture::SetUp();
-        AddDescription(37, "SecurityDesk");
+        AddDescription(37, "SecurityDesk",
+                       "---\n---\n---\nNumInteractionSlots=1\nInteractionReason=Working\nHotspotName=A\n");
         AddDescription(30, "SecurityCamera");
         AddDescription(60, "SecurityTannoy");
         AddDescription(90, "Object");
@@ -100,7 +101,7 @@ TEST_F(SecurityNetworkTest, OutsideLoadingCamerasJoinOnlyExistingNetworks) {
     EXPECT_FALSE(mNetworks->HasNetwork(4));
     TakeEvents(); // queued events hold their objects
     EXPECT_EQ(camera->GetRefCount(), 1);
-    WorldLayoutPending::SetLoading(true);
+    GetWorldGrid().SetLoading(true);
     Linked(30, 6);
     EXPECT_TRUE(mNetworks->HasNetwork(6));
 }
@@ -143,10 +144,21 @@ TEST_F(SecurityNetworkTest, ATriggerReachesTheTannoysThroughAWorkingDesk) {
     auto* intruder = dynamic_cast<TEntCharacter*>(Make(91));
     ASSERT_NE(intruder, nullptr);
     mNetworks->TriggerNetwork(2, intruder);
-    EXPECT_EQ(tannoy->mAlarms, std::vector<TEntCharacter*>{intruder});
-    GetEntityTraits(desk).mOperational = false;
+    EXPECT_TRUE(tannoy->mAlarms.empty()) << "nobody mans the desk";
+    auto* manned = dynamic_cast<TEntObject*>(desk);
+    ASSERT_NE(manned, nullptr);
+    ASSERT_GT(manned->GetSlotCount(), 0);
+    manned->SetStatus(0);
+    manned->GetInteractionSlot(0)->StartInteraction(intruder, manned);
+    manned->RecountSlots();
+    ASSERT_TRUE(manned->IsInUse());
     mNetworks->TriggerNetwork(2, intruder);
-    EXPECT_EQ(tannoy->mAlarms.size(), 1u);
+    EXPECT_EQ(tannoy->mAlarms, std::vector<TEntCharacter*>{intruder});
+    manned->SetStatus(8);
+    mNetworks->TriggerNetwork(2, intruder);
+    EXPECT_EQ(tannoy->mAlarms.size(), 1u) << "a desk that is not built passes nothing on";
+    manned->GetInteractionSlot(0)->EndInteraction();
+    manned->RecountSlots();
     TRecordingTannoy* tannoy0 = tannoyOf(0);
     mNetworks->TriggerNetwork(0, intruder);
     EXPECT_TRUE(tannoy0->mAlarms.empty());

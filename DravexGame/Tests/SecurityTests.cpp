@@ -6,7 +6,7 @@
 #include "DravexGame/AI/Minion/Orders/RunAwayOrder.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntDoor.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -25,7 +25,6 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/SecurityNetworks.h"
-#include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
 #include <climits>
@@ -497,7 +496,7 @@ protected:
         SecurityTest::TearDown();
     }
     static bool InScene(T3DClump* fan) {
-        const std::vector<T3DClump*>& objects = WorldLayoutPending::GetSceneObjects().GetObjects();
+        const std::vector<T3DClump*>& objects = GetWorldGrid().GetSceneObjects().GetObjects();
         return std::find(objects.begin(), objects.end(), fan) != objects.end();
     }
 };

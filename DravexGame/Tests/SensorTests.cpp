@@ -12,7 +12,7 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -361,7 +361,7 @@ TEST_F(SensorVisualsTest, ALineSensorsReceiverFacesBackFromTheWallAndLeavesTheSc
     TEntityElementClump* receiver = shape->GetReceiver();
     ASSERT_NE(receiver, nullptr) << "a copy of the sensor's model";
     EXPECT_NE(receiver, beam->GetClump());
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(receiver));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(receiver));
     beam->UpdateTransform();
     const TMatrix4& placed = receiver->GetWorldTrans();
     const TVector3 end = shape->GetBeamEnd();
@@ -371,7 +371,7 @@ TEST_F(SensorVisualsTest, ALineSensorsReceiverFacesBackFromTheWallAndLeavesTheSc
     EXPECT_NEAR(placed[1][1], -1.0f, 1e-4f) << "turned half round: it faces the sensor";
     EXPECT_EQ(receiver->GetLighting(), beam->GetClump()->GetLighting());
     beam->Destroy();
-    const std::vector<TElementClump*>& scene = WorldLayoutPending::GetSceneWorld().GetClumps();
+    const std::vector<TElementClump*>& scene = GetWorldGrid().GetScene().GetClumps();
     EXPECT_EQ(std::count(scene.begin(), scene.end(), static_cast<TElementClump*>(receiver)), 0);
 }
 

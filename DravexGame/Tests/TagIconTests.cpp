@@ -5,7 +5,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/BuildRoomOrder.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/Tests/MinionTestSupport.h"
@@ -60,7 +60,7 @@ TEST_F(TagIconTest, TheMarkerFloatsAboveItsEntityOnAChainAndThePickFindsIt) {
     EXPECT_EQ(model->GetLighting(), icon->GetLight());
     EXPECT_FLOAT_EQ(icon->GetLight()->GetAmbient().r, 0.25f);
     EXPECT_EQ(At(model), TVector3(4.0f, 6.0f, 3.5f));
-    EXPECT_TRUE(WorldLayoutPending::IsInScene(model));
+    EXPECT_TRUE(GetWorldGrid().IsInScene(model));
     EXPECT_EQ(TEntTagManager::FindTag(model), icon) << "the pick finds the icon by its model";
     EXPECT_EQ(model->GetUserPointer(), TEntTagManager::GetCurrent());
 
@@ -71,9 +71,9 @@ TEST_F(TagIconTest, TheMarkerFloatsAboveItsEntityOnAChainAndThePickFindsIt) {
     EXPECT_EQ(At(chain.front()), TVector3(4.0f, 6.0f, 0.0f));
     EXPECT_EQ(At(chain.back()), TVector3(4.0f, 6.0f, 3.5f));
     EXPECT_NEAR(At(chain[14]).z, 3.5f * 14.0f / 27.0f, 1e-5f);
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(chain.front()));
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(chain.back()));
-    for (size_t i = 1; i + 1 < chain.size(); ++i) EXPECT_TRUE(WorldLayoutPending::IsInScene(chain[i])) << i;
+    EXPECT_FALSE(GetWorldGrid().IsInScene(chain.front()));
+    EXPECT_FALSE(GetWorldGrid().IsInScene(chain.back()));
+    for (size_t i = 1; i + 1 < chain.size(); ++i) EXPECT_TRUE(GetWorldGrid().IsInScene(chain[i])) << i;
 
     icon->SetTexture(78);
     icon->SetTexture(78);
@@ -84,8 +84,8 @@ TEST_F(TagIconTest, TheMarkerFloatsAboveItsEntityOnAChainAndThePickFindsIt) {
     minion->Destroy();
     icon->Update(0.1f);
     EXPECT_FALSE(icon->IsShown());
-    EXPECT_FALSE(WorldLayoutPending::IsInScene(model));
-    for (const TElementClump* link : chain) EXPECT_FALSE(WorldLayoutPending::IsInScene(link));
+    EXPECT_FALSE(GetWorldGrid().IsInScene(model));
+    for (const TElementClump* link : chain) EXPECT_FALSE(GetWorldGrid().IsInScene(link));
     icon->Release();
 }
 

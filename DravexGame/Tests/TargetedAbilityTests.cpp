@@ -2,7 +2,7 @@
 // "EntityDispatch" state, victims, the attack timer and the record.
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"

@@ -3,8 +3,8 @@
 // drags with the button held for the press duration, cancelled actions and
 // the three kinds of target.
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Scripts/TutorialCursor.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
@@ -33,7 +33,7 @@ class TutorialCursorTest : public testing::Test {
 protected:
     void SetUp() override {
         TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
-        WorldLayoutPending::SetSceneCamera(&mCamera);
+        GetWorldGrid().SetSceneCamera(&mCamera);
         Win32FreezePerformanceCounter();
         GetRealTimeTimer().SetTime(TTime::Zero);
         GetRealTimeTimer().ResetFrame();
@@ -48,7 +48,7 @@ protected:
         mController.mCursorPosition = TVector2(512.0f, 384.0f);
     }
     void TearDown() override {
-        WorldLayoutPending::SetSceneCamera(nullptr);
+        GetWorldGrid().SetSceneCamera(nullptr);
         SetGameGuiController(nullptr);
         Win32ThawPerformanceCounter();
     }
@@ -139,7 +139,7 @@ TEST_F(TutorialCursorTest, AWorldTargetNearAnEdgeOrUnderADialogScrollsTheViewIns
     TMatrix4 nothing;
     nothing.MakeZero();
     blind.SetViewProjection(nothing);
-    WorldLayoutPending::SetSceneCamera(&blind);
+    GetWorldGrid().SetSceneCamera(&blind);
     mCursor.MoveTo(new TTutorialPositionTarget(0.0f, 0.0f));
     mCursor.Update(mController);
     EXPECT_EQ(mController.mEdgeFlags, uint32_t(TTutorialCursor::EdgeLeft | TTutorialCursor::EdgeTop));
@@ -273,10 +273,10 @@ protected:
             return true;
         });
         AddDescription(5400, "BuildingBlock", "Filename=box.gr2\n");
-        WorldLayoutPending::SetSceneCamera(&mCamera);
+        GetWorldGrid().SetSceneCamera(&mCamera);
     }
     void TearDown() override {
-        WorldLayoutPending::SetSceneCamera(nullptr);
+        GetWorldGrid().SetSceneCamera(nullptr);
         SetGameGuiController(nullptr);
         TEntityFixture::TearDown();
         TElementClump::SetModelSource(nullptr);

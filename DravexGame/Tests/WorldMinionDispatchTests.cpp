@@ -2,6 +2,8 @@
 // minions, recalls, the mission order and departure, the helicopter that
 // drops, refuses and redirects minions, henchmen due back, and the
 // manager's and helicopter's records with the counts rebuilt after loading.
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/Orders/EvacuateIslandOrder.h"
@@ -9,7 +11,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Tests/WorldMapTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"

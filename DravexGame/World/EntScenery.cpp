@@ -88,6 +88,26 @@ bool IsObjectInBlueprintState(const TEntity* entity) {
     return piece && IsBlueprintStatus(piece->GetStatus());
 }
 
+bool PatternStillFits(TEntity* entity) {
+    const TPatternMatchData* placement = GetPatternPlacement(entity);
+    if (!placement || !placement->GetPattern()) return true;
+    auto* pattern = const_cast<TTilePattern*>(placement->GetPattern());
+    auto* description = dynamic_cast<TEntSceneryDescription*>(entity->GetDescription());
+    return pattern->StillFitsAt(placement->GetColumn(), placement->GetRow(), description);
+}
+
+bool IsNotPlayerBuildable(TEntity* entity) {
+    TEntityDescription* description = entity->GetDescription();
+    return description && description->IsOfType(2) &&
+           !static_cast<TEntBuildingBlockDescription*>(description)->mPlayerBuildable;
+}
+
+bool CanPlayerDestroy(TEntity* entity) {
+    TEntityDescription* description = entity->GetDescription();
+    return !description || !description->IsOfType(4) ||
+           static_cast<TEntSceneryDescription*>(description)->mPlayerDestructible;
+}
+
 TEntScenery::TEntScenery(const TVector3& position, const TQuaternion& orientation, TEntityDescription* description,
                          uint32_t entityID)
     : TEntBuildingBlock(position, orientation, description, entityID) {}

@@ -26,6 +26,13 @@ class TEntityRenderClump;
 // Whether the entity is scenery in a blueprint state (4, 7 to 10).
 bool IsObjectInBlueprintState(const TEntity* entity);
 bool IsBlueprintStatus(int32_t status);
+// Whether the pattern that placed a piece still fits where it stands (true
+// for a piece no pattern placed).
+bool PatternStillFits(TEntity* entity);
+// Whether the description of a piece is one the player may not build.
+bool IsNotPlayerBuildable(TEntity* entity);
+// Whether the player may destroy a piece standing in a room.
+bool CanPlayerDestroy(TEntity* entity);
 
 class TEntScenery : public TEntBuildingBlock {
 public:

@@ -8,7 +8,6 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/World/BuildOrder.h"
-#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 

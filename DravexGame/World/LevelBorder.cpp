@@ -4,9 +4,8 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
-#include "DravexGame/System/LoadingProgress.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "DravexGame/System/LoadingProgress.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 
 TLevelBorder::~TLevelBorder() { RemoveAll(); }
@@ -18,7 +17,7 @@ TRenderState* TLevelBorder::GetRenderState() {
 
 void TLevelBorder::RemoveAll() {
     for (TEntityElementClump* strip : mStrips) {
-        WorldLayoutPending::RemoveFromScene(strip);
+        GetWorldGrid().RemoveFromScene(strip);
         delete strip;
     }
     mStrips.clear();
@@ -54,7 +53,7 @@ void TLevelBorder::Build() {
         transform.m[14] = strip.position.z;
         clump->SetWorldTrans(transform);
         clump->SetRenderState(GetRenderState());
-        WorldLayoutPending::AddToScene(clump);
+        GetWorldGrid().AddToScene(clump);
         mStrips.push_back(clump);
     }
 }

@@ -3,7 +3,6 @@
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Entities/BuildingBlock.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/WorldLayout.h"
 

@@ -5,7 +5,9 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/PathSearch.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/DepotPoints.h"
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
@@ -16,6 +18,15 @@ bool DF_Paths = false;
 bool DF_ReportLate = false;
 
 namespace {
+
+// A path-blocking object whose list of blocked tiles starts with the tile:
+// a character standing there is inside its footprint.
+bool BlocksPathsFrom(TEntity* entity, const TGridTile* tile) {
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    if (!object || !object->IsBlockingPaths()) return false;
+    const std::vector<TGridTile*>& blocked = object->GetExpressLaneTiles();
+    return !blocked.empty() && blocked.front() == tile;
+}
 
 constexpr float kArrivedRadius = 0.01f;
 constexpr float kTileReachedRadius = 1.0f;
@@ -306,7 +317,7 @@ int TMoveRouteStep::Plan(TEntCharacter& character) {
         std::vector<TEntity*> objects;
         grid.FindEntitiesOnTileList(start->mRoom->GetTiles(), ET_Object, objects);
         bool inside = std::any_of(objects.begin(), objects.end(),
-                                  [&](TEntity* object) { return ObjectBlocksPathsFrom(object, start); });
+                                  [&](TEntity* object) { return BlocksPathsFrom(object, start); });
         if (inside) {
             if (path.empty()) {
                 delete follow;

@@ -11,7 +11,6 @@
 #include "DravexGame/World/LayoutCommands.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RouteServicesPending.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/LayoutFile.h"
 #include "DravexGame/World/WorldLayout.h"

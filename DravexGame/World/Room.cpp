@@ -29,7 +29,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/PatternSet.h"
 #include "DravexGame/World/RoomDescription.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -466,7 +466,9 @@ void TEntRoom::BuildSubRooms() {
         std::vector<TGridTile*> own;
         for (TGridTile* tile : CoveredTiles(door))
             if (tile->mRoom == this) own.push_back(tile);
-        if (!own.empty()) BuildAreas(own, GetDoorEffectiveAccessLevel(door));
+        // The door's tiles take the access level the door gives them.
+        auto* real = dynamic_cast<TEntDoor*>(door);
+        if (!own.empty()) BuildAreas(own, real ? real->GetEffectiveAccessLevel() : 0);
     }
     if (mTiles.empty()) return;
     TVector3 min, max;

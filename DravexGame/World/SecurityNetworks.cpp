@@ -3,10 +3,10 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntSecurityTannoy.h"
 
@@ -110,7 +110,7 @@ TSecurityNetworks::~TSecurityNetworks() {
 void TSecurityNetworks::AddToNetwork(int32_t index, TEntity* entity) {
     if (!IsValidIndex(index) || !entity) return;
     bool desk = entity->IsKindOf(ET_SecurityDesk);
-    if (!mNetworks[index] && (desk || WorldLayoutPending::IsLoading())) mNetworks[index] = new TSecurityNetwork;
+    if (!mNetworks[index] && (desk || GetWorldGrid().IsLoading())) mNetworks[index] = new TSecurityNetwork;
     if (desk) mSelected = index;
     if (mNetworks[index]) mNetworks[index]->AddComponent(entity);
 }
@@ -168,7 +168,9 @@ TEntity* TSecurityNetworks::GetComponent(int32_t index, int32_t n) const {
 void TSecurityNetworks::TriggerNetwork(int32_t index, TEntity* target) {
     if (index == 0 || !HasNetwork(index)) return;
     TEntity* desk = mNetworks[index]->GetDesk();
-    if (!desk || GetEntityTraits(desk).mObjectState != 0 || !GetEntityTraits(desk).mOperational) return;
+    // Only a built desk that a minion mans passes the sighting on.
+    auto* manned = dynamic_cast<TEntObject*>(desk);
+    if (!manned || manned->GetStatus() != 0 || !manned->IsInUse()) return;
     // Raising an alarm may change the network: walk a copy.
     std::vector<TEntity*> tannoys(mNetworks[index]->GetTannoys().begin(), mNetworks[index]->GetTannoys().end());
     auto* intruder = dynamic_cast<TEntCharacter*>(target);

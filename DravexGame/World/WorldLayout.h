@@ -28,6 +28,9 @@ struct TTimedTile;
 class TLevelBorder;
 class TATNAgent;
 class TQuadWorld;
+class T3DWorld;
+class TCamera;
+class TElementClump;
 
 typedef TString TLayoutString;
 
@@ -155,6 +158,20 @@ public:
     void SetRetiling(bool on) { mRetiling = on; }
     int GetLayoutSkin() const { return mSkin; }
     void SetLayoutSkin(int skin) { mSkin = skin; }
+    // --- The level's 3D scene (WorldLayoutScene.cpp) ---
+    // Base entities put their clumps into it; the cursor's ray tests and
+    // the renderer see it through the scene camera.
+    T3DWorld& GetScene();
+    void AddToScene(TElementClump* clump);
+    void RemoveFromScene(TElementClump* clump);
+    bool IsInScene(const TElementClump* clump);
+    // The scene's free-standing 3D objects (ground fans and the like).
+    T3DWorld& GetSceneObjects();
+    // The camera the scene is seen through: the game camera, or the one set
+    // in its place (not owned; null puts the game camera back).
+    TCamera* GetSceneCamera();
+    void SetSceneCamera(TCamera* camera);
+
     bool IsTutorialLevel() const { return mTutorial; }
     // The level file sets it; tests of tutorial levels set it too.
     void SetTutorialLevel(bool on) { mTutorial = on; }

@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/System/GameTimer.h"

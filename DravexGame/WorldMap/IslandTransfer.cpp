@@ -15,7 +15,7 @@
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"

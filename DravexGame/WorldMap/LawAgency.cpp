@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"

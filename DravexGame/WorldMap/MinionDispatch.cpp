@@ -15,7 +15,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"

@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/GUI/InteractionPending.h"
+#include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
@@ -39,8 +39,7 @@ TIndicatorSprite* NewSprite(const char* texture, const TVector3& position, const
 } // namespace
 
 bool IsWorldMapOverviewOnTop() {
-    TUIState* overview = InteractionPending::GetStateForUserType(UserWorldMap);
-    return overview && overview->IsTopState();
+    return GetWorldMapUIState().IsTopState();
 }
 
 TWorldMapIndicator::TWorldMapIndicator(TIndicatorSprite* sprite, float delay, float duration, float startHeight,

@@ -4,7 +4,7 @@
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/System/StringTable.h"

@@ -8,7 +8,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/ResearchCard.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/GameConsole.h"

@@ -1,6 +1,5 @@
 #include "DravexGame/GUI/Dialogs/MiniMap.h"
 
-#include "DravexGame/Entities/WorldLayoutPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/ConsoleVar.h"
 
@@ -58,7 +57,7 @@ TLibVector<MiniMapBlip>& GetMiniMapBlips() {
 
 void MiniMapAddBlip(int32_t kind, const TVector3& position) {
     if (kind < 0 || kind >= kMiniMapBlipKindCount) return;
-    if (WorldLayoutPending::IsLoading() || !HasWorldGrid()) return;
+    if (GetWorldGrid().IsLoading() || !HasWorldGrid()) return;
     const int32_t x = GetMiniMapTile(position.x);
     const int32_t y = GetMiniMapTile(position.y);
     TWorldLayout& grid = GetWorldGrid();

@@ -11,7 +11,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/EntityElementSupport.h"
 #include "DravexGame/World/EntScenery.h"

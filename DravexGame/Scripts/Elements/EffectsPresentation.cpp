@@ -6,7 +6,6 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/EntityStatsState.h"

@@ -8,7 +8,6 @@
 #include "DravexGame/System/EventSoundPlayer.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/MovieWindowDialog.h"
 #include "DravexGame/GUI/UIState.h"

@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
@@ -10,7 +10,6 @@
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
 #include "DravexGame/Visuals/EmitterEffects/Weather.h"
 #include "DravexGame/Visuals/Lighting/OutsideLighting.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
@@ -70,7 +69,7 @@ void TRainEmitter::Process() {
     m_iActiveDrops = int32_t(m_fIntensity * float(kDropCount));
     if (m_bCulled) m_iActiveDrops /= 4;
     m_iActiveDrops = std::clamp(m_iActiveDrops, 0, kDropCount);
-    const TVector3 c = CameraPosition(WorldLayoutPending::GetSceneCamera());
+    const TVector3 c = CameraPosition(GetWorldGrid().GetSceneCamera());
     const TVector3 wind = GetWeatherWind();
     m_vFallDirection = FallDirection(wind);
     for (int32_t i = 0; i < m_iActiveDrops; ++i) {

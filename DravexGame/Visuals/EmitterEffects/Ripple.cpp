@@ -2,7 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
@@ -31,7 +31,7 @@ TSFXRipple::TSFXRipple() : TGameSFXInterface(*GetEffectInterfaceManager()) {
 }
 
 TSFXRipple::~TSFXRipple() {
-    if (m_pModel && WorldLayoutPending::IsInScene(m_pModel)) WorldLayoutPending::RemoveFromScene(m_pModel);
+    if (m_pModel && GetWorldGrid().IsInScene(m_pModel)) GetWorldGrid().RemoveFromScene(m_pModel);
     delete m_pModel;
     delete m_pRenderState;
 }
@@ -49,7 +49,7 @@ void TSFXRipple::Start() {
     m_pModel->AddGeometry(kRippleModel, 0);
     m_pModel->SetRenderState(m_pRenderState);
     PlaceRing();
-    WorldLayoutPending::AddToScene(m_pModel);
+    GetWorldGrid().AddToScene(m_pModel);
 }
 
 // A spot around the entity's dummy (its position without a model or dummy).

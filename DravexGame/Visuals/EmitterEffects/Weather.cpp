@@ -4,7 +4,7 @@
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/CutAway.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
 #include "DravexGame/Visuals/Core/ModelRecord.h"
@@ -83,7 +83,7 @@ void TSFXWeatherController::RollRain(float dt) {
 
 void TSFXWeatherController::UpdateRain(float dt) {
     const float density = GetLowestCutAwayFade();
-    T3DWorld& world = WorldLayoutPending::GetSceneWorld();
+    T3DWorld& world = GetWorldGrid().GetScene();
     if (!Running(m_pRainEmitter)) {
         if (density != 0.0f && m_bRaining && m_pRainEmitter && ParticleSystemManager) {
             ParticleSystemManager->RestartTask(m_pRainEmitter);

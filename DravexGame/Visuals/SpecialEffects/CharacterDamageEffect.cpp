@@ -13,7 +13,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
@@ -23,7 +23,6 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -210,7 +209,7 @@ void TCharacterSkeletonEffect::SetFinished() {
 }
 
 void TCharacterSkeletonEffect::Show() {
-    if (!WorldLayoutPending::IsInScene(m_pSkeleton)) WorldLayoutPending::AddToScene(m_pSkeleton);
+    if (!GetWorldGrid().IsInScene(m_pSkeleton)) GetWorldGrid().AddToScene(m_pSkeleton);
     if (TElementClump* model = m_pCharacter->GetClump(); model && model->IsInWorld()) {
         m_pCharacter->RemoveFromWorld();
         mHidCharacter = true;
@@ -219,7 +218,7 @@ void TCharacterSkeletonEffect::Show() {
 }
 
 void TCharacterSkeletonEffect::StopSkeletonEffect() {
-    if (WorldLayoutPending::IsInScene(m_pSkeleton)) WorldLayoutPending::RemoveFromScene(m_pSkeleton);
+    if (GetWorldGrid().IsInScene(m_pSkeleton)) GetWorldGrid().RemoveFromScene(m_pSkeleton);
     if (mHidCharacter && m_pCharacter->IsActive()) m_pCharacter->AddToWorld();
     mHidCharacter = false;
     m_bShowing = false;

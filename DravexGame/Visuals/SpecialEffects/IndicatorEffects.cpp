@@ -2,7 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -37,12 +37,12 @@ TIndicatorEffect::TIndicatorEffect(TEntity* entity, const char* model, float lif
     mRenderState->SetTextureTransform(0, &mTextureMatrix, kTwoCoordinates);
     mClump->SetRenderState(mRenderState);
     Place();
-    WorldLayoutPending::AddToScene(mClump);
+    GetWorldGrid().AddToScene(mClump);
 }
 
 TIndicatorEffect::~TIndicatorEffect() {
     if (mEntity) mEntity->Release();
-    if (WorldLayoutPending::IsInScene(mClump)) WorldLayoutPending::RemoveFromScene(mClump);
+    if (GetWorldGrid().IsInScene(mClump)) GetWorldGrid().RemoveFromScene(mClump);
     delete mClump;
     delete mRenderState;
 }

@@ -4,7 +4,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/GasPhysics.h"
@@ -58,7 +58,7 @@ void ThrowFragment(const TVector3& position) {
     const int index = 2 + int((3u * (GetGameRandom().iRand32() & 0xFFFFu)) >> 16);
     TEntityDescription* description = GetMiningBlastDescription(index);
     auto* fragment = new TFlyingModel;
-    fragment->SetModel(description ? description->LoadModel(nullptr) : nullptr, &WorldLayoutPending::GetSceneWorld(),
+    fragment->SetModel(description ? description->LoadModel(nullptr) : nullptr, &GetWorldGrid().GetScene(),
                        GetGameSession()->GetIndoorLighting());
     fragment->mPosition = TVector3(position.x, position.y, 2.5f);
     const float u = Uniform(), v = Uniform();
@@ -83,8 +83,8 @@ TMiningBlastEffect::TMiningBlastEffect(const TVector3& position) {
         if (TAnimationModel* animation = m_pCollapseModel->GetAnimationModel())
             animation->PlayAnimation(GetGameTimer().GetFrameTimeSeconds() + 0.1f, CollapseID(), kPlayOnce);
     m_pBlastModel = LoadBlastModel(1, transform);
-    if (m_pBlastModel) WorldLayoutPending::AddToScene(m_pBlastModel);
-    if (m_pCollapseModel) WorldLayoutPending::AddToScene(m_pCollapseModel);
+    if (m_pBlastModel) GetWorldGrid().AddToScene(m_pBlastModel);
+    if (m_pCollapseModel) GetWorldGrid().AddToScene(m_pCollapseModel);
     if (TGasCloud* smoke = GetMiningSmoke()) {
         smoke->AddParticle(TVector3(position.x, position.y, 0.5f));
         if (smoke->IsFinished() && ParticleSystemManager) ParticleSystemManager->RestartTask(smoke);
@@ -101,7 +101,7 @@ TMiningBlastEffect::~TMiningBlastEffect() {
 
 void TMiningBlastEffect::Drop(TEntityElementClump*& model) {
     if (!model) return;
-    if (WorldLayoutPending::IsInScene(model)) WorldLayoutPending::RemoveFromScene(model);
+    if (GetWorldGrid().IsInScene(model)) GetWorldGrid().RemoveFromScene(model);
     delete model;
     model = nullptr;
 }

@@ -16,7 +16,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"

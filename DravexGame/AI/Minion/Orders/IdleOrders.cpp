@@ -11,7 +11,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/World/DepotPoints.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/General/NameHash.h"
 

@@ -10,7 +10,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
@@ -18,7 +18,6 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "TarnBase/Files/AsciiFilter.h"
 
@@ -101,12 +100,12 @@ void TMoveItemOrder::ShowGhost() {
     transform.m[14] = mDestTile->mCentre.z;
     mGhost->SetWorldTrans(transform);
     SetGreenprintLook(mGhost, true);
-    WorldLayoutPending::AddToScene(mGhost);
+    GetWorldGrid().AddToScene(mGhost);
 }
 
 void TMoveItemOrder::RemoveGhost() {
     if (!mGhost) return;
-    WorldLayoutPending::RemoveFromScene(mGhost);
+    GetWorldGrid().RemoveFromScene(mGhost);
     delete mGhost;
     mGhost = nullptr;
 }

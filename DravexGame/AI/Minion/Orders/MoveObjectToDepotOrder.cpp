@@ -10,7 +10,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/World/EntScenery.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -29,7 +29,10 @@ constexpr uint32_t kCrateDescription = 10003;
 constexpr uint32_t kPackingAttachment = 10002;
 constexpr float kOnPoint = 0.01f;
 
-int32_t BuildState(const TEntity* entity) { return GetEntityTraits(entity).mBuildState; }
+int32_t BuildState(const TEntity* entity) {
+    auto* scenery = dynamic_cast<const TEntScenery*>(entity);
+    return scenery ? scenery->GetStatus() : 0;
+}
 
 float GroundDistanceSquared(const TVector3& a, const TVector3& b) {
     float dx = a.x - b.x, dy = a.y - b.y;

@@ -9,7 +9,7 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/ObjectsPending.h"
+#include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -32,7 +32,7 @@ int32_t SlotReason(const TInteractionSlot* slot) { return slot ? slot->GetReason
 
 TObjectInteractionOrder* FindSlotOrder(TEntObject* object, int32_t slotIndex) {
     TInteractionSlot* slot = object ? object->GetInteractionSlot(slotIndex) : nullptr;
-    TPendingOrder* token = slot ? slot->GetOrder() : nullptr;
+    TObjectOrderHandle* token = slot ? slot->GetOrder() : nullptr;
     TMinionOrderManager* manager = GetMinionOrderManager();
     if (!token || !manager) return nullptr;
     return dynamic_cast<TObjectInteractionOrder*>(manager->FindOrder(int32_t(token->mOrderID)));

@@ -10,7 +10,7 @@
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/EntScenery.h"
-#include "DravexGame/World/RouteServicesPending.h"
+#include "DravexGame/Characters/Character.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

@@ -16,13 +16,12 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Lighting/DiriVoviZadezade.h"
 #include "DravexGame/Visuals/SpecialEffects/FlyingModel.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightSources.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -113,8 +112,7 @@ void THallucinogenicPowderAbility::AddFigures(TRecord& record) {
         figure->mOrbitSpeed = 0.75f;
         figure->mAngle = start;
         figure->mSpinSpeed = 0.75f;
-        figure->SetModel(model ? model->LoadModel(nullptr) : nullptr, &WorldLayoutPending::GetSceneWorld(),
-                         mLightControl);
+        figure->SetModel(model ? model->LoadModel(nullptr) : nullptr, &GetWorldGrid().GetScene(), mLightControl);
         figure->AddRef();
         record.mFigureModels.push_back(figure);
     }

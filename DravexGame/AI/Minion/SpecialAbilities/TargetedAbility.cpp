@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/RecordValues.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/PlayerServicesPending.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"

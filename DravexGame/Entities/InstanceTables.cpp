@@ -1,20 +1,7 @@
-#include "DravexGame/Entities/EntityTraitsPending.h"
+#include "DravexGame/Entities/InstanceTables.h"
 
 #include "DravexGame/Entities/Entity.h"
-#include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
-#include "DravexGame/Entities/GameSession.h"
-
-#include <cstring>
-
-namespace {
-
-TLibMap<uint32_t, TEntityTraits>& Traits() {
-    static TLibMap<uint32_t, TEntityTraits> traits;
-    return traits;
-}
-
-} // namespace
 
 // The entities of a type, in table order, kept while the table does not
 // change: the table holds every tile's building block, and agent groups and
@@ -34,6 +21,3 @@ TLibVector<TEntity*> GetInstancesOfType(int32_t type) {
     found[type] = TFound{EntityHashTable.GetChanges(), entities};
     return entities;
 }
-
-TEntityTraits& GetEntityTraits(const TEntity* entity) { return Traits()[entity ? entity->GetEntityID() : 0]; }
-void ClearEntityTraits() { Traits().clear(); }

@@ -1,19 +1,16 @@
-#include "DravexGame/Entities/WorldLayoutPending.h"
+#include "DravexGame/World/WorldLayout.h"
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/LiveEntities.h"
 #include "DravexGame/GUI/GameCamera.h"
-#include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/World3D.h"
 #include "Platform/Tracewell/Tracewell.h"
 
 #include <set>
 #include <string>
-
-namespace WorldLayoutPending {
 
 namespace {
 TCamera* g_sceneCamera = nullptr;
@@ -36,43 +33,36 @@ void LogFirstOfItsKind(const TElementClump* clump) {
 }
 } // namespace
 
-// Stands for the level's scene until the world layout owns one; it holds the
-// clumps for the cursor's ray tests, and draws them when the game renders it.
-T3DWorld& GetSceneWorld() {
+// The scene lives as long as the program: clumps leave it as their entities
+// go, so a level's end leaves it empty. It draws its clumps when the game
+// renders it.
+T3DWorld& TWorldLayout::GetScene() {
     static T3DWorld world;
     static const bool drawn = (world.SetDrawsClumps(true), true);
     (void)drawn;
     return world;
 }
 
-// The loading flag and the skin are the world layout's.
-bool IsLoading() { return GetWorldGrid().IsLoading(); }
-void SetLoading(bool loading) { GetWorldGrid().SetLoading(loading); }
-int32_t GetSkin() { return GetWorldGrid().GetLayoutSkin(); }
-void SetSkin(int32_t skin) { GetWorldGrid().SetLayoutSkin(skin); }
-
-void AddToScene(TElementClump* clump) {
+void TWorldLayout::AddToScene(TElementClump* clump) {
     if (!clump) return;
-    clump->SetWorld(&GetSceneWorld());
-    GetSceneWorld().AddClump(clump);
+    clump->SetWorld(&GetScene());
+    GetScene().AddClump(clump);
     LogFirstOfItsKind(clump);
 }
 
-void RemoveFromScene(TElementClump* clump) {
+void TWorldLayout::RemoveFromScene(TElementClump* clump) {
     if (!clump) return;
     clump->SetWorld(nullptr);
-    GetSceneWorld().RemoveClump(clump);
+    GetScene().RemoveClump(clump);
 }
 
-bool IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == &GetSceneWorld(); }
+bool TWorldLayout::IsInScene(const TElementClump* clump) { return clump && clump->GetWorld() == &GetScene(); }
 
-T3DWorld& GetSceneObjects() {
+T3DWorld& TWorldLayout::GetSceneObjects() {
     static T3DWorld objects;
     return objects;
 }
 
 // The game camera, unless another was put in its place.
-TCamera* GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }
-void SetSceneCamera(TCamera* camera) { g_sceneCamera = camera; }
-
-} // namespace WorldLayoutPending
+TCamera* TWorldLayout::GetSceneCamera() { return g_sceneCamera ? g_sceneCamera : &GetGameCamera(); }
+void TWorldLayout::SetSceneCamera(TCamera* camera) { g_sceneCamera = camera; }

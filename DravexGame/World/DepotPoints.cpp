@@ -1,0 +1,6 @@
+#include "DravexGame/World/DepotPoints.h"
+
+std::vector<TDepotPoint>& GetDepotPoints() {
+    static std::vector<TDepotPoint> depots;
+    return depots;
+}
