@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
 
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -404,6 +405,7 @@ TContextDialogSet* GetContextDialogs() {
     g_Dialogs = new TContextDialogSet;
     g_Dialogs->mRoom = MakeDialog<TRoomContextDialog>(controller, "m_pRoomContextMenu");
     g_Dialogs->mSecurity = MakeDialog<TSecurityContextDialog>(controller, "m_pSecurityContextMenu");
+    g_Dialogs->mSecurityID = MakeDialog<SecurityIDDialog>(controller, "m_pSecurityIDDialog");
     g_Dialogs->mCharacter = MakeDialog<TCharacterContextDialog>(controller, "m_pCharacterContextMenu");
     g_Dialogs->mObject = MakeDialog<TObjectContextDialog>(controller, "m_pObjectContextMenu");
     g_Dialogs->mTag = MakeDialog<TTagContextDialog>(controller, "m_pTagContextMenu");
@@ -416,6 +418,7 @@ void DestroyContextDialogs() {
     if (!g_Dialogs) return;
     DeleteDialog(g_Dialogs->mRoom);
     DeleteDialog(g_Dialogs->mSecurity);
+    DeleteDialog(g_Dialogs->mSecurityID);
     DeleteDialog(g_Dialogs->mCharacter);
     DeleteDialog(g_Dialogs->mObject);
     DeleteDialog(g_Dialogs->mTag);
