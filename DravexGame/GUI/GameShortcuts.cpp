@@ -12,6 +12,7 @@
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
 #include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/MoveObjectState.h"
@@ -25,6 +26,7 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "TarnBase/General/ConsoleVar.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnGUI/Framework/GuiMessage.h"
 
 #include <cstdio>
 #include <vector>
@@ -97,6 +99,23 @@ void FindWorker() {
     selection->Select(worker, false);
 }
 
+// Closes the statistics on top, else opens those of the first selected
+// entity with the camera following it and its panels shown.
+void ZoomToEntity() {
+    TWorldGuiController* controller = Controller();
+    if (!controller) return;
+    if (controller->GetUIState(-1) == &GetEntityStatsState()) {
+        controller->PopUIState();
+        return;
+    }
+    TEntity* entity = GetFirstSelectedEntity();
+    if (!entity) return;
+    static TEntityStatsRequest request;
+    request = {entity, 3u};
+    TGuiUserMessage message(controller, UserEntityStats, &request);
+    controller->ProcessImmediateMessage(&message);
+}
+
 template <int Slot>
 void ActivateHenchmanAbility() {
     if (auto* henchman = dynamic_cast<TEntHenchman*>(FirstSelectedOfKind(ET_Henchman)))
@@ -164,7 +183,7 @@ constexpr TCommandRow CommandsBeforePolled[] = {
     {"MoveObject", "M", MoveObject},
     {"DeleteObject", "Delete", Nothing},
     {"FindWorker", "F", FindWorker},
-    {"ZoomToEntity", "Return", Nothing},
+    {"ZoomToEntity", "Return", ZoomToEntity},
     {"ActivateHenchmanAbility1", "Z", ActivateHenchmanAbility<0>},
     {"ActivateHenchmanAbility2", "X", ActivateHenchmanAbility<1>},
     {"ActivateHenchmanAbility3", "C", ActivateHenchmanAbility<2>},

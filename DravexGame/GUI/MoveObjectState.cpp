@@ -11,6 +11,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/NameHash.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ void TPlacedObjectMover::Execute() {
     mObject->GetPatternMatchData() = copy->GetPatternMatchData();
     copy->Destroy();
     mObject->PlaceOnTiles();
+    TracewellDebugPrintf("Move object: entity %u moved to (%.1f, %.1f)\n", mObject->GetEntityID(),
+                         mObject->GetPosition().x, mObject->GetPosition().y);
     if (!HasWorldGrid()) return;
     if (hadTiles) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
     if (mObject->GetTileBounds(x0, x1, y0, y1)) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);

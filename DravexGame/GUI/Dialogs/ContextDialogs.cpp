@@ -9,7 +9,9 @@
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/Movers.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -321,7 +323,11 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         return false;
     }
     if (message->IsFrom(&mRemoveBodyBag)) {
-        Refresh(object);
+        auto* rack = object && object->IsKindOf(ET_FreezerRack) ? static_cast<TEntFreezerRack*>(object) : nullptr;
+        if (rack && rack->HasUnreservedBodyBag())
+            StartDispatch(rack);
+        else
+            Refresh(object);
         return false;
     }
     if (message->IsFrom(&mObjDestroy) || message->IsFrom(&mPrisonerFree) || message->IsFrom(&mPrisonerKill)) {
@@ -332,7 +338,10 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         if (object && object->IsKindOf(ET_BuildingBlock)) StartMoveObject(object);
         return false;
     }
-    if (message->IsFrom(&mPrisonerSend)) return false;
+    if (message->IsFrom(&mPrisonerSend)) {
+        if (object) InterrogatePrisoner(object);
+        return false;
+    }
     return TDialog::EventHandler(message);
 }
 

@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/Movers.h"
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -27,6 +28,7 @@
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <cctype>
 #include <cmath>
@@ -452,6 +454,14 @@ bool TFreezerRackPanel::AppliesTo(TEntity* entity) const { return entity->IsKind
 
 void TFreezerRackPanel::Refresh() { mSend.SetEnabled(static_cast<TEntFreezerRack*>(mEntity)->HasUnreservedBodyBag()); }
 
+bool TFreezerRackPanel::EventHandler(TGuiMessage* message) {
+    if (mEntity && IsClickFrom(message, mSend)) {
+        StartDispatch(mEntity);
+        return false;
+    }
+    return TDialog::EventHandler(message);
+}
+
 void TSecurityIDPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                   bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
@@ -660,6 +670,8 @@ bool InterrogatePrisoner(TEntity* entity) {
     TEntCharacter* prisoner = ReachablePrisoner(entity);
     if (!prisoner) return false;
     PostGameEvent(TGameEvent(TEventID("EVENT_PRISONER_INTERROGATE_ORDERED"), prisoner, nullptr));
+    // The player picks the cell or device the prisoner is taken to.
+    StartDispatch(entity);
     return true;
 }
 
@@ -752,7 +764,9 @@ void TEntitySettingsPanelSet::Show() {
     if (!HasPanels()) return;
     const TVector2 top = mPanels[0]->GetControlTrans2D();
     float y = top.y;
-    for (TEntitySettingsPanel* panel : mPanels) {
+    std::string shown;
+    for (int index = 0; index < kPanels; ++index) {
+        TEntitySettingsPanel* panel = mPanels[size_t(index)];
         if (!panel->IsApplicable()) {
             panel->Slide(true);
             continue;
@@ -760,7 +774,11 @@ void TEntitySettingsPanelSet::Show() {
         panel->SetControlTrans(TVector2(top.x, y), true);
         panel->Slide(false);
         y += panel->GetSize().y;
+        shown += shown.empty() ? "" : ", ";
+        shown += PanelName(index);
     }
+    TracewellDebugPrintf("Entity settings panels of entity %u: %s\n", mEntity ? mEntity->GetEntityID() : 0u,
+                         shown.c_str());
 }
 
 void TEntitySettingsPanelSet::Hide() {

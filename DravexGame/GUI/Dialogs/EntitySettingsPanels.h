@@ -174,6 +174,8 @@ public:
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void Refresh() override;
+    // "m_Send" lets the player pick where the rack's bodies go.
+    bool EventHandler(TGuiMessage* message) override;
 
     TSimpleButton mSend;
 
