@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/Movers.h"
+#include "DravexGame/System/StringTable.h"
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -240,6 +241,37 @@ void THenchmanAbilitiesPanel::Refresh() {
                                       : slot.mAbility >= 0 && slot.CanBeLearned(henchman->GetEvilPoints()) &&
                                             !henchman->HasPromotionAbility());
     }
+}
+
+std::string THenchmanAbilitiesPanel::GetAbilityToolTip(const THenchmanAbilitySlot& slot, float evilPoints) {
+    if (slot.IsTrainingComplete())
+        return LookupString(slot.mTimeUntilNextUse <= 0.0f ? "TT_ENTITYPANE_SPECIALABILITY_ACTIVATE"
+                                                           : "TT_ENTITYPANE_SPECIALABILITY_RECHARGING")
+            .GetData();
+    const int cost = int(slot.GetEvilPointCost());
+    const bool available = slot.mAbility >= 0 && slot.CanBeLearned(evilPoints);
+    const std::string format =
+        LookupString(available ? "TT_ENTITYPANE_SPECIALABILITY_BUY_FMT" : "TT_ENTITYPANE_SPECIALABILITY_NEEDEP_FMT")
+            .GetData();
+    // The table's text carries one number: the price, or what is missing.
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", format.c_str());
+    const size_t at = format.find("%d");
+    if (at != std::string::npos && format.find('%', at + 2) == std::string::npos)
+        std::snprintf(text, sizeof text, "%s%d%s", format.substr(0, at).c_str(),
+                      available ? cost : cost - int(evilPoints), format.substr(at + 2).c_str());
+    return text;
+}
+
+void THenchmanAbilitiesPanel::GetToolTip(TText& out) {
+    auto* henchman = dynamic_cast<TEntHenchman*>(mEntity);
+    TControl* under = mParentGC ? mParentGC->GetLastGuiControlUnderMouse() : nullptr;
+    for (int i = 0; i < 3 && henchman && under; ++i) {
+        if (under != &mAbility[i] && under->GetParent() != &mAbility[i]) continue;
+        out = GetAbilityToolTip(henchman->GetSlot(i), henchman->GetEvilPoints()).c_str();
+        return;
+    }
+    TEntitySettingsPanel::GetToolTip(out);
 }
 
 bool THenchmanAbilitiesPanel::EventHandler(TGuiMessage* message) {
