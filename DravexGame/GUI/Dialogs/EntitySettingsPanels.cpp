@@ -257,7 +257,7 @@ std::string THenchmanAbilitiesPanel::GetAbilityToolTip(const THenchmanAbilitySlo
     char text[256];
     std::snprintf(text, sizeof text, "%s", format.c_str());
     const size_t at = format.find("%d");
-    if (at != std::string::npos && format.find('%', at + 2) == std::string::npos)
+    if (at != std::string::npos && format.find('%') == at && format.find('%', at + 2) == std::string::npos)
         std::snprintf(text, sizeof text, "%s%d%s", format.substr(0, at).c_str(),
                       available ? cost : cost - int(evilPoints), format.substr(at + 2).c_str());
     return text;
