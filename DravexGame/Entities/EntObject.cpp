@@ -22,6 +22,7 @@
 #include "DravexGame/Entities/PlayingAnimations.h"
 #include "DravexGame/Entities/RocketCave.h"
 #include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
@@ -798,7 +799,10 @@ void TEntObject::SetSecurityID(int32_t id) {
         if (id != -1) networks->AddToNetwork(id, this);
         if (mSecurityID != -1) networks->RemoveFromNetwork(mSecurityID, this);
     }
+    const int32_t previous = mSecurityID;
     mSecurityID = id;
+    // An object of network 0 (no desk) keeps a pulsing icon of its own.
+    UpdateOwnSecurityIcon(this, previous, id);
 }
 
 // The owner's research facilities and capability counts follow the

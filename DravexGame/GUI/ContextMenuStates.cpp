@@ -28,6 +28,7 @@
 #include "TarnBase/General/NameHash.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ void TRoomContextMenuState::AskDetonation(uint32_t roomID) {
     const char* question =
         room->GetEntityType() == ET_StrongRoom ? "MB_STRONGROOMDETONATIONQUESTION" : "MB_ROOMDETONATIONQUESTION";
     GetRoomDetonateCommand().SetRoomID(roomID);
+    TracewellDebugPrintf("Room context: is room %u to be detonated?\n", roomID);
     ShowGenericYesNoBox(TResource::StrToID(question), &GetRoomDetonateCommand(), nullptr, nullptr, true,
                         TResource::StrToID("MB_ROOMDETONATIONTITLE"), "");
 }
@@ -308,8 +310,10 @@ void TRoomDetonateCommand::Execute() {
     if (!room || !room->IsInGame()) return;
     if (room->IsSafeToDelete()) {
         room->SetDeletionPending(true);
+        TracewellDebugPrintf("Room context: room %u detonated\n", mRoomID);
         return;
     }
+    TracewellDebugPrintf("Room context: room %u is not safe to detonate\n", mRoomID);
     CreateGenericYesNoBox(LookupString("MB_ROOMDETONATIONUNSAFE").GetData(), nullptr, nullptr, nullptr, true,
                           TResource::StrToID("MB_TITLE"), "");
 }

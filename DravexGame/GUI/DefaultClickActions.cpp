@@ -10,6 +10,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/ClickAction.h"
 #include "DravexGame/GUI/LinkModeState.h"
+#include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -18,6 +19,7 @@
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/RoomDescription.h"
+#include "DravexGame/World/SecurityNetworks.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -116,6 +118,32 @@ public:
     }
 };
 
+// The device point under the mouse this frame.
+TVector2 MousePoint() {
+    TWorldGuiController* controller = GetGameGuiController();
+    return controller ? controller->GetCursorRecord().mDevicePos : TVector2(-1.0f, -1.0f);
+}
+
+// More than one of the local player's networks: something to choose.
+bool HasNetworksToChoose() {
+    TGameSession* session = GetGameSession();
+    TPlayer* player = session ? session->GetLocalPlayer() : nullptr;
+    TSecurityNetworks* networks = player ? player->GetSecurityNetworks() : nullptr;
+    int count = 0;
+    for (int32_t index = 0; networks && index < TSecurityNetworks::kNetworkCount; ++index)
+        if (networks->HasNetwork(index)) ++count;
+    return count > 1;
+}
+
+// The icon is looked up again as the click runs: an icon may have gone
+// since the action was chosen.
+class TSecurityIconAction : public TClickAction {
+public:
+    void Execute(TWorldGuiController*) override {
+        if (TSecurityIcon* icon = FindSecurityIconAt(MousePoint())) icon->OnClick();
+    }
+};
+
 class TSelectAndShowStatsAction : public TClickAction {
 public:
     void Execute(TWorldGuiController* controller) override {
@@ -195,6 +223,7 @@ private:
 
 TDeselectAction g_Deselect;
 TSelectAction g_Select;
+TSecurityIconAction g_SecurityIcon;
 TSelectAndShowStatsAction g_SelectAndShowStats;
 TOrderAction g_Order;
 TBuildRoomAction g_BuildRoom;
@@ -230,6 +259,7 @@ TClickActionChoice ContextChoice(TEntity* entity) {
 TClickActionChoice TDefaultUIState::GetClickAction(int button) {
     TEntity* entity = UnderCursor();
     if (button == 0) {
+        if (FindSecurityIconAt(MousePoint())) return {&g_SecurityIcon, HasNetworksToChoose()};
         if (!entity || !entity->IsActive() || !entity->IsInGame()) return {&g_Deselect, true};
         if (IsSelectable(entity)) return {&g_Select, true};
         return {&g_Deselect, true};

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class TEntity;
+class TEntScenery;
 class TPlayer;
 
 // Selects (for a character type) the next or previous active, in-game
@@ -11,3 +12,9 @@ class TPlayer;
 // and flies the camera to it when asked; back to the Default state first.
 // The chosen entity, or null when there is none.
 TEntity* SelectNextEntityOfType(int32_t type, bool forward, TPlayer* player, bool focusCamera);
+
+// Starts placing the blueprint's kind of object again where it lay: the
+// blueprint is destroyed and the object-placing mode opens with the
+// filters of its first square's room (or build order) and the fixture list
+// on its description. Sensors and traps are placed from the trap list.
+void ReplaceBlueprintObject(TEntScenery* object);

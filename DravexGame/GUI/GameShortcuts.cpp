@@ -2,17 +2,25 @@
 
 #include "DravexGame/AI/Minion/ResearchManager.h"
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Entities/CutAway.h"
+#include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/SaveGames.h"
-#include "DravexGame/GUI/DebugCommands.h"
 #include "DravexGame/GUI/Dialogs/GlossaryManager.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/MoveObjectState.h"
+#include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/ShortcutFiles.h"
 #include "DravexGame/GUI/ShortcutManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -26,6 +34,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <cstdio>
+#include <vector>
 
 extern TCVar<bool> DF_CameraConstraints;
 extern TCVar<bool> df_EnableDebugCommands;
@@ -58,6 +67,69 @@ void Nothing() {}
 
 void CentreCameraOnDravex() {
     if (Controller() && int(GetGameCamera().GetMode()) == 0) GetGameCamera().FocusOnAvatar();
+}
+
+TPlayer* LocalPlayer() {
+    TGameSession* session = GetGameSession();
+    return session ? session->GetLocalPlayer() : nullptr;
+}
+
+// The first selected entity when it is a kind of the type, else null.
+TEntity* FirstSelectedOfKind(int32_t type) {
+    TEntity* entity = GetFirstSelectedEntity();
+    return entity && entity->IsKindOf(type) ? entity : nullptr;
+}
+
+void MoveObject() {
+    if (TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock)) StartMoveObject(entity);
+}
+
+// Flies to one of the characters working at or using the selected entity,
+// chosen at random, and selects the entity and then that character.
+void FindWorker() {
+    TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock);
+    auto* object = dynamic_cast<TEntObject*>(entity);
+    if (!object || !HasSelectionManager()) return;
+    std::vector<TEntity*> workers;
+    for (int32_t index = 0; index < object->GetSlotCount(); ++index) {
+        TInteractionSlot* slot = object->GetInteractionSlot(index);
+        if (TEntity* user = slot ? slot->GetCharacter() : nullptr) workers.push_back(user);
+    }
+    if (workers.empty()) return;
+    TEntity* worker = workers[size_t(PickGameRandomIndex(int(workers.size())))];
+    if (Controller()) GetGameCamera().FocusOnPoint(worker->GetPosition());
+    TSelectionManager* selection = GetSelectionManager();
+    selection->DeselectAll();
+    selection->Select(entity, false);
+    selection->Select(worker, false);
+}
+
+// Closes the statistics on top, else opens those of the first selected
+// entity with the camera following it and its panels shown.
+void ZoomToEntity() {
+    TWorldGuiController* controller = Controller();
+    if (!controller) return;
+    if (controller->GetUIState(-1) == &GetEntityStatsState()) {
+        controller->PopUIState();
+        return;
+    }
+    TEntity* entity = GetFirstSelectedEntity();
+    if (!entity) return;
+    static TEntityStatsRequest request;
+    request = {entity, 3u};
+    TGuiUserMessage message(controller, UserEntityStats, &request);
+    controller->ProcessImmediateMessage(&message);
+}
+
+template <int Slot>
+void ActivateHenchmanAbility() {
+    if (auto* henchman = dynamic_cast<TEntHenchman*>(FirstSelectedOfKind(ET_Henchman)))
+        henchman->UseSpecialAbility(Slot);
+}
+
+template <bool Forward>
+void CycleHenchmen() {
+    if (TPlayer* player = LocalPlayer()) SelectNextEntityOfType(ET_Henchman, Forward, player, true);
 }
 
 void MoveToNightTime() { GetGameClock().SkipToNextPhase(); }
@@ -152,16 +224,16 @@ void OpenGlossary() {
 
 constexpr TCommandRow CommandsBeforePolled[] = {
     // "ObjectsAndEntities"
-    {"MoveObject", "M", Nothing},
+    {"MoveObject", "M", MoveObject},
     {"DeleteObject", "Delete", Nothing},
-    {"FindWorker", "F", Nothing},
-    {"ZoomToEntity", "Return", Nothing},
-    {"ActivateHenchmanAbility1", "Z", Nothing},
-    {"ActivateHenchmanAbility2", "X", Nothing},
-    {"ActivateHenchmanAbility3", "C", Nothing},
+    {"FindWorker", "F", FindWorker},
+    {"ZoomToEntity", "Return", ZoomToEntity},
+    {"ActivateHenchmanAbility1", "Z", ActivateHenchmanAbility<0>},
+    {"ActivateHenchmanAbility2", "X", ActivateHenchmanAbility<1>},
+    {"ActivateHenchmanAbility3", "C", ActivateHenchmanAbility<2>},
     {"CentreCameraOnDravex", "Control C", CentreCameraOnDravex},
-    {"CycleHenchmenForwards", "Shift Tab", Nothing},
-    {"CycleHenchmenBackwards", "Tab", Nothing},
+    {"CycleHenchmenForwards", "Shift Tab", CycleHenchmen<true>},
+    {"CycleHenchmenBackwards", "Tab", CycleHenchmen<false>},
     // "Game"
     {"QuickLoad", "Control Q", FE_LoadSaveDialog::QuickLoad},
     {"QuickSave", "Control S", QuickSave},

@@ -13,6 +13,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <string>
 #include <utility>
@@ -146,6 +147,9 @@ void LinkDevices(TEntObject* source, TEntObject* target) {
     from->AddOutgoingLink(to);
     to->AddIncomingLink(from);
     PostGameEvent(TGameEvent(kComponentsLinked, source, target));
+    TracewellDebugPrintf("Link mode: entity %u linked to entity %u, EVENT_COMPONENTS_LINKED\n",
+                         from->GetOwner() ? from->GetOwner()->GetEntityID() : 0u,
+                         to->GetOwner() ? to->GetOwner()->GetEntityID() : 0u);
     if (source->IsKindOf(ET_Sensor) || target->IsKindOf(ET_Sensor)) {
         if (!IsObjectInBlueprintState(source) && !IsObjectInBlueprintState(target))
             PostGameEvent(TGameEvent(kCompletedTrapNetwork));

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -11,6 +12,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/General/NameHash.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ void TPlacedObjectMover::Execute() {
     mObject->GetPatternMatchData() = copy->GetPatternMatchData();
     copy->Destroy();
     mObject->PlaceOnTiles();
+    TracewellDebugPrintf("Move object: entity %u moved to (%.1f, %.1f)\n", mObject->GetEntityID(),
+                         mObject->GetPosition().x, mObject->GetPosition().y);
     if (!HasWorldGrid()) return;
     if (hadTiles) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
     if (mObject->GetTileBounds(x0, x1, y0, y1)) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
@@ -166,7 +170,13 @@ void StartMoveObject(TEntity* entity) {
     TWorldGuiController* controller = GetGameGuiController();
     if (!controller || !entity || !entity->IsActive()) return;
     if (entity->IsKindOf(ET_Scenery)) {
-        if (!static_cast<TEntScenery*>(entity)->CanPlayerMove()) return;
+        auto* scenery = static_cast<TEntScenery*>(entity);
+        // A large piece still in its plans is placed again instead.
+        if (entity->IsKindOf(ET_LargeScenery) && IsObjectInBlueprintState(entity) && scenery->GetStatus() != 7) {
+            ReplaceBlueprintObject(scenery);
+            return;
+        }
+        if (!scenery->CanPlayerMove()) return;
     } else if (entity->GetEntityType() != ET_Item) {
         return;
     }

@@ -21,6 +21,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
@@ -110,6 +111,8 @@ void DestroySelectionManager() {
     if (!g_Manager) return;
     TSelectionManager* manager = g_Manager;
     g_Manager = nullptr;
+    // The icons hold their objects: they go with the level.
+    DropSecurityIcons();
     manager->SetFinished();
     manager->Release();
 }
@@ -156,6 +159,13 @@ void TSelectionManager::Select(TEntity* entity, bool hover) {
     if (!hover) {
         TracewellDebugPrintf("Selected entity %u\n", entity->GetEntityID());
         PostGameEvent(TGameEvent(kEntitySelected, entity, nullptr));
+        // A networked object shows every network's icons (shown afresh, so
+        // that a second selection does not stack a second set).
+        if (auto* object = Is(entity, ET_Object) ? dynamic_cast<TEntObject*>(entity) : nullptr;
+            object && object->GetSecurityID() != -1) {
+            HideSecurityIcons();
+            ShowSecurityIcons();
+        }
         if (Is(entity, ET_Agent) || Is(entity, ET_Minion)) {
             StopOrderFeedback();
             auto* character = dynamic_cast<TEntCharacter*>(entity);
@@ -172,6 +182,7 @@ void TSelectionManager::Select(TEntity* entity, bool hover) {
 
 void TSelectionManager::Deselect(TEntity* entity) {
     if (!entity) return;
+    if (Is(entity, ET_Object)) HideSecurityIcons();
     if (Is(entity, ET_Minion)) {
         mAttached.erase(std::remove(mAttached.begin(), mAttached.end(), entity), mAttached.end());
         StopOrderFeedback(entity);
@@ -188,6 +199,7 @@ void TSelectionManager::StopOrderFeedback(const TEntity* character) {
 }
 
 void TSelectionManager::DeselectAll() {
+    HideSecurityIcons();
     StopOrderFeedback();
     RemoveEntries(kSelected, nullptr);
     TellHenchmanPane(nullptr, false);

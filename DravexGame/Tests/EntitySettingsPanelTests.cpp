@@ -9,11 +9,13 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "MinionTestSupport.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +165,30 @@ TEST_F(EntitySettingsPanelTest, SteppingThroughMinionsWrapsAtBothEnds) {
     EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[2]) << "back from the first";
     EXPECT_EQ(SelectNextEntityOfType(ET_Minion, false, player, false), order[1]);
     selectiontest::EndSelectionManager();
+}
+
+TEST(HenchmanAbilityToolTipTest, BoughtSlotsSayActivateOrRechargingAndOthersThePriceOrWhatIsMissing) {
+    ResetHenchmanAbilityTable(); // every ability costs 100
+    auto* strings = new TStringTable;
+    for (const auto& [name, text] : {std::pair{"TT_ENTITYPANE_SPECIALABILITY_ACTIVATE", "Activate"},
+                                     std::pair{"TT_ENTITYPANE_SPECIALABILITY_RECHARGING", "Recharging"},
+                                     std::pair{"TT_ENTITYPANE_SPECIALABILITY_BUY_FMT", "Buy for %d EP"},
+                                     std::pair{"TT_ENTITYPANE_SPECIALABILITY_NEEDEP_FMT", "%d EP more"}})
+        strings->Insert(TResource::StrToID(name), TString(text));
+    SetStringTable(strings);
+    THenchmanAbilitySlot slot;
+    slot.mAbility = 0;
+    EXPECT_EQ(THenchmanAbilitiesPanel::GetAbilityToolTip(slot, 150.0f), "Buy for 100 EP");
+    EXPECT_EQ(THenchmanAbilitiesPanel::GetAbilityToolTip(slot, 30.5f), "70 EP more") << "the whole points missing";
+    slot.mTrainingComplete = true;
+    EXPECT_EQ(THenchmanAbilitiesPanel::GetAbilityToolTip(slot, 0.0f), "Activate");
+    slot.mTimeUntilNextUse = 4.0f;
+    EXPECT_EQ(THenchmanAbilitiesPanel::GetAbilityToolTip(slot, 0.0f), "Recharging");
+    // A table text with more than the one number is shown as it stands.
+    strings->Insert(TResource::StrToID("TT_ENTITYPANE_SPECIALABILITY_BUY_FMT"), TString("%s for %d"));
+    slot.mTrainingComplete = false;
+    EXPECT_EQ(THenchmanAbilitiesPanel::GetAbilityToolTip(slot, 150.0f), "%s for %d");
+    ReleaseStringTable();
 }
 
 } // namespace

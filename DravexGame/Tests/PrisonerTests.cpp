@@ -12,6 +12,8 @@
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/Movers.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
@@ -24,6 +26,7 @@
 #include "Platform/Win32/windows.h"
 #include "TarnBase/Resources/Resource.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -585,6 +588,45 @@ TEST_F(PrisonerTest, AnIncapacitatedCharacterAsksForItsCollectOrderOnce) {
     EXPECT_NE(int32_t(agent->GetIncapacitatedOrderID()), oldID) << "a reset replaces the order";
     EXPECT_EQ(Manager().FindOrder(oldID), nullptr);
     EXPECT_FALSE(agent->GetResetIncapacitatedOrder());
+}
+
+// --- Taking a prisoner elsewhere (the dispatch's prisoner mover) ---
+
+TEST_F(PrisonerTest, APrisonerTakenToADeviceIsTaggedForItAndBetweenCellsNothingHappens) {
+    TEntHoldingCell* cell = Cell(At(3, 3));
+    TEntHoldingCell* other = Cell(At(6, 3));
+    worldtest::AddDescriptionText("ObjType=Object\nObjName=Rack\n---\nHealth=100\n---\n---\n", "4761_Rack.desc");
+    auto* rack = dynamic_cast<TEntObject*>(CreateEntity(4761, At(9, 3), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(rack, nullptr);
+    rack->AddToGame(mPlayer);
+    TEntAgent* agent = agenttest::MakeAgent(cell->GetPosition());
+    cell->ImprisonCharacter(agent);
+    ASSERT_EQ(cell->GetPrisoner(), agent);
+    TakeEvents();
+
+    EXPECT_FALSE(TPrisonerMover::AcceptsPrisoner(cell, other)) << "from a cell to a cell";
+    EXPECT_FALSE(TPrisonerMover::AcceptsPrisoner(cell, rack)) << "a device without a prisoner place";
+    const int32_t tag = agent->GetCharacterTag();
+    agent->SetResetIncapacitatedOrder(false);
+    TPrisonerMover::TakePrisoner(cell, other);
+    EXPECT_EQ(agent->GetCharacterTag(), tag);
+    EXPECT_FALSE(agent->GetResetIncapacitatedOrder());
+
+    TPrisonerMover::TakePrisoner(cell, rack);
+    EXPECT_EQ(agent->GetCharacterTag(), kTagSendTo) << "tag value 4: to the device";
+    EXPECT_EQ(agent->GetTortureObject(), rack);
+    EXPECT_TRUE(agent->GetResetIncapacitatedOrder());
+    const std::vector<std::string> events = TakeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "EVENT_TORTURE_ORDERED"), events.end());
+
+    // The interrogation order opens the dispatch with the prisoner mover.
+    EXPECT_TRUE(InterrogatePrisoner(cell));
+    auto* dispatch = dynamic_cast<TMoverDispatch*>(GetEntityDispatchState().GetDispatchHandler());
+    ASSERT_NE(dispatch, nullptr);
+    EXPECT_NE(dynamic_cast<TPrisonerMover*>(dispatch->GetMover()), nullptr);
+    EXPECT_TRUE(dispatch->IsValid());
+    GetEntityDispatchState().SetDispatchHandler(nullptr);
+    agent->SetTortureObject(nullptr);
 }
 
 } // namespace

@@ -293,6 +293,13 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_GT(told, 0);
     EXPECT_NE(log.find("Scripted input: clicked Alert[2] of m_pMainInterfaceBar"), std::string::npos);
     EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
+    // The scripted clicks linked the sample sensor (1600) to the trap (1601)
+    // in link mode, "M" moved the trap, Return showed the worker's settings
+    // panels, and the strong room's menu asked before blowing it up.
+    for (const char* line : {"Link mode: entity 1600 linked to entity 1601, EVENT_COMPONENTS_LINKED",
+                             "Move object: entity 1601 moved to (",
+                             "Entity settings panels of entity 600: ", "Room context: is room 5001 to be detonated?"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
     for (const char* layout : {"mainmenu.csb", "FE_NewGame.csb", "FE_Campaign.csb", "FE_Avatar.csb", "FE_LoadSave.csb",
                                "FE_LoadingScreen.csb", "maininterfacebar.csb", "launch.csb", "countdown.csb",
                                "henchmanpane.csb", "RoomConstruction.csb", "itemlistpane.csb", "consoledialog.csb",

@@ -1,4 +1,5 @@
 #include "DravexGame/GUI/Dialogs/ContextDialogs.h"
+#include "DravexGame/GUI/Dialogs/SecurityIDDialog.h"
 
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
@@ -8,7 +9,9 @@
 #include "DravexGame/Entities/HoldingCell.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
+#include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/Movers.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/UIState.h"
@@ -320,7 +323,11 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         return false;
     }
     if (message->IsFrom(&mRemoveBodyBag)) {
-        Refresh(object);
+        auto* rack = object && object->IsKindOf(ET_FreezerRack) ? static_cast<TEntFreezerRack*>(object) : nullptr;
+        if (rack && rack->HasUnreservedBodyBag())
+            StartDispatch(rack);
+        else
+            Refresh(object);
         return false;
     }
     if (message->IsFrom(&mObjDestroy) || message->IsFrom(&mPrisonerFree) || message->IsFrom(&mPrisonerKill)) {
@@ -331,7 +338,10 @@ bool TObjectContextDialog::EventHandler(TGuiMessage* message) {
         if (object && object->IsKindOf(ET_BuildingBlock)) StartMoveObject(object);
         return false;
     }
-    if (message->IsFrom(&mPrisonerSend)) return false;
+    if (message->IsFrom(&mPrisonerSend)) {
+        if (object) InterrogatePrisoner(object);
+        return false;
+    }
     return TDialog::EventHandler(message);
 }
 
@@ -404,6 +414,7 @@ TContextDialogSet* GetContextDialogs() {
     g_Dialogs = new TContextDialogSet;
     g_Dialogs->mRoom = MakeDialog<TRoomContextDialog>(controller, "m_pRoomContextMenu");
     g_Dialogs->mSecurity = MakeDialog<TSecurityContextDialog>(controller, "m_pSecurityContextMenu");
+    g_Dialogs->mSecurityID = MakeDialog<SecurityIDDialog>(controller, "m_pSecurityIDDialog");
     g_Dialogs->mCharacter = MakeDialog<TCharacterContextDialog>(controller, "m_pCharacterContextMenu");
     g_Dialogs->mObject = MakeDialog<TObjectContextDialog>(controller, "m_pObjectContextMenu");
     g_Dialogs->mTag = MakeDialog<TTagContextDialog>(controller, "m_pTagContextMenu");
@@ -416,6 +427,7 @@ void DestroyContextDialogs() {
     if (!g_Dialogs) return;
     DeleteDialog(g_Dialogs->mRoom);
     DeleteDialog(g_Dialogs->mSecurity);
+    DeleteDialog(g_Dialogs->mSecurityID);
     DeleteDialog(g_Dialogs->mCharacter);
     DeleteDialog(g_Dialogs->mObject);
     DeleteDialog(g_Dialogs->mTag);

@@ -126,9 +126,12 @@ public:
 // The controller's context dialogs, made on the game GUI controller when
 // first asked for (null without a controller) and deleted with the in-game
 // interface.
+class SecurityIDDialog;
+
 struct TContextDialogSet {
     TRoomContextDialog* mRoom = nullptr;
     TSecurityContextDialog* mSecurity = nullptr;
+    SecurityIDDialog* mSecurityID = nullptr;
     TCharacterContextDialog* mCharacter = nullptr;
     TObjectContextDialog* mObject = nullptr;
     TTagContextDialog* mTag = nullptr;

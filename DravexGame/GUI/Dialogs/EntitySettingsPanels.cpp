@@ -1,4 +1,6 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/Movers.h"
+#include "DravexGame/System/StringTable.h"
 
 #include "DravexGame/AI/Minion/MinionOrder.h"
 #include "DravexGame/Characters/Agent.h"
@@ -27,6 +29,7 @@
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <cctype>
 #include <cmath>
@@ -238,6 +241,37 @@ void THenchmanAbilitiesPanel::Refresh() {
                                       : slot.mAbility >= 0 && slot.CanBeLearned(henchman->GetEvilPoints()) &&
                                             !henchman->HasPromotionAbility());
     }
+}
+
+std::string THenchmanAbilitiesPanel::GetAbilityToolTip(const THenchmanAbilitySlot& slot, float evilPoints) {
+    if (slot.IsTrainingComplete())
+        return LookupString(slot.mTimeUntilNextUse <= 0.0f ? "TT_ENTITYPANE_SPECIALABILITY_ACTIVATE"
+                                                           : "TT_ENTITYPANE_SPECIALABILITY_RECHARGING")
+            .GetData();
+    const int cost = int(slot.GetEvilPointCost());
+    const bool available = slot.mAbility >= 0 && slot.CanBeLearned(evilPoints);
+    const std::string format =
+        LookupString(available ? "TT_ENTITYPANE_SPECIALABILITY_BUY_FMT" : "TT_ENTITYPANE_SPECIALABILITY_NEEDEP_FMT")
+            .GetData();
+    // The table's text carries one number: the price, or what is missing.
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", format.c_str());
+    const size_t at = format.find("%d");
+    if (at != std::string::npos && format.find('%') == at && format.find('%', at + 2) == std::string::npos)
+        std::snprintf(text, sizeof text, "%s%d%s", format.substr(0, at).c_str(),
+                      available ? cost : cost - int(evilPoints), format.substr(at + 2).c_str());
+    return text;
+}
+
+void THenchmanAbilitiesPanel::GetToolTip(TText& out) {
+    auto* henchman = dynamic_cast<TEntHenchman*>(mEntity);
+    TControl* under = mParentGC ? mParentGC->GetLastGuiControlUnderMouse() : nullptr;
+    for (int i = 0; i < 3 && henchman && under; ++i) {
+        if (under != &mAbility[i] && under->GetParent() != &mAbility[i]) continue;
+        out = GetAbilityToolTip(henchman->GetSlot(i), henchman->GetEvilPoints()).c_str();
+        return;
+    }
+    TEntitySettingsPanel::GetToolTip(out);
 }
 
 bool THenchmanAbilitiesPanel::EventHandler(TGuiMessage* message) {
@@ -452,6 +486,14 @@ bool TFreezerRackPanel::AppliesTo(TEntity* entity) const { return entity->IsKind
 
 void TFreezerRackPanel::Refresh() { mSend.SetEnabled(static_cast<TEntFreezerRack*>(mEntity)->HasUnreservedBodyBag()); }
 
+bool TFreezerRackPanel::EventHandler(TGuiMessage* message) {
+    if (mEntity && IsClickFrom(message, mSend)) {
+        StartDispatch(mEntity);
+        return false;
+    }
+    return TDialog::EventHandler(message);
+}
+
 void TSecurityIDPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
                                   bool addToParent) {
     TDialog::Initialize(parent, controller, name, addToParent);
@@ -660,6 +702,8 @@ bool InterrogatePrisoner(TEntity* entity) {
     TEntCharacter* prisoner = ReachablePrisoner(entity);
     if (!prisoner) return false;
     PostGameEvent(TGameEvent(TEventID("EVENT_PRISONER_INTERROGATE_ORDERED"), prisoner, nullptr));
+    // The player picks the cell or device the prisoner is taken to.
+    StartDispatch(entity);
     return true;
 }
 
@@ -752,7 +796,9 @@ void TEntitySettingsPanelSet::Show() {
     if (!HasPanels()) return;
     const TVector2 top = mPanels[0]->GetControlTrans2D();
     float y = top.y;
-    for (TEntitySettingsPanel* panel : mPanels) {
+    std::string shown;
+    for (int index = 0; index < kPanels; ++index) {
+        TEntitySettingsPanel* panel = mPanels[size_t(index)];
         if (!panel->IsApplicable()) {
             panel->Slide(true);
             continue;
@@ -760,7 +806,11 @@ void TEntitySettingsPanelSet::Show() {
         panel->SetControlTrans(TVector2(top.x, y), true);
         panel->Slide(false);
         y += panel->GetSize().y;
+        shown += shown.empty() ? "" : ", ";
+        shown += PanelName(index);
     }
+    TracewellDebugPrintf("Entity settings panels of entity %u: %s\n", mEntity ? mEntity->GetEntityID() : 0u,
+                         shown.c_str());
 }
 
 void TEntitySettingsPanelSet::Hide() {

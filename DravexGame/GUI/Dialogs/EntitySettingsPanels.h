@@ -11,8 +11,10 @@
 #include "TarnGUI/Controls/TrackBar.h"
 
 #include <cstdint>
+#include <string>
 
 class TEntity;
+class THenchmanAbilitySlot;
 class TEntCharacter;
 
 class TEntitySettingsPanel : public SlidingDialog {
@@ -118,6 +120,11 @@ public:
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     bool EventHandler(TGuiMessage* message) override;
     void Refresh() override;
+    // The tool-tip of the ability button under the mouse.
+    void GetToolTip(TText& out) override;
+    // A slot's tool-tip: activate or recharging once bought, else the price
+    // or the evil points still missing.
+    static std::string GetAbilityToolTip(const THenchmanAbilitySlot& slot, float evilPoints);
 
     TSimpleButton mAbility[3];
 
@@ -174,6 +181,8 @@ public:
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void Refresh() override;
+    // "m_Send" lets the player pick where the rack's bodies go.
+    bool EventHandler(TGuiMessage* message) override;
 
     TSimpleButton mSend;
 
