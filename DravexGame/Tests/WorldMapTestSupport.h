@@ -7,7 +7,6 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
-#include "DravexGame/WorldMap/WorldMapAlertCounts.h"
 #include "DravexGame/WorldMap/WorldMapRegionView.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
@@ -44,7 +43,6 @@ protected:
     void TearDown() override {
         TEntityFixture::TearDown();
         ResetLawAgencyDebugSettings();
-        ClearWorldAttritionLosses();
         SetRegionViewRegion(nullptr);
     }
 
