@@ -38,9 +38,7 @@ TIndicatorSprite* NewSprite(const char* texture, const TVector3& position, const
 
 } // namespace
 
-bool IsWorldMapOverviewOnTop() {
-    return GetWorldMapUIState().IsTopState();
-}
+bool IsWorldMapOverviewOnTop() { return GetWorldMapUIState().IsTopState(); }
 
 TWorldMapIndicator::TWorldMapIndicator(TIndicatorSprite* sprite, float delay, float duration, float startHeight,
                                        float endHeight, bool onlyOnWorldMap)

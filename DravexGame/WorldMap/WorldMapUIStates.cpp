@@ -144,9 +144,7 @@ void ShowMinion(const TWorldMapFigureRequest* figure) {
     Push(&GetWorldMapMinionUIState());
 }
 
-void FinishRollingFigureFades() {
-    FinishAllRollingFigureFades();
-}
+void FinishRollingFigureFades() { FinishAllRollingFigureFades(); }
 
 uint32_t StateID(const char* name) { return StrToID(name); }
 
@@ -183,7 +181,6 @@ void SetReplayRegion(TEntWorldRegion* region) { GetWorldMapReplayUIState().SetRe
 void ShowReplayTime(float t) {
     if (Parts().mTerritory) Parts().mTerritory->SetReplayTime(t);
 }
-
 
 // --- The overview ---
 

@@ -152,4 +152,3 @@ bool IsWorldMapOverview();
 // seconds relative to now, negative for the past).
 void SetReplayRegion(TEntWorldRegion* region);
 void ShowReplayTime(float t);
-
