@@ -93,7 +93,9 @@ void DestroyWorldMapParts(TGameGuiController* controller) {
     DeleteDialog(g_Parts.mAct, controller);
     DeleteDialog(g_Parts.mRegion, controller);
     DeleteDialog(g_Parts.mTerritory, controller);
-    // The table is a game task: its manager deletes it at its next pass.
-    if (g_Parts.mTable) g_Parts.mTable->SetFinished();
+    // The table is a game task: its manager deletes it at its next pass. The
+    // manager may have ended it already when the game went before the
+    // controller closed; a table gone is no longer the scene of the game.
+    if (g_Parts.mTable && GetWorldMapTableScene() == g_Parts.mTable) g_Parts.mTable->SetFinished();
     g_Parts.mTable = nullptr;
 }
