@@ -254,9 +254,11 @@ void UpdateOwnSecurityIcon(TEntObject* object, int32_t oldNetwork, int32_t newNe
 
 void DropSecurityIcons() {
     HideSecurityIcons();
-    std::map<const TEntObject*, TSecurityIcon*> own;
-    own.swap(OwnIcons());
-    for (auto& entry : own) entry.second->Release();
+    // Released from a copy: an icon's release may reach the list again.
+    std::vector<TSecurityIcon*> own;
+    for (auto& entry : OwnIcons()) own.push_back(entry.second);
+    OwnIcons().clear();
+    for (TSecurityIcon* icon : own) icon->Release();
 }
 
 TSecurityIcon* GetOwnSecurityIcon(const TEntObject* object) {
