@@ -163,8 +163,16 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     TScratchDir dir;
     fs::path data = fs::path(dir.Path()) / "data";
     fs::copy(fs::path(source) / "data", data, fs::copy_options::recursive);
-    // What earlier runs left in the source tree is not part of the sample.
-    for (const char* left : {"temp", "AudioResource/Binary"}) fs::remove_all(data / left);
+    // What earlier runs (`make run` among them) left in the source tree is
+    // not part of the sample: logs, compiled waves, the radar picture, the
+    // generated data, the options and key files, and the saves, which would
+    // shadow the shipped level.
+    for (const char* left : {"temp", "AudioResource/Binary", "Resource/Textures/MiniMap",
+                             "dynamicresources/CodeGeneratedData", "dynamicresources/config/Current.opt",
+                             "dynamicresources/config/Default.ksb", "dynamicresources/config/Current.ksb"})
+        fs::remove_all(data / left);
+    for (const fs::directory_entry& saved : fs::directory_iterator(data / "dynamicresources/Layouts/Saves"))
+        if (saved.path().filename() != ".gitignore") fs::remove_all(saved.path());
     fs::create_directories(data / "temp");
 
     // As `make run` does on a fresh clone: a one-frame run compiles the sample
