@@ -144,8 +144,6 @@ void ShowMinion(const TWorldMapFigureRequest* figure) {
     Push(&GetWorldMapMinionUIState());
 }
 
-void FinishRollingFigureFades() { FinishAllRollingFigureFades(); }
-
 uint32_t StateID(const char* name) { return StrToID(name); }
 
 } // namespace
@@ -374,7 +372,7 @@ void TWorldMapReplayUIState::Enter(int code) {
                          manager ? int(manager->GetEventLog().GetRecords().size()) : 0);
     SetRegion(manager ? manager->GetEventLog().GetFirstRegion() : nullptr);
     if (manager) manager->GetEventLog().Prepare();
-    FinishRollingFigureFades();
+    FinishAllRollingFigureFades();
     // The world stands still while the replay runs on the real-time timer.
     GetGameTimer().GamePause();
     GetGameTimer().ResetFrame();
@@ -392,7 +390,7 @@ void TWorldMapReplayUIState::Exit(int) {
         manager->GetEventLog().Finish();
         manager->GetEventLog().Clear();
     }
-    FinishRollingFigureFades();
+    FinishAllRollingFigureFades();
     if (GetGameTimer().IsGamePaused()) GetGameTimer().GameUnpause();
     DetailExit(Parts().mRegion);
 }
