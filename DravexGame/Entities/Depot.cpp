@@ -175,8 +175,11 @@ TError TEntDepot::Load(TAsciiInFilter& filter) {
             ReadKeywordInteger(count);
             if (count < 0 || count > kMaxOngoingPurchases) {
                 ReportKeywordError("a purchase count from 0 to %d was expected", int(kMaxOngoingPurchases));
-                count = 0;
+                break;
             }
+            // The record holds the whole list: what an earlier level left
+            // in it (its depots go without a teardown) is not added to.
+            GetPurchases().clear();
             for (int32_t i = 0; i < count && !KeywordAtEndOfInput(); ++i)
                 GetPurchases().push_back(ReadPurchase(filter));
             break;

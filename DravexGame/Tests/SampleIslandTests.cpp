@@ -1620,6 +1620,23 @@ TEST_F(SampleIslandTest, TheWorkerBuysTheThreeCratesOfTheCrateStackAndBuildsIt) 
     DestroyMinionOrderManager();
 }
 
+// A purchase paid for one crate of the stack's three is still open when the
+// game is saved: the reload reads the one record, and saves the same.
+TEST_F(SampleIslandTest, ACratePurchaseHalfPaidReloadsAsOneRecord) {
+    ASSERT_EQ(Load("Island"), 0);
+    ASSERT_NE(FindEntity(kCrateStackID), nullptr);
+    TEntDepot::GetPurchases().push_back({14630, int32_t(kCrateStackID), 100, 300, 100});
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/HalfPaid"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "HalfPaid.lay");
+    EXPECT_NE(first.find("NumOngoingPurchases=1\nEntityDescriptionToBuy=14630\nEarmarkedForEntityID=950\n"),
+              std::string::npos);
+    ExpectReloadSavesTheSame("Saves/HalfPaid", first);
+    ASSERT_EQ(TEntDepot::GetPurchases().size(), 1u);
+    EXPECT_EQ(TEntDepot::GetPurchases().front().mMoneyAtDepot, 100);
+    DestroyAllEntities();
+}
+
 // The level's story rule: once a minion has locked the knocked-out agent in
 // the cell, the rule tags it for the torture rack the level names for it.
 TEST_F(SampleIslandTest, TheStoryRuleSendsTheLockedInAgentToItsRack) {
