@@ -9,16 +9,18 @@
 #include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Characters/RecordValues.h"
-#include "DravexGame/Characters/MinionServicesPending.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/LargeScenery.h"
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "TarnBase/Files/AsciiFilter.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -196,8 +198,10 @@ void TPurchaseOrder::ReadObjectCosts() {
     if (description && mPurchaseDestination->IsKindOf(ET_BuildingBlock)) mPurchaseCost = description->GetPurchaseCost();
     if (mPurchaseDestination->IsKindOf(ET_LargeScenery)) {
         mCrateItemType = ItemLargeSceneryCrate;
-        int32_t pieces = GetLargeSceneryPieceCount(mPurchaseDestination);
-        if (pieces < 1) pieces = 1;
+        // Each crate of the object is paid for on its own trip.
+        int32_t pieces = 1;
+        if (auto* large = dynamic_cast<TEntLargeScenery*>(mPurchaseDestination))
+            pieces = std::max(large->GetNumCratesRequired(), 1);
         mMoneyPerTrip = MoneyPerTripForCrate((mPurchaseCost + pieces - 1) / pieces);
     }
 }
