@@ -214,9 +214,12 @@ TEST_F(MinionTest, APurchaseFetchesItsMoneyInEqualTripsOfAtMostFiveThousand) {
     };
     AddDescription(7000, "LargeScenery", "PurchaseCost=12000\n");
     AddDescription(7001, "LargeScenery", "PurchaseCost=5000\n");
+    // Bought in three crates: each trip carries one crate's price.
+    AddDescription(7002, "LargeScenery", "PurchaseCost=1000\nNumCratesRequired=3\n");
     AddMinionDescription(100, "Basic");
     TEntMinion* minion = AddMinion(100);
-    for (auto [id, trip, minions] : {std::tuple{7000u, 4000, 3}, std::tuple{7001u, 5000, 1}}) {
+    for (auto [id, trip, minions] :
+         {std::tuple{7000u, 4000, 3}, std::tuple{7001u, 5000, 1}, std::tuple{7002u, 334, 3}}) {
         TEntity* scenery = CreateEntityAtOrigin(id, NewEntityID());
         auto* order = new TBuy(scenery);
         EXPECT_EQ(order->GetMoneyPerTrip(), trip);
