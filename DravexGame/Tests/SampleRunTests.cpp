@@ -302,6 +302,8 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_GT(told, 0);
     EXPECT_NE(log.find("Scripted input: clicked Alert[2] of m_pMainInterfaceBar"), std::string::npos);
     EXPECT_NE(save.find("\nAlertStatus=2\n"), std::string::npos);
+    // The henchman low on his scales rejuvenated on a quad he reserved.
+    EXPECT_NE(log.find("Recharge order: henchman "), std::string::npos) << "a henchman rejuvenated";
     // The scripted clicks linked the sample sensor (1600) to the trap (1601)
     // in link mode, "M" moved the trap, Return showed the worker's settings
     // panels, and the strong room's menu asked before blowing it up.

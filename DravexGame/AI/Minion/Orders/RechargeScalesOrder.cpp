@@ -11,6 +11,7 @@
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/NameHash.h"
 
 namespace {
@@ -44,6 +45,8 @@ void SettleForRejuvenation(TEntHenchman* henchman) {
     if (!GetWorldGrid().FindExitPointFromTile(centre, exit, false)) return;
     henchman->SetRechargeQuad(exit);
     henchman->QueueAction(new TCEntityActionTurnToFace(exit), 0);
+    TracewellDebugPrintf("Recharge order: henchman %u rejuvenates on the quad at (%.1f, %.1f)\n",
+                         unsigned(henchman->GetEntityID()), double(centre.x), double(centre.y));
 }
 
 // The walk to the slot and its use; false when it cannot be queued.
