@@ -228,6 +228,34 @@ TEST_F(MinionReactionTest, AMilitarySpeakerOfLowLoyaltyStartsAFightFourTimesInFi
     listener->LeaveOrder();
 }
 
+// Attacking needs a weapon: a soldier with none leaves the fight at once,
+// rather than asking for Attacking at every step, and its partner waits for
+// another chat.
+TEST_F(MinionReactionTest, AnUnarmedSoldierLeavesTheFightAndItsPartnerWaitsAgain) {
+    AddMinionDescription(kGuard, "Military");
+    TEntMinion* unarmed = AddMinion(kGuard, Player(1));
+    TEntMinion* partner = AddMinion(kGuard, Player(1));
+    auto* order = dynamic_cast<TConversationOrder*>(Manager().FindOrderByType(kOrderConversation));
+    ASSERT_NE(order, nullptr);
+    Manager().AssignMinion(unarmed, order);
+    Manager().AssignMinion(partner, order);
+    TConversationRecord* first = order->FindRecord(unarmed);
+    TConversationRecord* second = order->FindRecord(partner);
+    first->mChattyPartner = partner;
+    second->mChattyPartner = unarmed;
+    first->mConversationState = second->mConversationState = TConversationOrder::kFighting;
+    ASSERT_EQ(unarmed->GetCurrentWeapon(), nullptr);
+
+    EXPECT_TRUE(order->Process(unarmed)) << "the fight cannot start";
+    EXPECT_FALSE(unarmed->HasActions());
+    unarmed->LeaveOrder();
+    EXPECT_EQ(order->FindRecord(unarmed), nullptr);
+    EXPECT_EQ(second->mConversationState, TConversationOrder::kWaiting);
+    EXPECT_EQ(second->mChattyPartner, nullptr);
+    EXPECT_FALSE(partner->IsOrderLocked());
+    partner->LeaveOrder();
+}
+
 TEST_F(MinionReactionTest, AFightsCheerOrderLivesUntilItIsCancelledWhoeverLeaves) {
     enum Ending { kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds };
     for (Ending ending : {kOneFighterLeaves, kBothLeave, kConversationCancelled, kLevelEnds}) {

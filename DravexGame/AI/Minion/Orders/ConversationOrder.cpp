@@ -258,9 +258,14 @@ bool TConversationOrder::Fight(TEntMinion* minion, TConversationRecord& record) 
     }
     auto* weapon = dynamic_cast<TEntWeapon*>(minion->GetCurrentWeapon());
     if (!weapon || weapon->IsLongRange()) {
+        TEntItem* chosen = minion->ChooseWeaponForRange(0.0f, record.mChattyPartner);
+        // Nothing to fight with: Attacking needs a weapon, so asking for it
+        // again at every step would hold both minions in the fight for good.
+        // The unarmed minion leaves, which sends its partner back to waiting.
+        if (!chosen && !minion->GetCurrentWeapon()) return true;
         if (minion->GetCombatState() != kCombatPassive)
             minion->QueueAction(new TCEntityActionSetCombatState(kCombatPassive), 0);
-        minion->QueueAction(new TCEntityActionSetWeapon(minion->ChooseWeaponForRange(0.0f, record.mChattyPartner)), 0);
+        minion->QueueAction(new TCEntityActionSetWeapon(chosen), 0);
     }
     minion->QueueAction(new TCEntityActionSetCombatState(kCombatAttacking), 0);
     return false;
