@@ -8,7 +8,6 @@
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/EntityTypes.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"

@@ -2,7 +2,6 @@
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/GameSFXInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 
@@ -319,7 +318,7 @@ void TEffectCallback::TimeReached(const TStoredAnimation*, int, TAnimationModel*
         GetDummyWorldNormal(*holder->GetClump(), effect->m_iAttachDummy, effect->m_vDirection);
     } else {
         effect->m_vPosition = holder->GetPosition();
-        effect->m_vDirection = EntityFacing(holder);
+        holder->GetOrientation().GetUnitYRotVector(effect->m_vDirection);
     }
     effect->Start();
 }

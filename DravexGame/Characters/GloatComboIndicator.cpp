@@ -1,7 +1,7 @@
 #include "DravexGame/Characters/GloatComboIndicator.h"
 
 #include "DravexGame/Characters/VectorArithmetic.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
@@ -19,7 +19,7 @@ TTwoStageSprite* NewSprite(float size, uint32_t textureID, const TRectangle& uvR
     auto* sprite = new TTwoStageSprite;
     sprite->SetHalfSize(size * 0.5f, size * 0.5f);
     sprite->SetStageImage(0, textureID, uvRect);
-    sprite->AddToWorld(Pending::GetEffects2DWorld());
+    sprite->AddToWorld(EffectSpriteLayer);
     return sprite;
 }
 

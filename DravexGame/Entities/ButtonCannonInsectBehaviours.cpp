@@ -12,7 +12,8 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -42,7 +43,9 @@ bool IsOpenAt(const TVector3& point) {
 TDoNotPressBehaviour::TDoNotPressBehaviour(TEntTrap* trap)
     : TTrapBehaviour(trap), mVictimAnimation(GetDescription() ? GetDescription()->mDamageAnimation : 0) {}
 
-TDoNotPressBehaviour::~TDoNotPressBehaviour() { StopTrapSound(mLoopSound); }
+TDoNotPressBehaviour::~TDoNotPressBehaviour() {
+    if (mLoopSound) GetGameAudioSound().Stop(mLoopSound);
+}
 
 bool TDoNotPressBehaviour::IsDangerous() {
     if (GetDescription()->GetDescriptionID() == kMoneyButtonID) return false;
@@ -58,7 +61,7 @@ float TDoNotPressBehaviour::GetDropDuration() { return ModelAnimationDuration(mT
 
 void TDoNotPressBehaviour::OnPhaseChanged(int32_t phase) {
     if (mLoopSound) {
-        StopTrapSound(mLoopSound);
+        if (mLoopSound) GetGameAudioSound().Stop(mLoopSound);
         mLoopSound = 0;
     }
     uint32_t id = GetDescription()->GetDescriptionID();
@@ -70,7 +73,8 @@ void TDoNotPressBehaviour::OnPhaseChanged(int32_t phase) {
     if (phase == TrapPhaseAttack && !IsMoneyButton(id)) {
         mTrap->StopAllAnimations();
         mTrap->PlayAnimation(TrapAnimID("attack"), 4);
-        mLoopSound = PlayTrapSound("traps&torture", "traps", "DontPressLoop1", mTrap->GetPosition());
+        mLoopSound =
+            GetGameAudioSound().Play("traps&torture", "traps", "DontPressLoop1", mTrap->GetPosition(), 1.0f, 0.0f);
     }
     if (phase == TrapPhaseWindDown) {
         mHasGrabbedThisAttackPhase = false;

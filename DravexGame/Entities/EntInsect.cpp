@@ -9,7 +9,9 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/TrapBehaviour.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/World/GridPlacement.h"
+#include "DravexGame/System/GameAudioSound.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
@@ -177,12 +179,12 @@ void TEntInsect::AddToGame(TPlayer* player) {
             sprite = new TTwoStageSprite;
             sprite->SetPosition(mPosition);
             sprite->SetHalfSize(0.5f, 0.5f);
-            sprite->AddToWorld(GetTrapSpriteWorld());
+            sprite->AddToWorld(EffectSpriteLayer);
         }
         mAnimator = new TSequenceAnimator(mImageSet, mSprites[0]);
         QueueSequence(mAnimator, pictures.mLookedUp ? pictures.mLoop[SwarmPlain] : 0, false);
     }
-    mBuzz = PlayTrapSound("Objects", "Traps", "Bees", mPosition);
+    mBuzz = GetGameAudioSound().Play("Objects", "Traps", "Bees", mPosition, 1.0f, 0.0f);
 }
 
 void TEntInsect::GoToState(uint32_t state) {
@@ -220,7 +222,7 @@ void TEntInsect::Process() {
     TEntBaseEntity::Process();
     if (!IsActive()) return;
     float step = GetGameTimer().GetFrameStepSeconds();
-    UpdateTrapSoundPos(mBuzz, mPosition);
+    if (mBuzz) GetGameAudioSound().UpdatePos(mBuzz, mPosition);
     if (mAnimator) mAnimator->Advance(step);
     if (mPatrolTimer > 0.0f) mPatrolTimer -= step;
     // The Sink step may destroy the swarm.
@@ -396,7 +398,7 @@ void TEntInsect::Destroy() {
         delete sprite;
         sprite = nullptr;
     }
-    StopTrapSound(mBuzz);
+    if (mBuzz) GetGameAudioSound().Stop(mBuzz);
     mBuzz = 0;
     TEntBaseEntity::Destroy();
     delete mAnimator;

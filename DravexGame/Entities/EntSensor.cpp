@@ -10,8 +10,11 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/World/WorldLayout.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Entities/TrapNetwork.h"
+#include "DravexGame/GUI/LinkModeState.h"
+#include "DravexGame/GUI/SelectionManager.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/Core/EffectSprites.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
@@ -39,6 +42,14 @@ const char* const kSensorKeys[] = {
 constexpr int kSensorKeyCount = int(sizeof(kSensorKeys) / sizeof(kSensorKeys[0]));
 
 float Now() { return GetGameTimer().GetFrameTimeSeconds(); }
+
+// A motion sensor shows its cone while it is selected or while the player
+// links trap networks (the link mode is the topmost UI state).
+bool IsSelectedOrLinking(TEntity* object) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && controller->GetUIState(-1) == &GetLinkModeState()) return true;
+    return HasSelectionManager() && GetSelectionManager()->IsSelected(object);
+}
 
 } // namespace
 
@@ -136,7 +147,7 @@ void TSensorShape::ApplyEffect(TEntCharacter* character) {
     mFlash = 1;
     mFlashStart = Now();
     const TEntSensorDescription* d = mSensor->GetSensorDescription();
-    if (d->mTriggeredSound) PlayTrapSoundID(d->mTriggeredSound, character->GetPosition());
+    if (d->mTriggeredSound) GetGameAudioSound().Play(d->mTriggeredSound, character->GetPosition(), 1.0f, 0.0f);
     if (d->mTrapEffect.IsEmpty()) {
         if (!d->mCaughtAnimation) return;
         character->DisableBehaviour();
@@ -395,7 +406,11 @@ TEntSensorDescription* TEntSensor::GetSensorDescription() const {
     return dynamic_cast<TEntSensorDescription*>(GetDescription());
 }
 
-TVector3 TEntSensor::GetFacing() const { return EntityFacing(this); }
+TVector3 TEntSensor::GetFacing() const {
+    TVector3 facing;
+    GetOrientation().GetUnitYRotVector(facing);
+    return facing;
+}
 
 void TEntSensor::AddToGame(TPlayer* player) {
     TEntObject::AddToGame(player);

@@ -6,7 +6,7 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/Entities/TrapBehaviour.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Entities/RecordValues.h"
@@ -54,7 +54,11 @@ TEntTrapDescription* TEntTrap::GetTrapDescription() const {
     return dynamic_cast<TEntTrapDescription*>(GetDescription());
 }
 
-TVector3 TEntTrap::GetFacing() const { return EntityFacing(this); }
+TVector3 TEntTrap::GetFacing() const {
+    TVector3 facing;
+    GetOrientation().GetUnitYRotVector(facing);
+    return facing;
+}
 
 // --- Game ---
 

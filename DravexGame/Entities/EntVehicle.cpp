@@ -2,7 +2,7 @@
 
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/RecordValues.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
@@ -112,7 +112,7 @@ void TEntVehicle::AddToGame(TPlayer* player) {
     mWake->SetWorldPosition(GetPosition(), Right(GetOrientation()), Forward(GetOrientation()));
     mWake->SetColour(0xFFFFFFFFu);
     mWake->SetRenderState(Sprite2DRenderStateP);
-    mWake->AddToWorld(Pending::GetEffects2DWorld());
+    mWake->AddToWorld(EffectSpriteLayer);
     mLastWakePosition = GetPosition();
 }
 

@@ -1,6 +1,6 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -50,7 +50,7 @@ void TGasCageBehaviour::OnPhaseChanged(int32_t phase) {
         mTrap->StopAllAnimations();
         mTrap->PlayAnimation(TrapAnimID("attack"), 2);
         ReleaseGas();
-        PlayTrapSound("objects", "traps", "gas release", mTrap->GetPosition());
+        GetGameAudioSound().Play("objects", "traps", "gas release", mTrap->GetPosition(), 1.0f, 0.0f);
         break;
     case TrapPhaseWindDown:
         mTrap->AddToWorld();

@@ -20,7 +20,6 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/SetPiece.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"

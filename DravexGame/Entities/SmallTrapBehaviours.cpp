@@ -9,7 +9,6 @@
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"

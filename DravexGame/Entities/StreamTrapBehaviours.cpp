@@ -7,7 +7,7 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -170,7 +170,7 @@ void TWindMachineBehaviour::ShowSprites(bool on) {
     for (TTwoStageSprite* sprite : {mGlow, mStream}) {
         if (!sprite) continue;
         if (on && !sprite->IsInWorld())
-            sprite->AddToWorld(GetTrapSpriteWorld());
+            sprite->AddToWorld(EffectSpriteLayer);
         else if (!on)
             sprite->RemoveFromWorld();
     }

@@ -12,7 +12,7 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/RecordValues.h"
 #include "DravexGame/Entities/TrapBehaviourKinds.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
+#include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"

@@ -5,11 +5,13 @@
 #include "DravexGame/Game/CloseRequest.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/GameApplication.h"
-#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/SplashSprite.h"
 #include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/GUI/GameInput.h"
+#include "DravexGame/System/GameAudio.h"
+#include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
@@ -53,10 +55,10 @@ bool CutScenesEnabled() {
 uint32_t SoundID(const TString& name) { return name.IsEmpty() ? 0 : TResource::StrToID(name.GetData()); }
 
 void StopIntroSounds() {
-    if (g_Intro.MixerID) Pending::RestoreMixerSnapshot();
+    if (g_Intro.MixerID) GetGameAudio().RestoreMixerSnapshot(g_Intro.MixerID);
     g_Intro.MixerID = 0;
     for (uint32_t& tag : g_Intro.SoundTags) {
-        if (tag) Pending::StopSound(tag);
+        if (tag) GetGameAudioSound().Stop(tag);
         tag = 0;
     }
 }
@@ -72,12 +74,12 @@ void PlayLogoSound() {
                                             {"MorvikLogo-5.1-RR", 0.375f},
                                             {"MorvikLogo-5.1-RL", 0.625f}};
     static const TPannedSound stereo[] = {{"MorvikLogo-Stereo-FL", 0.875f}, {"MorvikLogo-Stereo-FR", 0.125f}};
-    bool many = Pending::GetSpeakerCount() > 2;
+    bool many = GetGameAudioSound().GetSpeakerCount() > 2;
     const TPannedSound* sounds = many ? surround : stereo;
     int count = many ? 5 : 2;
     for (int i = 0; i < count; ++i) {
-        g_Intro.SoundTags[i] = Pending::PlaySound(TResource::StrToID(sounds[i].Name));
-        Pending::SetSoundPan(g_Intro.SoundTags[i], sounds[i].Pan);
+        g_Intro.SoundTags[i] = GetGameAudioSound().Play(TResource::StrToID(sounds[i].Name));
+        GetGameAudioSound().SetPan(g_Intro.SoundTags[i], sounds[i].Pan);
     }
 }
 
@@ -89,13 +91,13 @@ void PlayNextMovie() {
     g_Intro.Decoder->PlayMovie(description.MovieFilename.GetData());
     RunReport("Intro movie %s", name);
     g_Intro.MixerID = SoundID(description.Mixer);
-    if (g_Intro.MixerID) Pending::SetMixerOverride(g_Intro.MixerID);
+    if (g_Intro.MixerID) GetGameAudio().SetMixerOverride(g_Intro.MixerID);
     if (TString(name).Compare(kLogoMovie, false) == 0) {
         PlayLogoSound();
     } else {
         const TString* soundtracks[3] = {&description.Soundtrack, &description.Soundtrack2, &description.Soundtrack3};
         for (int i = 0; i < 3; ++i)
-            if (uint32_t id = SoundID(*soundtracks[i])) g_Intro.SoundTags[i] = Pending::PlaySound(id);
+            if (uint32_t id = SoundID(*soundtracks[i])) g_Intro.SoundTags[i] = GetGameAudioSound().Play(id);
     }
     if (TGameApplication* application = GetGameApplication()) {
         application->ShowSplashScreen("");
@@ -143,7 +145,7 @@ void FrameIntroMovies() {
     g_Intro.Manager->Process();
     if (TGameApplication* application = GetGameApplication())
         application->EnsureSplashSprite()->GetSprite().SetSpriteTexture(0, g_Intro.Decoder->GetRenderedMovieFrame());
-    if (!g_Intro.Decoder->IsMovieFinished() && !Pending::AnyInputPressed()) return;
+    if (!g_Intro.Decoder->IsMovieFinished() && !AnyGameInputPressed()) return;
     if (g_Intro.NextMovie >= GetIntroMovieList().size()) {
         EnterGameStateNow();
         return;

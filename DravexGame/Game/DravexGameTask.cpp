@@ -1,11 +1,21 @@
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Entities/GameSession.h"
 
+#include "DravexGame/AI/Agent/AgentBehaviours.h"
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/PopulationTable.h"
+#include "DravexGame/AI/Minion/WeakenData.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Scripts/ATNManager.h"
+#include "DravexGame/System/EventSoundPlayer.h"
+#include "DravexGame/World/PowerSupply.h"
+#include "DravexGame/GUI/UIState.h"
+#include "TarnBase/General/NameHash.h"
 
 #include "DravexGame/Game/ClassDerivation.h"
 #include "DravexGame/Game/GameApplication.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/StepTrace.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Game/TaskFramework.h"
@@ -32,7 +42,8 @@ bool g_LevelInPlay = false;
 
 // Runs a step and stores the seconds it took.
 template <class TStep>
-void Timed(float& seconds, TStep step) {
+void Timed(const char* name, float& seconds, TStep step) {
+    TraceStep(name);
     granny_system_clock start, end;
     GrannyGetSystemSeconds(&start);
     step();
@@ -48,6 +59,40 @@ void DetermineMachineSpeedTier() {
     TSystemInfo& info = config->GetSystemInfo();
     info.Init();
     GetMachineSpeedTier(info.GetProcessorClockMHz(false));
+}
+
+// An agent's action may hold an ATN pass open until the next frame; the
+// world stands still meanwhile.
+bool IsScriptPassOpen() { return GetATNManager()->IsPassOpen(); }
+
+bool IsMainMenuOnTop() {
+    TWorldGuiController* controller = GetGameGuiController();
+    TUIState* top = controller ? controller->GetUIState(-1) : nullptr;
+    return top && top->GetStateID() == StrToID("MainMenu");
+}
+
+void ProcessLocalPlayer() {
+    TraceStep("ProcessLocalPlayer");
+    if (TPlayer* player = GetGameSession()->GetLocalPlayer()) player->Process();
+}
+
+void LoadAgentData() {
+    LoadPopulationLimits();
+    GetAgentBehaviours().Load();
+    LoadWeakenData();
+}
+
+void MakeNeutralPlayerLocal() {
+    TGameSession* session = GetGameSession();
+    session->SetLocalPlayer(session->GetNeutralPlayer());
+}
+
+// The final-countdown display lets its number and timer go before the
+// manager deletes every data object.
+void ShutdownScripts() {
+    if (auto* game = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+        game->SetCountdownObjects(nullptr, nullptr);
+    GetATNManager()->Shutdown();
 }
 
 void SetPerformanceInfoActive(bool active) {
@@ -76,9 +121,9 @@ void TDravexGame::Initialise() {
     TGameConfig* config = GetGameConfig();
     if (!config || config->StartLevel.IsEmpty()) {
         CreateSessionSystems();
-        Pending::MakeNeutralPlayerLocal();
+        MakeNeutralPlayerLocal();
     } else {
-        Pending::StartLoadingLevel(config->StartLevel.GetData());
+        StartLevelLoading(config->StartLevel.GetData());
     }
     TInitialisation::Initialise();
     SetPerformanceInfoActive(true);
@@ -88,20 +133,20 @@ void TDravexGame::CreateGameSystems() {
     // Before the level file is read: loaded entities may start effects.
     CreateEffectResources(mGameTaskList);
     CreateSessionSystems();
-    Pending::LoadATNData();
-    Pending::ResetAppliedShadowDetail();
+    GetATNManager()->LoadATNData();
+    GetGameOptions().ResetAppliedShadowDetail();
 }
 
 // What the front end and a level both need, in this order.
 void TDravexGame::CreateSessionSystems() {
-    Pending::ResetEntityIDCounter();
+    ResetEntityIDCounter();
     DetermineMachineSpeedTier();
-    Pending::CreatePlayers();
-    Pending::LoadAgentData();
+    GetGameSession()->CreatePlayers();
+    LoadAgentData();
     ::CreateMinionOrderManager();
-    Pending::CreatePowerSupply();
+    CreatePowerSupply();
     ::CreateSelectionManager();
-    Pending::CreateEventSoundPlayer();
+    CreateEventSoundPlayer();
 }
 
 namespace {
@@ -128,7 +173,7 @@ void TDravexGame::TearDownInGameInterface() {
     GetGameCamera().Stop();
 }
 
-void TDravexGame::ShutdownLevelScripts() { Pending::ShutdownATN(); }
+void TDravexGame::ShutdownLevelScripts() { ShutdownScripts(); }
 
 void TDravexGame::Uninitialise() {
     if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) {
@@ -139,48 +184,41 @@ void TDravexGame::Uninitialise() {
     if (IsLevelInPlay()) TearDownInGameInterface();
     if (mGameTaskList) RemoveChild(mGameTaskList);
     RemoveRenderWorld(&GetWorldGrid().GetScene());
-    Pending::ClearWorldGrid();
-    if (IsLevelInPlay()) Pending::ShutdownATN();
+    GetWorldGrid().Clear();
+    if (IsLevelInPlay()) ShutdownScripts();
     ::DestroyMinionOrderManager();
-    Pending::DestroyPowerSupply();
+    DestroyPowerSupply();
     ::DestroySelectionManager();
-    Pending::DestroyEventSoundPlayer();
+    DestroyEventSoundPlayer();
     GetGameSession()->DestroyLightingManager();
     DestroyEffectResources();
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->DestroyAll();
     DestroyGameTaskManager();
     if (mGameTaskList) mGameTaskList->Release();
     mGameTaskList = nullptr;
-    Pending::DestroyPlayers();
+    GetGameSession()->DestroyPlayers();
     TInitialisation::Uninitialise();
 }
 
 void TDravexGame::Process() {
     const float delta = GetGameTimer().GetFrameStepSeconds();
-    if (!Pending::IsScriptPassPending()) {
+    if (!IsScriptPassOpen()) {
         GetGameClock().Update(delta); // first: the frame reads one time of day
-        if (IsLevelInPlay()) {
-            Timed(mTimes.ClockAndGrid, [&] {
-                Pending::EnsureWorldGrid();
-                Pending::ProcessWorldGrid(delta);
-            });
-        }
-        Timed(mTimes.Session, [] { Pending::ProcessSession(); });
+        // The grid reads the game timer's frame step itself.
+        if (IsLevelInPlay()) Timed("ProcessWorldGrid", mTimes.ClockAndGrid, [] { GetWorldGrid().Process(); });
+        Timed("ProcessSession", mTimes.Session, [] { GetGameSession()->Process(); });
     }
-    Timed(mTimes.Gui, [] { Pending::ProcessGui(); });
+    Timed("ProcessGui", mTimes.Gui, [] { ProcessGuiPass(); });
     TGameTimer& timer = GetGameTimer();
     bool timerRuns = !timer.IsPaused() || timer.IsGamePaused();
-    if (IsLevelInPlay() && !Pending::IsMainMenuOnTop() && timerRuns)
-        Timed(mTimes.Scripts, [] { Pending::ProcessScripts(); });
-    if (Pending::IsScriptPassPending()) return;
-    Pending::ProcessLocalPlayer();
-    Timed(mTimes.Entities, [] { Pending::ProcessEntities(); });
-    if (IsLevelInPlay()) Timed(mTimes.Paths, [] { Pending::AdvancePlanningQueue(); });
-    Timed(mTimes.DynamicTasks, [this] {
+    if (IsLevelInPlay() && !IsMainMenuOnTop() && timerRuns)
+        Timed("ProcessScripts", mTimes.Scripts, [] { GetATNManager()->Process(); });
+    if (IsScriptPassOpen()) return;
+    ProcessLocalPlayer();
+    Timed("ProcessEntities", mTimes.Entities, [] { ::ProcessEntities(); });
+    if (IsLevelInPlay()) Timed("AdvancePlanningQueue", mTimes.Paths, [] { ::AdvancePlanningQueue(); });
+    Timed("ProcessGameTasks", mTimes.DynamicTasks, [this] {
         if (mGameTaskList) mGameTaskList->Process();
     });
-    Timed(mTimes.Effects, [] {
-        Pending::ProcessVisualEffects();
-        UpdateEffectMaterials();
-    });
+    Timed("UpdateEffectMaterials", mTimes.Effects, [] { UpdateEffectMaterials(); });
 }

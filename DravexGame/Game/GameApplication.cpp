@@ -8,13 +8,17 @@
 #include "DravexGame/Game/LevelLoading.h"
 
 #include "DravexGame/Game/AppStates.h"
-#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/RunReport.h"
 #include "DravexGame/Game/SplashSprite.h"
 #include "DravexGame/Game/Startup.h"
 #include "DravexGame/Game/TaskFramework.h"
+#include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
+#include "DravexGame/System/GameOptions.h"
+#include "DravexGame/System/GameUISoundPlayer.h"
+#include "DravexGame/GUI/ShortcutFiles.h"
+#include "DravexGame/World/PatternSet.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
@@ -76,6 +80,29 @@ void RenderLoadingFrame() {
     if (TScreen::IsReady()) RenderFrame();
 }
 
+// The resource types of the game's own files.
+void RegisterGameResourceTypes() {
+    GetResourceManager().RegisterFactory(TPatternSet::mFactory);
+    RegisterShortcutResourceTypes();
+}
+
+void UnregisterGameResourceTypes() {
+    GetResourceManager().UnregisterFactory(TPatternSet::mFactory);
+    UnregisterShortcutResourceTypes();
+}
+
+// The interface sounds play through the game audio: installed before it
+// opens and removed after it closes.
+void OpenGameAudio() {
+    InstallGameUISoundPlayer();
+    GetGameAudio().Open();
+}
+
+void CloseGameAudio() {
+    GetGameAudio().Close();
+    UninstallGameUISoundPlayer();
+}
+
 uint32_t AnimationCacheSize(uint32_t totalMemory) {
     if (totalMemory < 0x10000000) return 0x800000;
     if (totalMemory < 0x20000000) return 0x2000000;
@@ -128,7 +155,7 @@ bool TGameApplication::ApplicationPrepare(HINSTANCE instance, const char* comman
     TracewellDebugPrintf("Dravex version %s\n", g_DravexGameVersion);
 
     GetResourceManager().Initialise();
-    Pending::RegisterGameResourceTypes();
+    RegisterGameResourceTypes();
     GetResourceManager().RegisterFactory(TStringTable::mFactory);
 
     if (config->StartupState == TGameConfig::StateNull) return true;
@@ -192,7 +219,7 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
     }
 
     RegisterGameShortcuts();
-    Pending::InitialiseDisplayOptions();
+    GetGameOptions().InitialiseDisplay();
     ShowSplashScreen(config->Backdrops[TGameConfig::BackdropLoading].GetData());
     for (int i = 0; i < kSplashFrames; ++i)
         if (TScreen::IsReady()) RenderFrame();
@@ -221,14 +248,14 @@ bool TGameApplication::ApplicationInitialise(HWND window) {
 // when the input devices cannot start (nothing after them is started).
 bool TGameApplication::StartServices(TGameConfig& config, TProgressBar& bar) {
     CheckPoint(bar, "Starting Input");
-    if (!Pending::StartInputDevices()) {
+    if (StartGameInput(nullptr).GetCode() != kErrOk) {
         RunReport("The input devices could not start");
         return false;
     }
     SetMouseExclusive(false);
 
     CheckPoint(bar, "Starting Sound");
-    Pending::OpenGameAudio();
+    OpenGameAudio();
 
     CheckPoint(bar, "Starting TaskFramework");
     TDVTaskFrameworkImplementation* framework = new TDVTaskFrameworkImplementation;
@@ -242,7 +269,7 @@ bool TGameApplication::StartServices(TGameConfig& config, TProgressBar& bar) {
     BringWindowToTop();
 
     CheckPoint(bar, "Loading Entity Description Set");
-    Pending::LoadEntityDescriptionSet();
+    LoadEntityDescriptionSet();
 
     // The console-script resource type is player interaction's; until it is
     // there the script's lines run here.
@@ -277,7 +304,7 @@ bool TGameApplication::ApplicationTick() {
         m_TickTimes.StateFrame = GrannyGetSecondsElapsed(&stamp, &end);
         RenderFrame();
         GrannyGetSystemSeconds(&stamp);
-        Pending::UpdateGameAudio();
+        GetGameAudio().Update();
         GrannyGetSystemSeconds(&end);
         m_TickTimes.Audio = GrannyGetSecondsElapsed(&stamp, &end);
     }
@@ -286,7 +313,7 @@ bool TGameApplication::ApplicationTick() {
     m_TickTimes.Tick = GrannyGetSecondsElapsed(&tickStart, &end);
     if (config->FramesToRun > 0 && --config->FramesToRun == 0) return false;
     if (!config->QuitRequested) return true;
-    Pending::StopGameAudioForExit();
+    GetGameAudio().SetShutdownMixer();
     return false;
 }
 
@@ -331,13 +358,13 @@ void TGameApplication::ApplicationShutdown() {
     // the null state later in the run must not keep it alive.
     if (!null) ReleaseAllModelRecords();
     DestroyConsole();
-    if (!null) Pending::StopInputDevices();
+    if (!null) StopGameInput();
     if (TDVTaskFrameworkImplementation* framework = GetTaskFramework()) {
         framework->Uninitialise();
         framework->Release();
         SetTaskFramework(nullptr);
     }
-    if (!null) Pending::CloseGameAudio();
+    if (!null) CloseGameAudio();
     // The entities went with the framework; their descriptions go now.
     if (!null) {
         ReleaseLevelSystems();
@@ -349,7 +376,7 @@ void TGameApplication::ApplicationShutdown() {
     // The backdrop's image set is a resource: it goes before the manager.
     ReleaseSplashScreen();
     DestroyShortcutManager();
-    Pending::UnregisterGameResourceTypes();
+    UnregisterGameResourceTypes();
     GetResourceManager().UnregisterFactory(TStringTable::mFactory);
     GetResourceManager().Shutdown();
     m_ResourceSources.Clear();

@@ -6,9 +6,9 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/GameApplication.h"
-#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Visuals/Core/GameClock.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/ConsoleArguments.h"
@@ -47,6 +47,9 @@ constexpr uint32_t kWithinLimits = 0xFF00FF00u;
 constexpr uint32_t kOverLimits = 0xFFFF0000u;
 
 std::vector<TText*> g_Lines;
+// The level's screen layer the lines were shown in (null outside a level:
+// the page is then kept but not drawn).
+T2DWorld* g_LinesWorld = nullptr;
 
 // Timing-page state.
 granny_system_clock g_LastPage;
@@ -93,10 +96,10 @@ void SetTimeLine(int index, const char* label, float seconds) {
 
 void BuildLines() {
     TFont* font = TFont::ImportFont("Arial14.fnt");
-    T2DWorld* world = Pending::GetEffects2DWorld();
+    g_LinesWorld = ScreenSpriteLayer;
     for (int i = 0; i < kPerformanceLineCount; ++i) {
         g_Lines.push_back(new TText(font, "---", TVector2(0.0f, kLineSpacing * float(i))));
-        world->AddObject(g_Lines.back());
+        if (g_LinesWorld) g_LinesWorld->AddObject(g_Lines.back());
     }
     if (font) font->ReleaseRef();
     GrannyResetCounters();
@@ -104,12 +107,14 @@ void BuildLines() {
 }
 
 void ReleaseLines() {
-    T2DWorld* world = Pending::GetEffects2DWorld();
+    // A layer the level has since torn down took its objects' places with it.
+    T2DWorld* world = g_LinesWorld == ScreenSpriteLayer ? g_LinesWorld : nullptr;
     for (TText* line : g_Lines) {
-        world->RemoveObject(line);
+        if (world) world->RemoveObject(line);
         delete line;
     }
     g_Lines.clear();
+    g_LinesWorld = nullptr;
 }
 
 // --- The information page ---

@@ -1,6 +1,6 @@
 #include "DravexGame/Game/RenderList.h"
 
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Characters/CarryAnimationSets.h"
 #include "DravexGame/System/GameConsole.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -135,7 +135,7 @@ bool RenderFrame() {
     }
     if (DF_FrameLimiter.Value())
         while (SecondsSince(g_LimiterStamp) < kFrameLimit) g_Sleep(1);
-    Pending::ReleaseUnusedStoredAnimations();
+    PurgeRetainedAnimations(); // the retained animations no longer needed
     granny_system_clock endStart;
     GrannyGetSystemSeconds(&endStart);
     TScreen::EndFrame(true, true);

@@ -1,19 +1,24 @@
 #include "DravexGame/Game/TaskFramework.h"
 
 #include "DravexGame/GUI/Common/DialogTransitions.h"
+#include "DravexGame/GUI/GameGuiController.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/Game/ClassDerivation.h"
 #include "DravexGame/Game/DeveloperCommandSets.h"
 #include "DravexGame/Game/GameApplication.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/LevelLoading.h"
+#include "DravexGame/Game/StepTrace.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/Game/SplashSprite.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/LoadingProgress.h"
+#include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/TarnGraphics/Camera.h"
+#include "TarnGUI/Framework/GuiControllerArray.h"
 
 #include <algorithm>
 
@@ -48,6 +53,16 @@ void ReleaseTask(T*& task) {
     task = nullptr;
 }
 
+// The in-game GUI controller shows the front end's look in front-end mode
+// and the in-game interface in game mode.
+void ShowModeInGui(int mode) {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller) return;
+    controller->SetFrontEndMode(mode == TDVTaskFrameworkImplementation::ModeFrontEnd);
+    if (auto* game = dynamic_cast<TGameGuiController*>(controller))
+        game->ShowInterface(mode == TDVTaskFrameworkImplementation::ModeGame);
+}
+
 void TaskMon(const TCCmd::TText&) {
     TDVTaskFrameworkImplementation* framework = GetTaskFramework();
     TTaskMonitor* monitor = framework ? framework->GetTaskMonitor() : nullptr;
@@ -73,6 +88,11 @@ TDynamicTaskManager* GetFrameworkTaskManager() {
     return g_TaskFramework ? g_TaskFramework->GetFrontEndTask() : nullptr;
 }
 
+void ProcessGuiPass() {
+    if (TGuiControllerArray* controllers = GetGuiControllerArray()) controllers->ProcessGui();
+    UpdateLevelLoading(); // the loading screen runs beside the controllers
+}
+
 // --- The front-end task ---
 
 TFrontEndTask::~TFrontEndTask() { delete mCamera; }
@@ -80,7 +100,7 @@ TFrontEndTask::~TFrontEndTask() { delete mCamera; }
 void TFrontEndTask::Initialise() {
     delete mCamera;
     mCamera = new TCamera;
-    Pending::CreateGuiControllers();
+    CreateGameGuiControllers();
     PumpLoadingScreen();
     UseAllDeveloperCommandSets();
     TInitialisation::Initialise();
@@ -89,7 +109,7 @@ void TFrontEndTask::Initialise() {
 void TFrontEndTask::Uninitialise() {
     delete mCamera;
     mCamera = nullptr;
-    Pending::DestroyGuiControllers();
+    DestroyGameGuiControllers();
     TInitialisation::Uninitialise();
 }
 
@@ -97,7 +117,8 @@ void TFrontEndTask::Process() {
     TDynamicTaskManager::Process();
     granny_system_clock start;
     GrannyGetSystemSeconds(&start);
-    Pending::ProcessGui();
+    TraceStep("ProcessGui");
+    ProcessGuiPass();
     mGuiTime = SecondsSince(start);
 }
 
@@ -106,7 +127,8 @@ void TFrontEndTask::Process() {
 void TInputTask::Process() {
     granny_system_clock start;
     GrannyGetSystemSeconds(&start);
-    Pending::UpdateInputDevices();
+    TraceStep("UpdateInputDevices");
+    PollGameInput();
     mInputTime = SecondsSince(start);
 }
 
@@ -214,10 +236,10 @@ void TDVTaskFrameworkImplementation::SwitchFrameworkMode() {
 }
 
 void TDVTaskFrameworkImplementation::EnterGameMode() {
-    Pending::EnsureWorldGrid();
-    SetFrameClearColour(Pending::GetWorldBackgroundColour());
+    TraceStep("EnterGameMode");
+    SetFrameClearColour(GetWorldGrid().GetBackgroundColour());
     GetGameTimer().GameUnpause();
-    Pending::NotifyFrameworkMode(ModeGame);
+    ShowModeInGui(ModeGame);
     TGameConfig* config = GetGameConfig();
     if (GetGameTaskManager() && !(config && config->GameTeardown))
         new THideHorribleTransitionSprite(config ? config->MainGameFadeInTime : 0.0f);
@@ -228,8 +250,9 @@ void TDVTaskFrameworkImplementation::EnterGameMode() {
 void TDVTaskFrameworkImplementation::EnterFrontEndMode() {
     SetFrameClearColour(0);
     if (TGameTaskManager* manager = GetGameTaskManager()) manager->Destroy(THideHorribleTransitionSprite::CLASS_ID);
+    TraceStep("EnterFrontEndMode");
     GetGameTimer().GamePause();
-    Pending::NotifyFrameworkMode(ModeFrontEnd);
+    ShowModeInGui(ModeFrontEnd);
     if (mGame && mGame->IsInitialised()) SetActive(mGame, false);
     if (mFrontEndTask) SetActive(mFrontEndTask, true);
 }

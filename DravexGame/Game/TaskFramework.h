@@ -150,3 +150,6 @@ void SetTaskFramework(TDVTaskFrameworkImplementation* framework);
 TTaskList* GetGameTaskList();
 // The front-end task.
 TDynamicTaskManager* GetFrameworkTaskManager();
+// The GUI pass that the front end and the game frame run: the controller
+// array's, then the loading screen's.
+void ProcessGuiPass();

@@ -6,7 +6,6 @@
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/CameraViewCone.h"
 #include "DravexGame/Entities/EntityClump.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/World3D.h"

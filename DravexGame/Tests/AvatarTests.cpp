@@ -21,7 +21,7 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "DravexGame/AI/AreaEffect.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/World/EntScenery.h"
 #include "DravexGame/World/GridArea.h"
 #include "DravexGame/World/GridTile.h"
@@ -539,14 +539,14 @@ TEST_F(AvatarClickTest, AClickOnAnOrderTagBoostsTheTaggedOrder) {
 }
 
 TEST_F(AvatarTest, TheComboIndicatorFloatsDuringTheComboWindowOnly) {
+    effecttest::TScopedSpriteLayer layer(EffectSpriteLayer);
     TEntDravex* avatar = AddAvatar();
-    size_t before = Pending::GetEffects2DWorld()->GetObjects().size();
     chartest::ReadText("GloatState=2\nGloatTimeout=1.0\n", [&](TAsciiInFilter& in) { avatar->Load(in); });
     mClock.Step(0.5);
     avatar->Process();
     TGloatComboIndicator* indicator = avatar->GetComboIndicator();
     ASSERT_NE(indicator, nullptr);
-    EXPECT_EQ(Pending::GetEffects2DWorld()->GetObjects().size(), before + 2) << "the icon and one digit";
+    EXPECT_EQ(layer.Get().GetObjects().size(), 2u) << "the icon and one digit, in the level's effect layer";
     // Half of the 2 s window left: h = 0.75.
     EXPECT_FLOAT_EQ(indicator->GetIcon().GetPosition().z, 2.5f + 0.375f);
     EXPECT_EQ(indicator->GetIcon().GetColour() >> 24, uint32_t(std::sin(0.75f * 3.14159265f) * 255.0f));
@@ -554,7 +554,7 @@ TEST_F(AvatarTest, TheComboIndicatorFloatsDuringTheComboWindowOnly) {
     avatar->Process();
     EXPECT_EQ(avatar->GetGloatState(), kGloatIdle);
     EXPECT_EQ(avatar->GetComboIndicator(), nullptr);
-    EXPECT_EQ(Pending::GetEffects2DWorld()->GetObjects().size(), before);
+    EXPECT_TRUE(layer.Get().GetObjects().empty());
 }
 
 TEST(GloatComboIndicatorTest, DigitsComeFromTheImageSetLowestFirstAndLieAlongTheCamerasRight) {

@@ -5,7 +5,7 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
 #include "Middleware/TarnGraphics/D3DApplication.h"
 #include "Middleware/TarnGraphics/TextureManager.h"
@@ -36,6 +36,13 @@ void FakeSleep(DWORD milliseconds) {
     if (TGameApplication* app = GetGameApplication()) g_BackdropWhileWaiting = app->GetSplashBackdrop().GetData();
 }
 
+// A sound library that also records the pans sounds were given.
+class TPanRecordingSound : public TRecordingSound {
+public:
+    void SetPan(uint32_t tag, float pan) override { mPans.push_back({tag, pan}); }
+    std::vector<std::pair<uint32_t, float>> mPans;
+};
+
 class GameApplicationTest : public TGameTreeFixture {
 protected:
     void SetUp() override {
@@ -46,12 +53,14 @@ protected:
     }
     void TearDown() override {
         TGameTreeFixture::TearDown();
+        SetGameAudioSound(nullptr); // a test may have installed mSound
         SetCopyrightClock(nullptr, nullptr);
         // Whatever state the run ended in, shutting down stops what start-up
         // started.
         EXPECT_EQ(GetGameInput(), nullptr);
     }
     static TGameConfig& Config() { return *GetGameConfig(); }
+    TPanRecordingSound mSound;
     // "SplashScreens.is" with one backdrop of that name.
     void WriteSplashScreens(const char* backdrop) {
         Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
@@ -277,21 +286,19 @@ TEST_F(GameApplicationTest, LittleMemoryIsWarnedOfInTheGamesOwnWords) {
     EXPECT_EQ(Config().CurrentState, &GameState); // start-up went on
 }
 
-std::vector<std::string> g_Calls;
-void Record(const char* call) { g_Calls.push_back(call); }
-
 TEST_F(GameApplicationTest, LogoMovieStartsItsStereoSoundAndMoviesEndOnTheirOwn) {
     Write("Resource/IntroMovies.txt", "MorvikLogo.md\n");
     Write("dynamicresources/config/resource.rre", "PATHRULE \"./<*.txt>\" Tag=\"$1\" Type=\"TIniFile\"\n"
                                                   "PATHRULE \"./<*.md>\" Tag=\"$1\" Type=\"TIniFile\"\n");
     Write("Resource/MorvikLogo.md", "ClassName=TMDFile\nMovieFilename=MorvikLogo.bik\n");
     Prepare("[State]\nStartupState=0\n");
-    g_Calls.clear();
-    Pending::SetPendingTrace(Record);
+    SetGameAudioSound(&mSound);
     ASSERT_TRUE(mApplication->ApplicationInitialise(nullptr));
-    Pending::SetPendingTrace(nullptr);
-    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "PlaySound"), 2);
-    EXPECT_EQ(std::count(g_Calls.begin(), g_Calls.end(), "SetSoundPan"), 2);
+    EXPECT_EQ(mSound.mPlayed, (std::vector<uint32_t>{TResource::StrToID("MorvikLogo-Stereo-FL"),
+                                                     TResource::StrToID("MorvikLogo-Stereo-FR")}));
+    ASSERT_EQ(mSound.mPans.size(), 2u);
+    EXPECT_FLOAT_EQ(mSound.mPans[0].second, 0.875f);
+    EXPECT_FLOAT_EQ(mSound.mPans[1].second, 0.125f);
     ASSERT_NE(GetIntroDecoder(), nullptr);
     EXPECT_TRUE(GetIntroDecoder()->IsPlaying());
     for (int frame = 0; frame < TBinkDecoder::GetMovieLength(); ++frame) EXPECT_TRUE(mApplication->ApplicationTick());

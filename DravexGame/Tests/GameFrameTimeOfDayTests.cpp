@@ -6,7 +6,6 @@
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Entities/TouristAttraction.h"
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/PerformanceInfo.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Tests/AgentRoomTestSupport.h"

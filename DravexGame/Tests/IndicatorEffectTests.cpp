@@ -4,6 +4,7 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/Visuals/Core/EffectMaterials.h"
 #include "DravexGame/Visuals/SpecialEffects/GuiEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/IndicatorEffects.h"
@@ -35,6 +36,7 @@ protected:
         TEntityFixture::TearDown();
     }
     TEntity* mHenchman = nullptr;
+    effecttest::TScopedSpriteLayer mLayer{EffectSpriteLayer}; // where the combo count is drawn
 };
 
 TEST_F(IndicatorEffectTest, TheRoarIndicatorLastsItsThreeSecondsAndEndsWithTheModel) {
@@ -132,7 +134,7 @@ TEST_F(IndicatorEffectTest, ATrapComboShowsItsNumberAndTitleBandThenFades) {
     EXPECT_FLOAT_EQ(rising->GetIcon().GetPosition().z, 2.7f);
     EXPECT_FLOAT_EQ(rising->GetNumber().GetPosition().z, 2.7f + 0.234375f * icon);
     EXPECT_FLOAT_EQ(rising->GetTitle().GetPosition().z, 2.7f + 1.1f * icon);
-    EXPECT_TRUE(rising->GetIcon().IsInWorld());
+    EXPECT_EQ(rising->GetIcon().GetWorld(), EffectSpriteLayer);
     EXPECT_TRUE(rising->Update(1.5f));
     EXPECT_FLOAT_EQ(rising->GetIcon().GetPosition().z, 4.2f);
     EXPECT_TRUE(rising->Update(1.5f));

@@ -26,8 +26,9 @@ protected:
 } // namespace
 
 TEST_F(InsectTest, TheNearestWinsTiesGoToTheFirstAndTheTagIsWorthTheRadius) {
-    TEntCharacter* first = Walker(TVector3(10.0f, 8.0f, 0.0f));
-    Walker(TVector3(6.0f, 8.0f, 0.0f));
+    // The grid's search meets the bucket of x = 6 before that of x = 10.
+    TEntCharacter* first = Walker(TVector3(6.0f, 8.0f, 0.0f));
+    Walker(TVector3(10.0f, 8.0f, 0.0f));
     TEntity* centre = Walker(TVector3(8.0f, 8.0f, 0.0f));
     auto notCentre = [centre](TEntity*, TEntCharacter* c) { return c != centre; };
     EXPECT_EQ(FindNearestCharacter(centre, 5.0f, 3, notCentre), first);

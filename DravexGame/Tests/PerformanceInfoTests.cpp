@@ -4,10 +4,10 @@
 #include "DravexGame/Visuals/EmitterEffects/ParticleEmitter.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/Game/PendingSystems.h"
 #include "DravexGame/Game/PerformanceInfo.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
 #include "Middleware/Granny/Granny.h"
 #include "Middleware/Granny/GrannyStats.h"
@@ -53,6 +53,7 @@ protected:
 
     TPerformanceInfo* mInfo = nullptr;
     TConsoleTyping mConsole;
+    effecttest::TScopedSpriteLayer mScreenLayer{ScreenSpriteLayer};
 };
 
 TEST_F(PerformanceInfoTest, BothSwitchesShowTheTimingPageAndClearShowInfo) {
@@ -64,7 +65,7 @@ TEST_F(PerformanceInfoTest, BothSwitchesShowTheTimingPageAndClearShowInfo) {
     EXPECT_FALSE(Flag("DF_ShowInfo"));
     EXPECT_TRUE(Flag("DF_FPS"));
     EXPECT_EQ(GrannyGetCounterResets(), resets + 1) << "building the page resets the counters";
-    EXPECT_EQ(Pending::GetEffects2DWorld()->GetObjects().size(), size_t(kPerformanceLineCount));
+    EXPECT_EQ(mScreenLayer.Get().GetObjects().size(), size_t(kPerformanceLineCount)) << "in the screen layer";
     EXPECT_FLOAT_EQ(GetPerformanceLine(10)->GetPosition().y, 0.3f);
     EXPECT_EQ(Line(0), "FPS: 0.0  (0.00ms)") << "no page before this one";
     EXPECT_EQ(Line(1).rfind("AdvanceFrame: ", 0), 0u);
@@ -113,7 +114,7 @@ TEST_F(PerformanceInfoTest, OutsideALevelNoPageShowsAndABuiltOneIsTakenDown) {
     mInfo->Process();
     EXPECT_FALSE(mInfo->IsInitialised());
     EXPECT_EQ(GetPerformanceLine(0), nullptr);
-    EXPECT_TRUE(Pending::GetEffects2DWorld()->GetObjects().empty());
+    EXPECT_TRUE(mScreenLayer.Get().GetObjects().empty());
 }
 
 TEST_F(PerformanceInfoTest, TheInformationPageLeavesTheTimingLinesAsTheyWere) {

@@ -15,7 +15,6 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Entities/SetPiece.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "Middleware/TarnGraphics/ElementClump.h"

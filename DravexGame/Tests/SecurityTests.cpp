@@ -17,7 +17,6 @@
 #include "DravexGame/Entities/EntWeapon.h"
 #include "DravexGame/Entities/EntityFilter.h"
 #include "DravexGame/Visuals/SpecialEffects/SecurityCameraBlips.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Tests/AgentTestSupport.h"
 #include "DravexGame/Tests/CharacterTestSupport.h"
@@ -64,11 +63,9 @@ protected:
                                       "ItemVisiblyCarried=true\n---\nRange=20\nWeaponType=Rifle\nRateOfFire=4\n",
                                       "17001_Rifle.desc");
         ClearSecurityCameraBlips();
-        SetEffectRequestRecording(true);
         TakeEvents();
     }
     void TearDown() override {
-        SetEffectRequestRecording(false);
         ClearSecurityCameraBlips();
         agenttest::DestroyAllEntitiesAndEvents();
         ReleaseWorldGrid();

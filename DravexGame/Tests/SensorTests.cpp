@@ -68,12 +68,9 @@ TEST_F(SensorTest, AWalkerCrossingThePadSetsItOffOnceAndTheLinkedNodeSeesIt) {
     watcher.AddIncomingLink(pad->GetTrapNetworkNode());
     walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
     EXPECT_TRUE(watcher.Update());
-    EXPECT_NE(std::find(TrapServiceLog().begin(), TrapServiceLog().end(),
-                        "PlaySound //" + std::to_string(TResource::StrToID("click"))),
-              TrapServiceLog().end());
-    size_t logged = TrapServiceLog().size();
+    EXPECT_EQ(Played("click"), 1);
     walker->CheckSensorUnderFoot(TVector3(8.5f, 8.0f, 0.0f), TVector3(9.0f, 8.0f, 0.0f));
-    EXPECT_EQ(TrapServiceLog().size(), logged) << "the sensor last dealt with does not count again";
+    EXPECT_EQ(Played("click"), 1) << "the sensor last dealt with does not count again";
     EXPECT_TRUE(pad->IsActive()) << "a pad without a caught animation or an effect stays";
 }
 
@@ -83,7 +80,7 @@ TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingI
     walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
     EXPECT_FLOAT_EQ(pad->GetCooldown(), 5.0f);
     EXPECT_EQ(walker->GetLastSensor(), pad);
-    EXPECT_TRUE(TrapServiceLog().empty()) << "not tripped";
+    EXPECT_TRUE(mSound.mPlayed.empty()) << "not tripped";
 }
 
 // The look a second ahead deals with a pad on a neighbouring tile: one that
@@ -92,7 +89,7 @@ TEST_F(SensorTest, AWalkerThatNoticesThePadUnderFootSuspendsItInsteadOfTrippingI
 TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNoticedIt) {
     for (bool noticing : {true, false}) {
         SCOPED_TRACE(noticing);
-        TrapServiceLog().clear();
+        mSound.mPlayed.clear();
         TEntSensor* pad = Pad("TriggeredSound=click\n");
         // Tiles are 2 units wide: the pad's tile is centred on it, the near
         // walker stands on the tile beside it, the far one two tiles farther.
@@ -110,9 +107,7 @@ TEST_F(SensorTest, AWalkerHeadingForAPadLooksASecondAheadAndSetsItOffUnlessItNot
         EXPECT_EQ(far->GetLastSensor(), nullptr);
         EXPECT_FLOAT_EQ(pad->GetCooldown(), noticing ? 5.0f : 0.0f);
         for (int frame = 0; frame < 20; ++frame) Frame({near}, 0.1);
-        size_t clicks = size_t(std::count(TrapServiceLog().begin(), TrapServiceLog().end(),
-                                          "PlaySound //" + std::to_string(TResource::StrToID("click"))));
-        EXPECT_EQ(clicks, noticing ? 0u : 1u);
+        EXPECT_EQ(Played("click"), noticing ? 0 : 1);
         for (TEntity* entity : std::initializer_list<TEntity*>{pad, near, far}) entity->Destroy();
     }
 }
@@ -149,16 +144,15 @@ TEST_F(SensorTest, DuringASuperAgentsMayhemANoticedPadIsIgnoredAboutHalfTheTime)
     mayhem->AddToGame(Player(2));
     mayhem->StartAbilityEffect(CreateSpecialAbilityEffect(43));
     ASSERT_TRUE(IsSuperAgentAbilityActive(TSpecialAbilityEffect::KindBaseMayhem));
-    const std::string click = "PlaySound //" + std::to_string(TResource::StrToID("click"));
     const int walkers = 16;
     int tripped = 0;
     for (int i = 0; i < walkers; ++i) {
-        TrapServiceLog().clear();
+        mSound.mPlayed.clear();
         TEntSensor* pad = Pad("TriggeredSound=click\n");
         TEntCharacter* walker = Walker(TVector3(6.0f, 8.0f, 0.0f));
         walker->MoveDirectlyTo(TVector3(30.0f, 8.0f, 0.0f));
         for (int frame = 0; frame < 25; ++frame) Frame({walker}, 0.1);
-        if (std::count(TrapServiceLog().begin(), TrapServiceLog().end(), click) > 0) ++tripped;
+        if (Played("click") > 0) ++tripped;
         for (TEntity* entity : std::initializer_list<TEntity*>{pad, walker}) entity->Destroy();
     }
     EXPECT_GT(tripped, 0) << "some walk on into the pad";
@@ -267,10 +261,10 @@ TEST_F(SensorTest, ADisarmedPadIgnoresWalkersForFiveSecondsFromItsLastDisarm) {
     again.Start();
     run(48);
     EXPECT_FALSE(pad->CanTrigger()) << "the second disarm started the five seconds again";
-    size_t logged = TrapServiceLog().size();
+    const size_t played = mSound.mPlayed.size();
     TEntCharacter* walker = Walker(TVector3(4.0f, 8.0f, 0.0f));
     walker->CheckSensorUnderFoot(TVector3(4.0f, 8.0f, 0.0f), TVector3(8.5f, 8.0f, 0.0f));
-    EXPECT_EQ(TrapServiceLog().size(), logged) << "the walker is ignored";
+    EXPECT_EQ(mSound.mPlayed.size(), played) << "the walker is ignored";
     run(3);
     EXPECT_TRUE(pad->CanTrigger());
 }
@@ -295,6 +289,7 @@ class SensorVisualsTest : public SensorTest {
 protected:
     void SetUp() override {
         SensorTest::SetUp();
+        mLayer.reset();
         CreateEffectResources(nullptr);
     }
     void TearDown() override {

@@ -3,7 +3,6 @@
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedAbility.h"
 #include "DravexGame/AI/Minion/SpecialAbilities/TargetedShotAbility.h"
 #include "DravexGame/GUI/WorldGuiController.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"

@@ -1,8 +1,9 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Game/DravexGameTask.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Game/StepTrace.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/Scripts/ATNAgent.h"
+#include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Tests/ATNTestSupport.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/System/GameConsole.h"
@@ -20,16 +21,10 @@
 
 namespace {
 
+// The steps the framework and the game frame reported, in order.
 std::vector<std::string> g_Calls;
-void Record(const char* call) { g_Calls.push_back(call); }
-
-// The calls made, without the questions asked along the way.
-std::vector<std::string> Actions() {
-    std::vector<std::string> actions;
-    for (const std::string& call : g_Calls)
-        if (call.rfind("Is", 0) != 0 && call.rfind("Get", 0) != 0) actions.push_back(call);
-    return actions;
-}
+void Record(const char* step) { g_Calls.push_back(step); }
+std::vector<std::string> Actions() { return g_Calls; }
 
 int Count(const std::string& name) { return int(std::count(g_Calls.begin(), g_Calls.end(), name)); }
 
@@ -43,10 +38,10 @@ protected:
         SetTaskFramework(mFramework);
         mFramework->Initialise();
         g_Calls.clear();
-        Pending::SetPendingTrace(Record);
+        SetStepTrace(Record);
     }
     void TearDown() override {
-        Pending::SetPendingTrace(nullptr);
+        SetStepTrace(nullptr);
         SetLevelInPlay(false);
         TDravexGame* game = mFramework->GetGame();
         if (game->IsInitialised()) game->Uninitialise();
@@ -115,7 +110,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     EXPECT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeFrontEnd); // not inside the caller
     mFramework->Process();
     EXPECT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeGame);
-    EXPECT_EQ(Count("NotifyFrameworkMode"), 1);
+    EXPECT_EQ(Count("EnterGameMode"), 1);
     EXPECT_TRUE(mFramework->IsActive(mFramework->GetGame()));
     EXPECT_FALSE(mFramework->IsActive(mFramework->GetFrontEndTask()));
     EXPECT_FALSE(GetGameTimer().IsGamePaused());
@@ -126,7 +121,7 @@ TEST_F(TaskFrameworkTest, RequestsWaitForTheNextPassAndTheLastOneWins) {
     // A request for the current mode changes nothing.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
     mFramework->Process();
-    EXPECT_EQ(Count("NotifyFrameworkMode"), 1);
+    EXPECT_EQ(Count("EnterGameMode"), 1);
 
     // Back to the front end: the fade goes.
     mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
@@ -141,15 +136,15 @@ TEST_F(TaskFrameworkTest, GameFrameRunsInItsOrder) {
     SetLevelInPlay(true);
     PlayAboveTheMainMenu();
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
-                                                   "ProcessGui", "ProcessScripts", "ProcessLocalPlayer",
-                                                   "ProcessEntities", "AdvancePlanningQueue", "ProcessVisualEffects"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"ProcessWorldGrid", "ProcessSession", "ProcessGui", "ProcessScripts",
+                                                   "ProcessLocalPlayer", "ProcessEntities", "AdvancePlanningQueue",
+                                                   "ProcessGameTasks", "UpdateEffectMaterials"}));
     // Outside play the grid, the scripts and path planning are skipped.
     SetLevelInPlay(false);
     g_Calls.clear();
     mFramework->GetGame()->Process();
     EXPECT_EQ(Actions(), (std::vector<std::string>{"ProcessSession", "ProcessGui", "ProcessLocalPlayer",
-                                                   "ProcessEntities", "ProcessVisualEffects"}));
+                                                   "ProcessEntities", "ProcessGameTasks", "UpdateEffectMaterials"}));
 }
 
 TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
@@ -161,13 +156,14 @@ TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
     SetLevelInPlay(true);
     PlayAboveTheMainMenu();
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"EnsureWorldGrid", "ProcessWorldGrid", "ProcessSession",
-                                                   "ProcessGui", "ProcessScripts"}));
+    EXPECT_EQ(Actions(),
+              (std::vector<std::string>{"ProcessWorldGrid", "ProcessSession", "ProcessGui", "ProcessScripts"}));
     // While the pass is open only the GUI and the scripts run.
     g_Calls.clear();
     mFramework->GetGame()->Process();
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"ProcessGui", "ProcessScripts", "ProcessLocalPlayer",
-                                                   "ProcessEntities", "AdvancePlanningQueue", "ProcessVisualEffects"}));
+    EXPECT_EQ(Actions(),
+              (std::vector<std::string>{"ProcessGui", "ProcessScripts", "ProcessLocalPlayer", "ProcessEntities",
+                                        "AdvancePlanningQueue", "ProcessGameTasks", "UpdateEffectMaterials"}));
     EXPECT_TRUE(agent->IsTerminated());
     agent->Terminate();
     SetLevelInPlay(false);
@@ -176,32 +172,31 @@ TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {
     TDravexGame* game = mFramework->GetGame();
     TGameSession* session = GetGameSession();
-    size_t before = session->GetPlayers().size(); // what earlier tests left
+    size_t before = session->GetPlayers().size();                // what earlier tests left
+    if (GetATNManager()->GetData()) GetATNManager()->Shutdown(); // and their scripts
     game->Initialise();
     EXPECT_TRUE(game->IsInitialised());
     ASSERT_NE(GetGameTaskList(), nullptr);
     EXPECT_NE(GetGameTaskManager(), nullptr);
     EXPECT_TRUE(mFramework->IsModeRequested());
-    EXPECT_EQ(Count("CreatePlayers"), 1);
-    EXPECT_EQ(Count("MakeNeutralPlayerLocal"), 1);
-    EXPECT_EQ(Count("LoadATNData"), 0); // only a level's systems load scripts
+    EXPECT_EQ(GetATNManager()->GetData(), nullptr) << "only a level's systems load scripts";
     ASSERT_EQ(session->GetPlayers().size(), before + 3);
     EXPECT_EQ(session->GetLocalPlayer(), session->GetNeutralPlayer());
     EXPECT_EQ(session->GetLocalPlayer()->GetPlayerID(), 0);
     EXPECT_NE(session->GetLightingManager(), nullptr);
     ASSERT_NE(GetPowerSupply(), nullptr);
     game->CreateGameSystems();
-    EXPECT_EQ(Count("LoadATNData"), 1);
+    EXPECT_NE(GetATNManager()->GetData(), nullptr);
     game->Uninitialise();
     EXPECT_FALSE(game->IsInitialised());
     EXPECT_EQ(GetGameTaskManager(), nullptr);
     EXPECT_EQ(GetGameTaskList(), nullptr);
-    EXPECT_EQ(Count("DestroyPlayers"), 1);
     EXPECT_TRUE(session->GetPlayers().empty());
     EXPECT_EQ(session->GetLocalPlayer(), nullptr);
     EXPECT_EQ(session->GetLightingManager(), nullptr);
     EXPECT_EQ(GetPowerSupply(), nullptr);
-    EXPECT_EQ(Count("ShutdownATN"), 0); // no level was in play
+    EXPECT_NE(GetATNManager()->GetData(), nullptr) << "no level was in play: the scripts were not shut down";
+    GetATNManager()->Shutdown();
 }
 
 } // namespace

@@ -31,7 +31,7 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ShadowObject.h"
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 
@@ -83,6 +83,7 @@ protected:
         spawn->AddPassenger(character);
         return character;
     }
+    effecttest::TScopedSpriteLayer mLayer{EffectSpriteLayer};
 };
 
 TEST_F(TransportTest, TheVehicleDescriptionFillsBothTravellingStatuses) {
@@ -325,7 +326,7 @@ TEST_F(TransportTest, AWakeOnlyOnTheWakeBoatFadingWithMovement) {
     // Drawn flat, 8 by 15, five units behind the boat and 0.1 above it, into
     // the world's two-stage batch; one batch while the textures stay the same.
     T2DWorld* world = wake->GetWorld();
-    ASSERT_EQ(world, Pending::GetEffects2DWorld());
+    ASSERT_EQ(world, EffectSpriteLayer) << "the level's effect layer";
     auto* batch = new TTwoStageSpriteFactory(8, 1);
     world->AddObject(batch);
     wake->Render();

@@ -1,17 +1,22 @@
 #pragma once
 // Helpers of the trap, sensor and insect tests: a 16 x 16 open grid, trap,
-// sensor and character descriptions from text, and frames stepped on a
-// frozen clock.
+// sensor and character descriptions from text, a sound library that records
+// what was played, an effect sprite layer, and frames stepped on a frozen
+// clock.
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntSensor.h"
 #include "DravexGame/Entities/EntTrap.h"
 #include "DravexGame/Entities/TrapBehaviour.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
+#include "DravexGame/Tests/GameAudioTestSupport.h"
+#include "DravexGame/Tests/SpriteLayerTestSupport.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/EffectTestSupport.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace traptest {
 
@@ -25,16 +30,16 @@ protected:
         TEntityFixture::SetUp();
         GetWorldGrid().Reset();
         GetWorldGrid().CreateGrid(16, 16);
-        TrapServiceLog().clear();
-        SetEffectRequestRecording(true);
+        SetGameAudioSound(&mSound);
+        mLayer.emplace(EffectSpriteLayer);
         AddDescription(kWalker, "Character", "ObjName=Walker\n---\nHealth=40\nLoyalty=40\n");
     }
     void TearDown() override {
         ShutdownEffectInterface(); // the prototypes a test added, and its effects
         TEntityFixture::TearDown();
         GetWorldGrid().Reset();
-        SetEffectRequestRecording(false);
-        TrapServiceLog().clear();
+        mLayer.reset();
+        SetGameAudioSound(nullptr);
     }
     // A trap description: the object block, then the trap keys.
     TEntTrapDescription* TrapDescription(uint32_t id, const std::string& trapKeys) {
@@ -51,7 +56,16 @@ protected:
         if (entity) entity->AddToGame(nullptr);
         return entity;
     }
-    TEntCharacter* Walker(const TVector3& position) { return MakeInGame<TEntCharacter>(kWalker, position); }
+    // A walker in the grid's entity buckets, where the traps look for victims.
+    TEntCharacter* Walker(const TVector3& position) {
+        TEntCharacter* walker = MakeInGame<TEntCharacter>(kWalker, position);
+        if (walker) walker->UpdateGridBuckets();
+        return walker;
+    }
+    // How many times the sound of that name was played.
+    int Played(const char* name) const {
+        return int(std::count(mSound.mPlayed.begin(), mSound.mPlayed.end(), TResource::StrToID(name)));
+    }
     // One frame of the given length for each entity.
     void Frame(std::initializer_list<TEntity*> entities, double seconds = 1.0 / 30.0) {
         mClock.Step(seconds);
@@ -63,6 +77,10 @@ protected:
         return sink.Text();
     }
     TGameTimeStepper mClock;
+    TRecordingSound mSound;
+    // The level's effect layer; a test that builds the level's own effect
+    // resources lets it go first.
+    std::optional<effecttest::TScopedSpriteLayer> mLayer;
 };
 
 } // namespace traptest

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class TEntCharacter;
 class TEntity;
 class TEntRoom;
 class TGridTile;
@@ -43,6 +44,11 @@ void PlaceAvatar();
 TEntity* GetDepotAtPosition(const TVector3& position);
 // The characters standing on the tile under the position.
 void FindCharactersInBucketAt(const TVector3& position, std::vector<TEntity*>& list);
+// The active characters the entity buckets hold on the tile, in bucket order.
+void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out);
+// The active characters within the ground radius of the point, bucket by
+// bucket, each once.
+void FindCharactersInRadius(const TVector3& position, float radius, std::vector<TEntCharacter*>& out);
 // Each sensor registered in the bucket cells covering the rectangle (corners
 // in any order), once.
 void FindSensorsInRectangle(const TVector3& corner, const TVector3& opposite, std::vector<TEntity*>& list);

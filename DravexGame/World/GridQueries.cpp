@@ -1,6 +1,7 @@
 // The grid's questions: where to stand, who is where, where a walker leaves
 // a tile, whether a floor plan holds together. They read the grid and the
 // buckets and change nothing (the floor-plan check's marks are cleared).
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameSession.h"
@@ -89,6 +90,29 @@ void TWorldLayout::FindEntitiesInRadius(const TVector3& position, float radius, 
 
 void FindCharactersInBucketAt(const TVector3& position, std::vector<TEntity*>& list) {
     GetWorldGrid().FindEntitiesInBucketAt(position, ET_Character, list);
+}
+
+namespace {
+
+void AppendActiveCharacters(const std::vector<TEntity*>& found, std::vector<TEntCharacter*>& out) {
+    for (TEntity* entity : found)
+        if (auto* character = dynamic_cast<TEntCharacter*>(entity); character && character->IsActive())
+            out.push_back(character);
+}
+
+} // namespace
+
+void FindCharactersOnTile(const TGridTile* tile, std::vector<TEntCharacter*>& out) {
+    if (!tile) return;
+    std::vector<TEntity*> found;
+    FindCharactersInBucketAt(tile->mCentre, found);
+    AppendActiveCharacters(found, out);
+}
+
+void FindCharactersInRadius(const TVector3& position, float radius, std::vector<TEntCharacter*>& out) {
+    std::vector<TEntity*> found;
+    GetWorldGrid().FindEntitiesInRadius(position, radius, ET_Character, found);
+    AppendActiveCharacters(found, out);
 }
 
 void FindSensorsInRectangle(const TVector3& corner, const TVector3& opposite, std::vector<TEntity*>& list) {

@@ -22,7 +22,6 @@
 #include "DravexGame/Entities/ShadowedModelClump.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/CutAway.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"

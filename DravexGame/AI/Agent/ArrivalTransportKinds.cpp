@@ -20,7 +20,6 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Scripts/ATNManager.h"
 #include "DravexGame/Scripts/HotspotTransforms.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameAudioSound.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/World/GridTile.h"

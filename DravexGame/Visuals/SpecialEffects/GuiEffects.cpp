@@ -2,7 +2,7 @@
 
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/GameRandom.h"
-#include "DravexGame/Game/PendingSystems.h"
+#include "DravexGame/Visuals/Core/LevelEffectResources.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameAudio.h"
@@ -77,7 +77,7 @@ TTrapComboIndicator::TTrapComboIndicator(TEntity* character, int32_t count, cons
     title.SetStageImage(0, title.GetStageTextureID(0), band);
     mBaseSizes[2].y *= 0.2f;
     Place();
-    for (TTwoStageSprite* sprite : mSprites) sprite->AddToWorld(Pending::GetEffects2DWorld());
+    for (TTwoStageSprite* sprite : mSprites) sprite->AddToWorld(EffectSpriteLayer);
 }
 
 TTrapComboIndicator::~TTrapComboIndicator() {

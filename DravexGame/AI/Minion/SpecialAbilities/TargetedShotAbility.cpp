@@ -9,7 +9,6 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
-#include "DravexGame/Entities/TrapEffectsPending.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/Visuals/EmitterEffects/Lightning.h"
 #include "DravexGame/Visuals/SpecialEffects/BladeTrail.h"
