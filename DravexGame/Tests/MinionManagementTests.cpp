@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
         mPlayer = MakeLocalPlayer();
-        mMinion = AddDescription(100, "Minion");
+        mMinion = AddDescription(100, "Minion", "ObjName=Minion\n");
     }
     TPlayer* mPlayer = nullptr;
     TEntityDescription* mMinion = nullptr;
@@ -172,7 +172,11 @@ TEST_F(MinionTableDisplayTest, TheDisplaysShowTheSecondsCostCountLimitTargetAndC
     EXPECT_EQ(Textures(mScene->GetCountDisplay()), Digits("Numbers_F", {1, 0, 0})) << "below the limit";
     EXPECT_EQ(Textures(mScene->GetLimitDisplay()), Digits("Numbers_D", {2, 1, 0}));
     const TToyBox* box = mScene->GetBoxes()[0];
+    EXPECT_FLOAT_EQ(box->GetBox()->GetPosition().x, -20.0f) << "the box stands on its dummy, not twice as far out";
     ASSERT_NE(box->GetTargetDisplay(), nullptr);
+    ASSERT_EQ(box->GetTargetDisplay()->GetDigits().size(), 2u);
+    EXPECT_FLOAT_EQ(box->GetTargetDisplay()->GetDigits()[0]->GetPosition().x, -20.0f)
+        << "its digits on the box's dummies";
     EXPECT_EQ(Textures(*box->GetTargetDisplay()), Digits("Numbers_D", {3, 0}));
     EXPECT_EQ(Textures(*box->GetCurrentDisplay()), Digits("Numbers_F", {1, 0})) << "fewer than the target";
     EXPECT_EQ(mScene->GetBoxes()[1]->GetTargetDisplay(), nullptr) << "an empty box has no displays";
