@@ -1,5 +1,4 @@
 #include "DravexGame/Entities/EntObject.h"
-#include "DravexGame/Scripts/ResearchScriptPending.h"
 
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/Characters/Character.h"
@@ -278,14 +277,12 @@ bool TEntObject::StartInteraction(TEntity* character, int32_t slotIndex) {
     slot->StartInteraction(character, this);
     RecountSlots();
     if (AllWorkingSlotsTaken()) ApplyWorkingBonuses(+1);
-    RunResearchSlotScript(this, slotIndex, character, true);
     return true;
 }
 
 void TEntObject::EndInteraction(TEntity* character, int32_t slotIndex) {
     TInteractionSlot* slot = GetInteractionSlot(slotIndex);
     if (!slot) return;
-    RunResearchSlotScript(this, slotIndex, character, false);
     if (slot->GetReason() == Working && AllWorkingSlotsTaken()) ApplyWorkingBonuses(-1);
     slot->EndInteraction();
     RecountSlots();

@@ -10,11 +10,13 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameConsole.h"
 #include "DravexGame/System/KeywordReader.h"
+#include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/SystemInfo.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "TarnBase/Resources/Resource.h"
 #include "Middleware/TarnGraphics/Camera.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/Screen.h"
@@ -251,5 +253,14 @@ bool ClickShownControl(const char* name) {
         TracewellDebugPrintf("Scripted input: clicked %s of %s\n", name, dialog->GetControlName().GetData());
         return true;
     }
-    return false;
+    return ClickShownSceneModel(name);
+}
+
+bool ClickShownSceneModel(const char* name) {
+    TGui3DModel* model = name ? FindSceneModel(TResource::StrToID(name)) : nullptr;
+    if (!model || !model->GetScene() || !model->GetScene()->IsActive() || !model->IsVisible()) return false;
+    model->OnMouseButtonDown(0);
+    model->OnMouseButtonUp(0);
+    TracewellDebugPrintf("Scripted input: clicked %s of a 3D scene\n", name);
+    return true;
 }

@@ -61,6 +61,9 @@ bool AnyGameInputPressed();
 
 // Clicks a shown control of that name as the player would: among the
 // front-end screens first, else in the game controller's shown dialogs,
-// the frontmost first. False when none is shown. The scripted input of a run
-// uses it.
+// the frontmost first, else a model of that name in a shown 3D GUI scene.
+// False when none is shown. The scripted input of a run uses it.
 bool ClickShownControl(const char* name);
+// Presses and releases the left button on the model of that name when its
+// 3D GUI scene (the minion-management or world-map table) is shown.
+bool ClickShownSceneModel(const char* name);

@@ -1,7 +1,9 @@
 #include "DravexGame/GUI/MinionManagement.h"
 
+#include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Common/NumberDisplay.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -26,6 +28,8 @@ void TMinionCountCommand::Execute() {
     const int32_t target = std::clamp(mPlayer.GetDesiredMinionCount(mMinion) + mStep, 0, kMaxMinionTarget);
     if (mDisplay) mDisplay->SetValue(target);
     mPlayer.SetDesiredMinionCount(mMinion, target);
+    TracewellDebugPrintf("Minion table: target of %u set to %d\n", unsigned(mMinion ? mMinion->GetDescriptionID() : 0),
+                         int(target));
     SfxManager.Play(
         TResource::StrToID(mStep < 0 ? "Gui-MinionManagement-Decrement" : "Gui-MinionManagement-Increment"));
 }

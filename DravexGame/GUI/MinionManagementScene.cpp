@@ -19,6 +19,9 @@
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/Font.h"
+#include "Middleware/TarnGraphics/ScreenText.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/Resource.h"
 
 #include <cmath>
@@ -39,6 +42,9 @@ constexpr const char* kAddModel = "MinManage_AddMen_Button.gr2";
 constexpr const char* kSubtractModel = "MinManage_SubtractMen_Button.gr2";
 constexpr const char* kQuestionMarkModel = "MinManage_QuestionMark_A.GR2";
 constexpr const char* kGlobalCamera = "Pos_Dummy_Camera_Global";
+constexpr const char* kCostDummy = "Pos_Dummy_Numbers_CostPerMinion";
+constexpr const char* kCostFont = "Gothic_24.fnt";
+constexpr const char* kBoxDigits = "Pos_Dummy_NumberDisplay_";
 // Boxes whose table has no dummy for them stand in a row this far apart.
 constexpr float kBoxSpacing = 3.0f;
 // The largest tilt of a figurine, either way: an eighth of a half turn.
@@ -98,6 +104,9 @@ TMinionButtonModel::~TMinionButtonModel() { delete mCommand; }
 
 TToyBox::TToyBox(TGui3DScene* scene, TPlayer* player, int32_t typeIndex, const TVector3& position)
     : mScene(scene), mTypeIndex(typeIndex), mDescriptionID(GetMinionTypeDescriptionID(typeIndex)) {
+    // The group stands at the position before its models join it, which
+    // are placed where they belong.
+    TGui3DModelGroup::SetPosition(position);
     TEntityDescription* minion = typeIndex >= 0 ? FindEntityDescription(mDescriptionID) : nullptr;
     if (!minion) {
         mTypeIndex = -1;
@@ -108,6 +117,7 @@ TToyBox::TToyBox(TGui3DScene* scene, TPlayer* player, int32_t typeIndex, const T
     mBox->SetPickMode(TGui3DModel::PickableFirstFlag);
     mBox->SetToolTipID(TResource::StrToID(mTypeIndex >= 0 ? "TT_TRAINING_REQUIREMENT_1" : "TT_EMPTY_TOYBOX"));
     AddModel(mBox);
+    mBox->SetPosition(position);
     if (mTypeIndex < 0 || !player) {
         TGui3DModel* mark = CreateModel(scene, kQuestionMarkModel);
         mark->SetPosition(position);
@@ -122,9 +132,11 @@ TToyBox::TToyBox(TGui3DScene* scene, TPlayer* player, int32_t typeIndex, const T
             AddModel(button);
             button->SetPosition(buttons);
         }
+        mTarget = std::make_unique<TTableNumberDisplay>(scene, *mBox, kBoxDigits, 1, 2,
+                                                        TResource::StrToID("TT_TARGET_MINIONS"), this);
+        mCurrent = std::make_unique<TTableNumberDisplay>(scene, *mBox, kBoxDigits, 3, 2,
+                                                         TResource::StrToID("TT_CURRENT_MINIONS"), this);
     }
-    mBox->SetPosition(position);
-    TGui3DModelGroup::SetPosition(position);
 }
 
 TToyBox::~TToyBox() {
@@ -134,6 +146,9 @@ TToyBox::~TToyBox() {
 void TToyBox::Update(TPlayer& player) {
     if (mTypeIndex < 0) return;
     const int32_t current = player.GetTypeCounts().GetCountByDescriptionID(mDescriptionID);
+    const int32_t target = player.GetDesiredMinionCountByIndex(mTypeIndex);
+    if (mTarget) mTarget->Show(target, kPlainDigits);
+    if (mCurrent) mCurrent->Show(current, current < target ? kShortDigits : kPlainDigits);
     const size_t wanted = size_t(std::min(current, kMostFigurines));
     if (mFigurines.size() < wanted) {
         TEntityDescription* minion = FindEntityDescription(mDescriptionID);
@@ -175,6 +190,18 @@ TMinionManagementScene::TMinionManagementScene() {
     mSlider = new TGuiSliderModel(this, LoadClump(kSliderModel), low, high, kRecruitmentSteps - 1,
                                   new TRecruitmentSliderListener, "Recruitment_Slider");
     mSlider->SetToolTipID(TResource::StrToID("TT_RECRUITMENT_SLIDER"));
+    mLimitDisplay =
+        std::make_unique<TTableNumberDisplay>(this, *mTable, "Pos_Dummy_Numbers_Capacity", 1, 3, 0, nullptr);
+    mCountDisplay = std::make_unique<TTableNumberDisplay>(this, *mTable, "Pos_Dummy_Numbers_Total", 1, 3, 0, nullptr);
+    mSecondsDisplay =
+        std::make_unique<TTableNumberDisplay>(this, *mTable, "Pos_Dummy_Numbers_Seconds", 1, 2, 0, nullptr);
+    // The cost text stands in the scene's 2D world at its table dummy.
+    TVector3 cost(0.0f, 0.0f, 0.0f);
+    FindTableDummy(kCostDummy, cost);
+    TFont* font = TFont::ImportFont(kCostFont);
+    mCostLabel = new TText(font, "", TVector2(cost.x, cost.y));
+    if (font) font->ReleaseRef();
+    Get2DWorld()->AddObject(mCostLabel);
     MoveCameraToDummy(kGlobalCamera);
     camera->JumpToTarget();
     g_Scene = this;
@@ -182,7 +209,13 @@ TMinionManagementScene::TMinionManagementScene() {
 
 TMinionManagementScene::~TMinionManagementScene() {
     if (g_Scene == this) g_Scene = nullptr;
+    mTrainees.Clear();
     for (TToyBox* box : mBoxes) delete box;
+    mLimitDisplay.reset();
+    mCountDisplay.reset();
+    mSecondsDisplay.reset();
+    Get2DWorld()->RemoveObject(mCostLabel);
+    delete mCostLabel;
 }
 
 TGuiCamera& TMinionManagementScene::GetGuiCamera() const { return *static_cast<TGuiCamera*>(GetCamera()); }
@@ -224,12 +257,18 @@ bool TMinionManagementScene::IsTypeAvailable(TPlayer& player, int32_t typeIndex)
     return tree.CanTrain(&player, slot) && counts.GetCountByDescriptionID(parent->GetDescriptionID()) > 0;
 }
 
-void TMinionManagementScene::UpdateDisplays() {
+void TMinionManagementScene::UpdateDisplays(float frameSeconds) {
     TPlayer* player = LocalPlayer();
     if (!player) return;
     const int step = FindRecruitmentStep(*player);
     if (mSlider->GetStep() != step || mSlider->GetValue() < 0.0f) mSlider->SetStep(step);
+    mSecondsDisplay->Show(kRecruitmentStepTable[step].mSeconds, kPlainDigits);
     mCostText = "$" + std::to_string(kRecruitmentStepTable[step].mCost);
+    mCostLabel->SetText(mCostText.c_str());
+    const int32_t count = player->GetMinionCount();
+    const int32_t limit = player->GetPopulationCap();
+    mCountDisplay->Show(count, count < limit ? kShortDigits : kPlainDigits);
+    mLimitDisplay->Show(limit, mLimitBlink.Update(count >= limit, frameSeconds));
     mBoxes.resize(kMinionTypeCount, nullptr);
     for (int32_t type = 0; type < kMinionTypeCount; ++type) {
         const bool available = IsTypeAvailable(*player, type);
@@ -242,6 +281,30 @@ void TMinionManagementScene::UpdateDisplays() {
         box = new TToyBox(this, player, available ? type : -1, at);
     }
     for (TToyBox* box : mBoxes) box->Update(*player);
+    UpdateTrainees(frameSeconds);
+}
+
+bool TMinionManagementScene::FindTypeBox(int32_t typeIndex, TVector3& position) const {
+    if (typeIndex < 0 || size_t(typeIndex) >= mBoxes.size()) return false;
+    const TToyBox* box = mBoxes[size_t(typeIndex)];
+    if (!box || box->GetTypeIndex() < 0) return false;
+    position = box->GetPosition();
+    return true;
+}
+
+void TMinionManagementScene::UpdateTrainees(float frameSeconds) {
+    TPlayer* player = LocalPlayer();
+    if (!player) return;
+    mTrainees.Update(
+        this, *player, [this](int32_t type, TVector3& position) { return FindTypeBox(type, position); }, frameSeconds);
+}
+
+void TMinionManagementScene::SetActive(bool active) {
+    TGui3DScene::SetActive(active);
+    if (active)
+        UpdateTrainees(0.0f);
+    else
+        mTrainees.Clear();
 }
 
 void TMinionManagementScene::Process() {
@@ -249,8 +312,9 @@ void TMinionManagementScene::Process() {
         GetGuiCamera().JumpToTarget();
         return;
     }
-    GetGuiCamera().Glide(GetRealTimeTimer().GetFrameStepSeconds());
-    UpdateDisplays();
+    const float seconds = GetRealTimeTimer().GetFrameStepSeconds();
+    GetGuiCamera().Glide(seconds);
+    UpdateDisplays(seconds);
     TGui3DScene::Process();
 }
 

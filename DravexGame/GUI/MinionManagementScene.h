@@ -6,15 +6,19 @@
 // table. The game GUI controller keeps one scene with the in-game interface
 // and the view mode 2 activates it.
 #include "DravexGame/GUI/Gui3DScene.h"
+#include "DravexGame/GUI/MinionTableDisplays.h"
+#include "DravexGame/GUI/TrainingFigures.h"
 #include "TarnBase/General/CommandQueue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TGuiSliderModel;
 class TGuiCamera;
 class TPlayer;
+class TText;
 
 // A model that hands its left and right clicks to a function of the scene.
 class TMinionTableModel : public TGui3DModel {
@@ -51,12 +55,17 @@ public:
     TToyBox(TGui3DScene* scene, TPlayer* player, int32_t typeIndex, const TVector3& position);
     ~TToyBox() override;
 
-    // The figurines follow the count of the type's minions, one a frame.
+    // The displays show the player's target for the type and the count of
+    // its minions (the short stem while fewer than the target); the
+    // figurines follow the count, one a frame.
     void Update(TPlayer& player);
     int32_t GetTypeIndex() const { return mTypeIndex; }
     uint32_t GetDescriptionID() const { return mDescriptionID; }
     TGui3DModel* GetBox() const { return mBox; }
     size_t GetFigurineCount() const { return mFigurines.size(); }
+    // Null for an empty box.
+    const TTableNumberDisplay* GetTargetDisplay() const { return mTarget.get(); }
+    const TTableNumberDisplay* GetCurrentDisplay() const { return mCurrent.get(); }
 
 private:
     TGui3DScene* mScene;
@@ -64,6 +73,8 @@ private:
     uint32_t mDescriptionID;
     TGui3DModel* mBox = nullptr;
     std::vector<TGui3DModel*> mFigurines;
+    std::unique_ptr<TTableNumberDisplay> mTarget;
+    std::unique_ptr<TTableNumberDisplay> mCurrent;
 };
 
 class TMinionManagementScene : public TGui3DScene {
@@ -75,8 +86,11 @@ public:
     TMinionManagementScene();
 
     void Process() override;
-    // The displays, the boxes and the figurines of the local player.
-    void UpdateDisplays();
+    // Activation builds the training figurines, deactivation removes them.
+    void SetActive(bool active) override;
+    // The displays, the cost text, the boxes and the figurines of the local
+    // player; the limit's blink runs down by the frame's seconds.
+    void UpdateDisplays(float frameSeconds = 0.0f);
     // The camera takes the table dummy's position and the turn from (0, 1,
     // 0) to its normal.
     void MoveCameraToDummy(const char* dummy);
@@ -88,6 +102,12 @@ public:
     TGuiSliderModel* GetSlider() const { return mSlider; }
     const std::vector<TToyBox*>& GetBoxes() const { return mBoxes; }
     const std::string& GetCostText() const { return mCostText; }
+    const TText* GetCostLabel() const { return mCostLabel; }
+    const TTableNumberDisplay& GetLimitDisplay() const { return *mLimitDisplay; }
+    const TTableNumberDisplay& GetCountDisplay() const { return *mCountDisplay; }
+    const TTableNumberDisplay& GetSecondsDisplay() const { return *mSecondsDisplay; }
+    const TLimitBlink& GetLimitBlink() const { return mLimitBlink; }
+    const TTrainingFigures& GetTrainingFigures() const { return mTrainees; }
     TGuiCamera& GetGuiCamera() const;
 
 protected:
@@ -96,11 +116,20 @@ protected:
 private:
     bool FindTableDummy(const char* name, TVector3& position, TVector3* normal = nullptr) const;
     bool IsTypeAvailable(TPlayer& player, int32_t typeIndex) const;
+    // Where the box of a type with minions stands; false for an empty box.
+    bool FindTypeBox(int32_t typeIndex, TVector3& position) const;
+    void UpdateTrainees(float frameSeconds);
 
     TGui3DModel* mTable = nullptr;
     TGuiSliderModel* mSlider = nullptr;
     std::vector<TToyBox*> mBoxes;
     std::string mCostText;
+    TText* mCostLabel = nullptr;
+    std::unique_ptr<TTableNumberDisplay> mLimitDisplay;
+    std::unique_ptr<TTableNumberDisplay> mCountDisplay;
+    std::unique_ptr<TTableNumberDisplay> mSecondsDisplay;
+    TLimitBlink mLimitBlink;
+    TTrainingFigures mTrainees;
 };
 
 // The scene of the in-game interface, or null.

@@ -1,5 +1,8 @@
 // The minion-management table's effect on the player: target buttons
 // clamped to 0..99 and the recruitment steps of its slider.
+#include "DravexGame/AI/Minion/OrderBases.h"
+#include "DravexGame/Characters/MinionAdvancement.h"
+#include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Entities/EntityTable.h"
@@ -7,10 +10,15 @@
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/System/GameTask.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
+#include "Middleware/TarnGraphics/ScreenText.h"
 #include "TarnBase/Resources/Resource.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -19,7 +27,7 @@ protected:
     void SetUp() override {
         TPlayerFixture::SetUp();
         mPlayer = MakeLocalPlayer();
-        mMinion = AddDescription(100, "Minion");
+        mMinion = AddDescription(100, "Minion", "ObjName=Minion\n");
     }
     TPlayer* mPlayer = nullptr;
     TEntityDescription* mMinion = nullptr;
@@ -95,6 +103,171 @@ TEST_F(MinionManagementTest, TheTableShowsTheSlidersStepABoxForEachTypeWithMinio
     GetGameTaskManager()->DestroyAll();
     DestroyGameTaskManager();
     EXPECT_EQ(GetMinionManagementScene(), nullptr);
+}
+
+// Digits of a display, units first: the texture each shows.
+std::vector<uint32_t> Textures(const TTableNumberDisplay& display) {
+    std::vector<uint32_t> textures;
+    for (int i = 0; i < display.GetDisplay().GetDigitCount(); ++i)
+        textures.push_back(display.GetDisplay().GetCurrentTexture(i));
+    return textures;
+}
+
+std::vector<uint32_t> Digits(const char* stem, std::initializer_list<int> units) {
+    std::vector<uint32_t> textures;
+    for (int digit : units)
+        textures.push_back(TResource::StrToID((std::string(stem) + "_" + std::to_string(digit) + ".tga").c_str()));
+    return textures;
+}
+
+class MinionTableDisplayTest : public MinionManagementTest {
+protected:
+    void SetUp() override {
+        MinionManagementTest::SetUp();
+        // The table has digits for the limit, the count and the seconds; the
+        // toy box for its target and count.
+        std::string table = "Radius=40\nDummy=Pos_Dummy_Minion,-20,-2,0,0,1,0\n";
+        for (const char* row : {"Capacity", "Total"})
+            for (int n = 1; n <= 3; ++n)
+                table += "Dummy=Pos_Dummy_Numbers_" + std::string(row) + "0" + std::to_string(n) + "," +
+                         std::to_string(n) + ",-18,0,0,1,0\n";
+        table +=
+            "Dummy=Pos_Dummy_Numbers_Seconds01,-20,-18,0,0,1,0\nDummy=Pos_Dummy_Numbers_Seconds02,-19,-18,0,0,1,0\n";
+        mModels["MinManage_Table_A.gr2"] = table;
+        std::string box = "Radius=2\n";
+        for (int n = 1; n <= 4; ++n) box += "Dummy=Pos_Dummy_NumberDisplay_0" + std::to_string(n) + ",0,-2,1,0,1,0\n";
+        mModels["MinManage_ToyBox_Active.gr2"] = box;
+        TElementClump::SetModelSource([this](const char* name, std::string& text) {
+            auto found = mModels.find(name);
+            if (found == mModels.end()) return false;
+            text = found->second;
+            return true;
+        });
+        CreateGameTaskManager();
+        mScene = new TMinionManagementScene;
+    }
+    void TearDown() override {
+        mScene->SetFinished();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        TElementClump::SetModelSource(nullptr);
+        MinionManagementTest::TearDown();
+    }
+    std::map<std::string, std::string> mModels;
+    TMinionManagementScene* mScene = nullptr;
+};
+
+TEST_F(MinionTableDisplayTest, TheDisplaysShowTheSecondsCostCountLimitTargetAndCurrentWithLeadingZeros) {
+    TEntity* worker = CreateEntity(100, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(worker, nullptr);
+    worker->AddToGame(mPlayer);
+    mPlayer->SetRecruitment(1, 1000, 20);
+    mPlayer->SetPopulationLimit(12);
+    mPlayer->SetDesiredMinionCount(mMinion, 3);
+    mScene->UpdateDisplays();
+
+    EXPECT_EQ(Textures(mScene->GetSecondsDisplay()), Digits("Numbers_D", {0, 2}));
+    ASSERT_NE(mScene->GetCostLabel(), nullptr);
+    EXPECT_EQ(mScene->GetCostLabel()->GetText(), "$1000");
+    EXPECT_EQ(Textures(mScene->GetCountDisplay()), Digits("Numbers_F", {1, 0, 0})) << "below the limit";
+    EXPECT_EQ(Textures(mScene->GetLimitDisplay()), Digits("Numbers_D", {2, 1, 0}));
+    const TToyBox* box = mScene->GetBoxes()[0];
+    EXPECT_FLOAT_EQ(box->GetBox()->GetPosition().x, -20.0f) << "the box stands on its dummy, not twice as far out";
+    ASSERT_NE(box->GetTargetDisplay(), nullptr);
+    ASSERT_EQ(box->GetTargetDisplay()->GetDigits().size(), 2u);
+    EXPECT_FLOAT_EQ(box->GetTargetDisplay()->GetDigits()[0]->GetPosition().x, -20.0f)
+        << "its digits on the box's dummies";
+    EXPECT_EQ(Textures(*box->GetTargetDisplay()), Digits("Numbers_D", {3, 0}));
+    EXPECT_EQ(Textures(*box->GetCurrentDisplay()), Digits("Numbers_F", {1, 0})) << "fewer than the target";
+    EXPECT_EQ(mScene->GetBoxes()[1]->GetTargetDisplay(), nullptr) << "an empty box has no displays";
+
+    mPlayer->SetDesiredMinionCount(mMinion, 1);
+    mScene->UpdateDisplays();
+    EXPECT_EQ(Textures(*box->GetCurrentDisplay()), Digits("Numbers_D", {1, 0})) << "the target is met";
+    worker->Destroy();
+}
+
+TEST_F(MinionTableDisplayTest, TheLimitBlinksForTenSecondsWhileReachedThenStaysWarningUntilItIsNot) {
+    TLimitBlink blink;
+    EXPECT_STREQ(blink.Update(false, 0.1f), kPlainDigits);
+    EXPECT_EQ(blink.GetTimer(), -1.0f);
+    // 10 s less 0.25: the fraction 0.75 is in the second half of the second.
+    EXPECT_STREQ(blink.Update(true, 0.25f), kWarningDigits);
+    EXPECT_STREQ(blink.Update(true, 0.5f), kPlainDigits) << "fraction 0.25";
+    EXPECT_STREQ(blink.Update(true, 9.5f), kWarningDigits) << "ran out";
+    EXPECT_EQ(blink.GetTimer(), 0.0f);
+    EXPECT_STREQ(blink.Update(true, 1.0f), kWarningDigits) << "stays";
+    EXPECT_STREQ(blink.Update(false, 0.1f), kPlainDigits);
+    EXPECT_EQ(blink.GetTimer(), -1.0f);
+
+    // On the table: a count at the limit shows plain count digits and a
+    // blinking limit.
+    TEntity* worker = CreateEntity(100, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+    ASSERT_NE(worker, nullptr);
+    worker->AddToGame(mPlayer);
+    mPlayer->SetPopulationLimit(1);
+    mScene->UpdateDisplays(0.25f);
+    EXPECT_EQ(Textures(mScene->GetCountDisplay()), Digits("Numbers_D", {1, 0, 0}));
+    EXPECT_EQ(Textures(mScene->GetLimitDisplay()), Digits("Numbers_E", {1, 0, 0}));
+    EXPECT_GT(mScene->GetLimitBlink().GetTimer(), 9.0f);
+    worker->Destroy();
+}
+
+// A basic minion (100) that trains to be a scientist (106).
+class TrainingFigureTest : public enttest::TPlayerFixture {
+protected:
+    void SetUp() override {
+        TPlayerFixture::SetUp();
+        mPlayer = MakeLocalPlayer();
+        AddDescription(100, "Minion", "AdvancementRoute=106\n");
+        AddDescription(106, "Minion");
+        ResetMinionAdvancementTree();
+        CreateGameTaskManager();
+        mScene = new TMinionManagementScene;
+    }
+    void TearDown() override {
+        mScene->SetFinished();
+        GetGameTaskManager()->DestroyAll();
+        DestroyGameTaskManager();
+        ResetMinionAdvancementTree();
+        TPlayerFixture::TearDown();
+    }
+    TPlayer* mPlayer = nullptr;
+    TMinionManagementScene* mScene = nullptr;
+};
+
+TEST_F(TrainingFigureTest, ATraineeWalksFromItsBoxTowardsItsTargetsAsFarAsItsTrainingHasComeAndGoesWhenItStops) {
+    auto* trainee =
+        dynamic_cast<TEntMinion*>(CreateEntity(100, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(trainee, nullptr);
+    trainee->AddToGame(mPlayer);
+    TPlaceholderOrder training(64);
+    trainee->SetOrder(&training);
+    mScene->UpdateDisplays();
+    EXPECT_EQ(mScene->GetTrainingFigures().GetCount(), 0u) << "no training target yet";
+
+    GetMinionAdvancementTree().StartAdvancingTo(trainee, 6);
+    // The progress of the route's first entry, the scientists.
+    std::vector<TEntMinion::TAdvancementProgress>& progress = trainee->AdvancementProgress();
+    if (progress.empty()) progress.push_back({106, 0.0f});
+    progress[0].mProgress = 50.0f;
+    mScene->UpdateDisplays();
+    const TTrainingFigure* figure = mScene->GetTrainingFigures().Find(trainee->GetEntityID());
+    ASSERT_NE(figure, nullptr);
+    // Without table dummies the boxes stand 3 apart in type order: the way
+    // runs from 5.5 before the workers' box (0) to 3.5 beyond the
+    // scientists' (the eighth type, 21).
+    EXPECT_FLOAT_EQ(figure->GetPosition().x, -5.5f);
+    mScene->UpdateDisplays(1.0f);
+    EXPECT_FLOAT_EQ(figure->GetPosition().x, -3.5f) << "two units a second";
+    mScene->UpdateDisplays(10.0f);
+    EXPECT_NEAR(figure->GetPosition().x, -5.5f + 30.0f * 55.0f / 105.0f, 1e-4f)
+        << "half its training: 55/105 of the way";
+
+    trainee->SetOrder(nullptr);
+    mScene->UpdateDisplays();
+    EXPECT_EQ(mScene->GetTrainingFigures().GetCount(), 0u) << "it left its training";
+    trainee->Destroy();
 }
 
 } // namespace

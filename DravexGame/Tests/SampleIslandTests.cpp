@@ -1211,6 +1211,10 @@ TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndT
     CreateMinionOrderManager();
     mKeepTheCard = true;
     ASSERT_EQ(Load("Island"), 0);
+    // The scripts' data, read after the load so that the level's rules stay
+    // out, holds the research networks of the console's and the machine's
+    // slots, which take the card's steps.
+    ReadTheScripts();
     TResearchManager* research = GetGameSession()->GetLocalPlayer()->GetResearch();
     ASSERT_NE(research, nullptr);
     // The level orders the card: the workbench (13000) at the research machine.
@@ -1222,11 +1226,14 @@ TEST_F(SampleIslandTest, TheScientistCarriesTheOrderedCardThroughItsResearchAndT
     auto* scientist = dynamic_cast<TEntMinion*>(FindEntity(602));
     ASSERT_NE(scientist, nullptr);
     bool researching = false, carried = false;
-    PlayFramesWithOrders(3600, [&] {
-        researching = researching || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 22);
-        carried = carried || card->GetCarrier() == scientist;
-        return card->IsDestroyed();
-    });
+    PlayFramesWithOrders(
+        3600,
+        [&] {
+            researching = researching || (scientist->GetOrder() && scientist->GetOrder()->GetOrderType() == 22);
+            carried = carried || card->GetCarrier() == scientist;
+            return card->IsDestroyed();
+        },
+        30.0f, [] { GetATNManager()->Process(); });
     EXPECT_TRUE(researching);
     EXPECT_TRUE(carried);
     EXPECT_TRUE(card->IsDestroyed()) << "status " << card->GetCardStatus();

@@ -360,6 +360,29 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << visit;
         if (found != std::string::npos) visit = found;
     }
+    // The research started on the research screen (the rest bench, 13010)
+    // went ahead: the second scientist, sent for from the console, took its
+    // card out at the research console. On the minion-management table the
+    // scientists' target went up by one, which the save keeps.
+    const size_t forward = log.find("Scripted input: clicked Forward of m_pResearchDialog");
+    const size_t takenOut = log.find(" of subject 13010, status 2,", forward == std::string::npos ? 0 : forward);
+    EXPECT_NE(takenOut, std::string::npos) << "the card of the research ordered in the run was taken out";
+    if (takenOut != std::string::npos) {
+        EXPECT_EQ(log.compare(log.rfind('\n', takenOut) + 1, 16, "Research step 0:"), 0) << "by its first step";
+    }
+    // The save holds the card under way or later; a card already done has
+    // used up its combination.
+    const size_t card = save.find("ResearchSubject=13010\n");
+    if (card != std::string::npos) {
+        const size_t status = save.rfind("CardStatus=", card);
+        ASSERT_NE(status, std::string::npos);
+        EXPECT_GE(std::atoi(save.c_str() + status + 11), 2) << "the card in the save is under way";
+    } else {
+        EXPECT_NE(save.find("m_researchCombinations=1\n"), std::string::npos) << "the research was done";
+    }
+    EXPECT_NE(log.find("Scripted input: clicked 106_Add of a 3D scene"), std::string::npos);
+    EXPECT_NE(log.find("Minion table: target of 106 set to 1"), std::string::npos);
+    EXPECT_NE(save.find("DesiredMinionCount=106,1\n"), std::string::npos);
     int framesRun = 0;
     const size_t ran = log.rfind("Ran ");
     ASSERT_NE(ran, std::string::npos);

@@ -75,11 +75,12 @@ Effect=TATNEffectSetCaveSlaveCount $0
 Network=KillCaveSlave
 Node=A
 Effect=TATNEffectKillCaveSlave
-Network=DeskWork        # a research slot's own network: it waits
+Network=DeskWork        # a research slot's own network: it begins the work and waits
 Slot=Researcher:Character
 Slot=Desk:Object
 Slot=Card:Item
 Node=A
+Effect=TATNEffectResearchSetStatus 2 @Card @Desk @Researcher
 When=TATNPerceptWaitForEvent "EVENT_NEVER" -> A
 )";
 
@@ -329,11 +330,9 @@ TEST_F(ResearchEffectTest, EachResourceIsNeededAndTyped) {
               kEffectNotDone);
 }
 
-TEST_F(ResearchEffectTest, AResearchSlotWhoseOwnNetworkRunsIsLeftToItsNetwork) {
-    // Slot 0 has no network in the data; slot 1's network is there.
+TEST_F(ResearchEffectTest, AResearchSlotsNetworkGetsTheCardAndItsTimeAndTakesTheSteps) {
     AddDescription(kDesk, "Object",
-                   "ObjName=Desk\n---\n---\n---\n---\nHealth=100\nResearchTimeRequired=20\nNumInteractionSlots=2\n"
-                   "InteractionReason=Researching\nHotspotName=A\n"
+                   "ObjName=Desk\n---\n---\n---\n---\nHealth=100\nResearchTimeRequired=20\nNumInteractionSlots=1\n"
                    "InteractionReason=Researching\nHotspotName=B\nATNNetworkName=DeskWork\n");
     auto* desk = dynamic_cast<TEntObject*>(Make(kDesk));
     ASSERT_NE(desk, nullptr);
@@ -344,14 +343,12 @@ TEST_F(ResearchEffectTest, AResearchSlotWhoseOwnNetworkRunsIsLeftToItsNetwork) {
     mResearcher->SetOrder(mCard->GetResearchOrder());
 
     ASSERT_TRUE(desk->StartInteraction(mResearcher, 0));
-    EXPECT_EQ(mCard->GetCurrentFurniture(), kDesk) << "the stand-in began the work";
-    desk->EndInteraction(mResearcher, 0);
-    EXPECT_EQ(mCard->GetCurrentFurniture(), 0u);
-
-    ASSERT_TRUE(desk->StartInteraction(mResearcher, 1));
-    TCATNCursor* cursor = desk->GetInteractionSlot(1)->GetAgent()->GetCursor();
+    TATNAgent* agent = desk->GetInteractionSlot(0)->GetAgent();
+    TCATNCursor* cursor = agent->GetCursor();
     ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(mCard->GetCurrentFurniture(), 0u) << "the slot's network takes the steps";
+    EXPECT_EQ(mCard->GetCurrentFurniture(), 0u) << "nothing before the network acts";
+    agent->Act();
+    EXPECT_EQ(mCard->GetCurrentFurniture(), kDesk) << "the slot's network began the work";
     // The network has the researcher, the desk and the card, and the time the
     // card still needs at the desk in thousandths of a second.
     TATNNetworkCursor* network = cursor->GetNetworkCursor(0);
@@ -361,7 +358,7 @@ TEST_F(ResearchEffectTest, AResearchSlotWhoseOwnNetworkRunsIsLeftToItsNetwork) {
     EXPECT_EQ(card->GetMember(0), mCard);
     EXPECT_EQ(std::vector<int32_t>(network->GetIntegers().begin(), network->GetIntegers().end()),
               std::vector<int32_t>{20000});
-    desk->EndInteraction(mResearcher, 1);
+    desk->EndInteraction(mResearcher, 0);
     mResearcher->SetOrder(nullptr);
 }
 

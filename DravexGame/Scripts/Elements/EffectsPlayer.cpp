@@ -12,7 +12,7 @@
 #include "DravexGame/Scripts/ATNResources.h"
 #include "DravexGame/Scripts/Objectives.h"
 #include "DravexGame/Scripts/ScriptElement.h"
-#include "DravexGame/Scripts/Elements/EffectsPlayer.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 namespace {
 
@@ -37,15 +37,21 @@ TEntity* ReadNeededEntity(const TATNCall& call, int index, const char* name, TRu
     return static_cast<TCEntityGroupATNResource*>(call.GetRequiredResource(index, name, resourceClass))->GetMember(0);
 }
 
-} // namespace
-
+// The research step that a Research Event (0 to 6, the card's
+// TResearchEvent) means for the card, at the furniture with the researcher:
+// 2 done (event 1 does nothing), 1 for an event outside 0 to 6 or no card.
 int32_t RunResearchStep(TEntResearchCard* card, int32_t event, TEntObject* furniture, TEntCharacter* researcher) {
     if (event < TEntResearchCard::EventBegin || event > TEntResearchCard::EventComplete) return kEffectNotDone;
     if (event == TEntResearchCard::EventNone) return kEffectDone;
     if (!card) return kEffectNotDone;
     card->HandleResearchEvent(event, furniture, researcher);
+    TracewellDebugPrintf("Research step %d: card %u of subject %u, status %d, %.1f s left\n", int(event),
+                         unsigned(card->GetEntityID()), unsigned(card->GetResearchSubject()),
+                         int(card->GetCardStatus()), double(card->GetTimeLeft()));
     return kEffectDone;
 }
+
+} // namespace
 
 ATN_EFFECT(TATNEffectIncreaseMoney) {
     int32_t increase = call.ReadParameter(0, "Increase");
