@@ -438,6 +438,12 @@ void TEntPlaything::ApplyDamage(float amount, int attribute, uint32_t unused, bo
 TError TEntPlaything::Save(TAsciiOutFilter& out) {
     TError result = TEntCharacter::Save(out);
     out.SPrintf("Boredom=%f\n", double(mBoredom));
+    // Written only when set, so records of playthings never called or sent
+    // off read and write as they always did.
+    if (mBusy) out.SPrintf("Busy=1\n");
+    if (mStay) out.SPrintf("Stay=1\n");
+    if (mFollowTargetID) out.SPrintf("FollowTargetID=%u\n", unsigned(mFollowTargetID));
+    if (mWaitingTimer != 0.0f) out.SPrintf("WaitingTimer=%f\n", double(mWaitingTimer));
     out.SPrintf("---\n");
     return result;
 }
@@ -445,10 +451,14 @@ TError TEntPlaything::Save(TAsciiOutFilter& out) {
 TError TEntPlaything::Load(TAsciiInFilter& filter) {
     TError result = TEntCharacter::Load(filter);
     for (;;) {
-        int key = MatchKeyword(&filter, 2, "---", "Boredom");
-        if (key < 0) break;
+        int key = MatchKeyword(&filter, 6, "---", "Boredom", "Busy", "Stay", "FollowTargetID", "WaitingTimer");
+        if (key <= 0) break;
+        int32_t value = 0;
         if (key == 1) ReadKeywordFloat(mBoredom);
-        if (key == 0) break;
+        if (key == 2 && ReadKeywordInteger(value)) mBusy = value != 0;
+        if (key == 3 && ReadKeywordInteger(value)) mStay = value != 0;
+        if (key == 4 && ReadKeywordInteger(value)) mFollowTargetID = uint32_t(value);
+        if (key == 5) ReadKeywordFloat(mWaitingTimer);
     }
     return result;
 }

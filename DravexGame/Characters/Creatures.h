@@ -115,10 +115,26 @@ public:
 
     static TIDHashTable<TEntPlaything>& GetInstances();
 
+    // What the avatar's summoning and dismissing gestures read and set: a
+    // busy plaything is not called, one told to stay keeps its follow target
+    // when the others are sent off, and a summoned one waits by the avatar.
+    bool IsBusy() const { return mBusy; }
+    void SetBusy(bool busy) { mBusy = busy; }
+    bool IsStaying() const { return mStay; }
+    void SetStaying(bool stay) { mStay = stay; }
+    uint32_t GetFollowTargetID() const { return mFollowTargetID; }
+    void SetFollowTargetID(uint32_t id) { mFollowTargetID = id; }
+    float GetWaitingTimer() const { return mWaitingTimer; }
+    void SetWaitingTimer(float seconds) { mWaitingTimer = seconds; }
+
 private:
     void Guard(TEntCharacter* avatar);
     void KeepClose(TEntCharacter* avatar);
     void Wander();
 
     float mBoredom = 0.0f;
+    bool mBusy = false;
+    bool mStay = false;
+    uint32_t mFollowTargetID = 0;
+    float mWaitingTimer = 0.0f;
 };

@@ -416,6 +416,9 @@ void TEntStrongRoom::HandMoneyToPlayer() {
     mGold = mMoneyPendingAsGold = mSmallChange = 0;
     mCurrentStack = nullptr;
     GetPlayer()->AddMoney(2, money);
+    // With no other strong room to take it the money is gone; the player's
+    // cash must not go on counting it.
+    UpdateCash();
 }
 
 void TEntStrongRoom::Destroy() {

@@ -1,5 +1,10 @@
 #include "DravexGame/GUI/EntityActions.h"
 
+#include "DravexGame/Characters/Creatures.h"
+#include "DravexGame/Characters/Dravex.h"
+#include "DravexGame/Characters/EntityActionAnim.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/MovementActions.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -14,11 +19,13 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/BuildOrder.h"
 #include "DravexGame/World/EntScenery.h"
+#include "DravexGame/World/GridGeometry.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -30,6 +37,40 @@ bool IsCharacterTypeByDescriptions(int32_t type) {
     TEntityDescription* first =
         descriptions ? descriptions->FindFirst([type](TEntityDescription* d) { return d->IsOfType(type); }) : nullptr;
     return first && first->IsOfType(ET_Character);
+}
+
+constexpr float kGestureReservation = 20.0f;
+constexpr float kSummonedWait = 180.0f;
+constexpr float kStraightDistance = 1.25f;
+constexpr float kDiagonalDistance = 2.05f;
+
+// The avatar's finger snap: one of its two animations, picked at random.
+void SnapFingers(TEntDravex* avatar) {
+    static const uint32_t snaps[2] = {TResource::StrToID("fingersnap1"), TResource::StrToID("fingersnap2")};
+    avatar->QueueAction(new TCEntityActionAnim(snaps[PickGameRandomIndex(2)], 0), 0);
+}
+
+TEntDravex* ActiveAvatar() {
+    TEntDravex* avatar = GetLocalDravex();
+    return avatar && avatar->IsActive() ? avatar : nullptr;
+}
+
+// The plaything walks to the spot, faces the point, waits, then steps
+// straight towards the point until it is the given distance from the spot.
+void CallToSpot(TEntPlaything* plaything, const TVector3& spot, const TVector3& point, float distance) {
+    plaything->ClearActions(0);
+    plaything->QueueAction(new TCEntityActionMoveTo(spot, 0.0f), 0);
+    plaything->QueueAction(new TCEntityActionTurnToFace(point), 0);
+    plaything->SetWaitingTimer(kSummonedWait);
+    TVector3 step(point.x - spot.x, point.y - spot.y, 0.0f);
+    const float length = std::sqrt(step.x * step.x + step.y * step.y);
+    TVector3 closer = spot;
+    if (length > 0.0f) {
+        closer.x += step.x / length * distance;
+        closer.y += step.y / length * distance;
+    }
+    plaything->QueueAction(new TCEntityActionMoveNoChecks(closer, 0.0f), 0);
+    plaything->QueueAction(new TCEntityActionTurnToFace(point), 0);
 }
 
 } // namespace
@@ -78,4 +119,38 @@ void ReplaceBlueprintObject(TEntScenery* object) {
     TPlacingObjectState& placing = GetPlacingObjectState();
     controller->PushUIStateAbove(&placing, &GetDefaultUIState());
     if (TDescriptionListPane* fixtures = placing.GetFixtureTypesDialog()) fixtures->SelectDescription(descriptionID);
+}
+
+void SummonPlaythings() {
+    TEntDravex* avatar = ActiveAvatar();
+    if (!avatar || !HasWorldGrid()) return;
+    const TVector3 point = avatar->GetMoveTarget();
+    TGridTile* tile = WorldToTile(point);
+    if (!tile) return;
+    SnapFingers(avatar);
+    GetWorldGrid().ReserveTimeSlots(tile->mCentre, kGestureReservation);
+    std::vector<int> spots; // directions of the existing neighbours
+    for (int direction = 0; direction < kNumDirections; ++direction)
+        if (tile->GetNeighbour(direction)) spots.push_back(direction);
+    TEntPlaything::GetInstances().ForEach([&](TEntPlaything* plaything) {
+        if (plaything->IsBusy() || spots.empty()) return;
+        const size_t index = size_t(PickGameRandomIndex(int(spots.size())));
+        const int direction = spots[index];
+        spots.erase(spots.begin() + std::ptrdiff_t(index));
+        const bool diagonal = kDirectionDX[direction] != 0 && kDirectionDY[direction] != 0;
+        CallToSpot(plaything, tile->GetNeighbour(direction)->mCentre, point,
+                   diagonal ? kDiagonalDistance : kStraightDistance);
+    });
+}
+
+void DismissPlaythings() {
+    TEntDravex* avatar = ActiveAvatar();
+    if (!avatar || !HasWorldGrid()) return;
+    TGridTile* tile = WorldToTile(avatar->GetPosition());
+    if (!tile || !tile->GetRoom()) return;
+    SnapFingers(avatar);
+    GetWorldGrid().ReserveTimeSlots(avatar->GetPosition(), kGestureReservation);
+    TEntPlaything::GetInstances().ForEach([](TEntPlaything* plaything) {
+        if (!plaything->IsStaying()) plaything->SetFollowTargetID(0);
+    });
 }

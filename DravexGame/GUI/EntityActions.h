@@ -1,6 +1,8 @@
 #pragma once
 // Entity actions of the world controller for the shortcuts and the
-// interface bar: stepping through the player's entities of a type.
+// interface bar: stepping through the player's entities of a type,
+// re-placing a blueprint, and the avatar's gestures that call and send off
+// the playthings.
 #include <cstdint>
 
 class TEntity;
@@ -18,3 +20,11 @@ TEntity* SelectNextEntityOfType(int32_t type, bool forward, TPlayer* player, boo
 // filters of its first square's room (or build order) and the fixture list
 // on its description. Sensors and traps are placed from the trap list.
 void ReplaceBlueprintObject(TEntScenery* object);
+
+// The avatar snaps its fingers and every plaything that is not busy comes to
+// a free square around it (one square each; the rest stay where they are),
+// turns to it and waits. Nothing without an active avatar on the grid.
+void SummonPlaythings();
+// The avatar, standing in a room, snaps its fingers and the playthings not
+// told to stay lose their follow target.
+void DismissPlaythings();

@@ -80,6 +80,14 @@ TEntity* FirstSelectedOfKind(int32_t type) {
     return entity && entity->IsKindOf(type) ? entity : nullptr;
 }
 
+// The avatar calls its playthings; a new one of the plaything description
+// comes at the cursor point.
+void SummonPlaythingsShortcut() {
+    constexpr uint32_t kPlaythingDescription = 1600;
+    SummonPlaythings();
+    if (Controller()) Controller()->CreateEntityAtCursor(kPlaythingDescription, LocalPlayer());
+}
+
 void MoveObject() {
     if (TEntity* entity = FirstSelectedOfKind(ET_BuildingBlock)) StartMoveObject(entity);
 }
@@ -271,8 +279,8 @@ constexpr TCommandRow DebugCommandsFirst[] = {
     {"SetOnFire", "Control F", Nothing},
     {"Explosion", "Control E", Nothing},
     {"CompleteTraining", "Control T", Nothing},
-    {"SummonPlaythings", "Control B", Nothing},
-    {"ShooPlaythings", "Control Alt B", Nothing},
+    {"SummonPlaythings", "Control B", SummonPlaythingsShortcut},
+    {"ShooPlaythings", "Control Alt B", DismissPlaythings},
     {"KillCaveSlave", "Control K", Nothing},
     {"ActEvil", "Control V", Nothing},
     {"SummonAgent", "Control A", SummonAgentShortcut},

@@ -4,7 +4,9 @@
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEvent.h"
 #include "DravexGame/GUI/ClickAction.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/Movers.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/EntSceneryDescription.h"
@@ -118,6 +120,8 @@ uint32_t TMoveObjectState::GetStateID() const {
 }
 
 TMover* TMoveObjectState::MakeMover(TEntity* entity) {
+    if (entity && entity->GetEntityType() == ET_Item)
+        if (auto* item = dynamic_cast<TEntItem*>(entity)) return new TItemMover(item);
     if (!entity || !entity->IsKindOf(ET_Object)) return nullptr;
     auto* object = static_cast<TEntObject*>(entity);
     return object->CanPlayerMove() ? new TPlacedObjectMover(object) : nullptr;

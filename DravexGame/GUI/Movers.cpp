@@ -1,6 +1,7 @@
 #include "DravexGame/GUI/Movers.h"
 
 #include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
@@ -57,6 +58,58 @@ int CursorLabel(const TImageSet* set, const char* family, int index) {
 }
 
 } // namespace
+
+// --- Items ---
+
+TItemMover::TItemMover(TEntItem* item) : mItem(item) { mItem->AddRef(); }
+
+TItemMover::~TItemMover() {
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->RemoveGhost();
+    mItem->Release();
+}
+
+bool TItemMover::IsValid() { return mItem->IsActive() && mItem->IsInGame(); }
+
+void TItemMover::Update() {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (controller && mItem->GetDescription())
+        controller->MoveGhostToCursor(mItem->GetDescription()->GetDescriptionID());
+}
+
+TEntObject* TItemMover::Receiver() const {
+    TGridTile* tile = TileUnderCursor();
+    TEntObject* object = AsObject(tile ? tile->GetOccupantOfType(ET_Object) : nullptr);
+    return object && object->CanAcceptItem(mItem->GetItemType(), false) ? object : nullptr;
+}
+
+TGridTile* TItemMover::FreeSquare() const {
+    TGridTile* tile = TileUnderCursor();
+    if (!tile || (tile->mFlags & TileFlagSolid) || tile->GetOccupantOfType(ET_Trap)) return nullptr;
+    std::vector<TEntity*> items;
+    GetWorldGrid().FindEntitiesInBucketAt(tile->mCentre, ET_Item, items);
+    for (TEntity* other : items)
+        if (other != mItem && other->IsInGame() && WorldToTile(other->GetPosition()) == tile) return nullptr;
+    return tile;
+}
+
+int TItemMover::GetCursor(int cursorIndex, const TImageSet* imageSet) {
+    const bool body = mItem->GetItemType() == kBodyKind && Receiver();
+    return CursorLabel(imageSet, body ? "PutBodyInto" : "MoveObject", cursorIndex);
+}
+
+bool TItemMover::CanPlace() { return Receiver() || FreeSquare(); }
+
+void TItemMover::Execute() {
+    if (TEntObject* receiver = Receiver()) {
+        mItem->CreateMoveItemOrderTo(receiver);
+        TracewellDebugPrintf("Move object: item %u goes into entity %u\n", mItem->GetEntityID(),
+                             receiver->GetEntityID());
+    } else if (TGridTile* tile = FreeSquare()) {
+        mItem->CreateMoveItemOrder(tile);
+        TracewellDebugPrintf("Move object: item %u goes to (%.1f, %.1f)\n", mItem->GetEntityID(), tile->mCentre.x,
+                             tile->mCentre.y);
+    }
+}
 
 // --- Bodies ---
 

@@ -1,7 +1,8 @@
 #pragma once
-// The movers of the dispatch screen: carrying the bodies of a freezer rack
-// to a freezer or to the floor, and taking a prisoner from a holding cell or
-// a torture device to another cell or device. The dispatch state works with
+// The item mover of "MoveObject", and the movers of the dispatch screen:
+// carrying the bodies of a freezer rack to a freezer or to the floor, and
+// taking a prisoner from a holding cell or a torture device to another cell
+// or device. The dispatch state works with
 // a mover through TMoverDispatch; StartDispatch makes the mover that fits an
 // entity and opens the dispatch.
 #include "DravexGame/GUI/EntityDispatchState.h"
@@ -9,7 +10,32 @@
 
 class TEntCharacter;
 class TEntFreezerRack;
+class TEntItem;
 class TGridTile;
+
+// An item goes into the object under the cursor that takes its kind, or
+// onto a free square: a new move order for the item replaces its old one.
+class TItemMover : public TMover {
+public:
+    static constexpr int32_t kBodyKind = 14;
+
+    explicit TItemMover(TEntItem* item);
+    ~TItemMover() override;
+    bool IsValid() override;
+    void Update() override;
+    int GetCursor(int cursorIndex, const TImageSet* imageSet) override;
+    bool CanPlace() override;
+    void Execute() override;
+
+    // The object under the cursor that takes the item's kind, or null.
+    TEntObject* Receiver() const;
+    // The square under the cursor when it is free for the item: not solid,
+    // without a trap and without another item on it; else null.
+    TGridTile* FreeSquare() const;
+
+private:
+    TEntItem* mItem; // counted
+};
 
 // The bodies of a rack go to the object under the cursor that takes bodies,
 // or else onto a free square.

@@ -14,6 +14,8 @@
 #include "DravexGame/Entities/Depot.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/HoldingCell.h"
+#include "DravexGame/Entities/StrongRoom.h"
+#include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -32,7 +34,9 @@
 #include "DravexGame/Tests/CharacterTestSupport.h"
 #include "MinionTestSupport.h"
 
+#include <cmath>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -389,6 +393,116 @@ TEST_F(AvatarTest, APlaythingHitByACharacterFightsBack) {
     plaything->TakeDamage(1.0f, kScaleHealth, agent, false);
     EXPECT_EQ(plaything->GetTarget(), agent);
     plaything->SetTarget(nullptr);
+}
+
+// --- Calling and sending off the playthings ---
+
+class PlaythingGestureTest : public AvatarTest {
+protected:
+    static constexpr uint32_t kPlaything = 182;
+    static constexpr uint32_t kFloor = 183;
+    void SetUp() override {
+        AvatarTest::SetUp();
+        OpenGrid(8, 8);
+        auto* floor = dynamic_cast<TEntSceneryDescription*>(
+            AddDescription(kFloor, "Scenery", "ObjName=Floor\n---\n---\n---\n---\n"));
+        floor->mIsWalkable = true;
+        for (int i = 0; i < 8 * 8; ++i) GetWorldGrid().GetTileByIndex(i)->mDescription = floor;
+        GetWorldGrid().UpdateNeighbourLinks(0, 7, 0, 7);
+        AddDescription(kPlaything, "Plaything", kFullScales);
+        mPlayer = MakeLocalPlayer();
+    }
+    TEntDravex* PlaceAvatar(int column, int row) {
+        TEntDravex* avatar = AddAvatar(GetWorldGrid().GetTile(column, row)->mCentre);
+        mPlayer->SetDravexEntityID(avatar->GetEntityID());
+        return avatar;
+    }
+    TEntPlaything* AddPlaything() {
+        auto* plaything = dynamic_cast<TEntPlaything*>(Make(kPlaything, GetWorldGrid().GetTile(7, 7)->mCentre));
+        plaything->AddToGame(nullptr);
+        return plaything;
+    }
+    TPlayer* mPlayer = nullptr;
+};
+
+TEST_F(PlaythingGestureTest, SummonedPlaythingsTakeOneFreeSquareEachAroundTheAvatarAndTheRestStay) {
+    // A corner square has three neighbours: the fourth free plaything stays.
+    TEntDravex* avatar = PlaceAvatar(0, 0);
+    std::vector<TEntPlaything*> playthings;
+    for (int i = 0; i < 5; ++i) playthings.push_back(AddPlaything());
+    playthings[2]->SetBusy(true);
+    SummonPlaythings();
+    EXPECT_NE(avatar->FindActionOfType(kActionAnim), nullptr) << "the finger snap";
+    EXPECT_FALSE(playthings[2]->HasActions()) << "a busy plaything is not called";
+    std::set<std::pair<float, float>> spots;
+    int called = 0;
+    for (TEntPlaything* plaything : playthings) {
+        auto* move = dynamic_cast<TCEntityActionMoveTo*>(plaything->FindActionOfType(kActionMoveTo));
+        if (!move) continue;
+        ++called;
+        TGridTile* spot = WorldToTile(move->GetTarget());
+        ASSERT_NE(spot, nullptr);
+        EXPECT_TRUE(GetWorldGrid().GetTile(0, 0)->IsNeighbour(spot));
+        spots.insert({spot->mCentre.x, spot->mCentre.y});
+        EXPECT_EQ(plaything->GetWaitingTimer(), 180.0f);
+        // The last step goes straight towards the avatar: 1.25 from a side
+        // square, 2.05 from the diagonal one.
+        auto* straight = dynamic_cast<TCEntityActionMoveNoChecks*>(plaything->FindActionOfType(kActionMoveNoChecks));
+        ASSERT_NE(straight, nullptr);
+        const bool diagonal = spot->mCentre.x != avatar->GetPosition().x && spot->mCentre.y != avatar->GetPosition().y;
+        const float dx = straight->GetTarget().x - spot->mCentre.x, dy = straight->GetTarget().y - spot->mCentre.y;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), diagonal ? 2.05f : 1.25f, 1e-4f);
+    }
+    EXPECT_EQ(called, 3);
+    EXPECT_EQ(spots.size(), 3u) << "one square each";
+}
+
+TEST_F(PlaythingGestureTest, DismissingWorksOnlyInARoomAndSparesThoseToldToStay) {
+    TEntDravex* avatar = PlaceAvatar(6, 6);
+    TEntPlaything* going = AddPlaything();
+    TEntPlaything* staying = AddPlaything();
+    for (TEntPlaything* plaything : {going, staying}) plaything->SetFollowTargetID(avatar->GetEntityID());
+    staying->SetStaying(true);
+    DismissPlaythings();
+    EXPECT_EQ(going->GetFollowTargetID(), avatar->GetEntityID()) << "outside a room nothing happens";
+    EXPECT_EQ(avatar->FindActionOfType(kActionAnim), nullptr);
+
+    AddDescription(50, "StrongRoom");
+    TEntStrongRoom* room = MakeStrongRoom(50, mPlayer, 4, 0);
+    ASSERT_NE(room, nullptr);
+    avatar->SetPosition(room->GetTiles().back()->mCentre);
+    DismissPlaythings();
+    EXPECT_NE(avatar->FindActionOfType(kActionAnim), nullptr);
+    EXPECT_EQ(going->GetFollowTargetID(), 0u);
+    EXPECT_EQ(staying->GetFollowTargetID(), avatar->GetEntityID());
+}
+
+TEST_F(PlaythingGestureTest, APlaythingsRecordKeepsItsOldFormUntilTheGesturesSetSomething) {
+    TEntPlaything* plain = AddPlaything();
+    enttest::TTextSink plainSink;
+    plain->Save(plainSink.Filter());
+    const std::string plainText = plainSink.Text();
+    EXPECT_NE(plainText.find("Boredom=0.000000\n---\n"), std::string::npos);
+    for (const char* key : {"Busy=", "Stay=", "FollowTargetID=", "WaitingTimer="})
+        EXPECT_EQ(plainText.find(key), std::string::npos) << key;
+
+    TEntPlaything* called = AddPlaything();
+    called->SetBusy(true);
+    called->SetStaying(true);
+    called->SetFollowTargetID(77);
+    called->SetWaitingTimer(180.0f);
+    enttest::TTextSink sink;
+    called->Save(sink.Filter());
+    TEntPlaything* loaded = AddPlaything();
+    enttest::TTextSource source(sink.Text());
+    loaded->Load(source.Filter());
+    EXPECT_TRUE(loaded->IsBusy());
+    EXPECT_TRUE(loaded->IsStaying());
+    EXPECT_EQ(loaded->GetFollowTargetID(), 77u);
+    EXPECT_EQ(loaded->GetWaitingTimer(), 180.0f);
+    enttest::TTextSink again;
+    loaded->Save(again.Filter());
+    EXPECT_EQ(again.Text().substr(again.Text().find("Boredom=")), sink.Text().substr(sink.Text().find("Boredom=")));
 }
 
 // --- Overlay ---

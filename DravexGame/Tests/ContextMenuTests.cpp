@@ -1,6 +1,10 @@
 // The context menus: their dialogs placed at the mouse, the requests that
 // open and close their states, the room menu's detonation question, the tag
 // context's worker search and the centring that tutorials ask for.
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/Characters/GameRandom.h"
+#include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/StrongRoom.h"
 #include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/DescriptionList.h"
@@ -12,6 +16,7 @@
 #include "DravexGame/GUI/TransientDialogs.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/Tests/SelectionTestSupport.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
@@ -189,6 +194,47 @@ TEST_F(ContextMenuTest, ATagWithoutWorkersPassesTheSearchOnAndAFinishedTagCloses
     EXPECT_TRUE(mController.IsDefaultStateOnTop());
     EXPECT_EQ(state.GetTag(), nullptr);
     tag->Release();
+}
+
+// The worker search picks one of the order's minions by the game's random
+// pick, ((r & 0xFFFF) x n) >> 16, and selects it.
+TEST_F(ContextMenuTest, TheTagsWorkerSearchSelectsTheMinionTheRandomPickNames) {
+    MakeGrid(4, 1);
+    selectiontest::UseSelectionManager();
+    CreateMinionOrderManager();
+    worldtest::AddDescription(61003, "Item", "Box");
+    worldtest::AddDescription(61004, "Minion", "Worker");
+    auto* box = dynamic_cast<TEntItem*>(CreateEntity(61003, Tile(0, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(box, nullptr);
+    box->AddToGame(Player());
+    box->CreateMoveItemOrder(Tile(3, 0));
+    TMinionOrder* order = box->GetStoreOrder();
+    ASSERT_NE(order, nullptr);
+    std::vector<TEntMinion*> minions;
+    for (int i = 0; i < 3; ++i) {
+        auto* minion =
+            dynamic_cast<TEntMinion*>(CreateEntity(61004, Tile(1, 0)->mCentre, kIdentityOrientation, NewEntityID()));
+        ASSERT_NE(minion, nullptr);
+        minion->AddToGame(Player());
+        GetMinionOrderManager()->AssignMinion(minion, order);
+        minions.push_back(minion);
+    }
+    auto* tag = new TTagIcon(box, 7);
+    Request(UserTagContextMenu, tag);
+    TTagContextMenuState& state = GetTagContextMenuState();
+    for (uint32_t seed : {1u, 2u, 5u, 9u}) {
+        GetGameRandom().SetSeed(seed);
+        const uint32_t r = GetGameRandom().iRand32();
+        GetGameRandom().SetSeed(seed);
+        EXPECT_FALSE(Send(state, 34, 0)) << "a worker was found";
+        EXPECT_EQ(GetFirstSelectedEntity(), minions[((r & 0xFFFFu) * 3u) >> 16]) << "seed " << seed;
+    }
+    mController.PopToUIState(&GetDefaultUIState());
+    tag->Stop();
+    tag->Release();
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    selectiontest::EndSelectionManager();
 }
 
 TEST_F(ContextMenuTest, ACharacterMenuClosesWhenItsCharacterLeavesTheGame) {

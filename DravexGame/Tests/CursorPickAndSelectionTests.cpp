@@ -6,6 +6,8 @@
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/TileIndicatorSet.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Scripts/ATNManager.h"
@@ -22,6 +24,8 @@
 #include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -163,6 +167,54 @@ TEST_F(SelectionTest, AnEntityOutOfTheSceneDropsOutSilently) {
     EXPECT_TRUE(selection.GetEntries().empty());
     EXPECT_EQ(mCrate->GetRefCount(), references - 2);
     EXPECT_EQ(CountEvents("EVENT_ALL_ENTITIES_DESELECTED"), 0u);
+}
+
+// Stepping through the player's characters of a type wraps at both ends and
+// selects the one chosen; an unowned one is skipped.
+TEST_F(SelectionTest, SteppingThroughCharactersOfATypeWrapsAndSelectsTheOneChosen) {
+    worldtest::AddDescription(61002, "Character", "Walker");
+    std::vector<TEntity*> walkers;
+    for (int i = 0; i < 4; ++i) {
+        TEntity* walker =
+            CreateEntity(61002, TVector3(1.0f + float(i), 1.0f, 0.0f), TQuaternion(1, 0, 0, 0), NewEntityID());
+        walker->AddToGame(i == 3 ? nullptr : Player());
+        if (i < 3) walkers.push_back(walker);
+    }
+    // The player's active characters in the entity table's order.
+    std::vector<TEntity*> order;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsKindOf(ET_Character) && entity->IsActive() && entity->IsInGame() &&
+            entity->GetPlayer() == Player())
+            order.push_back(entity);
+    });
+    ASSERT_GE(order.size(), 3u);
+    for (TEntity* walker : walkers) EXPECT_NE(std::find(order.begin(), order.end(), walker), order.end());
+    const size_t last = order.size() - 1;
+    const struct {
+        TEntity* from;
+        bool forward;
+        TEntity* to;
+    } cases[] = {
+        {nullptr, true, order[0]},
+        {order[0], true, order[1]},
+        {order[last], true, order[0]},
+        {order[0], false, order[last]},
+        {order[last], false, order[last - 1]},
+        {mCrate, true, order[0]},
+    };
+    TSelectionManager& selection = *GetSelectionManager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        selection.DeselectAll();
+        if (c.from) selection.Select(c.from, false);
+        EXPECT_EQ(SelectNextEntityOfType(ET_Character, c.forward, Player(), false), c.to);
+        EXPECT_EQ(GetFirstSelectedEntity(), c.to);
+    }
+    // Objects are stepped through without touching the selection.
+    selection.DeselectAll();
+    selection.Select(mCrate, false);
+    EXPECT_NE(SelectNextEntityOfType(ET_Object, true, Player(), false), nullptr);
+    EXPECT_EQ(GetFirstSelectedEntity(), mCrate);
 }
 
 // --- The ray pick ---

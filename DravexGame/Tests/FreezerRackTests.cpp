@@ -5,6 +5,8 @@
 #include "DravexGame/AI/Minion/Orders/RetrieveFromRackOrder.h"
 #include "DravexGame/Characters/EntityActionTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
+#include "DravexGame/GUI/Movers.h"
+#include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/AI/Minion/Orders/ObjectOrderFactory.h"
 #include "DravexGame/Tests/OrderTestSupport.h"
 #include "DravexGame/Tests/PlayerTestSupport.h"
@@ -176,6 +178,50 @@ TEST_F(FreezerRackTest, AFullRackBlocksItsRoomsDeletionAndDropsItsBagsWhenDestro
     EXPECT_FALSE(tile->IsSolid());
     EXPECT_FLOAT_EQ(bag->GetPosition().x, tile->mCentre.x);
     bag->Release();
+}
+
+// The dispatch's body mover sends the rack's bag to another rack under the
+// cursor that takes it, or to a walkable square; never to a solid square,
+// off the grid or back into the rack itself.
+TEST_F(FreezerRackTest, TheBodyMoverSendsABagToARackThatTakesItOrToAWalkableSquare) {
+    TWorldGuiController controller{true};
+    SetGameGuiController(&controller);
+    TEntFreezerRack* rack = Rack(2, 2);
+    Deliver(rack);
+    TEntFreezerRack* other = Rack(5, 5);
+    Tile(2, 2)->mOccupant = rack;
+    Tile(5, 5)->mOccupant = other;
+    Tile(6, 6)->mFlags |= TileFlagSolid;
+    TCursorRecord& cursor = controller.GetCursorRecord();
+    {
+        TBodyMover mover(rack);
+        EXPECT_TRUE(mover.IsValid());
+        const struct {
+            int x, y;
+            bool placeable;
+        } cases[] = {{5, 5, true}, {3, 3, true}, {6, 6, false}, {-1, -1, false}};
+        for (const auto& c : cases) {
+            cursor.mGridX = c.x;
+            cursor.mGridY = c.y;
+            EXPECT_EQ(mover.CanPlace(), c.placeable) << c.x << "," << c.y;
+        }
+        cursor.mGridX = cursor.mGridY = 5;
+        mover.Execute();
+        ASSERT_EQ(rack->GetRetrieveOrders().size(), 1u);
+        EXPECT_EQ(rack->GetRetrieveOrders()[0]->GetDestObject(), other);
+        cursor.mGridX = cursor.mGridY = 3;
+        mover.Execute();
+        ASSERT_EQ(rack->GetRetrieveOrders().size(), 2u);
+        EXPECT_EQ(rack->GetRetrieveOrders()[1]->GetDestTile(), Tile(3, 3));
+        // Over its own rack the bag is dropped on the square, not hung back.
+        cursor.mGridX = cursor.mGridY = 2;
+        mover.Execute();
+        ASSERT_EQ(rack->GetRetrieveOrders().size(), 3u);
+        EXPECT_EQ(rack->GetRetrieveOrders()[2]->GetDestObject(), nullptr);
+    }
+    Tile(2, 2)->mOccupant = nullptr;
+    Tile(5, 5)->mOccupant = nullptr;
+    SetGameGuiController(nullptr);
 }
 
 TEST_F(FreezerRackTest, ARetrieverWaitsForTheBagAtTheSlotThenHandsItToAMoveItemOrder) {

@@ -219,6 +219,20 @@ TEST_F(MoneyTest, ADepositBeyondCapacityWaitsInsteadOfVanishing) {
     EXPECT_EQ(mPlayer->GetCash(), 1000);
 }
 
+// A strong room that goes hands its money to the player's other strong
+// rooms; only when none is left is it gone, as the detonation question warns,
+// and then the player's cash no longer counts it.
+TEST_F(MoneyTest, AGoneStrongRoomsMoneyMovesToAnotherAndIsDroppedOnlyWithoutOne) {
+    TEntStrongRoom* first = MakeStrongRoom(kStrongRoom, mPlayer, 4, 0);
+    TEntStrongRoom* second = MakeStrongRoom(kStrongRoom, mPlayer, 4, 0);
+    first->DepositMoney(0, 1250);
+    first->Destroy();
+    EXPECT_EQ(second->GetMoney(), 1250);
+    EXPECT_EQ(mPlayer->GetCash(), 1250);
+    second->Destroy();
+    EXPECT_EQ(mPlayer->GetCash(), 0);
+}
+
 TEST_F(MoneyTest, SmallChangeSavesWhenSetAndLoadsCappedAt499) {
     TEntStrongRoom* room = MakeStrongRoom(kStrongRoom, mPlayer, 1, 120);
     TTextSink sink;

@@ -6,7 +6,12 @@
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/SwagBag.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/AI/Minion/MinionOrderManager.h"
+#include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/GUI/DescriptionList.h"
+#include "DravexGame/System/GameTask.h"
+#include "DravexGame/GUI/EntityActions.h"
+#include "DravexGame/GUI/Movers.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
@@ -292,6 +297,60 @@ TEST_F(PlacingModeTest, MovingAPlacedObjectPutsItOnTheSquareUnderTheCursor) {
     EXPECT_NE(bench->GetPosition(), before);
     EXPECT_NEAR(bench->GetPosition().x, 10.0f, 2.0f);
     EXPECT_NEAR(bench->GetPosition().y, 10.0f, 2.0f);
+}
+
+// An item is moved with the right button (the left one leaves) to a free
+// square; a square with another item on it takes none.
+TEST_F(PlacingModeTest, AnItemGoesToAFreeSquareByAMoveOrderAndTheRightButton) {
+    CreateGameTaskManager();
+    CreateMinionOrderManager();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    auto* crate = dynamic_cast<TEntItem*>(
+        CreateEntity(kCrate, GetWorldGrid().GetTile(1, 2)->mCentre, kIdentityOrientation, NewEntityID()));
+    ASSERT_NE(crate, nullptr);
+    crate->AddToGame(Player());
+    auto* other = dynamic_cast<TEntItem*>(
+        CreateEntity(kCrate, GetWorldGrid().GetTile(3, 3)->mCentre, kIdentityOrientation, NewEntityID()));
+    other->AddToGame(Player());
+    GetWorldGrid().AddEntityToBuckets(other);
+    StartMoveObject(crate);
+    ASSERT_EQ(mController.GetUIState(-1), &GetMoveObjectState());
+    ASSERT_TRUE(GetMoveObjectState().IsItem());
+    ASSERT_NE(dynamic_cast<TItemMover*>(GetMoveObjectState().GetMover()), nullptr);
+    EXPECT_EQ(GetMoveObjectState().GetClickAction(0).mAction, &GetPopStateAction());
+
+    LookAt(3, 3);
+    mController.UpdateCursorRecord();
+    EXPECT_FALSE(GetMoveObjectState().GetClickAction(1).mEnabled) << "another item lies there";
+    LookAt(5, 5);
+    mController.UpdateCursorRecord();
+    TClickActionChoice move = GetMoveObjectState().GetClickAction(1);
+    ASSERT_TRUE(move.mEnabled);
+    move.mAction->Execute(&mController);
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+    auto* order = dynamic_cast<TMoveItemOrder*>(crate->GetStoreOrder());
+    ASSERT_NE(order, nullptr) << "the item's new move order";
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
+
+// A blueprint that is placed again is gone and the placing mode opens over
+// the default state with the furniture of its square's room.
+TEST_F(PlacingModeTest, ReplacingABlueprintDestroysItAndOpensThePlacingModeForItsRoom) {
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    LookAt(1, 2);
+    Choose(FindEntityDescription(kBench));
+    auto* bench = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+    ASSERT_NE(bench, nullptr);
+    mController.GetDescriptionList().SetPlacementActive(false);
+    bench->SetStatus(8);
+    ReplaceBlueprintObject(bench);
+    EXPECT_TRUE(bench->IsDestroyed());
+    EXPECT_EQ(mController.GetUIState(-1), &GetPlacingObjectState());
+    EXPECT_EQ(mController.GetUIState(0), &GetDefaultUIState());
+    EXPECT_EQ(mController.GetDescriptionList().GetCategory(), TEntityDescriptionList::CategoryFurniture);
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // resource rules: each loads without a reported problem and holds the record
 // its dialog asks for; the room construction dialog makes its controls from
 // its layout and lets them go with it; a broken or missing layout is
-// reported by file (and line) and the dialog is still made.
+// reported by file (and line) and the dialog is still made. The image sets
+// hold the pictures the game names in them.
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Controls/Button.h"
@@ -14,6 +17,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,32 @@ TEST_F(SampleLayoutTest, EveryLayoutLoadsAndHoldsTheRecordItsDialogAsksFor) {
     }
     EXPECT_FALSE(capture.Has("Error in")) << capture.Text();
     EXPECT_FALSE(capture.Has("not found")) << capture.Text();
+}
+
+// The link overlay's and the minion panel's image sets hold every picture
+// the game names in them.
+TEST_F(SampleLayoutTest, TheLinkAndTrainingImageSetsHoldThePicturesTheGameNames) {
+    Prepare("[State]\nStartupState=1\n");
+    const struct {
+        const char* file;
+        std::vector<std::string> pictures;
+    } sets[] = {
+        {"LinkIcons.is",
+         {"Indicator_LinkObject_A_01", "Indicator_LinkArrowHead_B_01", "Indicator_LinkArrowShaft_A_01",
+          "Indicator_LinkArrowCorner_A_01", "Indicator_LinkArrow_3way_A_01", "Indicator_LinkArrow_4Way_A_01"}},
+        {"TrainingIcons.is", {}},
+    };
+    std::vector<std::string> training;
+    for (int32_t index = 0; index < kMinionClassCount; ++index)
+        if (index != MinionClassHenchman) training.push_back(std::string(GetMinionClassTrainingIcon(index)) + "O");
+    for (const auto& set : sets) {
+        TResource* resource = GetResourceManager().GetResource(set.file, 0);
+        auto* images = dynamic_cast<TImageSet*>(resource);
+        ASSERT_NE(images, nullptr) << set.file;
+        for (const std::string& picture : set.pictures.empty() ? training : set.pictures)
+            EXPECT_NE(images->GetLabelID(picture.c_str()), TImageSet::NotFound) << set.file << ": " << picture;
+        resource->ReleaseRef();
+    }
 }
 
 TEST_F(SampleLayoutTest, TheRoomConstructionDialogMakesItsControlsFromItsLayout) {
