@@ -17,6 +17,7 @@
 #include "DravexGame/GUI/DescriptionList.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/PlacingObjectState.h"
+#include "DravexGame/GUI/RoomStates.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/TagIcon.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -257,6 +258,16 @@ void TRoomContextMenuState::Furnish(int32_t category) {
     controller->PushUIStateAbove(&GetPlacingObjectState(), &GetDefaultUIState());
 }
 
+// The room plan takes the blueprint before this menu goes, so the plan's
+// reference keeps it; the painting state then replaces the menu above
+// "Default", where the construction dialog offers to finish or abandon it.
+void TRoomContextMenuState::ReopenBlueprint() {
+    TWorldGuiController* controller = GetGameGuiController();
+    if (!controller || !mBlueprint) return;
+    PrepareBuildRoom(mBlueprint);
+    controller->PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+}
+
 void TRoomContextMenuState::AskDetonation(uint32_t roomID) {
     // One question at a time: a click while any box is open only closes
     // the menu.
@@ -291,7 +302,12 @@ bool TRoomContextMenuState::HandleMessage(TGuiMessage* message) {
     case 9:
         if (unstarted) mBlueprint->SetPaused(true);
         break;
-    case 10: break;
+    case 10:
+        if (unstarted) {
+            ReopenBlueprint();
+            return false;
+        }
+        break;
     case UserFurnishWithObjects: Furnish(TEntityDescriptionList::CategoryFurniture); return false;
     case UserFurnishWithTraps: Furnish(TEntityDescriptionList::CategoryTraps); return false;
     case 28: AskDetonation(uint32_t(reinterpret_cast<uintptr_t>(user->GetUserData()))); break;

@@ -78,6 +78,9 @@ private:
     void Furnish(int32_t category);
     // Asks whether to blow the room up (not while another box is open).
     void AskDetonation(uint32_t roomID);
+    // Hands an unstarted blueprint back to the room plan and opens the
+    // painting state for it in place of the menu.
+    void ReopenBlueprint();
 
     TEntRoom* mRoom = nullptr;
     TEntBuildOrder* mBlueprint = nullptr;

@@ -7,6 +7,8 @@
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConsole.h"
+#include "DravexGame/World/AccessSets.h"
+#include "DravexGame/World/ConnectedTiles.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
 #include "DravexGame/World/WorldLayout.h"
@@ -29,6 +31,8 @@ TCVar<bool> DF_ShowReserved("DF_ShowReserved", "Enables highlighting of reserved
 TCVar<bool> DF_ShowExpressLane("DF_ShowExpressLane", "Enables display of express lanes.", false);
 TCVar<bool> DF_ShowTileNeighbours("DF_ShowTileNeighbours", "Enables display of links from the tile under the cursor.",
                                   false);
+TCVar<bool> DF_ShowConnect("DF_ShowConnect",
+                           "Enables highlighting of all tiles reachable from the tile under the cursor. ", false);
 TCVar<bool> DF_ShowBlockedTiles("DF_ShowBlockedTiles", "Enables highlighting of impassable tiles.", false);
 
 namespace {
@@ -145,6 +149,23 @@ void DrawTileNeighbours(TWorldGuiController& controller) {
             THWLine::DrawWorldSpaceLine(raised(tile->mCentre), raised(neighbour->mCentre), TPackColour(255, 0, 0, 255));
 }
 
+// The tiles reachable from the one under the cursor at the debug access
+// level go into the debug indicator set.
+void MarkConnectedTiles(TWorldGuiController& controller) {
+    TSelectionManager* selection = GetSelectionManager();
+    const TVector3* point = selection ? controller.UpdateCursorPick() : nullptr;
+    const TGridTile* tile = point ? PickedTile(*point) : nullptr;
+    if (!tile) return;
+    std::vector<TGridTile*> reachable;
+    CollectConnectedTiles(tile, GetActiveAccessLevel(), reachable);
+    TTileIndicatorSet& marks = selection->GetIndicatorSet(kDebugIndicatorSet);
+    for (const TGridTile* each : reachable) {
+        int column = 0, row = 0;
+        each->GetCoords(column, row);
+        marks.AddTile(column, row);
+    }
+}
+
 } // namespace
 
 void DrawTileDebugOverlays(TWorldGuiController& controller) {
@@ -171,6 +192,7 @@ void DrawTileDebugOverlays(TWorldGuiController& controller) {
         }
     }
     if (DF_ShowTileNeighbours) DrawTileNeighbours(controller);
+    if (DF_ShowConnect) MarkConnectedTiles(controller);
 }
 
 void DrawBlockedTilesOverlay() {

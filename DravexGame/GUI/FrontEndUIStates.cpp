@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/FrontEndUIStates.h"
 
+#include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
@@ -119,23 +120,33 @@ void TFrontEndUIState::Exit(int) {
 void TFrontEndUIState::Update() {
     TWorldGuiController* controller = Controller();
     if (!controller) return;
+    TFrontEndUIState* top = dynamic_cast<TFrontEndUIState*>(controller->GetUIState(-1));
+    const bool movieOrCredits = top == &GetCutSceneUIState() || top == &GetCreditsUIState();
     const TMouseState& mouse = controller->GetMouseState();
     if ((mouse.GetFlags() & 0xFu) != 0 || mouse.GetPosition().x != g_LastMouse.x ||
-        mouse.GetPosition().y != g_LastMouse.y)
+        mouse.GetPosition().y != g_LastMouse.y || movieOrCredits)
         g_LastActivity = Now();
     g_LastMouse = mouse.GetPosition();
-    // The cut-scene player is not built yet: attract mode is counted and
-    // logged when it would start, and the idle time starts again.
-    if (!IsLevelInPlay() && CutScenes_Enable && !g_AttractVideo.empty() &&
-        Now() - g_LastActivity > AttractMode_IdleSecs && MenuMusicFinished()) {
+    if (!IsLevelInPlay() && CutScenes_Enable && !g_AttractVideo.empty() && this != &GetCutSceneUIState() &&
+        this != &GetCreditsUIState() && Now() - g_LastActivity > AttractMode_IdleSecs && MenuMusicFinished()) {
         GetGameAudio().StopMusic();
         ++g_AttractStarts;
-        g_LastActivity = Now();
         TracewellDebugPrintf("Attract mode: %s\n", g_AttractVideo.c_str());
+        TCutSceneUIState& movie = GetCutSceneUIState();
+        movie.PlayCutScene(g_AttractVideo.c_str());
+        movie.SetSkipOnMouseMove(true);
+        controller->PushUIState(&movie, -1);
         return;
     }
-    GetGameAudio().SetInGameMenuMixer();
-    GetGameAudio().GetMusicDirector().PlayMainMenu();
+    if (top == &GetCutSceneUIState()) {
+        GetGameAudio().StopMusic();
+    } else if (top == &GetCreditsUIState()) {
+        GetGameAudio().SetCreditsMixer();
+        GetGameAudio().GetMusicDirector().PlayCredits();
+    } else {
+        GetGameAudio().SetInGameMenuMixer();
+        GetGameAudio().GetMusicDirector().PlayMainMenu();
+    }
 }
 
 bool TFrontEndUIState::HandleMessage(TGuiMessage* message) {

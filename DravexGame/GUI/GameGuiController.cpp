@@ -56,6 +56,7 @@
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
+#include "Middleware/TarnGraphics/WorldSprite.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/ConsoleVar.h"
@@ -114,6 +115,7 @@ TGameGuiController::~TGameGuiController() {
     DeleteTransientDialogs();
     DestroyDefaultPanes();
     SetCountdownObjects(nullptr, nullptr);
+    delete mOrderConfirmationSprite;
 }
 
 namespace {
@@ -179,6 +181,7 @@ void TGameGuiController::CreateInGameInterface() {
     mRefreshFlags = 0xFFFFFFFFu;
     mViewMode = ViewWorld;
     df_ShowPauseCursor = true;
+    mOrderConfirmationTime = 0.0f;
     PostGameEvent(TGameEvent(EVENT_BEGINGAME));
     TracewellDebugPrintf("Game GUI: in-game interface built, EVENT_BEGINGAME posted\n");
     mAutoSaveCountdown = float(GetGameOptions().MinutesPerAutoSave) * 60.0f;
@@ -295,8 +298,14 @@ void TGameGuiController::Update() {
         UpdatePauseIcon(GetGameTimer().IsPaused());
     }
     TWorldGuiController::Update();
-    if (TGameInput* input = GetGameInput(); input && input->mCursorSprite)
-        UpdateWorldCursor(*this, *input->mCursorSprite);
+    if (TGameInput* input = GetGameInput(); input && input->mCursorSprite) {
+        const TWorldCursorChoice cursor = UpdateWorldCursor(*this, *input->mCursorSprite);
+        if (mOrderConfirmationSprite)
+            UpdateOrderConfirmation(
+                *this, cursor,
+                {GetGameTimer().GetFrameStepSeconds(), GetMouseState().LeftButtonDown(), GetMousePosition()},
+                mOrderConfirmationTime, *mOrderConfirmationSprite, input->mCursorWorld);
+    }
     DrawBlockedTilesOverlay();
     // Quick, automatic and scripted saves are written a frame after their
     // alert shows, with or without the load and save screen.
@@ -384,6 +393,7 @@ void TGameGuiController::Open() {
     OpenFrontEndDialogs(this);
     CreateToolTipAndPauseIcon(this);
     GetCutSceneUIState().CreateDialog(this);
+    if (!mOrderConfirmationSprite) mOrderConfirmationSprite = new TSprite;
 }
 
 void TGameGuiController::Close() {
@@ -394,6 +404,8 @@ void TGameGuiController::Close() {
     DestroyFloatingControls();
     DestroyInGameParts();
     DestroyDefaultPanes();
+    delete mOrderConfirmationSprite;
+    mOrderConfirmationSprite = nullptr;
     TWorldGuiController::Close();
 }
 

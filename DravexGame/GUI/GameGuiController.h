@@ -31,6 +31,7 @@ class TRadioBroadcastDialog;
 class THintVideoAlertContainer;
 class TCNumberATNResource;
 class TCTimerATNResource;
+class TSprite;
 
 class TGameGuiController : public TWorldGuiController {
 public:
@@ -122,6 +123,11 @@ public:
     ResearchCardDialog* GetResearchCardDialog() const { return mResearchCardDialog; }
     ResearchDialog* GetResearchDialog() const { return mResearchDialog; }
     EmpireStatsDialog* GetEmpireStatsDialog() const { return mEmpireStatsDialog; }
+    // The order confirmation beside the cursor: an order given shows it for
+    // half a second (the selection manager asks when a command runs).
+    void ShowOrderConfirmation() { mOrderConfirmationTime = 0.5f; }
+    float GetOrderConfirmationTime() const { return mOrderConfirmationTime; }
+    TSprite* GetOrderConfirmationSprite() const { return mOrderConfirmationSprite; }
     // Escape in a tutorial: pauses the game, disables the shortcuts and asks
     // "GUI_LEAVE_TUTORIAL"; yes goes back to the front end, no restores the
     // pause and the shortcuts as they were.
@@ -166,6 +172,8 @@ private:
     uint32_t mRadioVoiceTag = 0;
     TCNumberATNResource* mCountdownStage = nullptr;
     TCTimerATNResource* mCountdownTimer = nullptr;
+    float mOrderConfirmationTime = 0.0f;
+    TSprite* mOrderConfirmationSprite = nullptr;
 };
 
 // The game controller's final-countdown objects (null without a game

@@ -21,6 +21,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/Dialogs/HenchmanPane.h"
 #include "DravexGame/GUI/GameCamera.h"
+#include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/SecurityIcon.h"
 #include "DravexGame/GUI/UIState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -386,6 +387,8 @@ void TSelectionManager::IssueCommand(TEntity* target) {
         const TContextAction action = GetCommandAction(character, target);
         if (action.DoesNothing() || !action.mEnabled) continue;
         action.Run(character, target);
+        if (auto* controller = dynamic_cast<TGameGuiController*>(GetGameGuiController()))
+            controller->ShowOrderConfirmation();
     }
 }
 

@@ -29,16 +29,17 @@ TWorldCursorChoice ChooseWorldCursor(TWorldGuiController& controller, bool overI
         return {Label(images, "Hidden"), false};
     if (camera.IsScrolling()) return {Label(images, "Scroll"), true};
     const bool paused = voiceOver && df_ShowPauseCursor;
-    if (paused) return {Label(images, "Cursor_NoClicks_Default_01"), false};
-    if (overInterface || controller.GetModalFocus()) return {normal, false};
-    return {controller.ChooseCursor(), false};
+    const int noClicks = Label(images, "Cursor_NoClicks_Default_01");
+    if (overInterface || controller.GetModalFocus()) return {paused ? noClicks : normal, false};
+    if (paused) return {noClicks, false, true};
+    return {controller.ChooseCursor(), false, true};
 }
 
 TVector2 GetCursorTopLeft(const TVector2& mouse, float screenWidth) {
     return screenWidth > 0.0f ? TVector2(mouse.x + float(CursorOffsetX) / screenWidth, mouse.y) : mouse;
 }
 
-void UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite) {
+TWorldCursorChoice UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite) {
     const bool overInterface = controller.GetLastGuiControlUnderMouse() != nullptr;
     const TWorldCursorChoice choice = ChooseWorldCursor(controller, overInterface, GetGameAudio().IsSpeechPlaying());
     const TImageSet* images = controller.GetCursorImageSet();
@@ -57,4 +58,26 @@ void UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite) {
         sprite.SetRotation(0.0f);
         sprite.SetScreenPositionTopLeft(GetCursorTopLeft(mouse, screen.x));
     }
+    return choice;
+}
+
+void UpdateOrderConfirmation(TWorldGuiController& controller, const TWorldCursorChoice& cursor,
+                             const TOrderConfirmationFrame& frame, float& time, TSprite& sprite, T2DWorld* world) {
+    if (time > 0.0f) time -= frame.mStepSeconds;
+    if (frame.mLeftButtonDown) time = -1.0f;
+    const TImageSet* images = controller.GetCursorImageSet();
+    const int image = Label(images, "Cursor_OrderConfirmation_01");
+    if (time <= 0.0f || !cursor.mOverWorld || !world || image == TImageSet::NotFound) {
+        sprite.RemoveFromWorld();
+        return;
+    }
+    sprite.GetTextureStage().SetTexture(images->GetTexture(image));
+    const TVector2& screen = TScreen::m_vScreenSize;
+    if (screen.x > 0.0f && screen.y > 0.0f) {
+        const TImageRecord& record = images->GetImageRecord(image);
+        sprite.SetSize(TVector2(float(record.mWidth) / screen.x, float(record.mHeight) / screen.y));
+    }
+    sprite.SetRotation(0.0f);
+    sprite.SetScreenPositionTopLeft(GetCursorTopLeft(frame.mMouse, screen.x));
+    if (sprite.GetWorld() != world) sprite.AddToWorld(world);
 }

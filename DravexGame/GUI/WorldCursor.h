@@ -4,6 +4,7 @@
 // the top mode's click actions, drawn at the game mouse.
 #include "TarnBase/Maths/Vector.h"
 
+class T2DWorld;
 class TSprite;
 class TWorldGuiController;
 
@@ -13,6 +14,10 @@ struct TWorldCursorChoice {
     // Edge scrolling: the picture turns with the camera and is centred on
     // the mouse.
     bool mScroll;
+    // The mouse is over the world itself and no camera move hides it: the
+    // picture came from the voice-over or the click actions, and the order
+    // confirmation may show beside it.
+    bool mOverWorld = false;
 };
 
 // The picture for this frame: the default in the front end; "Hidden" while
@@ -25,5 +30,19 @@ TWorldCursorChoice ChooseWorldCursor(TWorldGuiController& controller, bool overI
 // units): CursorOffsetX pixels across, on a screen of that width.
 TVector2 GetCursorTopLeft(const TVector2& mouse, float screenWidth);
 // Once a frame: the sprite takes the chosen picture's texture and size and
-// its place.
-void UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite);
+// its place. Returns the choice made.
+TWorldCursorChoice UpdateWorldCursor(TWorldGuiController& controller, TSprite& sprite);
+
+// The order confirmation, after the cursor each frame: its time (seconds;
+// none left at or below 0) counts down by the game clock's step and ends at
+// once while the left button is down. While time is left and the cursor is
+// over the world, the sprite shows "Cursor_OrderConfirmation_01" where the
+// cursor's top left is and is in the cursor's world; otherwise it is taken
+// out of it.
+struct TOrderConfirmationFrame {
+    float mStepSeconds = 0.0f;
+    bool mLeftButtonDown = false;
+    TVector2 mMouse{0.5f, 0.5f};
+};
+void UpdateOrderConfirmation(TWorldGuiController& controller, const TWorldCursorChoice& cursor,
+                             const TOrderConfirmationFrame& frame, float& time, TSprite& sprite, T2DWorld* world);

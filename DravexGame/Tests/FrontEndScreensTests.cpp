@@ -178,6 +178,30 @@ TEST_F(FrontEndScreensTest, TheAdvancedScreenMakesTheDetailCustomOnlyWhenSomethi
     EXPECT_EQ(GetGameOptions().ShadowDetail, other);
 }
 
+// The custom detail opens the advanced screen; its OK makes the detail the
+// player's own, which the graphics screen then shows unchanged, so the Backs
+// lead to the main menu without a question.
+TEST_F(FrontEndScreensTest, ACustomDetailChosenByNameReturnsToTheMainMenuThroughTheBacks) {
+    GetGameOptions().OverallDetail = TGameOptions::DetailHigh;
+    GetGameOptions().AppliedOverallDetail = TGameOptions::DetailHigh;
+    GetGameOptions().ReflectionDetail = 2;
+    ASSERT_EQ(Top(), &GetMainMenuUIState());
+    for (const char* name : {"Options", "m_GraphicsOptions", "m_Detail[3]"})
+        ASSERT_TRUE(ClickFrontEndControl(name)) << name;
+    ASSERT_EQ(Top(), &GetAdvancedOptionsUIState());
+    for (const char* name : {"m_ReflectionDetail[1]", "m_OK"}) ASSERT_TRUE(ClickFrontEndControl(name)) << name;
+    EXPECT_EQ(GetGameOptions().OverallDetail, TGameOptions::DetailCustom);
+    EXPECT_EQ(GetGameOptions().ReflectionDetail, 1);
+    const TUIState* after[] = {&GetGraphicsOptionsUIState(), &GetOptionsUIState(), &GetMainMenuUIState()};
+    for (const TUIState* state : after) {
+        ASSERT_TRUE(ClickFrontEndControl("m_Back"));
+        auto* top = dynamic_cast<TFrontEndUIState*>(Top());
+        ASSERT_TRUE(top);
+        EXPECT_FALSE(top->HasOpenBox()) << (top->HasOpenBox() ? top->GetBoxTextID() : "");
+        ASSERT_EQ(Top(), state);
+    }
+}
+
 // --- Credits ---
 
 TEST_F(FrontEndScreensTest, CreditsScrollAtTheirSpeedAndLeaveAfterTheWait) {

@@ -3,6 +3,7 @@
 // and save screen.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadSaveDialog.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/Dialogs/MessageBoxes.h"
@@ -164,6 +165,16 @@ TEST_F(FrontEndTest, AttractModeWaitsForIdleTimeAndCanBeSwitchedOff) {
     EXPECT_EQ(GetAttractModeStarts(), 0);
     idle(11.0);
     EXPECT_EQ(GetAttractModeStarts(), 1);
+    // The movie plays in the cut-scene state, which a mouse movement ends;
+    // while it is on top the menus do not count as idle.
+    ASSERT_EQ(Top(), &GetCutSceneUIState());
+    EXPECT_EQ(GetCutSceneUIState().GetCutSceneName(), "AttractMode.md");
+    EXPECT_TRUE(GetCutSceneUIState().GetSkipOnMouseMove());
+    idle(60.0);
+    EXPECT_EQ(GetAttractModeStarts(), 1);
+    mController.PopUIState();
+    idle(20.0);
+    EXPECT_EQ(GetAttractModeStarts(), 1) << "the idle time began again under the movie";
 
     ExecuteConsoleLine("AttractMode_VideoName");
     EXPECT_TRUE(GetAttractVideoName().empty());

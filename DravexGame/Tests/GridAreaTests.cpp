@@ -3,6 +3,9 @@
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Tests/ConsoleTestSupport.h"
 #include "DravexGame/Tests/RoomTestSupport.h"
+#include "DravexGame/World/ConnectedTiles.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,32 @@ TEST_F(GridAreaTest, SetAccessRefusesLevelsAboveTwoAndTestAccessChecksTheSets) {
     EXPECT_EQ(lines[2], "This access level has 1 sets. Total subroom count for world = 2");
     EXPECT_EQ(lines[3].rfind("Testing Access Set with 2 subrooms - coords ", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "Success! No Subrooms existed in duplicate sets");
+}
+
+// The tiles reachable from a tile: its whole access set at the level asked,
+// through a level-2 door only at level 2 or above; none from a wall.
+TEST_F(GridAreaTest, ConnectedTilesFollowTheAccessSetOfTheLevel) {
+    MakeGrid(9, 2);
+    Paint(4, 4, 1, 1, mWall);
+    PlaceDoor(4, 0, 2);
+    MakeRoom(0, 4, 0, 1);
+    MakeRoom(5, 8, 0, 1);
+    struct Case {
+        int level;
+        size_t tiles;
+        bool beyondDoor;
+    } cases[] = {{0, 8, false}, {1, 8, false}, {2, 17, true}, {5, 17, true}};
+    for (const Case& c : cases) {
+        std::vector<TGridTile*> reachable;
+        CollectConnectedTiles(Tile(0, 0), c.level, reachable);
+        EXPECT_EQ(reachable.size(), c.tiles) << "level " << c.level;
+        EXPECT_EQ(std::count(reachable.begin(), reachable.end(), Tile(8, 1)), c.beyondDoor ? 1 : 0)
+            << "level " << c.level;
+        EXPECT_EQ(std::count(reachable.begin(), reachable.end(), Tile(4, 1)), 0) << "the wall";
+    }
+    std::vector<TGridTile*> none;
+    CollectConnectedTiles(Tile(4, 1), 2, none);
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

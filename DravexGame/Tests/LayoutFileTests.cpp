@@ -2,6 +2,7 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -443,6 +444,26 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState());
     EXPECT_EQ(controller.GetUIState(0), &GetMainMenuUIState());
     CutScenes_Enable = true;
+
+    // Cut-scenes on: the level's opening plays in the cut-scene state, which
+    // a mouse movement does not end, and play begins once it has gone.
+    controller.PopToUIState(&GetMainMenuUIState());
+    GetIntroMovieList().push_back("Opening.md");
+    gCalls.clear();
+    screen.StartLoading("Island");
+    screen.Update(1.0f);
+    screen.Update(1.0f);
+    EXPECT_STREQ(screen.GetCutScene().GetData(), "Opening.md");
+    ASSERT_EQ(controller.GetUIState(-1), &GetCutSceneUIState());
+    EXPECT_EQ(GetCutSceneUIState().GetCutSceneName(), "Opening.md");
+    EXPECT_FALSE(GetCutSceneUIState().GetSkipOnMouseMove());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "play"})) << "no game mode under the cut-scene";
+    screen.Update(0.1f);
+    EXPECT_EQ(controller.GetUIState(-1), &GetCutSceneUIState());
+    controller.PopUIState();
+    screen.Update(0.1f);
+    EXPECT_EQ(gCalls.back(), "mode 0");
+    EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState());
 
     controller.Close();
     SetGameGuiController(nullptr);

@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/GameEventNames.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/AlertHistory.h"
+#include "DravexGame/GUI/ContextMenuStates.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -236,6 +237,41 @@ TEST_F(RoomPlanTest, ConfirmingTheRoomOpensItsSitesContextMenu) {
     EXPECT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("BlueprintContextMenu"));
     mController.PopToUIState(nullptr);
     TEntBuildOrder::GetSites()[0]->Destroy();
+}
+
+// The blueprint menu's cancel button hands an unstarted site back to the
+// plan and opens the painting state for it; a started one only closes it.
+TEST_F(RoomPlanTest, CancellingConstructionReopensAnUnstartedBlueprintInThePlan) {
+    ReachableDepot();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    mController.PushUIStateAbove(&GetBuildRoomState(), &GetDefaultUIState());
+    PaintRect(2, 3, 2, 3);
+    TGuiUserMessage accept(&mController, UserAccept, nullptr);
+    mController.EventHandler(&accept);
+    ASSERT_EQ(TEntBuildOrder::GetSites().size(), 1u);
+    TEntBuildOrder* site = TEntBuildOrder::GetSites()[0];
+    auto cancel = [&] {
+        TGuiUserMessage message(nullptr, 10, nullptr);
+        return mController.GetUIState(-1)->HandleMessage(&message);
+    };
+    ASSERT_EQ(mController.GetUIState(-1)->GetStateID(), StrToID("BlueprintContextMenu"));
+    EXPECT_FALSE(cancel());
+    EXPECT_EQ(mController.GetUIState(-1), &GetBuildRoomState());
+    EXPECT_EQ(mController.GetTopUIStateIndex(), 1) << "the menu went";
+    EXPECT_EQ(mPlan().GetBuildOrder(), site);
+    EXPECT_EQ(mPlan().GetSquares().size(), 4u) << "the site's floor plan";
+    mController.PopToUIState(&GetDefaultUIState());
+    EXPECT_EQ(mPlan().GetBuildOrder(), nullptr);
+    ASSERT_EQ(TEntBuildOrder::GetSites().size(), 1u) << "leaving keeps the site";
+
+    site->SetBuildPhase(1);
+    GetRoomContextMenuState().SetBlueprint(site);
+    mController.PushUIStateAbove(&GetRoomContextMenuState(), &GetDefaultUIState());
+    EXPECT_FALSE(cancel());
+    EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState()) << "a started site only closes the menu";
+    EXPECT_EQ(mPlan().GetBuildOrder(), nullptr);
+    mController.PopToUIState(nullptr);
+    site->Destroy();
 }
 
 TEST_F(RoomPlanTest, TheDialogShowsThePlanOnlyWhenItChanged) {

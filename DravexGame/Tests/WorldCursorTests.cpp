@@ -4,6 +4,7 @@
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/WorldCursor.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "Middleware/TarnGraphics/WorldSprite.h"
 #include "Middleware/TarnInput/Keyboard.h"
 #include "Middleware/TarnInput/Mouse.h"
 #include "PlayerTestSupport.h"
@@ -27,7 +28,8 @@ protected:
         mRoot.WriteFile("tree/MousePointerIcons.is", "Cursor_Main_Default_01 cursors.tga 0 0 0.25 0.25 32 32\n"
                                                      "Hidden cursors.tga 0.25 0 0.5 0.25 32 32\n"
                                                      "Scroll cursors.tga 0.5 0 0.75 0.25 32 32\n"
-                                                     "Cursor_NoClicks_Default_01 cursors.tga 0.75 0 1 0.25 32 32\n");
+                                                     "Cursor_NoClicks_Default_01 cursors.tga 0.75 0 1 0.25 32 32\n"
+                                                     "Cursor_OrderConfirmation_01 cursors.tga 0 0.25 0.25 0.5 32 32\n");
         mBank = GetResourceManager().AddBank(0, TResource::TName((mRoot / "tree").c_str()),
                                              TResource::TName((mRoot / "rules.rre").c_str()), true, TResource::TName());
         mController.Initialize(nullptr, &mMouse, &mBuffer);
@@ -66,6 +68,33 @@ TEST_F(WorldCursorTest, TheCameraAndTheVoiceOverChooseThePictureBeforeTheClickAc
     df_ShowPauseCursor = false;
     EXPECT_EQ(Choose(true, true), Label("Cursor_Main_Default_01"));
     df_ShowPauseCursor = true;
+}
+
+// An order shows the confirmation for half a second of game time beside the
+// cursor, only while the cursor is over the world; the left button ends it.
+TEST_F(WorldCursorTest, AnOrderShowsItsConfirmationForHalfASecondOverTheWorld) {
+    T2DWorld world;
+    TSprite& sprite = *mController.GetOrderConfirmationSprite();
+    const TWorldCursorChoice overWorld{Label("Cursor_Main_Default_01"), false, true};
+    const TWorldCursorChoice overInterface{Label("Cursor_Main_Default_01"), false, false};
+    float time = 0.0f;
+    auto frame = [&](const TWorldCursorChoice& cursor, float step, bool left = false) {
+        time = mController.GetOrderConfirmationTime();
+        UpdateOrderConfirmation(mController, cursor, {step, left, TVector2(0.5f, 0.5f)}, time, sprite, &world);
+        return sprite.GetWorld() == &world;
+    };
+    EXPECT_FALSE(frame(overWorld, 0.1f)) << "no order yet";
+    mController.ShowOrderConfirmation();
+    EXPECT_TRUE(frame(overWorld, 0.1f));
+    EXPECT_FLOAT_EQ(time, 0.4f);
+    EXPECT_FALSE(frame(overInterface, 0.0f)) << "not over the interface";
+    time = 0.05f;
+    UpdateOrderConfirmation(mController, overWorld, {0.1f, false, TVector2(0.5f, 0.5f)}, time, sprite, &world);
+    EXPECT_FALSE(sprite.IsInWorld()) << "its time ran out";
+    mController.ShowOrderConfirmation();
+    EXPECT_FALSE(frame(overWorld, 0.0f, true)) << "the left button ends it";
+    EXPECT_FLOAT_EQ(time, -1.0f);
+    sprite.RemoveFromWorld();
 }
 
 TEST(WorldCursor, TheOffsetMovesThePictureByPixelsOfTheScreensWidth) {

@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/WorldGuiController.h"
@@ -166,6 +167,10 @@ void FE_LoadingScreen::ChooseCutScene() {
     if (CutScenes_Enable) {
         mCutScene = movies[number - 1];
         TracewellDebugPrintf("The level opens with the cut-scene %s\n", mCutScene.GetData());
+        TCutSceneUIState& movie = GetCutSceneUIState();
+        movie.PlayCutScene(mCutScene.GetData());
+        movie.SetSkipOnMouseMove(false);
+        if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&movie, -1);
     }
     movies.clear();
 }
@@ -214,9 +219,10 @@ void FE_LoadingScreen::Update(float frameSeconds) {
         ChooseCutScene();
         mLoaded = true;
     }
-    // The cut-scene player is not built yet: no cut-scene state is ever on
-    // top, so play begins in the frame the after-load fade ends.
-    if (mLoaded) {
+    // Play begins once the opening cut-scene has ended, or in the frame the
+    // after-load fade ends when there is none.
+    TWorldGuiController* controller = GetGameGuiController();
+    if (mLoaded && !(controller && controller->GetUIState(-1) == &GetCutSceneUIState())) {
         EnterPlay();
         mLoaded = false;
     }

@@ -70,8 +70,8 @@ public:
     int GetLoadResult() const { return mLoadResult; }
     const TLoadingScreenString& GetLevelName() const { return mLevelName; }
     const TLoadingScreenString& GetHintCaption() const { return mHintCaption; }
-    // The movie the level opens with when cut-scenes are on (the cut-scene
-    // player is not built yet: the choice is kept here).
+    // The movie the level opened with (played in the cut-scene state) when
+    // cut-scenes are on.
     const TLoadingScreenString& GetCutScene() const { return mCutScene; }
     const TLoadingFade* GetOpening() const { return mOpening; }
     const TLoadingFade* GetAfterLoad() const { return mAfterLoad; }

@@ -11,11 +11,13 @@
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameOptions.h"
 #include "DravexGame/System/StringTable.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/CommandQueue.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -354,7 +356,10 @@ bool ClickFrontEndControl(const char* name) {
     if (!dialog || dialog->IsHidden()) return false;
     TControl* control = dialog->GetControlByName(TControl::TText(name));
     if (!control || control->IsHidden()) return false;
+    // Named before the click, which may hide the dialog or open another.
+    const std::string owner = dialog->GetControlName().GetData() ? dialog->GetControlName().GetData() : "";
     TGuiButtonClickMessage click(control);
     control->EventHandler(&click);
+    TracewellDebugPrintf("Scripted input: clicked %s of %s\n", name, owner.c_str());
     return true;
 }
