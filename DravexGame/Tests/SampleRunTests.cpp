@@ -4,7 +4,8 @@
 // and saves again to the same bytes, and its log shows the particle limits
 // its first-run options chose and what it put before the renderer. Its
 // scripted input selects and moves the avatar and selects the security camera.
-// A crate burns, a grenade mine goes off and the weather rolls for rain.
+// A crate burns, a grenade mine goes off and the weather rolls for rain; a
+// guard with a rifle shoots an agent, and a key makes it rain.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
 // mark, saved. The scene draws the models: a halo, a candle, fish and a
 // blueprint. A scripted click on the head-up display raises the alert; the
@@ -291,6 +292,17 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
     EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
     EXPECT_NE(save.find("\nRaining="), std::string::npos);
+
+    // The marksman's rule started from the console armed a guard, who shot
+    // the agent sent in: his rifle flashed at its muzzle, drew a tracer to
+    // the agent and threw out shells that bounced. Then R, with the debug
+    // keys on for a moment, made it rain.
+    for (const char* line : {"Effects: muzzle flash at (", "Effects: tracer drawn ", "Effects: shell ejected at (",
+                             "Effects: shell bounced at ("})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    const size_t debugKeys = log.find("df_EnableDebugCommands is now true");
+    ASSERT_NE(debugKeys, std::string::npos);
+    EXPECT_NE(log.find("Weather: rain begins to fall", debugKeys), std::string::npos);
 
     // The head-up display is laid out from its layout, and the scripted click
     // on its red alert button raised the base's alert (kept by the save, which
