@@ -262,6 +262,9 @@ TError TEntCharacter::ResolveAfterLoad() {
     // Items that no longer exist are skipped. The records are taken in the
     // order they were saved, so the inventory (and its next save) keeps the
     // order it had.
+    // The current weapon is taken up again without the fresh combat phase a
+    // change of weapon starts: the saved phase stands.
+    const int32_t savedPhase = mCombatPhase;
     for (const TPendingItem& record : mPendingInventory) {
         TEntItem* item = dynamic_cast<TEntItem*>(FindEntity(record.mItemID));
         if (!item) continue;
@@ -269,6 +272,7 @@ TError TEntCharacter::ResolveAfterLoad() {
         if (record.mIsCurrentWeapon) SetCurrentWeapon(item);
     }
     mPendingInventory.clear();
+    mCombatPhase = savedPhase;
     TEntItem::PostLoad();
     TError result = mActionQueue->ResolveAfterLoad();
     ResolveID(mInteractionObject, mInteractionObjectID, false);

@@ -11,6 +11,7 @@
 #include "DravexGame/Visuals/SpecialEffects/CharacterDamageEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityEffects.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Middleware/TarnGraphics/RenderState.h"
@@ -30,8 +31,13 @@ protected:
     void SetUp() override {
         TMinionFixture::SetUp();
         TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) == "Skeleton_Medium_A.GR2") {
+                text = "Radius=1\nMesh=b\nVertex=0,0,0,0,0,1\nBone=Bip01 Head\n";
+                return true;
+            }
             if (std::string(name) != "fx_henchman.gr2") return false;
-            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,1\nBone=Bip01 Spine1\nBone=Bip01 Head\n";
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nAnimation=idle,1\nAnimation=wave,1\nAnimation=nod,1\n"
+                   "Bone=Bip01 Spine1\nBone=Bip01 Head\n";
             return true;
         });
         AddDescription(kHenchman, "Minion",
@@ -116,6 +122,35 @@ TEST_F(CharacterDamageEffectTest, ASaveShowsTheCharacterAgainAndTheSkeletonFlick
     EXPECT_TRUE(skeleton->IsShowing()) << "flickers again";
     skeleton->SetFinished();
     EXPECT_TRUE(mHenchman->GetClump()->IsInWorld());
+}
+
+// The skeleton plays what its character plays, every quarter second: an
+// endless loop loops on it, an animation holding its end holds, one played
+// once plays once, and what the character stopped the skeleton stops.
+TEST_F(CharacterDamageEffectTest, TheSkeletonKeepsInStepWithItsCharactersAnimations) {
+    TAnimationModel* body = mHenchman->GetClump()->GetAnimationModel();
+    ASSERT_NE(body, nullptr);
+    body->PlayAnimation(0.0f, TResource::StrToID("idle"), AnimationLoop);
+    body->PlayAnimation(0.0f, TResource::StrToID("wave"), AnimationHoldAtEnd);
+    auto* skeleton = new TCharacterSkeletonEffect(mHenchman);
+    TAnimationModel* bones = skeleton->GetSkeleton()->GetAnimationModel();
+    ASSERT_NE(bones, nullptr);
+    auto flagsOf = [bones](const char* name) {
+        const TAnimationControl* control = bones->GetPlayingAnimation(TResource::StrToID(name));
+        return control ? int(control->mFlags) : -1;
+    };
+    EXPECT_TRUE(skeleton->Update(0.1f));
+    EXPECT_EQ(flagsOf("idle"), AnimationLoop);
+    EXPECT_EQ(flagsOf("wave"), AnimationHoldAtEnd);
+    body->StopAnimation(TResource::StrToID("wave"));
+    body->PlayAnimation(0.0f, TResource::StrToID("nod"), 0);
+    EXPECT_TRUE(skeleton->Update(0.1f));
+    EXPECT_EQ(flagsOf("wave"), AnimationHoldAtEnd) << "until the next synchronisation";
+    EXPECT_TRUE(skeleton->Update(0.2f));
+    EXPECT_EQ(flagsOf("wave"), -1);
+    EXPECT_EQ(flagsOf("nod"), 0);
+    EXPECT_EQ(flagsOf("idle"), AnimationLoop) << "still the same control";
+    skeleton->SetFinished();
 }
 
 TEST_F(CharacterDamageEffectTest, TheEffectInterfacesSkeletonShowsSteadilyUntilFinished) {

@@ -1,6 +1,7 @@
 // Entity fades: the alpha steps, the render state put on the entity, the
 // end of the fade, and the fade saved with the level and bound again.
 #include "DravexGame/Entities/Entity.h"
+#include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
@@ -130,6 +131,33 @@ TEST_F(EntityFadeTest, OpaqueHeldAndInstantFades) {
     EXPECT_FALSE(instant->Update(0.25f));
     EXPECT_EQ(instant->GetAlpha(), 0.0f);
     Finish(instant);
+}
+
+// The sphere-mapped character (105) fades through the character state and
+// its special attachment (10041, carried) through the second one; when the
+// fade goes, each wears its own state again, not the deleted ones.
+TEST_F(EntityFadeTest, TheSphereMappedCharactersAttachmentFadesThroughTheSecondState) {
+    AddDescription(105, "Minion");
+    AddDescription(10041, "Item", "---\nHealth=10\n---\nItemType=Remote\nItemFitsInPocket=true\n");
+    AddDescription(10042, "Item", "---\nHealth=10\n---\nItemType=Remote\nItemFitsInPocket=true\n");
+    auto* character = dynamic_cast<TEntCharacter*>(Make(105));
+    auto* other = dynamic_cast<TEntItem*>(Make(10042));
+    auto* special = dynamic_cast<TEntItem*>(Make(10041));
+    ASSERT_TRUE(character && other && special);
+    for (TEntItem* item : {other, special}) character->AddInventoryItem(item, 0, kCarriedPocket);
+    for (TEntity* entity : std::vector<TEntity*>{character, other, special}) entity->SetClump(new TEntityElementClump);
+    auto* fade = new TEntityFadeEffect(character, 0.0f, 1.0f, false, false);
+    ASSERT_NE(fade->GetSecondRenderState(), nullptr);
+    EXPECT_TRUE(fade->Update(0.25f));
+    EXPECT_EQ(character->GetClump()->GetRenderState(), fade->GetRenderState());
+    EXPECT_EQ(special->GetClump()->GetRenderState(), fade->GetSecondRenderState());
+    EXPECT_EQ(special->GetClump()->GetRenderState()->mTextureFactor, 0xC0FFFFFFu);
+    EXPECT_NE(other->GetClump()->GetRenderState(), fade->GetSecondRenderState()) << "only the special attachment";
+    const TRenderState* first = fade->GetRenderState();
+    const TRenderState* second = fade->GetSecondRenderState();
+    Finish(fade);
+    EXPECT_NE(character->GetClump()->GetRenderState(), first);
+    EXPECT_NE(special->GetClump()->GetRenderState(), second);
 }
 
 TEST_F(EntityFadeTest, IsSavedAsParameterTextAndBoundAgainByEntityID) {

@@ -67,6 +67,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
+#include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "DravexGame/Tests/GameAudioTestSupport.h"
 #include "DravexGame/Tests/EntityTestSupport.h"
 #include "DravexGame/Tests/WorldTestSupport.h"
@@ -2112,6 +2113,45 @@ TEST_F(SecondIslandTest, TheSampleIslandsCharactersArriveOnTheSecondIsland) {
             arrived.insert(character->GetName().GetData() ? character->GetName().GetData() : "");
     });
     EXPECT_EQ(arrived, names);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
+} // namespace
+
+namespace {
+
+// The marksman's rule, which the sample run starts from the console late in
+// the run, brings a guard out at the boat landing with the rifle in his hands
+// and an agent tagged for killing to the spawn point in his range: the
+// guard's shots flash at the rifle's muzzle with a tracer towards the agent
+// and throw out shells; the level saves and loads again to the same bytes.
+TEST_F(SampleIslandTest, TheMarksmansRuleArmsAGuardWhoseShotsFlashAndThrowShells) {
+    UseBankFilesForModels();
+    RegisterCrateAnimCallbacks();
+    RegisterAnimCallbacks();
+    CreateMinionOrderManager();
+    ReadTheScripts();
+    ASSERT_EQ(Load("Island"), 0);
+    // Only the marksman's agent is fought.
+    UntagTheAgents();
+    RemoveTheKnockedOutAgent();
+    GetMuzzleFlashes().clear();
+    GetEjectedShells().clear();
+    GetWorldGrid().StartGameRule(TResource::StrToID("IslandMarksman"));
+    PlayStory(3000, [] { return !GetMuzzleFlashes().empty() && !GetEjectedShells().empty(); });
+    ASSERT_FALSE(GetMuzzleFlashes().empty()) << "the guard fired";
+    EXPECT_GT(GetMuzzleFlashes().front().mTracerLength, 0.0f) << "a tracer towards the agent";
+    EXPECT_FALSE(GetEjectedShells().empty());
+    GetMuzzleFlashes().clear();
+    GetEjectedShells().clear();
+    // The level saves and loads again alike: the guard in the middle of his
+    // fight keeps his combat phase, the rule that made him its place.
+    ASSERT_EQ(Save("Saves/Marksman"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Marksman.lay");
+    EXPECT_NE(first.find("EntityDescriptionID=17001\n"), std::string::npos) << "the rifle";
+    ExpectReloadSavesTheSame("Saves/Marksman", first);
+    GetATNManager()->ClearEvents();
     DestroyAllEntities();
     DestroyMinionOrderManager();
 }

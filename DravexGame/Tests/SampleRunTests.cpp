@@ -4,7 +4,9 @@
 // and saves again to the same bytes, and its log shows the particle limits
 // its first-run options chose and what it put before the renderer. Its
 // scripted input selects and moves the avatar and selects the security camera.
-// A crate burns, a grenade mine goes off and the weather rolls for rain.
+// A crate burns, a grenade mine goes off and the weather rolls for rain; a
+// guard with a rifle shoots an agent, and a key makes it rain. The strong
+// room blown up from its menu fades out as a ghost.
 // Its effects: the mining blast, damage flashes and a wrecked object's scorch
 // mark, saved. The scene draws the models: a halo, a candle, fish and a
 // blueprint. A scripted click on the head-up display raises the alert; the
@@ -291,6 +293,26 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Explosion: character ", blast), std::string::npos) << "and hurt who stood there";
     EXPECT_NE(log.find("Weather: rain roll at "), std::string::npos);
     EXPECT_NE(save.find("\nRaining="), std::string::npos);
+
+    // The strong room blown up from its menu shows as a ghost while it is
+    // deleted, and the ghost fades out.
+    const size_t blownUp = log.find("Room context: room 5001 detonated");
+    EXPECT_NE(blownUp, std::string::npos);
+    if (blownUp != std::string::npos) {
+        const size_t ghost = log.find("Effects: room 5001 shows as a ghost", blownUp);
+        EXPECT_NE(ghost, std::string::npos);
+        EXPECT_NE(log.find("Effects: the ghost of room 5001 has faded out", blownUp), std::string::npos);
+    }
+
+    // The marksman's rule started from the console armed a guard, who shot
+    // the agent put in his range: his rifle flashed at its muzzle, drew a
+    // tracer to the agent and threw out shells that bounced. R, with the
+    // debug keys on for a moment, toggled the rain: unless a roll had already
+    // brought it (the key then stopped it), it began to fall.
+    for (const char* line :
+         {"Effects: muzzle flash at (", "Effects: tracer drawn ", "Effects: shell ejected at (",
+          "Effects: shell bounced at (", "df_EnableDebugCommands is now true", "Weather: rain begins to fall"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 
     // The head-up display is laid out from its layout, and the scripted click
     // on its red alert button raised the base's alert (kept by the save, which

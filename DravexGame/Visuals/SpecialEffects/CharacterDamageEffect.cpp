@@ -13,6 +13,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/GUI/GameCamera.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
@@ -23,6 +24,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/Room.h"
+#include "Middleware/Granny/GrannyControls.h"
 #include "Middleware/TarnGraphics/AnimationModel.h"
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Texture.h"
@@ -230,7 +232,12 @@ bool TCharacterSkeletonEffect::Update(float dt) {
     TElementClump* model = m_pCharacter->GetClump();
     if (m_pCharacter->IsDestroyed() || !model || (!model->IsInWorld() && !m_bShowing)) return false;
     m_pSkeleton->SetWorldTrans(model->GetWorldTrans());
-    if (m_fSyncTime < 0.0f) m_fSyncTime = kFlickerSeconds;
+    TAnimationModel* skeleton = m_pSkeleton->GetAnimationModel();
+    if (skeleton) skeleton->Process(GetGameTimer().GetFrameTimeSeconds());
+    if (m_fSyncTime < 0.0f) {
+        if (skeleton && model->GetAnimationModel()) SyncAnimations(*model->GetAnimationModel(), *skeleton);
+        m_fSyncTime = kFlickerSeconds;
+    }
     if (m_fFlickerTime < 0.0f) {
         if (m_bAlwaysShow || !m_bShowing)
             Show();
@@ -239,6 +246,33 @@ bool TCharacterSkeletonEffect::Update(float dt) {
         m_fFlickerTime += FlickerTime();
     }
     return true;
+}
+
+// What the skeleton plays that the character does not stops; what the
+// character plays that the skeleton does not starts now, looping endlessly
+// (flags 4) for an endless loop, else holding its end (2) without a
+// completion check, else once (0).
+void TCharacterSkeletonEffect::SyncAnimations(TAnimationModel& character, TAnimationModel& skeleton) {
+    std::vector<TAnimationControl*> stale;
+    for (TAnimationControl* control : skeleton.GetControls())
+        if (!character.IsPlaying(control->mAnimationID)) stale.push_back(control);
+    for (TAnimationControl* control : stale) skeleton.StopControl(control);
+    const float now = GetGameTimer().GetFrameTimeSeconds();
+    for (TAnimationControl* control : std::vector<TAnimationControl*>(character.GetControls())) {
+        if (!control->mStored || skeleton.IsPlaying(control->mAnimationID)) continue;
+        const uint32_t flags = GrannyGetControlLoopCount(control->mControl) == 0         ? 4u
+                               : !GrannyGetControlCompletionCheckFlag(control->mControl) ? 2u
+                                                                                         : 0u;
+        // The skeleton keeps its own copy of the animation: the character's
+        // may go with its model while the skeleton still plays it.
+        const TStoredAnimation* own = skeleton.FindAnimation(control->mAnimationID);
+        if (!own) {
+            const TStoredAnimation& theirs = *control->mStored;
+            own = skeleton.DefineAnimation(theirs.GetName().c_str(), theirs.GetDuration(), theirs.GetFlags(),
+                                           theirs.GetText().c_str());
+        }
+        skeleton.PlayAnimation(now, own, flags);
+    }
 }
 
 void StopSkeletonEffects(TSpecialEffectsGlobals& effects) {

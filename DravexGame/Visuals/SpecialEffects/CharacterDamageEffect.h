@@ -69,6 +69,8 @@ private:
 TCharacterDamageEffect* CreateCharacterDamageEffect(TEntCharacter* character, int32_t kind);
 bool HasCharacterDamageEffect(const TEntCharacter* character);
 
+class TAnimationModel;
+
 class TCharacterSkeletonEffect : public TSpecialEffect {
     DECLARE_CLASS_ID(TCharacterSkeletonEffect)
 
@@ -94,6 +96,8 @@ protected:
 
 private:
     void Show();
+    // The skeleton plays what the character's model plays, and only that.
+    void SyncAnimations(TAnimationModel& character, TAnimationModel& skeleton);
 
     TEntCharacter* m_pCharacter; // counted
     TElementClump* m_pSkeleton;  // owned

@@ -1,5 +1,7 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityFadeEffect.h"
 
+#include "DravexGame/Characters/Character.h"
+#include "DravexGame/Entities/EntItem.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityDescription.h"
@@ -23,6 +25,8 @@ namespace {
 // The description of the entity whose special attachment fades on a sphere
 // map.
 constexpr uint32_t kSphereMappedDescription = 105;
+// The description of that special attachment.
+constexpr uint32_t kSphereMappedAttachment = 10041;
 
 int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
 
@@ -30,6 +34,16 @@ uint32_t WhiteWithAlpha(int32_t alpha) { return (uint32_t(alpha) << 24) | 0xFFFF
 
 uint32_t DescriptionIDOf(const TEntity* entity) {
     return entity->GetDescription() ? entity->GetDescription()->GetDescriptionID() : 0;
+}
+
+// The first item the character carries of the special attachment's
+// description, or null.
+TEntity* SphereMappedAttachmentOf(TEntity* entity) {
+    auto* character = dynamic_cast<TEntCharacter*>(entity);
+    if (!character) return nullptr;
+    for (TEntItem* item : character->GetInventory())
+        if (item && DescriptionIDOf(item) == kSphereMappedAttachment) return item;
+    return nullptr;
 }
 
 TRenderState* CopyOf(const char* name, const TRenderState* source) {
@@ -65,6 +79,12 @@ TEntityFadeEffect::~TEntityFadeEffect() {
         }
         if (m_bHaveSetRenderState) mEntity->RestoreRenderState();
         mEntity->Release();
+    }
+    // The attachment wore the second state, deleted below: it takes its own
+    // again first.
+    if (mAttachment) {
+        mAttachment->RestoreRenderState();
+        mAttachment->Release();
     }
     delete mRenderState;
     delete mSecondRenderState;
@@ -154,8 +174,17 @@ void TEntityFadeEffect::PutRenderStateOnEntity() {
         if (mEntity->GetClump()) SetClumpMeshRenderStates(mEntity->GetClump(), mRenderState, mSecondRenderState);
     } else {
         mEntity->SetRenderState(mRenderState);
+        if (mSecondRenderState && !mAttachment) PutSecondStateOnAttachment();
     }
     mEntity->AddToWorld();
+}
+
+void TEntityFadeEffect::PutSecondStateOnAttachment() {
+    mAttachment = SphereMappedAttachmentOf(mEntity);
+    if (!mAttachment) return;
+    mAttachment->AddRef();
+    mAttachment->SaveRenderState();
+    mAttachment->SetRenderState(mSecondRenderState);
 }
 
 void TEntityFadeEffect::SetAlphaRange(float from, float to) {

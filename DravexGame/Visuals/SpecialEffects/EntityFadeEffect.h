@@ -60,9 +60,13 @@ protected:
 private:
     void SetupRenderStates();
     void PutRenderStateOnEntity();
+    // The sphere-mapped character's special attachment fades through the
+    // second state.
+    void PutSecondStateOnAttachment();
     void SetTextureFactors(int32_t alpha);
 
     TEntity* mEntity = nullptr;                 // counted
+    TEntity* mAttachment = nullptr;             // counted; wears the second state
     TRenderState* mRenderState = nullptr;       // owned
     TRenderState* mSecondRenderState = nullptr; // owned, may be null
     uint32_t m_uEntID = 0;

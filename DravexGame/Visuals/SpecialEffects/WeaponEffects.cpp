@@ -12,6 +12,7 @@
 #include "Middleware/TarnGraphics/LightControl.h"
 #include "Middleware/TarnGraphics/LightSources.h"
 #include "Middleware/TarnGraphics/RenderState.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,8 @@ void AddMuzzleFlash(const char* dummy, const TElementClump* weapon, const TEntit
         flash.mLight = light;
     }
     GetMuzzleFlashes().push_back(flash);
+    TracewellDebugPrintf("Effects: muzzle flash at (%.1f, %.1f, %.1f)%s\n", flash.mPosition.x, flash.mPosition.y,
+                         flash.mPosition.z, flash.mLight ? " with a muzzle light" : "");
 }
 
 bool TMuzzleFlashes::Update(float dt) {
@@ -200,6 +203,9 @@ bool TMuzzleFlashes::Update(float dt) {
             const TVector2 size(flash.mTracerLength, kFlashTypes[flash.mType].mTracerWidth);
             batch->DrawSprite(centre, flash.mDirection, flash.mSideB, size, colour);
             batch->DrawSprite(centre, flash.mDirection, flash.mSideA, size, colour);
+            if (!flash.mTracerShown)
+                TracewellDebugPrintf("Effects: tracer drawn %.1f long to the target\n", flash.mTracerLength);
+            flash.mTracerShown = true;
         }
         flash.mLife -= dt;
         if (flash.mLife <= 0.0f) {
@@ -236,6 +242,8 @@ void EjectShell(const char* dummy, const TElementClump* weapon) {
     shell.mAnimator.Initialise(WeaponSFXImageSet, gShellFirst, gShellLast,
                                kShellRate * (0.75f + 0.25f * EffectsUniform(0.0f, 1.0f)));
     GetEjectedShells().push_back(shell);
+    TracewellDebugPrintf("Effects: shell ejected at (%.1f, %.1f, %.1f)\n", shell.mPosition.x, shell.mPosition.y,
+                         shell.mPosition.z);
 }
 
 bool TEjectedShells::Update(float dt) {
@@ -255,6 +263,8 @@ bool TEjectedShells::Update(float dt) {
             shell.mPosition.z = 0.1f;
             shell.mVelocity.z = std::fabs(0.4f * shell.mVelocity.z);
             shell.mAnimator.SetRate(-0.5f * shell.mAnimator.GetRate());
+            if (shell.mBounces++ == 0)
+                TracewellDebugPrintf("Effects: shell bounced at (%.1f, %.1f)\n", shell.mPosition.x, shell.mPosition.y);
         }
         shell.mAnimator.Update(dt);
         if (batch) {

@@ -26,6 +26,7 @@ struct TMuzzleFlashRecord {
     THWManagedLight* mLight = nullptr; // a pool light, or null
     float mLife = 0.1f;
     float mTracerLength = -1.0f; // -1: no target
+    bool mTracerShown = false;   // its first tracer drawing is logged
 };
 
 struct TShellRecord {
@@ -34,6 +35,7 @@ struct TShellRecord {
     TUVAnimator mAnimator;
     int32_t mKind = 0;
     float mLife = 5.0f;
+    int32_t mBounces = 0;
 };
 
 class TMuzzleFlashes : public TSpecialEffect {
