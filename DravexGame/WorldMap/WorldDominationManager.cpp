@@ -1,4 +1,5 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -274,6 +275,8 @@ void TEntWorldDominationManager::DeliverCash(float seconds) {
     if (!briefcase) return;
     briefcase->AddToGame(GetPlayer());
     briefcase->SetMoney((GetWorldModifier(4) + 100) * mCashToReturn / 100, 1);
+    TracewellDebugPrintf("World map: $%d comes home in briefcase %u\n",
+                         (GetWorldModifier(4) + 100) * mCashToReturn / 100, briefcase->GetEntityID());
     mCashToReturn = 0;
 }
 

@@ -10,7 +10,11 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
@@ -122,9 +126,9 @@ TNotorietyTitles& TWorldMapTerritoryDialog::Titles() {
 }
 
 TWorldMapTerritoryDialog::~TWorldMapTerritoryDialog() {
-    TControl* parts[] = {&mReplayTime,    &mReplay,     &mClose,        &mViewWorld,  &mShow[2],
-                         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion, &mMinionSelection,
-                         &mNotorietyName, &mRegionName, &mTerritoryName};
+    TControl* parts[] = {&mIslandTransfer,  &mReplayTime,    &mReplay,     &mClose,        &mViewWorld,
+                         &mShow[2],         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion,
+                         &mMinionSelection, &mNotorietyName, &mRegionName, &mTerritoryName};
     for (TControl* part : parts) RemoveControl(part);
 }
 
@@ -144,6 +148,7 @@ void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* c
     mClose.Initialize(this, controller, TText("m_Close"), true);
     mReplay.Initialize(this, controller, TText("m_Replay"), true);
     mReplayTime.Initialize(this, controller, TText("m_ReplayTime"), true);
+    mIslandTransfer.Initialize(this, controller, TText("m_IslandTransfer"), true);
     UseSettings(TText("WorldMapTerritory.csb"), TText("WorldMapTerritoryDialog"), TText());
     Titles().clear();
     LoadTitles(Titles());
@@ -202,6 +207,7 @@ void TWorldMapTerritoryDialog::Update() {
     TDialog::Update();
     if (IsHidden()) return;
     const bool overviewOnTop = GetWorldMapUIState().IsTopState();
+    mIslandTransfer.SetHidden(!GetIslandTransfer().IsAvailable());
     mViewWorld.SetState(overviewOnTop ? TSimpleButton::Disabled : TSimpleButton::Normal);
     UpdateHomePool();
     Refresh();
@@ -218,6 +224,10 @@ bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
         if (controller) controller->PopToUIState(&GetWorldMapUIState());
     } else if (message->IsFrom(&mClose)) {
         if (controller) controller->PopToUIState(&GetDefaultUIState());
+    } else if (message->IsFrom(&mIslandTransfer)) {
+        if (GetIslandTransfer().IsAvailable())
+            ShowGenericYesNoBox(TResource::StrToID("GUI_ISLAND_TRANSFER_IS_FINAL"), &mTransferCommand, nullptr, nullptr,
+                                true, TResource::StrToID("MB_TITLE"), "");
     } else {
         for (int flag = 0; flag < 3; ++flag) {
             if (!message->IsFrom(&mShow[flag])) continue;
@@ -228,6 +238,20 @@ bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
         return TDialog::EventHandler(message);
     }
     return false;
+}
+
+// --- The island transfer ---
+
+void TIslandTransferCommand::Execute() {
+    TGameConfig* config = GetGameConfig();
+    TIslandTransfer& transfer = GetIslandTransfer();
+    // The target is the file-name part of the configured level.
+    transfer.SetTargetLevel(config ? config->SecondLevel.GetData() : "Island_Two_Objectives.lay");
+    TracewellDebugPrintf("World map: island transfer to %s begins\n", transfer.GetDestinationIslandName().GetData());
+    transfer.Begin();
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->PopToUIState(&GetDefaultUIState());
+    ShowGenericYesNoBox(TResource::StrToID("GUI_ISLAND_TRANSFER_PROCESS"), nullptr, nullptr, nullptr, true,
+                        TResource::StrToID("MB_TITLE"), "");
 }
 
 // --- The region dialog ---

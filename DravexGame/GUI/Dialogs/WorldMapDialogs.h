@@ -9,6 +9,7 @@
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
+#include "TarnBase/General/CommandQueue.h"
 #include "TarnGUI/Controls/TrackBar.h"
 
 #include <cstdint>
@@ -51,6 +52,14 @@ private:
     TMinionSelectionRow mRow;
 };
 
+// The yes answer to the island transfer's question: the transfer to the
+// configuration's "SecondLevel" begins, the island comes back and a box says
+// the minions are on their way.
+class TIslandTransferCommand : public TCommand {
+public:
+    void Execute() override;
+};
+
 class TWorldMapTerritoryDialog : public TDialog {
 public:
     ~TWorldMapTerritoryDialog() override;
@@ -74,6 +83,7 @@ public:
     TStatic& GetNotorietyName() { return mNotorietyName; }
     TSimpleButton& GetClose() { return mClose; }
     TSimpleButton& GetViewWorld() { return mViewWorld; }
+    TSimpleButton& GetIslandTransferButton() { return mIslandTransfer; }
     TSimpleButton& GetShowButton(int flag) { return mShow[flag]; }
     static TNotorietyTitles& Titles();
 
@@ -94,6 +104,9 @@ private:
     TSimpleButton mClose;
     TSimpleIcon mReplay;
     TStatic mReplayTime;
+    // Shown only while an island transfer is available; asks first.
+    TSimpleButton mIslandTransfer;
+    TIslandTransferCommand mTransferCommand;
 };
 
 class TWorldMapRegionDialog : public SlidingDialog {
