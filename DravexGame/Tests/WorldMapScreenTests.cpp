@@ -384,6 +384,25 @@ TEST_F(WorldMapScreenTest, TheTransferButtonShowsWhileATransferIsAvailableAndIts
     ResetIslandTransfer();
 }
 
+TEST_F(WorldMapScreenTest, TheTerritoryShowsTheAgencysHeatTheNotorietyTheCashAndTheIncome) {
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    mAgencies[0]->ChangeHeat(30);
+    mAgencies[0]->SetWorldHeat(80);
+    mAgencies[1]->ChangeNotoriety(12);
+    territory.SetRegion(Region(0));
+    EXPECT_EQ(territory.GetHeat().GetValue(), 100) << "heat and world heat, at most 100";
+    EXPECT_EQ(territory.GetNotoriety().GetValue(), GetTotalNotoriety());
+    EXPECT_GE(GetTotalNotoriety(), 12);
+    ASSERT_TRUE(territory.GetCashDigits().IsBound());
+    EXPECT_EQ(territory.GetCashDigits().GetDisplay()->GetValue(), GetGameSession()->GetLocalPlayer()->GetCash());
+    EXPECT_EQ(territory.GetCashDigits().GetDisplay()->GetDigitCount(), 10);
+    EXPECT_EQ(territory.GetIncomeDigits().GetDisplay()->GetValue(), GetWorldDominationIncome());
+    EXPECT_EQ(territory.GetIncomeIntervalDigits().GetDisplay()->GetValue(), 5) << "the looting interval";
+    // Without a region there is no agency and no heat.
+    territory.SetRegion(nullptr);
+    EXPECT_EQ(territory.GetHeat().GetValue(), 0);
+}
+
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {
     TWorldMapAlertIndicator alert;
     alert.Bind(&mController, &mController);

@@ -14,6 +14,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
@@ -28,6 +29,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -70,6 +72,32 @@ void LoadTitles(TNotorietyTitles& titles) {
 }
 
 } // namespace
+
+// --- Digit rows ---
+
+void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        mIcons.push_back(std::make_unique<TSimpleIcon>());
+        const std::string control = std::string(name) + "[" + std::to_string(i) + "]";
+        mIcons.back()->Initialize(dialog, controller, TControl::TText(control.c_str()), true);
+        mRaw.push_back(mIcons.back().get());
+    }
+    mDisplay = std::make_unique<TIconNumberDisplay>(mRaw.data(), count);
+    TResource* resource = GetResourceManager().GetResource("numbers_small.is", 0);
+    if (auto* set = dynamic_cast<TImageSet*>(resource)) mDisplay->SetImageSet(set);
+    if (resource) resource->ReleaseRef();
+}
+
+void TDigitRow::Release(TDialog* dialog) {
+    mDisplay.reset();
+    for (auto& icon : mIcons) dialog->RemoveControl(icon.get());
+    mIcons.clear();
+    mRaw.clear();
+}
+
+void TDigitRow::Show(int64_t value) {
+    if (mDisplay) mDisplay->SetValue(value);
+}
 
 // --- The minion selection ---
 
@@ -130,6 +158,9 @@ TWorldMapTerritoryDialog::~TWorldMapTerritoryDialog() {
                          &mShow[2],         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion,
                          &mMinionSelection, &mNotorietyName, &mRegionName, &mTerritoryName};
     for (TControl* part : parts) RemoveControl(part);
+    RemoveControl(&mHeat);
+    RemoveControl(&mNotoriety);
+    for (TDigitRow* row : {&mCash, &mIncome, &mIncomeInterval}) row->Release(this);
 }
 
 void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -149,6 +180,13 @@ void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* c
     mReplay.Initialize(this, controller, TText("m_Replay"), true);
     mReplayTime.Initialize(this, controller, TText("m_ReplayTime"), true);
     mIslandTransfer.Initialize(this, controller, TText("m_IslandTransfer"), true);
+    mHeat.Initialize(this, controller, TText("m_Heat"), true);
+    mNotoriety.Initialize(this, controller, TText("m_Notoriety"), true);
+    mHeat.SetMinMax(0, 100);
+    mNotoriety.SetMinMax(0, 100);
+    mCash.Bind(this, controller, "m_CashDigit", 10);
+    mIncome.Bind(this, controller, "m_IncomeDigit", 5);
+    mIncomeInterval.Bind(this, controller, "m_IncomeFreqDigit", 3);
     UseSettings(TText("WorldMapTerritory.csb"), TText("WorldMapTerritoryDialog"), TText());
     Titles().clear();
     LoadTitles(Titles());
@@ -171,8 +209,22 @@ void TWorldMapTerritoryDialog::SetReplayTime(float t) {
 
 void TWorldMapTerritoryDialog::Refresh() {
     const int32_t total = GetTotalNotoriety();
+    mHeat.SetValue(mAgency ? mAgency->GetHeat() : 0);
+    mNotoriety.SetValue(total);
     const std::string title = NotorietyTitle(Titles(), total) + " (" + std::to_string(total) + ")";
     mNotorietyName.SetCaption(TText(title.c_str()));
+    TPlayer* player = LocalPlayer();
+    mCash.Show(player ? player->GetCash() : 0);
+    const int32_t income = GetWorldDominationIncome();
+    if (income != mShownIncome) {
+        mShownIncome = income;
+        mIncome.Show(income);
+    }
+    const auto interval = int32_t(std::lround(GetWorldDominationLootingInterval()));
+    if (interval != mShownInterval) {
+        mShownInterval = interval;
+        mIncomeInterval.Show(interval);
+    }
 }
 
 void TWorldMapTerritoryDialog::SetDisplayButtons() {

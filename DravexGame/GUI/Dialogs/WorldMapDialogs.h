@@ -4,6 +4,7 @@
 // the display switches, the home minion pool and the replay clock), and the
 // sliding region, act, attrition and minion dialogs of the detail views.
 // Each binds its controls by name and lays itself out from its ".csb" file.
+#include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
 #include "TarnGUI/Controls/Button.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TEntActOfInfamy;
@@ -60,6 +62,23 @@ public:
     void Execute() override;
 };
 
+// A row of a dialog's digit icons "<name>[0]", "<name>[1]", ... (the units
+// first) showing a number from "numbers_small.is"; places beyond the
+// number's digits are hidden.
+class TDigitRow {
+public:
+    void Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count);
+    void Release(TDialog* dialog);
+    void Show(int64_t value);
+    bool IsBound() const { return mDisplay != nullptr; }
+    const TIconNumberDisplay* GetDisplay() const { return mDisplay.get(); }
+
+private:
+    std::vector<std::unique_ptr<TSimpleIcon>> mIcons;
+    std::vector<TSimpleIcon*> mRaw;
+    std::unique_ptr<TIconNumberDisplay> mDisplay;
+};
+
 class TWorldMapTerritoryDialog : public TDialog {
 public:
     ~TWorldMapTerritoryDialog() override;
@@ -84,6 +103,11 @@ public:
     TSimpleButton& GetClose() { return mClose; }
     TSimpleButton& GetViewWorld() { return mViewWorld; }
     TSimpleButton& GetIslandTransferButton() { return mIslandTransfer; }
+    TTrackBar& GetHeat() { return mHeat; }
+    TTrackBar& GetNotoriety() { return mNotoriety; }
+    const TDigitRow& GetCashDigits() const { return mCash; }
+    const TDigitRow& GetIncomeDigits() const { return mIncome; }
+    const TDigitRow& GetIncomeIntervalDigits() const { return mIncomeInterval; }
     TSimpleButton& GetShowButton(int flag) { return mShow[flag]; }
     static TNotorietyTitles& Titles();
 
@@ -107,6 +131,15 @@ private:
     // Shown only while an island transfer is available; asks first.
     TSimpleButton mIslandTransfer;
     TIslandTransferCommand mTransferCommand;
+    // The region's agency heat and the world's notoriety; the player's cash,
+    // the world income and its interval (the last two written on change).
+    TTrackBar mHeat;
+    TTrackBar mNotoriety;
+    TDigitRow mCash;
+    TDigitRow mIncome;
+    TDigitRow mIncomeInterval;
+    int32_t mShownIncome = -1;
+    int32_t mShownInterval = -1;
 };
 
 class TWorldMapRegionDialog : public SlidingDialog {
