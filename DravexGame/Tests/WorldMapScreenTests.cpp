@@ -403,6 +403,34 @@ TEST_F(WorldMapScreenTest, TheTerritoryShowsTheAgencysHeatTheNotorietyTheCashAnd
     EXPECT_EQ(territory.GetHeat().GetValue(), 0);
 }
 
+TEST_F(WorldMapScreenTest, TheActDialogListsTheMinionsNeededAndPresentAndHidesItsNumbersWhileTheRegionIsUnknown) {
+    AddMinion(kMinion, "");
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50001\nDuration=125\nMinionRequired=7300,2\nNotorietyIncrease=7\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    SetPresent(1, 3);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    Frame(act, 0.0);
+    TWorldMapActDialog& dialog = *GetWorldMapParts().mAct;
+    dialog.SetAct(act);
+    // Nothing is known of the region yet: the numbers are unknown.
+    EXPECT_FALSE(dialog.GetUnknownInfo().IsHidden());
+    // Enough information for the region's secrecy of 10.
+    Manager()->AdjustInfoLevel(10);
+    dialog.RefreshNumbers();
+    EXPECT_FALSE(dialog.GetRequirement(0).IsHidden());
+    EXPECT_EQ(std::string(dialog.GetRequirementNumber(0).GetString().GetData()), "2");
+    EXPECT_EQ(std::string(dialog.GetResourceNumber(0).GetString().GetData()), "3") << "present in the region";
+    for (int32_t row = 1; row < TWorldMapActDialog::kRows; ++row)
+        EXPECT_TRUE(dialog.GetRequirement(row).IsHidden()) << row;
+    EXPECT_EQ(dialog.GetMinutes().GetDisplay()->GetValue(), 2);
+    EXPECT_EQ(dialog.GetSeconds().GetDisplay()->GetValue(), 5);
+    EXPECT_EQ(dialog.GetInfamy().GetDisplay()->GetValue(), 7);
+    EXPECT_TRUE(dialog.GetUnknownInfo().IsHidden());
+    EXPECT_TRUE(dialog.GetCompleted().IsHidden());
+    act->Destroy();
+}
+
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {
     TWorldMapAlertIndicator alert;
     alert.Bind(&mController, &mController);

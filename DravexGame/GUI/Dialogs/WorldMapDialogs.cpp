@@ -75,7 +75,8 @@ void LoadTitles(TNotorietyTitles& titles) {
 
 // --- Digit rows ---
 
-void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count) {
+void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count, const char* imageSet,
+                     bool leadingZeros) {
     for (int32_t i = 0; i < count; ++i) {
         mIcons.push_back(std::make_unique<TSimpleIcon>());
         const std::string control = std::string(name) + "[" + std::to_string(i) + "]";
@@ -83,7 +84,8 @@ void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* na
         mRaw.push_back(mIcons.back().get());
     }
     mDisplay = std::make_unique<TIconNumberDisplay>(mRaw.data(), count);
-    TResource* resource = GetResourceManager().GetResource("numbers_small.is", 0);
+    mDisplay->mLeadingZeros = leadingZeros;
+    TResource* resource = GetResourceManager().GetResource(imageSet, 0);
     if (auto* set = dynamic_cast<TImageSet*>(resource)) mDisplay->SetImageSet(set);
     if (resource) resource->ReleaseRef();
 }
@@ -97,6 +99,10 @@ void TDigitRow::Release(TDialog* dialog) {
 
 void TDigitRow::Show(int64_t value) {
     if (mDisplay) mDisplay->SetValue(value);
+}
+
+void TDigitRow::ShowUnknown() {
+    if (mDisplay) mDisplay->ShowPlaceholder();
 }
 
 // --- The minion selection ---
@@ -439,8 +445,12 @@ bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
 // --- The act dialog ---
 
 TWorldMapActDialog::~TWorldMapActDialog() {
-    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName};
+    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName, &mCompleted, &mUnknownInfo};
     for (TControl* part : parts) RemoveControl(part);
+    for (int32_t row = 0; row < kRows; ++row)
+        for (TControl* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
+            RemoveControl(part);
+    for (TDigitRow* digits : {&mMinutes, &mSeconds, &mRisk, &mInfamy, &mHeat}) digits->Release(this);
 }
 
 void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -450,6 +460,22 @@ void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* control
     mGo.Initialize(this, controller, TText("m_Go"), true);
     mAbort.Initialize(this, controller, TText("m_Abort"), true);
     mClose.Initialize(this, controller, TText("m_Close"), true);
+    mCompleted.Initialize(this, controller, TText("m_Completed"), true);
+    mUnknownInfo.Initialize(this, controller, TText("m_UnknownInfo"), true);
+    auto indexed = [](const char* name, int32_t row) {
+        return TText((std::string(name) + "[" + std::to_string(row) + "]").c_str());
+    };
+    for (int32_t row = 0; row < kRows; ++row) {
+        mRequirement[row].Initialize(this, controller, indexed("m_Requirement", row), true);
+        mRequirementNumber[row].Initialize(this, controller, indexed("m_RequirementNumber", row), true);
+        mResource[row].Initialize(this, controller, indexed("m_Resource", row), true);
+        mResourceNumber[row].Initialize(this, controller, indexed("m_ResourceNumber", row), true);
+    }
+    mMinutes.Bind(this, controller, "m_Minutes", 2, "Numbers_Big.is", true);
+    mSeconds.Bind(this, controller, "m_Seconds", 2, "Numbers_Big.is", true);
+    mRisk.Bind(this, controller, "m_Risk", 1, "Numbers_Big.is", true);
+    mInfamy.Bind(this, controller, "m_Infamy", 2, "Numbers_Small.is", true);
+    mHeat.Bind(this, controller, "m_Heat", 2, "Numbers_Small.is", true);
     UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
 }
 
@@ -457,12 +483,51 @@ void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
     mAct = act;
     mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
     mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    ShowRequirements();
     RefreshNumbers();
+}
+
+void TWorldMapActDialog::ShowRequirements() {
+    const TEntActOfInfamyDescription* description = mAct ? mAct->GetActDescription() : nullptr;
+    const size_t used = description ? description->mMinionRequired.size() : 0;
+    for (int32_t row = 0; row < kRows; ++row) {
+        const bool shown = size_t(row) < used;
+        for (TStatic* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
+            part->SetHidden(!shown);
+        if (!shown) continue;
+        const auto& required = description->mMinionRequired[size_t(row)];
+        mRequirement[row].SetCaption(ShortName(required.mID));
+        mResource[row].SetCaption(ShortName(required.mID));
+        mRequirementNumber[row].SetCaption(TText(std::to_string(required.mCount).c_str()));
+    }
+    mCompleted.SetHidden(!mAct || mAct->GetState() != TEntActOfInfamy::Finished);
 }
 
 void TWorldMapActDialog::RefreshNumbers() {
     if (!mAct) return;
     const bool running = mAct->GetState() == TEntActOfInfamy::Running;
+    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
+    TEntWorldRegion* region = mAct->GetRegion();
+    const bool known = done || (region && region->IsInfoKnown());
+    const float time = running ? mAct->GetTimeRemaining() : mAct->GetDuration();
+    const auto minutes = int32_t(time * 0.016666668f);
+    const auto seconds = int32_t(time - float(minutes) * 60.0f);
+    const TEntActOfInfamyDescription* description = mAct->GetActDescription();
+    if (known && description) {
+        mMinutes.Show(minutes);
+        mSeconds.Show(seconds);
+        mRisk.Show(description->GetDangerRating());
+        mHeat.Show(mAct->GetHeatIncrease());
+        mInfamy.Show(description->mNotorietyIncrease);
+    } else {
+        for (TDigitRow* digits : {&mMinutes, &mSeconds, &mRisk, &mInfamy, &mHeat}) digits->ShowUnknown();
+    }
+    mUnknownInfo.SetHidden(known);
+    const size_t used = description ? description->mMinionRequired.size() : 0;
+    for (int32_t row = 0; row < kRows && size_t(row) < used; ++row) {
+        const int32_t present = region ? region->GetPresentCount(description->mMinionRequired[size_t(row)].mID) : 0;
+        mResourceNumber[row].SetCaption(TText(std::to_string(present).c_str()));
+    }
     mGo.SetHidden(running);
     mAbort.SetHidden(!running);
     if (!running) mGo.SetState(mAct->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);

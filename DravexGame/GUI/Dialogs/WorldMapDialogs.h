@@ -63,13 +63,16 @@ public:
 };
 
 // A row of a dialog's digit icons "<name>[0]", "<name>[1]", ... (the units
-// first) showing a number from "numbers_small.is"; places beyond the
-// number's digits are hidden.
+// first) showing a number from the image set; places beyond the number's
+// digits are hidden, or show 0 with leading zeros.
 class TDigitRow {
 public:
-    void Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count);
+    void Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count,
+              const char* imageSet = "numbers_small.is", bool leadingZeros = false);
     void Release(TDialog* dialog);
     void Show(int64_t value);
+    // Every place shows the placeholder glyph.
+    void ShowUnknown();
     bool IsBound() const { return mDisplay != nullptr; }
     const TIconNumberDisplay* GetDisplay() const { return mDisplay.get(); }
 
@@ -198,8 +201,23 @@ public:
     TSimpleButton& GetClose() { return mClose; }
     TStatic& GetMissionName() { return mMissionName; }
 
+    static constexpr int32_t kRows = 5;
+    // Row i: the required minion type twice (required and in the region)
+    // with the count required and the count present.
+    TStatic& GetRequirement(int32_t row) { return mRequirement[row]; }
+    TStatic& GetRequirementNumber(int32_t row) { return mRequirementNumber[row]; }
+    TStatic& GetResourceNumber(int32_t row) { return mResourceNumber[row]; }
+    TSimpleIcon& GetCompleted() { return mCompleted; }
+    TSimpleIcon& GetUnknownInfo() { return mUnknownInfo; }
+    const TDigitRow& GetMinutes() const { return mMinutes; }
+    const TDigitRow& GetSeconds() const { return mSeconds; }
+    const TDigitRow& GetRisk() const { return mRisk; }
+    const TDigitRow& GetInfamy() const { return mInfamy; }
+    const TDigitRow& GetHeat() const { return mHeat; }
+
 private:
     void BackToRegion();
+    void ShowRequirements();
 
     TEntActOfInfamy* mAct = nullptr;
     bool mWatchCompletion = false;
@@ -207,6 +225,17 @@ private:
     TSimpleButton mGo;
     TSimpleButton mAbort;
     TSimpleButton mClose;
+    TStatic mRequirement[kRows];
+    TStatic mRequirementNumber[kRows];
+    TStatic mResource[kRows];
+    TStatic mResourceNumber[kRows];
+    TSimpleIcon mCompleted;
+    TSimpleIcon mUnknownInfo;
+    TDigitRow mMinutes;
+    TDigitRow mSeconds;
+    TDigitRow mRisk;
+    TDigitRow mInfamy;
+    TDigitRow mHeat;
 };
 
 class TWorldMapAttritionDialog : public SlidingDialog {
