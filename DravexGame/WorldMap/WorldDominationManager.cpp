@@ -383,6 +383,11 @@ TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
         case 18: mEnabled = false; break;
         case 19: ReadWorldModifier(mWorldModifiers); break;
         case 20: mEventLog.ReadAscii(filter); break;
+        // Minion references: during an island transfer each brings its
+        // minion (and a henchman's record) to the new island.
+        case 3: mRequestRead.mLoadedMinionID = ReadEntityReferenceID(filter); break;
+        case 7: mLoadedWaitingIDs.push_back(ReadEntityReferenceID(filter)); break;
+        case 14: mHenchmanReadID = ReadEntityReferenceID(filter); break;
         default: LoadMissionKey(key); break;
         }
     }
