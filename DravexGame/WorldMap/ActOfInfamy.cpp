@@ -167,6 +167,8 @@ TEntActOfInfamy::TEntActOfInfamy(const TVector3& position, const TQuaternion& or
 }
 
 TEntActOfInfamy::~TEntActOfInfamy() {
+    // The table's model must not outlive the act it points at.
+    RemoveFromWorld();
     auto& acts = AllActs();
     acts.erase(std::remove(acts.begin(), acts.end(), this), acts.end());
     if (mState == Running) LeaveExclusions();
