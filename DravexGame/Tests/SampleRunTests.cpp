@@ -12,8 +12,8 @@
 // A storeroom is painted, ordered and furnished with a lathe from the item
 // list; a third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
-// through the exit screen. The world map opens from the bar: clicks on its
-// table zoom to a region and open an act, which the scientist runs to success.
+// through the exit screen. The world map opens from the bar: a click on its
+// table opens an act, which the scientist runs to success.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -237,15 +237,14 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     const size_t regionEnd = save.find("EntityDescriptionID=", region + 1);
     const size_t plotting = save.find("\nActivity=0\n", region);
     EXPECT_TRUE(plotting != std::string::npos && plotting < regionEnd) << "it plots";
-    // The bar's world button opened the world map; a click on North America
-    // on the table zoomed to the region, and back on the overview a click on
-    // the dockyard raid's blip opened the act. The strip's buttons brought
-    // the island back.
+    // The bar's world button opened the world map; a click on the dockyard
+    // raid's blip on the table opened the act, whose close button zoomed to
+    // its region, North America. The strip's buttons brought the island back.
     const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
     EXPECT_NE(worldMap, std::string::npos) << "the world button";
     EXPECT_NE(log.rfind("World map: overview shown", worldMap), std::string::npos) << "the click opened it";
     size_t onMap = worldMap == std::string::npos ? 0 : worldMap;
-    for (const char* line : {"World map: region view shown", "World map: act view shown", "World map: left",
+    for (const char* line : {"World map: act view shown", "World map: region view shown", "World map: left",
                              "Scripted input: clicked m_Close of m_pWorldMapTerritoryDialog"}) {
         const size_t found = log.find(line, onMap);
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << onMap;
@@ -266,10 +265,12 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
             EXPECT_NE(log.find("World map: $5000 comes home in briefcase ", succeeded), std::string::npos);
             EXPECT_NE(save.find("EntityDescriptionID=50300\n"), std::string::npos) << "the act is saved";
         }
-        // The act's record waits for the world map: when the act ended
-        // before the map was opened again, the map replayed it first.
+        // The act's record waits for the world map (none is kept while the
+        // map shows): when the act ended after the map was left and before
+        // it was opened again, the map replayed it first.
+        const size_t left = log.find("World map: left", go);
         const size_t reopened = log.find("Scripted input: clicked World of m_pMainInterfaceBar", go);
-        if (reopened != std::string::npos && succeeded < reopened) {
+        if (reopened != std::string::npos && left < succeeded && succeeded < reopened) {
             EXPECT_NE(log.find("World map: replay of ", reopened), std::string::npos) << "the act's record replayed";
         }
     }

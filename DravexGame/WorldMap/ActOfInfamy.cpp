@@ -393,6 +393,7 @@ void TEntActOfInfamy::EndAct() {
     mDeathList.clear();
     QueueActSound(description ? description->mFailSound : 0u, this, false);
     ClearMinions();
+    RebuildFigure();
 }
 
 void TEntActOfInfamy::CompleteAct() {
@@ -421,6 +422,8 @@ void TEntActOfInfamy::CompleteAct() {
     } else {
         mState = Finished;
     }
+    // A finished act shows its flag.
+    if (!description->mAutoRestart) RebuildFigure();
     TracewellDebugPrintf("Act of infamy %u succeeded (completion %d), reward $%d\n", GetEntityID(), mCompleted,
                          description->mCashReward);
     TakeMinionsOnCompletion();

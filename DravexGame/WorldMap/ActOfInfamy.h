@@ -158,6 +158,8 @@ private:
     void PayRewards();
     // Shows, hides or rebuilds the figure as the table and the view want.
     void ProcessFigure(float seconds);
+    // A shown figure made again for the act's new state.
+    void RebuildFigure();
 
     std::vector<TEntCharacter*> mMinions; // counted
     std::vector<uint32_t> mLoadedMinionIDs;

@@ -1,7 +1,9 @@
 // How an act of infamy stands on the world-map table: a blip of its style in
 // the world overview, the act's own model in a region's detail view, and a
-// flag once it is finished for good. The table owns the figure's model; the
-// act only remembers it and the table it was made on.
+// flag once it is finished for good. The table owns the figure's model and
+// its clump (the act's own model is loaded anew: the entity's clump never
+// joins a world, so the act saves alike whether the table shows it or not);
+// the act only remembers the model and the table it was made on.
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 
 #include "DravexGame/Entities/EntityClump.h"
@@ -33,22 +35,18 @@ void TEntActOfInfamy::AddToWorld() {
     const TEntActOfInfamyDescription* description = GetActDescription();
     const bool flag = mState == Finished && !mReplayShown;
     TElementClump* clump = nullptr;
-    bool owned = true;
     if (flag)
         clump = LoadModel(kFlagModel);
     else if (mBuiltForOverview)
         clump = LoadModel(description && description->mBlipStyle == TEntActOfInfamyDescription::BlipObjective
                               ? kObjectiveBlipModel
                               : kNormalBlipModel);
-    else {
-        // The description's own model, which the entity keeps.
-        clump = GetClump();
-        owned = false;
-    }
+    else if (description && !description->GetModelFiles().empty())
+        clump = LoadModel(description->GetModelFiles()[0]->mFileName.GetData());
     if (!clump) return;
     // The flag and the act's own model face the camera of a detail view.
     mHeading = flag || !mBuiltForOverview ? std::numbers::pi_v<float> : 0.0f;
-    mFigure = table->AddEntityModel(this, clump, owned);
+    mFigure = table->AddEntityModel(this, clump, true);
     mFigureTable = table;
     UpdateTransform();
 }
@@ -59,6 +57,12 @@ void TEntActOfInfamy::RemoveFromWorld() {
     if (mFigure && table && table == mFigureTable) table->RemoveEntityModels(this);
     mFigure = nullptr;
     mFigureTable = nullptr;
+}
+
+void TEntActOfInfamy::RebuildFigure() {
+    if (!mFigure) return;
+    RemoveFromWorld();
+    AddToWorld();
 }
 
 void TEntActOfInfamy::UpdateTransform() {
