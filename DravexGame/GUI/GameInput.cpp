@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/Game/RenderList.h"
 #include "DravexGame/System/GameConfig.h"
@@ -12,6 +13,8 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/GUI/MinionManagementScene.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/GUI/GuiCamera.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "Platform/Win32/windows.h"
 #include "TarnBase/General/SystemInfo.h"
@@ -108,12 +111,37 @@ void ToggleNumLock() {
     keybd_event(VK_NUMLOCK, NumLockScanCode, KEYEVENTF_KEYUP, 0);
 }
 
+// While the world-map table shows, points are the table's and seen through
+// its camera: a region at the middle of its overlay, an act or attrition
+// piece at its place on the table.
+bool PointAtOnTable(const TInput::TPointAt& target, TVector3& point, TCamera*& camera) {
+    TWorldMapTableScene* table = GetWorldMapTableScene();
+    if (!table || !table->IsActive()) return false;
+    camera = &table->GetGuiCamera();
+    if (!target.Entity) return true;
+    TEntity* entity = FindEntity(target.Entity);
+    if (!entity) return true;
+    point = entity->GetPosition();
+    if (entity->GetEntityType() != ET_WorldRegion || !entity->GetClump()) return true;
+    const TElementClump* clump = entity->GetClump();
+    const TVector3 &low = clump->GetBoundsMin(), &high = clump->GetBoundsMax();
+    point = TVector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+    point.Mul(clump->GetWorldTrans());
+    return true;
+}
+
 // Scripted input's "point": where the entity's model (the centre of its
 // bounds) or the world point shows through the scene camera becomes the game
 // mouse's position. Test harness only: a player's hands cannot do this.
 void PointAt(const TInput::TPointAt& target) {
     TVector3 point(target.X, target.Y, target.Z);
-    if (target.Entity) {
+    TCamera* camera = nullptr;
+    if (PointAtOnTable(target, point, camera)) {
+        if (target.Entity && !FindEntity(target.Entity)) {
+            TracewellDebugPrintf("Scripted input: no entity %u to point at\n", target.Entity);
+            return;
+        }
+    } else if (target.Entity) {
         TEntity* entity = FindEntity(target.Entity);
         if (!entity) {
             TracewellDebugPrintf("Scripted input: no entity %u to point at\n", target.Entity);
@@ -127,13 +155,14 @@ void PointAt(const TInput::TPointAt& target) {
         }
     }
     TVector2 screen(0.0f, 0.0f);
-    TCamera* camera = GetWorldGrid().GetSceneCamera();
+    if (!camera) camera = GetWorldGrid().GetSceneCamera();
     if (!camera || !TScreen::TransformFastV3ToScreenV2(*camera, point, screen) || TScreen::m_vScreenSize.x <= 0.0f ||
         TScreen::m_vScreenSize.y <= 0.0f) {
         TracewellDebugPrintf("Scripted input: %.2f, %.2f, %.2f is not on the screen\n", point.x, point.y, point.z);
         return;
     }
     SetGameMousePosition(TVector2(screen.x / TScreen::m_vScreenSize.x, screen.y / TScreen::m_vScreenSize.y));
+    TracewellDebugPrintf("Scripted input: pointing at %.0f, %.0f of the screen\n", screen.x, screen.y);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/Files/IniFile.h"
 #include "TarnBase/Tests/FileTestSupport.h"
 
@@ -64,9 +65,11 @@ TEST_F(AmbientSoundscapeTest, GoingIndoorsFadesTheWindAndTheRain) {
     EXPECT_NE(scape.GetWindTag(), 0u);
     EXPECT_TRUE(scape.IsRainPlaying());
 
-    // Indoors: a camera over an indoor tile of a grid.
+    // Indoors: a camera over an indoor tile of a grid, the cursor in the
+    // middle of the view.
     GetWorldGrid().CreateGrid(4, 4);
     LookDownFrom(TVector3(2.0f, 2.0f, 10.0f));
+    mController.mCursorPosition = TVector2(TScreen::m_vScreenSize.x * 0.5f, TScreen::m_vScreenSize.y * 0.5f);
     uint32_t wind = scape.GetWindTag();
     scape.Update();
     EXPECT_EQ(scape.GetWindTag(), 0u);

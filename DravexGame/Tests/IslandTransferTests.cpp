@@ -185,6 +185,39 @@ TEST_F(IslandTransferTest, AnAttritionPieceFindsTheNewIslandsRegionOfItsDescript
     EXPECT_EQ(pieces[0]->GetRegion()->GetDescription()->GetDescriptionID(), regionDescription);
 }
 
+TEST_F(IslandTransferTest, TheManagersRequestsAndRecallsFindTheNewIslandsRegionsOfTheirDescriptions) {
+    constexpr uint32_t kWorker = 80010;
+    AddMinion(kWorker, "");
+    Make(kWorker)->AddToGame(mPlayer);
+    TEntWorldRegion* oldRegion = Region(3);
+    const uint32_t regionDescription = oldRegion->GetDescription()->GetDescriptionID();
+    Manager()->RequestMinion(kWorker, oldRegion);
+    ASSERT_EQ(Manager()->GetRequests().size(), 1u);
+    // A normal record names the region by its entity ID, as before.
+    const std::string normal = enttest::SavedRecord(Manager());
+    EXPECT_NE(normal.find("\nRequestedForRegion=" + std::to_string(oldRegion->GetEntityID()) + "\n"), std::string::npos)
+        << normal;
+
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTransferring(true);
+    enttest::TTextSink sink;
+    SaveWorld(sink.Filter());
+    EXPECT_NE(sink.Text().find("\nRequestedForRegion=" + std::to_string(regionDescription) + "\n"), std::string::npos)
+        << sink.Text();
+    enttest::TTextSource source(sink.Text());
+    LoadWorld(source.Filter());
+    transfer.SetTransferring(false);
+
+    TEntWorldDominationManager* manager = FindWorldDominationManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->GetRequests().size(), 1u) << "the request keeps its region";
+    TEntWorldRegion* region = manager->GetRequests()[0].mRegion;
+    ASSERT_NE(region, nullptr);
+    EXPECT_NE(region, oldRegion);
+    EXPECT_TRUE(region->IsActive());
+    EXPECT_EQ(region->GetDescription()->GetDescriptionID(), regionDescription);
+}
+
 TEST_F(IslandTransferTest, TheBlockRoundTripsWithTheDestinationReducedToAFileName) {
     struct {
         const char* written;

@@ -14,7 +14,8 @@
 // A storeroom is painted, ordered and furnished with a lathe from the item
 // list; a third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
-// through the exit screen.
+// through the exit screen. The world map opens from the bar: a click on its
+// table opens an act, which the scientist runs to success.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -238,6 +239,46 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     const size_t regionEnd = save.find("EntityDescriptionID=", region + 1);
     const size_t plotting = save.find("\nActivity=0\n", region);
     EXPECT_TRUE(plotting != std::string::npos && plotting < regionEnd) << "it plots";
+    // The bar's world button opened the world map; a click on the dockyard
+    // raid's blip on the table opened the act, whose close button zoomed to
+    // its region, North America. The strip's buttons brought the island back.
+    const size_t worldMap = log.find("Scripted input: clicked World of m_pMainInterfaceBar");
+    EXPECT_NE(worldMap, std::string::npos) << "the world button";
+    EXPECT_NE(log.rfind("World map: overview shown", worldMap), std::string::npos) << "the click opened it";
+    size_t onMap = worldMap == std::string::npos ? 0 : worldMap;
+    for (const char* line : {"World map: act view shown", "World map: region view shown", "World map: left",
+                             "Scripted input: clicked m_Close of m_pWorldMapTerritoryDialog"}) {
+        const size_t found = log.find(line, onMap);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << onMap;
+        if (found != std::string::npos) onMap = found;
+    }
+    // The act's go button is there once the scientist has reached the
+    // region. The run is paced by the clock, so on a fast machine he may
+    // still be on his way; once he is there, the go button sends him on the
+    // act, which succeeds and sends its reward home in a briefcase.
+    const size_t go = log.find("Scripted input: clicked m_Go of m_pWorldMapActDialog");
+    if (go == std::string::npos) {
+        EXPECT_NE(log.find("Scripted input: no control m_Go is shown to click"), std::string::npos);
+    } else {
+        EXPECT_NE(log.rfind(" begun in region 50000 with 1 minions", go), std::string::npos);
+        const size_t succeeded = log.find(" succeeded (completion 1), reward $5000", go);
+        EXPECT_NE(succeeded, std::string::npos) << "the act ran to success";
+        if (succeeded != std::string::npos) {
+            EXPECT_NE(log.find("World map: $5000 comes home in briefcase ", succeeded), std::string::npos);
+            EXPECT_NE(save.find("EntityDescriptionID=50300\n"), std::string::npos) << "the act is saved";
+        }
+        // The act's record waits for the world map (none is kept while the
+        // map shows): when the act ended after the map was left and before
+        // it was opened again, the map replayed it first.
+        const size_t left = log.find("World map: left", go);
+        const size_t reopened = log.find("Scripted input: clicked World of m_pMainInterfaceBar", go);
+        if (reopened != std::string::npos && left < succeeded && succeeded < reopened) {
+            EXPECT_NE(log.find("World map: replay of ", reopened), std::string::npos) << "the act's record replayed";
+        }
+    }
+    for (const char* layout : {"WorldMapTerritory.csb", "WorldMapRegion.csb", "WorldMapAct.csb",
+                               "WorldMapAttrition.csb", "WorldMapMinion.csb"})
+        EXPECT_EQ(log.find(std::string("Error in ") + layout), std::string::npos) << layout << " is found and clean";
 
     // The scripted clicks picked the avatar where its body shows, walked it to
     // the square right-clicked at (8, 12), then picked the security camera,

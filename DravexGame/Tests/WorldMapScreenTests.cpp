@@ -3,6 +3,8 @@
 // region shows its real minions again; message 37 chooses the view by what
 // was clicked; the minion selections request and recall minions.
 #include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 #include "DravexGame/GUI/GameGuiController.h"
 #include "DravexGame/GUI/GuiCamera.h"
@@ -15,6 +17,7 @@
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
 #include "DravexGame/WorldMap/WorldMapParts.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
@@ -293,6 +296,139 @@ TEST_F(WorldMapScreenTest, TheRegionDialogsInformationBarHasADividerPerControlPa
     TGuiButtonClickMessage hiding(&dialog.GetActivityButton(2));
     dialog.EventHandler(&hiding);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(dialog.GetActivityButton(i).IsEnabled()) << i;
+}
+
+// How many acts of the description are in the game.
+int32_t ActsOf(uint32_t descriptionID) {
+    int32_t count = 0;
+    for (const TEntActOfInfamy* act : TEntActOfInfamy::GetAll())
+        if (!act->IsDestroyed() && act->GetDescription()->GetDescriptionID() == descriptionID) ++count;
+    return count;
+}
+
+TEST_F(WorldMapScreenTest, BuildingTheTableMakesOneEntityOfEachDescriptionFrom50300To51000) {
+    for (uint32_t id : {50299u, 50300u, 50301u, 51000u, 51001u}) AddDescription(id, "ActOfInfamy", "RegionID=50000\n");
+    // A level that already holds one (a save) keeps it alone.
+    Make(50301)->AddToGame(GetGameSession()->GetLocalPlayer());
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    EXPECT_EQ(ActsOf(50299), 0);
+    EXPECT_EQ(ActsOf(50300), 1);
+    EXPECT_EQ(ActsOf(50301), 1);
+    EXPECT_EQ(ActsOf(51000), 1);
+    EXPECT_EQ(ActsOf(51001), 0);
+    // The table built again (a new interface) makes none twice.
+    DestroyWorldMapParts(&mController);
+    CreateWorldMapParts(&mController);
+    EXPECT_EQ(ActsOf(50300), 1);
+    EXPECT_EQ(ActsOf(51000), 1);
+}
+
+TEST_F(WorldMapScreenTest, AnAvailableActStandsOnTheTableWhereAClickOpensItUntilActsAreSwitchedOff) {
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50000\nPosition=5,6\nDuration=100\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    TWorldMapTableScene* table = GetWorldMapParts().mTable;
+    ASSERT_NE(table, nullptr);
+    const uint32_t name = TResource::StrToID(std::to_string(kAct).c_str());
+    Send(UserWorldMap, nullptr);
+    Frame(act, 0.1);
+    TGui3DModel* blip = table->FindModelByName(name);
+    ASSERT_NE(blip, nullptr) << "the overview shows the act's blip";
+    EXPECT_FLOAT_EQ(blip->GetPosition().x, 5.0f);
+    EXPECT_FLOAT_EQ(blip->GetPosition().y, 6.0f);
+    EXPECT_FLOAT_EQ(blip->GetPosition().z, 0.2f);
+
+    blip->OnMouseButtonDown(0);
+    mController.ProcessMessages();
+    EXPECT_EQ(Top(), &GetWorldMapActUIState());
+    EXPECT_EQ(GetWorldMapParts().mAct->GetAct(), act);
+
+    // Without a model of its own the act has nothing to show in a detail
+    // view; back on the overview its blip returns, and it goes once the
+    // territory's switch hides the acts.
+    Frame(act, 0.1);
+    EXPECT_EQ(table->FindModelByName(name), nullptr);
+    Send(UserWorldMapSelect, nullptr);
+    Frame(act, 0.1);
+    EXPECT_NE(table->FindModelByName(name), nullptr);
+    table->ToggleDisplay(TWorldMapTableScene::ShowActs);
+    Frame(act, 0.1);
+    EXPECT_EQ(table->FindModelByName(name), nullptr);
+    table->ToggleDisplay(TWorldMapTableScene::ShowActs);
+    act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheTransferButtonShowsWhileATransferIsAvailableAndItsYesBeginsIt) {
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    Send(UserWorldMap, nullptr);
+    territory.Update();
+    EXPECT_TRUE(territory.GetIslandTransferButton().IsHidden());
+    GetIslandTransfer().SetAvailable(true);
+    territory.Update();
+    ASSERT_FALSE(territory.GetIslandTransferButton().IsHidden());
+
+    // The button only asks; the yes answer begins the transfer to the
+    // configured second island and brings the island back.
+    const int32_t boxes = GetGenericYesNoBoxCount();
+    TGuiButtonClickMessage click(&territory.GetIslandTransferButton());
+    territory.EventHandler(&click);
+    EXPECT_EQ(GetGenericYesNoBoxCount(), boxes + 1);
+    TIslandTransferCommand yes;
+    yes.Execute();
+    EXPECT_EQ(std::string(GetIslandTransfer().GetDestinationIslandName().GetData()), "Island_Two_Objectives.lay");
+    EXPECT_FALSE(GetIslandTransfer().IsAvailable()) << "a transfer begins once";
+    EXPECT_EQ(Top(), &GetDefaultUIState());
+    EXPECT_EQ(GetGenericYesNoBoxCount(), boxes + 2) << "the box saying the transfer is under way";
+    ResetIslandTransfer();
+}
+
+TEST_F(WorldMapScreenTest, TheTerritoryShowsTheAgencysHeatTheNotorietyTheCashAndTheIncome) {
+    TWorldMapTerritoryDialog& territory = *GetWorldMapParts().mTerritory;
+    mAgencies[0]->ChangeHeat(30);
+    mAgencies[0]->SetWorldHeat(80);
+    mAgencies[1]->ChangeNotoriety(12);
+    territory.SetRegion(Region(0));
+    EXPECT_EQ(territory.GetHeat().GetValue(), 100) << "heat and world heat, at most 100";
+    EXPECT_EQ(territory.GetNotoriety().GetValue(), GetTotalNotoriety());
+    EXPECT_GE(GetTotalNotoriety(), 12);
+    ASSERT_TRUE(territory.GetCashDigits().IsBound());
+    EXPECT_EQ(territory.GetCashDigits().GetDisplay()->GetValue(), GetGameSession()->GetLocalPlayer()->GetCash());
+    EXPECT_EQ(territory.GetCashDigits().GetDisplay()->GetDigitCount(), 10);
+    EXPECT_EQ(territory.GetIncomeDigits().GetDisplay()->GetValue(), GetWorldDominationIncome());
+    EXPECT_EQ(territory.GetIncomeIntervalDigits().GetDisplay()->GetValue(), 5) << "the looting interval";
+    // Without a region there is no agency and no heat.
+    territory.SetRegion(nullptr);
+    EXPECT_EQ(territory.GetHeat().GetValue(), 0);
+}
+
+TEST_F(WorldMapScreenTest, TheActDialogListsTheMinionsNeededAndPresentAndHidesItsNumbersWhileTheRegionIsUnknown) {
+    AddMinion(kMinion, "");
+    AddDescription(kAct, "ActOfInfamy", "RegionID=50001\nDuration=125\nMinionRequired=7300,2\nNotorietyIncrease=7\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    SetPresent(1, 3);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    Frame(act, 0.0);
+    TWorldMapActDialog& dialog = *GetWorldMapParts().mAct;
+    dialog.SetAct(act);
+    // Nothing is known of the region yet: the numbers are unknown.
+    EXPECT_FALSE(dialog.GetUnknownInfo().IsHidden());
+    // Enough information for the region's secrecy of 10.
+    Manager()->AdjustInfoLevel(10);
+    dialog.RefreshNumbers();
+    EXPECT_FALSE(dialog.GetRequirement(0).IsHidden());
+    EXPECT_EQ(std::string(dialog.GetRequirementNumber(0).GetString().GetData()), "2");
+    EXPECT_EQ(std::string(dialog.GetResourceNumber(0).GetString().GetData()), "3") << "present in the region";
+    for (int32_t row = 1; row < TWorldMapActDialog::kRows; ++row)
+        EXPECT_TRUE(dialog.GetRequirement(row).IsHidden()) << row;
+    EXPECT_EQ(dialog.GetMinutes().GetDisplay()->GetValue(), 2);
+    EXPECT_EQ(dialog.GetSeconds().GetDisplay()->GetValue(), 5);
+    EXPECT_EQ(dialog.GetInfamy().GetDisplay()->GetValue(), 7);
+    EXPECT_TRUE(dialog.GetUnknownInfo().IsHidden());
+    EXPECT_TRUE(dialog.GetCompleted().IsHidden());
+    act->Destroy();
 }
 
 TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLast) {

@@ -160,10 +160,12 @@ TEST_F(WorldMapTableTest, TheCameraFocusesPansOnTheTableAndGatesTheQuickInfo) {
 
 TEST_F(WorldMapTableTest, TheMapPositionCommandNamesThePointUnderTheCursorOrSaysItIsOffTheMap) {
     consoletest::TConsoleTyping console;
-    // The camera's ray under a device position runs from (2x - 1, 1 - 2y, 0)
-    // one unit along z, through the inverse of the projection.
+    // With the camera's own view-projection cleared, its ray under a device
+    // position runs from (2x - 1, 1 - 2y, 0) one unit along z, through the
+    // inverse of the projection.
     TMatrix4 projection;
     projection.MakeI();
+    mTable->GetCamera()->SetViewProjection(projection);
     mTable->GetCamera()->SetProjection(projection);
     SetGameMousePosition(TVector2(0.75f, 0.25f));
     const TVector2 mouse = GetMousePosition(); // without input devices the mouse stays put

@@ -18,6 +18,7 @@
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "DravexGame/GUI/Dialogs/EmpireStats.h"
 #include "TarnBase/General/Console.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/NameHash.h"
 
 #include <algorithm>
@@ -166,6 +167,8 @@ TEntActOfInfamy::TEntActOfInfamy(const TVector3& position, const TQuaternion& or
 }
 
 TEntActOfInfamy::~TEntActOfInfamy() {
+    // The table's model must not outlive the act it points at.
+    RemoveFromWorld();
     auto& acts = AllActs();
     acts.erase(std::remove(acts.begin(), acts.end(), this), acts.end());
     if (mState == Running) LeaveExclusions();
@@ -184,6 +187,7 @@ void TEntActOfInfamy::AddToGame(TPlayer* player) {
     // A description without a position leaves the act at the table's centre.
     if (const TEntActOfInfamyDescription* description = GetActDescription())
         SetPosition(TVector3(description->mPositionX, description->mPositionY, 0.2f));
+    UpdateTransform();
     LinkProcessList(this);
 }
 
@@ -289,6 +293,8 @@ void TEntActOfInfamy::BeginAct() {
     mState = Running;
     JoinExclusions();
     PostGameEvent(TGameEvent(EVENT_MISSION_BEGUN, this, nullptr));
+    TracewellDebugPrintf("Act of infamy %u begun in region %u with %d minions\n", GetEntityID(),
+                         DescriptionIDOf(region), int(mMinions.size()));
     // Last: a region that must go back into hiding aborts the act at once,
     // and the abort undoes the exclusion and the running count above.
     region->SetCurrentAct(this);
@@ -327,6 +333,7 @@ void TEntActOfInfamy::Process() {
     if (!IsActive()) return;
     float seconds = GetGameTimer().GetFrameStepSeconds();
     FindRegion();
+    ProcessFigure(seconds);
     switch (mState) {
     case WaitingAfterFailure:
     case WaitingAfterSuccess:
@@ -386,6 +393,7 @@ void TEntActOfInfamy::EndAct() {
     mDeathList.clear();
     QueueActSound(description ? description->mFailSound : 0u, this, false);
     ClearMinions();
+    RebuildFigure();
 }
 
 void TEntActOfInfamy::CompleteAct() {
@@ -414,6 +422,10 @@ void TEntActOfInfamy::CompleteAct() {
     } else {
         mState = Finished;
     }
+    // A finished act shows its flag.
+    if (!description->mAutoRestart) RebuildFigure();
+    TracewellDebugPrintf("Act of infamy %u succeeded (completion %d), reward $%d\n", GetEntityID(), mCompleted,
+                         description->mCashReward);
     TakeMinionsOnCompletion();
     PayRewards();
     if (!description->mAutoRestart || mCompleted == 1) QueueActSound(description->mRewardSound, this, true);

@@ -27,6 +27,8 @@
 class TEntCharacter;
 class TEntLawAgency;
 class TEntWorldRegion;
+class TWorldMapEntityModel;
+class TWorldMapTableScene;
 template <class T>
 class TCVar;
 
@@ -101,6 +103,12 @@ public:
     void AddToGame(TPlayer* player) override;
     void Process() override;
     void Destroy() override;
+    // The act's figure on the world-map table (ActOfInfamyFigure.cpp): a
+    // blip of its style in the overview, its own model in a detail view, a
+    // flag once finished.
+    void AddToWorld() override;
+    void RemoveFromWorld() override;
+    void UpdateTransform() override;
 
     const TEntActOfInfamyDescription* GetActDescription() const;
 
@@ -148,6 +156,10 @@ private:
     void ClearMinions();
     void TakeMinionsOnCompletion();
     void PayRewards();
+    // Shows, hides or rebuilds the figure as the table and the view want.
+    void ProcessFigure(float seconds);
+    // A shown figure made again for the act's new state.
+    void RebuildFigure();
 
     std::vector<TEntCharacter*> mMinions; // counted
     std::vector<uint32_t> mLoadedMinionIDs;
@@ -162,6 +174,11 @@ private:
     bool mReplayShown = false;
     std::map<uint32_t, int32_t> mDeathList;
     int32_t mState = WaitingForThresholds;
+    // The figure's model and the table it stands on (the table owns it).
+    TWorldMapEntityModel* mFigure = nullptr;
+    TWorldMapTableScene* mFigureTable = nullptr;
+    bool mBuiltForOverview = true;
+    float mHeading = 0.0f;
 };
 
 // Locks or unlocks the act of the description; unlocking waits for the

@@ -3,6 +3,7 @@
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/Agent.h"
 #include "DravexGame/Characters/AgentGroup.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/Characters/GameRandom.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/EntityDescriptionSet.h"
@@ -307,7 +308,10 @@ void TEntLawAgency::ChangeNotoriety(int32_t delta) {
 }
 
 void TEntLawAgency::SetWorldHeat(int32_t heat) {
-    if (heat != mWorldHeat) PostGameEvent(TGameEvent(EVENT_HEAT_CHANGE, this, nullptr));
+    if (heat != mWorldHeat) {
+        PostGameEvent(TGameEvent(EVENT_HEAT_CHANGE, this, nullptr));
+        TracewellDebugPrintf("Law agency %u: world heat %d\n", GetEntityID(), heat);
+    }
     mWorldHeat = heat;
 }
 

@@ -3,6 +3,7 @@
 // console; their dispatch through a spawn point and the report of every
 // agent that leaves the island again.
 #include "DravexGame/Characters/Agent.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/Characters/AgentGroup.h"
 #include "DravexGame/Characters/CharacterScales.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -258,6 +259,8 @@ bool TEntLawAgency::DispatchGroup(TEntAgentGroup* group, int32_t spawnType, bool
             }
         spawn->AddPassenger(member);
     }
+    TracewellDebugPrintf("Law agency %u: a group of %d agents comes by spawn point %u\n", GetEntityID(),
+                         int(members.size()), spawn->GetEntityID());
     return true;
 }
 

@@ -284,8 +284,14 @@ void TEntWorldDominationManager::ReleaseMissionLists() {
 
 void TEntWorldDominationManager::RebuildCounts() {
     // A request whose region is gone has nowhere to go and counts nothing.
-    for (TMissionRequest& request : mRequests)
-        request.mRegion = dynamic_cast<TEntWorldRegion*>(FindEntity(request.mLoadedRegionID));
+    // Regions are named by description during an island transfer.
+    auto regionOf = [](uint32_t loaded) {
+        TEntityReference reference;
+        reference.mID = loaded;
+        ResolveEntityReference(reference);
+        return dynamic_cast<TEntWorldRegion*>(reference.mEntity);
+    };
+    for (TMissionRequest& request : mRequests) request.mRegion = regionOf(request.mLoadedRegionID);
     std::erase_if(mRequests, [](const TMissionRequest& request) { return !request.mRegion; });
     bool someFilled = false;
     for (TMissionRequest& request : mRequests) {
@@ -315,7 +321,7 @@ void TEntWorldDominationManager::RebuildCounts() {
         --mCommittedCounts[DescriptionIDOf(character)];
     }
     for (uint32_t id : mLoadedReturnRequestIDs)
-        if (auto* region = dynamic_cast<TEntWorldRegion*>(FindEntity(id))) mReturnRequests.push_back(region);
+        if (TEntWorldRegion* region = regionOf(id)) mReturnRequests.push_back(region);
     for (const auto& [id, delay] : mLoadedHenchmen) {
         auto* henchman = dynamic_cast<TEntCharacter*>(FindEntity(id));
         if (!henchman) continue;
@@ -334,8 +340,8 @@ void TEntWorldDominationManager::RebuildCounts() {
 void TEntWorldDominationManager::SaveMissions(TAsciiOutFilter& filter) const {
     for (const TMissionRequest& request : mRequests) {
         filter.SPrintf("RequestedID=%u\n", request.mDescriptionID);
-        filter.SPrintf("RequestedForRegion=%u\n", request.mRegion ? request.mRegion->GetEntityID() : 0u);
-        if (request.mFilledBy) filter.SPrintf("FilledByMinion=%u\n", request.mFilledBy->GetEntityID());
+        WriteEntityReference(filter, "RequestedForRegion", request.mRegion);
+        if (request.mFilledBy) WriteEntityReference(filter, "FilledByMinion", request.mFilledBy);
         filter.SPrintf("FinishRequest\n");
     }
     // The order and the spawn point belong to this island; a transfer
@@ -344,14 +350,15 @@ void TEntWorldDominationManager::SaveMissions(TAsciiOutFilter& filter) const {
     if (mMissionOrder && !transfer) filter.SPrintf("MissionOrder=%d\n", mMissionOrder->GetOrderID());
     if (mWaitingForSpawn && !transfer) filter.SPrintf("WaitingForSpawn=%u\n", mWaitingForSpawn->GetEntityID());
     for (TEntCharacter* character : mWaitingToBeReturned)
-        filter.SPrintf("WaitingToBeReturned=%u\n", character->GetEntityID());
-    for (TEntWorldRegion* region : mReturnRequests) filter.SPrintf("ReturnRequest=%u\n", region->GetEntityID());
+        WriteEntityReference(filter, "WaitingToBeReturned", character);
+    for (TEntWorldRegion* region : mReturnRequests) WriteEntityReference(filter, "ReturnRequest", region);
 }
 
 void TEntWorldDominationManager::SaveHenchmen(TAsciiOutFilter& filter) const {
-    for (const TReturningHenchman& entry : mReturningHenchmen)
-        filter.SPrintf("ReturningHenchman=%u\nReturningDelay=%f\n", entry.mHenchman->GetEntityID(),
-                       double(entry.mDelay));
+    for (const TReturningHenchman& entry : mReturningHenchmen) {
+        WriteEntityReference(filter, "ReturningHenchman", entry.mHenchman);
+        filter.SPrintf("ReturningDelay=%f\n", double(entry.mDelay));
+    }
 }
 
 namespace {
@@ -367,7 +374,6 @@ bool TEntWorldDominationManager::LoadMissionKey(int key) {
     switch (key) {
     case 1: mRequestRead.mDescriptionID = ReadEntityID(); break;
     case 2: mRequestRead.mLoadedRegionID = ReadEntityID(); break;
-    case 3: mRequestRead.mLoadedMinionID = ReadEntityID(); break;
     case 4:
         mRequests.push_back(mRequestRead);
         mRequestRead = TMissionRequest();
@@ -389,9 +395,7 @@ bool TEntWorldDominationManager::LoadMissionKey(int key) {
         break;
     }
     case 6: mLoadedSpawnID = ReadEntityID(); break;
-    case 7: mLoadedWaitingIDs.push_back(ReadEntityID()); break;
     case 8: mLoadedReturnRequestIDs.push_back(ReadEntityID()); break;
-    case 14: mHenchmanReadID = ReadEntityID(); break;
     case 15: {
         float delay = 0.0f;
         if (ReadKeywordFloat(delay) && mHenchmanReadID) mLoadedHenchmen.emplace_back(mHenchmanReadID, delay);

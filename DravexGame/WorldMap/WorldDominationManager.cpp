@@ -1,4 +1,5 @@
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "Platform/Tracewell/Tracewell.h"
 
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/Characters/GameRandom.h"
@@ -274,6 +275,8 @@ void TEntWorldDominationManager::DeliverCash(float seconds) {
     if (!briefcase) return;
     briefcase->AddToGame(GetPlayer());
     briefcase->SetMoney((GetWorldModifier(4) + 100) * mCashToReturn / 100, 1);
+    TracewellDebugPrintf("World map: $%d comes home in briefcase %u\n",
+                         (GetWorldModifier(4) + 100) * mCashToReturn / 100, briefcase->GetEntityID());
     mCashToReturn = 0;
 }
 
@@ -380,6 +383,11 @@ TError TEntWorldDominationManager::Load(TAsciiInFilter& filter) {
         case 18: mEnabled = false; break;
         case 19: ReadWorldModifier(mWorldModifiers); break;
         case 20: mEventLog.ReadAscii(filter); break;
+        // Minion references: during an island transfer each brings its
+        // minion (and a henchman's record) to the new island.
+        case 3: mRequestRead.mLoadedMinionID = ReadEntityReferenceID(filter); break;
+        case 7: mLoadedWaitingIDs.push_back(ReadEntityReferenceID(filter)); break;
+        case 14: mHenchmanReadID = ReadEntityReferenceID(filter); break;
         default: LoadMissionKey(key); break;
         }
     }

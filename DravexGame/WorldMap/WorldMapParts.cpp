@@ -1,5 +1,11 @@
 #include "DravexGame/WorldMap/WorldMapParts.h"
 
+#include "DravexGame/Entities/EntityDescriptionSet.h"
+#include "DravexGame/Entities/EntityFactory.h"
+#include "DravexGame/Entities/EntityTable.h"
+#include "DravexGame/Entities/EntityTypeCounts.h"
+#include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/Entities/Player.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
 #include "DravexGame/GUI/Dialogs/MainInterfaceBar.h"
 #include "DravexGame/GUI/GameGuiController.h"
@@ -13,6 +19,9 @@
 #include "Platform/Tracewell/Tracewell.h"
 
 namespace {
+
+constexpr uint32_t kFirstTableEntity = 50300;
+constexpr uint32_t kLastTableEntity = 51000;
 
 TWorldMapParts g_Parts;
 TWorldMapAlertIndicator* g_Alert = nullptr;
@@ -35,6 +44,21 @@ void DeleteDialog(T*& dialog, TGameGuiController* controller) {
     dialog = nullptr;
 }
 
+// One entity of every description from 50300 to 51000 (the acts of infamy
+// and what else the table shows) exists once the table is built; a level
+// that has one already (a save) keeps it.
+void CreateTableEntities() {
+    TPlayer* player = GetGameSession() ? GetGameSession()->GetLocalPlayer() : nullptr;
+    if (!player) return;
+    for (uint32_t id = kFirstTableEntity; id <= kLastTableEntity; ++id) {
+        if (!FindEntityDescription(id) || player->GetTypeCounts().GetCountByDescriptionID(id) != 0) continue;
+        TEntity* entity = CreateEntity(id, TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, NewEntityID());
+        if (!entity) continue;
+        entity->AddToGame(player);
+        TracewellDebugPrintf("World map: made entity %u of description %u\n", entity->GetEntityID(), id);
+    }
+}
+
 } // namespace
 
 const TWorldMapParts& GetWorldMapParts() { return g_Parts; }
@@ -55,6 +79,8 @@ void PopulateWorldMapTable() {
         g_Parts.mQuickInfos.push_back(quickInfo);
         g_Parts.mTable->AddQuickInfo(quickInfo);
     }
+    CreateTableEntities();
+    manager->SetHeatDirty();
 }
 
 void CreateWorldMapParts(TGameGuiController* controller) {

@@ -246,10 +246,11 @@ TWorldMapEntityModel* TWorldMapTableScene::GetRegionMarkerOn(const TElementClump
     return nullptr;
 }
 
-void TWorldMapTableScene::AddEntityModel(TEntity* entity, TElementClump* clump) {
+TWorldMapEntityModel* TWorldMapTableScene::AddEntityModel(TEntity* entity, TElementClump* clump, bool ownsClump) {
     TEntity* hover = nullptr;
     if (auto* act = dynamic_cast<TEntActOfInfamy*>(entity)) hover = act->GetRegion();
-    mEntityModels.push_back(new TWorldMapEntityModel(this, clump, IDText(entity).c_str(), entity, hover, false));
+    mEntityModels.push_back(new TWorldMapEntityModel(this, clump, IDText(entity).c_str(), entity, hover, ownsClump));
+    return mEntityModels.back();
 }
 
 void TWorldMapTableScene::RemoveEntityModels(TEntity* entity) {

@@ -90,7 +90,9 @@ public:
     void RemoveRegion(TEntWorldRegion* region);
     // The marker model made on the clump, or null.
     TWorldMapEntityModel* GetRegionMarkerOn(const TElementClump* clump) const;
-    void AddEntityModel(TEntity* entity, TElementClump* clump);
+    // A pickable model of an act or attrition piece on the clump (the scene
+    // deletes the clump with the model when it owns it).
+    TWorldMapEntityModel* AddEntityModel(TEntity* entity, TElementClump* clump, bool ownsClump = false);
     void RemoveEntityModels(TEntity* entity);
     // The scripted focus: only the region stays open; null opens all.
     void SetFocusEntity(TEntity* entity);

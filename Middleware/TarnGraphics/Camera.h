@@ -61,7 +61,8 @@ public:
     const TMatrix4& GetProjection() const { return mProjection; }
 
     // The line from the near plane (depth 0) to the far plane (depth 1)
-    // under a device position (fractions of the screen, y downward).
+    // under a device position (fractions of the screen, y downward), back
+    // through the view-projection and the projection set on the camera.
     TLine GetRay(const TVector2& devicePosition) const;
 
     // World to clip space, for points as row vectors.

@@ -10,7 +10,12 @@
 #include "DravexGame/Entities/EntityTypeCounts.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Dialogs/MessageBoxes.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/System/GameConfig.h"
+#include "DravexGame/WorldMap/IslandTransfer.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
@@ -24,6 +29,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -66,6 +72,38 @@ void LoadTitles(TNotorietyTitles& titles) {
 }
 
 } // namespace
+
+// --- Digit rows ---
+
+void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count, const char* imageSet,
+                     bool leadingZeros) {
+    for (int32_t i = 0; i < count; ++i) {
+        mIcons.push_back(std::make_unique<TSimpleIcon>());
+        const std::string control = std::string(name) + "[" + std::to_string(i) + "]";
+        mIcons.back()->Initialize(dialog, controller, TControl::TText(control.c_str()), true);
+        mRaw.push_back(mIcons.back().get());
+    }
+    mDisplay = std::make_unique<TIconNumberDisplay>(mRaw.data(), count);
+    mDisplay->mLeadingZeros = leadingZeros;
+    TResource* resource = GetResourceManager().GetResource(imageSet, 0);
+    if (auto* set = dynamic_cast<TImageSet*>(resource)) mDisplay->SetImageSet(set);
+    if (resource) resource->ReleaseRef();
+}
+
+void TDigitRow::Release(TDialog* dialog) {
+    mDisplay.reset();
+    for (auto& icon : mIcons) dialog->RemoveControl(icon.get());
+    mIcons.clear();
+    mRaw.clear();
+}
+
+void TDigitRow::Show(int64_t value) {
+    if (mDisplay) mDisplay->SetValue(value);
+}
+
+void TDigitRow::ShowUnknown() {
+    if (mDisplay) mDisplay->ShowPlaceholder();
+}
 
 // --- The minion selection ---
 
@@ -122,10 +160,13 @@ TNotorietyTitles& TWorldMapTerritoryDialog::Titles() {
 }
 
 TWorldMapTerritoryDialog::~TWorldMapTerritoryDialog() {
-    TControl* parts[] = {&mReplayTime,    &mReplay,     &mClose,        &mViewWorld,  &mShow[2],
-                         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion, &mMinionSelection,
-                         &mNotorietyName, &mRegionName, &mTerritoryName};
+    TControl* parts[] = {&mIslandTransfer,  &mReplayTime,    &mReplay,     &mClose,        &mViewWorld,
+                         &mShow[2],         &mShow[1],       &mShow[0],    &mPrevMinion,   &mNextMinion,
+                         &mMinionSelection, &mNotorietyName, &mRegionName, &mTerritoryName};
     for (TControl* part : parts) RemoveControl(part);
+    RemoveControl(&mHeat);
+    RemoveControl(&mNotoriety);
+    for (TDigitRow* row : {&mCash, &mIncome, &mIncomeInterval}) row->Release(this);
 }
 
 void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -144,6 +185,14 @@ void TWorldMapTerritoryDialog::Initialize(TGuiElement* parent, TGuiController* c
     mClose.Initialize(this, controller, TText("m_Close"), true);
     mReplay.Initialize(this, controller, TText("m_Replay"), true);
     mReplayTime.Initialize(this, controller, TText("m_ReplayTime"), true);
+    mIslandTransfer.Initialize(this, controller, TText("m_IslandTransfer"), true);
+    mHeat.Initialize(this, controller, TText("m_Heat"), true);
+    mNotoriety.Initialize(this, controller, TText("m_Notoriety"), true);
+    mHeat.SetMinMax(0, 100);
+    mNotoriety.SetMinMax(0, 100);
+    mCash.Bind(this, controller, "m_CashDigit", 10);
+    mIncome.Bind(this, controller, "m_IncomeDigit", 5);
+    mIncomeInterval.Bind(this, controller, "m_IncomeFreqDigit", 3);
     UseSettings(TText("WorldMapTerritory.csb"), TText("WorldMapTerritoryDialog"), TText());
     Titles().clear();
     LoadTitles(Titles());
@@ -166,8 +215,22 @@ void TWorldMapTerritoryDialog::SetReplayTime(float t) {
 
 void TWorldMapTerritoryDialog::Refresh() {
     const int32_t total = GetTotalNotoriety();
+    mHeat.SetValue(mAgency ? mAgency->GetHeat() : 0);
+    mNotoriety.SetValue(total);
     const std::string title = NotorietyTitle(Titles(), total) + " (" + std::to_string(total) + ")";
     mNotorietyName.SetCaption(TText(title.c_str()));
+    TPlayer* player = LocalPlayer();
+    mCash.Show(player ? player->GetCash() : 0);
+    const int32_t income = GetWorldDominationIncome();
+    if (income != mShownIncome) {
+        mShownIncome = income;
+        mIncome.Show(income);
+    }
+    const auto interval = int32_t(std::lround(GetWorldDominationLootingInterval()));
+    if (interval != mShownInterval) {
+        mShownInterval = interval;
+        mIncomeInterval.Show(interval);
+    }
 }
 
 void TWorldMapTerritoryDialog::SetDisplayButtons() {
@@ -202,6 +265,7 @@ void TWorldMapTerritoryDialog::Update() {
     TDialog::Update();
     if (IsHidden()) return;
     const bool overviewOnTop = GetWorldMapUIState().IsTopState();
+    mIslandTransfer.SetHidden(!GetIslandTransfer().IsAvailable());
     mViewWorld.SetState(overviewOnTop ? TSimpleButton::Disabled : TSimpleButton::Normal);
     UpdateHomePool();
     Refresh();
@@ -218,6 +282,10 @@ bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
         if (controller) controller->PopToUIState(&GetWorldMapUIState());
     } else if (message->IsFrom(&mClose)) {
         if (controller) controller->PopToUIState(&GetDefaultUIState());
+    } else if (message->IsFrom(&mIslandTransfer)) {
+        if (GetIslandTransfer().IsAvailable())
+            ShowGenericYesNoBox(TResource::StrToID("GUI_ISLAND_TRANSFER_IS_FINAL"), &mTransferCommand, nullptr, nullptr,
+                                true, TResource::StrToID("MB_TITLE"), "");
     } else {
         for (int flag = 0; flag < 3; ++flag) {
             if (!message->IsFrom(&mShow[flag])) continue;
@@ -228,6 +296,20 @@ bool TWorldMapTerritoryDialog::EventHandler(TGuiMessage* message) {
         return TDialog::EventHandler(message);
     }
     return false;
+}
+
+// --- The island transfer ---
+
+void TIslandTransferCommand::Execute() {
+    TGameConfig* config = GetGameConfig();
+    TIslandTransfer& transfer = GetIslandTransfer();
+    // The target is the file-name part of the configured level.
+    transfer.SetTargetLevel(config ? config->SecondLevel.GetData() : "Island_Two_Objectives.lay");
+    TracewellDebugPrintf("World map: island transfer to %s begins\n", transfer.GetDestinationIslandName().GetData());
+    transfer.Begin();
+    if (TWorldGuiController* controller = GetGameGuiController()) controller->PopToUIState(&GetDefaultUIState());
+    ShowGenericYesNoBox(TResource::StrToID("GUI_ISLAND_TRANSFER_PROCESS"), nullptr, nullptr, nullptr, true,
+                        TResource::StrToID("MB_TITLE"), "");
 }
 
 // --- The region dialog ---
@@ -363,8 +445,12 @@ bool TWorldMapRegionDialog::EventHandler(TGuiMessage* message) {
 // --- The act dialog ---
 
 TWorldMapActDialog::~TWorldMapActDialog() {
-    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName};
+    TControl* parts[] = {&mClose, &mAbort, &mGo, &mMissionName, &mCompleted, &mUnknownInfo};
     for (TControl* part : parts) RemoveControl(part);
+    for (int32_t row = 0; row < kRows; ++row)
+        for (TControl* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
+            RemoveControl(part);
+    for (TDigitRow* digits : {&mMinutes, &mSeconds, &mRisk, &mInfamy, &mHeat}) digits->Release(this);
 }
 
 void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -374,6 +460,22 @@ void TWorldMapActDialog::Initialize(TGuiElement* parent, TGuiController* control
     mGo.Initialize(this, controller, TText("m_Go"), true);
     mAbort.Initialize(this, controller, TText("m_Abort"), true);
     mClose.Initialize(this, controller, TText("m_Close"), true);
+    mCompleted.Initialize(this, controller, TText("m_Completed"), true);
+    mUnknownInfo.Initialize(this, controller, TText("m_UnknownInfo"), true);
+    auto indexed = [](const char* name, int32_t row) {
+        return TText((std::string(name) + "[" + std::to_string(row) + "]").c_str());
+    };
+    for (int32_t row = 0; row < kRows; ++row) {
+        mRequirement[row].Initialize(this, controller, indexed("m_Requirement", row), true);
+        mRequirementNumber[row].Initialize(this, controller, indexed("m_RequirementNumber", row), true);
+        mResource[row].Initialize(this, controller, indexed("m_Resource", row), true);
+        mResourceNumber[row].Initialize(this, controller, indexed("m_ResourceNumber", row), true);
+    }
+    mMinutes.Bind(this, controller, "m_Minutes", 2, "Numbers_Big.is", true);
+    mSeconds.Bind(this, controller, "m_Seconds", 2, "Numbers_Big.is", true);
+    mRisk.Bind(this, controller, "m_Risk", 1, "Numbers_Big.is", true);
+    mInfamy.Bind(this, controller, "m_Infamy", 2, "Numbers_Small.is", true);
+    mHeat.Bind(this, controller, "m_Heat", 2, "Numbers_Small.is", true);
     UseSettings(TText("WorldMapAct.csb"), TText("WorldMapActDialog"), TText());
 }
 
@@ -381,12 +483,51 @@ void TWorldMapActDialog::SetAct(TEntActOfInfamy* act) {
     mAct = act;
     mWatchCompletion = act && act->GetState() == TEntActOfInfamy::Running;
     mMissionName.SetCaption(act ? TextOf(act->GetDescription()->GetShortName()) : TText(""));
+    ShowRequirements();
     RefreshNumbers();
+}
+
+void TWorldMapActDialog::ShowRequirements() {
+    const TEntActOfInfamyDescription* description = mAct ? mAct->GetActDescription() : nullptr;
+    const size_t used = description ? description->mMinionRequired.size() : 0;
+    for (int32_t row = 0; row < kRows; ++row) {
+        const bool shown = size_t(row) < used;
+        for (TStatic* part : {&mRequirement[row], &mRequirementNumber[row], &mResource[row], &mResourceNumber[row]})
+            part->SetHidden(!shown);
+        if (!shown) continue;
+        const auto& required = description->mMinionRequired[size_t(row)];
+        mRequirement[row].SetCaption(ShortName(required.mID));
+        mResource[row].SetCaption(ShortName(required.mID));
+        mRequirementNumber[row].SetCaption(TText(std::to_string(required.mCount).c_str()));
+    }
+    mCompleted.SetHidden(!mAct || mAct->GetState() != TEntActOfInfamy::Finished);
 }
 
 void TWorldMapActDialog::RefreshNumbers() {
     if (!mAct) return;
     const bool running = mAct->GetState() == TEntActOfInfamy::Running;
+    const bool done = mAct->GetState() == TEntActOfInfamy::Finished;
+    TEntWorldRegion* region = mAct->GetRegion();
+    const bool known = done || (region && region->IsInfoKnown());
+    const float time = running ? mAct->GetTimeRemaining() : mAct->GetDuration();
+    const auto minutes = int32_t(time * 0.016666668f);
+    const auto seconds = int32_t(time - float(minutes) * 60.0f);
+    const TEntActOfInfamyDescription* description = mAct->GetActDescription();
+    if (known && description) {
+        mMinutes.Show(minutes);
+        mSeconds.Show(seconds);
+        mRisk.Show(description->GetDangerRating());
+        mHeat.Show(mAct->GetHeatIncrease());
+        mInfamy.Show(description->mNotorietyIncrease);
+    } else {
+        for (TDigitRow* digits : {&mMinutes, &mSeconds, &mRisk, &mInfamy, &mHeat}) digits->ShowUnknown();
+    }
+    mUnknownInfo.SetHidden(known);
+    const size_t used = description ? description->mMinionRequired.size() : 0;
+    for (int32_t row = 0; row < kRows && size_t(row) < used; ++row) {
+        const int32_t present = region ? region->GetPresentCount(description->mMinionRequired[size_t(row)].mID) : 0;
+        mResourceNumber[row].SetCaption(TText(std::to_string(present).c_str()));
+    }
     mGo.SetHidden(running);
     mAbort.SetHidden(!running);
     if (!running) mGo.SetState(mAct->CanStart() ? TSimpleButton::Normal : TSimpleButton::Disabled);

@@ -4,15 +4,18 @@
 // the display switches, the home minion pool and the replay clock), and the
 // sliding region, act, attrition and minion dialogs of the detail views.
 // Each binds its controls by name and lays itself out from its ".csb" file.
+#include "DravexGame/GUI/Common/NumberDisplay.h"
 #include "DravexGame/GUI/Common/SlidingDialog.h"
 #include "DravexGame/WorldMap/WorldMapWidgets.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
+#include "TarnBase/General/CommandQueue.h"
 #include "TarnGUI/Controls/TrackBar.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TEntActOfInfamy;
@@ -51,6 +54,34 @@ private:
     TMinionSelectionRow mRow;
 };
 
+// The yes answer to the island transfer's question: the transfer to the
+// configuration's "SecondLevel" begins, the island comes back and a box says
+// the minions are on their way.
+class TIslandTransferCommand : public TCommand {
+public:
+    void Execute() override;
+};
+
+// A row of a dialog's digit icons "<name>[0]", "<name>[1]", ... (the units
+// first) showing a number from the image set; places beyond the number's
+// digits are hidden, or show 0 with leading zeros.
+class TDigitRow {
+public:
+    void Bind(TDialog* dialog, TGuiController* controller, const char* name, int32_t count,
+              const char* imageSet = "numbers_small.is", bool leadingZeros = false);
+    void Release(TDialog* dialog);
+    void Show(int64_t value);
+    // Every place shows the placeholder glyph.
+    void ShowUnknown();
+    bool IsBound() const { return mDisplay != nullptr; }
+    const TIconNumberDisplay* GetDisplay() const { return mDisplay.get(); }
+
+private:
+    std::vector<std::unique_ptr<TSimpleIcon>> mIcons;
+    std::vector<TSimpleIcon*> mRaw;
+    std::unique_ptr<TIconNumberDisplay> mDisplay;
+};
+
 class TWorldMapTerritoryDialog : public TDialog {
 public:
     ~TWorldMapTerritoryDialog() override;
@@ -74,6 +105,12 @@ public:
     TStatic& GetNotorietyName() { return mNotorietyName; }
     TSimpleButton& GetClose() { return mClose; }
     TSimpleButton& GetViewWorld() { return mViewWorld; }
+    TSimpleButton& GetIslandTransferButton() { return mIslandTransfer; }
+    TTrackBar& GetHeat() { return mHeat; }
+    TTrackBar& GetNotoriety() { return mNotoriety; }
+    const TDigitRow& GetCashDigits() const { return mCash; }
+    const TDigitRow& GetIncomeDigits() const { return mIncome; }
+    const TDigitRow& GetIncomeIntervalDigits() const { return mIncomeInterval; }
     TSimpleButton& GetShowButton(int flag) { return mShow[flag]; }
     static TNotorietyTitles& Titles();
 
@@ -94,6 +131,18 @@ private:
     TSimpleButton mClose;
     TSimpleIcon mReplay;
     TStatic mReplayTime;
+    // Shown only while an island transfer is available; asks first.
+    TSimpleButton mIslandTransfer;
+    TIslandTransferCommand mTransferCommand;
+    // The region's agency heat and the world's notoriety; the player's cash,
+    // the world income and its interval (the last two written on change).
+    TTrackBar mHeat;
+    TTrackBar mNotoriety;
+    TDigitRow mCash;
+    TDigitRow mIncome;
+    TDigitRow mIncomeInterval;
+    int32_t mShownIncome = -1;
+    int32_t mShownInterval = -1;
 };
 
 class TWorldMapRegionDialog : public SlidingDialog {
@@ -152,8 +201,23 @@ public:
     TSimpleButton& GetClose() { return mClose; }
     TStatic& GetMissionName() { return mMissionName; }
 
+    static constexpr int32_t kRows = 5;
+    // Row i: the required minion type twice (required and in the region)
+    // with the count required and the count present.
+    TStatic& GetRequirement(int32_t row) { return mRequirement[row]; }
+    TStatic& GetRequirementNumber(int32_t row) { return mRequirementNumber[row]; }
+    TStatic& GetResourceNumber(int32_t row) { return mResourceNumber[row]; }
+    TSimpleIcon& GetCompleted() { return mCompleted; }
+    TSimpleIcon& GetUnknownInfo() { return mUnknownInfo; }
+    const TDigitRow& GetMinutes() const { return mMinutes; }
+    const TDigitRow& GetSeconds() const { return mSeconds; }
+    const TDigitRow& GetRisk() const { return mRisk; }
+    const TDigitRow& GetInfamy() const { return mInfamy; }
+    const TDigitRow& GetHeat() const { return mHeat; }
+
 private:
     void BackToRegion();
+    void ShowRequirements();
 
     TEntActOfInfamy* mAct = nullptr;
     bool mWatchCompletion = false;
@@ -161,6 +225,17 @@ private:
     TSimpleButton mGo;
     TSimpleButton mAbort;
     TSimpleButton mClose;
+    TStatic mRequirement[kRows];
+    TStatic mRequirementNumber[kRows];
+    TStatic mResource[kRows];
+    TStatic mResourceNumber[kRows];
+    TSimpleIcon mCompleted;
+    TSimpleIcon mUnknownInfo;
+    TDigitRow mMinutes;
+    TDigitRow mSeconds;
+    TDigitRow mRisk;
+    TDigitRow mInfamy;
+    TDigitRow mHeat;
 };
 
 class TWorldMapAttritionDialog : public SlidingDialog {

@@ -4,6 +4,7 @@
 #include "Middleware/TarnGraphics/HWLine.h"
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/LightControl.h"
+#include "Middleware/TarnGraphics/Screen.h"
 #include "Middleware/TarnGraphics/VertexShader.h"
 #include "Middleware/TarnGraphics/TarnGraphics.h"
 #include "Middleware/TarnGraphics/World3D.h"
@@ -98,6 +99,28 @@ TEST_F(Renderer, CameraRayRunsThroughTheDevicePosition) {
     scale.MakeScale(TVector3(2.0f, 2.0f, 1.0f));
     camera.SetProjection(scale);
     EXPECT_EQ(camera.GetRay(TVector2(0.75f, 0.25f)).mStart, TVector3(0.25f, 0.25f, 0.0f));
+}
+
+TEST_F(Renderer, ACameraRayGoesBackThroughTheViewToThePointShownThere) {
+    // A camera looking down at the table from (0, -75, 100): the ray under
+    // where a point of the table shows passes through that point.
+    TCamera camera;
+    TMatrix4 view, lens;
+    view.MakeView(TVector3(0.0f, -75.0f, 100.0f), TVector3(0.0f, 0.0f, 0.0f), TVector3(0.0f, 0.0f, 1.0f));
+    lens.MakeProjection(1.0f, 1000.0f, 0.785f, 4.0f / 3.0f);
+    view.Mul(lens);
+    camera.SetViewProjection(view);
+    const TVector2 size = TScreen::m_vScreenSize;
+    TScreen::m_vScreenSize = TVector2(1024.0f, 768.0f);
+    const TVector3 point(-30.0f, 10.0f, 0.0f);
+    TVector2 screen;
+    ASSERT_TRUE(TScreen::TransformFastV3ToScreenV2(camera, point, screen));
+    const TLine ray = camera.GetRay(TVector2(screen.x / 1024.0f, screen.y / 768.0f));
+    TScreen::m_vScreenSize = size;
+    // Where the ray crosses the table's plane z = 0.
+    const float t = ray.mStart.z / (ray.mStart.z - ray.mEnd.z);
+    EXPECT_NEAR(ray.mStart.x + (ray.mEnd.x - ray.mStart.x) * t, point.x, 0.01f);
+    EXPECT_NEAR(ray.mStart.y + (ray.mEnd.y - ray.mStart.y) * t, point.y, 0.01f);
 }
 
 TEST_F(Renderer, CameraViewVolumePassesSpheresNotWhollyBehindAPlane) {
