@@ -221,6 +221,13 @@ std::map<int, TRow>& Rows() {
 }
 int gDeterministic = -1;
 
+// With DRAVEX_BENCH_KEEP_SAVES naming a folder, each island's save after
+// its measured frames is kept there, to compare two builds byte for byte.
+void KeepSave(int size, const std::string& saved) {
+    if (const char* folder = std::getenv("DRAVEX_BENCH_KEEP_SAVES"))
+        std::ofstream(fs::path(folder) / (TDataTree::Name(size) + ".lay"), std::ios::binary) << saved;
+}
+
 void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
     TDataTree& tree = TDataTree::Get();
     if (!tree.Bake(size)) {
@@ -233,6 +240,7 @@ void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
             state.SkipWithError(figures.mFailure.c_str());
             return;
         }
+        KeepSave(size, figures.mSaved);
         double median = Quantile(figures.mFrames, 0.5);
         state.SetIterationTime(median);
         TRow row{median,

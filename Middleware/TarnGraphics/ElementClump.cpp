@@ -129,10 +129,10 @@ TElementClump::~TElementClump() {
     if (mLighting) mLighting->Release();
 }
 
-void TElementClump::Draw(const TMatrix4*) {
-    ++mDrawCount;
-    TGraphicsLog::Get().Record("TElementClump::Draw", {}, 0, this);
-}
+// Only counted: a world draws every clump of the island each frame, and a
+// log line for each would cost more than the frame's game work. The world
+// logs how many it drew.
+void TElementClump::Draw(const TMatrix4*) { ++mDrawCount; }
 
 bool TElementClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
     if (!mHasBounds) return false;
