@@ -14,9 +14,16 @@ TTo* ClassCast(TFrom* object) {
     // A handful of classes reach each cast: a short list beats a hash.
     constexpr size_t kKeptClasses = 32;
     thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    // Runs of one class are common (a room's floor tiles): the last class
+    // asked is tried first.
+    thread_local std::pair<const std::type_info*, bool> last{nullptr, false};
     const std::type_info* type = &typeid(*object);
-    for (const auto& [each, is] : known)
-        if (each == type) return is ? static_cast<TTo*>(object) : nullptr;
+    if (last.first == type) return last.second ? static_cast<TTo*>(object) : nullptr;
+    for (const auto& each : known)
+        if (each.first == type) {
+            last = each;
+            return each.second ? static_cast<TTo*>(object) : nullptr;
+        }
     TTo* cast = dynamic_cast<TTo*>(object);
     if (known.size() < kKeptClasses) known.emplace_back(type, cast != nullptr);
     return cast;
