@@ -9,8 +9,9 @@
 // character, and the load and save time as a multiple of the plain copy;
 // then the growth from 100 to 400 characters (linear is 4.0) and whether two
 // runs of the 50-character island saved the same bytes. To profile the
-// measured frames alone: mkfifo ctl; PERF_CTL_FIFO=ctl perf record -D -1
-// --control fifo:ctl GameFrameBench --benchmark_filter=GameFrame/400/
+// measured frames alone: mkfifo /tmp/ctl; PERF_CTL_FIFO=/tmp/ctl perf record
+// -D -1 --control fifo:/tmp/ctl GameFrameBench --benchmark_filter=GameFrame/400/
+// (an absolute path: the game runs in the data tree's bin folder)
 #include "tools/IslandGen/IslandGen.h"
 
 #include "DravexGame/Game/DravexGameTask.h"
