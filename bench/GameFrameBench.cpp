@@ -9,8 +9,9 @@
 // character, and the load and save time as a multiple of the plain copy;
 // then the growth from 100 to 400 characters (linear is 4.0) and whether two
 // runs of the 50-character island saved the same bytes. To profile the
-// measured frames alone: mkfifo ctl; PERF_CTL_FIFO=ctl perf record -D -1
-// --control fifo:ctl GameFrameBench --benchmark_filter=GameFrame/400/
+// measured frames alone: mkfifo /tmp/ctl; PERF_CTL_FIFO=/tmp/ctl perf record
+// -D -1 --control fifo:/tmp/ctl GameFrameBench --benchmark_filter=GameFrame/400/
+// (an absolute path: the game runs in the data tree's bin folder)
 #include "tools/IslandGen/IslandGen.h"
 
 #include "DravexGame/Game/DravexGameTask.h"
@@ -116,7 +117,7 @@ private:
 
 struct TRunFigures {
     std::vector<double> mFrames; // seconds of processor time per frame
-    double mLoad = 0, mSave = 0, mPlainRead = 0, mPlainWrite = 0;
+    double mLoad = 0, mSave = 0, mPlainRead = 0, mPlainWrite = 0, mPlainWriteSync = 0;
     std::string mSaved;   // the level file written after the measured frames
     std::string mFailure; // empty when the run did what it should
 };
@@ -145,6 +146,15 @@ void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigure
     figures.mPlainWrite = Fastest([&] {
         std::FILE* file = std::fopen(copy.c_str(), "wb");
         std::fwrite(figures.mSaved.data(), 1, figures.mSaved.size(), file);
+        std::fclose(file);
+    });
+    // The save syncs its file before it replaces the old one; the plain
+    // write with a sync beside it.
+    figures.mPlainWriteSync = Fastest([&] {
+        std::FILE* file = std::fopen(copy.c_str(), "wb");
+        std::fwrite(figures.mSaved.data(), 1, figures.mSaved.size(), file);
+        std::fflush(file);
+        fsync(fileno(file));
         std::fclose(file);
     });
     figures.mPlainRead = Fastest([&] {
@@ -213,13 +223,20 @@ double Quantile(std::vector<double> values, double q) {
 }
 
 struct TRow {
-    double mMedian, mP99, mLoadRatio, mSaveRatio, mLoad, mSave;
+    double mMedian, mP99, mLoadRatio, mSaveRatio, mLoad, mSave, mSaveSyncRatio;
 };
 std::map<int, TRow>& Rows() {
     static std::map<int, TRow> rows;
     return rows;
 }
 int gDeterministic = -1;
+
+// With DRAVEX_BENCH_KEEP_SAVES naming a folder, each island's save after
+// its measured frames is kept there, to compare two builds byte for byte.
+void KeepSave(int size, const std::string& saved) {
+    if (const char* folder = std::getenv("DRAVEX_BENCH_KEEP_SAVES"))
+        std::ofstream(fs::path(folder) / (TDataTree::Name(size) + ".lay"), std::ios::binary) << saved;
+}
 
 void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
     TDataTree& tree = TDataTree::Get();
@@ -233,6 +250,7 @@ void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
             state.SkipWithError(figures.mFailure.c_str());
             return;
         }
+        KeepSave(size, figures.mSaved);
         double median = Quantile(figures.mFrames, 0.5);
         state.SetIterationTime(median);
         TRow row{median,
@@ -240,12 +258,14 @@ void BM_GameFrame(benchmark::State& state, int size, bool flushLog) {
                  figures.mLoad / figures.mPlainRead,
                  figures.mSave / figures.mPlainWrite,
                  figures.mLoad,
-                 figures.mSave};
+                 figures.mSave,
+                 figures.mSave / figures.mPlainWriteSync};
         Rows()[size] = row;
         state.counters["p99_ms"] = row.mP99 * 1e3;
         state.counters["per_char_us"] = median / size * 1e6;
         state.counters["load_x_fread"] = row.mLoadRatio;
         state.counters["save_x_fwrite"] = row.mSaveRatio;
+        state.counters["save_x_fwrite_fsync"] = row.mSaveSyncRatio;
     }
 }
 
@@ -287,11 +307,12 @@ void PrintTable() {
     std::printf("\nGenerated islands, %d frames after %d of warm-up, 1/30 s a frame (processor time of the "
                 "main thread, the debug log written and flushed line by line as in every run)\n",
                 kMeasuredFrames, kWarmUpFrames);
-    std::printf("%6s %12s %12s %14s %10s %10s %12s %12s\n", "N", "median ms", "p99 ms", "per char us", "load ms",
-                "save ms", "load/fread", "save/fwrite");
+    std::printf("%6s %12s %12s %14s %10s %10s %12s %12s %14s\n", "N", "median ms", "p99 ms", "per char us", "load ms",
+                "save ms", "load/fread", "save/fwrite", "save/+fsync");
     for (const auto& [size, row] : Rows())
-        std::printf("%6d %12.3f %12.3f %14.2f %10.2f %10.2f %12.1f %12.1f\n", size, row.mMedian * 1e3, row.mP99 * 1e3,
-                    row.mMedian / size * 1e6, row.mLoad * 1e3, row.mSave * 1e3, row.mLoadRatio, row.mSaveRatio);
+        std::printf("%6d %12.3f %12.3f %14.2f %10.2f %10.2f %12.1f %12.1f %14.1f\n", size, row.mMedian * 1e3,
+                    row.mP99 * 1e3, row.mMedian / size * 1e6, row.mLoad * 1e3, row.mSave * 1e3, row.mLoadRatio,
+                    row.mSaveRatio, row.mSaveSyncRatio);
     auto& rows = Rows();
     if (rows.count(100) && rows.count(400)) {
         std::printf("Growth from N = 100 to N = 400 (linear is 4.0): frame %.2f, load %.2f, save %.2f\n",

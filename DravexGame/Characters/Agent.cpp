@@ -399,7 +399,9 @@ TGridTile* TEntAgent::FindUnexploredNeighbour(TGridTile* tile) const {
     TWorldLayout& grid = GetWorldGrid();
     for (int direction = 0; direction < 8; direction += 2) {
         TGridTile* next = grid.GetNeighbourTile(tile, direction);
-        if (next && next->IsWalkable() && !IsPositionExploredByGroup(next->mCentre)) return next;
+        // The explored test first: it is the cheaper, and inside explored
+        // ground it fails for almost every neighbour.
+        if (next && !IsPositionExploredByGroup(next->mCentre) && next->IsWalkable()) return next;
     }
     return nullptr;
 }

@@ -1,4 +1,6 @@
 #include "DravexGame/Characters/AnimCallbacks.h"
+
+#include "DravexGame/Characters/AnimationOwnerScope.h"
 #include "DravexGame/Entities/EntSentryGun.h"
 #include "DravexGame/Visuals/SpecialEffects/WeaponEffects.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
@@ -72,12 +74,30 @@ uint32_t FootstepOf(const TEntityDescription* description, int bodyType, int foo
 
 } // namespace
 
+namespace {
+
+TEntCharacter* gAnimatingCharacter = nullptr;
+
+bool OwnsAnimationModel(const TEntCharacter* character, const TAnimationModel* model) {
+    return (character->GetClump() && character->GetClump()->GetAnimationModel() == model) ||
+           (character->GetAnimation() && character->GetAnimation()->GetModel() == model);
+}
+
+} // namespace
+
+TAnimationOwnerScope::TAnimationOwnerScope(TEntCharacter* character) : mPrevious(gAnimatingCharacter) {
+    gAnimatingCharacter = character;
+}
+
+TAnimationOwnerScope::~TAnimationOwnerScope() { gAnimatingCharacter = mPrevious; }
+
+TEntCharacter* TAnimationOwnerScope::Current() { return gAnimatingCharacter; }
+
 TEntCharacter* FindAnimationModelOwner(const TAnimationModel* model) {
     if (!model) return nullptr;
+    if (gAnimatingCharacter && OwnsAnimationModel(gAnimatingCharacter, model)) return gAnimatingCharacter;
     for (TEntCharacter* character : GetAllCharacters())
-        if ((character->GetClump() && character->GetClump()->GetAnimationModel() == model) ||
-            (character->GetAnimation() && character->GetAnimation()->GetModel() == model))
-            return character;
+        if (OwnsAnimationModel(character, model)) return character;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "DravexGame/AI/Minion/MinionOrderManager.h"
 #include "DravexGame/AI/Minion/OrderBases.h"
 #include "DravexGame/AI/Minion/Orders/CheerOrder.h"
+#include "DravexGame/Characters/AnimationOwnerScope.h"
 #include "DravexGame/Characters/CharacterAnimation.h"
 #include "DravexGame/Characters/CharacterNameLists.h"
 #include "DravexGame/Characters/EntityActionAnim.h"
@@ -153,7 +154,10 @@ void TEntCharacter::Process() {
     // at the end of the frame.
     bool stepped = IsActive() && mMovingDirectly && dt >= 1e-15f;
     if (stepped) StepDirectMove(dt);
-    TEntItem::Process();
+    {
+        TAnimationOwnerScope animating(this);
+        TEntItem::Process();
+    }
     ProcessRoute();
     if (dt > 1e-15f && !IsCarried()) {
         mVelocity = (mPosition - mLastPosition) * (1.0f / dt);

@@ -2,6 +2,7 @@
 
 #include "DravexGame/AI/AreaEffect.h"
 #include "DravexGame/Entities/BuildingBlockDescription.h"
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/GameEventNames.h"
@@ -111,7 +112,7 @@ TEntBuildingBlock::~TEntBuildingBlock() {
 }
 
 TEntBuildingBlockDescription* TEntBuildingBlock::GetBlockDescription() const {
-    TEntBuildingBlockDescription* block = dynamic_cast<TEntBuildingBlockDescription*>(mDescription);
+    TEntBuildingBlockDescription* block = ClassCast<TEntBuildingBlockDescription>(mDescription);
     return block ? block : &DefaultDescription();
 }
 

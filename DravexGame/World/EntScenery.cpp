@@ -1,5 +1,6 @@
 #include "DravexGame/World/EntScenery.h"
 
+#include "DravexGame/Entities/ClassCast.h"
 #include "DravexGame/Entities/CutAway.h"
 
 #include "DravexGame/Entities/EntObject.h"
@@ -84,7 +85,7 @@ public:
 bool IsBlueprintStatus(int32_t status) { return status == 4 || (status >= 7 && status <= 10); }
 
 bool IsObjectInBlueprintState(const TEntity* entity) {
-    auto* piece = dynamic_cast<const TEntScenery*>(entity);
+    auto* piece = ClassCast<const TEntScenery>(entity);
     return piece && IsBlueprintStatus(piece->GetStatus());
 }
 

@@ -55,6 +55,7 @@
 #include "TarnBase/Resources/ResourceStorage_I.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -109,9 +110,10 @@ std::string GridRowText(TWorldLayout& grid, int row) {
     std::string text;
     char cell[16];
     for (int column = 0; column < grid.GetWidth(); ++column) {
-        std::snprintf(cell, sizeof cell, "%uA", SavedCellID(*grid.GetTile(column, row)));
         if (column > 0) text += ',';
-        text += cell;
+        char* end = std::to_chars(cell, cell + sizeof cell, SavedCellID(*grid.GetTile(column, row))).ptr;
+        text.append(cell, end);
+        text += 'A';
     }
     return text;
 }

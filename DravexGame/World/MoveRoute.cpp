@@ -129,6 +129,11 @@ bool TRouteStep::UsesArea(TEntCharacter& character, const TGridArea* area) const
     return std::any_of(mChildren.begin(), mChildren.end(), [&](TRouteStep* c) { return c->UsesArea(character, area); });
 }
 
+bool TRouteStep::UsesAnyArea(TEntCharacter& character, const std::vector<const TGridArea*>& sortedAreas) const {
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [&](TRouteStep* c) { return c->UsesAnyArea(character, sortedAreas); });
+}
+
 bool TRouteStep::GetMoveTarget(TVector3& target) const {
     TRouteStep* first = GetFirstChild();
     if (!first || first->GetStepType() != 0) return false;
@@ -429,19 +434,29 @@ bool TFollowPathStep::UsesArea(TEntCharacter&, const TGridArea* area) const {
     return false;
 }
 
+bool TFollowPathStep::UsesAnyArea(TEntCharacter&, const std::vector<const TGridArea*>& sortedAreas) const {
+    for (TTimedTile* record : mRecords)
+        if (std::binary_search(sortedAreas.begin(), sortedAreas.end(), record->mTile->mArea)) return true;
+    return false;
+}
+
 // --- The layout's notifications and depots ---
 
 void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas) {
     if (areas.empty()) return;
+    // Every character is asked once for all the areas: a level's rooms are
+    // refreshed one by one while its characters stand, and asking each
+    // character's route once for every area of every room grew with rooms
+    // times characters times route length.
+    std::vector<const TGridArea*> sorted(areas.begin(), areas.end());
+    std::sort(sorted.begin(), sorted.end());
     std::vector<TEntCharacter*> characters = GetAllCharacters();
     for (TEntCharacter* character : characters) {
         TGridTile* tile = WorldToTile(character->GetPosition());
-        TGridArea* own = tile ? tile->mArea : nullptr;
-        for (TGridArea* area : areas)
-            if (area == own || character->RoutePassesArea(area)) {
-                character->StopMoving();
-                break;
-            }
+        const TGridArea* own = tile ? tile->mArea : nullptr;
+        if (std::binary_search(sorted.begin(), sorted.end(), own) ||
+            character->GetMoveRoute().UsesAnyArea(*character, sorted))
+            character->StopMoving();
     }
 }
 

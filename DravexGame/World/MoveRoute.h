@@ -33,6 +33,9 @@ public:
     virtual int GetStepType() const { return 5; }
     virtual bool UsesAnyTile(TEntCharacter& character, const std::vector<TGridTile*>& tiles) const;
     virtual bool UsesArea(TEntCharacter& character, const TGridArea* area) const;
+    // Whether the route passes any of the areas (sorted by address): one
+    // walk of the route for a room's areas, not one for each.
+    virtual bool UsesAnyArea(TEntCharacter& character, const std::vector<const TGridArea*>& sortedAreas) const;
 
     void AddStep(TRouteStep* step) { mChildren.push_back(step); }
     void Clear();
@@ -109,6 +112,7 @@ public:
     int GetStepType() const override { return 4; }
     bool UsesAnyTile(TEntCharacter& character, const std::vector<TGridTile*>& tiles) const override;
     bool UsesArea(TEntCharacter& character, const TGridArea* area) const override;
+    bool UsesAnyArea(TEntCharacter& character, const std::vector<const TGridArea*>& sortedAreas) const override;
 
     int AdvanceToNextTile(TEntCharacter& character);
     // Goal first: the next tile to enter is the last record. Slots are

@@ -1,5 +1,6 @@
 #include "Middleware/TarnGraphics/ElementClump.h"
 #include "Middleware/TarnGraphics/ModelSource.h"
+#include "Middleware/TarnGraphics/ModelText.h"
 #include "Middleware/TarnGraphics/ClumpDummies.h"
 
 #include "Middleware/TarnGraphics/AnimCallback.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -25,22 +25,6 @@ TElementClump::TModelSource& ModelSource() {
     static TElementClump::TModelSource source;
     return source;
 }
-
-// The numbers of a comma-separated list; as many as were found.
-int ReadNumbers(const char* text, float* values, int count) {
-    int found = 0;
-    while (found < count && text && *text) {
-        char* end = nullptr;
-        values[found] = std::strtof(text, &end);
-        if (end == text) break;
-        ++found;
-        text = std::strchr(end, ',');
-        if (text) ++text;
-    }
-    return found;
-}
-
-bool StartsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
 
 // "<animation>,<seconds>,<type name>,<parameter line>": an event of an
 // animation defined above it.
@@ -129,10 +113,10 @@ TElementClump::~TElementClump() {
     if (mLighting) mLighting->Release();
 }
 
-void TElementClump::Draw(const TMatrix4*) {
-    ++mDrawCount;
-    TGraphicsLog::Get().Record("TElementClump::Draw", {}, 0, this);
-}
+// Only counted: a world draws every clump of the island each frame, and a
+// log line for each would cost more than the frame's game work. The world
+// logs how many it drew.
+void TElementClump::Draw(const TMatrix4*) { ++mDrawCount; }
 
 bool TElementClump::GetIntersection(const TVector3& from, const TVector3& to, float* distance) {
     if (!mHasBounds) return false;
@@ -213,52 +197,51 @@ bool TElementClump::AddCollection(const char* name) {
 }
 
 void TElementClump::ReadModel(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
+    std::shared_ptr<const std::vector<TModelLine>> lines = ParseModelText(text);
     TElementMeshHeader* mesh = nullptr;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        float v[6] = {};
-        if (StartsWith(line, "Radius=")) {
-            ReadNumbers(line.c_str() + 7, &mRadius, 1);
-        } else if (StartsWith(line, "Bounds=") && ReadNumbers(line.c_str() + 7, v, 6) == 6) {
+    for (const TModelLine& line : *lines) {
+        const float* v = line.mValues;
+        switch (line.mKind) {
+        case TModelLine::Radius:
+            if (line.mCount) mRadius = v[0];
+            break;
+        case TModelLine::Bounds:
             mBoundsMin = TVector3(v[0], v[1], v[2]);
             mBoundsMax = TVector3(v[3], v[4], v[5]);
             mHasBounds = true;
-        } else if (StartsWith(line, "Mesh=")) {
+            break;
+        case TModelLine::Mesh:
             mesh = CreateMeshHeader();
-            mesh->mName = line.substr(5);
+            mesh->mName = line.mText;
             mMeshHeaders.push_back(mesh);
-        } else if (StartsWith(line, "Flags=") && mesh) {
-            mesh->mGeometryFlags = uint32_t(std::strtoul(line.c_str() + 6, nullptr, 16));
-        } else if (StartsWith(line, "Texture=") && mesh) {
-            mesh->AddTextureName(line.substr(8));
-        } else if (StartsWith(line, "Vertex=") && mesh && ReadNumbers(line.c_str() + 7, v, 6) == 6) {
+            break;
+        case TModelLine::Flags:
+            if (mesh) mesh->mGeometryFlags = line.mFlags;
+            break;
+        case TModelLine::Texture:
+            if (mesh) mesh->AddTextureName(line.mText);
+            break;
+        case TModelLine::Vertex:
+            if (!mesh) break;
             mesh->mPositions.push_back(TVector3(v[0], v[1], v[2]));
             mesh->mNormals.push_back(TVector3(v[3], v[4], v[5]));
-        } else if (StartsWith(line, "Dummy=")) {
-            // The name runs to the sixth comma from the end, so it may hold
-            // commas of its own.
-            std::string rest = line.substr(6);
-            size_t comma = rest.size();
-            for (int i = 0; i < 6 && comma != std::string::npos && comma > 0; ++i) comma = rest.rfind(',', comma - 1);
-            if (comma == std::string::npos || ReadNumbers(rest.c_str() + comma + 1, v, 6) != 6) continue;
-            mDummies.push_back({rest.substr(0, comma), TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
-        } else if (StartsWith(line, "DummyData=")) {
-            std::string rest = line.substr(10);
-            size_t comma = rest.find(',');
-            if (comma == std::string::npos) continue;
+            break;
+        case TModelLine::Dummy:
+            mDummies.push_back({line.mText, TVector3(v[0], v[1], v[2]), TVector3(v[3], v[4], v[5])});
+            break;
+        case TModelLine::DummyData:
             for (int32_t i = 0; i < GetNumDummies(); ++i)
-                if (mDummies[i].mName == rest.substr(0, comma)) DummyData()[this][i] = rest.substr(comma + 1);
-        } else if (StartsWith(line, "Animation=")) {
-            ReadAnimationLine(line.substr(10));
-        } else if (StartsWith(line, "AnimEvent=") && mAnimationModel) {
-            ReadAnimEventLine(*mAnimationModel, line.substr(10));
-        } else if (StartsWith(line, "Bone=")) {
+                if (mDummies[i].mName == line.mText) DummyData()[this][i] = line.mData;
+            break;
+        case TModelLine::Animation: ReadAnimationLine(line.mText); break;
+        case TModelLine::AnimEvent:
+            if (mAnimationModel) ReadAnimEventLine(*mAnimationModel, line.mText);
+            break;
+        case TModelLine::Bone:
             if (!mAnimationModel) mAnimationModel = new TAnimationModel;
-            mAnimationModel->AddBone(line.c_str() + 5);
-        } else if (line == "Skinned") {
-            mRendererFlags |= 0x04;
+            mAnimationModel->AddBone(line.mText.c_str());
+            break;
+        case TModelLine::Skinned: mRendererFlags |= 0x04; break;
         }
     }
 }

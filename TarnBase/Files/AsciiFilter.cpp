@@ -380,9 +380,13 @@ TAsciiOutFilter& TAsciiOutFilter::PutScratch() {
     return *this;
 }
 
+// Written straight from the caller's text: a level's save writes tens of
+// thousands of lines, and copying each into the scratch string first took
+// more time than writing it.
 TIOTypedOutput& TAsciiOutFilter::operator<<(const char* text) {
-    mScratch = text ? text : "";
-    return PutScratch();
+    if (text) Write_WithLocalProcessing(text, static_cast<int>(std::strlen(text)));
+    if (mAppendChar != kNoAppendChar) Write_WithLocalProcessing(&mAppendChar, 1);
+    return *this;
 }
 
 TIOTypedOutput& TAsciiOutFilter::operator<<(const TString& value) {
