@@ -453,15 +453,16 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_LT(framesRun, 20000) << "quit before the run's last frame";
 
     // From the main menu the custom detail opened the advanced screen, whose
-    // OK made the detail the player's own; three Backs led to the main menu
+    // OK made the detail the player's own and the graphics screen's OK kept it; three Backs led to the main menu
     // and the game went on. The options file keeps the change.
     size_t option = 0;
     for (const char* line :
          {"clicked Options of m_pMainMenu", "clicked m_GraphicsOptions of m_pFE_OptionsDialog",
           "clicked m_Detail[3] of m_pFE_GraphicsOptionsDialog",
           "clicked m_ReflectionDetail[1] of m_pFE_AdvancedOptionsDialog", "clicked m_OK of m_pFE_AdvancedOptionsDialog",
-          "clicked m_Back of m_pFE_AdvancedOptionsDialog", "clicked m_Back of m_pFE_GraphicsOptionsDialog",
-          "clicked m_Back of m_pFE_OptionsDialog", "clicked Return of m_pMainMenu"}) {
+          "clicked m_Back of m_pFE_AdvancedOptionsDialog", "clicked m_OK of m_pFE_GraphicsOptionsDialog",
+          "clicked m_Back of m_pFE_GraphicsOptionsDialog", "clicked m_Back of m_pFE_OptionsDialog",
+          "clicked Return of m_pMainMenu"}) {
         const size_t found = log.find(std::string("Scripted input: ") + line, option);
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << option;
         if (found != std::string::npos) option = found;
