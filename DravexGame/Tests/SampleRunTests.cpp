@@ -273,7 +273,9 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         const size_t left = log.find("World map: left", go);
         const size_t reopened = log.find("Scripted input: clicked World of m_pMainInterfaceBar", go);
         if (reopened != std::string::npos && left < succeeded && succeeded < reopened) {
-            EXPECT_NE(log.find("World map: replay of ", reopened), std::string::npos) << "the act's record replayed";
+            // The click's line is logged once its handler has run, after
+            // the replay it started.
+            EXPECT_NE(log.find("World map: replay of ", succeeded), std::string::npos) << "the act's record replayed";
         }
     }
     for (const char* layout : {"WorldMapTerritory.csb", "WorldMapRegion.csb", "WorldMapAct.csb",
