@@ -448,6 +448,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Scripted input: clicked 106_Add of a 3D scene"), std::string::npos);
     EXPECT_NE(log.find("Minion table: target of 106 set to 1"), std::string::npos);
     EXPECT_NE(save.find("DesiredMinionCount=106,1\n"), std::string::npos);
+    EXPECT_NE(save.find("EmpireStats2\n"), std::string::npos) << "the empire's statistics are saved";
     int framesRun = 0;
     const size_t ran = log.rfind("Ran ");
     ASSERT_NE(ran, std::string::npos);
