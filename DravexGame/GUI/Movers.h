@@ -1,10 +1,10 @@
 #pragma once
-// The item mover of "MoveObject", and the movers of the dispatch screen:
-// carrying the bodies of a freezer rack to a freezer or to the floor, and
-// taking a prisoner from a holding cell or a torture device to another cell
-// or device. The dispatch state works with
-// a mover through TMoverDispatch; StartDispatch makes the mover that fits an
-// entity and opens the dispatch.
+// The delivery and item movers of "MoveObject", and the movers of the
+// dispatch screen: carrying the bodies of a freezer rack to a freezer or to
+// the floor, and taking a prisoner from a holding cell or a torture device
+// to another cell or device. The dispatch state works with a mover through
+// TMoverDispatch; StartDispatch makes the mover that fits an entity and
+// opens the dispatch.
 #include "DravexGame/GUI/EntityDispatchState.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 
