@@ -84,20 +84,23 @@ bool TPlacedObjectMover::CanPlace() {
            GetGameGuiController()->TestPlacement(column, row, PatternSetOf(mObject), true, IsUnbuiltMove());
 }
 
-void TPlacedObjectMover::Execute() {
+TEntScenery* TPlacedObjectMover::PlaceCopy() {
     TWorldGuiController* controller = GetGameGuiController();
     int column = -1, row = -1;
     if (!FindTarget(column, row) ||
         !controller->TestPlacement(column, row, PatternSetOf(mObject), false, IsUnbuiltMove()))
-        return;
+        return nullptr;
     auto* copy = dynamic_cast<TEntScenery*>(LastPlacedObject());
-    if (!copy || copy == mObject) return;
+    if (!copy || copy == mObject) return nullptr;
     PostGameEvent(TGameEvent(kObjectMoved, mObject, nullptr));
     if (controller->mPlacementState == 3)
         PostGameEvent(TGameEvent(kObjectMovedSuccess, mObject, nullptr));
     else
         controller->PostPlacementEvent(mObject);
+    return copy;
+}
 
+void TPlacedObjectMover::MoveOntoCopy(TEntScenery* copy) {
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     const bool hadTiles = mObject->GetTileBounds(x0, x1, y0, y1);
     mObject->RemoveFromTiles();
@@ -112,6 +115,10 @@ void TPlacedObjectMover::Execute() {
     if (mObject->GetTileBounds(x0, x1, y0, y1)) GetWorldGrid().RetileArea(x0, x1, y0, y1, true);
 }
 
+void TPlacedObjectMover::Execute() {
+    if (TEntScenery* copy = PlaceCopy()) MoveOntoCopy(copy);
+}
+
 // --- The state ---
 
 uint32_t TMoveObjectState::GetStateID() const {
@@ -124,7 +131,9 @@ TMover* TMoveObjectState::MakeMover(TEntity* entity) {
         if (auto* item = dynamic_cast<TEntItem*>(entity)) return new TItemMover(item);
     if (!entity || !entity->IsKindOf(ET_Object)) return nullptr;
     auto* object = static_cast<TEntObject*>(entity);
-    return object->CanPlayerMove() ? new TPlacedObjectMover(object) : nullptr;
+    if (!object->CanPlayerMove()) return nullptr;
+    if (object->GetStatus() == 7) return new TDeliveryMover(object);
+    return new TPlacedObjectMover(object);
 }
 
 void TMoveObjectState::Enter(int code) {

@@ -7,6 +7,7 @@
 
 class TImageSet;
 class TEntObject;
+class TEntScenery;
 
 class TMover {
 public:
@@ -40,10 +41,19 @@ public:
     bool IsUnbuiltMove() const override;
 
     TEntObject* GetObject() const { return mObject; }
+    // The object's status when the move began.
+    int32_t GetOldStatus() const { return mStatus; }
+
+protected:
+    bool FindTarget(int& column, int& row);
+    // Applies the object's pattern at the placement square near the cursor
+    // and posts the move events: the placement's temporary copy, or null
+    // when the pattern does not fit there.
+    TEntScenery* PlaceCopy();
+    // Moves the object onto the copy's place and destroys the copy.
+    void MoveOntoCopy(TEntScenery* copy);
 
 private:
-    bool FindTarget(int& column, int& row);
-
     TEntObject* mObject; // counted
     int32_t mStatus;
 };

@@ -11,6 +11,7 @@
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/GUI/WorldGuiController.h"
+#include "DravexGame/World/EntSceneryDescription.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -58,6 +59,72 @@ int CursorLabel(const TImageSet* set, const char* family, int index) {
 }
 
 } // namespace
+
+// --- Objects in delivery ---
+
+TEntObject* TDeliveryMover::HeldFor(TEntObject* object) {
+    auto* partner = dynamic_cast<TEntObject*>(object->GetMovePartner());
+    return partner && !partner->IsDestroyed() ? partner : object;
+}
+
+TDeliveryMover::TDeliveryMover(TEntObject* object)
+    : TPlacedObjectMover(HeldFor(object)), mPartner(GetObject()->GetMovePartner()) {
+    if (mPartner) mPartner->AddRef();
+}
+
+TDeliveryMover::~TDeliveryMover() {
+    if (mPartner) mPartner->Release();
+}
+
+bool TDeliveryMover::IsUnbuiltMove() const { return GetObject()->IsBlueprint() && GetObject()->GetStatus() != 7; }
+
+void TDeliveryMover::Execute() {
+    TEntScenery* copy = PlaceCopy();
+    if (!copy) return;
+    TEntSceneryDescription* description = GetObject()->GetSceneryDescription();
+    if (description && description->IsBuiltInstantly()) {
+        MoveOntoCopy(copy);
+        return;
+    }
+    auto* blueprint = dynamic_cast<TEntObject*>(copy);
+    if (!blueprint) {
+        copy->Destroy();
+        return;
+    }
+    blueprint->SetPlayer(GetObject()->GetPlayer());
+    blueprint->StartConstruction();
+    TakeOver(blueprint);
+    TracewellDebugPrintf("Move object: entity %u placed again as entity %u at (%.1f, %.1f)\n",
+                         GetObject()->GetEntityID(), blueprint->GetEntityID(), blueprint->GetPosition().x,
+                         blueprint->GetPosition().y);
+}
+
+void TDeliveryMover::TakeOver(TEntObject* blueprint) {
+    TEntObject* held = GetObject();
+    switch (GetOldStatus()) {
+    case 2:
+        // Its old blueprint gives way to the new one.
+        if (auto* old = dynamic_cast<TEntObject*>(held->GetMovePartner()); old && old != blueprint) old->Destroy();
+        [[fallthrough]];
+    case 0:
+    case 1:
+    case 3:
+        blueprint->SetMovePartner(held);
+        held->SetMovePartner(blueprint);
+        blueprint->SetStatus(7);
+        held->SetStatus(2);
+        return;
+    case 7:
+        blueprint->SetMovePartner(mPartner);
+        if (auto* partner = dynamic_cast<TEntObject*>(mPartner)) partner->SetMovePartner(blueprint);
+        if (auto* crate = dynamic_cast<TEntItem*>(mPartner)) crate->SetEarmarkedForEntityID(blueprint->GetEntityID());
+        blueprint->SetStatus(7);
+        break;
+    case 8: blueprint->SetStatus(8); break;
+    default: return;
+    }
+    held->Destroy();
+}
 
 // --- Items ---
 

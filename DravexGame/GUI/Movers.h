@@ -1,10 +1,10 @@
 #pragma once
-// The item mover of "MoveObject", and the movers of the dispatch screen:
-// carrying the bodies of a freezer rack to a freezer or to the floor, and
-// taking a prisoner from a holding cell or a torture device to another cell
-// or device. The dispatch state works with
-// a mover through TMoverDispatch; StartDispatch makes the mover that fits an
-// entity and opens the dispatch.
+// The delivery and item movers of "MoveObject", and the movers of the
+// dispatch screen: carrying the bodies of a freezer rack to a freezer or to
+// the floor, and taking a prisoner from a holding cell or a torture device
+// to another cell or device. The dispatch state works with a mover through
+// TMoverDispatch; StartDispatch makes the mover that fits an entity and
+// opens the dispatch.
 #include "DravexGame/GUI/EntityDispatchState.h"
 #include "DravexGame/GUI/MoveObjectState.h"
 
@@ -12,6 +12,32 @@ class TEntCharacter;
 class TEntFreezerRack;
 class TEntItem;
 class TGridTile;
+
+// An object in delivery (status 7) is placed again. The mover holds the
+// object being moved for it (status 2), or the object itself when it waits
+// for its crate. A description built at once moves the held object; else
+// the placement's copy becomes a new blueprint that takes over, by the held
+// object's old status: 0, 1, 3 and 2 link the new blueprint (status 7) with
+// the held object, which is being moved (status 2), the old blueprint of a
+// status-2 object going; 7 hands the held object's partner to the new
+// blueprint; 8 leaves the new blueprint waiting for construction. After 7
+// and 8 the held object goes. The links stay until the move is made, so
+// that leaving the mode keeps the delivery under way.
+class TDeliveryMover : public TPlacedObjectMover {
+public:
+    explicit TDeliveryMover(TEntObject* object);
+    ~TDeliveryMover() override;
+    bool IsUnbuiltMove() const override;
+    void Execute() override;
+
+    // The object a mover for the object in delivery holds.
+    static TEntObject* HeldFor(TEntObject* object);
+
+private:
+    void TakeOver(TEntObject* blueprint);
+
+    TEntity* mPartner; // counted: the held object's partner at the start
+};
 
 // An item goes into the object under the cursor that takes its kind, or
 // onto a free square: a new move order for the item replaces its old one.

@@ -353,4 +353,100 @@ TEST_F(PlacingModeTest, ReplacingABlueprintDestroysItAndOpensThePlacingModeForIt
     EXPECT_EQ(mController.GetDescriptionList().GetCategory(), TEntityDescriptionList::CategoryFurniture);
 }
 
+// An object in delivery is placed again as a new blueprint that takes over
+// the delivery: an object being moved is linked with the new blueprint and
+// its old blueprint goes; an object waiting for its crate hands the crate
+// to the new blueprint and goes; one built at once is only moved.
+TEST_F(PlacingModeTest, AnObjectInDeliveryIsPlacedAgainAsANewBlueprintThatTakesOverTheDelivery) {
+    CreateGameTaskManager();
+    CreateMinionOrderManager();
+    mController.PushUIState(&GetDefaultUIState(), -1);
+    auto* description = static_cast<TEntSceneryDescription*>(FindEntityDescription(kBench));
+    auto place = [&](int column, int row) {
+        LookAt(column, row);
+        Choose(description);
+        auto* object = dynamic_cast<TEntObject*>(GetPlacingObjectState().PlaceObject());
+        mController.GetDescriptionList().SetPlacementActive(false);
+        return object;
+    };
+    auto crateAt = [&](int column, int row) {
+        auto* crate = dynamic_cast<TEntItem*>(
+            CreateEntity(kCrate, GetWorldGrid().GetTile(column, row)->mCentre, kIdentityOrientation, NewEntityID()));
+        crate->AddToGame(Player());
+        return crate;
+    };
+    // Moves the object in delivery to the square and gives the new blueprint.
+    auto moveTo = [&](TEntObject* object, int column, int row) -> TEntObject* {
+        StartMoveObject(object);
+        EXPECT_NE(dynamic_cast<TDeliveryMover*>(GetMoveObjectState().GetMover()), nullptr);
+        LookAt(column, row);
+        TClickActionChoice move = GetMoveObjectState().GetClickAction(0);
+        EXPECT_TRUE(move.mEnabled);
+        if (!move.mEnabled) return nullptr;
+        move.mAction->Execute(&mController);
+        EXPECT_EQ(mController.GetUIState(-1), &GetDefaultUIState());
+        TEntObject* found = nullptr;
+        for (TEntObject* bench : Benches())
+            if (WorldToTile(bench->GetPosition()) == GetWorldGrid().GetTile(column, row)) found = bench;
+        return found;
+    };
+
+    {
+        SCOPED_TRACE("an object being moved");
+        TEntObject* old = place(1, 2);
+        TEntObject* greenprint = place(3, 2);
+        ASSERT_TRUE(old && greenprint);
+        greenprint->SetMovePartner(old);
+        old->SetMovePartner(greenprint);
+        greenprint->SetStatus(7);
+        old->SetStatus(2);
+        ASSERT_EQ(TDeliveryMover::HeldFor(greenprint), old);
+        TEntObject* blueprint = moveTo(greenprint, 5, 5);
+        ASSERT_NE(blueprint, nullptr);
+        EXPECT_TRUE(greenprint->IsDestroyed()) << "the old blueprint gives way";
+        EXPECT_FALSE(old->IsDestroyed());
+        EXPECT_EQ(blueprint->GetStatus(), 7);
+        EXPECT_EQ(old->GetStatus(), 2);
+        EXPECT_EQ(blueprint->GetMovePartner(), old);
+        EXPECT_EQ(old->GetMovePartner(), blueprint);
+        old->Destroy();
+        blueprint->Destroy();
+    }
+    {
+        SCOPED_TRACE("an object waiting for its crate");
+        TEntObject* waiting = place(1, 4);
+        ASSERT_NE(waiting, nullptr);
+        TEntItem* crate = crateAt(0, 0);
+        waiting->SetMovePartner(crate);
+        waiting->SetStatus(7);
+        ASSERT_EQ(TDeliveryMover::HeldFor(waiting), waiting);
+        TEntObject* blueprint = moveTo(waiting, 5, 1);
+        ASSERT_NE(blueprint, nullptr);
+        EXPECT_NE(blueprint, waiting);
+        EXPECT_TRUE(waiting->IsDestroyed());
+        EXPECT_EQ(blueprint->GetStatus(), 7);
+        EXPECT_EQ(blueprint->GetMovePartner(), crate);
+        EXPECT_EQ(crate->GetEarmarkedForEntityID(), blueprint->GetEntityID());
+        blueprint->Destroy();
+    }
+    {
+        SCOPED_TRACE("an object built at once");
+        description->mBuiltInstantly = true;
+        TEntObject* waiting = place(6, 2);
+        ASSERT_NE(waiting, nullptr);
+        TEntItem* crate = crateAt(0, 1);
+        waiting->SetMovePartner(crate);
+        waiting->SetStatus(7);
+        TEntObject* moved = moveTo(waiting, 2, 6);
+        description->mBuiltInstantly = false;
+        EXPECT_EQ(moved, waiting) << "the same object, moved";
+        EXPECT_EQ(waiting->GetMovePartner(), crate);
+        EXPECT_EQ(Benches().size(), 1u) << "no copy is left";
+    }
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+    GetGameTaskManager()->DestroyAll();
+    DestroyGameTaskManager();
+}
+
 } // namespace
