@@ -276,6 +276,7 @@ void TEntity::AdjustCounts(int32_t delta) {
 }
 
 void TEntity::ItemNotify(uint32_t) {}
+void TEntity::OnFadeFinished(TEntityFadeEffect*) {}
 
 int32_t TEntity::GetEntityType() const { return mDescription ? mDescription->GetEntityType() : ET_Entity; }
 

@@ -31,6 +31,7 @@ class TAsciiOutFilter;
 class TAnimationSet;
 class TEntityDescription;
 class TEntityElementClump;
+class TEntityFadeEffect;
 class TEntityTypeCounts;
 class TLightingBase;
 class TPlayer;
@@ -116,6 +117,8 @@ public:
     virtual void MarkRemovedFromGame();
     virtual void SetCounted(bool counted);
     virtual void ItemNotify(uint32_t value);
+    // A fade of this entity that was asked to tell it has ended.
+    virtual void OnFadeFinished(TEntityFadeEffect* fade);
 
     // --- Non-virtual operations ---
     const TString& GetTextDescription() const;

@@ -4,6 +4,8 @@
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,29 @@ void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y) {
     y = int32_t(std::lround(position.y * 0.5f));
 }
 
-TLinkIconOverlay::TLinkIconOverlay() { TrapNetworkChanged = true; }
+TLinkIconOverlay::TLinkIconOverlay() {
+    TrapNetworkChanged = true;
+    TResource* resource = GetResourceManager().GetResource("LinkIcons.is", 0);
+    mImages = dynamic_cast<TImageSet*>(resource);
+    if (!mImages && resource) resource->ReleaseRef();
+    static const char* const names[] = {"Indicator_LinkObject_A_01",     "Indicator_LinkArrowHead_B_01",
+                                        "Indicator_LinkArrowShaft_A_01", "Indicator_LinkArrowCorner_A_01",
+                                        "Indicator_LinkArrow_3way_A_01", "Indicator_LinkArrow_4Way_A_01"};
+    for (int32_t picture = PicMarker; picture <= Pic4Way; ++picture) {
+        const int index = mImages ? mImages->GetLabelID(names[picture]) : TImageSet::NotFound;
+        if (index == TImageSet::NotFound) continue;
+        const TImageRecord& record = mImages->GetImageRecord(index);
+        mLooks[picture] = {record.mUVRect, record.mTextureID};
+    }
+}
+
+TLinkIconOverlay::~TLinkIconOverlay() {
+    if (mImages) mImages->ReleaseRef();
+}
+
+const TLinkIconOverlay::TPictureLook& TLinkIconOverlay::GetPictureLook(int32_t picture) const {
+    return mLooks[picture < PicMarker || picture > Pic4Way ? PicArrowHead : picture];
+}
 
 uint32_t TLinkIconOverlay::Colour(int32_t index, bool passive) {
     static const uint8_t table[6][4] = {{255, 0, 119, 255}, {255, 0, 0, 119}, {119, 119, 0, 0},
@@ -127,6 +151,9 @@ void TLinkIconOverlay::AddQuad(int32_t picture, const TVector3& position, TVecto
                                TVector2 size, uint32_t colour) {
     TQuad quad;
     quad.mPicture = picture;
+    // Without a picture the arrowhead's rectangle is drawn untextured.
+    quad.mUVRect = GetPictureLook(picture).mUVRect;
+    quad.mTextureID = picture == PicNone ? 0 : GetPictureLook(picture).mTextureID;
     quad.mPosition = position;
     quad.mFirstAxis = first;
     quad.mSecondAxis = second;

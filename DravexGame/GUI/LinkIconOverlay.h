@@ -8,10 +8,13 @@
 // renderer (and for tests).
 #include "DravexGame/Entities/TrapNetwork.h"
 #include "DravexGame/GUI/LinkRouting.h"
+#include "TarnBase/Maths/Rectangle.h"
 #include "TarnBase/Maths/Vector.h"
 
 #include <map>
 #include <vector>
+
+class TImageSet;
 
 class TLinkIconOverlay {
 public:
@@ -19,10 +22,19 @@ public:
     enum : int32_t { ModeEditing = 1, ModePassive = 2 };
     static constexpr float kPlaneHeight = 3.25f;
 
+    // Where a picture of "LinkIcons.is" is on its texture.
+    struct TPictureLook {
+        TRectangle mUVRect{0.0f, 1.0f, 0.0f, 1.0f};
+        uint32_t mTextureID = 0;
+    };
+
     // A quad centred on its position in the plane z = 3.25, its size along
     // two signed unit axes; a screen quad (the dimming) has screen units.
+    // A quad with no picture takes the arrowhead's rectangle and no texture.
     struct TQuad {
         int32_t mPicture = PicNone;
+        TRectangle mUVRect{0.0f, 1.0f, 0.0f, 1.0f};
+        uint32_t mTextureID = 0;
         TVector3 mPosition{0.0f, 0.0f, 0.0f};
         TVector2 mFirstAxis{1.0f, 0.0f};
         TVector2 mSecondAxis{0.0f, 1.0f};
@@ -32,6 +44,7 @@ public:
     };
 
     TLinkIconOverlay();
+    ~TLinkIconOverlay();
     TLinkIconOverlay(const TLinkIconOverlay&) = delete;
     TLinkIconOverlay& operator=(const TLinkIconOverlay&) = delete;
 
@@ -45,6 +58,9 @@ public:
     void Rebuild();
 
     const std::vector<TQuad>& GetQuads() const { return mQuads; }
+    // The picture's rectangle and texture, looked up once when the overlay
+    // was made: a name the set lacks gives the whole texture and ID 0.
+    const TPictureLook& GetPictureLook(int32_t picture) const;
     const std::vector<TTrapNetworkNodeList>& GetNetworks() const { return mNetworks; }
     // The node's own route bitmap (null before it was routed).
     const TLinkBitmap* GetRoutes(const TTrapNetworkNode* node) const;
@@ -64,6 +80,8 @@ private:
     void HighlightNear(TTrapNetworkNode* node, const TVector3& position);
     bool IsTargetTile(const TTrapNetworkNode* node, int32_t x, int32_t y) const;
 
+    TImageSet* mImages = nullptr;
+    TPictureLook mLooks[Pic4Way + 1];
     std::vector<TQuad> mQuads;
     std::vector<TTrapNetworkNodeList> mNetworks;
     std::map<const TTrapNetworkNode*, TLinkBitmap> mRoutes;

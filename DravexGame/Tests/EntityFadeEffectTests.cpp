@@ -160,6 +160,27 @@ TEST_F(EntityFadeTest, TheSphereMappedCharactersAttachmentFadesThroughTheSecondS
     EXPECT_NE(special->GetClump()->GetRenderState(), second);
 }
 
+// An entity that counts the fades that told it they ended.
+class TNotifiedThing : public TEntity {
+public:
+    using TEntity::TEntity;
+    void OnFadeFinished(TEntityFadeEffect* fade) override { mFinished.push_back(fade); }
+    std::vector<TEntityFadeEffect*> mFinished;
+};
+
+TEST_F(EntityFadeTest, OnlyAFadeAskedToNotifyTellsItsEntityWhenItGoes) {
+    auto* thing = new TNotifiedThing(TVector3(0.0f, 0.0f, 0.0f), kIdentityOrientation, FindEntityDescription(kThing),
+                                     NewEntityID());
+    thing->AddRef();
+    mHeld.push_back(thing);
+    auto* silent = new TEntityFadeEffect(thing, 0.0f, 1.0f, false, false);
+    Finish(silent);
+    EXPECT_TRUE(thing->mFinished.empty());
+    auto* telling = new TEntityFadeEffect(thing, 0.0f, 1.0f, false, false, true);
+    Finish(telling);
+    EXPECT_EQ(thing->mFinished, std::vector<TEntityFadeEffect*>{telling}) << "told once, by that fade";
+}
+
 TEST_F(EntityFadeTest, IsSavedAsParameterTextAndBoundAgainByEntityID) {
     auto* fade = new TEntityFadeEffect(mEntity, 0.0f, 2.0f, false, true);
     fade->Update(0.5f);

@@ -5,15 +5,18 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/GUI/Dialogs/EntitySettingsPanels.h"
+#include "DravexGame/GUI/Dialogs/TrainingProgressButton.h"
 #include "DravexGame/GUI/EntityStatsState.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/GUI/EntityActions.h"
 #include "DravexGame/GUI/SelectionManager.h"
 #include "DravexGame/System/StringTable.h"
 #include "DravexGame/Tests/SelectionTestSupport.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "MinionTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +74,49 @@ TEST_F(EntitySettingsPanelTest, EachKindGetsItsPanelsInStackingOrder) {
 
     mPanels.SetEntity(nullptr);
     EXPECT_TRUE(Applicable().empty());
+}
+
+// A minion training towards a target: the panel grows to its training
+// height, shows the arrow and names the target; without training it is the
+// plain height and the arrow hides.
+TEST_F(EntitySettingsPanelTest, TheTrainingPanelShowsATargetOnlyWhileTheMinionTrains) {
+    AddMinionDescription(151, "Basic");
+    TEntityDescription* target = AddMinionDescription(153, "Military");
+    TEntMinion* minion = AddMinion(151);
+    auto* panel = static_cast<TMinionTrainingPanel*>(mPanels.GetPanel(TEntitySettingsPanelSet::MinionTraining));
+    panel->SetSize(TVector2(120.0f, 10.0f));
+    mPanels.SetEntity(minion);
+    EXPECT_EQ(panel->GetSize().y, TMinionTrainingPanel::kPlainHeight);
+    EXPECT_TRUE(panel->mArrow.IsHidden());
+
+    minion->AdvancementProgress().assign({{153, 40.0f}});
+    minion->SetAdvancementScheme(0);
+    panel->Refresh();
+    EXPECT_EQ(panel->GetSize().x, 120.0f) << "the width stays";
+    EXPECT_EQ(panel->GetSize().y, TMinionTrainingPanel::kTrainingHeight);
+    EXPECT_FALSE(panel->mArrow.IsHidden());
+    std::string title = target->GetTextDescription().GetData();
+    for (char& c : title) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_STREQ(panel->mTraining.GetTitleControl()->GetString().GetData(), title.c_str());
+}
+
+// The progress icon shows the lower part of the stem's "O" picture: its top
+// edge moves down by the part not yet trained; an unknown stem changes
+// nothing.
+TEST(TrainingProgressButton, TheIconShowsThePictureFromTheBottomUpToTheProgress) {
+    TImageSet images;
+    images.AddImage("MilitaryO", TRectangle(0.25f, 0.5f, 0.2f, 0.6f), 7, 32, 32);
+    TTrainingProgressButton button;
+    button.SetProgress(images, "Military", 0.25f);
+    const TUVRect& uv = button.mProgressIcon.GetUVRect();
+    EXPECT_FLOAT_EQ(uv.mLeft, 0.25f);
+    EXPECT_FLOAT_EQ(uv.mRight, 0.5f);
+    EXPECT_FLOAT_EQ(uv.mBottom, 0.6f);
+    EXPECT_FLOAT_EQ(uv.mTop, 0.5f) << "three quarters of the height are not shown";
+    button.SetProgress(images, "Military", 1.5f);
+    EXPECT_FLOAT_EQ(button.mProgressIcon.GetUVRect().mTop, 0.2f) << "progress is capped at the whole picture";
+    button.SetProgress(images, "Science", 0.0f);
+    EXPECT_FLOAT_EQ(button.mProgressIcon.GetUVRect().mTop, 0.2f);
 }
 
 TEST_F(EntitySettingsPanelTest, ShowStacksTheApplicablePanelsFromTheFirstPanelsPlace) {

@@ -5,6 +5,7 @@
 // reported by file (and line) and the dialog is still made. The image sets
 // hold the pictures the game names in them.
 #include "DravexGame/Characters/MinionTypes.h"
+#include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
@@ -138,6 +139,31 @@ TEST_F(SampleLayoutTest, TheLinkAndTrainingImageSetsHoldThePicturesTheGameNames)
             EXPECT_NE(images->GetLabelID(picture.c_str()), TImageSet::NotFound) << set.file << ": " << picture;
         resource->ReleaseRef();
     }
+}
+
+// The link overlay looks its pictures up once, when it is made: each quad
+// it draws takes the picture's rectangle and texture from the set.
+TEST_F(SampleLayoutTest, TheLinkOverlayTakesEachPicturesRectangleAndTextureFromItsSet) {
+    Prepare("[State]\nStartupState=1\n");
+    TResource* resource = GetResourceManager().GetResource("LinkIcons.is", 0);
+    auto* images = dynamic_cast<TImageSet*>(resource);
+    ASSERT_NE(images, nullptr);
+    TLinkIconOverlay overlay;
+    const char* names[] = {"Indicator_LinkObject_A_01",     "Indicator_LinkArrowHead_B_01",
+                           "Indicator_LinkArrowShaft_A_01", "Indicator_LinkArrowCorner_A_01",
+                           "Indicator_LinkArrow_3way_A_01", "Indicator_LinkArrow_4Way_A_01"};
+    for (int32_t picture = TLinkIconOverlay::PicMarker; picture <= TLinkIconOverlay::Pic4Way; ++picture) {
+        const TImageRecord& record = images->GetImageRecord(images->GetLabelID(names[picture]));
+        const TLinkIconOverlay::TPictureLook& look = overlay.GetPictureLook(picture);
+        EXPECT_EQ(look.mTextureID, record.mTextureID) << names[picture];
+        EXPECT_NE(look.mTextureID, 0u) << names[picture];
+        EXPECT_EQ(look.mUVRect.XMin, record.mUVRect.XMin) << names[picture];
+        EXPECT_EQ(look.mUVRect.YMax, record.mUVRect.YMax) << names[picture];
+    }
+    // No picture: the arrowhead's rectangle, untextured.
+    EXPECT_EQ(overlay.GetPictureLook(TLinkIconOverlay::PicNone).mUVRect.XMax,
+              overlay.GetPictureLook(TLinkIconOverlay::PicArrowHead).mUVRect.XMax);
+    resource->ReleaseRef();
 }
 
 TEST_F(SampleLayoutTest, TheRoomConstructionDialogMakesItsControlsFromItsLayout) {

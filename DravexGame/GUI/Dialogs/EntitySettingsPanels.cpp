@@ -8,10 +8,12 @@
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Henchman.h"
 #include "DravexGame/Characters/Minion.h"
+#include "DravexGame/Characters/MinionTypes.h"
 #include "DravexGame/Entities/EntDoor.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityDescriptionSet.h"
 #include "DravexGame/Entities/EntityTypes.h"
 #include "DravexGame/Entities/FreezerRack.h"
 #include "DravexGame/Entities/GameEvent.h"
@@ -29,7 +31,9 @@
 #include "TarnBase/General/NameHash.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "Middleware/TarnGraphics/ImageSet.h"
 #include "Platform/Tracewell/Tracewell.h"
+#include "TarnBase/Resources/ResourceManager_I.h"
 
 #include <cctype>
 #include <cmath>
@@ -213,10 +217,53 @@ bool TMinionTrainingPanel::AppliesTo(TEntity* entity) const {
     return entity->IsKindOf(ET_Minion) && !entity->IsKindOf(ET_Henchman);
 }
 
-void TMinionTrainingPanel::Refresh() {
-    std::string name = mEntity->GetTextDescription().GetData();
+namespace {
+std::string UpperCase(const char* text) {
+    std::string name = text ? text : "";
     for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    mSpecialisation.SetCaption(name.c_str());
+    return name;
+}
+} // namespace
+
+TMinionTrainingPanel::~TMinionTrainingPanel() { ReleaseImages(); }
+
+void TMinionTrainingPanel::ReleaseImages() {
+    if (mImages) mImages->ReleaseRef();
+    mImages = nullptr;
+}
+
+void TMinionTrainingPanel::SetEntity(TEntity* entity) {
+    TEntitySettingsPanel::SetEntity(entity);
+    if (!mEntity) ReleaseImages();
+}
+
+void TMinionTrainingPanel::OnApply() {
+    if (!mImages) {
+        TResource* resource = GetResourceManager().GetResource("TrainingIcons.is", 0);
+        mImages = dynamic_cast<TImageSet*>(resource);
+        if (!mImages && resource) resource->ReleaseRef();
+    }
+    TEntitySettingsPanel::OnApply();
+}
+
+void TMinionTrainingPanel::Refresh() {
+    mSpecialisation.SetCaption(UpperCase(mEntity->GetTextDescription().GetData()).c_str());
+    // Training towards a target: the description its route lists at the
+    // minion's training index, and the progress made towards it.
+    auto* minion = dynamic_cast<TEntMinion*>(mEntity);
+    const int32_t index = minion ? minion->GetAdvancementScheme() : -1;
+    const bool training = index >= 0 && index < int32_t(minion->GetAdvancementProgress().size());
+    auto* target = training ? dynamic_cast<TEntMinionDescription*>(
+                                  FindEntityDescription(minion->GetAdvancementProgress()[size_t(index)].mScheme))
+                            : nullptr;
+    if (target) {
+        if (mImages)
+            mTraining.SetProgress(*mImages, GetMinionClassTrainingIcon(target->GetMinionClass()),
+                                  minion->GetAdvancementProgress()[size_t(index)].mProgress / 100.0f);
+        mTraining.SetTitle(TText(UpperCase(target->GetTextDescription().GetData()).c_str()));
+    }
+    mArrow.SetHidden(!training);
+    SetSize(TVector2(GetSize().x, training ? kTrainingHeight : kPlainHeight));
 }
 
 void THenchmanAbilitiesPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,

@@ -5,6 +5,7 @@
 // holds the entity by counted reference; each panel decides for itself
 // whether it applies, and only applicable panels take room in the column.
 #include "DravexGame/GUI/Common/SlidingDialog.h"
+#include "DravexGame/GUI/Dialogs/TrainingProgressButton.h"
 #include "TarnGUI/Controls/Button.h"
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
@@ -102,16 +103,28 @@ protected:
 
 class TMinionTrainingPanel : public TEntitySettingsPanel {
 public:
+    static constexpr float kTrainingHeight = 111.0f, kPlainHeight = 50.0f;
+
+    ~TMinionTrainingPanel() override;
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void SetEntity(TEntity* entity) override;
     void Refresh() override;
 
     TStatic mSpecialisation;
     TSimpleIcon mArrow;
-    TSimpleButton mTraining;
+    TTrainingProgressButton mTraining;
 
 protected:
     bool AppliesTo(TEntity* entity) const override;
+    void OnApply() override;
+
+private:
+    void ReleaseImages();
+
+    // "TrainingIcons.is", loaded when the panel first applies and kept while
+    // it applies.
+    TImageSet* mImages = nullptr;
 };
 
 class THenchmanAbilitiesPanel : public TEntitySettingsPanel {

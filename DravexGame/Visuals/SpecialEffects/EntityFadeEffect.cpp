@@ -72,6 +72,7 @@ TEntityFadeEffect::TEntityFadeEffect(TEntity* entity, float startAfter, float en
 
 TEntityFadeEffect::~TEntityFadeEffect() {
     if (mEntity) {
+        if (m_bNotifyOnFinish) mEntity->OnFadeFinished(this);
         if (m_bDestroyAtEnd) {
             if (!mEntity->IsDestroyed()) mEntity->Destroy();
         } else if (m_alphaEnd == 0) {
