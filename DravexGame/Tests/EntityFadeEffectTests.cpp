@@ -196,8 +196,8 @@ TEST_F(EntityFadeTest, IsSavedAsParameterTextAndBoundAgainByEntityID) {
     EXPECT_EQ(block, "DynamicSerialisation\n1\n" + line("true") + "\nEndDynamicSerialisation\n");
 
     // The level is read again while this fade lives on: the copy is bound
-    // to the same entity and saves the same text, but for the render state
-    // it has yet to put on the entity.
+    // to the same entity, puts its look on it at once and saves the same
+    // text.
     LoadBlock(block);
     ASSERT_EQ(TDynamicSerialise::GetRegistry().size(), 2u);
     auto* loaded = dynamic_cast<TEntityFadeEffect*>(TDynamicSerialise::GetRegistry().back());
@@ -205,7 +205,7 @@ TEST_F(EntityFadeTest, IsSavedAsParameterTextAndBoundAgainByEntityID) {
     EXPECT_EQ(loaded->GetEntity(), mEntity);
     TString text;
     loaded->SaveString(text);
-    EXPECT_EQ(std::string(text.GetData()), line("false"));
+    EXPECT_EQ(std::string(text.GetData()), line("true")) << "its look went back on the entity as it was read";
     Finish(fade);
     EXPECT_TRUE(mEntity->IsDestroyed()) << "the first fade destroyed it";
     Finish(loaded);

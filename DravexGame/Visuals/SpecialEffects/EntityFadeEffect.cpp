@@ -133,11 +133,15 @@ void TEntityFadeEffect::RegisterParameters() {
 void TEntityFadeEffect::ParametersUpdated() {
     m_alphaStart = ClampAlpha(m_alphaStart);
     m_alphaEnd = ClampAlpha(m_alphaEnd);
+    const bool wasOnEntity = m_bHaveSetRenderState;
+    m_bHaveSetRenderState = false;
     if (!mEntity) {
         FindEntityByID(m_uEntID, &mEntity);
         SetupRenderStates();
+        // A fade saved with its look on the entity puts it back at once: the
+        // entity shows as it did, and the fade saves again as it was read.
+        if (mEntity && wasOnEntity) PutRenderStateOnEntity();
     }
-    m_bHaveSetRenderState = false;
     // Nothing to fade: the saved fade is dropped.
     if (!mEntity) SetFinished();
 }
