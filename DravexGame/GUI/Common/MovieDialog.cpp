@@ -10,6 +10,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/Runtime/ScheduledTask.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -62,6 +63,14 @@ constexpr uint32_t kClearWhite = 0x00FFFFFFu;
 float MenuFadeTime() {
     TGameConfig* config = GetGameConfig();
     return config ? config->MenuDialogFadeTime : kDefaultMenuFadeTime;
+}
+
+// A manager that the task framework schedules runs only while it is active
+// (the front end's task rests in game mode); any other runs every frame.
+bool Runs(TDynamicTaskManager* manager) {
+    if (!manager) return false;
+    auto* scheduled = dynamic_cast<TScheduledTask_API*>(manager);
+    return !scheduled || !scheduled->GetScheduleList() || scheduled->IsActive();
 }
 
 bool QuitRequested() {
@@ -176,7 +185,7 @@ void TMovieDialog::PlaceLetterBox() {
 void TMovieDialog::SetHidden(bool hidden) {
     if (hidden) {
         TDynamicTaskManager* manager = GetTaskManager();
-        if (!manager || QuitRequested()) {
+        if (!Runs(manager) || QuitRequested()) {
             EndFades();
             TDialog::SetHidden(true);
             return;
@@ -196,13 +205,13 @@ void TMovieDialog::SetHidden(bool hidden) {
     }
     const bool wasHidden = IsHidden();
     TDialog::SetHidden(false);
-    // A fade-out in progress is abandoned; without a fade-in the dialog is
-    // then shown untinted rather than left part faded.
-    const bool wasFadingOut = mFadeOut != nullptr;
+    // A fade in progress is abandoned; without a fade-in the dialog is then
+    // shown untinted rather than left part faded.
+    const bool wasFading = IsFading();
     EndFades();
-    if (!QuitRequested() && mFadeEnabled && GetTaskManager())
+    if (!QuitRequested() && mFadeEnabled && Runs(GetTaskManager()))
         mFadeIn = StartFade(kClearWhite, kOpaqueWhite);
-    else if (wasFadingOut)
+    else if (wasFading)
         SetBlendColour(TPackColour(kOpaqueWhite));
     if (mDecoder && mDecoder->IsFinished()) {
         if (TDynamicTaskManager* manager = GetTaskManager()) manager->RestartTask(mDecoder);
