@@ -78,7 +78,7 @@ void UpdateLevelLoading() {
     uint32_t frame = TScreen::GetFrameCounter();
     if (frame == gLastUpdateFrame) return;
     gLastUpdateFrame = frame;
-    screen.Update(GetRealTimeTimer().GetFrameStepSeconds());
+    screen.UpdateLoading();
     if (!screen.IsBusy() && screen.GetLoadResult() == 0) RunReport("Level %s loaded", screen.GetLevelName().GetData());
 }
 

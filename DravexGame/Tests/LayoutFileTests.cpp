@@ -2,6 +2,8 @@
 // the safe replacement of an old save, the reader's keywords and failures,
 // and a load-save-load-save round trip.
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
+#include "DravexGame/GUI/Common/DialogTransitions.h"
+#include "DravexGame/System/GameTimer.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
@@ -358,11 +360,24 @@ protected:
                                                                                    : "other");
         };
         SetLoadingScreenHooks(hooks);
+        Win32FreezePerformanceCounter();
+        GetRealTimeTimer().Update();
     }
     void TearDown() override {
+        Win32ThawPerformanceCounter();
         ReleaseLoadingScreen();
         SetLoadingScreenHooks(TLoadingScreenHooks());
         LayoutFileTest::TearDown();
+    }
+    // Frames of 1/60 s over the time: the clock, the fades on the front
+    // end's task, then the sequencer.
+    static void Run(FE_LoadingScreen& screen, float seconds) {
+        for (int frame = 0; frame < int(seconds * 60.0f + 0.5f); ++frame) {
+            Win32AdvancePerformanceCounter(LONGLONG(1e9 / 60));
+            GetRealTimeTimer().Update();
+            GetDialogTransitionManager().Process();
+            screen.UpdateLoading();
+        }
     }
 };
 
@@ -373,18 +388,20 @@ TEST_F(LoadingScreenTest, OneStageAFrameFromFadeInToGameMode) {
     screen.StartLoading("Island");
     EXPECT_FALSE(screen.IsHidden());
     EXPECT_STREQ(screen.GetHintCaption().GetData(), "$FE_LOADING_HINT_00$") << "no hints: hint 0 all the same";
-    screen.Update(0.5f);
+    Run(screen, 0.5f);
     EXPECT_TRUE(gCalls.empty()) << "still fading in";
-    screen.Update(0.2f);
+    EXPECT_EQ(screen.GetBlendColour().GetWord() >> 24, uint32_t(screen.GetOpening()->GetProgress() * 255.0f))
+        << "the front end's task blends the fade";
+    Run(screen, 0.25f);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "play"}));
     EXPECT_EQ(screen.GetLoadResult(), 0);
     EXPECT_EQ(GetWorldGrid().GetWidth(), 2);
     ASSERT_NE(screen.GetAfterLoad(), nullptr);
-    screen.Update(0.7f);
+    Run(screen, 0.75f);
     EXPECT_EQ(gCalls.back(), "mode 0") << "requested in the frame the after-load fade ends";
     ASSERT_NE(screen.GetClosing(), nullptr);
     EXPECT_FALSE(screen.IsHidden());
-    screen.Update(0.4f);
+    Run(screen, 0.4f);
     EXPECT_TRUE(screen.IsHidden());
     EXPECT_EQ(gCalls.size(), 3u);
 }
@@ -400,10 +417,10 @@ TEST_F(LoadingScreenTest, FailuresShowTheirMessageAndStop) {
         if (c.file) WriteLayout(c.file, c.text);
         FE_LoadingScreen& screen = GetLoadingScreen();
         screen.StartLoading(c.file ? "Broken" : "Nowhere");
-        screen.Update(1.0f);
+        Run(screen, 1.0f);
         EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "scripts down", c.message}));
         EXPECT_EQ(screen.GetAfterLoad(), nullptr);
-        screen.Update(5.0f);
+        Run(screen, 5.0f);
         EXPECT_EQ(gCalls.size(), 3u) << "no further transition";
         ReleaseLoadingScreen();
     }
@@ -422,7 +439,7 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     screen.StartLoading("Nowhere");
     EXPECT_EQ(controller.GetUIState(-1), &GetLoadingUIState());
     EXPECT_FALSE(screen.IsHidden());
-    screen.Update(1.0f);
+    Run(screen, 1.0f);
     EXPECT_EQ(gCalls.back(), "not found");
     EXPECT_EQ(controller.GetUIState(-1), &GetMainMenuUIState()); // the loading state is popped
     EXPECT_TRUE(screen.IsHidden());
@@ -435,9 +452,9 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     WriteLayout("Island.lay", "GridDimensions=1,1\n20000A\n");
     gCalls.clear();
     screen.StartLoading("Island");
-    screen.Update(1.0f);
+    Run(screen, 1.0f);
     ASSERT_EQ(gCalls, (std::vector<std::string>{"systems", "play"}));
-    screen.Update(1.0f);
+    Run(screen, 1.0f);
     EXPECT_EQ(gCalls.back(), "mode 0");
     EXPECT_TRUE(GetIntroMovieList().empty());
     EXPECT_TRUE(screen.GetCutScene().IsEmpty());
@@ -451,17 +468,17 @@ TEST_F(LoadingScreenTest, TheFrontEndAroundALoadAndItsFailure) {
     GetIntroMovieList().push_back("Opening.md");
     gCalls.clear();
     screen.StartLoading("Island");
-    screen.Update(1.0f);
-    screen.Update(1.0f);
+    Run(screen, 1.0f);
+    Run(screen, 1.0f);
     EXPECT_STREQ(screen.GetCutScene().GetData(), "Opening.md");
     ASSERT_EQ(controller.GetUIState(-1), &GetCutSceneUIState());
     EXPECT_EQ(GetCutSceneUIState().GetCutSceneName(), "Opening.md");
     EXPECT_FALSE(GetCutSceneUIState().GetSkipOnMouseMove());
     EXPECT_EQ(gCalls, (std::vector<std::string>{"systems", "play"})) << "no game mode under the cut-scene";
-    screen.Update(0.1f);
+    Run(screen, 0.1f);
     EXPECT_EQ(controller.GetUIState(-1), &GetCutSceneUIState());
     controller.PopUIState();
-    screen.Update(0.1f);
+    Run(screen, 0.1f);
     EXPECT_EQ(gCalls.back(), "mode 0");
     EXPECT_EQ(controller.GetUIState(-1), &GetDefaultUIState());
 

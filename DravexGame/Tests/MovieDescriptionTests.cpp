@@ -1,5 +1,6 @@
 // Movie descriptions (".md") and the movie dialog that plays them.
 #include "DravexGame/GUI/Common/MovieDialog.h"
+#include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/System/GameConfig.h"
 #include "DravexGame/System/GameTimer.h"
 #include "Middleware/TarnGraphics/BinkDecoder.h"
@@ -139,6 +140,59 @@ TEST_F(MovieDialogTest, HidingDuringShutdownOrWithoutFadesIsImmediate) {
     EXPECT_FALSE(mDialog.IsFading());
     mDialog.SetHidden(true);
     EXPECT_TRUE(mDialog.IsHidden());
+}
+
+// The fades are transitions on the dialog's manager: the manager's passes
+// blend the dialog's colour, and the dialog only watches them end.
+TEST_F(MovieDialogTest, AFadeTransitionOnTheDialogsManagerDrivesTheFade) {
+    mDialog.SetHidden(false);
+    TFadeTransition* fade = mDialog.GetFadeIn();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(&fade->GetManager(), &mManager);
+    EXPECT_EQ(fade->GetControl(), &mDialog);
+    EXPECT_EQ(fade->mFadeFrom.GetWord(), 0x00FFFFFFu);
+    EXPECT_EQ(fade->mFadeTo.GetWord(), 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(fade->mDuration, 0.1f);
+    EXPECT_EQ(mDialog.GetBlendColour().GetWord(), 0x00FFFFFFu);
+
+    Win32AdvancePerformanceCounter(LONGLONG(1e9 / 60));
+    GetRealTimeTimer().Update();
+    mManager.Process(); // the dialog's own update is not needed for the blend
+    EXPECT_GT(fade->GetProgress(), 0.0f);
+    EXPECT_EQ(mDialog.GetBlendColour().GetWord() >> 24, uint32_t(fade->GetProgress() * 255.0f));
+
+    mDialog.SetHidden(true);
+    EXPECT_EQ(mDialog.GetFadeIn(), nullptr) << "a hide abandons the fade-in";
+    ASSERT_NE(mDialog.GetFadeOut(), nullptr);
+    EXPECT_EQ(mDialog.GetFadeOut()->mFadeTo.GetWord(), 0x00FFFFFFu);
+    EXPECT_TRUE(IsDialogTransitionRunning(mManager));
+    DestroyDialogTransitions(mManager); // dropped early by its manager
+    mDialog.Update();
+    EXPECT_TRUE(mDialog.IsHidden());
+    EXPECT_EQ(mDialog.GetBlendColour().GetWord(), 0x00FFFFFFu) << "the end colour all the same";
+}
+
+// Fades the dialog has let go of no longer touch it: a dialog shown
+// without a fade during its fade-out is untinted, and one destroyed while
+// it fades leaves nothing behind that reaches it.
+TEST_F(MovieDialogTest, FadesItHasLetGoOfLeaveTheDialogAlone) {
+    mDialog.SetHidden(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    mDialog.SetHidden(true);
+    Frame();
+    mDialog.SetFadeEnabled(false);
+    mDialog.SetHidden(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(mDialog.IsHidden());
+    EXPECT_EQ(mDialog.GetBlendColour().GetWord(), 0xFFFFFFFFu);
+
+    auto* other = new TTestMovieDialog(&mManager);
+    other->Initialize(nullptr, nullptr, TString("Other"), false);
+    other->SetHidden(false);
+    Frame();
+    delete other;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(IsDialogTransitionRunning(mManager));
 }
 
 } // namespace

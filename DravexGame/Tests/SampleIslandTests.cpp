@@ -63,6 +63,7 @@
 #include "Platform/Win32/windows.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FE_LoadingScreen.h"
 #include "DravexGame/System/GameTask.h"
+#include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/System/GameTimer.h"
 #include "DravexGame/System/KeywordReader.h"
 #include "Platform/Tracewell/Tracewell.h"
@@ -552,7 +553,12 @@ TEST_F(SampleIslandTest, ProcessedObjectsAndItemsSaveAndReloadToTheSameBytes) {
 TEST_F(SampleIslandTest, ARunLoadsBehindTheLoadingScreenPlaysAndSaves) {
     FE_LoadingScreen& screen = GetLoadingScreen();
     screen.StartLoading("Island");
-    for (int frame = 0; frame < 120 && !screen.IsHidden(); ++frame) screen.Update(1.0f / 30.0f);
+    for (int frame = 0; frame < 120 && !screen.IsHidden(); ++frame) {
+        Win32AdvancePerformanceCounter(LONGLONG(1e9 / 30));
+        GetRealTimeTimer().Update();
+        GetDialogTransitionManager().Process();
+        screen.UpdateLoading();
+    }
     EXPECT_TRUE(screen.IsHidden());
     EXPECT_EQ(screen.GetLoadResult(), 0);
     for (int frame = 0; frame < 60; ++frame) GetWorldGrid().Process();

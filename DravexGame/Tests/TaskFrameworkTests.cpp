@@ -1,4 +1,6 @@
 #include "DravexGame/Entities/GameSession.h"
+#include "DravexGame/GUI/Common/DialogTransitions.h"
+#include "DravexGame/GUI/Common/MovieDialog.h"
 #include "DravexGame/Game/DravexGameTask.h"
 #include "DravexGame/Game/StepTrace.h"
 #include "DravexGame/Game/TaskFramework.h"
@@ -167,6 +169,32 @@ TEST_F(TaskFrameworkTest, ASuspendedScriptPassStandsTheSimulationStill) {
     EXPECT_TRUE(agent->IsTerminated());
     agent->Terminate();
     SetLevelInPlay(false);
+}
+
+// The movie dialogs fade on the front end's task, which rests in game mode:
+// there they show and hide at once instead of waiting for a fade that would
+// never run.
+TEST_F(TaskFrameworkTest, MovieDialogsFadeOnlyWhileTheFrontEndTaskRuns) {
+    StartFrontEnd();
+    TMovieDialog dialog;
+    dialog.Initialize(nullptr, nullptr, TString("Movie"), false);
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeGame);
+    mFramework->Process();
+    ASSERT_EQ(mFramework->GetMode(), TDVTaskFrameworkImplementation::ModeGame);
+    dialog.SetHidden(false);
+    EXPECT_FALSE(dialog.IsFading());
+    EXPECT_EQ(dialog.GetBlendColour().GetWord(), 0xFFFFFFFFu);
+    dialog.SetHidden(true);
+    EXPECT_TRUE(dialog.IsHidden());
+
+    mFramework->RequestFrameworkMode(TDVTaskFrameworkImplementation::ModeFrontEnd);
+    mFramework->Process();
+    dialog.SetHidden(false);
+    ASSERT_NE(dialog.GetFadeIn(), nullptr);
+    EXPECT_EQ(&dialog.GetFadeIn()->GetManager(), mFramework->GetFrontEndTask());
+    dialog.SetHidden(true);
+    EXPECT_TRUE(dialog.IsFadingOut());
+    EXPECT_FALSE(dialog.IsHidden());
 }
 
 TEST_F(TaskFrameworkTest, GameRootTaskBuildsAndTearsDownTheFrontEndSystems) {

@@ -1,5 +1,6 @@
 #include "DravexGame/GUI/Common/MovieDialog.h"
 
+#include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/Game/TaskFramework.h"
 #include "DravexGame/System/GameAudio.h"
 #include "DravexGame/System/GameConfig.h"
@@ -9,6 +10,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/Screen.h"
 #include "TarnBase/General/ConsoleVar.h"
+#include "TarnBase/General/Runtime/ScheduledTask.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnSound/Managers/SfxManager.h"
 
@@ -63,19 +65,27 @@ float MenuFadeTime() {
     return config ? config->MenuDialogFadeTime : kDefaultMenuFadeTime;
 }
 
+// A manager that the task framework schedules runs only while it is active
+// (the front end's task rests in game mode); any other runs every frame.
+bool Runs(TDynamicTaskManager* manager) {
+    if (!manager) return false;
+    auto* scheduled = dynamic_cast<TScheduledTask_API*>(manager);
+    return !scheduled || !scheduled->GetScheduleList() || scheduled->IsActive();
+}
+
 bool QuitRequested() {
     TGameConfig* config = GetGameConfig();
     return config && config->QuitRequested;
 }
 
-uint32_t BlendColour(uint32_t from, uint32_t to, float progress) {
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        float a = float((from >> shift) & 0xFFu);
-        float b = float((to >> shift) & 0xFFu);
-        result |= uint32_t((1.0f - progress) * a + progress * b) << shift;
-    }
-    return result;
+// The fade is detached before the reference goes, so that it never touches
+// the dialog again, whenever the manager drops it.
+void LetGo(TFadeTransition*& fade) {
+    if (!fade) return;
+    fade->SetControl(nullptr);
+    fade->SetFinished();
+    fade->Release();
+    fade = nullptr;
 }
 
 } // namespace
@@ -83,6 +93,7 @@ uint32_t BlendColour(uint32_t from, uint32_t to, float progress) {
 TMovieDialog::TMovieDialog() = default;
 
 TMovieDialog::~TMovieDialog() {
+    EndFades();
     if (mDebugFont) mDebugFont->ReleaseRef();
     if (mDecoder) {
         mDecoder->SetFinished();
@@ -135,33 +146,20 @@ bool TMovieDialog::StartMovie(const char* name) {
     return mDecoder->PlayMovie(mDescription.MovieFilename.GetData());
 }
 
-void TMovieDialog::StartFade(uint32_t from, uint32_t to, bool hideWhenDone) {
-    mFade = TFade();
-    mFade.Active = true;
-    mFade.HideWhenDone = hideWhenDone;
-    mFade.From = from;
-    mFade.To = to;
-    mFade.Duration = MenuFadeTime();
-    SetBlendColour(TPackColour(from));
+// The dialog takes the start colour at once; the manager blends it on.
+TFadeTransition* TMovieDialog::StartFade(uint32_t from, uint32_t to) {
+    auto* fade = new TFadeTransition(*GetTaskManager());
+    fade->mFadeFrom = TPackColour(from);
+    fade->mFadeTo = TPackColour(to);
+    fade->mDuration = MenuFadeTime();
+    fade->SetControl(this);
+    fade->AddRef();
+    return fade;
 }
 
-// Advances the fade by the real-time step (at most 0.05 s a frame); the
-// frame after it reaches its end colour it is over, and a fade-out hides
-// the dialog then.
-void TMovieDialog::StepFade() {
-    if (!mFade.Active) return;
-    if (mFade.Elapsed >= mFade.Duration) {
-        bool hide = mFade.HideWhenDone;
-        mFade = TFade();
-        if (hide) TDialog::SetHidden(true);
-        return;
-    }
-    float step = GetRealTimeTimer().GetFrameStepSeconds();
-    step = step < 0.0f ? 0.0f : (step > 0.05f ? 0.05f : step);
-    mFade.Elapsed += step;
-    float progress = mFade.Duration > 0.0f ? mFade.Elapsed / mFade.Duration : 1.0f;
-    if (progress > 1.0f) progress = 1.0f;
-    SetBlendColour(TPackColour(BlendColour(mFade.From, mFade.To, progress)));
+void TMovieDialog::EndFades() {
+    LetGo(mFadeIn);
+    LetGo(mFadeOut);
 }
 
 void TMovieDialog::ShowCurrentFrame() {
@@ -187,18 +185,18 @@ void TMovieDialog::PlaceLetterBox() {
 void TMovieDialog::SetHidden(bool hidden) {
     if (hidden) {
         TDynamicTaskManager* manager = GetTaskManager();
-        if (!manager || QuitRequested()) {
-            mFade = TFade();
+        if (!Runs(manager) || QuitRequested()) {
+            EndFades();
             TDialog::SetHidden(true);
             return;
         }
         if (mDecoder) mDecoder->SetFinished();
-        if (mFadeEnabled && !IsHidden())
-            StartFade(kOpaqueWhite, kClearWhite, true);
-        else {
-            mFade = TFade();
+        const bool fadeOut = mFadeEnabled && !IsHidden();
+        EndFades();
+        if (fadeOut)
+            mFadeOut = StartFade(kOpaqueWhite, kClearWhite);
+        else
             TDialog::SetHidden(true);
-        }
         if (!mDescription.Mixer.IsEmpty()) {
             GetGameAudio().RestoreMixerSnapshot(TResource::StrToID(mDescription.Mixer.GetData()));
             StopSoundtracks();
@@ -207,8 +205,14 @@ void TMovieDialog::SetHidden(bool hidden) {
     }
     const bool wasHidden = IsHidden();
     TDialog::SetHidden(false);
-    mFade = TFade(); // a fade-out in progress is abandoned
-    if (!QuitRequested() && mFadeEnabled) StartFade(kClearWhite, kOpaqueWhite, false);
+    // A fade in progress is abandoned; without a fade-in the dialog is then
+    // shown untinted rather than left part faded.
+    const bool wasFading = IsFading();
+    EndFades();
+    if (!QuitRequested() && mFadeEnabled && Runs(GetTaskManager()))
+        mFadeIn = StartFade(kClearWhite, kOpaqueWhite);
+    else if (wasFading)
+        SetBlendColour(TPackColour(kOpaqueWhite));
     if (mDecoder && mDecoder->IsFinished()) {
         if (TDynamicTaskManager* manager = GetTaskManager()) manager->RestartTask(mDecoder);
         mDecoder->Process();
@@ -224,7 +228,7 @@ void TMovieDialog::Delete() {
     if (!mDescription.Mixer.IsEmpty())
         GetGameAudio().RestoreMixerSnapshot(TResource::StrToID(mDescription.Mixer.GetData()));
     StopSoundtracks();
-    mFade = TFade();
+    EndFades();
 }
 
 void TMovieDialog::Update() {
@@ -237,6 +241,14 @@ void TMovieDialog::Update() {
         }
         ShowCurrentFrame();
     }
-    StepFade();
+    // A finished fade (also one its manager dropped early) leaves the dialog
+    // in its end colour; the dialog really disappears once its fade-out has
+    // finished.
+    for (TFadeTransition** fade : {&mFadeIn, &mFadeOut})
+        if (*fade && (*fade)->IsFinished()) {
+            SetBlendColour((*fade)->mFadeTo);
+            if (fade == &mFadeOut) TDialog::SetHidden(true);
+            LetGo(*fade);
+        }
     TDialog::Update();
 }

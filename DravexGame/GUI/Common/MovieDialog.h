@@ -40,6 +40,7 @@ TError LoadMovieDescription(TMDFile& description, const char* name);
 
 class TBinkDecoder;
 class TDynamicTaskManager;
+class TFadeTransition;
 class TFont;
 
 // TMovieDialog: a dialog whose background plays a movie. Every front-end
@@ -74,26 +75,21 @@ public:
     TBinkDecoder* GetDecoder() const { return mDecoder; }
     TStatic& GetDebugText() { return m_DebugText; }
     // A hide is waiting for its fade-out to end.
-    bool IsFadingOut() const { return mFade.Active && mFade.HideWhenDone; }
-    bool IsFading() const { return mFade.Active; }
+    bool IsFadingOut() const { return mFadeOut != nullptr; }
+    bool IsFading() const { return mFadeIn || mFadeOut; }
+    TFadeTransition* GetFadeIn() const { return mFadeIn; }
+    TFadeTransition* GetFadeOut() const { return mFadeOut; }
     uint32_t GetSoundtrackHandle(int index) const { return mSoundtracks[index]; }
 
 protected:
     TStatic m_DebugText;
 
 private:
-    // The dialog's tint moving from one colour to another over a real-time
-    // span; a fade-out hides the dialog when it ends.
-    struct TFade {
-        bool Active = false;
-        bool HideWhenDone = false;
-        uint32_t From = 0;
-        uint32_t To = 0;
-        float Duration = 0.0f;
-        float Elapsed = 0.0f;
-    };
-    void StartFade(uint32_t from, uint32_t to, bool hideWhenDone);
-    void StepFade();
+    // The fades run as transitions on the task manager; the dialog keeps a
+    // reference to each while it runs, so that it can let go of them (and
+    // they of the dialog) whenever it is shown, hidden or destroyed.
+    TFadeTransition* StartFade(uint32_t from, uint32_t to);
+    void EndFades();
     void StopSoundtracks();
     void ShowCurrentFrame();
     void PlaceLetterBox();
@@ -104,5 +100,7 @@ private:
     uint32_t mSoundtracks[3] = {0, 0, 0};
     bool mFadeEnabled = true;
     TMDFile mDescription;
-    TFade mFade;
+    TFadeTransition* mFadeIn = nullptr;
+    // A fade-out hides the dialog when it has finished.
+    TFadeTransition* mFadeOut = nullptr;
 };

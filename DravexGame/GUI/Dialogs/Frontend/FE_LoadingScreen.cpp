@@ -5,6 +5,7 @@
 #include "DravexGame/Entities/EntityTable.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Entities/Player.h"
+#include "DravexGame/GUI/Common/DialogTransitions.h"
 #include "DravexGame/GUI/CutSceneUIState.h"
 #include "DravexGame/GUI/Dialogs/Frontend/FrontEndDialogs.h"
 #include "DravexGame/GUI/FrontEndUIStates.h"
@@ -41,6 +42,16 @@ float MenuFadeTime() {
     return config ? config->MenuDialogFadeTime : kDefaultMenuFadeTime;
 }
 
+// The fade is detached before the reference goes, so that it never touches
+// the dialog again, whenever its manager drops it.
+void LetGo(TFadeTransition*& fade) {
+    if (!fade) return;
+    fade->SetControl(nullptr);
+    fade->SetFinished();
+    fade->Release();
+    fade = nullptr;
+}
+
 void ShowHintOfLoadingScreen() {
     if (gLoadingScreen) gLoadingScreen->ShowRandomLoadingHint();
 }
@@ -66,20 +77,29 @@ void ReleaseLoadingScreen() {
 FE_LoadingScreen::FE_LoadingScreen() { SetHidden(true); }
 
 FE_LoadingScreen::~FE_LoadingScreen() {
-    delete mClosing;
-    delete mOpening;
-    delete mAfterLoad;
+    LetGo(mClosing);
+    LetGo(mOpening);
+    LetGo(mAfterLoad);
     if (gLoadingScreen == this) SetLoadingHintFunction(nullptr);
 }
 
-// The dialog takes the fade's start colour at once; Update blends it on.
-TLoadingFade* FE_LoadingScreen::NewFade(uint32_t from, uint32_t to, float duration) {
-    auto* fade = new TLoadingFade;
-    fade->mFrom = from;
-    fade->mTo = to;
+// The dialog takes the fade's start colour at once; the front end's task
+// blends it on.
+TFadeTransition* FE_LoadingScreen::NewFade(uint32_t from, uint32_t to, float duration) {
+    auto* fade = new TFadeTransition(GetDialogTransitionManager());
+    fade->mFadeFrom = TPackColour(from);
+    fade->mFadeTo = TPackColour(to);
     fade->mDuration = duration;
-    SetBlendColour(TPackColour(from));
+    fade->SetControl(this);
+    fade->AddRef();
     return fade;
+}
+
+bool FE_LoadingScreen::EndIfFinished(TFadeTransition*& fade) {
+    if (!fade || !fade->IsFinished()) return false;
+    SetBlendColour(fade->mFadeTo);
+    LetGo(fade);
+    return true;
 }
 
 void FE_LoadingScreen::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
@@ -122,7 +142,7 @@ void FE_LoadingScreen::StartLoading(const char* levelName) {
             TracewellDebugPrintf("** Performance Warning, fScanLayoutFile= %3.2fms, > %3.2fms %s:[%d]\n", milliseconds,
                                  double(kScanWarningMilliseconds), "Frontend/FE_LoadingScreen", 127);
     }
-    delete mOpening;
+    LetGo(mOpening);
     mOpening = NewFade(0x00FFFFFFu, 0xFFFFFFFFu, WipeTime());
     SetHidden(false);
     if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetLoadingUIState(), -1);
@@ -188,33 +208,13 @@ void FE_LoadingScreen::EnterPlay() {
     if (menu) menu->SetFadeEnabled(true);
 }
 
-void FE_LoadingScreen::Update(float frameSeconds) {
-    for (TLoadingFade* fade : {mClosing, mOpening, mAfterLoad})
-        if (fade) {
-            fade->mElapsed += frameSeconds;
-            float progress = fade->mDuration > 0.0f ? fade->mElapsed / fade->mDuration : 1.0f;
-            progress = progress > 1.0f ? 1.0f : progress;
-            uint32_t colour = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-                colour |= uint32_t((1.0f - progress) * float((fade->mFrom >> shift) & 0xFFu) +
-                                   progress * float((fade->mTo >> shift) & 0xFFu))
-                          << shift;
-            SetBlendColour(TPackColour(colour));
-        }
-    if (mClosing && mClosing->IsFinished()) {
-        delete mClosing;
-        mClosing = nullptr;
+void FE_LoadingScreen::UpdateLoading() {
+    if (EndIfFinished(mClosing)) {
         SetHidden(true);
         SetLoadingHintFunction(nullptr);
     }
-    if (mOpening && mOpening->IsFinished()) {
-        delete mOpening;
-        mOpening = nullptr;
-        LoadLevel();
-    }
-    if (mAfterLoad && mAfterLoad->IsFinished()) {
-        delete mAfterLoad;
-        mAfterLoad = nullptr;
+    if (EndIfFinished(mOpening)) LoadLevel();
+    if (EndIfFinished(mAfterLoad)) {
         mClosing = NewFade(0xFFFFFFFFu, 0x00FFFFFFu, MenuFadeTime());
         ChooseCutScene();
         mLoaded = true;

@@ -7,14 +7,17 @@
 // brings up "Default" above the main menu and fades out. A failed load pops
 // the loading state and shows a front-end message.
 //
-// The fades tint the dialog on the real-time step the caller passes; the
-// game's steps are reached through the hooks below, which the application
-// sets. Game thread only.
+// The fades are transitions on the front end's task, which blends the
+// dialog's colour; the sequencer only watches them end. The game's steps are
+// reached through the hooks below, which the application sets. Game thread
+// only.
 #include "TarnBase/General/Strings/StringInt.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnGUI/Controls/Dialog.h"
 
 #include <cstdint>
+
+class TFadeTransition;
 
 typedef TString TLoadingScreenString;
 
@@ -33,15 +36,6 @@ struct TLoadingScreenHooks {
 };
 void SetLoadingScreenHooks(const TLoadingScreenHooks& hooks);
 
-// A fade of the dialog between two colours over a time.
-struct TLoadingFade {
-    uint32_t mFrom = 0;
-    uint32_t mTo = 0;
-    float mDuration = 0.0f;
-    float mElapsed = 0.0f;
-    bool IsFinished() const { return mElapsed >= mDuration; }
-};
-
 class FE_LoadingScreen : public TDialog {
 public:
     FE_LoadingScreen();
@@ -59,9 +53,9 @@ public:
     // loading state pushed, the fade-in started and a hint shown.
     void StartLoading(const char* levelName);
     void ShowRandomLoadingHint();
-    // The sequencer: run once a frame with the real-time step in seconds.
-    using TDialog::Update;
-    void Update(float frameSeconds);
+    // The sequencer: run once a frame, after the front end's task has
+    // advanced the fades.
+    void UpdateLoading();
 
     // A load is under way or its fades still run.
     bool IsBusy() const { return mOpening || mAfterLoad || mClosing || mLoaded; }
@@ -73,20 +67,23 @@ public:
     // The movie the level opened with (played in the cut-scene state) when
     // cut-scenes are on.
     const TLoadingScreenString& GetCutScene() const { return mCutScene; }
-    const TLoadingFade* GetOpening() const { return mOpening; }
-    const TLoadingFade* GetAfterLoad() const { return mAfterLoad; }
-    const TLoadingFade* GetClosing() const { return mClosing; }
+    const TFadeTransition* GetOpening() const { return mOpening; }
+    const TFadeTransition* GetAfterLoad() const { return mAfterLoad; }
+    const TFadeTransition* GetClosing() const { return mClosing; }
     int GetHintCount() const { return mHintCount; }
 
 private:
-    TLoadingFade* NewFade(uint32_t from, uint32_t to, float duration);
+    TFadeTransition* NewFade(uint32_t from, uint32_t to, float duration);
+    // Whether the fade has finished; a finished one is let go of and leaves
+    // the dialog in its end colour.
+    bool EndIfFinished(TFadeTransition*& fade);
     void LoadLevel();
     void ChooseCutScene();
     void EnterPlay();
 
-    TLoadingFade* mClosing = nullptr;
-    TLoadingFade* mOpening = nullptr;
-    TLoadingFade* mAfterLoad = nullptr;
+    TFadeTransition* mClosing = nullptr;
+    TFadeTransition* mOpening = nullptr;
+    TFadeTransition* mAfterLoad = nullptr;
     TLoadingScreenString mLevelName;
     TLoadingScreenString mHintCaption;
     TLoadingScreenString mCutScene;
