@@ -110,3 +110,11 @@ void TWipeTransition::Process() {
     const TVector2 at(mStart.x + (mEnd.x - mStart.x) * mProgress, mStart.y + (mEnd.y - mStart.y) * mProgress);
     if (mControl) mControl->SetControlTrans(at, true);
 }
+
+void LetGoOfFade(TFadeTransition*& fade) {
+    if (!fade) return;
+    fade->SetControl(nullptr);
+    fade->SetFinished();
+    fade->Release();
+    fade = nullptr;
+}

@@ -90,3 +90,7 @@ bool IsDialogTransitionRunning(TDynamicTaskManager& manager);
 // While the application shuts down, dropped transitions leave their
 // elements where they are.
 void SetDialogTransitionsShuttingDown(bool shuttingDown);
+// A fade its holder no longer wants: detached before the holder's reference
+// goes, so that it never touches the element again, whenever its manager
+// drops it; the pointer becomes null.
+void LetGoOfFade(TFadeTransition*& fade);

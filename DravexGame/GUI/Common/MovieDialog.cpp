@@ -78,16 +78,6 @@ bool QuitRequested() {
     return config && config->QuitRequested;
 }
 
-// The fade is detached before the reference goes, so that it never touches
-// the dialog again, whenever the manager drops it.
-void LetGo(TFadeTransition*& fade) {
-    if (!fade) return;
-    fade->SetControl(nullptr);
-    fade->SetFinished();
-    fade->Release();
-    fade = nullptr;
-}
-
 } // namespace
 
 TMovieDialog::TMovieDialog() = default;
@@ -158,8 +148,8 @@ TFadeTransition* TMovieDialog::StartFade(uint32_t from, uint32_t to) {
 }
 
 void TMovieDialog::EndFades() {
-    LetGo(mFadeIn);
-    LetGo(mFadeOut);
+    LetGoOfFade(mFadeIn);
+    LetGoOfFade(mFadeOut);
 }
 
 void TMovieDialog::ShowCurrentFrame() {
@@ -248,7 +238,7 @@ void TMovieDialog::Update() {
         if (*fade && (*fade)->IsFinished()) {
             SetBlendColour((*fade)->mFadeTo);
             if (fade == &mFadeOut) TDialog::SetHidden(true);
-            LetGo(*fade);
+            LetGoOfFade(*fade);
         }
     TDialog::Update();
 }

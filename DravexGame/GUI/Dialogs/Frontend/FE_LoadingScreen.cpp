@@ -42,16 +42,6 @@ float MenuFadeTime() {
     return config ? config->MenuDialogFadeTime : kDefaultMenuFadeTime;
 }
 
-// The fade is detached before the reference goes, so that it never touches
-// the dialog again, whenever its manager drops it.
-void LetGo(TFadeTransition*& fade) {
-    if (!fade) return;
-    fade->SetControl(nullptr);
-    fade->SetFinished();
-    fade->Release();
-    fade = nullptr;
-}
-
 void ShowHintOfLoadingScreen() {
     if (gLoadingScreen) gLoadingScreen->ShowRandomLoadingHint();
 }
@@ -77,9 +67,9 @@ void ReleaseLoadingScreen() {
 FE_LoadingScreen::FE_LoadingScreen() { SetHidden(true); }
 
 FE_LoadingScreen::~FE_LoadingScreen() {
-    LetGo(mClosing);
-    LetGo(mOpening);
-    LetGo(mAfterLoad);
+    LetGoOfFade(mClosing);
+    LetGoOfFade(mOpening);
+    LetGoOfFade(mAfterLoad);
     if (gLoadingScreen == this) SetLoadingHintFunction(nullptr);
 }
 
@@ -98,7 +88,7 @@ TFadeTransition* FE_LoadingScreen::NewFade(uint32_t from, uint32_t to, float dur
 bool FE_LoadingScreen::EndIfFinished(TFadeTransition*& fade) {
     if (!fade || !fade->IsFinished()) return false;
     SetBlendColour(fade->mFadeTo);
-    LetGo(fade);
+    LetGoOfFade(fade);
     return true;
 }
 
@@ -142,7 +132,7 @@ void FE_LoadingScreen::StartLoading(const char* levelName) {
             TracewellDebugPrintf("** Performance Warning, fScanLayoutFile= %3.2fms, > %3.2fms %s:[%d]\n", milliseconds,
                                  double(kScanWarningMilliseconds), "Frontend/FE_LoadingScreen", 127);
     }
-    LetGo(mOpening);
+    LetGoOfFade(mOpening);
     mOpening = NewFade(0x00FFFFFFu, 0xFFFFFFFFu, WipeTime());
     SetHidden(false);
     if (TWorldGuiController* controller = GetGameGuiController()) controller->PushUIState(&GetLoadingUIState(), -1);
