@@ -259,8 +259,13 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     const size_t go = log.find("Scripted input: clicked m_Go of m_pWorldMapActDialog");
     if (go == std::string::npos) {
         EXPECT_NE(log.find("Scripted input: no control m_Go is shown to click"), std::string::npos);
+    } else if (log.rfind(" begun in region 50000 with 1 minions", go) == std::string::npos) {
+        // The button also shows while he is still on his way, and then no
+        // act begins: he reached the region (the plotting rule saw him
+        // there) only after the click.
+        const size_t plotted = log.find("Game rule IslandPlotting: Plot");
+        EXPECT_TRUE(plotted == std::string::npos || plotted > go) << "the act began once the scientist was there";
     } else {
-        EXPECT_NE(log.rfind(" begun in region 50000 with 1 minions", go), std::string::npos);
         const size_t succeeded = log.find(" succeeded (completion 1), reward $5000", go);
         EXPECT_NE(succeeded, std::string::npos) << "the act ran to success";
         if (succeeded != std::string::npos) {
