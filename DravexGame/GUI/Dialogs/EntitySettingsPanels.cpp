@@ -35,7 +35,6 @@
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -218,11 +217,7 @@ bool TMinionTrainingPanel::AppliesTo(TEntity* entity) const {
 }
 
 namespace {
-std::string UpperCase(const char* text) {
-    std::string name = text ? text : "";
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
+TString UpperCase(TString text) { return text.UpperCase(); }
 } // namespace
 
 TMinionTrainingPanel::~TMinionTrainingPanel() { ReleaseImages(); }
@@ -247,7 +242,7 @@ void TMinionTrainingPanel::OnApply() {
 }
 
 void TMinionTrainingPanel::Refresh() {
-    mSpecialisation.SetCaption(UpperCase(mEntity->GetTextDescription().GetData()).c_str());
+    mSpecialisation.SetCaption(TText(UpperCase(mEntity->GetTextDescription()).GetData()));
     // Training towards a target: the description its route lists at the
     // minion's training index, and the progress made towards it.
     auto* minion = dynamic_cast<TEntMinion*>(mEntity);
@@ -260,7 +255,7 @@ void TMinionTrainingPanel::Refresh() {
         if (mImages)
             mTraining.SetProgress(*mImages, GetMinionClassTrainingIcon(target->GetMinionClass()),
                                   minion->GetAdvancementProgress()[size_t(index)].mProgress / 100.0f);
-        mTraining.SetTitle(TText(UpperCase(target->GetTextDescription().GetData()).c_str()));
+        mTraining.SetTitle(TText(UpperCase(target->GetTextDescription()).GetData()));
     }
     mArrow.SetHidden(!training);
     SetSize(TVector2(GetSize().x, training ? kTrainingHeight : kPlainHeight));
