@@ -100,6 +100,43 @@ TEST_F(EntitySettingsPanelTest, TheTrainingPanelShowsATargetOnlyWhileTheMinionTr
     EXPECT_STREQ(panel->mTraining.GetTitleControl()->GetString().GetData(), title.c_str());
 }
 
+// Opening remembers the panel's height: training that ends while the panel
+// is open leaves it, and the panel stacked under it, where they were; the
+// next opening takes the plain height and closes the column up.
+TEST_F(EntitySettingsPanelTest, AnOpenTrainingPanelKeepsTheHeightItOpenedWith) {
+    AddMinionDescription(151, "Basic");
+    AddMinionDescription(153, "Military");
+    TEntMinion* minion = AddMinion(151);
+    minion->AdvancementProgress().assign({{153, 40.0f}});
+    minion->SetAdvancementScheme(0);
+    auto* panel = static_cast<TMinionTrainingPanel*>(mPanels.GetPanel(TEntitySettingsPanelSet::MinionTraining));
+    panel->SetSize(TVector2(120.0f, 30.0f)); // the layout's height until the panel knows better
+    // From the panel to the next one in the column.
+    auto gap = [&] {
+        int next = TEntitySettingsPanelSet::MinionTraining + 1;
+        while (!mPanels.GetPanel(next)->IsApplicable()) ++next;
+        return mPanels.GetPanel(next)->GetControlTrans2D().y - panel->GetControlTrans2D().y;
+    };
+    mPanels.SetEntity(minion);
+    mPanels.Show();
+    ASSERT_EQ(panel->GetSlideState(), SlidingDialog::SlideOpening);
+    EXPECT_EQ(panel->GetSize().y, TMinionTrainingPanel::kTrainingHeight);
+    EXPECT_EQ(gap(), TMinionTrainingPanel::kTrainingHeight);
+
+    minion->SetAdvancementScheme(-1);
+    panel->Update();
+    EXPECT_TRUE(panel->mArrow.IsHidden()) << "the contents follow every frame";
+    EXPECT_EQ(panel->GetSize().y, TMinionTrainingPanel::kTrainingHeight) << "the height stays while open";
+    mPanels.Show();
+    EXPECT_EQ(gap(), TMinionTrainingPanel::kTrainingHeight) << "showing again keeps the column";
+
+    mPanels.SetEntity(AddMinion(151)); // another minion closes the column at once
+    mPanels.SetEntity(minion);
+    mPanels.Show();
+    EXPECT_EQ(panel->GetSize().y, TMinionTrainingPanel::kPlainHeight);
+    EXPECT_EQ(gap(), TMinionTrainingPanel::kPlainHeight);
+}
+
 // The progress icon shows the lower part of the stem's "O" picture: its top
 // edge moves down by the part not yet trained; an unknown stem changes
 // nothing.

@@ -258,7 +258,17 @@ void TMinionTrainingPanel::Refresh() {
         mTraining.SetTitle(TText(UpperCase(target->GetTextDescription()).GetData()));
     }
     mArrow.SetHidden(!training);
-    SetSize(TVector2(GetSize().x, training ? kTrainingHeight : kPlainHeight));
+    const float height = GetSlideState() == SlideClosed ? (training ? kTrainingHeight : kPlainHeight) : mOpenHeight;
+    SetSize(TVector2(GetSize().x, height));
+}
+
+// A slide in shows the panel through here too.
+void TMinionTrainingPanel::SetHidden(bool hidden) {
+    if (!hidden && GetSlideState() == SlideClosed) {
+        if (mEntity) Refresh();
+        mOpenHeight = GetSize().y;
+    }
+    TEntitySettingsPanel::SetHidden(hidden);
 }
 
 void THenchmanAbilitiesPanel::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,

@@ -109,7 +109,11 @@ public:
     using TDialog::Initialize;
     void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
     void SetEntity(TEntity* entity) override;
+    // The height follows the training while the panel is closed; opening
+    // remembers it, and the open panel keeps it, so the column stacked
+    // under it neither overlaps it nor gapes when training starts or ends.
     void Refresh() override;
+    void SetHidden(bool hidden) override;
 
     TStatic mSpecialisation;
     TSimpleIcon mArrow;
@@ -125,6 +129,8 @@ private:
     // "TrainingIcons.is", loaded when the panel first applies and kept while
     // it applies.
     TImageSet* mImages = nullptr;
+    // The height the panel opened with.
+    float mOpenHeight = kPlainHeight;
 };
 
 class THenchmanAbilitiesPanel : public TEntitySettingsPanel {
