@@ -430,6 +430,25 @@ TEST_F(PlacingModeTest, AnObjectInDeliveryIsPlacedAgainAsANewBlueprintThatTakesO
         blueprint->Destroy();
     }
     {
+        SCOPED_TRACE("an object whose partner is in build state 8");
+        TEntObject* old = place(1, 6);
+        TEntObject* greenprint = place(3, 6);
+        ASSERT_TRUE(old && greenprint);
+        greenprint->SetMovePartner(old);
+        old->SetMovePartner(greenprint);
+        greenprint->SetStatus(7);
+        old->SetStatus(8);
+        ASSERT_EQ(TDeliveryMover::HeldFor(greenprint), old) << "the mover works on the partner";
+        TEntObject* blueprint = moveTo(greenprint, 5, 3);
+        ASSERT_NE(blueprint, nullptr);
+        EXPECT_NE(blueprint, old);
+        EXPECT_EQ(blueprint->GetStatus(), 8);
+        EXPECT_TRUE(old->IsDestroyed()) << "the old object goes after state 8";
+        EXPECT_FALSE(greenprint->IsDestroyed());
+        blueprint->Destroy();
+        greenprint->Destroy();
+    }
+    {
         SCOPED_TRACE("an object built at once");
         description->mBuiltInstantly = true;
         TEntObject* waiting = place(6, 2);
