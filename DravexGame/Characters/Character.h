@@ -448,6 +448,9 @@ public:
     // 1 minion, 2 avatar; the lateness of the path step being walked.
     int32_t mAccessLevel = 0;
     int mLateness = 0;
+    // Updates every item attachment; removes those that are done. Public for
+    // whatever carries the character while its own update does not run.
+    void UpdateItemAttachments();
 
 protected:
     // The animation set of a character with a model (at AddToGame).
@@ -456,8 +459,6 @@ protected:
     // The locomotion speed and move mode from this frame's movement, then
     // the animation layers.
     void UpdateAnimation(float frameSeconds);
-    // Updates every item attachment; removes those that are done.
-    void UpdateItemAttachments();
     void AttachItem(TEntItem* item, uint32_t animationID);
     void DetachItem(TEntItem* item);
     void SaveItemAttachment(const TEntItem* item, TAsciiOutFilter& out);

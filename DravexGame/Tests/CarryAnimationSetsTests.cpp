@@ -5,6 +5,9 @@
 #include "DravexGame/Tests/CharacterAnimTestSupport.h"
 #include "DravexGame/Entities/EntityFactory.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
+#include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
+#include "DravexGame/Visuals/SpecialEffects/SpecialEffects.h"
 
 #include "Middleware/Granny/GrannyAnimation.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
@@ -181,6 +184,41 @@ TEST_F(CarryAnimationSetsTest, AnItemWithoutASetForTheCarriersBodyStaysPinnedToT
     EXPECT_FLOAT_EQ(at.x, 5.0f);
     EXPECT_FLOAT_EQ(at.z, 1.2f);
     EXPECT_GT(carrier->GetClump()->GetMatrixCalculations(), 0);
+}
+
+// A character carried on another model's dummy goes to the dummy where the
+// model stands, and takes what it holds along: its item does not stay where
+// the character was.
+TEST_F(CarryAnimationSetsTest, ACharacterCarriedOnADummyTakesItsHeldItemAlong) {
+    mModels["gantry.gr2"] = "Radius=1\nDummy=pos_dummy_hold,3,4,0,0,0,1\n";
+    AddCharacterDescription("Filename=gantry.gr2\nAnimationType=M_M\n", 3005);
+    TEntCharacter* gantry = Added(3005);
+    gantry->SetPosition(TVector3(10.0f, 0.0f, 0.0f));
+    gantry->UpdateTransform();
+    TEntCharacter* carrier = Added(3003); // the wrench stays pinned to its hand
+    auto* item = static_cast<TEntItem*>(CreateEntity(3100, TVector3(0, 0, 0), TQuaternion(1, 0, 0, 0), NewEntityID()));
+    item->AddToGame(nullptr);
+    carrier->AddInventoryItem(item, 0, kCarriedHand);
+    ASSERT_EQ(carrier->GetItemAttachments().size(), 1u);
+
+    CreateSpecialEffectsGlobals(nullptr);
+    InitEffectInterface();
+    auto* attach = dynamic_cast<TSFXAttachToDummy*>(CreateSFXFromString("TSFXAttachToDummy:"));
+    ASSERT_NE(attach, nullptr);
+    attach->AddRef();
+    attach->SetEntity(gantry);
+    attach->m_iAttachDummy = 0;
+    attach->SetCarried(carrier);
+    attach->Process();
+    EXPECT_FALSE(attach->IsFinished());
+    EXPECT_FLOAT_EQ(carrier->GetPosition().x, 13.0f);
+    const TVector3& at = item->GetClump()->GetWorldTrans().GetTranslate();
+    EXPECT_FLOAT_EQ(at.x, 13.0f);
+    EXPECT_FLOAT_EQ(at.y, 4.0f);
+    attach->SetFinished();
+    attach->Release();
+    ShutdownEffectInterface();
+    DestroySpecialEffectsGlobals();
 }
 
 } // namespace

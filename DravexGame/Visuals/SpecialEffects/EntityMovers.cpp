@@ -1,5 +1,6 @@
 #include "DravexGame/Visuals/SpecialEffects/EntityMovers.h"
 
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntObject.h"
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityClump.h"
@@ -170,12 +171,18 @@ void TSFXAttachToDummy::Process() {
         SetFinished();
         return;
     }
-    TMatrix4 dummy;
-    carrier->MakeDummyTransform(m_iAttachDummy, dummy);
+    // The dummy's transform is the model's own: placed by the model's world
+    // transform, it is where the carried entity goes.
+    TMatrix4 local, dummy;
+    carrier->MakeDummyTransform(m_iAttachDummy, local);
+    dummy.SetMul(local, carrier->GetWorldTrans());
     TQuaternion orientation;
     orientation.FromRotationMatrix(dummy);
     m_pCarried->SetPosOrient(dummy.GetTranslate(), orientation);
     m_pCarried->UpdateTransform();
+    // What a carried character holds goes with it.
+    if (auto* character = dynamic_cast<TEntCharacter*>(m_pCarried); character && m_pCarried->IsKindOf(ET_Character))
+        character->UpdateItemAttachments();
 }
 
 TSFXAttachToDummy::~TSFXAttachToDummy() {
