@@ -153,6 +153,42 @@ TEST_F(CharacterDamageEffectTest, TheSkeletonKeepsInStepWithItsCharactersAnimati
     skeleton->SetFinished();
 }
 
+// A skeleton with nothing to play ends at its first frame: one without
+// bones to move, and one whose character has no animations to copy.
+TEST_F(CharacterDamageEffectTest, ASkeletonWithNothingToPlayEnds) {
+    TElementClump::SetModelSource([](const char* name, std::string& text) {
+        const std::string model = name;
+        if (model == "Skeleton_Medium_A.GR2")
+            text = "Radius=1\nMesh=b\nVertex=0,0,0,0,0,1\n";
+        else if (model == "Skeleton_Small_A.GR2")
+            text = "Radius=1\nMesh=b\nVertex=0,0,0,0,0,1\nBone=Bip01 Head\n";
+        else if (model == "fx_still.gr2")
+            text = "Radius=1\nMesh=m\nVertex=0,0,0,0,0,1\nBone=Bip01 Head\n";
+        else
+            return false;
+        return true;
+    });
+    AddDescription(kHenchman + 1, "Minion",
+                   "Filename=fx_still.gr2\nAnimationType=M_S\nHealth=100\nLoyalty=100\nSmarts=100\nAttention=100\n"
+                   "Endurance=100\nAdvancementSchemeType=Basic\n");
+    TEntMinion* still = AddMinion(kHenchman + 1, nullptr, TVector3(6.0f, 4.0f, 0.0f));
+    if (!still->GetClump()) still->CreateClump();
+    still->AddToWorld();
+    ASSERT_STREQ(TCharacterSkeletonEffect::GetSkeletonModel(0), "Skeleton_Small_A.GR2");
+
+    const struct {
+        TEntMinion* mCharacter;
+        const char* mWhy;
+    } cases[] = {{mHenchman, "a skeleton without bones"}, {still, "a character without animations"}};
+    for (const auto& c : cases) {
+        auto* skeleton = new TCharacterSkeletonEffect(c.mCharacter);
+        EXPECT_FALSE(skeleton->Update(0.3f)) << c.mWhy;
+        EXPECT_FALSE(skeleton->IsShowing()) << c.mWhy;
+        EXPECT_TRUE(c.mCharacter->GetClump()->IsInWorld()) << c.mWhy;
+        skeleton->SetFinished();
+    }
+}
+
 TEST_F(CharacterDamageEffectTest, TheEffectInterfacesSkeletonShowsSteadilyUntilFinished) {
     auto* effect = dynamic_cast<TSFXSkeletonEffect*>(CreateSFXFromString("TSFXSkeletonEffect:"));
     ASSERT_NE(effect, nullptr);

@@ -226,11 +226,27 @@ void TCharacterSkeletonEffect::StopSkeletonEffect() {
     m_bShowing = false;
 }
 
+namespace {
+
+// The skeleton animates from animations of its own, or from copies of its
+// character's: with neither, or without bones to move, it has nothing to
+// show.
+bool SkeletonCanAnimate(const TElementClump& skeleton, const TElementClump& character) {
+    const TAnimationModel* bones = skeleton.GetAnimationModel();
+    if (!bones) return false;
+    const TAnimationModel* body = character.GetAnimationModel();
+    return bones->IsSetUpForPlaying() || (body && body->IsSetUpForPlaying());
+}
+
+} // namespace
+
 bool TCharacterSkeletonEffect::Update(float dt) {
     m_fFlickerTime -= dt;
     m_fSyncTime -= dt;
     TElementClump* model = m_pCharacter->GetClump();
-    if (m_pCharacter->IsDestroyed() || !model || (!model->IsInWorld() && !m_bShowing)) return false;
+    if (m_pCharacter->IsDestroyed() || !model || !SkeletonCanAnimate(*m_pSkeleton, *model) ||
+        (!model->IsInWorld() && !m_bShowing))
+        return false;
     m_pSkeleton->SetWorldTrans(model->GetWorldTrans());
     TAnimationModel* skeleton = m_pSkeleton->GetAnimationModel();
     if (skeleton) skeleton->Process(GetGameTimer().GetFrameTimeSeconds());

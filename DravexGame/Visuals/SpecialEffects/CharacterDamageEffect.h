@@ -78,7 +78,8 @@ public:
     // alwaysShow: steadily, without flickering.
     explicit TCharacterSkeletonEffect(TEntCharacter* character, bool alwaysShow = false);
     // Follows the character and flickers; false once the character or its
-    // model is gone, or neither it nor the skeleton is shown.
+    // model is gone, the skeleton has no animations to play, or neither the
+    // character nor the skeleton is shown.
     bool Update(float dt) override;
     // Shows the character again first.
     void SetFinished() override;
