@@ -4,6 +4,7 @@
 #include "DravexGame/Entities/EntityClump.h"
 #include "DravexGame/Entities/GameSession.h"
 #include "DravexGame/Visuals/Core/LevelEffectResources.h"
+#include "DravexGame/Visuals/EmitterEffects/EmitterEffects.h"
 #include "DravexGame/Visuals/EmitterEffects/ParticleEffectInterface.h"
 #include "DravexGame/Visuals/EmitterEffects/SharedParticleParameters.h"
 #include "DravexGame/Visuals/Lighting/EffectLighting.h"
@@ -39,6 +40,10 @@ constexpr float kPatchLift = 0.04f;
 constexpr float kMarkFadeSeconds = 5.0f;
 // Status bit 0 of an object chooses smoke over the plain damage emitter.
 constexpr int32_t kSmokeStatusBit = 1;
+// A burning object's fire, when its effect is a blast, hurts with this
+// damage and no damage scale of a source.
+constexpr float kFireDamage = 10.0f;
+constexpr uint32_t kNoDamageSource = 0;
 
 std::vector<TObjectDamageEffect*>& LiveEffects() {
     static std::vector<TObjectDamageEffect*> effects;
@@ -60,13 +65,15 @@ TSprite* NewPatch(const TVector3& position, const TVector3& widthAxis, const TVe
 }
 
 // An effect of the type on the object, started; null when the type has no
-// prototype.
-TGameSFXInterface* StartOn(uint32_t type, TEntObject* object, bool upwards) {
+// prototype. A blast among them gets its damage before it starts.
+TGameSFXInterface* StartOn(uint32_t type, TEntObject* object, bool upwards, float blastDamage = 0.0f) {
     TGameSFXInterface* effect = CreateSFXByType(type);
     if (!effect) return nullptr;
     effect->SetEntity(object);
     effect->m_vPosition = object->GetPosition();
     if (upwards) effect->m_vDirection = TVector3(0.0f, 0.0f, 1.0f);
+    if (auto* blast = dynamic_cast<TSFXExplosion*>(effect); blast && blastDamage > 0.0f)
+        blast->SetDamage(kNoDamageSource, blastDamage);
     effect->Start();
     return effect;
 }
@@ -149,7 +156,7 @@ void TObjectDamageEffect::SetDamage(float damage) {
         StopSmokeAndNormal();
         EndEffectHandle(m_pFireEffect);
     } else if (damage >= 1.0f) {
-        if (!m_pFireEffect) m_pFireEffect = hold(StartOn(SFX_FIRE, m_pObject, false));
+        if (!m_pFireEffect) m_pFireEffect = hold(StartOn(SFX_FIRE, m_pObject, false, kFireDamage));
         StopSmokeAndNormal();
     } else if (!m_bFlagState) {
         if (!m_pNormalEffect) m_pNormalEffect = hold(StartOn(SFX_NORMAL, m_pObject, true));
