@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/TwoStageSprite.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,12 +49,7 @@ TGloatComboIndicator::~TGloatComboIndicator() {
     if (mImages) mImages->ReleaseRef();
 }
 
-TImageSet* TGloatComboIndicator::LoadImageSet() {
-    TResource* resource = GetResourceManager().GetResource("TrapCombos.is", 0);
-    auto* images = dynamic_cast<TImageSet*>(resource);
-    if (resource && !images) resource->ReleaseRef();
-    return images;
-}
+TImageSet* TGloatComboIndicator::LoadImageSet() { return GetResourceAs<TImageSet>("TrapCombos.is"); }
 
 void TGloatComboIndicator::SetPosition(const TVector3& point) {
     mIcon->SetPosition(point);

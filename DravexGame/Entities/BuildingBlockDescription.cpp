@@ -14,6 +14,7 @@
 #include "Middleware/TarnGraphics/ShadowMesh.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ bool EntityRenderHasIcon(const TString& name) {
     static bool asked = false;
     if (!asked) {
         asked = true;
-        renders = dynamic_cast<TImageSet*>(GetResourceManager().GetResource("Entity_Renders.is", 0));
+        renders = GetResourceAs<TImageSet>("Entity_Renders.is");
     }
     return renders && renders->GetLabelID(name.GetData()) != TImageSet::NotFound;
 }

@@ -22,6 +22,7 @@
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Maths/RandomMersenne.h"
 #include "TarnBase/Resources/ResourceManager.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -159,9 +160,7 @@ void TEntInsect::SetTarget(TEntCharacter* target) {
 void TEntInsect::AddToGame(TPlayer* player) {
     TEntBaseEntity::AddToGame(player);
     if (!mImageSet) {
-        TResource* resource = GetResourceManager().GetResource("Bees.is", 0);
-        mImageSet = dynamic_cast<TImageSet*>(resource);
-        if (resource && !mImageSet) resource->ReleaseRef();
+        mImageSet = GetResourceAs<TImageSet>("Bees.is");
     }
     const TEntInsectDescription* d = GetInsectDescription();
     int32_t scale = d ? d->mAttackScale : 0;

@@ -4,6 +4,7 @@
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ void CreateToolTipAndPauseIcon(TGuiController* controller) {
     if (g_Controls.PauseIcon) return;
     auto* icon = new TSimpleIcon;
     icon->Initialize(controller, controller, TText("m_pauseIcon"), true);
-    TResource* resource = GetResourceManager().GetResource("Shared.is", 0);
-    if (auto* set = dynamic_cast<TImageSet*>(resource)) icon->Create(TText("GUI_InGame_Pause_A_01"), set);
-    if (resource) resource->ReleaseRef();
+    if (TImageSet* set = GetResourceAs<TImageSet>("Shared.is")) {
+        icon->Create(TText("GUI_InGame_Pause_A_01"), set);
+        set->ReleaseRef();
+    }
     // The top right corner: the parent's (1, 0), moved left by its width.
     const TVector2 corner = controller->GetSize();
     icon->SetControlTrans(TVector2(corner.x - icon->GetSize().x, 0.0f), true);

@@ -6,6 +6,7 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,7 @@ void LinkNodeTile(const TTrapNetworkNode* node, int32_t& x, int32_t& y) {
 
 TLinkIconOverlay::TLinkIconOverlay() {
     TrapNetworkChanged = true;
-    TResource* resource = GetResourceManager().GetResource("LinkIcons.is", 0);
-    mImages = dynamic_cast<TImageSet*>(resource);
-    if (!mImages && resource) resource->ReleaseRef();
+    mImages = GetResourceAs<TImageSet>("LinkIcons.is");
     static const char* const names[] = {"Indicator_LinkObject_A_01",     "Indicator_LinkArrowHead_B_01",
                                         "Indicator_LinkArrowShaft_A_01", "Indicator_LinkArrowCorner_A_01",
                                         "Indicator_LinkArrow_3way_A_01", "Indicator_LinkArrow_4Way_A_01"};

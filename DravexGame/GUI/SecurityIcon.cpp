@@ -16,6 +16,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/UVAnimator.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +59,7 @@ void RefreshRenderState() {
     state.mZWrite = false;
 }
 
-TImageSet* LoadIconImages() {
-    TResource* resource = GetResourceManager().GetResource("SecurityID.is", 0);
-    auto* set = dynamic_cast<TImageSet*>(resource);
-    if (!set && resource) resource->ReleaseRef();
-    return set;
-}
+TImageSet* LoadIconImages() { return GetResourceAs<TImageSet>("SecurityID.is"); }
 
 // Takes the icon off whichever holder owns its first reference; false when
 // none does.

@@ -35,6 +35,7 @@
 #include "TarnBase/Maths/Rectangle.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,9 +78,7 @@ void TellHenchmanPane(TEntity* entity, bool selected) {
 // --- Lifetime ---
 
 TSelectionManager::TSelectionManager() {
-    TResource* resource = GetResourceManager().GetResource("GUIIndicators.is", 0);
-    mImages = dynamic_cast<TImageSet*>(resource);
-    if (resource && !mImages) resource->ReleaseRef();
+    mImages = GetResourceAs<TImageSet>("GUIIndicators.is");
     for (int i = 0; i < 6; ++i) mImageIndices[i] = mImages ? mImages->GetLabelID(kImageNames[i]) : TImageSet::NotFound;
     LoadIndicatorImages(mImages);
 }

@@ -30,6 +30,7 @@
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -198,11 +199,7 @@ void TWorldGuiController::Open() {
     if (!mFont) mFont = LoadFont("Book20.fnt");
     SetupTrackerCallbacks();
     mRotation = 0;
-    if (!mCursorImageSet) {
-        TResource* resource = GetResourceManager().GetResource("MousePointerIcons.is", 0);
-        mCursorImageSet = dynamic_cast<TImageSet*>(resource);
-        if (resource && !mCursorImageSet) resource->ReleaseRef();
-    }
+    if (!mCursorImageSet) mCursorImageSet = GetResourceAs<TImageSet>("MousePointerIcons.is");
     if (TGameConfig* config = GetGameConfig()) {
         SetToolTipsEnabled(config->EnableToolTips);
         SetToolTipDelayMillis(config->ToolTipDelayMillis);

@@ -46,6 +46,7 @@
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
 #include "TarnSound/Managers/SfxManager.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 namespace {
 
@@ -409,9 +410,7 @@ void TGameApplication::ShowSplashScreen(const char* backdropName) {
     GetSplashWorld(true);
     if (!backdropName || !*backdropName) return;
     if (!m_pSplashImageSet) {
-        TResource* resource = GetResourceManager().GetResource("SplashScreens.is", 0);
-        m_pSplashImageSet = dynamic_cast<TImageSet*>(resource);
-        if (resource && !m_pSplashImageSet) resource->ReleaseRef();
+        m_pSplashImageSet = GetResourceAs<TImageSet>("SplashScreens.is");
     }
     int index = m_pSplashImageSet ? m_pSplashImageSet->GetLabelID(backdropName) : TImageSet::NotFound;
     if (index == TImageSet::NotFound) {

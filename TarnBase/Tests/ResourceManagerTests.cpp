@@ -11,6 +11,7 @@
 #include "TarnBase/General/NotificationRecords.h"
 #include "TarnBase/Resources/AsyncImporter.h"
 #include "TarnBase/Resources/ResourceConfig.h"
+#include "TarnBase/Resources/TypedResource.h"
 #include "TarnBase/Tests/ResourceManagerTestSupport.h"
 
 namespace {
@@ -82,6 +83,25 @@ TEST_F(ResourceManagerTest, LooksUpByNameAndIdAndCountsReferences) {
     EXPECT_NE(std::string(mManager.GetResourceFullPath(full, ID("alpha")).begin()).find("alpha.txt"),
               std::string::npos);
     EXPECT_EQ(mManager.OpenResourceData("alpha"), nullptr); // held in a directory
+}
+
+// A resource asked for by type: the caller holds a reference only when the
+// type matches; one of another type is let go (here unloaded) at once.
+TEST_F(ResourceManagerTest, AResourceOfAnotherTypeIsLetGoAtOnce) {
+    class TOtherResource : public TResource {};
+    Write("alpha", "first");
+    ASSERT_NE(Mount(), nullptr);
+    EXPECT_EQ(GetResourceAs<TOtherResource>("alpha"), nullptr);
+    EXPECT_FALSE(mManager.IsResourceLoaded(ID("alpha")));
+    EXPECT_EQ(GetResourceAs<mgrtest::TNote>("nothing"), nullptr);
+
+    mgrtest::TNote* note = GetResourceAs<mgrtest::TNote>("alpha");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetRefCount(), 1u);
+    EXPECT_EQ(GetResourceAs<TOtherResource>("alpha"), nullptr);
+    EXPECT_EQ(note->GetRefCount(), 1u);
+    mManager.ReleaseResource(note);
+    EXPECT_FALSE(mManager.IsResourceLoaded(ID("alpha")));
 }
 
 TEST_F(ResourceManagerTest, TagRulesRewriteNamesAndNameDefaults) {

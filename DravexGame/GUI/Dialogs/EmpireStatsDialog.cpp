@@ -13,6 +13,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -162,8 +163,7 @@ void EmpireStatsDialog::Initialize(TGuiElement* parent, TGuiController* controll
     for (int i = 0; i < TStatsGraph::kSeries; ++i) mGraph.SetEnabled(i, mGraph.GetSeries(i) != nullptr);
     for (int j = 0; j < kTerms; ++j) mTerms[j].SetPressed(j == 0);
 
-    TResource* resource = GetResourceManager().GetResource("Numbers_Small.is", 0);
-    auto* numbers = dynamic_cast<TImageSet*>(resource);
+    TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is");
     auto use = [numbers](TDigits& digits) {
         if (numbers && digits.mDisplay) digits.mDisplay->SetImageSet(numbers);
     };
@@ -175,7 +175,7 @@ void EmpireStatsDialog::Initialize(TGuiElement* parent, TGuiController* controll
     for (TDigits& d : mScaleDigits) use(d);
     for (auto& group : mCounts)
         for (TDigits& d : group) use(d);
-    if (resource) resource->ReleaseRef();
+    if (numbers) numbers->ReleaseRef();
     for (TTrackBar& bar : mScales) bar.SetMinMax(0, 100);
 }
 

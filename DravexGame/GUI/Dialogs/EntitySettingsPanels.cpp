@@ -34,6 +34,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -233,11 +234,7 @@ void TMinionTrainingPanel::SetEntity(TEntity* entity) {
 }
 
 void TMinionTrainingPanel::OnApply() {
-    if (!mImages) {
-        TResource* resource = GetResourceManager().GetResource("TrainingIcons.is", 0);
-        mImages = dynamic_cast<TImageSet*>(resource);
-        if (!mImages && resource) resource->ReleaseRef();
-    }
+    if (!mImages) mImages = GetResourceAs<TImageSet>("TrainingIcons.is");
     TEntitySettingsPanel::OnApply();
 }
 

@@ -12,6 +12,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Framework/Settings/TextSettings.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -425,8 +426,7 @@ void THyperlinkPage::ReadPicture(TContext& context, TXMLTag* tag) {
         const size_t dot = name.find_last_of('.');
         if (dot != std::string::npos) name.erase(dot);
         const TString* setName = tag->GetAttrVal("set");
-        TResource* resource = GetResourceManager().GetResource(setName ? setName->GetData() : "shared.is", 0);
-        if (auto* set = dynamic_cast<TImageSet*>(resource)) {
+        if (TImageSet* set = GetResourceAs<TImageSet>(setName ? setName->GetData() : "shared.is")) {
             auto* icon = new TSimpleIcon;
             icon->Initialize(this, mParentGC, *source, true);
             mOwned.push_back(icon);
@@ -437,8 +437,8 @@ void THyperlinkPage::ReadPicture(TContext& context, TXMLTag* tag) {
             if (context.mAlignment == 2) x = context.mRight - size.x;
             icon->SetControlTrans(TVector2(x, context.mTop), true);
             context.mTop = std::min(context.mBottom, context.mTop + size.y);
+            set->ReleaseRef();
         }
-        if (resource) resource->ReleaseRef(nullptr);
     }
     context.mTop = std::min(context.mBottom, context.mTop + kParagraphGap);
 }

@@ -11,6 +11,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,8 +103,7 @@ void ResearchCardDialog::Initialize(TGuiElement* parent, TGuiController* control
     mClose.Initialize(this, controller, TText("m_close"), true);
     UseSettings(TText("researchcard.csb"), TText("ResearchCardDialog"), TText());
 
-    TResource* resource = GetResourceManager().GetResource("Entity_Renders.is", 0);
-    auto* renders = dynamic_cast<TImageSet*>(resource);
+    TImageSet* renders = GetResourceAs<TImageSet>("Entity_Renders.is");
     for (int i = 0; i < kPictures; ++i) {
         TItemButton& picture = mFurniturePics[i];
         mShades[i].Initialize(&picture, controller, TText(), true);
@@ -112,7 +112,7 @@ void ResearchCardDialog::Initialize(TGuiElement* parent, TGuiController* control
         if (children.size() > 1) picture.MoveAhead(&mShades[i], children.front());
         mShades[i].SetBlendColour(TPackColour(0, 0, 0, 63));
     }
-    if (resource) resource->ReleaseRef();
+    if (renders) renders->ReleaseRef();
 }
 
 void ResearchCardDialog::SetCard(TEntResearchCard* card) {

@@ -14,6 +14,7 @@
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -169,9 +170,9 @@ void TDescriptionListPane::Bind(TEntityDescriptionList* list) {
     mList = list;
     mSeenStamp = ~uint64_t(0);
     if (list) {
-        TResource* resource = GetResourceManager().GetResource("Entity_Renders.is", 0);
-        SetButtonImageSet(dynamic_cast<TImageSet*>(resource));
-        if (resource) resource->ReleaseRef();
+        TImageSet* renders = GetResourceAs<TImageSet>("Entity_Renders.is");
+        SetButtonImageSet(renders);
+        if (renders) renders->ReleaseRef();
     } else {
         SetButtonImageSet(nullptr);
     }

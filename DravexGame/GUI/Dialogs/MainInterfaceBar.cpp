@@ -20,6 +20,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -101,7 +102,7 @@ void TObjectiveFeedback::DetachIcons() {
 void TObjectiveFeedback::ShowGraphic(uint32_t graphicID, float seconds) {
     mHold = seconds;
     if (graphicID == 0 || !mIcons) return;
-    auto* set = dynamic_cast<TImageSet*>(GetResourceManager().GetResource("MainInterfaceBar.is", 0));
+    TImageSet* set = GetResourceAs<TImageSet>("MainInterfaceBar.is");
     if (!set) return;
     for (int i = 0; i < set->GetNumImages(); ++i) {
         const TImageRecord& record = set->GetImageRecord(i);

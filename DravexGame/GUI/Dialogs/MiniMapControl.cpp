@@ -24,6 +24,7 @@
 #include "TarnGUI/Framework/GuiMessage.h"
 #include "TarnGUI/Framework/MouseState.h"
 #include "TarnGUI/Framework/SpriteFactory.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,9 +78,7 @@ TMiniMap::TMiniMap() {
         TracewellDebugPrintf("Mini map: radar picture %s reused\n", name.c_str());
     else if (HasWorldGrid() && GenerateRadarBitmap(name.c_str(), 1))
         mBackground = LoadTexture(name.c_str());
-    TResource* icons = GetResourceManager().GetResource("MiniMapIcons.is", 0);
-    mIcons = dynamic_cast<TImageSet*>(icons);
-    if (icons && !mIcons) icons->ReleaseRef();
+    mIcons = GetResourceAs<TImageSet>("MiniMapIcons.is");
     static const char* const kNames[kPictures] = {"MiniMap_FOV", "MiniMap_Screen", "MiniMap_Border",
                                                   "Icon_Blip",   "Icon_Trap",      "Icon_Depot"};
     for (int i = 0; i < kPictures; ++i) mPictures[i] = LookUp(kNames[i]);

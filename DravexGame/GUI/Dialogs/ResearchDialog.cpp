@@ -20,6 +20,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,12 +49,7 @@ void SendUserMessage(TGuiController* controller, TGuiElement* source, uint32_t t
     controller->ProcessImmediateMessage(&message);
 }
 
-TImageSet* LoadImageSet(const char* name) {
-    TResource* resource = GetResourceManager().GetResource(name, 0);
-    auto* set = dynamic_cast<TImageSet*>(resource);
-    if (!set && resource) resource->ReleaseRef();
-    return set;
-}
+TImageSet* LoadImageSet(const char* name) { return GetResourceAs<TImageSet>(name); }
 
 float IncentiveModifier(uint32_t subject) {
     auto* description = dynamic_cast<TEntBuildingBlockDescription*>(FindEntityDescription(subject));

@@ -19,6 +19,7 @@
 #include "TarnGUI/Controls/Icon.h"
 #include "TarnGUI/Controls/Static.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,12 +32,7 @@ TPlayer* LocalPlayer() {
     return session ? session->GetLocalPlayer() : nullptr;
 }
 
-TImageSet* LoadEntityRenders() {
-    TResource* resource = GetResourceManager().GetResource("Entity_Renders.is", 0);
-    auto* set = dynamic_cast<TImageSet*>(resource);
-    if (!set && resource) resource->ReleaseRef();
-    return set;
-}
+TImageSet* LoadEntityRenders() { return GetResourceAs<TImageSet>("Entity_Renders.is"); }
 
 // Building has visibly started on the plan's site.
 bool SiteStarted(const TRoomPlan* plan) { return plan->GetBuildOrder() && plan->GetBuildOrder()->HasGraphicalStatus(); }
@@ -81,8 +77,8 @@ void RoomConstructionDialog::Initialize(TGuiElement* parent, TGuiController* con
         std::snprintf(digit, sizeof digit, "TotalCostDigit[%d]", i);
         mDigits[i] = dynamic_cast<TSimpleIcon*>(GetControlByName(digit));
     }
-    TResource* numbers = GetResourceManager().GetResource("Numbers_Small.is", 0);
-    mTotal.SetImageSet(dynamic_cast<TImageSet*>(numbers));
+    TImageSet* numbers = GetResourceAs<TImageSet>("Numbers_Small.is");
+    mTotal.SetImageSet(numbers);
     if (numbers) numbers->ReleaseRef();
 }
 

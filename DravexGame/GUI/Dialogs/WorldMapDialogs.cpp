@@ -27,6 +27,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/GuiController.h"
 #include "TarnGUI/Framework/GuiMessage.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +86,10 @@ void TDigitRow::Bind(TDialog* dialog, TGuiController* controller, const char* na
     }
     mDisplay = std::make_unique<TIconNumberDisplay>(mRaw.data(), count);
     mDisplay->mLeadingZeros = leadingZeros;
-    TResource* resource = GetResourceManager().GetResource(imageSet, 0);
-    if (auto* set = dynamic_cast<TImageSet*>(resource)) mDisplay->SetImageSet(set);
-    if (resource) resource->ReleaseRef();
+    if (TImageSet* set = GetResourceAs<TImageSet>(imageSet)) {
+        mDisplay->SetImageSet(set);
+        set->ReleaseRef();
+    }
 }
 
 void TDigitRow::Release(TDialog* dialog) {

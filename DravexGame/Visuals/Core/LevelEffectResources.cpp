@@ -31,6 +31,7 @@
 #include "Middleware/TarnGraphics/Texture.h"
 #include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <memory>
 #include <set>
@@ -176,7 +177,7 @@ void CreateSpriteStates() {
 }
 
 TImageSet* LoadImageSet(const char* name) {
-    auto* set = dynamic_cast<TImageSet*>(GetResourceManager().GetResource(name, 0));
+    TImageSet* set = GetResourceAs<TImageSet>(name);
     if (!set) RunReport("Effects: the image set \"%s\" could not be loaded", name);
     return set;
 }

@@ -14,6 +14,7 @@
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,8 +206,7 @@ void TGasPhysics::Setup() {
     if (m_pGasParameters && !m_pGasParameters->fnGasTex.IsEmpty())
         m_uTextureID = TResource::StrToID(m_pGasParameters->fnGasTex.GetData());
     if (m_pGasParameters && !m_pGasParameters->fnGasImageSet.IsEmpty())
-        m_pImageSet =
-            dynamic_cast<TImageSet*>(GetResourceManager().GetResource(m_pGasParameters->fnGasImageSet.GetData(), 0));
+        m_pImageSet = GetResourceAs<TImageSet>(m_pGasParameters->fnGasImageSet.GetData());
     m_fStartTime = Now();
     if (m_pGasParameters) m_Attractor.Find(m_vPosition, m_pGasParameters->m_uAttractorNameID);
 }

@@ -7,6 +7,7 @@
 #include "Middleware/TarnGraphics/RenderState.h"
 #include "Middleware/TarnGraphics/SpriteFactory3D.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,11 +73,9 @@ void TWindEffect::Setup() {
     m_fWindRange = m_pWindParameters->fWindRange;
     m_fWindDropOff = m_pWindParameters->fWindDropOff;
     if (m_pDebrisImageSet) m_pDebrisImageSet->ReleaseRef();
-    TResource* resource = m_pWindParameters->fnDebrisTex.IsEmpty()
-                              ? nullptr
-                              : GetResourceManager().GetResource(m_pWindParameters->fnDebrisTex.GetData(), 0);
-    m_pDebrisImageSet = dynamic_cast<TImageSet*>(resource);
-    if (resource && !m_pDebrisImageSet) resource->ReleaseRef();
+    m_pDebrisImageSet = m_pWindParameters->fnDebrisTex.IsEmpty()
+                            ? nullptr
+                            : GetResourceAs<TImageSet>(m_pWindParameters->fnDebrisTex.GetData());
     m_fStartTime = m_fLastCreateTime = Now();
     for (int i = 0; i < kFirstParticles; ++i) CreateParticle();
 }

@@ -20,6 +20,7 @@
 #include "TarnBase/Maths/MathsConstants.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,8 +96,7 @@ private:
 // ---- The head shot ----
 
 THeadShotEffect::THeadShotEffect(TEntCharacter* target)
-    : m_pTarget(target),
-      m_pImageSet(dynamic_cast<TImageSet*>(GetResourceManager().GetResource("SpecialAbilities.is", 0))) {
+    : m_pTarget(target), m_pImageSet(GetResourceAs<TImageSet>("SpecialAbilities.is")) {
     m_pTarget->AddRef();
     for (int i = 0; i < 3; ++i) {
         const int label = m_pImageSet ? m_pImageSet->GetLabelID(kSightLabels[i]) : TImageSet::NotFound;

@@ -14,6 +14,7 @@
 #include "TarnBase/Resources/ResourceManager.h"
 #include "TarnGUI/Framework/Control.h"
 #include "TarnGUI/Framework/GuiClipRegion.h"
+#include "TarnBase/Resources/TypedResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,12 +45,7 @@ TVector2 UsePicture(TTwoStageSprite& sprite, const TImageSet* images, const char
     return TVector2(float(record.mWidth) * unit, float(record.mHeight) * unit);
 }
 
-TImageSet* LoadImageSet(const char* name) {
-    TResource* resource = GetResourceManager().GetResource(name, 0);
-    auto* images = dynamic_cast<TImageSet*>(resource);
-    if (resource && !images) resource->ReleaseRef();
-    return images;
-}
+TImageSet* LoadImageSet(const char* name) { return GetResourceAs<TImageSet>(name); }
 
 TVector2 Scaled(const TVector2& size, float scale) { return TVector2(size.x * scale, size.y * scale); }
 
