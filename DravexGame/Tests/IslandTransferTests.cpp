@@ -149,6 +149,43 @@ TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlock
     EXPECT_EQ(briefcases[0]->GetMoney(), 40000);
 }
 
+// The avatar leaving by the transfer depot is the last step of an
+// evacuation: his departure captures the base and asks for the destination,
+// once. Without an evacuation under way he leaves nothing behind.
+TEST_F(IslandTransferTest, TheAvatarsDepartureCapturesTheEvacuationOnceAndAsksForTheDestination) {
+    // The capture asks the configuration for the next level.
+    struct TOwnConfig {
+        TOwnConfig() {
+            if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        }
+        ~TOwnConfig() {
+            if (mOwn) ReleaseGameConfig();
+        }
+        const bool mOwn = GetGameConfig() == nullptr;
+    } own;
+    TGameConfig* config = GetGameConfig();
+    config->StatePending = false;
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTargetLevel("Layouts\\Desert Two.lay");
+    transfer.Depart();
+    EXPECT_FALSE(transfer.IsPending()) << "no evacuation";
+    EXPECT_FALSE(config->StatePending);
+
+    MakeSpawnWithDepot();
+    transfer.Begin();
+    ASSERT_NE(transfer.GetEvacuationOrder(), nullptr);
+    transfer.Depart();
+    EXPECT_TRUE(transfer.IsPending());
+    EXPECT_TRUE(config->StatePending);
+    EXPECT_EQ(config->RequestedState, 1);
+    EXPECT_EQ(config->StartLevel, TString("Desert Two.lay"));
+    // He still stands there the next frame: nothing is captured again.
+    config->StatePending = false;
+    transfer.Depart();
+    EXPECT_FALSE(config->StatePending);
+    EXPECT_EQ(transfer.GetDepartures(), 3);
+}
+
 // Through a transfer an attrition piece names its region by description,
 // and the piece read back on the new island is in the new island's region
 // of that description.
