@@ -480,8 +480,11 @@ void SaveWorld(TAsciiOutFilter& out) {
 }
 
 void LoadWorld(TAsciiInFilter& in) {
-    for (TEntity* entity : WorldMapEntities()) entity->Destroy();
+    // A level without a manager gets one first: the regions a new manager
+    // makes go with the level's other world-map entities, so that only the
+    // captured ones are left.
     TEntWorldDominationManager* manager = GetWorldDominationManager();
+    for (TEntity* entity : WorldMapEntities()) entity->Destroy();
     if (!manager) return;
     manager->Load(in);
     for (;;) {
