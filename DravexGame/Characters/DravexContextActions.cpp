@@ -17,6 +17,7 @@
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/Resource.h"
 
 namespace {
@@ -148,6 +149,9 @@ void TEntDravex::SelectTransferDepot(TEntCharacter* character, TEntity* target) 
     if (!avatar) return;
     avatar->PlayFeedbackSound(kFeedbackMoveTo);
     avatar->SetTransferDepot(IsEntityOfType(target, ET_Depot) ? target : nullptr);
+    if (avatar->GetTransferDepot())
+        TracewellDebugPrintf("Avatar %u: leaves the island by depot %u\n", avatar->GetEntityID(),
+                             avatar->GetTransferDepot()->GetEntityID());
 }
 
 void TEntDravex::UseEvilSlot(TEntCharacter* character, TEntity* target) {

@@ -149,6 +149,76 @@ TEST_F(IslandTransferTest, TheCapturedStateIsRebuiltOnTheNewIslandAndItsOwnBlock
     EXPECT_EQ(briefcases[0]->GetMoney(), 40000);
 }
 
+// A destination level without the world map's manager gets a new one, whose
+// fresh regions must not stand beside the captured ones: each region is
+// there once, holding its minions abroad.
+TEST_F(IslandTransferTest, ANewIslandWithoutAManagerKeepsOnlyTheCapturedRegions) {
+    TEntCharacter* guard = Arrive(Region(0), kGuard);
+    ASSERT_NE(guard, nullptr);
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTargetLevel("Second.lay");
+    transfer.TransferNow();
+    // The old level goes, manager and all.
+    Manager()->Destroy();
+    for (int i = 0; i < 5; ++i) mAgencies[i] = nullptr;
+    std::vector<TEntity*> old;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsActive() && (dynamic_cast<TEntWorldRegion*>(entity) || dynamic_cast<TEntLawAgency*>(entity)))
+            old.push_back(entity);
+    });
+    for (TEntity* entity : old) entity->Destroy();
+    ASSERT_EQ(FindWorldDominationManager(), nullptr);
+
+    transfer.Restore();
+    ASSERT_NE(FindWorldDominationManager(), nullptr);
+    int regions = 0;
+    EntityHashTable.ForEach([&](TEntity* entity) {
+        if (entity->IsActive() && dynamic_cast<TEntWorldRegion*>(entity) &&
+            entity->GetDescription()->GetDescriptionID() == kFirstRegion)
+            ++regions;
+    });
+    EXPECT_EQ(regions, 1) << "the captured region only";
+    ASSERT_NE(Region(0), nullptr);
+    EXPECT_EQ(Region(0)->GetMinions().size(), 1u) << "with the guard abroad";
+}
+
+// The avatar leaving by the transfer depot is the last step of an
+// evacuation: his departure captures the base and asks for the destination,
+// once. Without an evacuation under way he leaves nothing behind.
+TEST_F(IslandTransferTest, TheAvatarsDepartureCapturesTheEvacuationOnceAndAsksForTheDestination) {
+    // The capture asks the configuration for the next level.
+    struct TOwnConfig {
+        TOwnConfig() {
+            if (mOwn) SetGameConfig(new TGameConfig(TString("absent.cfg"), TString("")));
+        }
+        ~TOwnConfig() {
+            if (mOwn) ReleaseGameConfig();
+        }
+        const bool mOwn = GetGameConfig() == nullptr;
+    } own;
+    TGameConfig* config = GetGameConfig();
+    config->StatePending = false;
+    TIslandTransfer& transfer = GetIslandTransfer();
+    transfer.SetTargetLevel("Layouts\\Desert Two.lay");
+    transfer.Depart();
+    EXPECT_FALSE(transfer.IsPending()) << "no evacuation";
+    EXPECT_FALSE(config->StatePending);
+
+    MakeSpawnWithDepot();
+    transfer.Begin();
+    ASSERT_NE(transfer.GetEvacuationOrder(), nullptr);
+    transfer.Depart();
+    EXPECT_TRUE(transfer.IsPending());
+    EXPECT_TRUE(config->StatePending);
+    EXPECT_EQ(config->RequestedState, 1);
+    EXPECT_EQ(config->StartLevel, TString("Desert Two.lay"));
+    // He still stands there the next frame: nothing is captured again.
+    config->StatePending = false;
+    transfer.Depart();
+    EXPECT_FALSE(config->StatePending);
+    EXPECT_EQ(transfer.GetDepartures(), 3);
+}
+
 // Through a transfer an attrition piece names its region by description,
 // and the piece read back on the new island is in the new island's region
 // of that description.

@@ -1855,12 +1855,27 @@ namespace {
 TEST_F(SampleIslandTest, TheDesertCopyDrawsItsGroundWithTheDesertFloor) {
     fs::copy(fs::path(std::getenv("DRAVEX_SOURCE_DIR")) / "data" / "dynamicresources" / "Layouts" / "DesertIsland.lay",
              Layouts() / "DesertIsland.lay");
-    ASSERT_EQ(Load("DesertIsland"), 0);
-    EXPECT_EQ(GetLayoutSkin(), kSkinDesert);
+    // The jungle island first, as before an island transfer: its records
+    // must not outlive it.
+    ASSERT_EQ(Load("Island"), 0);
+    ASSERT_NE(FindEntityDescription(21500)->GetModelInfo(), nullptr);
+    EXPECT_EQ(FindEntityDescription(21500)->GetModelInfo()->m_iSkin, kSkinJungle);
+    GetWorldGrid().Reset();
+    struct TLogCopy : TFormatDebugCopy {
+        void OutputFDString(const char* text) override { mText += text; }
+        std::string mText;
+    } log;
+    GetFormatDebugCopies().AddCopy(&log);
+    const int loaded = Load("DesertIsland");
     const TModelRecord* ground = FindEntityDescription(21500)->GetModelInfo();
+    GetFormatDebugCopies().RemoveCopy(&log);
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(GetLayoutSkin(), kSkinDesert);
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(ground->m_iSkin, kSkinDesert);
     EXPECT_EQ(ground->m_Models, std::vector<std::string>{"Models/desertfloor.gr2"});
+    // The log says which textures the desert's records draw with.
+    EXPECT_NE(log.mText.find("Desert skin: description 21500 draws "), std::string::npos) << log.mText;
 }
 
 TEST_F(SampleIslandTest, TheBeamSensorReachesTheRockAndPutsItsReceiverThere) {

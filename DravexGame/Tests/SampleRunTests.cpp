@@ -15,7 +15,9 @@
 // list; a third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen. The world map opens from the bar: a click on its
-// table opens an act, which the scientist runs to success.
+// table opens an act, which the scientist runs to success; the scientist's
+// heat abroad brings agents. Last, the world map's transfer button moves the
+// base to the second island, which draws with the desert's textures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -191,12 +193,18 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "run " << run << " (124: the program did not exit)";
     }
+    // The run ends on the second island, where the base moved last; the
+    // sample island is read from the quick save made just before the move.
     std::string save = ReadBytes(data / "dynamicresources/Layouts/Saves/Island run.lay");
-    EXPECT_NE(save.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
+    std::string island = ReadBytes(data / "dynamicresources/Layouts/Saves/Quick save.lay");
+    EXPECT_NE(island.find("EntityID=3\nPosition=14.000000,16.000000,"), std::string::npos)
         << "the worker has used the bench and carried the crate";
     std::string again = ResaveInProcess(data, fs::path(dir.Path()) / "resave", save);
     EXPECT_EQ(FirstDifference(AfterFirstLine(again), AfterFirstLine(save)), "")
         << "the run's save loads and saves again to the same bytes";
+    std::string islandAgain = ResaveInProcess(data, fs::path(dir.Path()) / "resave-island", island);
+    EXPECT_EQ(FirstDifference(AfterFirstLine(islandAgain), AfterFirstLine(island)), "")
+        << "the sample island's last save loads and saves again to the same bytes";
 
     // What the run logged: the particle limits its first-run options chose
     // and what it put before the renderer.
@@ -226,18 +234,35 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
           "Effects: entity 701 shows the blueprint look"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     // The console's request sent the scientist (602) to the first region,
-    // whose heat the console showed at the end of the run.
+    // whose heat the console showed before the base moved.
     EXPECT_NE(log.find("Console: Requested minion 106 for region 50000"), std::string::npos) << log;
     size_t heat = log.find(" Heat: ");
     ASSERT_NE(heat, std::string::npos) << log;
     EXPECT_NE(log.compare(heat + 7, 2, "0\n"), 0) << "the region has heated up";
-    size_t region = save.find("EntityDescriptionID=50000\n");
+    // His heat reached the law agency of his region, which holds no heat of
+    // its own: its regular response sent agents to the island, the line
+    // before their arrival saying so (the opposition's group is the rule's
+    // and comes without one).
+    bool heatGroup = false;
+    for (size_t at = log.find(": responds at heat "); at != std::string::npos && !heatGroup;
+         at = log.find(": responds at heat ", at + 1)) {
+        const size_t line = log.rfind('\n', at) + 1;
+        unsigned agency = 0;
+        int total = 0, world = 0;
+        if (std::sscanf(log.c_str() + line, "Law agency %u: responds at heat %d (world heat %d)", &agency, &total,
+                        &world) != 3)
+            continue;
+        const std::string group = "Law agency " + std::to_string(agency) + ": a group of ";
+        heatGroup = world > 0 && total == world && log.compare(log.find('\n', at) + 1, group.size(), group) == 0;
+    }
+    EXPECT_TRUE(heatGroup) << "agents sent because of the heat abroad";
+    size_t region = island.find("EntityDescriptionID=50000\n");
     ASSERT_NE(region, std::string::npos);
-    EXPECT_NE(save.find("---\nMinion=602\n", region), std::string::npos) << "abroad in it";
+    EXPECT_NE(island.find("---\nMinion=602\n", region), std::string::npos) << "abroad in it";
     // Once the scientist is there, the level's rule turns the region to
     // plotting (activity 0).
-    const size_t regionEnd = save.find("EntityDescriptionID=", region + 1);
-    const size_t plotting = save.find("\nActivity=0\n", region);
+    const size_t regionEnd = island.find("EntityDescriptionID=", region + 1);
+    const size_t plotting = island.find("\nActivity=0\n", region);
     EXPECT_TRUE(plotting != std::string::npos && plotting < regionEnd) << "it plots";
     // The bar's world button opened the world map; a click on the dockyard
     // raid's blip on the table opened the act, whose close button zoomed to
@@ -270,7 +295,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
         EXPECT_NE(succeeded, std::string::npos) << "the act ran to success";
         if (succeeded != std::string::npos) {
             EXPECT_NE(log.find("World map: $5000 comes home in briefcase ", succeeded), std::string::npos);
-            EXPECT_NE(save.find("EntityDescriptionID=50300\n"), std::string::npos) << "the act is saved";
+            EXPECT_NE(island.find("EntityDescriptionID=50300\n"), std::string::npos) << "the act is saved";
         }
         // The act's record waits for the world map (none is kept while the
         // map shows): when the act ended after the map was left and before
@@ -286,6 +311,33 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     for (const char* layout : {"WorldMapTerritory.csb", "WorldMapRegion.csb", "WorldMapAct.csb",
                                "WorldMapAttrition.csb", "WorldMapMinion.csb"})
         EXPECT_EQ(log.find(std::string("Error in ") + layout), std::string::npos) << layout << " is found and clean";
+
+    // Last on the island, the world map's transfer button started the
+    // evacuation by the boat landing, the console's transfer took everyone
+    // along, and the base came to the second island, whose ground draws with
+    // the desert's floor. The money came along: what the new island's strong
+    // rooms did not take comes home from the world map (the run's own
+    // strong room was blown up, so there may be nothing to carry).
+    size_t moved = 0;
+    for (const char* line : {"World map: island transfer to Island_Two_Objectives.lay begins",
+                             "Island transfer: evacuation by spawn point 800 to depot 11,",
+                             "Console: ---Transferring to another island---", "Loading level Island_Two_Objectives.lay",
+                             "Desert skin: description 21500 draws Desert_Floor_A_01.tga", "Island transfer: $",
+                             "Level Island_Two_Objectives.lay loaded"}) {
+        const size_t found = log.find(line, moved);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << moved;
+        if (found != std::string::npos) moved = found;
+    }
+    int carried = -1, kept = -1, toCome = -1;
+    const size_t money = log.find("Island transfer: $");
+    if (money != std::string::npos) {
+        ASSERT_EQ(std::sscanf(log.c_str() + money, "Island transfer: $%d carried over, $%d in the strong rooms, $%d",
+                              &carried, &kept, &toCome),
+                  3);
+        EXPECT_EQ(carried, kept + toCome);
+    }
+    for (const char* line : {"LayoutSkin=Desert\n", "OriginalLayoutName=Island_Two_Objectives\n"})
+        EXPECT_NE(save.find(line), std::string::npos) << line;
 
     // The scripted clicks picked the avatar where its body shows, walked it to
     // the square right-clicked at (8, 12), then picked the security camera,
@@ -313,12 +365,12 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     if (detonated != std::string::npos) {
         EXPECT_NE(log.find("Effects: mining blast at (", detonated), std::string::npos) << "the detonation's blast";
     }
-    EXPECT_NE(save.find("\nTPersistentScorchMark:m_fTimeLeft="), std::string::npos) << "the scorch mark is saved";
-    EXPECT_NE(save.find("m_fDamage=1.000000,m_vPos=(10.|4.|"), std::string::npos) << "under the tannoy";
-    const size_t avatar = save.find("EntityID=651\nPosition=");
+    EXPECT_NE(island.find("\nTPersistentScorchMark:m_fTimeLeft="), std::string::npos) << "the scorch mark is saved";
+    EXPECT_NE(island.find("m_fDamage=1.000000,m_vPos=(10.|4.|"), std::string::npos) << "under the tannoy";
+    const size_t avatar = island.find("EntityID=651\nPosition=");
     ASSERT_NE(avatar, std::string::npos);
     float x = 0.0f, y = 0.0f;
-    ASSERT_EQ(std::sscanf(save.c_str() + avatar, "EntityID=651\nPosition=%f,%f", &x, &y), 2);
+    ASSERT_EQ(std::sscanf(island.c_str() + avatar, "EntityID=651\nPosition=%f,%f", &x, &y), 2);
     EXPECT_NEAR(x, 8.0f, 1.0f) << "the avatar stands on the square it was sent to";
     EXPECT_NEAR(y, 12.0f, 1.0f);
 
@@ -442,17 +494,17 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     }
     // The save holds the card under way or later; a card already done has
     // used up its combination.
-    const size_t card = save.find("ResearchSubject=13010\n");
+    const size_t card = island.find("ResearchSubject=13010\n");
     if (card != std::string::npos) {
-        const size_t status = save.rfind("CardStatus=", card);
+        const size_t status = island.rfind("CardStatus=", card);
         ASSERT_NE(status, std::string::npos);
-        EXPECT_GE(std::atoi(save.c_str() + status + 11), 2) << "the card in the save is under way";
+        EXPECT_GE(std::atoi(island.c_str() + status + 11), 2) << "the card in the save is under way";
     } else {
-        EXPECT_NE(save.find("m_researchCombinations=1\n"), std::string::npos) << "the research was done";
+        EXPECT_NE(island.find("m_researchCombinations=1\n"), std::string::npos) << "the research was done";
     }
     EXPECT_NE(log.find("Scripted input: clicked 106_Add of a 3D scene"), std::string::npos);
     EXPECT_NE(log.find("Minion table: target of 106 set to 1"), std::string::npos);
-    EXPECT_NE(save.find("DesiredMinionCount=106,1\n"), std::string::npos);
+    EXPECT_NE(island.find("DesiredMinionCount=106,1\n"), std::string::npos);
     EXPECT_NE(save.find("EmpireStats2\n"), std::string::npos) << "the empire's statistics are saved";
     int framesRun = 0;
     const size_t ran = log.rfind("Ran ");
@@ -508,7 +560,7 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // frames left allow; until then the save keeps its site's floor plan.
     const bool built =
         log.find("Construction site " + std::to_string(site) + ": the room is built") != std::string::npos;
-    EXPECT_NE(save.find(built ? "EntityDescriptionID=1013\n" : "FloorPlanTile=2,8,21510\n"), std::string::npos)
+    EXPECT_NE(island.find(built ? "EntityDescriptionID=1013\n" : "FloorPlanTile=2,8,21510\n"), std::string::npos)
         << (built ? "the storeroom" : "its site");
 
     std::string capture = ReadBytes(data / "temp/soundcapture.wav");

@@ -686,7 +686,9 @@ TError TWorldLayout::LoadLayout(TError& error, const char* name) {
         case 24: {
             const int32_t skin = LayoutSkinFromName(TrimmedValue().GetData());
             mSkin = skin;
-            SetLayoutSkin(skin); // drops the model records of another skin
+            // The global setter, not the member of the same name: it also
+            // drops the model records an island of another skin built.
+            ::SetLayoutSkin(skin);
             TEntityRenderClump::SetSecondPassSpacing(skin == kSkinDesert ? 0.07f : 0.2f);
             break;
         }

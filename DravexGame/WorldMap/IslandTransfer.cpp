@@ -27,6 +27,7 @@
 #include "DravexGame/World/GridPlacement.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
 #include "TarnBase/Files/AsciiFilter.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/General/Console.h"
 
 #include <cstdlib>
@@ -173,6 +174,8 @@ void TIslandTransfer::Begin() {
     });
     for (auto& [crate, packed] : crates) HoldMoveOrder(new TMoveObjectToDepotOrder(crate, packed, depot));
     mEvacuationTimer = 5.0f;
+    TracewellDebugPrintf("Island transfer: evacuation by spawn point %u to depot %u, %d objects to carry\n",
+                         spawn ? spawn->GetEntityID() : 0u, depot ? depot->GetEntityID() : 0u, int(mMoveOrders.size()));
 }
 
 void TIslandTransfer::Process(float seconds) {
@@ -284,6 +287,14 @@ void TIslandTransfer::TransferNow() {
     mTransferring = false;
 }
 
+void TIslandTransfer::Depart() {
+    ++mDepartures;
+    if (!mEvacuation || mPending) return;
+    TracewellDebugPrintf("Island transfer: the avatar departs for %s\n",
+                         mDestination.GetData() ? mDestination.GetData() : "");
+    TransferNow();
+}
+
 void TIslandTransfer::RecordEvacuees() {
     std::vector<TEntMinion*> gone;
     for (TEntMinion* minion : mEvacuation->GetAssignedMinions())
@@ -322,6 +333,8 @@ void TIslandTransfer::Restore() {
         if (TEmpireStats* stats = player->GetEmpireStats()) stats->AddToAccount(0, -cash);
         player->UpdateCash();
         leftover = cash - player->GetCash();
+        TracewellDebugPrintf("Island transfer: $%d carried over, $%d in the strong rooms, $%d to come home\n",
+                             int(cash), int(player->GetCash()), int(leftover));
     }
     while (!mRecords.empty()) {
         std::unique_ptr<TRecord> record = std::move(mRecords.back());
@@ -467,8 +480,11 @@ void SaveWorld(TAsciiOutFilter& out) {
 }
 
 void LoadWorld(TAsciiInFilter& in) {
-    for (TEntity* entity : WorldMapEntities()) entity->Destroy();
+    // A level without a manager gets one first: the regions a new manager
+    // makes go with the level's other world-map entities, so that only the
+    // captured ones are left.
     TEntWorldDominationManager* manager = GetWorldDominationManager();
+    for (TEntity* entity : WorldMapEntities()) entity->Destroy();
     if (!manager) return;
     manager->Load(in);
     for (;;) {

@@ -71,8 +71,9 @@ public:
     void ClearRecordsIfNotPending();
     // The depot linked to the evacuation's spawn point, or null.
     TEntity* GetTransferDepot() const;
-    // The confirmed avatar stands at the transfer depot's service point.
-    void Depart() { ++mDepartures; }
+    // The confirmed avatar stands at the transfer depot's service point. He
+    // leaves last: an evacuation under way is captured now (once).
+    void Depart();
     int32_t GetDepartures() const { return mDepartures; }
 
     void AddTransferRecords(uint32_t descriptionID, int32_t count);

@@ -411,7 +411,11 @@ void TEntLawAgency::SendResponse() {
         mSuperAgentChance = success ? base : mSuperAgentChance + base;
         group = CanSendSuperAgent() && success ? CreateSuperAgentGroup() : CreateAgentGroup();
     }
-    if (group) DispatchGroup(group, -1, false, false, nullptr);
+    if (!group) return;
+    // Tells a response to heat from the groups that scripts and the console
+    // send, which dispatch the same way.
+    TracewellDebugPrintf("Law agency %u: responds at heat %d (world heat %d)\n", GetEntityID(), GetHeat(), mWorldHeat);
+    DispatchGroup(group, -1, false, false, nullptr);
 }
 
 // --- Record ---

@@ -5,34 +5,63 @@
 #include "DravexGame/Entities/EntityRenderClump.h"
 #include "DravexGame/World/WorldLayout.h"
 #include "Middleware/TarnGraphics/AnimationSet.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
+
+#include <string>
 
 namespace {
 
 using TPairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
+// The desert's textures for the jungle's and the beach's.
+constexpr const char* kDesertNames[12][2] = {
+    {"Beach_CliffSand_A_01.tga", "Desert_CliffSand_A_01.tga"},
+    {"Beach_CliffSand_A_02.tga", "Desert_CliffSand_A_02.tga"},
+    {"Jungle_Floor_A_01.tga", "Desert_Floor_A_01.tga"},
+    {"Jungle_Floor_SecondPass_A_01.tga", "Desert_Floor_SecondPass_A_01.tga"},
+    {"Beach_OceanFloor_A_01.tga", "Desert_OceanFloor_A_01.tga"},
+    {"Beach_Slope_LeadIn_A_01.tga", "Desert_Slope_LeadIn_A_01.tga"},
+    {"Beach_Slope_LeadOut_A_01.tga", "Desert_Slope_LeadOut_A_01.tga"},
+    {"Global_UnminedDirt_A_01.tga", "Desert_UnminedDirt_A_01.tga"},
+    {"Global_UnminedDirt_SecondPass_A_01.tga", "Desert_UnminedDirt_SecondPass_A_01.tga"},
+    {"Global_UnminedRock_A_01.tga", "Desert_UnminedRock_A_01.tga"},
+    {"Global_UnminedRock_SecondPass_A_01.tga", "Desert_UnminedRock_SecondPass_A_01.tga"},
+    {"Global_UnminedRock_Tileable_A_01.tga", "Desert_UnminedRock_Tileable_A_01.tga"},
+};
+
 TPairs MakeDesertPairs() {
-    const char* const names[12][2] = {
-        {"Beach_CliffSand_A_01.tga", "Desert_CliffSand_A_01.tga"},
-        {"Beach_CliffSand_A_02.tga", "Desert_CliffSand_A_02.tga"},
-        {"Jungle_Floor_A_01.tga", "Desert_Floor_A_01.tga"},
-        {"Jungle_Floor_SecondPass_A_01.tga", "Desert_Floor_SecondPass_A_01.tga"},
-        {"Beach_OceanFloor_A_01.tga", "Desert_OceanFloor_A_01.tga"},
-        {"Beach_Slope_LeadIn_A_01.tga", "Desert_Slope_LeadIn_A_01.tga"},
-        {"Beach_Slope_LeadOut_A_01.tga", "Desert_Slope_LeadOut_A_01.tga"},
-        {"Global_UnminedDirt_A_01.tga", "Desert_UnminedDirt_A_01.tga"},
-        {"Global_UnminedDirt_SecondPass_A_01.tga", "Desert_UnminedDirt_SecondPass_A_01.tga"},
-        {"Global_UnminedRock_A_01.tga", "Desert_UnminedRock_A_01.tga"},
-        {"Global_UnminedRock_SecondPass_A_01.tga", "Desert_UnminedRock_SecondPass_A_01.tga"},
-        {"Global_UnminedRock_Tileable_A_01.tga", "Desert_UnminedRock_Tileable_A_01.tga"},
-    };
     TPairs pairs;
-    for (const auto& pair : names) {
+    for (const auto& pair : kDesertNames) {
         // The renderer knows texture names by their IDs only once told.
         TEntityRenderClump::RegisterTextureName(pair[1]);
         pairs.emplace_back(TResource::StrToID(pair[0]), TResource::StrToID(pair[1]));
     }
     return pairs;
+}
+
+// The texture a model's texture is drawn with on the desert skin.
+const char* DesertTextureFor(const std::string& name) {
+    for (const auto& pair : kDesertNames)
+        if (name == pair[0]) return pair[1];
+    return name.c_str();
+}
+
+// Says which textures a record built for the desert draws with, so a run's
+// log shows the skin at work.
+void ReportDesertRecord(const TEntityDescription* description, const TEntityRenderClump& model) {
+    std::string drawn;
+    for (int32_t i = 0; i < model.GetNumMeshHeaders(); ++i) {
+        auto* mesh = dynamic_cast<const TEntityRenderMeshHeader*>(model.GetMeshHeader(i));
+        if (!mesh) continue;
+        for (const std::string& name : mesh->mTextureNames) {
+            if (name.empty()) continue;
+            drawn += drawn.empty() ? "" : ", ";
+            drawn += DesertTextureFor(name);
+        }
+    }
+    TracewellDebugPrintf("Desert skin: description %u draws %s\n", description->GetDescriptionID(),
+                         drawn.empty() ? "no texture" : drawn.c_str());
 }
 
 const TPairs& Table(int32_t skin) {
@@ -119,8 +148,9 @@ bool BuildModelRecord(TEntityDescription* description, TModelRecord* record) {
             used = true;
         }
     }
-    delete model;
     if (used) record->m_iSkin = current;
+    if (record->m_iSkin == kSkinDesert) ReportDesertRecord(description, *model);
+    delete model;
     return true;
 }
 
