@@ -385,6 +385,9 @@ void TEntDepot::Deliver(const TDepotPurchase& purchase, TEntCharacter* character
     if (!item) return;
     item->SetItemData(itemData);
     item->SetEarmarkedForEntityID(uint32_t(purchase.mEarmarkedForEntityID));
+    TracewellDebugPrintf("TEntDepot %u: item %u of description %u handed to character %u for entity %u\n",
+                         unsigned(GetEntityID()), unsigned(item->GetEntityID()), unsigned(itemDescription),
+                         unsigned(character->GetEntityID()), unsigned(purchase.mEarmarkedForEntityID));
 }
 
 void TEntDepot::RefundItem(TEntItem* item) {

@@ -5,6 +5,7 @@
 #include "DravexGame/AI/Minion/Orders/MoveItemOrder.h"
 #include "DravexGame/AI/Minion/Orders/RemoveBodyBagOrder.h"
 #include "DravexGame/Characters/AnimBodyTypes.h"
+#include "DravexGame/Characters/Character.h"
 #include "DravexGame/Characters/Minion.h"
 #include "DravexGame/Entities/Player.h"
 #include "DravexGame/Entities/StrongRoom.h"
@@ -411,6 +412,17 @@ void TEntItem::Destroy() {
     AddRef();
     if (mCreatedByEquipmentStorage) TEquipmentSupply::RemoveItem(this);
     mRefundOrder.Cancel();
+    // An item used up in its carrier's hands (dynamite planted, a crate
+    // unpacked) leaves the carrier's inventory too: a character would
+    // otherwise go on finding it there and use it again.
+    auto* holder = dynamic_cast<TEntCharacter*>(mCarrier);
+    if (holder && holder->IsCarrying(this)) {
+        holder->DropInventoryItem(this);
+        if (IsDestroyed()) {
+            Release();
+            return;
+        }
+    }
     if (mCarrier) SetCarrier(nullptr);
     mStoreOrder.Cancel();
     TEntBuildingBlock::Destroy();

@@ -501,10 +501,6 @@ void TEntObject::ReceiveEntity(TEntity* other) {
 void TEntObject::ReceiveItem(TEntItem* item) {
     int32_t type = item->GetItemType();
     if (type != ItemObjectCrate && type != ItemPackedCrate) return;
-    if (TEntity* carrier = item->GetCarrier()) {
-        (void)carrier;
-        item->SetCarrier(nullptr);
-    }
     item->Destroy();
     if (type == ItemObjectCrate) {
         TracewellDebugPrintf("Object %u: unpacked from its crate\n", GetEntityID());

@@ -77,15 +77,18 @@ TGridTile* FirstCoveredTile(TEntity* entity) {
 }
 
 // The local player's tests on scenery: it stands in a room, or a room may
-// be built on it (a free tile, not reserved by a site past planning).
+// be built on it (a free tile, not reserved by a site past planning). A
+// piece in a blueprint state belongs to the room planned over it, whose
+// squares have no room yet: it stands in that room, and no other room may
+// be built on it.
 bool StandsInRoom(TEntity* entity) {
+    if (IsObjectInBlueprintState(entity)) return true;
     TGridTile* tile = FirstCoveredTile(entity);
     return tile && tile->mRoom;
 }
 
 bool RoomMayBeBuiltOn(TEntity* entity) {
-    auto* object = dynamic_cast<TEntObject*>(entity);
-    if (object && object->IsBlueprint()) return false;
+    if (IsObjectInBlueprintState(entity)) return false;
     TGridTile* tile = FirstCoveredTile(entity);
     return tile && !tile->mRoom && !(tile->mFlags & TileFlagSitePastPlanning);
 }

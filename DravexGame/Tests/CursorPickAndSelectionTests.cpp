@@ -405,6 +405,24 @@ TEST_F(DefaultClickTest, GroundDeselectsAndRightClickOutsideRoomsBuildsARoom) {
     EXPECT_FALSE(state.GetClickAction(1).mEnabled) << "no room may be built here";
 }
 
+// A planned site's squares lose their default room and their pieces show
+// as blueprints: a right click there opens the menu of the room to be, not
+// the room types.
+TEST_F(DefaultClickTest, ARightClickOnABlueprintPieceOpensTheRoomMenuNotTheRoomTypes) {
+    TGridTile* planned = GetWorldGrid().GetTile(7, 7);
+    planned->mRoom->RemoveTile(planned);
+    PointAt(mGround, planned->mCentre);
+    TDefaultUIState& state = GetDefaultUIState();
+    ASSERT_EQ(state.GetClickAction(1).mAction, &GetBuildRoomAction()) << "a free square";
+    static_cast<TEntScenery*>(mGround)->SetStatus(8);
+    TClickActionChoice right = state.GetClickAction(1);
+    ASSERT_NE(right.mAction, &GetBuildRoomAction());
+    EXPECT_TRUE(right.mEnabled);
+    right.mAction->Execute(&mController);
+    ASSERT_FALSE(mController.mImmediateUserMessages.empty());
+    EXPECT_EQ(mController.mImmediateUserMessages.back().ID, uint32_t(UserRoomContextMenu));
+}
+
 TEST_F(DefaultClickTest, APlayerControlledAgentTargetsAndWalksOnRightClicks) {
     TEntAgent* agent = agenttest::MakeAgent(TVector3(2.0f, 2.0f, 0.0f));
     TEntAgent* other = agenttest::MakeAgent(TVector3(6.0f, 2.0f, 0.0f));

@@ -1429,6 +1429,87 @@ TEST_F(SampleIslandTest, TheWorkerBuildsTheRoomThenUnpacksTheLatheAcrossASave) {
     DestroyMinionOrderManager();
 }
 
+// As in the play: the worker first builds the level's own site and unpacks
+// its lathe. The storeroom painted on the dug-out floor beside the depot
+// then starts paused with another lathe placed in it; once started, the
+// worker builds it with dynamite of its own, then buys that lathe at the
+// depot and unpacks it there. A save taken while the room is being dug
+// loads and saves again to the same bytes.
+TEST_F(SampleIslandTest, TheStoreroomPaintedInThePlayIsBuiltAndItsLatheDeliveredAcrossASave) {
+    CreateMinionOrderManager();
+    ASSERT_EQ(Load("Island"), 0);
+    KeepTheDepotSurplus();
+    HoldTheCrateStack();
+    UntagTheAgents();
+    TakeAwayTheSpareCrate();
+    auto* firstLathe = dynamic_cast<TEntObject*>(FindEntity(701));
+    ASSERT_NE(firstLathe, nullptr);
+    PlayFramesWithOrders(4000, [&] { return firstLathe->GetStatus() == 0; });
+    ASSERT_EQ(firstLathe->GetStatus(), 0) << "the level's site is built and its lathe unpacked";
+    auto* worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->FindInventoryItem(ItemDynamite), nullptr) << "the planted dynamite is used up";
+    EXPECT_EQ(worker->FindInventoryItem(ItemObjectCrate), nullptr) << "the unpacked crate is used up";
+    TWorldLayout& grid = GetWorldGrid();
+    TGameGuiController controller;
+    SetGameGuiController(&controller);
+    TRoomPlan& plan = controller.GetRoomPlan();
+    plan.SetRoomDescription(dynamic_cast<TEntRoomDescription*>(FindEntityDescription(1013)));
+    for (int row = 8; row <= 9; ++row)
+        for (int column = 2; column <= 3; ++column) controller.PaintRoomPlanTile(column, row, false);
+    controller.FinishRoomPlan(TGameGuiController::FinishConfirm);
+    plan.SetRoomDescription(nullptr);
+    auto* site = dynamic_cast<TEntBuildOrder*>(FindBuildOrderForTile(grid.GetTile(2, 8)));
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->IsPaused()) << "a new site waits for its start";
+    const uint32_t siteID = site->GetEntityID();
+    ASSERT_TRUE(controller.TestPlacement(2, 8, 14000u, false, true));
+    auto* lathe = dynamic_cast<TEntObject*>(LastPlacedObject());
+    ASSERT_NE(lathe, nullptr);
+    lathe->StartConstruction();
+    lathe->SetPlayer(GetGameSession()->GetLocalPlayer());
+    const uint32_t latheID = lathe->GetEntityID();
+    SetGameGuiController(nullptr);
+    site->SetPaused(false);
+
+    auto phase = [siteID] {
+        auto* built = dynamic_cast<TEntBuildOrder*>(FindEntity(siteID));
+        return built && built->IsActive() ? built->GetBuildPhase() : -1;
+    };
+    std::vector<int32_t> phases{phase()};
+    auto watch = [&] {
+        if (phase() != phases.back()) phases.push_back(phase());
+    };
+    PlayFramesWithOrders(1500, [&] {
+        watch();
+        return phases.back() == 3;
+    });
+    ASSERT_EQ(phases.back(), 3) << "dug out in waves";
+
+    LetGoOfQueuedEvents();
+    ASSERT_EQ(Save("Saves/Storeroom"), 0);
+    std::string first = ReadWholeFile(Layouts() / "Saves" / "Storeroom.lay");
+    EXPECT_NE(first.find("RoomDescriptionID=1013\nFloorPlanTile="), std::string::npos) << "started: no pause line";
+    ExpectReloadSavesTheSame("Saves/Storeroom", first);
+
+    lathe = dynamic_cast<TEntObject*>(FindEntity(latheID));
+    ASSERT_NE(lathe, nullptr);
+    PlayFramesWithOrders(4000, [&] {
+        watch();
+        return lathe->GetStatus() == 0;
+    });
+    EXPECT_EQ(phase(), -1) << "the site is gone once built";
+    TGridTile* built = grid.GetTile(3, 9);
+    ASSERT_NE(built->mRoom, nullptr);
+    EXPECT_EQ(built->mRoom->GetDescription()->GetDescriptionID(), 1013u);
+    EXPECT_EQ(lathe->GetStatus(), 0) << "bought, delivered and unpacked";
+    worker = dynamic_cast<TEntMinion*>(FindEntity(600));
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->FindInventoryItem(ItemObjectCrate), nullptr);
+    DestroyAllEntities();
+    DestroyMinionOrderManager();
+}
+
 namespace {
 
 // Last of the island's tests: a group that has left the island changes the

@@ -12,7 +12,8 @@
 // blueprint. A scripted click on the head-up display raises the alert; the
 // display shows the island's money and time and the news of a room given.
 // A storeroom is painted, ordered and furnished with a lathe from the item
-// list; a third, short run reuses the radar picture the run made.
+// list; the minions build it and the lathe is bought and delivered. A
+// third, short run reuses the radar picture the run made.
 // Each in-game screen opens and closes by its shortcut, and the program quits
 // through the exit screen. The world map opens from the bar: a click on its
 // table opens an act, which the scientist runs to success; the scientist's
@@ -537,12 +538,14 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     // storeroom was painted there on four squares and ordered, and the news
     // of its order followed the new rooms' through the message bar. Its
     // blueprint's menu opened the item list, whose lathe was turned twice
-    // and placed in it.
+    // and placed in it; a right click on the site's floor opened the menu
+    // again, whose start button let the minions build the room.
     size_t step = 0;
     for (const char* line :
          {"Scripted input: clicked Item[0] of m_pRoomTypesDialog", "Room ordered: 4 squares of room type 1013, site ",
           "Scripted input: clicked m_objects of m_pRoomContextMenu", "Item list: chose description 14000 to place",
-          "Placing: turned to 2 quarter turns", "Placing: EVENT_OBJECT_PLACED, entity "}) {
+          "Placing: turned to 2 quarter turns", "Placing: EVENT_OBJECT_PLACED, entity ",
+          "Scripted input: clicked m_startConstruction of m_pRoomContextMenu"}) {
         const size_t found = log.find(line, step);
         EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << step;
         if (found != std::string::npos) step = found;
@@ -551,15 +554,35 @@ TEST(SampleRun, PlaysTheIslandWithSoundAndExits) {
     EXPECT_NE(log.find("Message bar: A new room has been ordered.", rooms == std::string::npos ? 0 : rooms),
               std::string::npos)
         << "a second build event scrolled through the bar";
-    unsigned site = 0;
+    unsigned site = 0, lathe = 0;
     const size_t ordered = log.find("Room ordered: 4 squares of room type 1013, site ");
     if (ordered != std::string::npos) {
         EXPECT_EQ(std::sscanf(log.c_str() + ordered, "Room ordered: 4 squares of room type 1013, site %u", &site), 1);
     }
-    // The run is paced by the clock: the minions build the storeroom when the
-    // frames left allow; until then the save keeps its site's floor plan.
-    const bool built =
-        log.find("Construction site " + std::to_string(site) + ": the room is built") != std::string::npos;
+    const size_t placed = log.find("Placing: EVENT_OBJECT_PLACED, entity ", ordered == std::string::npos ? 0 : ordered);
+    if (placed != std::string::npos) {
+        EXPECT_EQ(
+            std::sscanf(log.c_str() + placed, "Placing: EVENT_OBJECT_PLACED, entity %u of description 14000", &lathe),
+            1);
+    }
+    // The minions built the storeroom: they fetched the dynamite's money,
+    // blew the rock and dug it out. Then the lathe was bought: the depot
+    // handed its crate to a minion, who carried it to the lathe and unpacked
+    // it. The run is paced by the clock, and the island's one worker may be
+    // held up by other work: until the room is built the save keeps its
+    // site's floor plan.
+    const std::string siteText = std::to_string(site), latheText = std::to_string(lathe);
+    const bool built = log.find("Construction site " + siteText + ": the room is built\n") != std::string::npos;
+    size_t work = step;
+    for (const std::string& line :
+         {" fetches 200 for site " + siteText + "\n", "Build room order: site " + siteText + " detonated\n",
+          "Construction site " + siteText + ": the room is built\n", " for entity " + latheText + "\n",
+          " carries the crate to object " + latheText + "\n", "Object " + latheText + ": unpacked from its crate\n"}) {
+        if (!built) break;
+        const size_t found = log.find(line, work);
+        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << work;
+        if (found != std::string::npos) work = found;
+    }
     EXPECT_NE(island.find(built ? "EntityDescriptionID=1013\n" : "FloorPlanTile=2,8,21510\n"), std::string::npos)
         << (built ? "the storeroom" : "its site");
 

@@ -12,6 +12,7 @@
 #include "DravexGame/System/KeywordReader.h"
 #include "DravexGame/World/GridTile.h"
 #include "DravexGame/World/WorldLayout.h"
+#include "Platform/Tracewell/Tracewell.h"
 #include "TarnBase/Files/AsciiFilter.h"
 #include "TarnBase/Resources/Resource.h"
 
@@ -48,6 +49,8 @@ bool TBuildObjectOrder::Process(TEntMinion* minion) {
 
 bool TBuildObjectOrder::WalkToBuildPoint(TEntMinion* minion) {
     if (!QueueWalkBesideObject(minion, mBuildObject, mCrateItemType, mBuildPoint)) return true;
+    TracewellDebugPrintf("Build object order: minion %u carries the crate to object %u\n",
+                         unsigned(minion->GetEntityID()), unsigned(mBuildObject->GetEntityID()));
     mPurchaseState = 2;
     mWait.mWaiting = false;
     return false;
