@@ -700,3 +700,31 @@ TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndIt
     EXPECT_EQ(act->GetFigureBase(), nullptr);
     act->Destroy();
 }
+
+TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {
+    TSelectionModels models;
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The control spans the middle of the screen, where the mouse rests.
+    *home.GetWorldClipRegion() = TGuiClipRegion(TRectangle(356.0f, 644.0f, 444.0f, 556.0f));
+    scene->Process();
+    scene->GetGuiCamera().JumpToTarget();
+    scene->Process();
+    EXPECT_EQ(scene->GetHoveredDescription(), kMinion);
+
+    const size_t before = mController.mImmediateUserMessages.size();
+    mController.GetMouseState().SetFlags(TGui3DScene::kButtonDownBits[0]);
+    scene->Process();
+    mController.GetMouseState().SetFlags(0);
+    ASSERT_EQ(mController.mImmediateUserMessages.size(), before + 1);
+    EXPECT_EQ(mController.mImmediateUserMessages.back().ID, uint32_t(UserWorldMapRequest));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mController.mImmediateUserMessages.back().Data), uintptr_t(kMinion));
+
+    // Outside the control nothing is hovered.
+    *home.GetWorldClipRegion() = TGuiClipRegion(TRectangle(0.0f, 288.0f, 0.0f, 112.0f));
+    scene->Process();
+    EXPECT_EQ(scene->GetHoveredDescription(), 0u);
+}

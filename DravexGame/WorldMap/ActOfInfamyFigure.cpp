@@ -107,8 +107,8 @@ void TEntActOfInfamy::CreateProgressDisplay() {
 
 void TEntActOfInfamy::ReleaseProgressDisplay() {
     if (!mProgress) return;
-    if (TWorldMapTableScene* table = GetWorldMapTableScene(); table && table == mFigureTable)
-        table->Get2DWorld()->RemoveObject(mProgress);
+    // Made by the current table, or by one gone with its world.
+    if (TWorldMapTableScene* table = GetWorldMapTableScene()) table->Get2DWorld()->RemoveObject(mProgress);
     delete mProgress;
     mProgress = nullptr;
 }
@@ -146,10 +146,6 @@ void TEntActOfInfamy::RemoveFromWorld() {
     if (mIcon && tableKept) table->Get2DWorld()->RemoveObject(mIcon);
     delete mIcon;
     mIcon = nullptr;
-    if (mProgress && !tableKept) {
-        delete mProgress;
-        mProgress = nullptr;
-    }
     ReleaseProgressDisplay();
     mFigureTable = nullptr;
 }
@@ -180,9 +176,16 @@ void TEntActOfInfamy::PlaceFigure() {
 
 void TEntActOfInfamy::ProcessFigure(float seconds) {
     TWorldMapTableScene* table = GetWorldMapTableScene();
-    if (mFigure && table != mFigureTable) {
+    if (mFigureTable && table != mFigureTable) {
+        // The table that went took the models and its worlds with it.
         mFigure = nullptr;
         mFigureTable = nullptr;
+        delete mBase;
+        mBase = nullptr;
+        delete mIcon;
+        mIcon = nullptr;
+        delete mProgress;
+        mProgress = nullptr;
     }
     if (!table) {
         ReleaseProgressDisplay();

@@ -2,6 +2,7 @@
 
 #include "DravexGame/Characters/VectorArithmetic.h"
 #include "DravexGame/GUI/Dialogs/WorldMapDialogs.h"
+#include "DravexGame/GUI/GameInput.h"
 #include "DravexGame/GUI/GuiCamera.h"
 #include "DravexGame/GUI/WorldGuiController.h"
 #include "DravexGame/Game/RenderList.h"
@@ -177,21 +178,19 @@ void TMinionSelectionScene::Process() {
 }
 
 bool TMinionSelectionScene::IsMouseFree() const {
-    TWorldGuiController* controller = GetGameGuiController();
-    if (!controller || !mControl) return false;
-    TVector2 position = controller->GetMouseState().GetPosition();
-    return controller->GetPointOver(position) == mControl;
+    float viewport[4];
+    if (!mShown || !GetControlViewport(viewport)) return false;
+    const TVector2 mouse = ::GetMousePosition();
+    return mouse.x >= viewport[0] && mouse.x <= viewport[0] + viewport[2] && mouse.y >= viewport[1] &&
+           mouse.y <= viewport[1] + viewport[3];
 }
 
 void TMinionSelectionScene::GetMousePosition(TVector2& out) const {
     out = TVector2(-1.0f, -1.0f);
-    TWorldGuiController* controller = GetGameGuiController();
     float viewport[4];
-    if (!controller || !GetControlViewport(viewport)) return;
-    const TVector2 position = controller->GetMouseState().GetPosition();
-    const TVector2 screen = TScreen::m_vScreenSize;
-    out = TVector2((position.x / screen.x - viewport[0]) / viewport[2],
-                   (position.y / screen.y - viewport[1]) / viewport[3]);
+    if (!GetControlViewport(viewport)) return;
+    const TVector2 mouse = ::GetMousePosition();
+    out = TVector2((mouse.x - viewport[0]) / viewport[2], (mouse.y - viewport[1]) / viewport[3]);
 }
 
 void TMinionSelectionScene::SetCounts(uint32_t descriptionID, int32_t count, int32_t pending) {

@@ -198,7 +198,7 @@ void TWorldMapMinionSelection::Click(uint32_t descriptionID, int32_t direction) 
     auto found = mEntries.find(descriptionID);
     if (found == mEntries.end() || (found->second.mCount <= 0 && found->second.mPending <= 0)) return;
     if (!mParentGC) return;
-    const auto* dialog = dynamic_cast<const TControl*>(GetParent());
+    const auto* dialog = dynamic_cast<const TControl*>(FindParent(eDialog));
     const char* dialogName = dialog && dialog->GetControlName().GetData() ? dialog->GetControlName().GetData() : "";
     TracewellDebugPrintf("World map: the minion selection of %s sends %s for minion %u\n", dialogName,
                          direction > 0 ? "+1" : "-1", descriptionID);
