@@ -698,6 +698,13 @@ TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndIt
     Frame(act, 0.1);
     EXPECT_EQ(act->GetFigureModel(), flag) << "not rebuilt";
     EXPECT_EQ(act->GetFigureBase(), nullptr);
+    // The replay shows it again as it stood, on its pedestal, until it ends.
+    act->SetReplayShown(true);
+    EXPECT_EQ(ModelName(act->GetFigureModel()), "act.gr2");
+    EXPECT_NE(act->GetFigureBase(), nullptr);
+    act->SetReplayShown(false);
+    EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_Flag_Dravex.GR2");
+    EXPECT_EQ(act->GetFigureBase(), nullptr);
     act->Destroy();
 }
 

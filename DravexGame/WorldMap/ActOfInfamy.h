@@ -150,7 +150,9 @@ public:
     TActObjectiveIcon* GetObjectiveIcon() const { return mIcon; }
     // The two-part pie of a running or failed act, made when missing.
     void CreateProgressDisplay();
-    void SetReplayShown(bool shown) { mReplayShown = shown; }
+    // The replay shows the act whatever its state: a figure on the table is
+    // made again for it.
+    void SetReplayShown(bool shown);
     bool IsReplayShown() const { return mReplayShown; }
 
     // Every act in the game, in creation order.

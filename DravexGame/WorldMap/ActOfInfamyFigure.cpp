@@ -150,6 +150,13 @@ void TEntActOfInfamy::RemoveFromWorld() {
     mFigureTable = nullptr;
 }
 
+void TEntActOfInfamy::SetReplayShown(bool shown) {
+    mReplayShown = shown;
+    if (!GetWorldMapTableScene()) return;
+    RemoveFromWorld();
+    AddToWorld();
+}
+
 void TEntActOfInfamy::RebuildFigure() {
     if (!mFigure) return;
     RemoveFromWorld();
