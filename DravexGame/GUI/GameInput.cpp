@@ -233,6 +233,9 @@ void PollGameInput() {
         input->mInput->ResetStatus();
     }
     for (const TInput::TPointAt& target : input->mInput->TakePointTargets()) PointAt(target);
+    for (const std::string& name : input->mInput->TakeHoveredControls())
+        if (!HoverShownControl(name.c_str()))
+            TracewellDebugPrintf("Scripted input: no control %s is shown to hover over\n", name.c_str());
 }
 
 void SetMouseExclusive(bool exclusive) {
@@ -264,19 +267,48 @@ bool AnyGameInputPressed() {
     return g_GameInput->mMouse->AnyPressed() || g_GameInput->mInput->GetKeyboard()->AnyPressed();
 }
 
-bool ClickShownControl(const char* name) {
-    if (!name) return false;
-    if (ClickFrontEndControl(name)) return true;
+namespace {
+
+// The named control of the front-most shown dialog of the in-game
+// interface that shows it, or null.
+TControl* FindShownControl(const char* name, TDialog*& owner) {
     TWorldGuiController* controller = GetGameGuiController();
-    if (!controller) return false;
+    if (!controller || !name) return nullptr;
     const TControl::TText wanted(name);
-    // A copy: the click may open or close dialogs.
+    // A copy: the caller's click may open or close dialogs.
     TGuiElement::TChildren dialogs = *controller->GetChildren();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
         auto* dialog = dynamic_cast<TDialog*>(*it);
         if (!dialog || dialog->IsHidden() || !dialog->IsVisible()) continue;
         TControl* control = dialog->GetControlByName(wanted);
         if (!control || control->IsHidden() || !control->GetEnabled()) continue;
+        owner = dialog;
+        return control;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool HoverShownControl(const char* name) {
+    TDialog* dialog = nullptr;
+    TControl* control = FindShownControl(name, dialog);
+    const TVector2 screen = TScreen::m_vScreenSize;
+    if (!control || screen.x <= 0.0f || screen.y <= 0.0f) return false;
+    const TGuiClipRegion* rect = control->GetWorldClipRegion();
+    const TVector2 low = rect->GetBL(), high = rect->GetTR();
+    const TVector2 middle((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
+    SetGameMousePosition(TVector2(middle.x / screen.x, middle.y / screen.y));
+    TracewellDebugPrintf("Scripted input: hovering over %s of %s at %.0f, %.0f of the screen\n", name,
+                         dialog->GetControlName().GetData(), middle.x, middle.y);
+    return true;
+}
+
+bool ClickShownControl(const char* name) {
+    if (!name) return false;
+    if (ClickFrontEndControl(name)) return true;
+    TDialog* dialog = nullptr;
+    if (TControl* control = FindShownControl(name, dialog)) {
         TGuiButtonClickMessage click(control);
         control->EventHandler(&click);
         TracewellDebugPrintf("Scripted input: clicked %s of %s\n", name, dialog->GetControlName().GetData());

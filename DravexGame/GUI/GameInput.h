@@ -67,3 +67,7 @@ bool ClickShownControl(const char* name);
 // Presses and releases the left button on the model of that name when its
 // 3D GUI scene (the minion-management or world-map table) is shown.
 bool ClickShownSceneModel(const char* name);
+// Scripted input's "hover": the game mouse onto the middle of the named
+// control of the front-most shown dialog of the in-game interface; false
+// when none shows.
+bool HoverShownControl(const char* name);

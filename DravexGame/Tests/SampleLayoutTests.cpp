@@ -8,6 +8,7 @@
 #include "DravexGame/GUI/LinkIconOverlay.h"
 #include "DravexGame/GUI/Dialogs/RoomDialogs.h"
 #include "DravexGame/Tests/GameTreeFixture.h"
+#include "DravexGame/WorldMap/ActFigureParts.h"
 #include "Middleware/TarnGraphics/ImageSet.h"
 #include "TarnBase/Resources/Resource.h"
 #include "TarnBase/Resources/ResourceManager_I.h"
@@ -216,3 +217,16 @@ TEST_F(SampleLayoutTest, ABrokenOrMissingLayoutIsReportedAndTheDialogIsStillMade
 }
 
 } // namespace
+
+// An act's objective icon shows the picture its objective's link file names,
+// without the trailing "_"; a name the task set lacks leaves it blank.
+TEST_F(SampleLayoutTest, AnActsObjectiveIconTakesItsPictureFromTheTaskSetOrStaysBlank) {
+    Prepare("[State]\nStartupState=1\n");
+    EXPECT_EQ(ObjectiveIconName("MinionTask_Mission__"), "MinionTask_Mission");
+    const TVector3 at(1.0f, 2.0f, 3.0f);
+    TActObjectiveIcon known(at, ObjectiveIconName("MinionTask_Mission_").c_str());
+    EXPECT_TRUE(known.HasPicture());
+    EXPECT_EQ(known.GetTextureID(), TResource::StrToID("MinionTaskFeedback_A_01.tga"));
+    TActObjectiveIcon unknown(at, ObjectiveIconName("link_mode.xml").c_str());
+    EXPECT_FALSE(unknown.HasPicture());
+}

@@ -16,6 +16,17 @@
 #include "DravexGame/World/WorldLayout.h"
 #include "DravexGame/WorldMap/ActOfInfamy.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
+#include "DravexGame/WorldMap/WorldRegion.h"
+#include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "Middleware/TarnGraphics/RenderState.h"
+#include "Middleware/TarnGraphics/World2D.h"
+
+#include <algorithm>
+#include <numbers>
+#include "DravexGame/WorldMap/MinionSelectionScene.h"
+#include "DravexGame/Game/RenderList.h"
+#include "Middleware/TarnGraphics/Camera.h"
+#include "Middleware/TarnGraphics/ElementClump.h"
 #include "DravexGame/WorldMap/WorldMapAlertIndicator.h"
 #include "DravexGame/WorldMap/IslandTransfer.h"
 #include "DravexGame/WorldMap/WorldEventLog.h"
@@ -454,3 +465,273 @@ TEST_F(WorldMapScreenTest, TheAlertShowsTheLossesAndFadesOutTwoSecondsAfterTheLa
 }
 
 } // namespace
+
+namespace {
+
+uint32_t Texture(const char* name) { return TResource::StrToID(name); }
+
+// The selection's stand with its five number dummies, and its numbers.
+class TSelectionModels {
+public:
+    TSelectionModels() {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            const std::string file(name);
+            if (file == "WorldMap_MinionSelect_A.gr2")
+                text = "Radius=1.4\nBounds=-0.7,-0.5,0,0.7,0.5,2.6\n"
+                       "Dummy=Pos_Dummy_NumberDisplay_Big01,-0.25,0.3,2.2,0,1,0\n"
+                       "Dummy=Pos_Dummy_NumberDisplay_Big02,0.25,0.3,2.2,0,1,0\n"
+                       "Dummy=Pos_Dummy_NumberDisplay_Small01,-0.4,0.3,1.6,0,1,0\n"
+                       "Dummy=Pos_Dummy_NumberDisplay_Small02,0,0.3,1.6,0,1,0\n"
+                       "Dummy=Pos_Dummy_NumberDisplay_Small03,0.4,0.3,1.6,0,1,0\n";
+            else if (file.rfind("WorldMap_MinionSelect_NumberDisplay", 0) == 0)
+                text = "Radius=0.3\nBounds=-0.2,-0.05,-0.2,0.2,0.05,0.2\n";
+            else
+                return false;
+            return true;
+        });
+    }
+    ~TSelectionModels() { TElementClump::SetModelSource(nullptr); }
+};
+
+} // namespace
+
+TEST_F(WorldMapScreenTest, TheSelectionsStandsRowUpByDescriptionWithTheirCountAndPendingNumbers) {
+    TSelectionModels models;
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    TMinionSelectionScene* scene = home.GetScene();
+    ASSERT_NE(scene, nullptr);
+    home.SetCounts(7300, 0, 0);
+    EXPECT_TRUE(scene->GetEntries().empty()) << "nothing for a type without minions";
+    home.SetCounts(7400, 0, 3);
+    home.SetCounts(7300, 5, 0);
+    home.SetCounts(7200, 1, -2);
+    ASSERT_EQ(scene->GetEntries().size(), 3u);
+    const TMinionSelectionEntry* middle = scene->FindEntry(7300);
+    const TMinionSelectionEntry* last = scene->FindEntry(7400);
+    EXPECT_FLOAT_EQ(middle->GetStand()->GetPosition().x, 1.7f);
+    EXPECT_FLOAT_EQ(last->GetStand()->GetPosition().x, 3.4f);
+
+    // Count 5: 0 at Big01, 5 at Big02; a pending 0 is hidden.
+    const TModelNumberDisplay& count = middle->GetCountDisplay();
+    EXPECT_EQ(count.GetCurrentTexture(0), Texture("Numbers_D_5.tga")) << "Big02, the units";
+    EXPECT_EQ(count.GetCurrentTexture(1), Texture("Numbers_D_0.tga")) << "Big01, the tens";
+    EXPECT_FALSE(middle->GetNumber(TMinionSelectionEntry::Small01)->IsVisible());
+    // Pending -2: minus, 0, 2 at Small01, 02, 03; pending 3: plus, 0, 3.
+    struct {
+        uint32_t description;
+        const char* sign;
+        const char* units;
+    } pending[] = {{7200, "Numbers_D_minus.tga", "Numbers_D_2.tga"}, {7400, "Numbers_D_plus.tga", "Numbers_D_3.tga"}};
+    for (const auto& row : pending) {
+        const TMinionSelectionEntry* entry = scene->FindEntry(row.description);
+        const TModelNumberDisplay& display = entry->GetPendingDisplay();
+        EXPECT_EQ(display.GetCurrentTexture(2), Texture(row.sign)) << row.description;
+        EXPECT_EQ(display.GetCurrentTexture(1), Texture("Numbers_D_0.tga")) << row.description;
+        EXPECT_EQ(display.GetCurrentTexture(0), Texture(row.units)) << row.description;
+        EXPECT_TRUE(entry->GetNumber(TMinionSelectionEntry::Small01)->IsVisible()) << row.description;
+    }
+    // The stand's dummies place the numbers.
+    const TVector3 big01 = middle->GetNumber(TMinionSelectionEntry::Big01)->GetPosition();
+    EXPECT_FLOAT_EQ(big01.x, 1.7f - 0.25f);
+    EXPECT_FLOAT_EQ(big01.z, 2.2f);
+
+    // Removing the first entry closes the row up.
+    home.SetCounts(7200, 0, 0);
+    EXPECT_EQ(scene->FindEntry(7200), nullptr);
+    EXPECT_FLOAT_EQ(scene->FindEntry(7300)->GetStand()->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(scene->FindEntry(7400)->GetStand()->GetPosition().x, 1.7f);
+    home.Clear();
+    EXPECT_TRUE(scene->GetEntries().empty());
+}
+
+TEST_F(WorldMapScreenTest, TheStandAndCountSendPlusOneThePendingNumberMinusOneAndNothingWithoutMinions) {
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    home.SetCounts(kMinion, 2, 1);
+    const TMinionSelectionEntry* entry = home.GetScene()->FindEntry(kMinion);
+    ASSERT_NE(entry, nullptr);
+    const size_t before = mController.mImmediateUserMessages.size();
+    struct {
+        TGui3DModel* model;
+        uint32_t message;
+    } clicks[] = {{entry->GetStand(), UserWorldMapRequest},
+                  {entry->GetNumber(TMinionSelectionEntry::Big02), UserWorldMapRequest},
+                  {entry->GetNumber(TMinionSelectionEntry::Small01), UserWorldMapRecall}};
+    size_t sent = before;
+    for (const auto& click : clicks) {
+        click.model->OnMouseButtonDown(0);
+        ASSERT_EQ(mController.mImmediateUserMessages.size(), ++sent);
+        EXPECT_EQ(mController.mImmediateUserMessages.back().ID, click.message);
+    }
+    // The right button does nothing; nor does a click while both numbers
+    // are 0 or less.
+    entry->GetStand()->OnMouseButtonDown(1);
+    home.SetCounts(kMinion, 0, -1);
+    entry->GetNumber(TMinionSelectionEntry::Small03)->OnMouseButtonDown(0);
+    EXPECT_EQ(mController.mImmediateUserMessages.size(), sent);
+}
+
+TEST_F(WorldMapScreenTest, TheCameraLooksThroughTheControlsCentreAtTheStandOfTheRowsIndex) {
+    TSelectionModels models;
+    Send(UserWorldMap, nullptr);
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    for (uint32_t d : {7200u, 7300u, 7400u, 7500u, 7600u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    *home.GetWorldClipRegion() = TGuiClipRegion(TRectangle(320.0f, 608.0f, 8.0f, 120.0f));
+    auto centre = [&] {
+        scene->Process();
+        scene->GetGuiCamera().JumpToTarget();
+        TGui3DModel* picked = scene->PickModel(scene->GetCamera()->GetRay(TVector2(0.5f, 0.5f)));
+        for (const auto& [description, entry] : scene->GetEntries())
+            if (entry->GetStand() == picked) return description;
+        return 0u;
+    };
+    EXPECT_EQ(centre(), 7400u) << "centred, the middle stand";
+    home.Scroll(+1);
+    EXPECT_EQ(home.GetIndex(), 3);
+    EXPECT_EQ(centre(), 7500u);
+    home.Scroll(+5);
+    EXPECT_EQ(centre(), 7600u) << "beyond the last, the last";
+    home.SetIndex(0);
+    home.Scroll(-1);
+    EXPECT_EQ(home.GetIndex(), 0);
+    EXPECT_EQ(centre(), 7200u);
+    EXPECT_TRUE(scene->IsShown());
+    EXPECT_FALSE(FindRenderWorld(scene->Get3DWorld())) << "the control draws the row itself";
+}
+
+namespace {
+
+// The act's pedestal carries its model on a dummy 0.3 up.
+class TPedestalModel {
+public:
+    TPedestalModel() {
+        TElementClump::SetModelSource([](const char* name, std::string& text) {
+            if (std::string(name) != "Mission_FigureBase_Objective_A.GR2") return false;
+            text = "Radius=1\nBounds=-1,-1,0,1,1,0.3\nDummy=Pos_Dummy_Character,0,0,0.3,0,1,0\n";
+            return true;
+        });
+    }
+    ~TPedestalModel() { TElementClump::SetModelSource(nullptr); }
+};
+
+void SetRealTime(float seconds) {
+    GetRealTimeTimer().SetTime(TTime::MakeSecondsFromFloat(seconds));
+    GetRealTimeTimer().ResetFrame();
+    GetRealTimeTimer().Update();
+}
+
+uint32_t BlipAlpha(const TWorldMapEntityModel* figure) {
+    const TRenderState* state = figure ? figure->GetClump()->GetRenderState() : nullptr;
+    return state ? state->mTextureFactor >> 24 : 0;
+}
+
+const std::string& ModelName(const TWorldMapEntityModel* figure) {
+    static const std::string none;
+    return figure && !figure->GetClump()->GetGeometry().empty() ? figure->GetClump()->GetGeometry()[0].mName : none;
+}
+
+} // namespace
+
+TEST_F(WorldMapScreenTest, ARunningActStandsOnAPedestalBesideItsProgressPieAndItsBlipFlashesInTheOverview) {
+    TPedestalModel pedestal;
+    AddMinion(kMinion, "ChanceOfPerishing=0\nPerishModifier=0\n");
+    AddDescription(kAct, "ActOfInfamy", "Filename=act.gr2\nRegionID=50000\nPosition=5,6\nDuration=100\n");
+    auto* act = dynamic_cast<TEntActOfInfamy*>(Make(kAct));
+    ASSERT_NE(act, nullptr);
+    act->AddToGame(GetGameSession()->GetLocalPlayer());
+    Arrive(Region(0), kMinion);
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    act->BeginAct();
+    ASSERT_EQ(act->GetState(), TEntActOfInfamy::Running);
+
+    // In the region view the act's model stands on its pedestal, and the
+    // pie shows the whole time to come while the region is unknown.
+    Frame(act, 0.1);
+    EXPECT_EQ(ModelName(act->GetFigureModel()), "act.gr2");
+    ASSERT_NE(act->GetFigureBase(), nullptr);
+    EXPECT_FLOAT_EQ(act->GetFigureModel()->GetPosition().z, act->GetPosition().z + 0.3f);
+    TPieSprite* pie = act->GetProgressDisplay();
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->GetSegments().mSegments[0].mColour.GetWord(), TPackColour(128, 128, 128, 255).GetWord());
+    EXPECT_EQ(pie->GetSegments().mSegments[1].mColour.GetWord(), TPackColour(255, 255, 255, 43).GetWord());
+    EXPECT_FLOAT_EQ(pie->GetSegments().mSegments[0].mValue, 0.0f);
+    EXPECT_FLOAT_EQ(pie->GetSegments().mSegments[1].mValue, 100.0f);
+    EXPECT_FLOAT_EQ(pie->GetSegments().mTotal, 100.0f);
+    EXPECT_FLOAT_EQ(pie->GetPosition().z, 0.2f);
+    const auto& objects = GetWorldMapParts().mTable->Get2DWorld()->GetObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), pie), objects.end()) << "in the table's 2D world";
+    // Once the region is known the first part is the time remaining.
+    DF_WorldMapAlwaysBreachSecrecy = true;
+    Frame(act, 10.0);
+    DF_WorldMapAlwaysBreachSecrecy = false;
+    EXPECT_FLOAT_EQ(pie->GetSegments().mSegments[0].mValue, act->GetTimeRemaining());
+    EXPECT_FLOAT_EQ(pie->GetSegments().mSegments[1].mValue, 100.0f - act->GetTimeRemaining());
+    EXPECT_FLOAT_EQ(pie->GetSegments().mTotal, 100.0f);
+
+    // Back in the overview the "Normal" blip flashes between alpha 63 and
+    // 255, by real time, and has no pedestal.
+    Send(UserWorldMapSelect, nullptr);
+    struct {
+        float time;
+        uint32_t alpha;
+    } flashes[] = {{std::numbers::pi_v<float> / 16.0f, 255}, {3.0f * std::numbers::pi_v<float> / 16.0f, 63}};
+    for (const auto& flash : flashes) {
+        SetRealTime(flash.time);
+        Frame(act, 0.1);
+        EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_FigureBase_Objective_B.GR2");
+        EXPECT_EQ(BlipAlpha(act->GetFigureModel()), flash.alpha) << flash.time;
+    }
+    EXPECT_EQ(act->GetFigureBase(), nullptr);
+
+    // Finished, the act shows its flag without a pedestal in every view, and
+    // the flag is not rebuilt when the view changes; the pie has gone.
+    Frame(act, 100.0);
+    ASSERT_EQ(act->GetState(), TEntActOfInfamy::Finished);
+    Frame(act, 0.1);
+    EXPECT_EQ(act->GetProgressDisplay(), nullptr);
+    const TWorldMapEntityModel* flag = act->GetFigureModel();
+    EXPECT_EQ(ModelName(flag), "Mission_Flag_Dravex.GR2");
+    Send(UserWorldMapSelect, Region(0));
+    Frame(act, 0.1);
+    EXPECT_EQ(act->GetFigureModel(), flag) << "not rebuilt";
+    EXPECT_EQ(act->GetFigureBase(), nullptr);
+    // The replay shows it again as it stood, on its pedestal, until it ends.
+    act->SetReplayShown(true);
+    EXPECT_EQ(ModelName(act->GetFigureModel()), "act.gr2");
+    EXPECT_NE(act->GetFigureBase(), nullptr);
+    act->SetReplayShown(false);
+    EXPECT_EQ(ModelName(act->GetFigureModel()), "Mission_Flag_Dravex.GR2");
+    EXPECT_EQ(act->GetFigureBase(), nullptr);
+    act->Destroy();
+}
+
+TEST_F(WorldMapScreenTest, TheMouseInTheControlsMiddleHoversTheCentredStandWhoseClickRequestsItsMinion) {
+    TSelectionModels models;
+    Send(UserWorldMap, nullptr);
+    Send(UserWorldMapSelect, Region(0));
+    TWorldMapMinionSelection& home = GetWorldMapParts().mTerritory->GetMinionSelection();
+    for (uint32_t d : {7200u, kMinion, 7400u}) home.SetCounts(d, 1, 0);
+    TMinionSelectionScene* scene = home.GetScene();
+    // The control spans the middle of the screen, where the mouse rests.
+    *home.GetWorldClipRegion() = TGuiClipRegion(TRectangle(356.0f, 644.0f, 444.0f, 556.0f));
+    scene->Process();
+    scene->GetGuiCamera().JumpToTarget();
+    scene->Process();
+    EXPECT_EQ(scene->GetHoveredDescription(), kMinion);
+
+    const size_t before = mController.mImmediateUserMessages.size();
+    mController.GetMouseState().SetFlags(TGui3DScene::kButtonDownBits[0]);
+    scene->Process();
+    mController.GetMouseState().SetFlags(0);
+    ASSERT_EQ(mController.mImmediateUserMessages.size(), before + 1);
+    EXPECT_EQ(mController.mImmediateUserMessages.back().ID, uint32_t(UserWorldMapRequest));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mController.mImmediateUserMessages.back().Data), uintptr_t(kMinion));
+
+    // Outside the control nothing is hovered.
+    *home.GetWorldClipRegion() = TGuiClipRegion(TRectangle(0.0f, 288.0f, 0.0f, 112.0f));
+    scene->Process();
+    EXPECT_EQ(scene->GetHoveredDescription(), 0u);
+}

@@ -291,6 +291,7 @@ void TEntActOfInfamy::BeginAct() {
         mMinions.push_back(minion);
     }
     mState = Running;
+    CreateProgressDisplay();
     JoinExclusions();
     PostGameEvent(TGameEvent(EVENT_MISSION_BEGUN, this, nullptr));
     TracewellDebugPrintf("Act of infamy %u begun in region %u with %d minions\n", GetEntityID(),
@@ -343,6 +344,7 @@ void TEntActOfInfamy::Process() {
     case Running: ProcessRunning(seconds); break;
     default: break;
     }
+    UpdateProgressDisplay();
 }
 
 void TEntActOfInfamy::ProcessRunning(float seconds) {

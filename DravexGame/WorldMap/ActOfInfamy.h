@@ -24,8 +24,11 @@
 #include <map>
 #include <vector>
 
+class TActObjectiveIcon;
 class TEntCharacter;
 class TEntLawAgency;
+class TFigureBase;
+class TPieSprite;
 class TEntWorldRegion;
 class TWorldMapEntityModel;
 class TWorldMapTableScene;
@@ -139,7 +142,17 @@ public:
     TEntWorldRegion* GetRegion() const { return mRegion; }
     const std::vector<TEntCharacter*>& GetMinions() const { return mMinions; }
     const std::map<uint32_t, int32_t>& GetDeathList() const { return mDeathList; }
-    void SetReplayShown(bool shown) { mReplayShown = shown; }
+    // The figure's parts on the table (null while not shown): the model,
+    // the pedestal, the progress pie and the objective icon.
+    TWorldMapEntityModel* GetFigureModel() const { return mFigure; }
+    TFigureBase* GetFigureBase() const { return mBase; }
+    TPieSprite* GetProgressDisplay() const { return mProgress; }
+    TActObjectiveIcon* GetObjectiveIcon() const { return mIcon; }
+    // The two-part pie of a running or failed act, made when missing.
+    void CreateProgressDisplay();
+    // The replay shows the act whatever its state: a figure on the table is
+    // made again for it.
+    void SetReplayShown(bool shown);
     bool IsReplayShown() const { return mReplayShown; }
 
     // Every act in the game, in creation order.
@@ -160,6 +173,11 @@ private:
     void ProcessFigure(float seconds);
     // A shown figure made again for the act's new state.
     void RebuildFigure();
+    // The pie's parts from the act's times (ActOfInfamyFigure.cpp).
+    void UpdateProgressDisplay();
+    void ReleaseProgressDisplay();
+    // Places the pedestal and the figure on it.
+    void PlaceFigure();
 
     std::vector<TEntCharacter*> mMinions; // counted
     std::vector<uint32_t> mLoadedMinionIDs;
@@ -177,6 +195,9 @@ private:
     // The figure's model and the table it stands on (the table owns it).
     TWorldMapEntityModel* mFigure = nullptr;
     TWorldMapTableScene* mFigureTable = nullptr;
+    TFigureBase* mBase = nullptr;
+    TPieSprite* mProgress = nullptr;
+    TActObjectiveIcon* mIcon = nullptr;
     bool mBuiltForOverview = true;
     float mHeading = 0.0f;
 };

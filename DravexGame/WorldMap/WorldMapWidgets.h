@@ -5,6 +5,7 @@
 // dialog's information bar, and the minion-selection row's scrolling and
 // number textures.
 #include "DravexGame/GUI/Gui3DScene.h"
+#include "Middleware/TarnGraphics/World2D.h"
 #include "TarnBase/Maths/ColourPack.h"
 #include "TarnBase/Maths/Vector.h"
 
@@ -39,19 +40,27 @@ struct TPieQuad {
 // of pi/32 at most; nothing when the total is 0.
 void BuildPieQuads(const TPieSegments& pie, const TVector3& centre, float radius, std::vector<TPieQuad>& quads);
 
-// The pie sprite of an act's progress: drawn at its world position.
-class TPieSprite {
+// The pie sprite of an act's progress: drawn at its world position, as an
+// object of a 2D world.
+class TPieSprite : public T2DClump {
 public:
     TPieSprite(int segments, float radius) : mPie(segments), mRadius(radius) {}
     TPieSegments& Segments() { return mPie; }
+    const TPieSegments& GetSegments() const { return mPie; }
     void SetPosition(const TVector3& position) { mPosition = position; }
+    const TVector3& GetPosition() const { return mPosition; }
+    // The texture's bank ID.
+    void SetTextureID(uint32_t id) { mTextureID = id; }
+    uint32_t GetTextureID() const { return mTextureID; }
     // Hands each quad to the sprite batch (recorded as "TPieSprite::Quad").
     void Draw() const;
+    void Render() override { Draw(); }
 
 private:
     TPieSegments mPie;
     float mRadius;
     TVector3 mPosition{0.0f, 0.0f, 0.0f};
+    uint32_t mTextureID = 0;
 };
 
 // --- The 3D slider knob ---

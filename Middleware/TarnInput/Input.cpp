@@ -93,6 +93,10 @@ bool TInput::AddScriptLine(const std::string& line, std::string& error) {
         entry.Kind = 5;
         entry.Text = rest;
         good = !rest.empty();
+    } else if (action == "hover") {
+        entry.Kind = 7;
+        entry.Text = rest;
+        good = !rest.empty();
     } else if (action == "point") {
         entry.Kind = 6;
         int id = 0;
@@ -128,6 +132,7 @@ void TInput::Play(const TScripted& action) {
         break;
     case 5: mClickedControls.push_back(action.Text); break;
     case 6: mPointTargets.push_back(action.Point); break;
+    case 7: mHoveredControls.push_back(action.Text); break;
     default: mTypedLines.push_back(action.Text); break;
     }
 }
@@ -142,6 +147,12 @@ std::vector<TInput::TPointAt> TInput::TakePointTargets() {
     std::vector<TPointAt> targets;
     targets.swap(mPointTargets);
     return targets;
+}
+
+std::vector<std::string> TInput::TakeHoveredControls() {
+    std::vector<std::string> names;
+    names.swap(mHoveredControls);
+    return names;
 }
 
 std::vector<std::string> TInput::TakeTypedLines() {

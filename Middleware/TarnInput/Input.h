@@ -41,6 +41,8 @@ public:
     //   click <control name>     the named control of the screen in front
     //   point <entity ID>        the mouse onto where the entity (or the
     //   point <x> <y> <z>        world point) shows through the game camera
+    //   hover <control name>     the mouse onto the middle of the named
+    //                            control of the screen in front
     // Blank lines and lines starting with "#" say nothing. False, with the
     // reason, for a line that is none of these (it is left out).
     bool AddScriptLine(const std::string& line, std::string& error);
@@ -56,11 +58,13 @@ public:
         float X, Y, Z;
     };
     std::vector<TPointAt> TakePointTargets();
+    // The names of the screen controls hovered since the last call.
+    std::vector<std::string> TakeHoveredControls();
 
 private:
     struct TScripted {
         int Frame;
-        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click, 6 point
+        int Kind; // 0 move, 1 wheel, 2 button, 3 key, 4 type, 5 click, 6 point, 7 hover
         int A, B;
         std::string Text;
         TPointAt Point;
@@ -73,6 +77,7 @@ private:
     std::vector<std::string> mTypedLines;
     std::vector<std::string> mClickedControls;
     std::vector<TPointAt> mPointTargets;
+    std::vector<std::string> mHoveredControls;
 
     void* mWindow;
     TKeyboard mKeyboard;

@@ -20,7 +20,10 @@
 #include "DravexGame/WorldMap/LawAgency.h"
 #include "DravexGame/WorldMap/WorldAttrition.h"
 #include "DravexGame/WorldMap/WorldDominationManager.h"
+#include "DravexGame/WorldMap/MinionSelectionScene.h"
 #include "DravexGame/WorldMap/WorldMapTableScene.h"
+#include "DravexGame/System/GameTask.h"
+#include "Middleware/TarnGraphics/World3D.h"
 #include "DravexGame/WorldMap/WorldMapUIStates.h"
 #include "DravexGame/WorldMap/WorldRegion.h"
 #include "TarnBase/Files/XMLFile.h"
@@ -109,8 +112,44 @@ void TDigitRow::ShowUnknown() {
 
 // --- The minion selection ---
 
+TWorldMapMinionSelection::~TWorldMapMinionSelection() {
+    if (!mScene) return;
+    mScene->DetachControl();
+    mScene->SetActive(false);
+    mScene->SetFinished();
+    mScene = nullptr;
+}
+
+void TWorldMapMinionSelection::Initialize(TGuiElement* parent, TGuiController* controller, const TText& name,
+                                          bool addToParent) {
+    TSimpleIcon::Initialize(parent, controller, name, addToParent);
+    if (!mScene && GetGameTaskManager()) mScene = new TMinionSelectionScene(this);
+}
+
+void TWorldMapMinionSelection::SceneGone(TMinionSelectionScene* scene) {
+    if (mScene == scene) mScene = nullptr;
+}
+
+void TWorldMapMinionSelection::Render(const TLightingBase* lighting) {
+    TSimpleIcon::Render(lighting);
+    if (!mScene || !IsVisible() || IsHidden()) return;
+    // The row draws over the 2D interface, into the control's rectangle.
+    if (T3DWorld* world = mScene->Get3DWorld()) world->Render();
+    if (mParentGC) mParentGC->SetupForRendering();
+}
+
+void TWorldMapMinionSelection::GetToolTip(TText& out) {
+    const uint32_t hovered = mScene ? mScene->GetHoveredDescription() : 0;
+    if (!hovered) {
+        TSimpleIcon::GetToolTip(out);
+        return;
+    }
+    out = ShortName(hovered);
+}
+
 void TWorldMapMinionSelection::SetCounts(uint32_t descriptionID, int32_t count, int32_t pending) {
     auto found = mEntries.find(descriptionID);
+    if (mScene) mScene->SetCounts(descriptionID, count, pending);
     if (count == 0 && pending == 0) {
         if (found == mEntries.end()) return;
         mEntries.erase(found);
@@ -127,13 +166,25 @@ void TWorldMapMinionSelection::SetCounts(uint32_t descriptionID, int32_t count, 
 
 void TWorldMapMinionSelection::Clear() {
     mEntries.clear();
+    if (mScene) mScene->Clear();
     mRow.SetEntryCount(0);
-    mRow.SetIndex(-1);
+    SetIndex(-1);
+}
+
+void TWorldMapMinionSelection::Scroll(int32_t delta) {
+    mRow.Scroll(delta);
+    if (mScene) mScene->AimCamera(mRow);
+}
+
+void TWorldMapMinionSelection::SetIndex(int32_t index) {
+    mRow.SetIndex(index);
+    if (mScene) mScene->AimCamera(mRow);
 }
 
 void TWorldMapMinionSelection::Layout() {
     mRow.SetEntryCount(int32_t(mEntries.size()));
     mRow.SetIndex(mRow.GetIndex());
+    if (mScene) mScene->Place(mRow);
 }
 
 uint32_t TWorldMapMinionSelection::GetCurrentDescription() const {
@@ -149,6 +200,10 @@ void TWorldMapMinionSelection::Click(uint32_t descriptionID, int32_t direction) 
     auto found = mEntries.find(descriptionID);
     if (found == mEntries.end() || (found->second.mCount <= 0 && found->second.mPending <= 0)) return;
     if (!mParentGC) return;
+    const auto* dialog = dynamic_cast<const TControl*>(FindParent(eDialog));
+    const char* dialogName = dialog && dialog->GetControlName().GetData() ? dialog->GetControlName().GetData() : "";
+    TracewellDebugPrintf("World map: the minion selection of %s sends %s for minion %u\n", dialogName,
+                         direction > 0 ? "+1" : "-1", descriptionID);
     TGuiUserMessage message(this, direction > 0 ? UserWorldMapRequest : UserWorldMapRecall,
                             reinterpret_cast<void*>(uintptr_t(descriptionID)));
     mParentGC->ProcessImmediateMessage(&message);

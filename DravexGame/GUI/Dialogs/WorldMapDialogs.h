@@ -22,10 +22,13 @@ class TEntActOfInfamy;
 class TEntLawAgency;
 class TEntWorldAttrition;
 class TEntWorldRegion;
+class TMinionSelectionScene;
 
 // A row of minion types with how many there are and how many are on the
 // way; clicking a type's count (+1) or its pending number (-1) sends GUI
-// user message 24 or 25 with the description ID from this control.
+// user message 24 or 25 with the description ID from this control. The row
+// stands in a small 3D scene (a game task, made while a game runs) that the
+// control draws into its rectangle.
 class TWorldMapMinionSelection : public TSimpleIcon {
 public:
     struct TEntry {
@@ -33,25 +36,41 @@ public:
         int32_t mPending = 0;
     };
 
+    TWorldMapMinionSelection() = default;
+    // One control owns its scene.
+    TWorldMapMinionSelection(const TWorldMapMinionSelection&) = delete;
+    TWorldMapMinionSelection& operator=(const TWorldMapMinionSelection&) = delete;
+    ~TWorldMapMinionSelection() override;
+    using TSimpleIcon::Initialize;
+    void Initialize(TGuiElement* parent, TGuiController* controller, const TText& name, bool addToParent) override;
+    void Render(const TLightingBase* lighting) override;
+    // The hovered type's short name, else the control's own tooltip.
+    void GetToolTip(TText& out) override;
+
     // Creates, updates or (both 0) deletes the type's entry.
     void SetCounts(uint32_t descriptionID, int32_t count, int32_t pending);
     void Clear();
     bool HasEntry(uint32_t descriptionID) const { return mEntries.count(descriptionID) != 0; }
     const std::map<uint32_t, TEntry>& GetEntries() const { return mEntries; }
-    void Scroll(int32_t delta) { mRow.Scroll(delta); }
-    void SetIndex(int32_t index) { mRow.SetIndex(index); }
+    void Scroll(int32_t delta);
+    void SetIndex(int32_t index);
     int32_t GetIndex() const { return mRow.GetIndex(); }
     // The entry the row looks at (the middle one while centred); 0 for none.
     uint32_t GetCurrentDescription() const;
     // A click on the entry's stand or count (+1) or pending number (-1);
     // nothing while both its numbers are 0 or less.
     void Click(uint32_t descriptionID, int32_t direction);
+    // Null outside a game.
+    TMinionSelectionScene* GetScene() const { return mScene; }
+    // The scene tells its going (its manager may end it first).
+    void SceneGone(TMinionSelectionScene* scene);
 
 private:
     void Layout();
 
     std::map<uint32_t, TEntry> mEntries;
     TMinionSelectionRow mRow;
+    TMinionSelectionScene* mScene = nullptr;
 };
 
 // The yes answer to the island transfer's question: the transfer to the

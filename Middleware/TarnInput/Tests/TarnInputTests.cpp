@@ -173,6 +173,7 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                           "3 click m_Avatar[0]",
                           "3 point 651",
                           "3 point 8 12.5 -1",
+                          "3 hover m_MinionSelection",
                           "4 button 2 up",
                           "4 key Page Down up"};
     for (const char* line : good) EXPECT_TRUE(input.AddScriptLine(line, error)) << line << ": " << error;
@@ -187,6 +188,7 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
                {"5 move 1", "bad arguments for \"move\": \"1\""},
                {"5 type", "bad arguments for \"type\": \"\""},
                {"5 click", "bad arguments for \"click\": \"\""},
+               {"5 hover", "bad arguments for \"hover\": \"\""},
                {"5 point", "bad arguments for \"point\": \"\""},
                {"5 point 0", "bad arguments for \"point\": \"0\""},
                {"5 point 1 2", "bad arguments for \"point\": \"1 2\""},
@@ -210,6 +212,8 @@ TEST(TInput, AScriptPlaysEachLineAtItsFrameAndRefusesBadLines) {
     EXPECT_EQ(input.TakeTypedLines(), std::vector<std::string>{"StoreCamera Lookout"});
     EXPECT_TRUE(input.TakeTypedLines().empty());
     EXPECT_EQ(input.TakeClickedControls(), std::vector<std::string>{"m_Avatar[0]"});
+    EXPECT_EQ(input.TakeHoveredControls(), std::vector<std::string>{"m_MinionSelection"});
+    EXPECT_TRUE(input.TakeHoveredControls().empty());
     const std::vector<TInput::TPointAt> targets = input.TakePointTargets();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].Entity, 651u);
