@@ -2,6 +2,7 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 
 TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false);
@@ -16,6 +17,7 @@ struct TEntityIDCounter {
 TEntityIDCounter g_ids;
 TEntity* g_processHead = nullptr;
 bool g_processing = false;
+bool g_destroyingAll = false;
 TLibVector<TEntity*> g_deferredReleases;
 
 // A snapshot of the table (a copy: its chains reversed) with one reference
@@ -109,6 +111,8 @@ void ProcessEntities() {
 // holds lives on destroyed until let go, but is no longer found, processed
 // or saved with the next level (its player, for one, is gone with this one).
 void DestroyAllEntities() {
+    bool outer = !g_destroyingAll;
+    g_destroyingAll = true;
     for (int pass = 0; pass < 2; ++pass) {
         TLibVector<TEntity*> all = TakeAllEntities();
         for (TEntity* entity : all) entity->Destroy();
@@ -118,7 +122,10 @@ void DestroyAllEntities() {
         }
         for (TEntity* entity : all) entity->Release();
     }
+    if (outer) g_destroyingAll = false;
 }
+
+bool IsDestroyingAllEntities() { return g_destroyingAll; }
 
 // A PostLoad may destroy its entity (or, through it, another): each is held
 // until the pass is over, so none is deleted while the walk still needs it.
