@@ -5,7 +5,9 @@
 #include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 
-TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false);
+// Indexed: an island's tiles are each an entity, and a search of a chain
+// for every lookup grew with the table.
+TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false, true);
 
 namespace {
 
