@@ -455,13 +455,20 @@ struct TNotifyScratch {
     bool mInUse = false;
 };
 
+// Whether StopMoving would change anything: a character standing with no
+// route (every character of a level being loaded) is passed over without a
+// look at its tile or route.
+bool IsMoving(const TEntCharacter& character) {
+    return character.IsMovingDirectly() || character.IsTurningOnly() || character.HasPath();
+}
+
 // While the level's entities are all destroyed every room's areas go, and
 // every character with them: each moving character is stopped, with no
 // test of its place or route against the areas.
 void StopEveryMovingCharacter(std::vector<TEntCharacter*>& characters) {
     characters = GetAllCharacters();
     for (TEntCharacter* character : characters)
-        if (character->IsMovingDirectly() || character->HasPath()) character->StopMoving();
+        if (IsMoving(*character)) character->StopMoving();
 }
 
 } // namespace
@@ -490,6 +497,7 @@ void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas)
     std::sort(sorted.begin(), sorted.end());
     characters = GetAllCharacters();
     for (TEntCharacter* character : characters) {
+        if (!IsMoving(*character)) continue;
         TGridTile* tile = WorldToTile(character->GetPosition());
         const TGridArea* own = tile ? tile->mArea : nullptr;
         if (std::binary_search(sorted.begin(), sorted.end(), own) ||
