@@ -134,6 +134,9 @@ double Fastest(TStep step) {
     return best;
 }
 
+bool ProfileLoads();
+void TellProfiler(const char* command);
+
 // Saves, loads and copies the level in play; its save is kept.
 void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigures& figures) {
     std::string saveName = "Saves\\" + level + "Bench";
@@ -164,12 +167,20 @@ void TimeLevelFile(const fs::path& layouts, const std::string& level, TRunFigure
         benchmark::DoNotOptimize(read);
     });
     bool loaded = true;
+    if (ProfileLoads()) TellProfiler("enable\n");
     figures.mLoad = Fastest([&] { loaded = loaded && bool(GetWorldGrid().LoadLayout(error, saveName.c_str())); });
+    if (ProfileLoads()) TellProfiler("disable\n");
     if (!loaded) figures.mFailure = "the saved level did not load again";
 }
 
 // With PERF_CTL_FIFO set to the control fifo of `perf record --control
-// fifo:<ctl> -D -1`, the profile covers the measured frames only.
+// fifo:<ctl> -D -1`, the profile covers the measured frames only, or, with
+// DRAVEX_BENCH_PROFILE=load, the timed level loads only.
+bool ProfileLoads() {
+    static const char* what = std::getenv("DRAVEX_BENCH_PROFILE");
+    return what && std::string(what) == "load";
+}
+
 void TellProfiler(const char* command) {
     static const char* fifo = std::getenv("PERF_CTL_FIFO");
     if (!fifo) return;
@@ -194,9 +205,9 @@ TRunFigures PlayIsland(int size, int measuredFrames, bool timeFiles, bool flushL
         if (frame == 0) return true;
         if (!IsLevelInPlay()) return frame < 5000 && !*GetLevelLoadFailure();
         if (++inPlay > kWarmUpFrames) figures.mFrames.push_back(seconds);
-        if (inPlay == kWarmUpFrames) TellProfiler("enable\n");
+        if (inPlay == kWarmUpFrames && !ProfileLoads()) TellProfiler("enable\n");
         if (int(figures.mFrames.size()) < measuredFrames) return true;
-        TellProfiler("disable\n");
+        if (!ProfileLoads()) TellProfiler("disable\n");
         if (timeFiles) {
             TimeLevelFile(tree.Layouts(), level, figures);
         } else {

@@ -34,21 +34,26 @@ struct TModelTexts {
     std::map<std::string, std::pair<bool, std::string>> mTexts;
 };
 
-std::vector<const void*> MountedBanks() {
+// Whether the banks mounted are those listed, compared in place: every tile
+// of a level asks.
+bool AreMountedBanks(const std::vector<const void*>& banks) {
     TResourceManager_I& manager = GetResourceManager();
-    std::vector<const void*> banks;
-    for (int i = 0; i < manager.GetNumBanks(); ++i) banks.push_back(manager.GetBankByIndex(i));
-    return banks;
+    if (size_t(manager.GetNumBanks()) != banks.size()) return false;
+    for (int i = 0; i < manager.GetNumBanks(); ++i)
+        if (manager.GetBankByIndex(i) != banks[size_t(i)]) return false;
+    return true;
 }
 
 bool ReadModelText(const char* fileName, std::string& text) {
     static TModelTexts cache;
-    std::vector<const void*> banks = MountedBanks();
-    if (banks != cache.mBanks) {
-        cache.mBanks = std::move(banks);
+    if (!AreMountedBanks(cache.mBanks)) {
+        TResourceManager_I& manager = GetResourceManager();
+        cache.mBanks.clear();
+        for (int i = 0; i < manager.GetNumBanks(); ++i) cache.mBanks.push_back(manager.GetBankByIndex(i));
         cache.mTexts.clear();
     }
-    std::string key = BankFileName(fileName);
+    static std::string key; // kept: its room serves the next name
+    key = BankFileName(fileName);
     for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
     auto found = cache.mTexts.find(key);
     if (found == cache.mTexts.end()) {

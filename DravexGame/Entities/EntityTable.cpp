@@ -2,9 +2,12 @@
 
 #include "DravexGame/Entities/Entity.h"
 #include "DravexGame/Entities/EntityDescription.h"
+#include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/Entities/PlayingAnimations.h"
 
-TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false);
+// Indexed: an island's tiles are each an entity, and a search of a chain
+// for every lookup grew with the table.
+TIDHashTable<TEntity> EntityHashTable(1, kEntityTableLog2Size, kEntityTableLog2Size, false, true);
 
 namespace {
 
@@ -16,6 +19,7 @@ struct TEntityIDCounter {
 TEntityIDCounter g_ids;
 TEntity* g_processHead = nullptr;
 bool g_processing = false;
+bool g_destroyingAll = false;
 TLibVector<TEntity*> g_deferredReleases;
 
 // A snapshot of the table (a copy: its chains reversed) with one reference
@@ -109,6 +113,8 @@ void ProcessEntities() {
 // holds lives on destroyed until let go, but is no longer found, processed
 // or saved with the next level (its player, for one, is gone with this one).
 void DestroyAllEntities() {
+    bool outer = !g_destroyingAll;
+    g_destroyingAll = true;
     for (int pass = 0; pass < 2; ++pass) {
         TLibVector<TEntity*> all = TakeAllEntities();
         for (TEntity* entity : all) entity->Destroy();
@@ -118,7 +124,10 @@ void DestroyAllEntities() {
         }
         for (TEntity* entity : all) entity->Release();
     }
+    if (outer) g_destroyingAll = false;
 }
+
+bool IsDestroyingAllEntities() { return g_destroyingAll; }
 
 // A PostLoad may destroy its entity (or, through it, another): each is held
 // until the pass is over, so none is deleted while the walk still needs it.

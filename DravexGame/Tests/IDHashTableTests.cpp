@@ -51,4 +51,53 @@ TEST(IDHashTable, OnlyATableThatMayGrowGrows) {
     for (const TItem& item : items) EXPECT_EQ(growing.Find(item.mID), &item);
 }
 
+// A table that keeps an index of its keys answers as one that searches its
+// chains, through inserts, removals (of the newest, an older and an absent
+// entry of a key held twice), growth, clearing and a copy.
+TEST(IDHashTable, AnIndexedTableAnswersAsOneThatSearchesItsChains) {
+    for (bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing" : "fixed");
+        TIDHashTable<TItem> plain(1, 2, 2, growing);
+        TIDHashTable<TItem> indexed(1, 2, 2, growing, true);
+        std::vector<TItem> items(200);
+        auto same = [&](const char* step) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(Order(indexed), Order(plain));
+            ASSERT_EQ(indexed.GetCount(), plain.GetCount());
+            for (uint32_t key = 0; key < 80; ++key) ASSERT_EQ(indexed.Find(key), plain.Find(key)) << key;
+            for (const TItem& item : items) ASSERT_EQ(indexed.Contains(&item), plain.Contains(&item));
+        };
+        testing::internal::CaptureStdout();
+        // Keys 0..69, many held by two or three items; every fifth item
+        // inserted twice.
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            items[i].mID = (i * 37) % 70;
+            for (TIDHashTable<TItem>* table : {&plain, &indexed}) {
+                table->Insert(&items[i]);
+                if (i % 5 == 0) table->Insert(&items[i]);
+            }
+        }
+        same("inserted");
+        for (size_t i : {size_t(7), size_t(77), size_t(0), size_t(0), size_t(0), size_t(199), size_t(140)})
+            EXPECT_EQ(indexed.Remove(&items[i]), plain.Remove(&items[i]));
+        same("removed some");
+        TIDHashTable<TItem> copy(indexed);
+        EXPECT_EQ(Order(copy), Order(TIDHashTable<TItem>(plain)));
+        for (size_t i = 0; i < items.size(); i += 3) EXPECT_EQ(indexed.Remove(&items[i]), plain.Remove(&items[i]));
+        same("removed a third");
+        for (size_t i = 0; i < 40; ++i) {
+            plain.Insert(&items[i]);
+            indexed.Insert(&items[i]);
+        }
+        same("inserted again");
+        plain.Clear();
+        indexed.Clear();
+        same("cleared");
+        indexed.Insert(&items[3]);
+        plain.Insert(&items[3]);
+        same("after clearing");
+        testing::internal::GetCapturedStdout();
+    }
+}
+
 } // namespace

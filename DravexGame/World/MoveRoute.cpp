@@ -8,6 +8,7 @@
 #include "DravexGame/World/DepotPoints.h"
 #include "DravexGame/Characters/Character.h"
 #include "DravexGame/Entities/EntObject.h"
+#include "DravexGame/Entities/EntityTeardown.h"
 #include "DravexGame/World/WorldLayout.h"
 
 #include <algorithm>
@@ -442,16 +443,61 @@ bool TFollowPathStep::UsesAnyArea(TEntCharacter&, const std::vector<const TGridA
 
 // --- The layout's notifications and depots ---
 
+namespace {
+
+// Scratch lists of NotifyCharactersInAreas, kept from call to call: a level
+// load refreshes rooms thousands of times, and a fresh allocation for each
+// call was a large share of the load. A call made while another runs (a
+// character stopped may set off more) uses lists of its own.
+struct TNotifyScratch {
+    std::vector<const TGridArea*> mAreas;
+    std::vector<TEntCharacter*> mCharacters;
+    bool mInUse = false;
+};
+
+// Whether StopMoving would change anything: a character standing with no
+// route (every character of a level being loaded) is passed over without a
+// look at its tile or route.
+bool IsMoving(const TEntCharacter& character) {
+    return character.IsMovingDirectly() || character.IsTurningOnly() || character.HasPath();
+}
+
+// While the level's entities are all destroyed every room's areas go, and
+// every character with them: each moving character is stopped, with no
+// test of its place or route against the areas.
+void StopEveryMovingCharacter(std::vector<TEntCharacter*>& characters) {
+    characters = GetAllCharacters();
+    for (TEntCharacter* character : characters)
+        if (IsMoving(*character)) character->StopMoving();
+}
+
+} // namespace
+
 void TWorldLayout::NotifyCharactersInAreas(const std::vector<TGridArea*>& areas) {
     if (areas.empty()) return;
+    static TNotifyScratch shared;
+    TNotifyScratch own;
+    TNotifyScratch& scratch = shared.mInUse ? own : shared;
+    scratch.mInUse = true;
+    struct TLetGo {
+        TNotifyScratch& mScratch;
+        ~TLetGo() { mScratch.mInUse = false; }
+    } letGo{scratch};
+    std::vector<TEntCharacter*>& characters = scratch.mCharacters;
+    if (IsDestroyingAllEntities()) {
+        StopEveryMovingCharacter(characters);
+        return;
+    }
     // Every character is asked once for all the areas: a level's rooms are
     // refreshed one by one while its characters stand, and asking each
     // character's route once for every area of every room grew with rooms
     // times characters times route length.
-    std::vector<const TGridArea*> sorted(areas.begin(), areas.end());
+    std::vector<const TGridArea*>& sorted = scratch.mAreas;
+    sorted.assign(areas.begin(), areas.end());
     std::sort(sorted.begin(), sorted.end());
-    std::vector<TEntCharacter*> characters = GetAllCharacters();
+    characters = GetAllCharacters();
     for (TEntCharacter* character : characters) {
+        if (!IsMoving(*character)) continue;
         TGridTile* tile = WorldToTile(character->GetPosition());
         const TGridArea* own = tile ? tile->mArea : nullptr;
         if (std::binary_search(sorted.begin(), sorted.end(), own) ||

@@ -13,10 +13,19 @@ void T3DWorld::Render() {
     std::vector<T3DClump*> objects = mObjects; // a clump may leave while it renders
     for (T3DClump* object : objects) object->Render();
     if (!mDrawsClumps) return;
+    CloseGaps();
     // By index: a clump drawn may add clumps to the world (an effect it
-    // starts) or take one out.
+    // starts) or take one out, which leaves its place empty until the walk
+    // is over.
     size_t drawn = 0;
-    for (size_t i = 0; i < mClumps.size(); ++i, ++drawn) mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+    ++mDrawing;
+    for (size_t i = 0; i < mClumps.size(); ++i) {
+        if (!mClumps[i]) continue;
+        mClumps[i]->Draw(&mClumps[i]->GetWorldTrans());
+        ++drawn;
+    }
+    --mDrawing;
+    CloseGaps();
     TGraphicsLog::Get().Record("T3DWorld::DrawClumps", {float(drawn)}, 0, this);
 }
 
@@ -29,7 +38,8 @@ void T3DWorld::RemoveObject(T3DClump* clump) {
 }
 
 T3DWorld::~T3DWorld() {
-    for (TElementClump* clump : mClumps) clump->SetRayWorld(nullptr);
+    for (TElementClump* clump : mClumps)
+        if (clump) clump->SetRayWorld(nullptr);
 }
 
 void T3DWorld::AddClump(TElementClump* clump) {
@@ -37,21 +47,44 @@ void T3DWorld::AddClump(TElementClump* clump) {
     // rather than by a search through every clump of the world.
     if (!clump || clump->GetRayWorld() == this) return;
     if (clump->GetRayWorld()) clump->GetRayWorld()->RemoveClump(clump);
+    mPlaces[clump] = mClumps.size();
     mClumps.push_back(clump);
     clump->SetRayWorld(this);
 }
 
 void T3DWorld::RemoveClump(TElementClump* clump) {
-    auto it = std::find(mClumps.begin(), mClumps.end(), clump);
-    if (it == mClumps.end()) return;
-    mClumps.erase(it);
+    auto place = mPlaces.find(clump);
+    if (place == mPlaces.end()) return;
+    mClumps[place->second] = nullptr;
+    mPlaces.erase(place);
+    ++mGaps;
     clump->SetRayWorld(nullptr);
+    // Closing the gaps once they are as many as the clumps keeps the cost
+    // of a removal constant on average.
+    if (mGaps > mPlaces.size()) CloseGaps();
+}
+
+const std::vector<TElementClump*>& T3DWorld::GetClumps() const {
+    CloseGaps();
+    return mClumps;
+}
+
+void T3DWorld::CloseGaps() const {
+    if (!mGaps || mDrawing) return;
+    size_t kept = 0;
+    for (TElementClump* clump : mClumps) {
+        if (!clump) continue;
+        mPlaces[clump] = kept;
+        mClumps[kept++] = clump;
+    }
+    mClumps.resize(kept);
+    mGaps = 0;
 }
 
 void T3DWorld::IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const {
-    TGraphicsLog::Get().Record("T3DWorld::IntersectRay", {float(mClumps.size())}, 0, this);
+    TGraphicsLog::Get().Record("T3DWorld::IntersectRay", {float(mPlaces.size())}, 0, this);
     for (TElementClump* clump : mClumps)
-        if (clump->RayMeetsBounds(ray.mStart, ray.mEnd)) hits.push_back(clump);
+        if (clump && clump->RayMeetsBounds(ray.mStart, ray.mEnd)) hits.push_back(clump);
 }
 
 TQuadWorld::TQuadWorld(int width, int height, float cellSize)

@@ -3,7 +3,9 @@
 // clumps in the order added; TQuadWorld is the level's scene, whose clumps
 // are kept in square cells of the ground plane (headless it renders like a
 // T3DWorld and only counts what it holds).
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TCamera;
@@ -50,10 +52,12 @@ public:
     uint32_t GetFogColour() const { return mFogColour; }
 
     // Model clumps the world holds for ray tests, in the order added (a
-    // clump already held is not added twice).
+    // clump already held is not added twice). Asked for from a clump's Draw
+    // within Render, the list may hold a null in the place of a clump taken
+    // out during that pass.
     void AddClump(TElementClump* clump);
     void RemoveClump(TElementClump* clump);
-    const std::vector<TElementClump*>& GetClumps() const { return mClumps; }
+    const std::vector<TElementClump*>& GetClumps() const;
     // Whether Render draws the model clumps, each at its world transform
     // in the order added (the level's scene does; a world that draws its
     // clumps itself does not). Each such pass is recorded once, with the
@@ -66,8 +70,18 @@ public:
     void IntersectRay(const TLine& ray, std::vector<TElementClump*>& hits) const;
 
 private:
+    // Closes the places of clumps taken out (not while Render walks them).
+    void CloseGaps() const;
+
     std::vector<T3DClump*> mObjects;
-    std::vector<TElementClump*> mClumps;
+    // A clump taken out leaves a null place, closed later, and each clump's
+    // place is kept: the level's scene holds a clump for every tile of the
+    // island, and finding and closing a place at every removal made taking
+    // a level down grow with the square of its tiles.
+    mutable std::vector<TElementClump*> mClumps;
+    mutable std::unordered_map<const TElementClump*, size_t> mPlaces;
+    mutable size_t mGaps = 0;
+    int mDrawing = 0; // Render's walk of the clumps is running
     TCamera* mCamera = nullptr;
     bool mDrawsClumps = false;
     bool mFogEnabled = false;

@@ -90,6 +90,43 @@ TEST_F(Renderer, ASceneWorldDrawsItsModelClumpsOnceEachFrame) {
     EXPECT_EQ(second.GetDrawCount(), 2);
 }
 
+// A clump that takes itself out while drawn leaves the next one its turn;
+// clumps taken out in any order leave the rest in the order added, for
+// drawing and for ray tests.
+TEST_F(Renderer, ClumpsTakenOutLeaveTheRestInOrder) {
+    class TSelfRemovingClump : public TElementClump {
+    public:
+        void Draw(const TMatrix4* matrix) override {
+            TElementClump::Draw(matrix);
+            GetRayWorld()->RemoveClump(this);
+        }
+    };
+    T3DWorld scene;
+    scene.SetDrawsClumps(true);
+    TSelfRemovingClump leaving;
+    std::vector<TElementClump> clumps(9);
+    scene.AddClump(&leaving);
+    for (TElementClump& clump : clumps) scene.AddClump(&clump);
+    scene.Render();
+    EXPECT_EQ(leaving.GetDrawCount(), 1);
+    EXPECT_EQ(clumps[0].GetDrawCount(), 1) << "the clump after one that left is drawn too";
+    EXPECT_EQ(log.Last("T3DWorld::DrawClumps")->mArgs, std::vector<float>{10.0f});
+    EXPECT_EQ(leaving.GetRayWorld(), nullptr);
+
+    for (int i : {4, 0, 8, 5, 1, 7}) scene.RemoveClump(&clumps[size_t(i)]);
+    scene.RemoveClump(&clumps[4]); // not held any more
+    EXPECT_EQ(scene.GetClumps(), (std::vector<TElementClump*>{&clumps[2], &clumps[3], &clumps[6]}));
+    scene.AddClump(&clumps[0]);
+    EXPECT_EQ(scene.GetClumps(), (std::vector<TElementClump*>{&clumps[2], &clumps[3], &clumps[6], &clumps[0]}));
+    scene.RemoveClump(&clumps[3]);
+    scene.Render();
+    EXPECT_EQ(log.Last("T3DWorld::DrawClumps")->mArgs, std::vector<float>{3.0f});
+    EXPECT_EQ(clumps[3].GetDrawCount(), 1);
+    EXPECT_EQ(clumps[6].GetDrawCount(), 2);
+    for (TElementClump& clump : clumps) scene.RemoveClump(&clump);
+    EXPECT_TRUE(scene.GetClumps().empty());
+}
+
 TEST_F(Renderer, CameraRayRunsThroughTheDevicePosition) {
     TCamera camera; // identity projection: device (0.75, 0.25) is x 0.5, y 0.5
     TLine ray = camera.GetRay(TVector2(0.75f, 0.25f));
