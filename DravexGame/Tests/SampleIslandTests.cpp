@@ -1590,6 +1590,33 @@ TEST_F(SampleIslandTest, OldSamFallsAndFadesAwayAndTheSaveSavesAgain) {
     DestroySpecialEffectsGlobals();
 }
 
+// Pip the monkey walks along the east beach onto the grenade mine and waits
+// on its square: the mine goes off under him, and its blast's first square
+// (the mine's own) finds him standing in it.
+TEST_F(SampleIslandTest, PipWalksOntoTheGrenadeMineAndWaitsInItsSquare) {
+    ASSERT_EQ(Load("Island"), 0);
+    auto* pip = dynamic_cast<TEntCharacter*>(FindEntity(1903));
+    TEntity* mine = FindEntity(74001);
+    ASSERT_TRUE(pip && mine);
+    TGridTile* square = WorldToTile(mine->GetPosition());
+    ASSERT_NE(square, nullptr);
+    mine->AddRef();
+    struct TLogCopy : TFormatDebugCopy {
+        void OutputFDString(const char* text) override { mText += text; }
+        std::string mText;
+    } log;
+    GetFormatDebugCopies().AddCopy(&log);
+    PlayFramesWithOrders(900, [&] { return mine->IsDestroyed(); });
+    GetFormatDebugCopies().RemoveCopy(&log);
+    EXPECT_TRUE(mine->IsDestroyed());
+    EXPECT_NE(log.mText.find("Sensor 74001: triggered by 1903\n"), std::string::npos) << log.mText;
+    int inSquare = 0;
+    PlayFramesWithOrders(30, {}, 30.0f, [&] { inSquare += WorldToTile(pip->GetPosition()) == square; });
+    EXPECT_EQ(inSquare, 30) << "he stays in the blast's first square";
+    mine->Release();
+    DestroyAllEntities();
+}
+
 namespace {
 
 // The stacked crates by the south beach wait for three crates: the workers
